@@ -167,7 +167,8 @@ void setExPutProc(fptrImagePut proc);
 fptrImagePut exPutProc();
 
 // One row of the opacity blit: the colour bytes of d move towards s by a / 255
-// exactly as stdPaint::putAlphaRGB does; d's alpha bytes are kept. 0 < a < 255.
+// giving exactly the bytes of stdPaint::putAlphaRGB; d's alpha bytes are kept.
+// d and s must not overlap.
 void lerpRowRGB(psBGRA d, const sBGRA* s, int32_t w, uint32_t a);
 
 }  // namespace TrueCnvs

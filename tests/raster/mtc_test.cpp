@@ -289,15 +289,30 @@ TEST(Mtc, OpacityBlit)
 
 TEST(Mtc, OpacityRowMatchesTheColourPut)
 {
+    // Every destination byte against every source byte at every weight.
+    Pixels s(256), d(256);
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t k = 0; k < 256; ++k) {
+            for (uint32_t i = 0; i < 256; ++i) {
+                d[i] = i * 0x01010101u;
+                s[i] = ((i + k) & 255) * 0x00010101u | ((i * 7) & 255) << 24;
+            }
+            Pixels ref = d;
+            for (size_t i = 0; i < d.size(); ++i) stdPaint::putAlphaRGB(reinterpret_cast<psBGRA>(&ref[i]), s[i], a);
+            TrueCnvs::lerpRowRGB(reinterpret_cast<psBGRA>(d.data()), reinterpret_cast<const sBGRA*>(s.data()), 256, a);
+            ASSERT_EQ(ref, d) << "a = " << a << ", k = " << k;
+        }
+
+    // Rows whose byte count is not a multiple of the chunk.
     std::mt19937 rng(7);
-    Pixels s(61), d(61);
-    for (uint32_t a = 1; a < 255; ++a) {
-        for (auto& v : s) v = rng();
-        for (auto& v : d) v = rng();
-        Pixels ref = d;
-        for (size_t i = 0; i < d.size(); ++i) stdPaint::putAlphaRGB(reinterpret_cast<psBGRA>(&ref[i]), s[i], a);
-        TrueCnvs::lerpRowRGB(reinterpret_cast<psBGRA>(d.data()), reinterpret_cast<const sBGRA*>(s.data()), 61, a);
-        ASSERT_TRUE(gridsEqual(ref, d, 61)) << "a = " << a;
+    for (int w : {1, 3, 5, 61}) {
+        Pixels rs(w), rd(w);
+        for (auto& v : rs) v = rng();
+        for (auto& v : rd) v = rng();
+        Pixels ref = rd;
+        for (int i = 0; i < w; ++i) stdPaint::putAlphaRGB(reinterpret_cast<psBGRA>(&ref[i]), rs[i], 77);
+        TrueCnvs::lerpRowRGB(reinterpret_cast<psBGRA>(rd.data()), reinterpret_cast<const sBGRA*>(rs.data()), w, 77);
+        EXPECT_TRUE(gridsEqual(ref, rd, w)) << "w = " << w;
     }
 }
 
