@@ -5,6 +5,8 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
+using namespace blendOps;
+
 namespace {
 
 constexpr sBGRA bgra(uint32_t v)
@@ -13,9 +15,6 @@ constexpr sBGRA bgra(uint32_t v)
     c.all = v;
     return c;
 }
-
-using namespace blendOps;
-using blendOps::putWithSrcAlpha;
 
 constexpr bsMixTypeFlag kCpx = mtfComplex | mtfNeutral;
 constexpr bsMixTypeFlag kGray = mtfComplex | mtfInitGray | mtfNeutral;
