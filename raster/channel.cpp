@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "platform/debug_out.h"
-#include "raster/pixel_clip.h"
+#include "raster/ex_utils.h"
+#include "raster/std_paint.h"
 
 namespace channel {
 
@@ -136,23 +137,21 @@ bool TChannel::Resize(int32_t x, int32_t y)
 uint8_t TChannel::PixelGet(int32_t x, int32_t y) const
 {
     TPoint p{x, y};
-    pixclip::clampPointToSize(p, m_size);
+    exUtils::clampPointToSize(p, m_size);
     return getColor(p.x, p.y);
 }
 
 bool TChannel::setColor(int32_t x, int32_t y, uint32_t col, uint32_t a)
 {
-    if (!pixclip::pointInSize(x, y, m_dwWidth, m_dwHeight)) return false;
-    uint8_t* p = seek(x, y);
-    const uint32_t t = a & 255;
-    *p = static_cast<uint8_t>((*p * (0x80007Fu - t * 32897u) + (col & 255) * t * 32897u) >> 23);
+    if (!exUtils::pointInSize(x, y, m_dwWidth, m_dwHeight)) return false;
+    stdPaint::lerpBytePut(seek(x, y), col & 255, a & 255);
     return true;
 }
 
 void TChannel::zb11_PixelPut(int32_t x, int32_t y, uint32_t color, uint32_t alpha)
 {
     alpha &= 255;
-    if (alpha == 0 || !pixclip::pointInSize(x, y, m_dwWidth, m_dwHeight)) return;
+    if (alpha == 0 || !exUtils::pointInSize(x, y, m_dwWidth, m_dwHeight)) return;
     uint8_t* p = seek(x, y);
     *p = alpha == 255 ? static_cast<uint8_t>(color) : channel::halfDiffByte(*p, color & 255, alpha);
 }

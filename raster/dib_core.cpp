@@ -1,10 +1,12 @@
 #include "raster/dib_core.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <new>
 
 #include "platform/debug_out.h"
-#include "raster/pixel_clip.h"
+#include "raster/ex_utils.h"
 
 CDibCore::CDibCore()
 {
@@ -48,7 +50,7 @@ bool CDibCore::isEnable() const
 
 uint8_t* CDibCore::seekInside(int32_t x, int32_t y) const
 {
-    return seek(pixclip::clamp(x, 0, m_dwWidth - 1), pixclip::clamp(y, 0, m_dwHeight - 1));
+    return seek(exUtils::clamp(x, 0, m_dwWidth - 1), exUtils::clamp(y, 0, m_dwHeight - 1));
 }
 
 bool CDibCore::clipping(sRect& r) const
@@ -56,15 +58,27 @@ bool CDibCore::clipping(sRect& r) const
     sRect clip{};
     clip.x1 = m_dwWidth;
     clip.y1 = m_dwHeight;
-    return pixclip::clipRect(r, clip);
+    return exUtils::clipRect(r, clip);
 }
 
 bool CDibCore::clipping(sBox& box) const
 {
-    sRect clip{};
-    clip.x1 = m_dwWidth;
-    clip.y1 = m_dwHeight;
-    return pixclip::clipBox(box, clip);
+    // exUtils::clipBox, with the far edges saturated first: boxes may come
+    // from event streams, and x + w must not overflow.
+    auto farEdge = [](int32_t p, int32_t n) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(p) + n, INT32_MIN, INT32_MAX));
+    };
+    sRect r{};
+    r.x0 = box.x;
+    r.y0 = box.y;
+    r.x1 = farEdge(box.x, box.w);
+    r.y1 = farEdge(box.y, box.h);
+    const bool ok = clipping(r);
+    box.x = r.x0;
+    box.y = r.y0;
+    box.w = static_cast<int32_t>(int64_t(r.x1) - r.x0);
+    box.h = static_cast<int32_t>(int64_t(r.y1) - r.y0);
+    return ok;
 }
 
 bool CDibCore::getBox(sBox& box) const

@@ -208,6 +208,13 @@ TEST(Channel, BytePutsAndFills)
     ASSERT_TRUE(ch.fillEx(col, 0x120, keepMax));
     EXPECT_EQ(ch.getColor(0, 0), 0x20);
     EXPECT_EQ(ch.getColor(0, 1), 0x70);
+
+    // Boxes from event streams may hold any values.
+    sBox hostile = box(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX);
+    EXPECT_FALSE(ch.fillBox(hostile, 1));
+    sBox wide = box(-5, 1, INT32_MAX, 1);
+    ASSERT_TRUE(ch.fillBox(wide, 0x0F));
+    EXPECT_EQ(wide.w, 4);
 }
 
 TEST(Channel, HalfDiffTable)
