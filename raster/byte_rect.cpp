@@ -1,6 +1,5 @@
 #include "raster/byte_rect.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,17 +53,8 @@ uint8_t* detachByteRect(SByteRect& r)
 
 bool copyByteRectFromChannel(SByteRect& r, const TChannel& ch, const sBox& box)
 {
-    if (!ch.isEnable()) return false;
-    // 64-bit: boxes may come from event streams, where x + w can overflow.
-    int64_t x0 = std::max<int64_t>(box.x, 0), y0 = std::max<int64_t>(box.y, 0);
-    int64_t x1 = std::min<int64_t>(int64_t(box.x) + box.w, ch.m_dwWidth);
-    int64_t y1 = std::min<int64_t>(int64_t(box.y) + box.h, ch.m_dwHeight);
-    if (x0 >= x1 || y0 >= y1) return false;
-    sBox b{};
-    b.x = int32_t(x0);
-    b.y = int32_t(y0);
-    b.w = int32_t(x1 - x0);
-    b.h = int32_t(y1 - y0);
+    sBox b = box;
+    if (!ch.isEnable() || !ch.clipping(b)) return false;
     if (!allocByteRect(r, b.w, b.h)) return false;
     for (int32_t y = 0; y < b.h; ++y)
         std::memcpy(r.buffer + size_t(y) * size_t(b.w), ch.seek(b.x, b.y + y), size_t(b.w));
