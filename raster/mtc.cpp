@@ -628,3 +628,27 @@ bool TMTC::mixFill(sBox& box, uint32_t col, uint32_t dA, uint32_t sA, fptrPixelP
         fnPut(p, col, sA);
     });
 }
+
+bool TMTC::mixWithEx(const TMTC* srcTC, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
+{
+    sA &= 255;
+    if (sA == 0 || !mix.fnPut1 || !mix.fnPut2) return false;
+    const uint8_t* scale = stdPaint::tblMul255.data() + ((dA & 255) << 8);
+    return blitRows(this, srcTC, dpos, box, [&](psBGRA d, const sBGRA* s, int32_t w) {
+        for (int32_t i = 0; i < w; ++i) {
+            d[i].A = scale[d[i].A];
+            TrueCnvs::mixPixelEx(d + i, s[i].all, sA, mix);
+        }
+    });
+}
+
+bool TMTC::mixFillEx(sBox& box, uint32_t col, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
+{
+    sA &= 255;
+    if (sA == 0 || !mix.fnPut1 || !mix.fnPut2) return false;
+    const uint8_t* scale = stdPaint::tblMul255.data() + ((dA & 255) << 8);
+    return eachPixel(box, [&](psBGRA p) {
+        p->A = scale[p->A];
+        TrueCnvs::mixPixelEx(p, col, sA, mix);
+    });
+}

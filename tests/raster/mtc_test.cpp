@@ -417,3 +417,29 @@ TEST(Mtc, ExchangeablePut)
     TrueCnvs::setExPutProc(nullptr);
     EXPECT_FALSE(TrueCnvs::exPutProc()(&tc, 1, 0, 0, 255));
 }
+
+TEST(Mtc, MixWithTheGeneralMixer)
+{
+    sTCMixParam normal{};
+    normal.fnPut1 = stdPaint::putAlphaRGB;
+    normal.fnPut2 = stdPaint::putAlphaRGB;
+    TMTC src;
+    load(src, 1, 1, {0xFF640000});  // R 100, opaque
+    TMTC dst;
+    load(dst, 2, 1, {0xFF0000C8, 0xFF0000C8});
+    EXPECT_FALSE(dst.mixWithEx(&src, TPoint{0, 0}, box(0, 0, 1, 1), 255, 0, normal));
+    // Opaque destination: half the source over it.
+    ASSERT_TRUE(dst.mixWithEx(&src, TPoint{0, 0}, box(0, 0, 1, 1), 255, 128, normal));
+    // Destination opacity 0: the colour is the source's share divided out again.
+    ASSERT_TRUE(dst.mixWithEx(&src, TPoint{1, 0}, box(0, 0, 1, 1), 0, 128, normal));
+    EXPECT_TRUE(gridsEqual(Pixels{0xFF320063, 0x80630000}, grid(dst), 2));
+
+    // A transparent source still rewrites the colour unless mtfNopSrcTP is set.
+    load(dst, 2, 1, {0x80000064, 0x80000064});
+    sBox b0 = box(0, 0, 1, 1), b1 = box(1, 0, 1, 1);
+    ASSERT_TRUE(dst.mixFillEx(b0, 0x00FFFFFF, 255, 255, normal));
+    sTCMixParam keep = normal;
+    keep.flags = mtfNopSrcTP;
+    ASSERT_TRUE(dst.mixFillEx(b1, 0x00FFFFFF, 255, 255, keep));
+    EXPECT_TRUE(gridsEqual(Pixels{0x80000063, 0x80000064}, grid(dst), 2));
+}
