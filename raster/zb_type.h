@@ -2,6 +2,7 @@
 // settings reads and writes with defaults.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -45,6 +46,7 @@ struct TDockFloatViewParam {
 #pragma pack(pop)
 static_assert(sizeof(TDockFloatFormParam) == 21);
 static_assert(sizeof(TDockFloatViewParam) == 21);
+static_assert(offsetof(TDockFloatFormParam, X) == 5 && offsetof(TDockFloatViewParam, Width) == 13);
 
 // Readers: v = the stored value and true when it exists and parses as the
 // type; else v = def and false. Writers: true when stored.
