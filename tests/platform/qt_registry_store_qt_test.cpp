@@ -39,6 +39,7 @@ TEST_F(QtRegistryStoreTest, StoredFormsAreReadableText)
         reg.WriteInteger("undoMax", 64);
         reg.WriteBool("ignoreTablet", false);
         reg.WriteFloat("zoom", 1.25);
+        EXPECT_TRUE(reg.CloseKey());
     }
     QFile f(ini());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
