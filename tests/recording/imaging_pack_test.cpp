@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/recording/imaging_test_util.h"
+
 #include "recording/imaging/block_pack.h"
 #include "recording/imaging/map_dd.h"
 
