@@ -219,9 +219,7 @@ int32_t CEventMngr::getPacketSize(const SEventHdr& hdr, uint32_t pos) const
     } else if (rule.lenBytes == 4) {
         if (readAt(pos + rule.lenOfs, &lenValue, 4) != 4) return -1;
     }
-    int64_t size = rule.sizeWith(lenValue);
-    if (uint64_t(size) > avail) return -1;
-    return int32_t(size);  // below the stream cap, so it fits
+    return evPacket::sizeWithin(rule, lenValue, avail);
 }
 
 bool CEventMngr::writePacket(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra,

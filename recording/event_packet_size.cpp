@@ -163,6 +163,11 @@ int32_t payloadSize(uint8_t group, uint8_t code, const uint8_t* payload, uint64_
     } else if (rule.lenBytes == 4) {
         std::memcpy(&lenValue, payload + rule.lenOfs, 4);
     }
+    return sizeWithin(rule, lenValue, avail);
+}
+
+int32_t sizeWithin(const SEvPacketRule& rule, uint32_t lenValue, uint64_t avail)
+{
     int64_t size = rule.sizeWith(lenValue);
     if (uint64_t(size) > avail || size > INT32_MAX) return -1;
     return int32_t(size);

@@ -40,6 +40,10 @@ constexpr uint8_t kMaxGroup = 81;
 // False for an unknown (group, code); else the rule.
 bool getPacketRule(uint8_t group, uint8_t code, SEvPacketRule& rule);
 
+// The payload size by the rule with the length field's value, or -1 when it
+// exceeds `avail`, the stream bytes from the payload's start on.
+int32_t sizeWithin(const SEvPacketRule& rule, uint32_t lenValue, uint64_t avail);
+
 // The payload size of the packet whose payload starts at `payload`, with
 // `avail` bytes of the stream from there on; -1 when the pair is unknown, the
 // fixed head is cut off, or the payload runs past `avail`.

@@ -2,13 +2,11 @@
 
 #include "recording/event_mngr.h"
 
-namespace evStreamWalk {
-
 namespace {
 
 bool load(CEventMngr& m, const uint8_t* data, size_t size)
 {
-    if (size >= m.getMaxLength() || size > size_t(INT32_MAX)) return false;
+    if (!m.isInitOK() || size >= m.getMaxLength() || size > size_t(INT32_MAX)) return false;
     return size == 0 || m.writeDataEx(data, int32_t(size)) == size;
 }
 
@@ -31,9 +29,11 @@ SEvStreamWalk walk(const CEventMngr& m)
 
 }  // namespace
 
+namespace evStreamWalk {
+
 SEvStreamWalk walkStreamBytes(const uint8_t* data, size_t size, uint32_t usz)
 {
-    CEventMngr m(nullptr, uint32_t(size < UINT32_MAX ? size : 0), usz);
+    CEventMngr m(nullptr, 0, usz);
     if (!load(m, data, size)) return SEvStreamWalk{false, false, 0, 0};
     return walk(m);
 }
@@ -42,10 +42,9 @@ SEvStreamWalk walkStreamBytes(const uint8_t* data, size_t size, uint32_t usz)
 
 extern "C" int lorvaneFuzzEventStream(const uint8_t* data, size_t size)
 {
-    CEventMngr m(nullptr, 0, 4096);  // small segments: more packets straddle a boundary
-    if (size >= m.getMaxLength() || size > size_t(INT32_MAX)) return 0;
-    if (size && m.writeDataEx(data, int32_t(size)) != size) return 0;
-    evStreamWalk::walkStreamBytes(data, size, 4096);
+    CEventMngr m(nullptr, 0, 4096);  // small segments: more fields straddle a boundary
+    if (!load(m, data, size)) return 0;
+    walk(m);
     m.forgetUnitStatus(0, m.curLength);
     return 0;
 }
