@@ -1,5 +1,6 @@
 #include "raster/zb_type.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace zBType {
@@ -21,8 +22,8 @@ bool regReadBool(platform::TRegistry& reg, const std::string& name, bool& v, boo
 bool regReadFloat(platform::TRegistry& reg, const std::string& name, float& v, float def)
 {
     double d;
-    // A double beyond the float range would become infinite: read as missing.
-    if (reg.ReadFloat(name, d) && std::isfinite(float(d))) {
+    // A double beyond the float range does not fit: read as missing.
+    if (reg.ReadFloat(name, d) && std::fabs(d) <= double(FLT_MAX)) {
         v = float(d);
         return true;
     }

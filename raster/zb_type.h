@@ -2,7 +2,9 @@
 // settings reads and writes with defaults.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -45,6 +47,7 @@ struct TDockFloatViewParam {
 #pragma pack(pop)
 static_assert(sizeof(TDockFloatFormParam) == 21);
 static_assert(sizeof(TDockFloatViewParam) == 21);
+static_assert(offsetof(TDockFloatFormParam, X) == 5 && offsetof(TDockFloatViewParam, Width) == 13);
 
 // Readers: v = the stored value and true when it exists and parses as the
 // type; else v = def and false. Writers: true when stored.
@@ -69,14 +72,14 @@ template <class T> bool regReadIntegerVar(platform::TRegistry& reg, const std::s
         v = def;
         return false;
     }
-    __builtin_memcpy(&v, &i, 4);
+    std::memcpy(&v, &i, 4);
     return true;
 }
 template <class T> bool regWriteIntegerVar(platform::TRegistry& reg, const std::string& name, const T& v)
 {
     static_assert(sizeof(T) == 4 && std::is_trivially_copyable_v<T>);
     int32_t i;
-    __builtin_memcpy(&i, &v, 4);
+    std::memcpy(&i, &v, 4);
     return reg.WriteInteger(name, i);
 }
 
