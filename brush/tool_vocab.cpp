@@ -5,58 +5,53 @@
 
 namespace mode {
 
-namespace {
-constexpr bool P = true;   // the tool paints with a paint mode
-constexpr bool N = false;  // it does not (its paint-mode column is filler)
-}  // namespace
-
 // Tool, paint mode, starting sub-kind, older tool mode, tool word, suffix. The
 // first-generation twins carry "3互換"; of the fourth generation only the four
 // tools that also exist in the fifth carry "4互換".
 constexpr std::array<SToolDetailRow, zbToolDetailCount> toolDetailTable = {{
-    {tdPencil5, P, pmPencil5, tskDrawLocus, TOOL_PEN, zbStr::S_TD_PENCIL, csNone},
-    {tdPencil4, P, pmPencil4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_PENCIL, csCompat4},
-    {tdPencil1, P, pmPencil1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_PENCIL, csCompat3},
-    {tdEraser5, P, pmEraser5, tskDrawLocus, TOOL_PEN, zbStr::S_TD_ERASER, csNone},
-    {tdSeedEraser, N, pmPencil1, tskSeedErase, TOOL_PEN, zbStr::S_TD_SEED_ERASER, csNone},
-    {tdEraser4, P, pmEraser4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_ERASER, csCompat4},
-    {tdEraser1, P, pmEraser1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_ERASER, csCompat3},
-    {tdWaterColor5, P, pmWaterColor5, tskDrawLocus, TOOL_PEN, zbStr::S_TD_WATER_COLOR, csNone},
-    {tdWaterColor4, P, pmWaterColor4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_WATER_COLOR, csCompat4},
-    {tdWaterColor1, P, pmWaterColor1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_WATER_COLOR, csCompat3},
-    {tdAirBrush5, P, pmAirBrush5, tskDrawLocus, TOOL_PEN, zbStr::S_TD_AIR_BRUSH, csNone},
-    {tdAirBrush4, P, pmAirBrush4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_AIR_BRUSH, csCompat4},
-    {tdAirBrush1, P, pmAirBrush1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_AIR_BRUSH, csCompat3},
-    {tdBlur4, P, pmBlur4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_BLUR, csNone},
-    {tdFingerTip4, P, pmFingerTip4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_FINGER_TIP, csNone},
-    {tdSpread4, P, pmSpread4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_SPREAD, csNone},
-    {tdBlur1, P, pmBlur1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_BLUR, csCompat3},
-    {tdFingerTip1, P, pmFingerTip1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_FINGER_TIP, csCompat3},
-    {tdBurn4, P, pmBurn4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_BURN, csNone},
-    {tdDodge4, P, pmDodge4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_DODGE, csNone},
-    {tdBurn1, P, pmBurn1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_BURN, csCompat3},
-    {tdDodge1, P, pmDodge1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_DODGE, csCompat3},
-    {tdFillRectangle, N, pmPencil1, tskFillRectangle, TOOL_AREAFILL, zbStr::S_TD_FILL_RECTANGLE, csNone},
-    {tdFillEllipse, N, pmPencil1, tskFillEllipse, TOOL_AREAFILL, zbStr::S_TD_FILL_ELLIPSE, csNone},
-    {tdFillPolygon, N, pmPencil1, tskFillPolygon, TOOL_AREAFILL, zbStr::S_TD_FILL_POLYGON, csNone},
-    {tdFillLasso, N, pmPencil1, tskFillLasso, TOOL_AREAFILL, zbStr::S_TD_FILL_LASSO, csNone},
-    {tdSeedFill, N, pmPencil1, tskSeedFill, TOOL_FILL, zbStr::S_TD_SEED_FILL, csNone},
-    {tdGradient, N, pmPencil1, tskGradient, TOOL_GRAD, zbStr::S_TD_GRADIENT, csNone},
-    {tdSelectRectangle, N, pmPencil1, tskSelectRectangle, TOOL_SELECT, zbStr::S_TD_SELECT_RECTANGLE, csNone},
-    {tdSelectEllipse, N, pmPencil1, tskSelectEllipse, TOOL_SELECT, zbStr::S_TD_SELECT_ELLIPSE, csNone},
-    {tdSelectPolygon, N, pmPencil1, tskSelectPolygon, TOOL_FREESEL, zbStr::S_TD_SELECT_POLYGON, csNone},
-    {tdSelectLasso, N, pmPencil1, tskSelectLasso, TOOL_FREESEL, zbStr::S_TD_SELECT_LASSO, csNone},
-    {tdMagicWand, N, pmPencil1, tskMagicWand, TOOL_WAND, zbStr::S_TD_MAGIC_WAND, csNone},
-    {tdLayerMove, N, pmPencil1, tskLayerDragMove, TOOL_MOVE, zbStr::S_TD_LAYER_MOVE, csNone},
-    {tdLayerMoveWithSelection, N, pmPencil1, tskLayerDragMoveWithSelection, TOOL_MOVE,
+    {tdPencil5, pmPencil5, tskDrawLocus, TOOL_PEN, zbStr::S_TD_PENCIL, csNone},
+    {tdPencil4, pmPencil4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_PENCIL, csCompat4},
+    {tdPencil1, pmPencil1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_PENCIL, csCompat3},
+    {tdEraser5, pmEraser5, tskDrawLocus, TOOL_PEN, zbStr::S_TD_ERASER, csNone},
+    {tdSeedEraser, noPaintMode, tskSeedErase, TOOL_PEN, zbStr::S_TD_SEED_ERASER, csNone},
+    {tdEraser4, pmEraser4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_ERASER, csCompat4},
+    {tdEraser1, pmEraser1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_ERASER, csCompat3},
+    {tdWaterColor5, pmWaterColor5, tskDrawLocus, TOOL_PEN, zbStr::S_TD_WATER_COLOR, csNone},
+    {tdWaterColor4, pmWaterColor4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_WATER_COLOR, csCompat4},
+    {tdWaterColor1, pmWaterColor1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_WATER_COLOR, csCompat3},
+    {tdAirBrush5, pmAirBrush5, tskDrawLocus, TOOL_PEN, zbStr::S_TD_AIR_BRUSH, csNone},
+    {tdAirBrush4, pmAirBrush4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_AIR_BRUSH, csCompat4},
+    {tdAirBrush1, pmAirBrush1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_AIR_BRUSH, csCompat3},
+    {tdBlur4, pmBlur4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_BLUR, csNone},
+    {tdFingerTip4, pmFingerTip4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_FINGER_TIP, csNone},
+    {tdSpread4, pmSpread4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_SPREAD, csNone},
+    {tdBlur1, pmBlur1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_BLUR, csCompat3},
+    {tdFingerTip1, pmFingerTip1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_FINGER_TIP, csCompat3},
+    {tdBurn4, pmBurn4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_BURN, csNone},
+    {tdDodge4, pmDodge4, tskDrawLocus, TOOL_PEN, zbStr::S_TD_DODGE, csNone},
+    {tdBurn1, pmBurn1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_BURN, csCompat3},
+    {tdDodge1, pmDodge1, tskDrawLocus, TOOL_PEN, zbStr::S_TD_DODGE, csCompat3},
+    {tdFillRectangle, noPaintMode, tskFillRectangle, TOOL_AREAFILL, zbStr::S_TD_FILL_RECTANGLE, csNone},
+    {tdFillEllipse, noPaintMode, tskFillEllipse, TOOL_AREAFILL, zbStr::S_TD_FILL_ELLIPSE, csNone},
+    {tdFillPolygon, noPaintMode, tskFillPolygon, TOOL_AREAFILL, zbStr::S_TD_FILL_POLYGON, csNone},
+    {tdFillLasso, noPaintMode, tskFillLasso, TOOL_AREAFILL, zbStr::S_TD_FILL_LASSO, csNone},
+    {tdSeedFill, noPaintMode, tskSeedFill, TOOL_FILL, zbStr::S_TD_SEED_FILL, csNone},
+    {tdGradient, noPaintMode, tskGradient, TOOL_GRAD, zbStr::S_TD_GRADIENT, csNone},
+    {tdSelectRectangle, noPaintMode, tskSelectRectangle, TOOL_SELECT, zbStr::S_TD_SELECT_RECTANGLE, csNone},
+    {tdSelectEllipse, noPaintMode, tskSelectEllipse, TOOL_SELECT, zbStr::S_TD_SELECT_ELLIPSE, csNone},
+    {tdSelectPolygon, noPaintMode, tskSelectPolygon, TOOL_FREESEL, zbStr::S_TD_SELECT_POLYGON, csNone},
+    {tdSelectLasso, noPaintMode, tskSelectLasso, TOOL_FREESEL, zbStr::S_TD_SELECT_LASSO, csNone},
+    {tdMagicWand, noPaintMode, tskMagicWand, TOOL_WAND, zbStr::S_TD_MAGIC_WAND, csNone},
+    {tdLayerMove, noPaintMode, tskLayerDragMove, TOOL_MOVE, zbStr::S_TD_LAYER_MOVE, csNone},
+    {tdLayerMoveWithSelection, noPaintMode, tskLayerDragMoveWithSelection, TOOL_MOVE,
      zbStr::S_TD_LAYER_MOVE_WITH_SELECTION, csNone},
-    {tdFillText, N, pmPencil1, tskFillText, TOOL_TEXT, zbStr::S_TD_FILL_TEXT, csNone},
-    {tdSelectText, N, pmPencil1, tskSelectText, TOOL_TEXTSEL, zbStr::S_TD_SELECT_TEXT, csNone},
-    {tdTrim, N, pmPencil1, tskTrim, TOOL_CROP, zbStr::S_TD_TRIM, csNone},
-    {tdSpuit, N, pmPencil1, tskSpuitForeground, TOOL_SPOIT, zbStr::S_TD_SPUIT, csNone},
-    {tdGrabberPosition, N, pmPencil1, tskGrabberPosition, TOOL_HAND, zbStr::S_TD_GRABBER, csNone},
-    {tdGrabberRotation, N, pmPencil1, tskGrabberRotation, TOOL_ROT, zbStr::S_TD_GRABBER, csNone},
-    {tdZoom, N, pmPencil1, tskZoomIn, TOOL_ZOOMIN, zbStr::S_TD_ZOOM, csNone},
+    {tdFillText, noPaintMode, tskFillText, TOOL_TEXT, zbStr::S_TD_FILL_TEXT, csNone},
+    {tdSelectText, noPaintMode, tskSelectText, TOOL_TEXTSEL, zbStr::S_TD_SELECT_TEXT, csNone},
+    {tdTrim, noPaintMode, tskTrim, TOOL_CROP, zbStr::S_TD_TRIM, csNone},
+    {tdSpuit, noPaintMode, tskSpuitForeground, TOOL_SPOIT, zbStr::S_TD_SPUIT, csNone},
+    {tdGrabberPosition, noPaintMode, tskGrabberPosition, TOOL_HAND, zbStr::S_TD_GRABBER, csNone},
+    {tdGrabberRotation, noPaintMode, tskGrabberRotation, TOOL_ROT, zbStr::S_TD_GRABBER, csNone},
+    {tdZoom, noPaintMode, tskZoomIn, TOOL_ZOOMIN, zbStr::S_TD_ZOOM, csNone},
 }};
 
 // Both blur modes of the first generations are offered by one tool, whose own
@@ -168,6 +163,21 @@ static_assert(rowsInOrder(subKindTable, &SSubKindRow::subKind));
 static_assert(rowsInOrder(eventSetTable, &SEventSetRow::eventSet));
 static_assert(rowsInOrder(subPaintModeTable, &SSubPaintModeRow::subPaintMode));
 
+// subKindOfSet reads the set table backwards, so no pair may name two sub-kinds.
+namespace {
+constexpr bool setPairsUnique() {
+    for (std::size_t i = 0; i < subKindTable.size(); ++i) {
+        if (subKindTable[i].eventSet >= zbEventSetCount) return false;
+        for (std::size_t j = i + 1; j < subKindTable.size(); ++j)
+            if (subKindTable[i].eventSet == subKindTable[j].eventSet &&
+                subKindTable[i].variant == subKindTable[j].variant)
+                return false;
+    }
+    return true;
+}
+}  // namespace
+static_assert(setPairsUnique());
+
 namespace {
 
 const SToolDetailRow* toolRow(TToolDetail td) {
@@ -202,7 +212,7 @@ TToolSubKind subPaintModeToSubKind(TSubPaintMode spm) {
 
 bool toolDetailToPaintMode(TToolDetail td, TPaintMode& pm) {
     const SToolDetailRow* r = toolRow(td);
-    if (!r || !r->hasPaintMode) return false;
+    if (!r || r->paintMode == noPaintMode) return false;
     pm = r->paintMode;
     return true;
 }

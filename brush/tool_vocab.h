@@ -160,6 +160,7 @@ namespace mode {
 
 // The "none" answers of the lookups that return a value rather than a Boolean.
 inline constexpr std::uint8_t none = 255;
+inline constexpr TPaintMode noPaintMode = static_cast<TPaintMode>(none);
 inline constexpr TToolDetail noToolDetail = static_cast<TToolDetail>(none);
 inline constexpr TToolSubKind noSubKind = static_cast<TToolSubKind>(none);
 inline constexpr TToolMode noToolMode = static_cast<TToolMode>(none);
@@ -170,8 +171,7 @@ enum TCaptionSuffix : std::uint8_t { csNone, csCompat4, csCompat3 };
 // One row per TToolDetail, in enumeration order.
 struct SToolDetailRow {
     TToolDetail tool;
-    bool hasPaintMode;     // false: the tool paints with no TPaintMode
-    TPaintMode paintMode;  // meaningful only with hasPaintMode
+    TPaintMode paintMode;  // noPaintMode: the tool does not paint with one
     TToolSubKind subKind;  // the sub-kind the tool starts with
     TToolMode toolMode;    // older numbering
     int wordId;            // string id of the tool word
