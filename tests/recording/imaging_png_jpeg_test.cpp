@@ -1,0 +1,345 @@
+// PNG and JPEG readers: files written by the libraries themselves, read back
+// with their resolution; damaged, cut and oversized files refused.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include "recording/imaging/image_readers.h"
+#include "tests/recording/imaging_test_util.h"
+#include "tests/support/test_support.h"
+
+using namespace gutil;
+
+namespace {
+
+struct PngSpec {
+    int width = 3, height = 2;
+    int colour = PNG_COLOR_TYPE_RGB_ALPHA;
+    int depth = 8;
+    bool interlaced = false;
+    std::vector<std::vector<uint8_t>> rows;  // packed as PNG stores them (big-endian 16-bit)
+    std::vector<png_color> palette;
+    std::vector<uint8_t> trns;
+    int physUnit = -1;  // -1: no pHYs
+    uint32_t physX = 0;
+};
+
+std::vector<uint8_t> writePng(const PngSpec& s)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << "libpng could not write the test file";
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, size_t n) {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), d, d + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, s.width, s.height, s.depth, s.colour,
+                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
+    if (!s.trns.empty()) png_set_tRNS(png, info, s.trns.data(), int(s.trns.size()), nullptr);
+    if (s.physUnit >= 0) png_set_pHYs(png, info, s.physX, s.physX, s.physUnit);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (auto& r : s.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+struct JpegSpec {
+    int width = 16, height = 16;
+    J_COLOR_SPACE space = JCS_RGB;
+    int components = 3;
+    std::vector<uint8_t> pixels;  // width * height * components
+    int quality = 100;
+    bool progressive = false;
+    int densityUnit = 0;
+    int density = 0;
+};
+
+std::vector<uint8_t> writeJpeg(const JpegSpec& s)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = s.width;
+    c.image_height = s.height;
+    c.input_components = s.components;
+    c.in_color_space = s.space;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, s.quality, TRUE);
+    if (s.progressive) jpeg_simple_progression(&c);
+    c.density_unit = UINT8(s.densityUnit);
+    c.X_density = c.Y_density = UINT16(s.density);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(s.pixels.data() + size_t(c.next_scanline) * s.width * s.components);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    jpeg_destroy_compress(&c);
+    free(mem);
+    return out;
+}
+
+// A 16 x 16 picture of four flat quarters, so that even a lossy file comes back close.
+std::vector<uint8_t> quarters(int components, const std::vector<std::vector<uint8_t>>& colours)
+{
+    std::vector<uint8_t> v;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const auto& c = colours[(y / 8) * 2 + x / 8];
+            v.insert(v.end(), c.begin(), c.begin() + components);
+        }
+    return v;
+}
+
+// Pixels at the centre of each quarter, compared within a lossy tolerance.
+void expectQuarters(const SDibImage& img, const std::vector<uint32_t>& expected, int tolerance)
+{
+    ASSERT_EQ(img.width(), 16);
+    ASSERT_EQ(img.height(), 16);
+    std::vector<uint32_t> px = pixelsOf(img);
+    for (int q = 0; q < 4; ++q) {
+        uint32_t got = px[size_t((q / 2) * 8 + 4) * 16 + (q % 2) * 8 + 4];
+        for (int sh = 0; sh < 32; sh += 8) {
+            int a = int((got >> sh) & 255), b = int((expected[q] >> sh) & 255);
+            EXPECT_LE(std::abs(a - b), tolerance) << "quarter " << q << std::hex << " got 0x" << got
+                                                  << " expected 0x" << expected[q];
+        }
+    }
+}
+
+void setBE32(std::vector<uint8_t>& v, size_t at, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (24 - 8 * i));
+}
+
+// Rewrites the picture size in a PNG's header chunk, with a correct checksum.
+std::vector<uint8_t> pngWithSize(std::vector<uint8_t> f, uint32_t w, uint32_t h)
+{
+    setBE32(f, 16, w);
+    setBE32(f, 20, h);
+    setBE32(f, 29, uint32_t(crc32(0, f.data() + 12, 17)));
+    return f;
+}
+
+// Rewrites the picture size in a JPEG's frame header.
+std::vector<uint8_t> jpegWithSize(std::vector<uint8_t> f, uint16_t w, uint16_t h)
+{
+    for (size_t i = 2; i + 9 < f.size(); ++i)
+        if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2)) {
+            f[i + 5] = uint8_t(h >> 8), f[i + 6] = uint8_t(h);
+            f[i + 7] = uint8_t(w >> 8), f[i + 8] = uint8_t(w);
+            return f;
+        }
+    ADD_FAILURE() << "no frame header";
+    return f;
+}
+
+constexpr uint32_t R = 0xFFFF0000, G = 0xFF00FF00, B = 0xFF0000FF, W = 0xFFFFFFFF, K = 0xFF000000;
+
+}  // namespace
+
+TEST(PngReader, ReadsEveryColourTypeWithResolution)
+{
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        std::vector<uint32_t> expected;  // 3 x 2
+        int dpi;
+    };
+    std::vector<Case> cases;
+    {
+        PngSpec s;
+        s.rows = {{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0}, {1, 2, 3, 4, 255, 255, 255, 255, 0, 0, 0, 255}};
+        s.physUnit = PNG_RESOLUTION_METER;
+        s.physX = 11811;
+        cases.push_back({"RGBA at 300 dpi", s, {R, 0x8000FF00, 0x000000FF, 0x04010203, W, K}, 300});
+    }
+    {
+        PngSpec s;
+        s.colour = PNG_COLOR_TYPE_RGB;
+        s.interlaced = true;
+        s.rows = {{255, 0, 0, 0, 255, 0, 0, 0, 255}, {255, 255, 255, 0, 0, 0, 0x12, 0x34, 0x56}};
+        s.physUnit = PNG_RESOLUTION_METER;
+        s.physX = 2835;
+        cases.push_back({"RGB interlaced at 72 dpi", s, {R, G, B, W, K, 0xFF123456}, 72});
+    }
+    {
+        PngSpec s;
+        s.colour = PNG_COLOR_TYPE_GRAY;
+        s.rows = {{0, 128, 255}, {255, 128, 0}};
+        s.physUnit = PNG_RESOLUTION_UNKNOWN;
+        s.physX = 5000;
+        cases.push_back({"grey, aspect-only resolution", s, {K, 0xFF808080, W, W, 0xFF808080, K}, 0});
+    }
+    {
+        PngSpec s;
+        s.colour = PNG_COLOR_TYPE_GRAY_ALPHA;
+        s.rows = {{0, 255, 128, 0, 255, 64}, {10, 20, 30, 40, 50, 60}};
+        cases.push_back({"grey with alpha", s, {K, 0x00808080, 0x40FFFFFF, 0x140A0A0A, 0x281E1E1E, 0x3C323232}, 0});
+    }
+    {
+        PngSpec s;
+        s.colour = PNG_COLOR_TYPE_PALETTE;
+        s.depth = 2;
+        s.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+        s.trns = {255, 0x80};
+        s.rows = {{0b00011000}, {0b10010000}};  // indices 0 1 2 / 2 1 0
+        cases.push_back({"2-bit palette with transparency", s, {R, 0x8000FF00, B, B, 0x8000FF00, R}, 0});
+    }
+    {
+        PngSpec s;
+        s.depth = 16;
+        s.rows = {{0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0x80, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+                  std::vector<uint8_t>(24, 0xFF)};
+        cases.push_back({"16-bit RGBA", s, {R, 0x8000FF00, B, W, W, W}, 0});
+    }
+    {
+        PngSpec s;
+        s.colour = PNG_COLOR_TYPE_GRAY;
+        s.depth = 1;
+        s.rows = {{0b10100000}, {0b01000000}};
+        cases.push_back({"1-bit grey", s, {W, K, W, K, W, K}, 0});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = writePng(c.spec);
+        SDibImage img;
+        ASSERT_EQ(decodeImage(TImageKind::png, file.data(), file.size(), img), GDLLERR_NOTHING);
+        ASSERT_EQ(img.width(), 3);
+        ASSERT_EQ(img.height(), 2);
+        EXPECT_TRUE(testsupport::gridsEqual(c.expected, pixelsOf(img), 3));
+        EXPECT_EQ(dpiFromInfoHeader(img.info), c.dpi);
+    }
+}
+
+TEST(JpegReader, ReadsColourGreyCmykAndProgressiveWithResolution)
+{
+    {
+        SCOPED_TRACE("RGB at 300 dpi");
+        JpegSpec s;
+        s.pixels = quarters(3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}});
+        s.densityUnit = 1;
+        s.density = 300;
+        std::vector<uint8_t> f = writeJpeg(s);
+        SDibImage img;
+        ASSERT_EQ(decodeImage(TImageKind::jpeg, f.data(), f.size(), img), GDLLERR_NOTHING);
+        expectQuarters(img, {R, G, B, W}, 3);
+        EXPECT_EQ(dpiFromInfoHeader(img.info), 300);
+    }
+    {
+        SCOPED_TRACE("grey, progressive, dots per centimetre");
+        JpegSpec s;
+        s.space = JCS_GRAYSCALE;
+        s.components = 1;
+        s.progressive = true;
+        s.pixels = quarters(1, {{0}, {80}, {160}, {255}});
+        s.densityUnit = 2;
+        s.density = 118;  // 299.7 dpi
+        std::vector<uint8_t> f = writeJpeg(s);
+        SDibImage img;
+        ASSERT_EQ(decodeImage(TImageKind::jpeg, f.data(), f.size(), img), GDLLERR_NOTHING);
+        expectQuarters(img, {K, 0xFF505050, 0xFFA0A0A0, W}, 2);
+        EXPECT_EQ(dpiFromInfoHeader(img.info), 300);
+    }
+    {
+        SCOPED_TRACE("CMYK with the Adobe marker (stored inverted), aspect ratio only");
+        JpegSpec s;
+        s.space = JCS_CMYK;
+        s.components = 4;
+        // Inverted inks: red = no cyan, full magenta and yellow, no black.
+        s.pixels = quarters(4, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 0}});
+        s.densityUnit = 0;
+        s.density = 1;
+        std::vector<uint8_t> f = writeJpeg(s);
+        SDibImage img;
+        ASSERT_EQ(decodeImage(TImageKind::jpeg, f.data(), f.size(), img), GDLLERR_NOTHING);
+        expectQuarters(img, {R, G, B, K}, 3);
+        EXPECT_EQ(dpiFromInfoHeader(img.info), 0);
+    }
+}
+
+TEST(ImageReaders, RefuseDamagedCutAndHugeFiles)
+{
+    PngSpec ps;
+    ps.rows = {std::vector<uint8_t>(12, 200), std::vector<uint8_t>(12, 100)};
+    const std::vector<uint8_t> png = writePng(ps);
+    JpegSpec js;
+    js.pixels = quarters(3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}});
+    const std::vector<uint8_t> jpeg = writeJpeg(js);
+    JpegSpec jp = js;
+    jp.progressive = true;
+    const std::vector<uint8_t> progressive = writeJpeg(jp);
+
+    auto cut = [](const std::vector<uint8_t>& f, size_t n) { return std::vector<uint8_t>(f.begin(), f.begin() + n); };
+    auto flip = [](std::vector<uint8_t> f, size_t at) {
+        f[at] ^= 0x5A;
+        return f;
+    };
+    const struct {
+        const char* name;
+        TImageKind kind;
+        std::vector<uint8_t> file;
+        GDllErr err;
+    } cases[] = {
+        {"PNG empty", TImageKind::png, {}, GDLLERR_FORMAT},
+        {"PNG signature only", TImageKind::png, cut(png, 8), GDLLERR_FORMAT},
+        {"PNG cut after the header chunk", TImageKind::png, cut(png, 33), GDLLERR_FORMAT},
+        {"PNG cut inside the data", TImageKind::png, cut(png, png.size() - 20), GDLLERR_FORMAT},
+        {"PNG without its end chunk", TImageKind::png, cut(png, png.size() - 12), GDLLERR_FORMAT},
+        {"PNG header checksum wrong", TImageKind::png, flip(png, 17), GDLLERR_FORMAT},
+        {"PNG width 32768", TImageKind::png, pngWithSize(png, 32768, 2), GDLLERR_TOO_LARGE},
+        {"PNG 30000 x 20000", TImageKind::png, pngWithSize(png, 30000, 20000), GDLLERR_TOO_LARGE},
+        {"PNG width 0", TImageKind::png, pngWithSize(png, 0, 2), GDLLERR_FORMAT},
+        {"PNG read as JPEG", TImageKind::jpeg, png, GDLLERR_FORMAT},
+        {"JPEG empty", TImageKind::jpeg, {}, GDLLERR_FORMAT},
+        {"JPEG start marker only", TImageKind::jpeg, cut(jpeg, 2), GDLLERR_FORMAT},
+        {"JPEG cut after its tables", TImageKind::jpeg, cut(jpeg, 200), GDLLERR_FORMAT},
+        {"JPEG cut in half", TImageKind::jpeg, cut(jpeg, jpeg.size() / 2), GDLLERR_FORMAT},
+        {"progressive JPEG cut in half", TImageKind::jpeg, cut(progressive, progressive.size() / 2), GDLLERR_FORMAT},
+        {"JPEG width 32768", TImageKind::jpeg, jpegWithSize(jpeg, 32768, 16), GDLLERR_TOO_LARGE},
+        {"JPEG 30000 x 20000", TImageKind::jpeg, jpegWithSize(jpeg, 30000, 20000), GDLLERR_TOO_LARGE},
+        {"JPEG height 0", TImageKind::jpeg, jpegWithSize(jpeg, 16, 0), GDLLERR_FORMAT},
+        {"JPEG read as PNG", TImageKind::png, jpeg, GDLLERR_FORMAT},
+        {"JPEG read as BMP", TImageKind::bmp, jpeg, GDLLERR_FORMAT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDibImage img;
+        EXPECT_EQ(decodeImage(c.kind, c.file.data(), c.file.size(), img), c.err);
+        EXPECT_TRUE(img.bits.empty());
+    }
+    // Every cut of a small file is refused or read, never a crash or a read past the end.
+    for (const std::vector<uint8_t>* f : {&png, &jpeg, &progressive}) {
+        const TImageKind kind = f == &png ? TImageKind::png : TImageKind::jpeg;
+        for (size_t n = 0; n < f->size(); ++n) {
+            std::vector<uint8_t> part = cut(*f, n);
+            part.shrink_to_fit();
+            SDibImage img;
+            EXPECT_NE(decodeImage(kind, part.data(), part.size(), img), GDLLERR_NOTHING) << "cut at " << n;
+        }
+    }
+}
