@@ -125,6 +125,8 @@ static_assert(sizeof(sFXPos) == 8);
 static_assert(sizeof(TFraction) == 8);
 static_assert(sizeof(LDATA) == 4);
 static_assert(sizeof(SRand) == 20);
+static_assert(sizeof(sFRange) == 8 && sizeof(sFPos) == 8 && sizeof(sFSize) == 8);
+static_assert(sizeof(sFXSize) == 8 && sizeof(TPoint) == 8 && sizeof(TRectL) == 16);
 
 typedef TPoint* psPos;
 typedef sSize* psSize;
@@ -135,7 +137,13 @@ typedef sFPos* psFPos;
 typedef sFXPos* psFXPos;
 typedef sFXSize* psFXSize;
 
-// Unchecked array views over buffers of any length.
+// Array views over buffers of any length. The array types are never
+// instantiated; code indexes buffers through the pointer types, unchecked.
+typedef int32_t AInt[65536];
+typedef uint8_t ABYTE[65536];
+typedef fixp Afixp[65536];
+typedef TPoint asPos[65536];
+typedef sFPos asFPos[65536];
 typedef int32_t* paInt;
 typedef uint8_t* paBYTE;
 typedef fixp* PAfixp;

@@ -2,13 +2,14 @@
 # Each line: ID <TAB> NAME <TAB> text   (text is a C string body: \n, \t and \" escapes work).
 # Blank lines and lines starting with # are skipped.
 # Usage: cmake -DOUT_DIR=... -DIN_FILES="a.tsv;b.tsv" -P gen_strings.cmake
+string(ASCII 1 SEP)
 set(header "// Generated from resources/strings/*.tsv: do not edit.\n#pragma once\n\nnamespace zbStr {\n")
 set(table "// Generated from resources/strings/*.tsv: do not edit.\n#include \"resources/string_table.h\"\n\nnamespace zbRes {\nconst StrEntry kStringTable[] = {\n")
 set(count 0)
 foreach(f ${IN_FILES})
   file(READ ${f} content)
   # Protect list separators inside texts before splitting into lines.
-  string(REPLACE ";" "\x01" content "${content}")
+  string(REPLACE ";" "${SEP}" content "${content}")
   string(REPLACE "\r" "" content "${content}")
   string(REPLACE "\n" ";" lines "${content}")
   foreach(line IN LISTS lines)
@@ -21,7 +22,7 @@ foreach(f ${IN_FILES})
     set(id ${CMAKE_MATCH_1})
     set(name ${CMAKE_MATCH_2})
     set(text "${CMAKE_MATCH_3}")
-    string(REPLACE "\x01" ";" text "${text}")
+    string(REPLACE "${SEP}" ";" text "${text}")
     string(APPEND header "constexpr int ${name} = ${id};\n")
     string(APPEND table "    {${id}, \"${text}\"},\n")
     math(EXPR count "${count} + 1")

@@ -1,0 +1,118 @@
+#include "raster/dib_core.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <new>
+
+#include "platform/debug_out.h"
+#include "raster/ex_utils.h"
+
+CDibCore::CDibCore()
+{
+    CDibCore::initMembers();
+}
+
+CDibCore::~CDibCore()
+{
+    CDibCore::freeMembers();
+}
+
+void CDibCore::initMembers()
+{
+    m_dwWidth = 0;
+    m_dwHeight = 0;
+    m_pBuffer = nullptr;
+    m_pTable = nullptr;
+    FPSZ = &m_size;
+    FTCDS = this;
+}
+
+void CDibCore::freeMembers()
+{
+    delete[] m_pBuffer;
+    delete[] m_pTable;
+    m_pBuffer = nullptr;
+    m_pTable = nullptr;
+    m_dwWidth = 0;
+    m_dwHeight = 0;
+}
+
+void CDibCore::freeImage()
+{
+    freeMembers();
+}
+
+bool CDibCore::isEnable() const
+{
+    return m_pBuffer != nullptr && m_pTable != nullptr;
+}
+
+uint8_t* CDibCore::seekInside(int32_t x, int32_t y) const
+{
+    return seek(exUtils::clamp(x, 0, m_dwWidth - 1), exUtils::clamp(y, 0, m_dwHeight - 1));
+}
+
+bool CDibCore::clipping(sRect& r) const
+{
+    sRect clip{};
+    clip.x1 = m_dwWidth;
+    clip.y1 = m_dwHeight;
+    return exUtils::clipRect(r, clip);
+}
+
+bool CDibCore::clipping(sBox& box) const
+{
+    // exUtils::clipBox, with the far edges saturated first: boxes may come
+    // from event streams, and x + w must not overflow.
+    auto farEdge = [](int32_t p, int32_t n) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(p) + n, INT32_MIN, INT32_MAX));
+    };
+    sRect r{};
+    r.x0 = box.x;
+    r.y0 = box.y;
+    r.x1 = farEdge(box.x, box.w);
+    r.y1 = farEdge(box.y, box.h);
+    const bool ok = clipping(r);
+    box.x = r.x0;
+    box.y = r.y0;
+    box.w = static_cast<int32_t>(int64_t(r.x1) - r.x0);
+    box.h = static_cast<int32_t>(int64_t(r.y1) - r.y0);
+    return ok;
+}
+
+bool CDibCore::getBox(sBox& box) const
+{
+    box.x = 0;
+    box.y = 0;
+    box.w = m_dwWidth;
+    box.h = m_dwHeight;
+    return isEnable();
+}
+
+bool CDibCore::checkResize(const char* who, int32_t x, int32_t y, int32_t bpp)
+{
+    const bool ok = x >= 0 && y >= 0 && x < kMaxSide && y < kMaxSide && int64_t(x) * y * bpp < kMaxBytes;
+    if (!ok) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s::Resize: bad size %d x %d\n", who, x, y);
+        exUtils::debugOut(line);
+    }
+    return ok;
+}
+
+namespace dibCore {
+
+uint8_t* allocPixels(int64_t bytes)
+{
+    if (bytes <= 0) return nullptr;
+    return new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+}
+
+paInt allocTable(int32_t rows)
+{
+    if (rows <= 0) return nullptr;
+    return new (std::nothrow) int32_t[static_cast<size_t>(rows)];
+}
+
+}  // namespace dibCore
