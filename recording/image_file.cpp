@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "raster/mtc.h"
 #include "raster/stream.h"
 #include "recording/imaging/block_pack.h"
 #include "recording/imaging/image_readers.h"
@@ -43,6 +44,51 @@ TImageFileType imageFileTypeOfName(const std::string& fileName)
     for (const auto& e : kExtensions)
         if (ext == e.ext) return e.type;
     return TImageFileType::none;
+}
+
+namespace {
+
+std::unique_ptr<TMTC> imageFromData(const SDibImage& data, GDllErr err, int* dpi)
+{
+    if (err != GDLLERR_NOTHING) return nullptr;
+    std::unique_ptr<TMTC> img = imageFromDib(data.info);
+    if (!img) return nullptr;
+    if (bmpConv32(data.info, data.bits.data(), data.bits.size(), data.width(), data.height(),
+                  reinterpret_cast<sBGRA*>(img->seek(0, 0))) != GDLLERR_NOTHING)
+        return nullptr;
+    if (dpi) *dpi = dpiFromInfoHeader(data.info);
+    return img;
+}
+
+}  // namespace
+
+std::unique_ptr<TMTC> imageFromDib(const SBitmapInfoHeader& info)
+{
+    const int64_t w = info.biWidth, h = info.biHeight < 0 ? -int64_t(info.biHeight) : int64_t(info.biHeight);
+    if (!isImageSizeAllowed(w, h)) return nullptr;
+    auto img = std::make_unique<TMTC>();
+    if (!img->Resize(int32_t(w), int32_t(h)) || !img->isEnable()) return nullptr;
+    return img;
+}
+
+std::unique_ptr<TMTC> loadImageFile(const std::string& fileName, int* dpi)
+{
+    SDibImage data;
+    GDllErr err = loadImageData(fileName, data);
+    return imageFromData(data, err, dpi);
+}
+
+std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, size_t len, int* dpi)
+{
+    SDibImage decoded;
+    GDllErr err = GDLLERR_NO_SUPPORT;
+    switch (type) {
+    case TImageFileType::bmp: err = decodeImage(TImageKind::bmp, data, len, decoded); break;
+    case TImageFileType::jpeg: err = decodeImage(TImageKind::jpeg, data, len, decoded); break;
+    case TImageFileType::png: err = decodeImage(TImageKind::png, data, len, decoded); break;
+    default: break;
+    }
+    return imageFromData(decoded, err, dpi);
 }
 
 GDllErr loadImageData(const std::string& fileName, SDibImage& out)

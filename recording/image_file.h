@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "recording/imaging/dib_image.h"
 
 class TStream;
+class TMTC;
 
 namespace gdll {
 
@@ -21,6 +23,18 @@ TImageFileType imageFileTypeOfName(const std::string& fileName);
 // Reads a BMP, JPEG or PNG file, chosen by its extension, into top-down sBGRA
 // pixels; any other extension is GDLLERR_NO_SUPPORT (PSD files included, for now).
 gutil::GDllErr loadImageData(const std::string& fileName, gutil::SDibImage& out);
+
+// A new image of the bitmap's width and height (pixels not set), or nullptr.
+std::unique_ptr<TMTC> imageFromDib(const gutil::SBitmapInfoHeader& info);
+
+// Loads a BMP, JPEG or PNG file, the reader chosen by the name's extension,
+// into a new image; nullptr when the file cannot be read or has another
+// extension. dpi, when given, receives the file's resolution (0 when it has
+// none) if an image was made.
+std::unique_ptr<TMTC> loadImageFile(const std::string& fileName, int* dpi);
+
+// What loadImageFile does after reading the file, on its bytes in memory.
+std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, size_t len, int* dpi);
 
 // Packs len bytes of src into the stream through the work buffer (grown with
 // std::realloc when missing; the caller frees it with std::free). Answers the

@@ -2,12 +2,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "raster/memory_stream.h"
+#include "raster/mtc.h"
 #include "recording/image_file.h"
 #include "tests/recording/imaging_test_util.h"
 #include "tests/support/test_support.h"
@@ -93,32 +95,49 @@ TEST(ImageFile, LoadsByExtensionOnly)
     const struct {
         const char* name;
         const std::vector<uint8_t>* bytes;
-        GDllErr err;
-        int width, dpi;
+        int width, height, dpi;  // width 0: no image
     } cases[] = {
-        {"PHOTO.JPG", &jpeg, GDLLERR_NOTHING, 16, 150},
-        {"scan.Jfif", &jpeg, GDLLERR_NOTHING, 16, 150},
-        {"x.jpe", &jpeg, GDLLERR_NOTHING, 16, 150},
-        {"pic.png", &png, GDLLERR_NOTHING, 3, 0},
-        {"pic.bmp", &bmp, GDLLERR_NOTHING, 1, 0},
-        {"x.tif", &png, GDLLERR_NO_SUPPORT, 0, 0},
-        {"noextension", &png, GDLLERR_NO_SUPPORT, 0, 0},
-        {"layers.psd", &png, GDLLERR_NO_SUPPORT, 0, 0},
-        {"mislabelled.jpg", &png, GDLLERR_FORMAT, 0, 0},  // the extension decides; the JPEG reader refuses
+        {"PHOTO.JPG", &jpeg, 16, 16, 150},
+        {"scan.Jfif", &jpeg, 16, 16, 150},
+        {"x.jpe", &jpeg, 16, 16, 150},
+        {"pic.png", &png, 3, 2, 0},
+        {"pic.bmp", &bmp, 1, 1, 0},
+        {"x.tif", &png, 0, 0, -1},
+        {"noextension", &png, 0, 0, -1},
+        {"layers.psd", &png, 0, 0, -1},
+        {"mislabelled.jpg", &png, 0, 0, -1},  // the extension decides; the JPEG reader refuses
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/" + c.name;
         writeFile(path, *c.bytes);
-        SDibImage img;
-        EXPECT_EQ(gdll::loadImageData(path, img), c.err);
-        EXPECT_EQ(img.width(), c.width);
-        EXPECT_EQ(dpiFromInfoHeader(img.info), c.dpi);
+        int dpi = -1;
+        std::unique_ptr<TMTC> img = gdll::loadImageFile(path, &dpi);
+        EXPECT_EQ(dpi, c.dpi) << "set only when an image was made";
+        if (c.width == 0) {
+            EXPECT_EQ(img, nullptr);
+            continue;
+        }
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->m_dwWidth, c.width);
+        EXPECT_EQ(img->m_dwHeight, c.height);
+        EXPECT_NE(gdll::loadImageFile(path, nullptr), nullptr) << "the resolution is optional";
     }
-    SDibImage img;
-    EXPECT_EQ(gdll::loadImageData(dir + "/absent.png", img), GDLLERR_OPEN);
-    ASSERT_EQ(gdll::loadImageData(dir + "/pic.bmp", img), GDLLERR_NOTHING);
-    EXPECT_EQ(pixelsOf(img), std::vector<uint32_t>{0xFF0000FF});
+    EXPECT_EQ(gdll::loadImageFile(dir + "/absent.png", nullptr), nullptr);
+
+    std::unique_ptr<TMTC> img = gdll::loadImageFile(dir + "/pic.png", nullptr);
+    ASSERT_NE(img, nullptr);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) px.push_back(img->getColor(x, y));
+    EXPECT_TRUE(testsupport::gridsEqual({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF000000, 0xFFFFFFFF, 0xFF010203}, px, 3));
+
+    // The same parse from memory, as a fuzzer drives it.
+    std::unique_ptr<TMTC> fromBytes = gdll::imageFromMemory(TImageFileType::bmp, bmp.data(), bmp.size(), nullptr);
+    ASSERT_NE(fromBytes, nullptr);
+    EXPECT_EQ(fromBytes->getColor(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(gdll::imageFromMemory(TImageFileType::psd, bmp.data(), bmp.size(), nullptr), nullptr);
+    EXPECT_EQ(gdll::imageFromMemory(TImageFileType::png, bmp.data(), bmp.size(), nullptr), nullptr);
 }
 
 TEST(ImageFile, PacksToStreamAndMemoryAndUnpacks)
