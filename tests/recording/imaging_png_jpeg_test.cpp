@@ -256,3 +256,87 @@ TEST(ImageReaders, RefuseDamagedCutAndHugeFiles)
         }
     }
 }
+
+TEST(ImageReaders, SurviveRandomlyDamagedFiles)
+{
+    // Valid files of several shapes, each damaged at a few random bytes many
+    // times over: the readers must refuse or decode, never read or write
+    // outside their buffers (the sanitizers watch) or hang.
+    PngSpec rgba;
+    rgba.rows = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}};
+    PngSpec interlaced = rgba;
+    interlaced.interlaced = true;
+    PngSpec palette;
+    palette.colour = PNG_COLOR_TYPE_PALETTE;
+    palette.depth = 4;
+    palette.palette = {{255, 0, 0}, {0, 255, 0}};
+    palette.trns = {0};
+    palette.rows = {{0x01, 0x00}, {0x10, 0x10}};
+    JpegSpec baseline;
+    baseline.pixels = quarters(3, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}});
+    baseline.quality = 80;
+    JpegSpec progressive = baseline;
+    progressive.progressive = true;
+    JpegSpec grey;
+    grey.space = JCS_GRAYSCALE;
+    grey.components = 1;
+    grey.pixels = quarters(1, {{0}, {90}, {180}, {255}});
+    const std::vector<uint8_t> rle = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0,
+                                      0, 0, 1, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0,
+                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0,
+                                      2, 1, 0, 3, 1, 0, 1, 0, 0, 0, 0, 2, 1, 1, 0, 0, 0, 1};
+
+    const struct {
+        TImageKind kind;
+        std::vector<uint8_t> file;
+    } seeds[] = {
+        {TImageKind::png, writePng(rgba)},       {TImageKind::png, writePng(interlaced)},
+        {TImageKind::png, writePng(palette)},    {TImageKind::jpeg, writeJpeg(baseline)},
+        {TImageKind::jpeg, writeJpeg(progressive)}, {TImageKind::jpeg, writeJpeg(grey)},
+        {TImageKind::bmp, rle},
+    };
+    uint32_t s = 0x2468ACE1;
+    auto next = [&s] { return s = s * 1664525u + 1013904223u, s >> 8; };
+    for (const auto& seed : seeds) {
+        SDibImage img;
+        ASSERT_EQ(decodeImage(seed.kind, seed.file.data(), seed.file.size(), img), GDLLERR_NOTHING);
+        for (int round = 0; round < 400; ++round) {
+            std::vector<uint8_t> f = seed.file;
+            for (int k = 1 + int(next() % 4); k > 0; --k) f[next() % f.size()] = uint8_t(next());
+            if (GDllErr e = decodeImage(seed.kind, f.data(), f.size(), img); e == GDLLERR_NOTHING)
+                EXPECT_EQ(img.bits.size(), size_t(img.width()) * size_t(img.height()) * 4);
+            else
+                EXPECT_TRUE(img.bits.empty());
+        }
+    }
+}
+
+TEST(BmpConv32, ConvertsPlainBitmapsUpright)
+{
+    // 24 bits bottom-up, rows padded to 4 bytes: the file's first row is the picture's bottom row.
+    const std::vector<uint8_t> bits24 = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    SBitmapInfoHeader info{};
+    info.biSize = 40;
+    info.biWidth = 2;
+    info.biHeight = 2;
+    info.biBitCount = 24;
+    std::vector<sBGRA> dst(4);
+    ASSERT_EQ(bmpConv32(info, bits24.data(), bits24.size(), 2, 2, dst.data()), GDLLERR_NOTHING);
+    std::vector<uint32_t> got;
+    for (const sBGRA& p : dst) got.push_back(p.all);
+    EXPECT_TRUE(testsupport::gridsEqual({0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}, got, 2));
+
+    EXPECT_EQ(bmpConv32(info, bits24.data(), bits24.size() - 1, 2, 2, dst.data()), GDLLERR_FORMAT);
+    EXPECT_EQ(bmpConv32(info, bits24.data(), bits24.size(), 2, 1, dst.data()), GDLLERR_PARAM);
+    info.biBitCount = 8;
+    EXPECT_EQ(bmpConv32(info, bits24.data(), bits24.size(), 2, 2, dst.data()), GDLLERR_NO_SUPPORT);
+
+    // 32 bits top-down are copied as they are, alpha included.
+    info.biBitCount = 32;
+    info.biHeight = -2;
+    info.biWidth = 1;
+    const std::vector<uint8_t> bits32 = {1, 2, 3, 0, 5, 6, 7, 128};
+    ASSERT_EQ(bmpConv32(info, bits32.data(), bits32.size(), 1, 2, dst.data()), GDLLERR_NOTHING);
+    EXPECT_EQ(dst[0].all, 0x00030201u);
+    EXPECT_EQ(dst[1].all, 0x80070605u);
+}
