@@ -1,3 +1,4 @@
+#include "raster/true_cnvs.h"
 #include "recording/image_file.h"
 
 #include <cstdlib>
@@ -56,13 +57,13 @@ std::unique_ptr<TMTC> imageFromData(const SDibImage& data, GDllErr err, int* dpi
     if (bmpConv32(data.info, data.bits.data(), data.bits.size(), data.width(), data.height(),
                   reinterpret_cast<sBGRA*>(img->seek(0, 0))) != GDLLERR_NOTHING)
         return nullptr;
-    if (dpi) *dpi = dpiFromInfoHeader(data.info);
+    if (dpi) *dpi = TrueCnvs::dpiFromBitmapInfo(data.info);
     return img;
 }
 
 }  // namespace
 
-std::unique_ptr<TMTC> imageFromDib(const SBitmapInfoHeader& info)
+std::unique_ptr<TMTC> imageFromDib(const BITMAPINFOHEADER& info)
 {
     const int64_t w = info.biWidth, h = info.biHeight < 0 ? -int64_t(info.biHeight) : int64_t(info.biHeight);
     if (!isImageSizeAllowed(w, h)) return nullptr;

@@ -25,7 +25,7 @@ TImageFileType imageFileTypeOfName(const std::string& fileName);
 gutil::GDllErr loadImageData(const std::string& fileName, gutil::SDibImage& out);
 
 // A new image of the bitmap's width and height (pixels not set), or nullptr.
-std::unique_ptr<TMTC> imageFromDib(const gutil::SBitmapInfoHeader& info);
+std::unique_ptr<TMTC> imageFromDib(const BITMAPINFOHEADER& info);
 
 // Loads a BMP, JPEG or PNG file, the reader chosen by the name's extension,
 // into a new image; nullptr when the file cannot be read or has another

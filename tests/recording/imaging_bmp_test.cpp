@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/true_cnvs.h"
 #include "recording/imaging/bmp_reader.h"
 #include "recording/imaging/image_readers.h"
 #include "tests/recording/imaging_test_util.h"
@@ -235,7 +236,7 @@ TEST(BmpReader, DecodesEveryDepthHeaderAndRowOrderUpright)
         ASSERT_EQ(img.height(), 2);
         EXPECT_LT(img.info.biHeight, 0) << "decoded pictures are top-down";
         EXPECT_TRUE(testsupport::gridsEqual(c.expected, pixelsOf(img), 3));
-        EXPECT_EQ(dpiFromInfoHeader(img.info), c.dpi);
+        EXPECT_EQ(TrueCnvs::dpiFromBitmapInfo(img.info), c.dpi);
     }
 }
 

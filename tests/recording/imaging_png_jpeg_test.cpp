@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "raster/true_cnvs.h"
 #include "recording/imaging/image_readers.h"
 #include "tests/recording/imaging_test_util.h"
 #include "tests/support/test_support.h"
@@ -145,7 +146,7 @@ TEST(PngReader, ReadsEveryColourTypeWithResolution)
         ASSERT_EQ(img.width(), 3);
         ASSERT_EQ(img.height(), 2);
         EXPECT_TRUE(testsupport::gridsEqual(c.expected, pixelsOf(img), 3));
-        EXPECT_EQ(dpiFromInfoHeader(img.info), c.dpi);
+        EXPECT_EQ(TrueCnvs::dpiFromBitmapInfo(img.info), c.dpi);
     }
 }
 
@@ -161,7 +162,7 @@ TEST(JpegReader, ReadsColourGreyCmykAndProgressiveWithResolution)
         SDibImage img;
         ASSERT_EQ(decodeImage(TImageKind::jpeg, f.data(), f.size(), img), GDLLERR_NOTHING);
         expectQuarters(img, {R, G, B, W}, 3);
-        EXPECT_EQ(dpiFromInfoHeader(img.info), 300);
+        EXPECT_EQ(TrueCnvs::dpiFromBitmapInfo(img.info), 300);
     }
     {
         SCOPED_TRACE("grey, progressive, dots per centimetre");
@@ -176,7 +177,7 @@ TEST(JpegReader, ReadsColourGreyCmykAndProgressiveWithResolution)
         SDibImage img;
         ASSERT_EQ(decodeImage(TImageKind::jpeg, f.data(), f.size(), img), GDLLERR_NOTHING);
         expectQuarters(img, {K, 0xFF505050, 0xFFA0A0A0, W}, 2);
-        EXPECT_EQ(dpiFromInfoHeader(img.info), 300);
+        EXPECT_EQ(TrueCnvs::dpiFromBitmapInfo(img.info), 300);
     }
     {
         SCOPED_TRACE("CMYK with the Adobe marker (stored inverted), aspect ratio only");
@@ -191,7 +192,7 @@ TEST(JpegReader, ReadsColourGreyCmykAndProgressiveWithResolution)
         SDibImage img;
         ASSERT_EQ(decodeImage(TImageKind::jpeg, f.data(), f.size(), img), GDLLERR_NOTHING);
         expectQuarters(img, {R, G, B, K}, 3);
-        EXPECT_EQ(dpiFromInfoHeader(img.info), 0);
+        EXPECT_EQ(TrueCnvs::dpiFromBitmapInfo(img.info), 0);
     }
 }
 
@@ -315,7 +316,7 @@ TEST(BmpConv32, ConvertsPlainBitmapsUpright)
 {
     // 24 bits bottom-up, rows padded to 4 bytes: the file's first row is the picture's bottom row.
     const std::vector<uint8_t> bits24 = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
-    SBitmapInfoHeader info{};
+    BITMAPINFOHEADER info{};
     info.biSize = 40;
     info.biWidth = 2;
     info.biHeight = 2;
