@@ -3,13 +3,26 @@ PACKAGES := cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
   libpng-dev libjpeg62-turbo-dev libzstd-dev zlib1g-dev libpcre2-dev \
   libsane-dev libsane1 fonts-noto-cjk xvfb xauth libgtest-dev libgmock-dev \
   libbenchmark-dev
+# Only `make fuzz` needs these.
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test bench run clean
+.PHONY: deps fuzz-deps build test bench fuzz run clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+fuzz-deps:
+	@missing=$$(for p in $(FUZZ_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	done); \
 	if [ -n "$$missing" ]; then \
@@ -32,8 +45,16 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# Each fuzz target runs FUZZ_SECONDS (FUZZ_TARGETS="a b" picks some); new
+# inputs gather in build-fuzz/corpus, findings in build-fuzz/artifacts.
+fuzz: deps fuzz-deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DLORVANE_FUZZ=ON -DLORVANE_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 run: build
 	./build/lorvane $(ARGS)
 
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz

@@ -1,0 +1,291 @@
+// The seed corpora of the fuzz targets, made by the program's own writers
+// (BMP files, packed blocks, recorded event streams) and, where the program
+// only reads a format, by its reference library (PNG, JPEG). Every seed must
+// be read back whole by its reader, so fuzzing starts from deep inside each
+// parser. LORVANE_WRITE_FUZZ_SEEDS=1 also writes them to tests/data/fuzz/.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "raster/bmp_file.h"
+#include "raster/channel.h"
+#include "raster/memory_stream.h"
+#include "raster/mtc.h"
+#include "recording/event_mngr.h"
+#include "recording/event_stream_walk.h"
+#include "recording/image_file.h"
+#include "recording/imaging/block_pack.h"
+#include "tests/recording/imaging_test_util.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Seed {
+    std::string name;
+    Bytes bytes;
+};
+
+Bytes readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Writes each seed when asked to; the committed corpora come from here.
+void keep(const std::string& target, const std::vector<Seed>& seeds)
+{
+    const char* w = std::getenv("LORVANE_WRITE_FUZZ_SEEDS");
+    if (!w || std::string(w) != "1") return;
+    for (const auto& s : seeds) {
+        std::ofstream out(testsupport::dataPath("fuzz/" + target + "/" + s.name), std::ios::binary | std::ios::trunc);
+        ASSERT_TRUE(out) << "create tests/data/fuzz/" << target << " first";
+        out.write(reinterpret_cast<const char*>(s.bytes.data()), std::streamsize(s.bytes.size()));
+    }
+}
+
+TMTC picture(int w, int h)
+{
+    TMTC img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img.seek(x, y);
+            p[0] = uint8_t(40 * x + 7), p[1] = uint8_t(60 * y + 3), p[2] = uint8_t(x * y * 17), p[3] = uint8_t(85 * (x + y));
+        }
+    return img;
+}
+
+// The raster core's own BMP files: 24 and 32 bits, and the 8-bit grey channel.
+std::vector<Seed> ownBmpFiles(bool withGrey)
+{
+    const std::string dir = testsupport::makeTempDir("fuzz_seeds_bmp");
+    std::vector<Seed> seeds;
+    auto add = [&](const std::string& name, bool ok) {
+        EXPECT_TRUE(ok) << name;
+        seeds.push_back({name, readAll(dir + "/" + name)});
+    };
+    add("ok_24bit_3x2.bmp", bmpFile::saveBitmap(picture(3, 2), dir + "/ok_24bit_3x2.bmp", 96));
+    add("ok_24bit_1x1.bmp", bmpFile::saveBitmap(picture(1, 1), dir + "/ok_24bit_1x1.bmp", 0));
+    add("ok_32bit_2x3.bmp", bmpFile::saveBitmap32(picture(2, 3), dir + "/ok_32bit_2x3.bmp", 350));
+    if (withGrey) {
+        TChannel ch(3, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) *ch.seek(x, y) = uint8_t(50 * x + 100 * y);
+        add("ok_grey_8bit_3x2.bmp", bmpFile::save(ch, dir + "/ok_grey_8bit_3x2.bmp", 72));
+    }
+    return seeds;
+}
+
+void putLE(Bytes& b, uint32_t v, int n)
+{
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// Kinds of BMP the program does not write but reads from other programs.
+Bytes foreignBmp(uint16_t bits, uint32_t compression, const Bytes& table, const Bytes& pixels, int w, int h)
+{
+    Bytes b{'B', 'M'};
+    const uint32_t off = 14 + 40 + uint32_t(table.size());
+    putLE(b, off + uint32_t(pixels.size()), 4);
+    putLE(b, 0, 4);
+    putLE(b, off, 4);
+    for (uint32_t v : {40u, uint32_t(w), uint32_t(h)}) putLE(b, v, 4);
+    putLE(b, 1, 2);
+    putLE(b, bits, 2);
+    const uint32_t colours = bits <= 8 ? uint32_t(table.size() / 4) : 0;
+    for (uint32_t v : {compression, uint32_t(pixels.size()), 2835u, 2835u, colours, 0u}) putLE(b, v, 4);
+    b.insert(b.end(), table.begin(), table.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+Bytes palette(int n)
+{
+    Bytes p;
+    for (int i = 0; i < n; ++i) p.insert(p.end(), {uint8_t(i * 60), uint8_t(255 - i * 50), uint8_t(i * 30), 0});
+    return p;
+}
+
+bool imageLoads(gdll::TImageFileType type, const Bytes& b)
+{
+    int dpi = -1;
+    return gdll::imageFromMemory(type, b.data(), b.size(), &dpi) != nullptr;
+}
+
+}  // namespace
+
+TEST(FuzzSeeds, BmpFilesOfTheRasterCore)
+{
+    auto seeds = ownBmpFiles(false);
+    for (const auto& s : seeds) {
+        TMTC img;
+        int32_t dpi = 0;
+        EXPECT_TRUE(bmpFile::loadBitmap(img, s.bytes.data(), int64_t(s.bytes.size()), &dpi)) << s.name;
+    }
+    keep("bmp_file", seeds);
+}
+
+TEST(FuzzSeeds, ImageFilesOfEveryKind)
+{
+    auto bmp = ownBmpFiles(true);
+    // 4-bit palette rows, 8-bit run-length data with a jump, 16-bit bit fields.
+    bmp.push_back({"ok_4bit_palette_3x2.bmp", foreignBmp(4, 0, palette(16), {0x12, 0x30, 0, 0, 0x45, 0x60, 0, 0}, 3, 2)});
+    bmp.push_back({"ok_rle8_4x3.bmp",
+                   foreignBmp(8, 1, palette(4), {3, 1, 1, 2, 0, 0, 0, 2, 1, 1, 0, 3, 2, 3, 1, 0, 0, 1}, 4, 3)});
+    Bytes masks;
+    for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) putLE(masks, m, 4);
+    bmp.push_back({"ok_16bit_565_2x2.bmp", foreignBmp(16, 3, masks, {0x1F, 0, 0xE0, 0x07, 0, 0xF8, 0xFF, 0xFF}, 2, 2)});
+    for (const auto& s : bmp) EXPECT_TRUE(imageLoads(gdll::TImageFileType::bmp, s.bytes)) << s.name;
+    keep("image_bmp", bmp);
+
+    std::vector<Seed> png;
+    {
+        PngSpec s;  // 3 x 2 RGBA with a resolution
+        s.rows = {{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+        s.physUnit = PNG_RESOLUTION_METER;
+        s.physX = 3780;
+        png.push_back({"ok_rgba_3x2.png", writePng(s)});
+    }
+    {
+        PngSpec s;  // 2-bit palette with transparency
+        s.width = 5, s.colour = PNG_COLOR_TYPE_PALETTE, s.depth = 2;
+        s.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
+        s.trns = {0, 128};
+        s.rows = {{0x1B, 0x40}, {0xE4, 0xC0}};
+        png.push_back({"ok_palette_2bit_trns_5x2.png", writePng(s)});
+    }
+    {
+        PngSpec s;  // 16-bit grey, interlaced
+        s.width = 5, s.height = 5, s.colour = PNG_COLOR_TYPE_GRAY, s.depth = 16, s.interlaced = true;
+        for (int y = 0; y < 5; ++y) {
+            std::vector<uint8_t> r;
+            for (int x = 0; x < 5; ++x) r.insert(r.end(), {uint8_t(x * 50), uint8_t(y * 40)});
+            s.rows.push_back(r);
+        }
+        png.push_back({"ok_grey16_interlaced_5x5.png", writePng(s)});
+    }
+    {
+        PngSpec s;  // grey with alpha
+        s.width = 2, s.height = 2, s.colour = PNG_COLOR_TYPE_GRAY_ALPHA;
+        s.rows = {{10, 255, 200, 0}, {90, 128, 255, 64}};
+        png.push_back({"ok_grey_alpha_2x2.png", writePng(s)});
+    }
+    for (const auto& s : png) EXPECT_TRUE(imageLoads(gdll::TImageFileType::png, s.bytes)) << s.name;
+    keep("image_png", png);
+
+    std::vector<Seed> jpeg;
+    auto pixels = [](int w, int h, int comps) {
+        std::vector<uint8_t> p(size_t(w * h * comps));
+        for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 37 + (i >> 4) * 11);
+        return p;
+    };
+    {
+        JpegSpec s;  // baseline RGB with a resolution in dots per inch
+        s.pixels = pixels(16, 16, 3), s.quality = 75, s.densityUnit = 1, s.density = 300;
+        jpeg.push_back({"ok_rgb_16x16.jpg", writeJpeg(s)});
+    }
+    {
+        JpegSpec s;  // progressive RGB
+        s.pixels = pixels(16, 16, 3), s.quality = 60, s.progressive = true;
+        jpeg.push_back({"ok_progressive_16x16.jpg", writeJpeg(s)});
+    }
+    {
+        JpegSpec s;  // grey, odd size
+        s.width = 9, s.height = 7, s.space = JCS_GRAYSCALE, s.components = 1, s.pixels = pixels(9, 7, 1), s.quality = 80;
+        jpeg.push_back({"ok_grey_9x7.jpg", writeJpeg(s)});
+    }
+    {
+        JpegSpec s;  // CMYK
+        s.width = 8, s.height = 8, s.space = JCS_CMYK, s.components = 4, s.pixels = pixels(8, 8, 4), s.quality = 70;
+        jpeg.push_back({"ok_cmyk_8x8.jpg", writeJpeg(s)});
+    }
+    for (const auto& s : jpeg) EXPECT_TRUE(imageLoads(gdll::TImageFileType::jpeg, s.bytes)) << s.name;
+    keep("image_jpeg", jpeg);
+}
+
+TEST(FuzzSeeds, PackedBlocks)
+{
+    // Input: the 3-byte unpacked length, then the packed blocks.
+    auto packed = [](const std::vector<Bytes>& blocks) {
+        Bytes out;
+        putLE(out, uint32_t(blocks.front().size()), 3);
+        for (const auto& b : blocks) {
+            void* buf = nullptr;
+            size_t bufSize = 0;
+            const size_t n = gdll::compressToMemory(b.data(), b.size(), buf, bufSize);
+            EXPECT_GT(n, 0u);
+            out.insert(out.end(), static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + n);
+            std::free(buf);
+        }
+        return out;
+    };
+    Bytes tile(32 * 32 * 4);
+    for (size_t i = 0; i < tile.size(); ++i) tile[i] = uint8_t((i % 4 == 3) ? 255 : (i / 128) * 8 + i % 7);
+    Bytes noise(300);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 2654435761u >> 13);
+    Bytes flat(64, 0x5A), flat2(64, 0xA5);
+    std::vector<Seed> seeds = {
+        {"ok_tile_32x32.bin", packed({tile})},
+        {"ok_noise_300.bin", packed({noise})},
+        {"ok_two_blocks_64.bin", packed({flat, flat2})},
+        {"ok_empty_block.bin", packed({Bytes{}})},
+    };
+    for (const auto& s : seeds) {
+        const size_t len = size_t(s.bytes[0]) | size_t(s.bytes[1]) << 8 | size_t(s.bytes[2]) << 16;
+        Bytes dst(len);
+        EXPECT_TRUE(gdll::decompressToMemory(s.bytes.data() + 3, s.bytes.size() - 3, dst.data(), len)) << s.name;
+    }
+    keep("block_unpack", seeds);
+}
+
+TEST(FuzzSeeds, RecordedEventStreams)
+{
+    auto saved = [](CEventMngr& m) {
+        TMemoryStream out;
+        EXPECT_EQ(m.saveDataAll(out), m.curLength);
+        return out.Bytes();
+    };
+    std::vector<Seed> seeds;
+    {
+        CEventMngr m(nullptr, 1u << 20, 4096);
+        ASSERT_TRUE(m.startRecording(nullptr, nullptr, 8, 8));
+        const uint16_t layer[2] = {1, 2};
+        ASSERT_TRUE(m.writeUnitPacket(4, 1, layer, 4));
+        const uint8_t rec[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_TRUE(m.writeEventPacket(0, 16, rec, 8));
+        std::vector<uint8_t> tone(160, 0);
+        tone[0] = 42;
+        ASSERT_TRUE(m.writeEventPacket(0, 36, tone.data(), 160));
+        std::vector<uint8_t> nib(42, 0);
+        nib[0] = 7, nib[36] = 2;
+        ASSERT_TRUE(m.writeUnitPacket(0, 74, nib.data(), 42));
+        seeds.push_back({"ok_units_and_status.bin", saved(m)});
+    }
+    {
+        CEventMngr m(nullptr, 1u << 20, 4096);
+        ASSERT_TRUE(m.startRecording(nullptr, nullptr, 8, 8));
+        std::vector<uint8_t> pixels(600);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+        uint8_t head[22] = {};
+        const uint32_t n = uint32_t(pixels.size());
+        std::memcpy(head + 12, &n, 4);
+        ASSERT_TRUE(m.writeUnitPacket(12, 0, head, 22, pixels.data(), n));
+        const uint32_t infoLen = 20;
+        std::vector<uint8_t> info(infoLen, 0xAB);
+        ASSERT_TRUE(m.writeUnitPacket(1, 99, &infoLen, 4, info.data(), infoLen));
+        seeds.push_back({"ok_pixels_and_info.bin", saved(m)});
+    }
+    for (const auto& s : seeds) {
+        const SEvStreamWalk w = evStreamWalk::walkStreamBytes(s.bytes.data(), s.bytes.size());
+        EXPECT_TRUE(w.loaded && w.complete) << s.name << " stopped at " << w.stopPos;
+        EXPECT_GE(w.packets, 3u) << s.name;
+    }
+    keep("event_stream", seeds);
+}
