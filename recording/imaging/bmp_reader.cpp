@@ -215,6 +215,7 @@ GDllErr bmpDecode(const uint8_t* data, size_t len, SDibImage& out)
     // The last row may lack its padding; anything shorter is a cut file,
     // refused before the pixels are allocated.
     if (!rle && (len - pixelsAt) < stride * size_t(L.height - 1) + used) return GDLLERR_FORMAT;
+    if (rle && !isImageSizePlausible(L.width, L.height, len)) return GDLLERR_TOO_LARGE;
 
     const int32_t xppm = int32_t(rd32(h + 24)), yppm = int32_t(rd32(h + 28));
     GDllErr e = allocDibImage(out, L.width, L.height, hsize, xppm, yppm);

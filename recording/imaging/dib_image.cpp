@@ -1,5 +1,6 @@
 #include "recording/imaging/dib_image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -10,6 +11,11 @@ bool isImageSizeAllowed(int64_t width, int64_t height)
 {
     return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
            width * height * 4 < (int64_t(1) << 31);
+}
+
+bool isImageSizePlausible(int64_t width, int64_t height, size_t fileBytes)
+{
+    return width * height <= int64_t(std::min<size_t>(fileBytes, size_t(1) << 40)) * kMaxPixelsPerFileByte;
 }
 
 GDllErr allocDibImage(SDibImage& out, int width, int height, uint32_t headerSize, int32_t xPelsPerMeter,

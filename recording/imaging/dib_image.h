@@ -29,6 +29,15 @@ struct SDibImage {
 constexpr int kMaxImageSide = 32767;
 bool isImageSizeAllowed(int64_t width, int64_t height);
 
+// Formats that can describe a huge picture in a few bytes (run-length BMP,
+// JPEG) are refused beyond this many pixels per byte of the file, before any
+// pixel memory is taken: a tiny hostile file must not cost gigabytes. Real
+// files stay far below it: photos and drawings pack tens of pixels per byte,
+// and even a blank JPEG or run-length picture spends a byte or so per row or
+// per few hundred pixels.
+constexpr int64_t kMaxPixelsPerFileByte = 16384;
+bool isImageSizePlausible(int64_t width, int64_t height, size_t fileBytes);
+
 // Sets up out for a width x height picture (zeroed pixels); GDLLERR_TOO_LARGE
 // beyond the limits, GDLLERR_MEMORY when the pixels cannot be had.
 GDllErr allocDibImage(SDibImage& out, int width, int height, uint32_t headerSize, int32_t xPelsPerMeter,

@@ -53,7 +53,10 @@ void runDecode(JpegJob* job, jpeg_decompress_struct* c, const uint8_t* data, siz
     jpeg_mem_src(c, data, static_cast<unsigned long>(len));
     c->progress = &job->progress;
     if (jpeg_read_header(c, TRUE) != JPEG_HEADER_OK) return;
-    if (!isImageSizeAllowed(c->image_width, c->image_height)) {
+    // Checked before jpeg_start_decompress, which takes the whole-picture
+    // coefficient memory of a progressive file.
+    if (!isImageSizeAllowed(c->image_width, c->image_height) ||
+        !isImageSizePlausible(c->image_width, c->image_height, len)) {
         job->result = GDLLERR_TOO_LARGE;
         return;
     }

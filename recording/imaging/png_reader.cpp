@@ -43,6 +43,13 @@ void runDecode(PngJob* job, png_structp png, png_infop info)
 {
     if (setjmp(job->jump)) return;
     png_set_read_fn(png, job, pngRead);
+    // Only the chunks the picture needs are read; text, profiles and the rest
+    // are skipped unread (libpng would take a buffer of any stated length).
+    static const png_byte kSkipped[] =
+        "iCCP\0sPLT\0tEXt\0zTXt\0iTXt\0eXIf\0hIST\0sCAL\0pCAL\0sBIT\0tIME\0oFFs\0bKGD\0cHRM\0gAMA\0sRGB";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
+    png_set_chunk_malloc_max(png, 8u << 20);
     png_read_info(png, info);
 
     png_uint_32 w = 0, h = 0;
@@ -52,6 +59,10 @@ void runDecode(PngJob* job, png_structp png, png_infop info)
         job->err = GDLLERR_TOO_LARGE;
         return;
     }
+    // Deflate unpacks at most 1032 bytes from each packed byte: a file too
+    // small to hold the stated picture is refused before its pixels are taken.
+    const uint64_t rawBits = uint64_t(w) * h * png_get_channels(png, info) * uint64_t(depth);
+    if (rawBits / 8 > uint64_t(job->len) * 1032) return;
     png_set_expand(png);  // palette, low-depth grey and tRNS to 8-bit channels
     png_set_scale_16(png);
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
