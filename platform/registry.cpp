@@ -111,10 +111,10 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate)
     return true;
 }
 
-void TRegistry::CloseKey()
+bool TRegistry::CloseKey()
 {
-    registryStore().flush();
     m_path.clear();
+    return registryStore().flush();
 }
 
 bool TRegistry::KeyExists(const std::string& key) { return registryStore().keyExists(resolve(key)); }

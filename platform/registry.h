@@ -27,8 +27,9 @@ public:
     // Opens the key; without canCreate only a key that exists. True when open.
     bool OpenKey(const std::string& key, bool canCreate);
     bool OpenKeyReadOnly(const std::string& key) { return OpenKey(key, false); }
-    // Back to the root; writes pending changes through.
-    void CloseKey();
+    // Back to the root; writes pending changes through and answers whether
+    // they were stored.
+    bool CloseKey();
     const std::string& CurrentPath() const { return m_path; }
 
     bool KeyExists(const std::string& key);

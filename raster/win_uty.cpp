@@ -4,30 +4,10 @@
 
 #include "platform/screen.h"
 #include "platform/virtual_keys.h"
-#if __has_include("raster/ex_utils.h")
 #include "raster/ex_utils.h"
-#define LORVANE_HAVE_EX_UTILS 1
-#endif
 #include "raster/stream.h"
 
 namespace winUty {
-
-namespace {
-#ifdef LORVANE_HAVE_EX_UTILS
-bool clampInto(sBox& b, const sBox& frame) { return exUtils::clampBoxIntoBox(b, frame); }
-#else
-// Until the geometry helpers land: the same rule as exUtils::clampBoxIntoBox.
-bool clampInto(sBox& b, const sBox& frame)
-{
-    if (b.w > frame.w || b.h > frame.h) return false;
-    if (b.x < frame.x) b.x = frame.x;
-    if (b.x + b.w > frame.x + frame.w) b.x = frame.x + frame.w - b.w;
-    if (b.y < frame.y) b.y = frame.y;
-    if (b.y + b.h > frame.y + frame.h) b.y = frame.y + frame.h - b.h;
-    return true;
-}
-#endif
-}  // namespace
 
 bool arrowKeyToDelta(int vk, TPoint* d)
 {
@@ -50,7 +30,7 @@ bool fitWindowToScreen(platform::TWindowHandle window, TPoint& pos)
         frame.h = prim.y;
     }
     sBox moved = win;
-    if (!clampInto(moved, frame)) return false;
+    if (!exUtils::clampBoxIntoBox(moved, frame)) return false;
     pos = {moved.x, moved.y};
     return moved.x != win.x || moved.y != win.y;
 }

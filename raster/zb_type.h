@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -71,14 +72,14 @@ template <class T> bool regReadIntegerVar(platform::TRegistry& reg, const std::s
         v = def;
         return false;
     }
-    __builtin_memcpy(&v, &i, 4);
+    std::memcpy(&v, &i, 4);
     return true;
 }
 template <class T> bool regWriteIntegerVar(platform::TRegistry& reg, const std::string& name, const T& v)
 {
     static_assert(sizeof(T) == 4 && std::is_trivially_copyable_v<T>);
     int32_t i;
-    __builtin_memcpy(&i, &v, 4);
+    std::memcpy(&i, &v, 4);
     return reg.WriteInteger(name, i);
 }
 

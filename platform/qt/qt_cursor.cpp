@@ -51,7 +51,7 @@ void QtCursor::setCursorById(int id)
     }
     if (!m_restorePending) {
         m_restorePending = true;
-        QTimer::singleShot(0, QGuiApplication::instance(), [this] { restore(); });
+        QTimer::singleShot(0, this, [this] { restore(); });
     }
 }
 

@@ -4,11 +4,13 @@
 // returns to the loop.
 #pragma once
 
+#include <QObject>
+
 #include "platform/cursor.h"
 
 namespace platform {
 
-class QtCursor : public ICursor {
+class QtCursor : public QObject, public ICursor {
 public:
     ~QtCursor() override;
     void setCursorById(int id) override;

@@ -46,7 +46,9 @@ std::optional<RegValue> QtRegistryStore::readValue(const std::string& key, const
 
 bool QtRegistryStore::writeValue(const std::string& key, const std::string& name, const RegValue& value)
 {
-    if (!m_settings.isWritable()) return false;
+    // Writes go through at flush (TRegistry::CloseKey); a store that cannot be
+    // written, or whose last flush failed, refuses them at once.
+    if (!m_settings.isWritable() || m_settings.status() == QSettings::AccessError) return false;
     if (value.kind == RegValue::Kind::Binary)
         m_settings.setValue(fullKey(key, name), QByteArray(value.data.data(), qsizetype(value.data.size())));
     else

@@ -1,6 +1,7 @@
 #include "raster/my_memory.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -113,6 +114,30 @@ TEST(MyMemory, IndexedReadsPeekAndGuardedCopies)
     EXPECT_EQ(m.ReadDWORD(), 0u);
     m.SetPosition(-50);
     EXPECT_EQ(m.ReadInteger(), 0);
+}
+
+TEST(MyMemory, DirectAccessThroughTheBufferAddresses)
+{
+    TMyMemory m(8);
+    m.SetStreamSize(3);  // fresh memory counted as written, filled by the caller
+    std::memcpy(m.BeginBuffer(), "\x01\x02\x03", 3);
+    EXPECT_EQ(m.m_allocated, 3);
+    EXPECT_EQ(m.ReadBYTE(), 1);
+    EXPECT_EQ(m.PositionBuffer(), m.BeginBuffer() + 1);
+
+    m.AllocateBuffer(4);  // grows by the step: 3 + 8
+    EXPECT_EQ(m.m_allocated, 11);
+    std::memcpy(m.WritedBuffer(), "\x04\x05\x06\x07", 4);
+    m.WritedSeek(4);  // count the bytes written directly
+    m.WritedSeek(-1);  // and take the last back
+    EXPECT_EQ(written(m), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    m.Seek(20);  // a forward seek makes room first
+    EXPECT_EQ(m.m_allocated, 31);
+    EXPECT_EQ(m.m_position, 21);
+    m.Seek(-20);
+    EXPECT_EQ(m.ReadBYTE(), 2);
+    m.Last();
+    EXPECT_EQ(m.ReadRemain(), 0);
 }
 
 TEST(MyMemory, ProgressOfEmptyAndPartlyRead)
