@@ -274,7 +274,7 @@ bool CBlockVMTC::clipBltTo(CBlockVMTC* src, const sBox& dstBox, const sBox& srcB
             const bool wholeSquare = part.x0 == m.x0 && part.y0 == m.y0 && part.x1 == m.x1 && part.y1 == m.y1;
 
             // The source blocks under it (one to four).
-            const SBlockPack* pieces[4];
+            const SBlockPack* pieces[4] = {};
             sRect rects[4];
             int32_t n = 0;
             for (int32_t sy = part.y0; sy < part.y1;) {
@@ -289,6 +289,7 @@ bool CBlockVMTC::clipBltTo(CBlockVMTC* src, const sBox& dstBox, const sBox& srcB
                 sy = ny;
             }
 
+            if (n == 0) continue;
             // Uniform shortcut: an uncommitted base block under one uniform
             // colour changes only its value (a transparent one changes nothing).
             if (!d->commit) {
