@@ -1,5 +1,7 @@
 #include "raster/paper_pixel.h"
 
+#include "raster/color_h.h"
+
 namespace Paper {
 
 using stdPaint::mul255;
@@ -52,6 +54,30 @@ void alphaPutMax(uint8_t* p, uint32_t v, uint32_t w)
 {
     const uint8_t x = mul255(v, w);
     if (x > *p) *p = x;
+}
+
+namespace {
+constexpr std::array<int32_t, 2048> linearCurve()
+{
+    std::array<int32_t, 2048> t{};
+    for (int32_t i = 0; i < 2048; ++i) t[i] = (i * 65536 + 1023) / 2047;  // never a tie: 2047 is odd
+    return t;
+}
+}  // namespace
+
+constinit std::array<int32_t, 2048> tblCurve = linearCurve();
+
+void pixelPutCurve(psBGRA p, uint32_t, uint32_t w)
+{
+    if ((w & 255) == 0) return;
+    int32_t hls[3];
+    colorH::bgraToHls(*p, hls);
+    int32_t idx = ((hls[1] >> 13) * 2047) / 2040;
+    idx = idx < 0 ? 0 : (idx > 2047 ? 2047 : idx);
+    hls[1] = tblCurve[idx] * 255;
+    sBGRA t = *p;
+    colorH::hlsToBgra(hls, t);
+    stdPaint::putAlphaRGB(p, t.all, w);
 }
 
 }  // namespace Paper

@@ -4,6 +4,7 @@
 // colour's alpha and some write the destination alpha (said per routine).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "raster/std_paint.h"
@@ -27,5 +28,13 @@ void pixelPutBlend(psBGRA p, uint32_t c, uint32_t w);
 void alphaErase(psBGRA p, uint32_t c, uint32_t w);
 // Byte put: *p = max(*p, v * w / 255).
 void alphaPutMax(uint8_t* p, uint32_t v, uint32_t w);
+
+// The lightness curve of pixelPutCurve: 2048 16.16 values 0..65536 from dark
+// to light. Starts as the straight line; the stroke set-up rebuilds it
+// (makeGammaTable) before a darken or lighten stroke.
+extern std::array<int32_t, 2048> tblCurve;
+// Maps the destination's lightness (H, L, S in 16.16) through tblCurve and
+// puts the result with stdPaint.putAlphaRGB(w); the colour c is not read.
+void pixelPutCurve(psBGRA p, uint32_t c, uint32_t w);
 
 }  // namespace Paper

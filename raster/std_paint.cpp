@@ -1,5 +1,7 @@
 #include "raster/std_paint.h"
 
+#include "raster/ex_utils.h"
+
 namespace stdPaint {
 
 namespace {
@@ -28,14 +30,6 @@ struct DitherContext {
 
 DitherContext g_dither;
 
-// The generator step of exUtils.nextRand: a value in min .. max - 1.
-int32_t nextDitherValue(SRand& r)
-{
-    ++r.cnt;
-    r.val = r.val * 134775813u + 1u;
-    const uint32_t span = static_cast<uint32_t>(r.range.max - r.range.min);
-    return r.range.min + static_cast<int32_t>((static_cast<uint64_t>(span) * r.val) >> 32);
-}
 
 }  // namespace
 
@@ -100,7 +94,7 @@ void setDitherPut(fptrPixelPut4core put, const SRand& rand, uint8_t strength)
 
 void putDither(psBGRA p, uint32_t c, uint32_t w)
 {
-    const int32_t r = nextDitherValue(g_dither.rand);
+    const int32_t r = exUtils::nextRand(g_dither.rand);
     if (static_cast<int32_t>(mulDiv255(g_dither.strength, c >> 24)) > r) g_dither.put(p, c, w);
 }
 

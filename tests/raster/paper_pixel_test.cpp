@@ -57,3 +57,18 @@ TEST(PaperPixel, AlphaPutMax)
     Paper::alphaPutMax(&b, 255, 128);
     EXPECT_EQ(b, 200);
 }
+
+TEST(PaperPixel, PutCurveMapsLightness)
+{
+    // Straight curve: red's lightness 127.5 reads entry 1023 (32752), so the
+    // colour comes back a step darker.
+    EXPECT_EQ(put(Paper::pixelPutCurve, 0x80FF0000, 0, 255), 0x80FE0000u);
+    EXPECT_EQ(put(Paper::pixelPutCurve, 0x80FF0000, 0, 0), 0x80FF0000u);
+
+    const auto saved = Paper::tblCurve;
+    Paper::tblCurve.fill(32768);  // every lightness to 127.5
+    EXPECT_EQ(put(Paper::pixelPutCurve, 0x11646464, 0x00FFFFFF, 255), 0x117F7F7Fu);
+    // Half weight: 100 moves half way to 127.
+    EXPECT_EQ(put(Paper::pixelPutCurve, 0x11646464, 0x00FFFFFF, 128), 0x11717171u);
+    Paper::tblCurve = saved;
+}

@@ -1,0 +1,75 @@
+// Layer blend modes and their per-mode table: display name, neutral colour,
+// pixel operators and mix flags of each of the 22 modes, the merge routine of
+// each mode and the shortcuts the merge takes for common mode pairs.
+//
+// Mode numbers come from files, events and the clipboard: look them up through
+// getLayerModeInfo (which masks with 127 and answers nullptr outside 0..21),
+// never by indexing the tables with an unchecked value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "raster/colour.h"
+#include "raster/mix_pixel.h"
+#include "raster/std_paint.h"
+
+// Stored order: the numbers are those of files and events.
+enum TLayerMode : uint8_t {
+    LM_MUL,
+    LM_ADD,
+    LM_SUB,
+    LM_STD,
+    LM_SCR,
+    LM_OVLY,
+    LM_HARDLIGHT,
+    LM_SOFTLIGHT,
+    LM_DIF,
+    LM_EXCLUSION,
+    LM_DARK,
+    LM_LIGHT,
+    LM_BURN,
+    LM_DODGE,
+    LM_HUE,
+    LM_SATURATION,
+    LM_COLOR,
+    LM_LUMINOSITY,
+    LM_SUBNEG,
+    LM_LINEARLIGHT,
+    LM_VIVIDLIGHT,
+    LM_PINLIGHT,
+    LM_MAX_NUM
+};
+
+// One row of the mode table. In memory only (it holds routine pointers).
+struct SLayerParam {
+    TLayerMode mode;
+    const char* name;          // display name from the string table; loaded at start-up
+    sBGRA bg;                  // neutral colour of a new layer, alpha 0
+    fptrPixelPut4core fnPutA;  // weight = opacity * source pixel alpha
+    fptrPixelPut4core fnPut;   // weight = opacity
+    sBGRA c0;                  // start colour of the general mixer
+    bsMixTypeFlag flags;
+};
+
+// A merge routine chosen for a (destination mode, source mode) pair.
+struct SMixShortcut {
+    uint8_t dstMode;
+    uint8_t srcMode;
+    fptrPixelPut4core fnMix;
+};
+
+extern SLayerParam tblLayerParam[LM_MAX_NUM];
+// The merge routine of each mode, indexed by the mode of the layer merged in.
+extern const fptrPixelPut4core tblLayerMix[LM_MAX_NUM];
+extern const SMixShortcut tblMixShortcut[6];
+
+// The row of mode & 127, or nullptr outside 0..21.
+const SLayerParam* getLayerModeInfo(int mode);
+// The display name; false (and an empty name) for a mode outside 0..21.
+bool getLayerModeName(int mode, std::string& name);
+// The neutral colour; transparent white for a mode outside 0..21.
+uint32_t getLayerModeBgColor(int mode);
+// The first shortcut in force for the mix version (0 and 1: two records,
+// 2: four, 3 and later: six) whose modes match by their low bytes; nullptr when none.
+const SMixShortcut* findMixShortcut(int dstMode, int srcMode, int ver);
