@@ -44,7 +44,8 @@ Images& images()
 
 void report(benchmark::State& state)
 {
-    state.counters["Mpix/s"] = benchmark::Counter(kMegapixels * double(state.iterations()), benchmark::Counter::kIsRate);
+    // Reported as pixels per second (e.g. "pixels=1.3G/s" is 1300 megapixels per second).
+    state.counters["pixels"] = benchmark::Counter(kMegapixels * 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // bltEx with an opacity between 0 and 255: the colour blend, target alpha kept.
