@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/fakes.h"
+#include "platform/scoped_install.h"
 
 namespace platform {
 
@@ -36,12 +37,6 @@ std::mutex& tableMutex()
 {
     static std::mutex m;
     return m;
-}
-
-std::shared_ptr<IClipboard>& slot()
-{
-    static std::shared_ptr<IClipboard> p;
-    return p;
 }
 
 }  // namespace
@@ -88,18 +83,11 @@ int registerClipboardFormat(const std::string& name)
     return next;
 }
 
-IClipboard& clipboard()
-{
-    auto& p = slot();
-    if (!p) p = std::make_shared<MemoryClipboard>();
-    return *p;
-}
+IClipboard& clipboard() { return ServiceSlot<IClipboard, MemoryClipboard>::get(); }
 
 std::shared_ptr<IClipboard> install(std::shared_ptr<IClipboard> impl)
 {
-    auto old = std::move(slot());
-    slot() = std::move(impl);
-    return old;
+    return ServiceSlot<IClipboard, MemoryClipboard>::exchange(std::move(impl));
 }
 
 }  // namespace platform

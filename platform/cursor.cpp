@@ -1,4 +1,5 @@
 #include "platform/cursor.h"
+#include "platform/scoped_install.h"
 
 namespace platform {
 
@@ -8,25 +9,13 @@ public:
     void setCursorById(int) override {}
 };
 
-std::shared_ptr<ICursor>& slot()
-{
-    static std::shared_ptr<ICursor> p;
-    return p;
-}
 }  // namespace
 
-ICursor& cursor()
-{
-    auto& p = slot();
-    if (!p) p = std::make_shared<NoCursor>();
-    return *p;
-}
+ICursor& cursor() { return ServiceSlot<ICursor, NoCursor>::get(); }
 
 std::shared_ptr<ICursor> install(std::shared_ptr<ICursor> impl)
 {
-    auto old = std::move(slot());
-    slot() = std::move(impl);
-    return old;
+    return ServiceSlot<ICursor, NoCursor>::exchange(std::move(impl));
 }
 
 }  // namespace platform

@@ -1,29 +1,15 @@
 #include "platform/key_state.h"
 
 #include "platform/fakes.h"
+#include "platform/scoped_install.h"
 
 namespace platform {
 
-namespace {
-std::shared_ptr<IKeyState>& slot()
-{
-    static std::shared_ptr<IKeyState> p;
-    return p;
-}
-}  // namespace
-
-IKeyState& keyState()
-{
-    auto& p = slot();
-    if (!p) p = std::make_shared<FakeKeyState>();
-    return *p;
-}
+IKeyState& keyState() { return ServiceSlot<IKeyState, FakeKeyState>::get(); }
 
 std::shared_ptr<IKeyState> install(std::shared_ptr<IKeyState> impl)
 {
-    auto old = std::move(slot());
-    slot() = std::move(impl);
-    return old;
+    return ServiceSlot<IKeyState, FakeKeyState>::exchange(std::move(impl));
 }
 
 }  // namespace platform

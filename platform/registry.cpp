@@ -6,16 +6,11 @@
 
 #include "platform/fakes.h"
 #include "platform/registry_store.h"
+#include "platform/scoped_install.h"
 
 namespace platform {
 
 namespace {
-
-std::shared_ptr<IRegistryStore>& slot()
-{
-    static std::shared_ptr<IRegistryStore> p;
-    return p;
-}
 
 // Splits on either separator and drops empty names.
 std::vector<std::string> splitKey(const std::string& key)
@@ -78,18 +73,11 @@ bool parseDouble(const std::string& s, double& v)
 
 }  // namespace
 
-IRegistryStore& registryStore()
-{
-    auto& p = slot();
-    if (!p) p = std::make_shared<MemoryRegistryStore>();
-    return *p;
-}
+IRegistryStore& registryStore() { return ServiceSlot<IRegistryStore, MemoryRegistryStore>::get(); }
 
 std::shared_ptr<IRegistryStore> install(std::shared_ptr<IRegistryStore> impl)
 {
-    auto old = std::move(slot());
-    slot() = std::move(impl);
-    return old;
+    return ServiceSlot<IRegistryStore, MemoryRegistryStore>::exchange(std::move(impl));
 }
 
 TRegistry::~TRegistry() { CloseKey(); }

@@ -11,6 +11,30 @@
 
 namespace platform {
 
+// The one installed implementation of interface I; a Default is made on first use.
+template <class I, class Default> class ServiceSlot {
+public:
+    static I& get()
+    {
+        auto& p = ptr();
+        if (!p) p = std::make_shared<Default>();
+        return *p;
+    }
+    static std::shared_ptr<I> exchange(std::shared_ptr<I> impl)
+    {
+        auto old = std::move(ptr());
+        ptr() = std::move(impl);
+        return old;
+    }
+
+private:
+    static std::shared_ptr<I>& ptr()
+    {
+        static std::shared_ptr<I> p;
+        return p;
+    }
+};
+
 template <class I> class Scoped {
 public:
     template <class F> explicit Scoped(std::shared_ptr<F> now) : m_old(install(std::shared_ptr<I>(std::move(now)))) {}

@@ -1,29 +1,15 @@
 #include "platform/screen.h"
 
 #include "platform/fakes.h"
+#include "platform/scoped_install.h"
 
 namespace platform {
 
-namespace {
-std::shared_ptr<IScreen>& slot()
-{
-    static std::shared_ptr<IScreen> p;
-    return p;
-}
-}  // namespace
-
-IScreen& screen()
-{
-    auto& p = slot();
-    if (!p) p = std::make_shared<FakeScreen>();
-    return *p;
-}
+IScreen& screen() { return ServiceSlot<IScreen, FakeScreen>::get(); }
 
 std::shared_ptr<IScreen> install(std::shared_ptr<IScreen> impl)
 {
-    auto old = std::move(slot());
-    slot() = std::move(impl);
-    return old;
+    return ServiceSlot<IScreen, FakeScreen>::exchange(std::move(impl));
 }
 
 }  // namespace platform

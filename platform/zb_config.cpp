@@ -4,16 +4,11 @@
 #include "platform/fakes.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "platform/scoped_install.h"
 
 namespace platform {
 
 namespace {
-std::shared_ptr<IMessageBoxes>& slot()
-{
-    static std::shared_ptr<IMessageBoxes> p;
-    return p;
-}
-
 // Answers without showing anything: for runs without a user.
 class SilentMessageBoxes : public IMessageBoxes {
 public:
@@ -33,18 +28,11 @@ public:
 };
 }  // namespace
 
-IMessageBoxes& messageBoxes()
-{
-    auto& p = slot();
-    if (!p) p = std::make_shared<SilentMessageBoxes>();
-    return *p;
-}
+IMessageBoxes& messageBoxes() { return ServiceSlot<IMessageBoxes, SilentMessageBoxes>::get(); }
 
 std::shared_ptr<IMessageBoxes> install(std::shared_ptr<IMessageBoxes> impl)
 {
-    auto old = std::move(slot());
-    slot() = std::move(impl);
-    return old;
+    return ServiceSlot<IMessageBoxes, SilentMessageBoxes>::exchange(std::move(impl));
 }
 
 }  // namespace platform
