@@ -15,6 +15,7 @@
 #include "raster/block_vmtc.h"
 #include "raster/bmp_file.h"
 #include "raster/ex_utils.h"
+#include "raster/mtc_transform.h"
 
 namespace {
 
@@ -418,34 +419,8 @@ bool CBlockVMTC::clipBltTcFrom(const TMTC* src, TPoint dpos, sBox box, uint32_t 
 
 // ---- transforms ----
 
-namespace {
 
-void flipBoxLR(TMTC& img, const sBox& b)
-{
-    for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        psBGRA row = img.seekBGRA(b.x, y);
-        std::reverse(row, row + b.w);
-    }
-}
-
-void flipBoxTB(TMTC& img, const sBox& b)
-{
-    for (int32_t i = 0; i < b.h / 2; ++i) {
-        psBGRA top = img.seekBGRA(b.x, b.y + i);
-        psBGRA bottom = img.seekBGRA(b.x, b.y + b.h - 1 - i);
-        std::swap_ranges(top, top + b.w, bottom);
-    }
-}
-
-void rotBox180(TMTC& img, const sBox& b)
-{
-    flipBoxLR(img, b);
-    flipBoxTB(img, b);
-}
-
-}  // namespace
-
-bool CBlockVMTC::transformVia(const sBox& box, void (*op)(TMTC& img, const sBox& box))
+bool CBlockVMTC::transformVia(const sBox& box, bool (*op)(TMTC& img, sBox box))
 {
     if (!isEnable()) return false;
     sBox b = box;
@@ -460,9 +435,9 @@ bool CBlockVMTC::transformVia(const sBox& box, void (*op)(TMTC& img, const sBox&
     return true;
 }
 
-bool CBlockVMTC::flipLR(const sBox& box) { return transformVia(box, flipBoxLR); }
-bool CBlockVMTC::flipTB(const sBox& box) { return transformVia(box, flipBoxTB); }
-bool CBlockVMTC::rot180(const sBox& box) { return transformVia(box, rotBox180); }
+bool CBlockVMTC::flipLR(const sBox& box) { return transformVia(box, mtcTransform::flipLR); }
+bool CBlockVMTC::flipTB(const sBox& box) { return transformVia(box, mtcTransform::flipTB); }
+bool CBlockVMTC::rot180(const sBox& box) { return transformVia(box, mtcTransform::rot180); }
 
 bool CBlockVMTC::rot90(TMTC* dst, bool right)
 {
