@@ -1,0 +1,32 @@
+// The settings store on a QSettings INI file: keys are its group paths,
+// text values QString, binary values QByteArray. Values of any other stored
+// type (a list, a variant) read as missing.
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include "platform/registry_store.h"
+
+namespace platform {
+
+class QtRegistryStore : public IRegistryStore {
+public:
+    explicit QtRegistryStore(const QString& iniPath);
+    // $XDG_CONFIG_HOME/Tamblewick/Lorvane5.ini (~/.config when unset).
+    static QString defaultPath();
+
+    std::optional<RegValue> readValue(const std::string& key, const std::string& name) override;
+    bool writeValue(const std::string& key, const std::string& name, const RegValue& value) override;
+    bool deleteValue(const std::string& key, const std::string& name) override;
+    bool keyExists(const std::string& key) override;
+    bool deleteKey(const std::string& key) override;
+    std::vector<std::string> valueNames(const std::string& key) override;
+    std::vector<std::string> subKeyNames(const std::string& key) override;
+    bool flush() override;
+
+private:
+    QSettings m_settings;
+};
+
+}  // namespace platform

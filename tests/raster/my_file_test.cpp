@@ -1,0 +1,133 @@
+#include "raster/my_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <sys/resource.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+int filesIn(const std::string& dir) { return int(std::distance(std::filesystem::directory_iterator(dir), {})); }
+
+class MyFile : public ::testing::Test {
+protected:
+    void SetUp() override { dir = testsupport::makeTempDir("myfile"); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_F(MyFile, TypedWritesAndReadsAreLittleEndian)
+{
+    std::string path = dir + "/t.bin";
+    TMyFile f;
+    ASSERT_TRUE(f.OpenWrite(path));
+    f.WriteBYTE(0x01);
+    f.WriteWORD(0x0302);
+    f.WriteDWORD(0x07060504);
+    ASSERT_TRUE(f.Close());
+    EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7}));
+
+    ASSERT_TRUE(f.OpenRead(path));
+    EXPECT_EQ(f.ReadBYTE(), 1);
+    EXPECT_EQ(f.ReadWORD(), 0x0302);
+    EXPECT_TRUE(f.Seek(2));
+    EXPECT_EQ(f.ReadDWORD(), 0x0706u);  // 2 bytes left: the missing ones read as 0
+    EXPECT_TRUE(f.Close());
+}
+
+TEST_F(MyFile, ReadSucceedsOnlyForTheFullCount)
+{
+    std::string path = dir + "/r.bin";
+    TMyFile w;
+    ASSERT_TRUE(w.OpenWrite(path));
+    std::vector<uint8_t> data(20, 9);
+    ASSERT_TRUE(w.Write(data.data(), 20));
+    ASSERT_TRUE(w.Close());
+
+    TMyFile f;
+    ASSERT_TRUE(f.OpenRead(path));
+    EXPECT_EQ(f.Size(), 20);
+    ASSERT_TRUE(f.Seek(15));
+    uint8_t buf[10];
+    EXPECT_FALSE(f.Read(buf, 10));  // 5 before the end
+    EXPECT_TRUE(f.Close());
+    EXPECT_TRUE(f.Close());  // twice is harmless
+    EXPECT_FALSE(f.Read(buf, 1));
+    EXPECT_FALSE(f.OpenRead(dir + "/missing"));
+    EXPECT_FALSE(f.OpenRead(dir));
+}
+
+TEST_F(MyFile, OldFileStaysUntilTheNewOneIsComplete)
+{
+    std::string path = dir + "/keep.bin";
+    {
+        std::ofstream(path, std::ios::binary) << "old";
+    }
+    TMyFile f;
+    ASSERT_TRUE(f.OpenWrite(path));
+    f.WriteDWORD(42);
+    EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));  // not emptied in place
+    f.Discard();
+    EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(filesIn(dir), 1);
+
+    // A write that fails (the file size limit) makes Close fail and keeps the old file.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    ASSERT_TRUE(f.OpenWrite(path));
+    std::vector<uint8_t> big(4096, 1);
+    EXPECT_FALSE(f.Write(big.data(), int32_t(big.size())));
+    f.WriteBYTE(1);
+    EXPECT_FALSE(f.Close());
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(filesIn(dir), 1);
+
+    // A typed write that fails is reported by Close too.
+    setrlimit(RLIMIT_FSIZE, &small);
+    ASSERT_TRUE(f.OpenWrite(path));
+    for (int i = 0; i < 300; ++i) f.WriteDWORD(uint32_t(i));
+    EXPECT_FALSE(f.Close());
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    ASSERT_TRUE(f.OpenWrite(path));
+    f.WriteBYTE('n');
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{'n'}));
+    EXPECT_EQ(filesIn(dir), 1);
+}
+
+TEST_F(MyFile, SavingKeepsTheModeAndFollowsLinks)
+{
+    std::string real = dir + "/real.bin";
+    {
+        std::ofstream(real) << "x";
+    }
+    std::filesystem::permissions(real, std::filesystem::perms(0640));
+    std::filesystem::create_symlink(real, dir + "/link.bin");
+    TMyFile f;
+    ASSERT_TRUE(f.OpenWrite(dir + "/link.bin"));
+    f.WriteBYTE('y');
+    ASSERT_TRUE(f.Close());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.bin"));
+    EXPECT_EQ(fileBytes(real), (std::vector<uint8_t>{'y'}));
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
+}
+
+}  // namespace
