@@ -98,9 +98,17 @@ public:
     int32_t srcPixelBytes() const { return m_srcBytes; }
     int32_t dstPixelBytes() const { return m_dstBytes; }
 
+    // The 32-bit sums run four lanes at a time where the processor allows;
+    // clearing this runs the plain per-byte sums, which give the same bytes
+    // (the tests compare them).
+    static bool s_vectorSums;
+
 protected:
     int32_t m_srcBytes = 4;
     int32_t m_dstBytes = 4;
+    // A flat source's view: rows are then reached through its row table
+    // instead of seekSrc. nullptr for sources that give only seekSrc.
+    const TCDataStruct* m_srcView = nullptr;
 
     // Clips the boxes and computes rate; false when either box is empty.
     bool setupRate();

@@ -314,3 +314,29 @@ TEST(ScaleToFit, ScaledImagesCroppedOrFramed)
     EXPECT_FALSE(gutil::makeScaledImage(sSize{2, 2}, &empty, false, bg, true));
     EXPECT_FALSE(gutil::makeScaledImage(sSize{0, 2}, &src, false, bg, true));
 }
+
+TEST(ScaleImage, VectorSumsGiveThePlainBytes)
+{
+    // Random pixels with every kind of alpha, scaled down, up and by odd
+    // ratios, straight and alpha-weighted.
+    TMTC src(37, 29);
+    uint32_t v = 7;
+    for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 37; ++x) {
+            v = v * 134775813u + 1u;
+            src.seekBGRA(x, y)->all = v;
+        }
+    const sSize sizes[] = {{5, 4}, {13, 11}, {37, 29}, {50, 31}, {111, 87}};
+    for (const sSize& sz : sizes)
+        for (bool premul : {false, true}) {
+            TMTC plain(sz.x, sz.y), vec(sz.x, sz.y);
+            CScaleImageTMTC a(&src, &plain), b(&src, &vec);
+            CScaleImage::s_vectorSums = false;
+            ASSERT_TRUE(premul ? a.scale2(box(0, 0, 37, 29), box(0, 0, sz.x, sz.y))
+                               : a.scale(box(0, 0, 37, 29), box(0, 0, sz.x, sz.y)));
+            CScaleImage::s_vectorSums = true;
+            ASSERT_TRUE(premul ? b.scale2(box(0, 0, 37, 29), box(0, 0, sz.x, sz.y))
+                               : b.scale(box(0, 0, 37, 29), box(0, 0, sz.x, sz.y)));
+            EXPECT_TRUE(gridsEqual(grid(plain), grid(vec), sz.x)) << sz.x << " premul " << premul;
+        }
+}
