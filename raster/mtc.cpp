@@ -19,9 +19,10 @@ sBox makeBox(int32_t x, int32_t y, int32_t w, int32_t h)
     return b;
 }
 
-inline uint8_t lerpByte23(uint32_t d, uint32_t s, uint32_t wd, uint32_t ws)
+// x / 255 for x <= 65025, in 16 bits.
+inline uint8_t div255(uint16_t x)
 {
-    return static_cast<uint8_t>((d * wd + s * ws) >> 23);
+    return static_cast<uint8_t>(static_cast<uint16_t>(x + 1 + (x >> 8)) >> 8);
 }
 
 }  // namespace
@@ -51,18 +52,25 @@ fptrImagePut exPutProc()
 
 void lerpRowRGB(psBGRA d, const sBGRA* s, int32_t w, uint32_t a)
 {
-    // Byte-wise over plain arrays so that the compiler can vectorise it; the
-    // arithmetic is that of stdPaint::putAlphaRGB, byte for byte.
-    const uint32_t ws = (a & 255) * 32897u;
-    const uint32_t wd = 0x80007Fu - ws;
-    uint8_t* db = reinterpret_cast<uint8_t*>(d);
-    const uint8_t* sb = reinterpret_cast<const uint8_t*>(s);
-    for (int32_t i = 0; i < w; ++i) {
-        uint8_t* dp = db + 4 * i;
-        const uint8_t* sp = sb + 4 * i;
-        dp[0] = lerpByte23(dp[0], sp[0], wd, ws);
-        dp[1] = lerpByte23(dp[1], sp[1], wd, ws);
-        dp[2] = lerpByte23(dp[2], sp[2], wd, ws);
+    // d * (0x80007F - a * 32897) + s * a * 32897, shifted right by 23, equals
+    // X / 255 with X = d * (255 - a) + s * a for every byte triple, and
+    // (X + 1 + (X >> 8)) >> 8 gives that in 16 bits, which the compiler
+    // vectorises. Lanes of weight 0 (the alpha bytes) come out unchanged.
+    a &= 255;
+    uint16_t wl[16], wi[16];
+    for (int k = 0; k < 16; ++k) {
+        wl[k] = (k & 3) == 3 ? 0 : static_cast<uint16_t>(a);
+        wi[k] = static_cast<uint16_t>(255 - wl[k]);
+    }
+    uint8_t* __restrict db = reinterpret_cast<uint8_t*>(d);
+    const uint8_t* __restrict sb = reinterpret_cast<const uint8_t*>(s);
+    const int64_t n = int64_t(w) * 4;
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (int k = 0; k < 16; ++k) db[i + k] = div255(static_cast<uint16_t>(db[i + k] * wi[k] + sb[i + k] * wl[k]));
+    for (; i < n; ++i) {
+        const int k = static_cast<int>(i & 15);
+        db[i] = div255(static_cast<uint16_t>(db[i] * wi[k] + sb[i] * wl[k]));
     }
 }
 
@@ -369,12 +377,12 @@ bool TMTC::mixInvCheckBoard(sRect& r, const TPoint& cp, const sSize& sz, uint32_
     const int32_t cw = std::max(1, sz.x), chh = std::max(1, sz.y);
     for (int32_t y = r.y0; y < r.y1; ++y) {
         psBGRA row = seekBGRA(r.x0, y);
-        const int32_t cellY = (y - cp.y) / chh;  // truncates towards zero
+        const int64_t cellY = (int64_t(y) - cp.y) / chh;  // truncates towards zero
         for (int32_t x = r.x0; x < r.x1; ++x) {
             sBGRA& p = row[x - r.x0];
             if (p.A == 255) continue;
             sBGRA t;
-            t.all = ((cellY + (x - cp.x) / cw) & 1) ? c1 : c0;
+            t.all = ((cellY + (int64_t(x) - cp.x) / cw) & 1) ? c1 : c0;
             stdPaint::putAlphaRGB(&t, p.all, p.A);
             p = t;
         }
@@ -618,5 +626,29 @@ bool TMTC::mixFill(sBox& box, uint32_t col, uint32_t dA, uint32_t sA, fptrPixelP
     return eachPixel(box, [=](psBGRA p) {
         p->A = scale[p->A];
         fnPut(p, col, sA);
+    });
+}
+
+bool TMTC::mixWithEx(const TMTC* srcTC, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
+{
+    sA &= 255;
+    if (sA == 0 || !mix.fnPut1 || !mix.fnPut2) return false;
+    const uint8_t* scale = stdPaint::tblMul255.data() + ((dA & 255) << 8);
+    return blitRows(this, srcTC, dpos, box, [&](psBGRA d, const sBGRA* s, int32_t w) {
+        for (int32_t i = 0; i < w; ++i) {
+            d[i].A = scale[d[i].A];
+            TrueCnvs::mixPixelEx(d + i, s[i].all, sA, mix);
+        }
+    });
+}
+
+bool TMTC::mixFillEx(sBox& box, uint32_t col, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
+{
+    sA &= 255;
+    if (sA == 0 || !mix.fnPut1 || !mix.fnPut2) return false;
+    const uint8_t* scale = stdPaint::tblMul255.data() + ((dA & 255) << 8);
+    return eachPixel(box, [&](psBGRA p) {
+        p->A = scale[p->A];
+        TrueCnvs::mixPixelEx(p, col, sA, mix);
     });
 }

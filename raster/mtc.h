@@ -23,6 +23,7 @@
 #include "raster/colour.h"
 #include "raster/dib_core.h"
 #include "raster/geometry.h"
+#include "raster/mix_pixel.h"
 #include "raster/std_paint.h"
 
 class TMTC;
@@ -149,6 +150,9 @@ public:
     // fnPut(pixel, source, sA). False at once when sA is 0.
     bool mixWith(const TMTC* srcTC, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut);
     bool mixFill(sBox& box, uint32_t col, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut);
+    // The same through the general mixer TrueCnvs::mixPixelEx.
+    bool mixWithEx(const TMTC* srcTC, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam& mix);
+    bool mixFillEx(sBox& box, uint32_t col, uint32_t dA, uint32_t sA, const sTCMixParam& mix);
 
 private:
     template <class Fn>
@@ -167,7 +171,8 @@ void setExPutProc(fptrImagePut proc);
 fptrImagePut exPutProc();
 
 // One row of the opacity blit: the colour bytes of d move towards s by a / 255
-// exactly as stdPaint::putAlphaRGB does; d's alpha bytes are kept. 0 < a < 255.
+// giving exactly the bytes of stdPaint::putAlphaRGB; d's alpha bytes are kept.
+// d and s must not overlap.
 void lerpRowRGB(psBGRA d, const sBGRA* s, int32_t w, uint32_t a);
 
 }  // namespace TrueCnvs

@@ -289,15 +289,30 @@ TEST(Mtc, OpacityBlit)
 
 TEST(Mtc, OpacityRowMatchesTheColourPut)
 {
+    // Every destination byte against every source byte at every weight.
+    Pixels s(256), d(256);
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t k = 0; k < 256; ++k) {
+            for (uint32_t i = 0; i < 256; ++i) {
+                d[i] = i * 0x01010101u;
+                s[i] = ((i + k) & 255) * 0x00010101u | ((i * 7) & 255) << 24;
+            }
+            Pixels ref = d;
+            for (size_t i = 0; i < d.size(); ++i) stdPaint::putAlphaRGB(reinterpret_cast<psBGRA>(&ref[i]), s[i], a);
+            TrueCnvs::lerpRowRGB(reinterpret_cast<psBGRA>(d.data()), reinterpret_cast<const sBGRA*>(s.data()), 256, a);
+            ASSERT_EQ(ref, d) << "a = " << a << ", k = " << k;
+        }
+
+    // Rows whose byte count is not a multiple of the chunk.
     std::mt19937 rng(7);
-    Pixels s(61), d(61);
-    for (uint32_t a = 1; a < 255; ++a) {
-        for (auto& v : s) v = rng();
-        for (auto& v : d) v = rng();
-        Pixels ref = d;
-        for (size_t i = 0; i < d.size(); ++i) stdPaint::putAlphaRGB(reinterpret_cast<psBGRA>(&ref[i]), s[i], a);
-        TrueCnvs::lerpRowRGB(reinterpret_cast<psBGRA>(d.data()), reinterpret_cast<const sBGRA*>(s.data()), 61, a);
-        ASSERT_TRUE(gridsEqual(ref, d, 61)) << "a = " << a;
+    for (int w : {1, 3, 5, 61}) {
+        Pixels rs(w), rd(w);
+        for (auto& v : rs) v = rng();
+        for (auto& v : rd) v = rng();
+        Pixels ref = rd;
+        for (int i = 0; i < w; ++i) stdPaint::putAlphaRGB(reinterpret_cast<psBGRA>(&ref[i]), rs[i], 77);
+        TrueCnvs::lerpRowRGB(reinterpret_cast<psBGRA>(rd.data()), reinterpret_cast<const sBGRA*>(rs.data()), w, 77);
+        EXPECT_TRUE(gridsEqual(ref, rd, w)) << "w = " << w;
     }
 }
 
@@ -401,4 +416,30 @@ TEST(Mtc, ExchangeablePut)
     EXPECT_FALSE(TrueCnvs::exPutProc()(&tc, 0, 0, 0, 255));
     TrueCnvs::setExPutProc(nullptr);
     EXPECT_FALSE(TrueCnvs::exPutProc()(&tc, 1, 0, 0, 255));
+}
+
+TEST(Mtc, MixWithTheGeneralMixer)
+{
+    sTCMixParam normal{};
+    normal.fnPut1 = stdPaint::putAlphaRGB;
+    normal.fnPut2 = stdPaint::putAlphaRGB;
+    TMTC src;
+    load(src, 1, 1, {0xFF640000});  // R 100, opaque
+    TMTC dst;
+    load(dst, 2, 1, {0xFF0000C8, 0xFF0000C8});
+    EXPECT_FALSE(dst.mixWithEx(&src, TPoint{0, 0}, box(0, 0, 1, 1), 255, 0, normal));
+    // Opaque destination: half the source over it.
+    ASSERT_TRUE(dst.mixWithEx(&src, TPoint{0, 0}, box(0, 0, 1, 1), 255, 128, normal));
+    // Destination opacity 0: the colour is the source's share divided out again.
+    ASSERT_TRUE(dst.mixWithEx(&src, TPoint{1, 0}, box(0, 0, 1, 1), 0, 128, normal));
+    EXPECT_TRUE(gridsEqual(Pixels{0xFF320063, 0x80630000}, grid(dst), 2));
+
+    // A transparent source still rewrites the colour unless mtfNopSrcTP is set.
+    load(dst, 2, 1, {0x80000064, 0x80000064});
+    sBox b0 = box(0, 0, 1, 1), b1 = box(1, 0, 1, 1);
+    ASSERT_TRUE(dst.mixFillEx(b0, 0x00FFFFFF, 255, 255, normal));
+    sTCMixParam keep = normal;
+    keep.flags = mtfNopSrcTP;
+    ASSERT_TRUE(dst.mixFillEx(b1, 0x00FFFFFF, 255, 255, keep));
+    EXPECT_TRUE(gridsEqual(Pixels{0x80000063, 0x80000064}, grid(dst), 2));
 }
