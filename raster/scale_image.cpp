@@ -56,8 +56,8 @@ struct Acc8 {
     struct V {
         float v = 0.0f;
     };
-    static void add(V& a, const uint8_t* p) { a.v += *p; }
-    static void addW(V& a, const uint8_t* p, float w) { a.v += static_cast<float>(*p) * w; }
+    static void add(V& a, const uint8_t* p) { CScaleImage8::addPixel(&a.v, p); }
+    static void addW(V& a, const uint8_t* p, float w) { CScaleImage8::addPixelW(&a.v, p, w); }
     static void addScaled(V& a, const V& r, float w) { a.v += r.v * w; }
     static void out(const V& a, float* acc) { acc[0] = a.v; }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixel(d, a, t); }
@@ -185,6 +185,18 @@ bool CScaleImage::areaAverage(void* dst, int64_t x0, int64_t y0, int64_t x1, int
         return view ? view->m_pBuffer + view->m_pTable[y] + static_cast<intptr_t>(c) * step : seekSrc(c, y);
     };
 
+    // One row of the area from column c.
+    auto addRow = [&](typename Acc::V& a, int32_t y) {
+        if (m_srcRowsContiguous) {
+            addSrcRow<Acc>(a, at(y), step, headX, nX, tailX);
+            return;
+        }
+        int32_t x = c;
+        if (headX > 0.0f) Acc::addW(a, seekSrc(x++, y), headX);
+        for (int64_t i = 0; i < nX; ++i) Acc::add(a, seekSrc(x++, y));
+        if (tailX > 0.0f) Acc::addW(a, seekSrc(x, y), tailX);
+    };
+
     typename Acc::V acc = zeroOf<Acc>();
     float total;
     if (nX < 0 && nY < 0) {
@@ -196,18 +208,18 @@ bool CScaleImage::areaAverage(void* dst, int64_t x0, int64_t y0, int64_t x1, int
         if (tailY > 0.0f) Acc::addW(acc, at(r), tailY);
         total = fixToSingle(y1 - y0);
     } else if (nY < 0) {
-        addSrcRow<Acc>(acc, at(r), step, headX, nX, tailX);
+        addRow(acc, r);
         total = fixToSingle(x1 - x0);
     } else {
         if (headY > 0.0f) {
             typename Acc::V row = zeroOf<Acc>();
-            addSrcRow<Acc>(row, at(r++), step, headX, nX, tailX);
+            addRow(row, r++);
             Acc::addScaled(acc, row, headY);
         }
-        for (int64_t i = 0; i < nY; ++i) addSrcRow<Acc>(acc, at(r++), step, headX, nX, tailX);
+        for (int64_t i = 0; i < nY; ++i) addRow(acc, r++);
         if (tailY > 0.0f) {
             typename Acc::V row = zeroOf<Acc>();
-            addSrcRow<Acc>(row, at(r), step, headX, nX, tailX);
+            addRow(row, r);
             Acc::addScaled(acc, row, tailY);
         }
         total = fixToSingle(x1 - x0) * fixToSingle(y1 - y0);

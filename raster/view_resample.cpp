@@ -116,7 +116,7 @@ void halveRows(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge)
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
         psBGRA d = dst->seekBGRA(b.x, y);
         int32_t x = b.x;
-        if (2 * y + 1 < sh) {
+        if (2 * y + 1 < sh && x < xInEnd) {
             const sBGRA* s0 = src->seekBGRA(2 * x, 2 * y);
             const sBGRA* s1 = src->seekBGRA(2 * x, 2 * y + 1);
             for (; x < xInEnd; ++x, ++d, s0 += 2, s1 += 2) {

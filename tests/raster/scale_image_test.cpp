@@ -340,3 +340,43 @@ TEST(ScaleImage, VectorSumsGiveThePlainBytes)
             EXPECT_TRUE(gridsEqual(grid(plain), grid(vec), sz.x)) << sz.x << " premul " << premul;
         }
 }
+
+namespace {
+
+// A source reached pixel by pixel, as a tiled image would be.
+class PerPixelScaler : public CScaleImage {
+public:
+    PerPixelScaler(const TMTC* src, TMTC* dst) : m_src(src), m_dst(dst)
+    {
+        srcSize = src->m_size;
+        dstSize = dst->m_size;
+        m_srcRowsContiguous = false;
+    }
+    const uint8_t* seekSrc(int32_t x, int32_t y) const override
+    {
+        ++calls;
+        return m_src->seek(x, y);
+    }
+    uint8_t* seekDst(int32_t x, int32_t y) const override { return m_dst->seek(x, y); }
+    mutable int calls = 0;
+
+private:
+    const TMTC* m_src;
+    TMTC* m_dst;
+};
+
+}  // namespace
+
+TEST(ScaleImage, SourcesWithoutContiguousRowsAreAskedPerPixel)
+{
+    TMTC src(7, 5), flat(3, 2), tiled(3, 2);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) src.seekBGRA(x, y)->all = grey(static_cast<uint32_t>(x * 30 + y * 5));
+    CScaleImageTMTC a(&src, &flat);
+    PerPixelScaler b(&src, &tiled);
+    ASSERT_TRUE(a.scale2(box(0, 0, 7, 5), box(0, 0, 3, 2)));
+    ASSERT_TRUE(b.scale2(box(0, 0, 7, 5), box(0, 0, 3, 2)));
+    EXPECT_TRUE(gridsEqual(grid(flat), grid(tiled), 3));
+    // Each of the 6 destination pixels covers parts of 3 or 4 columns and rows.
+    EXPECT_GE(b.calls, 6 * 9);
+}
