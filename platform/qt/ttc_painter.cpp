@@ -47,11 +47,14 @@ QImage colourView(const TMTC& tc)
 
 bool transferable(const TTC& tc) { return tc.m_makeDC && tc.isEnable(); }
 
+// Paints on a fresh wrapper of the pixels rather than on the device image:
+// if someone holds a copy of that image, painting on it would detach it and
+// miss the pixels.
 bool paintOnDC(TTC& tc, const std::function<void(QPainter&)>& fn)
 {
-    QImage* img = getDC(tc);
-    if (!img) return false;
-    QPainter p(img);
+    if (!transferable(tc)) return false;
+    QImage img(tc.m_pBuffer, tc.m_dwWidth, tc.m_dwHeight, qsizetype(tc.m_dwWidth) * 4, QImage::Format_ARGB32);
+    QPainter p(&img);
     fn(p);
     return true;
 }

@@ -67,6 +67,13 @@ TEST(TTCQt, DeviceImageWrapsThePixelsWithoutACopy)
     };
     EXPECT_TRUE(gridsEqual(want, grid(tc), 4));
 
+    // A copy of the device image kept elsewhere does not turn the device's
+    // own painting away from the pixels.
+    const QImage kept = *img;
+    ASSERT_TRUE(ttcPainter::drawFrame(tc, sBox{{{2, 0, 1, 1}}}, 0x00FFFFFFu));
+    EXPECT_EQ(tc.getColor(2, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(ttcPainter::getDC(tc)->constBits(), tc.m_pBuffer);
+
     // A resize drops the device; the next one wraps the new pixels.
     ASSERT_TRUE(tc.Resize(2, 2));
     EXPECT_EQ(tc.getDC(), nullptr);
