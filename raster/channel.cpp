@@ -136,6 +136,7 @@ bool TChannel::Resize(int32_t x, int32_t y)
 
 uint8_t TChannel::PixelGet(int32_t x, int32_t y) const
 {
+    if (!isEnable()) return 0;
     TPoint p{x, y};
     exUtils::clampPointToSize(p, m_size);
     return getColor(p.x, p.y);
