@@ -62,8 +62,8 @@ double gradeMapCurve(uint32_t mapType, double x)
 void buildGradeMapTable(int32_t* map, int32_t* sqMap, int32_t n, const SGradeMapParam& prm)
 {
     if (n <= 0) return;
-    const double F = std::clamp(prm.flatRate, 0, 1000) / 1000.0;
-    const double A = std::clamp(prm.addRate, 0, 1000) / 1000.0;
+    const double F = std::clamp<int32_t>(+prm.flatRate, 0, 1000) / 1000.0;
+    const double A = std::clamp<int32_t>(+prm.addRate, 0, 1000) / 1000.0;
     const double full = 65536.0 * 255.0;
     for (int32_t i = 0; i <= n; ++i) {
         double t = static_cast<double>(i) / n - F;
