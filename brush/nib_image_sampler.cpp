@@ -27,6 +27,7 @@ bool sampleCoverage(const TChannel* image, const SNibImageGrid& g, int32_t* cell
     const fixp ox = g.center.x - g.rotateHalf.x + g.bitmapHalf.x;
     const fixp oy = g.center.y - g.rotateHalf.y + g.bitmapHalf.y;
     auto mul = [](int64_t a, int64_t b) { return (a * b) >> 16; };
+    const int64_t imgW = int64_t(image->m_dwWidth) << 16, imgH = int64_t(image->m_dwHeight) << 16;
     for (int32_t j = 0; j < g.shapeSize.y; ++j) {
         const int64_t dy = int64_t(half) - g.center.y + int64_t(j) * step;
         int32_t* row = cells + static_cast<int64_t>(j) * g.shapeSize.x;
@@ -38,15 +39,23 @@ bool sampleCoverage(const TChannel* image, const SNibImageGrid& g, int32_t* cell
             const int64_t sy = mul(v, 2 * int64_t(zy)) + oy;
             const int64_t x0 = sx - zx, y0 = sy - zy, x1 = sx + zx, y1 = sy + zy;
             int32_t avg = 0, cov = 0;
-            // Rectangles beyond the 16.16 range cannot meet the image.
-            const int64_t lim = int64_t(1) << 31;
-            if (x1 > 0 && y1 > 0 && x0 < lim && y0 < lim) {
+            // The part of the rectangle on the image; outside it there is no ink.
+            const int64_t cx0 = std::max<int64_t>(x0, 0), cy0 = std::max<int64_t>(y0, 0);
+            const int64_t cx1 = std::min(x1, imgW), cy1 = std::min(y1, imgH);
+            if (cx1 > cx0 && cy1 > cy0) {
                 sRect r{};
-                r.x0 = static_cast<int32_t>(std::max<int64_t>(x0, 0));
-                r.y0 = static_cast<int32_t>(std::max<int64_t>(y0, 0));
-                r.x1 = static_cast<int32_t>(std::min<int64_t>(x1, lim - 1));
-                r.y1 = static_cast<int32_t>(std::min<int64_t>(y1, lim - 1));
-                if (scaler.calcSrcRect(&avg, r)) cov = 65536 - avg;
+                r.x0 = static_cast<int32_t>(cx0);
+                r.y0 = static_cast<int32_t>(cy0);
+                r.x1 = static_cast<int32_t>(cx1);
+                r.y1 = static_cast<int32_t>(cy1);
+                if (scaler.calcSrcRect(&avg, r)) {
+                    cov = 65536 - avg;
+                    // A rectangle reaching over the edge: ink in proportion to the
+                    // part on the image, so edges fade instead of smearing the
+                    // edge pixel outwards.
+                    const int64_t full = (x1 - x0) * (y1 - y0), part = (cx1 - cx0) * (cy1 - cy0);
+                    if (part < full) cov = static_cast<int32_t>(static_cast<double>(cov) * part / full);
+                }
             }
             row[i] = cov;
         }
