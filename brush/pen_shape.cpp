@@ -299,21 +299,22 @@ bool CPenShape::buildImage(CPenShapeObj* obj, bool init)
     const SPenParam& pp = obj->getPenParam();
     const int32_t flt = std::clamp(pp.flatRate / 10, 1, 100);
     const int32_t deg = -(pp.degree / 10);
+    const int32_t zoomRate = std::clamp(obj->getZoomRate(), 0, 32767);  // kept where 16.16 holds it
     if (!init && enable && built == Built::Image && shapeObj == obj && builtShapeId == obj->ID() &&
-        builtZoom == obj->getZoomRate() && flatrate == flt && degree == deg)
+        builtZoom == zoomRate && flatrate == flt && degree == deg)
         return true;
     enable = false;
     shapeObj = obj;
-    radius = obj->getZoomRate() << 16;
+    radius = zoomRate << 16;
     flatrate = flt;
     setAngle(deg);
     const TChannel* img = obj->Image();
     if (!setupSize(img->m_dwWidth * 32768, img->m_dwHeight * 32768, true)) return false;
-    SNibImageGrid g{center, szRreq, szR, rate, zsize, fsin, fcos, flatrate, obj->getZoomRate()};
+    SNibImageGrid g{center, szRreq, szR, rate, zsize, fsin, fcos, flatrate, zoomRate};
     int32_t* area = dynArray::items<int32_t>(areaAry);
     if (!nibImage::sampleCoverage(img, g, area)) return false;
     // Radius: cell distance over the half diagonal of the scaled image.
-    const double zoom = obj->getZoomRate() / 100.0;
+    const double zoom = zoomRate / 100.0;
     const double diag = std::hypot(fixToD(szR.x) * zoom, fixToD(szR.y) * zoom);
     const int32_t step = kOne / rate, half = step / 2;
     int32_t* rad = dynArray::items<int32_t>(shapeAry);
@@ -327,7 +328,7 @@ bool CPenShape::buildImage(CPenShapeObj* obj, bool init)
     if (!updateGradeMap()) return false;
     built = Built::Image;
     builtShapeId = obj->ID();
-    builtZoom = obj->getZoomRate();
+    builtZoom = zoomRate;
     enable = true;
     return true;
 }

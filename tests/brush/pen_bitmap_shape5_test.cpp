@@ -170,4 +170,14 @@ TEST(PenBitmapShape5, ProfileAndRefusals)
     EXPECT_FALSE(s.buildImage(&plain, true));
     EXPECT_FALSE(s.FEnable);
     EXPECT_FALSE(s.buildImage(nullptr, false));
+
+    // 2 x 30000 pixels: the inverted zoom range forces 200 per cent, a box of
+    // 60000 pixels; refused instead of allocating it.
+    CPenShapeObj needle;
+    auto ch = std::make_unique<TChannel>(2, 30000);
+    ch->PixelFill(0);
+    ASSERT_TRUE(needle.attachImage(std::move(ch), true));
+    EXPECT_EQ(needle.getZoomRate(), 200);
+    EXPECT_FALSE(s.buildImage(&needle, true));
+    EXPECT_FALSE(s.FEnable);
 }

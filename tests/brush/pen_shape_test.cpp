@@ -241,6 +241,15 @@ TEST(PenShape, ImageNib)
     CPenShapeObj plain;
     EXPECT_FALSE(s.buildImage(&plain, true));
     EXPECT_FALSE(s.buildImage(nullptr, true));
+
+    // An image whose box would be tens of thousands of pixels is refused.
+    CPenShapeObj needle;
+    auto big = std::make_unique<TChannel>(2, 30000);
+    big->PixelFill(0);
+    ASSERT_TRUE(needle.attachImage(std::move(big), true));
+    EXPECT_FALSE(s.buildImage(&needle, true));
+    EXPECT_FALSE(s.enable);
+    EXPECT_EQ(s.getValueCenter(0, 0), 0);
 }
 
 TEST(PenShape, DefaultIcons)
