@@ -28,6 +28,13 @@ int32_t CPenBitmapShape5::rateForSide(int32_t m)
     return 1;
 }
 
+bool CPenBitmapShape5::cellsReady() const
+{
+    // After a failed allocation the cells may disagree with FShapeSize.
+    return dynArray::isValidDynArray2D(FPenShapeArray) && FPenShapeArray.size.x == FShapeSize.x &&
+           FPenShapeArray.size.y == FShapeSize.y;
+}
+
 int32_t CPenBitmapShape5::calcRate() const { return rateForSide(std::max(FRotateSize.x, FRotateSize.y)); }
 
 bool CPenBitmapShape5::setupSize(int32_t x, int32_t y, bool rot)
@@ -81,7 +88,7 @@ bool CPenBitmapShape5::buildImage(CPenShapeObj* obj, bool init)
 
 bool CPenBitmapShape5::makeShape()
 {
-    if (!FShapeObj || !FShapeObj->hasImage() || !dynArray::isValidDynArray2D(FPenShapeArray)) return false;
+    if (!FShapeObj || !FShapeObj->hasImage() || !cellsReady()) return false;
     const int32_t zoom = safeZoom(FShapeObj->getZoomRate());
     if (zoom > FRadius >> 16) {
         // The box was laid out for a smaller zoom: grow it so the dab fits.
@@ -113,7 +120,7 @@ bool CPenBitmapShape5::makeShape()
 
 int32_t CPenBitmapShape5::getCenterValue(int32_t dx, int32_t dy) const
 {
-    if (!dynArray::isValidDynArray2D(FPenShapeArray)) return 0;
+    if (!cellsReady()) return 0;
     const int64_t ix = ((static_cast<int64_t>(FCenter.x) + dx) * FRate) >> 16;
     const int64_t iy = ((static_cast<int64_t>(FCenter.y) + dy) * FRate) >> 16;
     if (ix < 0 || iy < 0 || ix >= FShapeSize.x || iy >= FShapeSize.y) return 0;

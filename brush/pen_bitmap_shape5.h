@@ -55,5 +55,6 @@ public:
     sSize FShapeSize{};
 
 private:
+    bool cellsReady() const;
     int32_t FShapeId = 0;  // id of the preset the cells were built from
 };

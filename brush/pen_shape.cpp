@@ -163,9 +163,11 @@ void CPenShape::fillComputed(bool ellipse)
 
 bool CPenShape::updateGradeMap()
 {
-    if (!dynArray::isValidDynArray2D(dataAry) || !dynArray::isValidDynArray2D(shapeAry) ||
-        !dynArray::isValidDynArray2D(areaAry))
-        return false;
+    // After a failed allocation the maps may disagree with zsize.
+    auto ready = [this](const SDynArray2D& a) {
+        return dynArray::isValidDynArray2D(a) && a.size.x == zsize.x && a.size.y == zsize.y;
+    };
+    if (!ready(dataAry) || !ready(shapeAry) || !ready(areaAry)) return false;
     const bool useTable = enbGradeMap && mapObj && mapObj->enable && mapObj->mapMaxIdx > 0;
     if (enbRadiusMap && enbGradeMap && !useTable) return false;
     const int32_t* table = useTable ? mapObj->table() : nullptr;
