@@ -50,6 +50,7 @@ bool CDibCore::isEnable() const
 
 uint8_t* CDibCore::seekInside(int32_t x, int32_t y) const
 {
+    if (!isEnable()) return nullptr;
     return seek(exUtils::clamp(x, 0, m_dwWidth - 1), exUtils::clamp(y, 0, m_dwHeight - 1));
 }
 

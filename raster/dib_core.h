@@ -64,7 +64,7 @@ public:
 
     bool Resize(const sSize* sz) { return Resize(sz->x, sz->y); }
     bool isTopDown() const { return getSkipLineSize() > 0; }
-    // seek after limiting x and y into the buffer.
+    // seek after limiting x and y into the buffer; nullptr when not enabled.
     uint8_t* seekInside(int32_t x, int32_t y) const;
     // Clip against (0, 0, width, height); false when nothing is left.
     bool clipping(sRect& r) const;

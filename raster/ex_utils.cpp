@@ -1,5 +1,7 @@
 #include "raster/ex_utils.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -200,13 +202,22 @@ void sizeToBox2(const sSize& size, sBox& b) { b = sizeToBox(size); }
 sBox sizePtrToBox(const sSize* size) { return sizeToBox(*size); }
 void sizePtrToBox(const sSize* size, sBox& b) { b = sizeToBox(*size); }
 
+namespace {
+// Boxes can come from streams and files: far edges saturate instead of wrapping.
+int32_t satAdd(int32_t a, int32_t b)
+{
+    const int64_t v = int64_t(a) + b;
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 sRect boxToRect(const sBox& b)
 {
     sRect r{};
     r.x0 = b.x;
     r.y0 = b.y;
-    r.x1 = b.x + b.w;
-    r.y1 = b.y + b.h;
+    r.x1 = satAdd(b.x, b.w);
+    r.y1 = satAdd(b.y, b.h);
     return r;
 }
 void boxToRect(const sBox& b, sRect& r) { r = boxToRect(b); }
@@ -218,8 +229,8 @@ sBox rectToBox(const sRect& r)
     sBox b{};
     b.x = r.x0;
     b.y = r.y0;
-    b.w = r.x1 - r.x0;
-    b.h = r.y1 - r.y0;
+    b.w = satAdd(r.x1, r.x0 == INT32_MIN ? INT32_MAX : -r.x0);
+    b.h = satAdd(r.y1, r.y0 == INT32_MIN ? INT32_MAX : -r.y0);
     return b;
 }
 void rectToBox(const sRect& r, sBox& b) { b = rectToBox(r); }

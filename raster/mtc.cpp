@@ -377,12 +377,12 @@ bool TMTC::mixInvCheckBoard(sRect& r, const TPoint& cp, const sSize& sz, uint32_
     const int32_t cw = std::max(1, sz.x), chh = std::max(1, sz.y);
     for (int32_t y = r.y0; y < r.y1; ++y) {
         psBGRA row = seekBGRA(r.x0, y);
-        const int32_t cellY = (y - cp.y) / chh;  // truncates towards zero
+        const int64_t cellY = (int64_t(y) - cp.y) / chh;  // truncates towards zero
         for (int32_t x = r.x0; x < r.x1; ++x) {
             sBGRA& p = row[x - r.x0];
             if (p.A == 255) continue;
             sBGRA t;
-            t.all = ((cellY + (x - cp.x) / cw) & 1) ? c1 : c0;
+            t.all = ((cellY + (int64_t(x) - cp.x) / cw) & 1) ? c1 : c0;
             stdPaint::putAlphaRGB(&t, p.all, p.A);
             p = t;
         }

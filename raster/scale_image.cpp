@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "raster/ex_utils.h"
 
@@ -22,27 +27,106 @@ inline int32_t truncClamp(float v, int32_t hi)
 inline float fixToSingle(int64_t v) { return static_cast<float>(v) / 65536.0f; }
 
 // Accumulate policies of the kernel: straight 32-bit, alpha-weighted 32-bit,
-// and 8-bit. Chosen once per rectangle, so the source loops have no calls.
+// and 8-bit, chosen once per rectangle so the source loops have no calls.
+// V is the running sum; out() gives it as R, G, B, A for the put.
+struct Sum4 {
+    float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
 struct Acc32 {
-    static void add(float* a, const uint8_t* p) { CScaleImage::addPixel(a, p); }
-    static void addW(float* a, const uint8_t* p, float w) { CScaleImage::addPixelW(a, p, w); }
+    using V = Sum4;
+    static void add(V& a, const uint8_t* p) { CScaleImage::addPixel(a.v, p); }
+    static void addW(V& a, const uint8_t* p, float w) { CScaleImage::addPixelW(a.v, p, w); }
+    static void addScaled(V& a, const V& r, float w)
+    {
+        for (int i = 0; i < 4; ++i) a.v[i] += r.v[i] * w;
+    }
+    static void out(const V& a, float* acc)
+    {
+        for (int i = 0; i < 4; ++i) acc[i] = a.v[i];
+    }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixel(d, a, t); }
 };
-struct AccPremul32 {
-    static void add(float* a, const uint8_t* p) { CScaleImage::addPixelPremul(a, p); }
-    static void addW(float* a, const uint8_t* p, float w) { CScaleImage::addPixelPremulW(a, p, w); }
+struct AccPremul32 : Acc32 {
+    static void add(V& a, const uint8_t* p) { CScaleImage::addPixelPremul(a.v, p); }
+    static void addW(V& a, const uint8_t* p, float w) { CScaleImage::addPixelPremulW(a.v, p, w); }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixelPremul(d, a, t); }
 };
 struct Acc8 {
-    static void add(float* a, const uint8_t* p) { CScaleImage8::addPixel(a, p); }
-    static void addW(float* a, const uint8_t* p, float w) { CScaleImage8::addPixelW(a, p, w); }
+    struct V {
+        float v = 0.0f;
+    };
+    static void add(V& a, const uint8_t* p) { CScaleImage8::addPixel(&a.v, p); }
+    static void addW(V& a, const uint8_t* p, float w) { CScaleImage8::addPixelW(&a.v, p, w); }
+    static void addScaled(V& a, const V& r, float w) { a.v += r.v * w; }
+    static void out(const V& a, float* acc) { acc[0] = a.v; }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixel(d, a, t); }
 };
+
+#if defined(__SSE2__)
+// The same sums four lanes at a time (lanes in pixel order B, G, R, A). Each
+// lane does exactly the scalar steps (convert, multiply, add; no fused
+// operations), so the bytes are the same; a test compares both.
+struct Vec32 {
+    using V = __m128;
+    static V zero() { return _mm_setzero_ps(); }
+    static __m128i widen16(const uint8_t* p)
+    {
+        int32_t raw;
+        std::memcpy(&raw, p, 4);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(raw), _mm_setzero_si128());
+    }
+    static __m128 toFloat(__m128i v16) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v16, _mm_setzero_si128())); }
+    static void addScaled(V& a, const V& r, float w) { a = _mm_add_ps(a, _mm_mul_ps(r, _mm_set1_ps(w))); }
+    static void out(const V& a, float* acc)
+    {
+        alignas(16) float t[4];
+        _mm_store_ps(t, a);
+        acc[0] = t[2];
+        acc[1] = t[1];
+        acc[2] = t[0];
+        acc[3] = t[3];
+    }
+};
+struct VecAcc32 : Vec32 {
+    static void add(V& a, const uint8_t* p) { a = _mm_add_ps(a, toFloat(widen16(p))); }
+    static void addW(V& a, const uint8_t* p, float w)
+    {
+        a = _mm_add_ps(a, _mm_mul_ps(toFloat(widen16(p)), _mm_set1_ps(w)));
+    }
+    static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixel(d, a, t); }
+};
+struct VecPremul32 : Vec32 {
+    // B x A, G x A, R x A (below 65536, exact in 16 bits) and A.
+    static __m128 terms(const uint8_t* p)
+    {
+        const __m128i c = widen16(p);
+        const __m128i prod = _mm_mullo_epi16(c, _mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128i keepA = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
+        return toFloat(_mm_or_si128(_mm_andnot_si128(keepA, prod), _mm_and_si128(keepA, c)));
+    }
+    static void add(V& a, const uint8_t* p) { a = _mm_add_ps(a, terms(p)); }
+    static void addW(V& a, const uint8_t* p, float w) { a = _mm_add_ps(a, _mm_mul_ps(terms(p), _mm_set1_ps(w))); }
+    static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixelPremul(d, a, t); }
+};
+#else
+using VecAcc32 = Acc32;
+using VecPremul32 = AccPremul32;
+#endif
+
+template <class Acc>
+inline typename Acc::V zeroOf()
+{
+    if constexpr (requires { Acc::zero(); })
+        return Acc::zero();
+    else
+        return typename Acc::V{};
+}
 
 // One row of the area: the head pixel weighted, nX whole pixels, the tail
 // pixel weighted.
 template <class Acc>
-inline void addSrcRow(float* acc, const uint8_t* p, int32_t step, float headX, int64_t nX, float tailX)
+inline void addSrcRow(typename Acc::V& acc, const uint8_t* p, int32_t step, float headX, int64_t nX, float tailX)
 {
     if (headX > 0.0f) {
         Acc::addW(acc, p, headX);
@@ -96,33 +180,53 @@ bool CScaleImage::areaAverage(void* dst, int64_t x0, int64_t y0, int64_t x1, int
     const int32_t c = static_cast<int32_t>(x0 >> 16);
     int32_t r = static_cast<int32_t>(y0 >> 16);
     const int32_t step = m_srcBytes;
+    const TCDataStruct* view = m_srcView;
+    auto at = [&](int32_t y) -> const uint8_t* {
+        return view ? view->m_pBuffer + view->m_pTable[y] + static_cast<intptr_t>(c) * step : seekSrc(c, y);
+    };
 
-    float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // One row of the area from column c.
+    auto addRow = [&](typename Acc::V& a, int32_t y) {
+        if (m_srcRowsContiguous) {
+            addSrcRow<Acc>(a, at(y), step, headX, nX, tailX);
+            return;
+        }
+        int32_t x = c;
+        if (headX > 0.0f) Acc::addW(a, seekSrc(x++, y), headX);
+        for (int64_t i = 0; i < nX; ++i) Acc::add(a, seekSrc(x++, y));
+        if (tailX > 0.0f) Acc::addW(a, seekSrc(x, y), tailX);
+    };
+
+    typename Acc::V acc = zeroOf<Acc>();
+    float total;
     if (nX < 0 && nY < 0) {
-        Acc::add(acc, seekSrc(c, r));
-        Acc::put(this, dst, acc, 1.0f);
+        Acc::add(acc, at(r));
+        total = 1.0f;
     } else if (nX < 0) {
-        if (headY > 0.0f) Acc::addW(acc, seekSrc(c, r++), headY);
-        for (int64_t i = 0; i < nY; ++i) Acc::add(acc, seekSrc(c, r++));
-        if (tailY > 0.0f) Acc::addW(acc, seekSrc(c, r), tailY);
-        Acc::put(this, dst, acc, fixToSingle(y1 - y0));
+        if (headY > 0.0f) Acc::addW(acc, at(r++), headY);
+        for (int64_t i = 0; i < nY; ++i) Acc::add(acc, at(r++));
+        if (tailY > 0.0f) Acc::addW(acc, at(r), tailY);
+        total = fixToSingle(y1 - y0);
     } else if (nY < 0) {
-        addSrcRow<Acc>(acc, seekSrc(c, r), step, headX, nX, tailX);
-        Acc::put(this, dst, acc, fixToSingle(x1 - x0));
+        addRow(acc, r);
+        total = fixToSingle(x1 - x0);
     } else {
         if (headY > 0.0f) {
-            float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            addSrcRow<Acc>(row, seekSrc(c, r++), step, headX, nX, tailX);
-            for (int i = 0; i < 4; ++i) acc[i] += row[i] * headY;
+            typename Acc::V row = zeroOf<Acc>();
+            addRow(row, r++);
+            Acc::addScaled(acc, row, headY);
         }
-        for (int64_t i = 0; i < nY; ++i) addSrcRow<Acc>(acc, seekSrc(c, r++), step, headX, nX, tailX);
+        for (int64_t i = 0; i < nY; ++i) addRow(acc, r++);
         if (tailY > 0.0f) {
-            float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            addSrcRow<Acc>(row, seekSrc(c, r), step, headX, nX, tailX);
-            for (int i = 0; i < 4; ++i) acc[i] += row[i] * tailY;
+            typename Acc::V row = zeroOf<Acc>();
+            addRow(row, r);
+            Acc::addScaled(acc, row, tailY);
         }
-        Acc::put(this, dst, acc, fixToSingle(x1 - x0) * fixToSingle(y1 - y0));
+        total = fixToSingle(x1 - x0) * fixToSingle(y1 - y0);
     }
+    float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Acc::out(acc, sums);
+    Acc::put(this, dst, sums, total);
     return true;
 }
 
@@ -142,15 +246,18 @@ bool CScaleImage::runScale(const sBox& src, const sBox& dst)
     return true;
 }
 
+bool CScaleImage::s_vectorSums = true;
+
 bool CScaleImage::scale(const sBox& src, const sBox& dst)
 {
-    return m_srcBytes == 1 ? runScale<Acc8>(src, dst) : runScale<Acc32>(src, dst);
+    if (m_srcBytes == 1) return runScale<Acc8>(src, dst);
+    return s_vectorSums ? runScale<VecAcc32>(src, dst) : runScale<Acc32>(src, dst);
 }
 
 bool CScaleImage::scale2(const sBox& src, const sBox& dst)
 {
     if (m_srcBytes != 4) return false;
-    return runScale<AccPremul32>(src, dst);
+    return s_vectorSums ? runScale<VecPremul32>(src, dst) : runScale<AccPremul32>(src, dst);
 }
 
 bool CScaleImage::averageRect(void* dst, const sRect& r, bool clip, bool premul)
@@ -164,8 +271,11 @@ bool CScaleImage::averageRect(void* dst, const sRect& r, bool clip, bool premul)
         y1 = std::min<int64_t>(y1, int64_t(srcSize.y) << 16);
         if (x0 >= x1 || y0 >= y1) return false;
     }
-    if (premul) return areaAverage<AccPremul32>(dst, x0, y0, x1, y1);
-    return m_srcBytes == 1 ? areaAverage<Acc8>(dst, x0, y0, x1, y1) : areaAverage<Acc32>(dst, x0, y0, x1, y1);
+    if (m_srcBytes == 1) return areaAverage<Acc8>(dst, x0, y0, x1, y1);
+    if (premul)
+        return s_vectorSums ? areaAverage<VecPremul32>(dst, x0, y0, x1, y1)
+                            : areaAverage<AccPremul32>(dst, x0, y0, x1, y1);
+    return s_vectorSums ? areaAverage<VecAcc32>(dst, x0, y0, x1, y1) : areaAverage<Acc32>(dst, x0, y0, x1, y1);
 }
 
 bool CScaleImage::calcSrcRect(void* dst, const sRect& r) { return averageRect(dst, r, true, false); }
@@ -204,6 +314,7 @@ void CScaleImage::putPixelPremul(void* dst, const float* acc, float total)
 void CScaleImageTMTC::reset(const TMTC* src, TMTC* dst)
 {
     m_src = src;
+    m_srcView = src;
     m_dst = dst;
     m_srcBytes = 4;
     m_dstBytes = 4;
@@ -214,6 +325,7 @@ void CScaleImageTMTC::reset(const TMTC* src, TMTC* dst)
 void CScaleImageCH2TMTC::reset(const TChannel* src, TMTC* dst)
 {
     m_src = src;
+    m_srcView = src;
     m_dst = dst;
     m_srcBytes = 1;
     m_dstBytes = 4;
@@ -241,6 +353,7 @@ void CScaleImage8::putPixel(void* dst, const float* acc, float total)
 void CScaleImageCH::reset(const TChannel* src, TChannel* dst)
 {
     m_src = src;
+    m_srcView = src;
     m_dst = dst;
     srcSize = src ? src->m_size : sSize{0, 0};
     dstSize = dst ? dst->m_size : sSize{0, 0};

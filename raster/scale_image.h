@@ -6,9 +6,10 @@
 // CScaleImage carries the kernel; subclasses bind it to a pixel format by
 // giving the pixel addresses (seekSrc, seekDst) and, where the format needs,
 // their own put step. Accumulation follows the source's bytes per pixel (4:
-// R, G, B, A; 1: the byte into acc[0]); the kernel walks a source row by
-// stepping the address from seekSrc, so a subclass whose rows are not
-// contiguous in memory must give per-row addresses some other way.
+// R, G, B, A; 1: the byte into acc[0]). The kernel walks a source row by
+// stepping the address from seekSrc; a subclass whose rows are not contiguous
+// in memory (tiled images) clears m_srcRowsContiguous and is asked for every
+// pixel.
 //
 // The premultiplied (alpha-weighted) operations read 32-bit sources only; on
 // an 8-bit scaler they answer false and write nothing.
@@ -98,9 +99,18 @@ public:
     int32_t srcPixelBytes() const { return m_srcBytes; }
     int32_t dstPixelBytes() const { return m_dstBytes; }
 
+    // The 32-bit sums run four lanes at a time where the processor allows;
+    // clearing this runs the plain per-byte sums, which give the same bytes
+    // (the tests compare them).
+    static bool s_vectorSums;
+
 protected:
     int32_t m_srcBytes = 4;
     int32_t m_dstBytes = 4;
+    // A flat source's view: rows are then reached through its row table
+    // instead of seekSrc. nullptr for sources that give only seekSrc.
+    const TCDataStruct* m_srcView = nullptr;
+    bool m_srcRowsContiguous = true;
 
     // Clips the boxes and computes rate; false when either box is empty.
     bool setupRate();

@@ -51,23 +51,33 @@ bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoin
     const int64_t w16 = int64_t(src->m_dwWidth) << 16;
     const int64_t h16 = int64_t(src->m_dwHeight) << 16;
 
-    for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        const int64_t dy = fxMul((int64_t(y) << 16) + 0x8000 - dcy, k);
-        const int64_t dyS = fxMul(dy, s), dyC = fxMul(dy, c);
-        psBGRA d = dst->seekBGRA(b.x, y);
-        for (int32_t x = b.x; x < b.x + b.w; ++x, ++d) {
-            int64_t dx = fxMul((int64_t(x) << 16) + 0x8000 - dcx, k);
-            if (mirror) dx = -dx;
-            int64_t x0 = fxMul(dx, c) - dyS + scx - h;
-            int64_t y0 = fxMul(dx, s) + dyC + scy - h;
-            int64_t x1 = x0 + k, y1 = y0 + k;
-            if (!clipToSource(x0, y0, x1, y1, w16, h16)) {
-                d->all = bg;
-                continue;
+    // Square tiles keep the source rows a tile reads in the cache, whatever
+    // the angle; every pixel is computed on its own, so the order of the
+    // tiles does not change the result.
+    constexpr int32_t kTile = 64;
+    for (int32_t ty = b.y; ty < b.y + b.h; ty += kTile) {
+        const int32_t yEnd = std::min(ty + kTile, b.y + b.h);
+        for (int32_t tx = b.x; tx < b.x + b.w; tx += kTile) {
+            const int32_t xEnd = std::min(tx + kTile, b.x + b.w);
+            for (int32_t y = ty; y < yEnd; ++y) {
+                const int64_t dy = fxMul((int64_t(y) << 16) + 0x8000 - dcy, k);
+                const int64_t dyS = fxMul(dy, s), dyC = fxMul(dy, c);
+                psBGRA d = dst->seekBGRA(tx, y);
+                for (int32_t x = tx; x < xEnd; ++x, ++d) {
+                    int64_t dx = fxMul((int64_t(x) << 16) + 0x8000 - dcx, k);
+                    if (mirror) dx = -dx;
+                    int64_t x0 = fxMul(dx, c) - dyS + scx - h;
+                    int64_t y0 = fxMul(dx, s) + dyC + scy - h;
+                    int64_t x1 = x0 + k, y1 = y0 + k;
+                    if (!clipToSource(x0, y0, x1, y1, w16, h16)) {
+                        d->all = bg;
+                        continue;
+                    }
+                    const sRect r{{{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                                    static_cast<int32_t>(y1)}}};
+                    scaler->calcSrcRectNC(d, r);
+                }
             }
-            const sRect r{{{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-                            static_cast<int32_t>(y1)}}};
-            scaler->calcSrcRectNC(d, r);
         }
     }
     return true;
@@ -106,7 +116,7 @@ void halveRows(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge)
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
         psBGRA d = dst->seekBGRA(b.x, y);
         int32_t x = b.x;
-        if (2 * y + 1 < sh) {
+        if (2 * y + 1 < sh && x < xInEnd) {
             const sBGRA* s0 = src->seekBGRA(2 * x, 2 * y);
             const sBGRA* s1 = src->seekBGRA(2 * x, 2 * y + 1);
             for (; x < xInEnd; ++x, ++d, s0 += 2, s1 += 2) {

@@ -155,6 +155,21 @@ TEST(ExUtilsClip, ClipRectTable)
     EXPECT_EQ(f.y0, 1.25f);
 }
 
+TEST(ExUtilsClip, HostileBoxesSaturateInsteadOfWrapping)
+{
+    sBox b{};
+    b.x = INT32_MAX - 5; b.y = 10; b.w = 100; b.h = INT32_MAX;
+    sRect r = exUtils::boxToRect(b);
+    EXPECT_EQ(r.x1, INT32_MAX);
+    EXPECT_EQ(r.y1, INT32_MAX);
+    sRect clip{};
+    clip.x1 = 64; clip.y1 = 64;
+    EXPECT_FALSE(exUtils::clipBox(b, clip));
+    sRect wide{};
+    wide.x0 = INT32_MIN; wide.x1 = 10; wide.y1 = 1;
+    EXPECT_EQ(exUtils::rectToBox(wide).w, INT32_MAX);
+}
+
 TEST(ExUtilsClip, ClipBoxWritesBackAndClipsBySizeAndBox)
 {
     sBox b = B(-2, 3, 10, 10);

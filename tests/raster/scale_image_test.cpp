@@ -314,3 +314,69 @@ TEST(ScaleToFit, ScaledImagesCroppedOrFramed)
     EXPECT_FALSE(gutil::makeScaledImage(sSize{2, 2}, &empty, false, bg, true));
     EXPECT_FALSE(gutil::makeScaledImage(sSize{0, 2}, &src, false, bg, true));
 }
+
+TEST(ScaleImage, VectorSumsGiveThePlainBytes)
+{
+    // Random pixels with every kind of alpha, scaled down, up and by odd
+    // ratios, straight and alpha-weighted.
+    TMTC src(37, 29);
+    uint32_t v = 7;
+    for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 37; ++x) {
+            v = v * 134775813u + 1u;
+            src.seekBGRA(x, y)->all = v;
+        }
+    const sSize sizes[] = {{5, 4}, {13, 11}, {37, 29}, {50, 31}, {111, 87}};
+    for (const sSize& sz : sizes)
+        for (bool premul : {false, true}) {
+            TMTC plain(sz.x, sz.y), vec(sz.x, sz.y);
+            CScaleImageTMTC a(&src, &plain), b(&src, &vec);
+            CScaleImage::s_vectorSums = false;
+            ASSERT_TRUE(premul ? a.scale2(box(0, 0, 37, 29), box(0, 0, sz.x, sz.y))
+                               : a.scale(box(0, 0, 37, 29), box(0, 0, sz.x, sz.y)));
+            CScaleImage::s_vectorSums = true;
+            ASSERT_TRUE(premul ? b.scale2(box(0, 0, 37, 29), box(0, 0, sz.x, sz.y))
+                               : b.scale(box(0, 0, 37, 29), box(0, 0, sz.x, sz.y)));
+            EXPECT_TRUE(gridsEqual(grid(plain), grid(vec), sz.x)) << sz.x << " premul " << premul;
+        }
+}
+
+namespace {
+
+// A source reached pixel by pixel, as a tiled image would be.
+class PerPixelScaler : public CScaleImage {
+public:
+    PerPixelScaler(const TMTC* src, TMTC* dst) : m_src(src), m_dst(dst)
+    {
+        srcSize = src->m_size;
+        dstSize = dst->m_size;
+        m_srcRowsContiguous = false;
+    }
+    const uint8_t* seekSrc(int32_t x, int32_t y) const override
+    {
+        ++calls;
+        return m_src->seek(x, y);
+    }
+    uint8_t* seekDst(int32_t x, int32_t y) const override { return m_dst->seek(x, y); }
+    mutable int calls = 0;
+
+private:
+    const TMTC* m_src;
+    TMTC* m_dst;
+};
+
+}  // namespace
+
+TEST(ScaleImage, SourcesWithoutContiguousRowsAreAskedPerPixel)
+{
+    TMTC src(7, 5), flat(3, 2), tiled(3, 2);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) src.seekBGRA(x, y)->all = grey(static_cast<uint32_t>(x * 30 + y * 5));
+    CScaleImageTMTC a(&src, &flat);
+    PerPixelScaler b(&src, &tiled);
+    ASSERT_TRUE(a.scale2(box(0, 0, 7, 5), box(0, 0, 3, 2)));
+    ASSERT_TRUE(b.scale2(box(0, 0, 7, 5), box(0, 0, 3, 2)));
+    EXPECT_TRUE(gridsEqual(grid(flat), grid(tiled), 3));
+    // Each of the 6 destination pixels covers parts of 3 or 4 columns and rows.
+    EXPECT_GE(b.calls, 6 * 9);
+}

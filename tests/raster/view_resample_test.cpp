@@ -181,6 +181,13 @@ TEST(HalveImage, OddSourceTakesTheEdgeColour)
     EXPECT_EQ(dst.getColor(0, 0), 0u);
     EXPECT_EQ(dst.getColor(1, 0), 0u);
     EXPECT_EQ(dst.getColor(1, 1), grey(60));
+
+    // A cache larger than the reduction reads nothing outside the source.
+    TMTC tiny;
+    load(tiny, 2, 2, {grey(4), grey(8), grey(12), grey(16)});
+    gutil::halveImage(&dst, &tiny, box(0, 0, 3, 3), false, edge);
+    gutil::twoThirdsImage(&dst, &tiny, box(0, 0, 3, 3), false, edge);
+    EXPECT_EQ(dst.getColor(2, 2), edge);
 }
 
 TEST(HalveImage, AlphaWeighted)
