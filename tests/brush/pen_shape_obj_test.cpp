@@ -141,5 +141,9 @@ TEST(PenShapeObj, SmallChangers)
     EXPECT_TRUE(o.isAntiOff());
     o.setRadiusSingle(3.456f);
     EXPECT_EQ(o.getRadiusIntX100(), 346);
-    EXPECT_EQ(o.__setID(77), o.ID() == 77 ? 77 : o.ID());
+    const int32_t id = o.ID();
+    EXPECT_EQ(o.__setID(-3), id);
+    EXPECT_EQ(o.ID(), -3);
+    EXPECT_EQ(o.setNewID(), -3);
+    EXPECT_GT(o.ID(), id);
 }
