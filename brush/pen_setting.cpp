@@ -1,0 +1,199 @@
+#include "brush/pen_setting.h"
+
+#include <cmath>
+
+#include "platform/registry.h"
+
+//   name        spacing  min    size   trans  edge   effect env    speed  tone   grad
+const SDrawModeInfo tblDrawModeInfo[DM_MAX_NUM] = {
+    {"pen",      1.0f / 6, true,  true,  true,  false, false, false, false, true,  true},
+    {"wc",       1.0f / 12, true, true,  true,  true,  true,  true,  true,  true,  true},
+    {"blur",     0.25f,   true,  true,  false, false, true,  false, false, true,  false},
+    {"eraser",   0.25f,   true,  true,  true,  true,  false, false, false, false, false},
+    {"blur2",    0.25f,   false, false, false, false, false, false, false, false, false},
+    {"airbrush", -1.0f,   true,  true,  true,  false, true,  false, false, true,  true},
+    {"rubpen",   -1.0f,   true,  true,  true,  false, true,  false, false, true,  false},
+    {"darken",   -1.0f,   true,  true,  true,  false, true,  true,  false, true,  false},
+    {"lighten",  -1.0f,   true,  true,  true,  false, true,  true,  false, true,  false},
+};
+
+namespace penLimit {
+
+float clampValue(double v, float lo, float hi, float def)
+{
+    if (std::isnan(v)) return def;
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return static_cast<float>(v);
+}
+
+eAirMap airMapOf(int32_t v, eAirMap def)
+{
+    return (v >= 0 && v < ABMAP_MAX_NUM) ? static_cast<eAirMap>(v) : def;
+}
+
+}  // namespace penLimit
+
+namespace Stroke {
+
+std::string getDrawModeName(int32_t dm)
+{
+    return (dm >= 0 && dm < DM_MAX_NUM) ? tblDrawModeInfo[dm].name : "";
+}
+
+bool makePenSettingKey(int32_t dm, int32_t slot, const std::string& root, std::string& key)
+{
+    if (dm < 0 || dm >= DM_MAX_NUM) return false;
+    key = root + "\\penSetting\\" + tblDrawModeInfo[dm].name + std::to_string(slot);
+    return true;
+}
+
+bool getPenSettingKey(int32_t dm, int32_t slot, std::string& key)
+{
+    return makePenSettingKey(dm, slot, platform::kProgramRegistryKey, key);
+}
+
+bool initPenParamZB2(SPenParamZB2& rec, int32_t dm)
+{
+    rec = SPenParamZB2{};
+    rec.min = 100;
+    rec.width = 1;
+    rec.gamma = 1;
+    rec.opaque = 1;
+    rec.spacing = 0.5f;
+    rec.airMap = ABMAP_LINEAR;
+    switch (dm) {
+    case DM_PEN:
+        rec.min = 75;
+        rec.ifSize = rec.ifTrans = true;
+        return true;
+    case DM_WC:
+        rec.min = 33.3f;
+        rec.width = 16;
+        rec.effect = 65;
+        rec.env = 40;
+        rec.speed = 30;
+        rec.ifSize = rec.ifTrans = true;
+        return true;
+    case DM_BLUR:
+        rec.width = 12;
+        rec.effect = 10;
+        return true;
+    case DM_ERASE:
+        rec.width = 12;
+        rec.ifTrans = rec.ifEdge = true;
+        return true;
+    case DM_AIRBRUSH:
+        rec.min = 60;
+        rec.width = 30;
+        rec.spacing = 0.15f;
+        rec.opaque = 0.1f;
+        rec.ifSize = rec.ifTrans = true;
+        return true;
+    case DM_RUBPEN:
+        rec.min = 60;
+        rec.width = 15;
+        rec.spacing = 0.04f;
+        rec.opaque = 0.6f;
+        rec.ifTrans = true;
+        return true;
+    case DM_DARKEN:
+    case DM_LIGHTEN:
+        rec.min = 60;
+        rec.width = 25;
+        rec.effect = 50;
+        rec.spacing = 0.15f;
+        rec.opaque = 0.2f;
+        rec.ifSize = rec.ifTrans = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Reads a group of values only when every one of them is there.
+struct FloatVal {
+    const char* name;
+    float* field;
+    float lo, hi;
+};
+struct BoolVal {
+    const char* name;
+    bool* field;
+};
+
+bool readFloats(platform::TRegistry& reg, std::initializer_list<FloatVal> vals)
+{
+    double v[4];
+    int i = 0;
+    for (const FloatVal& f : vals)
+        if (!reg.ReadFloat(f.name, v[i++]) || std::isnan(v[i - 1])) return false;
+    i = 0;
+    for (const FloatVal& f : vals) *f.field = penLimit::clampValue(v[i++], f.lo, f.hi, *f.field);
+    return true;
+}
+
+bool readBools(platform::TRegistry& reg, std::initializer_list<BoolVal> vals)
+{
+    bool v[4];
+    int i = 0;
+    for (const BoolVal& b : vals)
+        if (!reg.ReadBool(b.name, v[i++])) return false;
+    i = 0;
+    for (const BoolVal& b : vals) *b.field = v[i++];
+    return true;
+}
+
+}  // namespace
+
+bool readPenParamZB2(platform::TRegistry& reg, SPenParamZB2& rec)
+{
+    using namespace penLimit;
+    if (!readFloats(reg, {{"MIN", &rec.min, kPercentMin, kPercentMax},
+                          {"WIDTH", &rec.width, kWidthMin, kWidthMax},
+                          {"GAMMA", &rec.gamma, kGammaMin, kGammaMax}}))
+        return false;
+    if (!readFloats(reg, {{"EFFECT", &rec.effect, kPercentMin, kPercentMax},
+                          {"ENV", &rec.env, kPercentMin, kPercentMax},
+                          {"SPEED", &rec.speed, kPercentMin, kPercentMax}}))
+        return false;
+    if (!readBools(reg, {{"ifSIZE", &rec.ifSize}, {"ifTRANSPARENCY", &rec.ifTrans}, {"ifEDGE", &rec.ifEdge}}))
+        return false;
+    if (!readBools(reg, {{"useTone", &rec.useTone}})) return false;
+    // The last group: all four or none.
+    bool grad;
+    double opaque, spacing;
+    int32_t airMap;
+    if (!reg.ReadBool("useGradation", grad) || !reg.ReadFloat("opaque", opaque) || std::isnan(opaque) ||
+        !reg.ReadFloat("penSpacing", spacing) || std::isnan(spacing) || !reg.ReadInteger("airMap", airMap))
+        return false;
+    rec.useGrad = grad;
+    rec.opaque = clampValue(opaque, kOpaqueMin, kOpaqueMax, rec.opaque);
+    rec.spacing = clampValue(spacing, kSpacingMin, kSpacingMax, rec.spacing);
+    rec.airMap = airMapOf(airMap, airMapOf(rec.airMap, ABMAP_LINEAR));
+    return true;
+}
+
+bool writePenParamZB2(platform::TRegistry& reg, const SPenParamZB2& rec)
+{
+    bool ok = true;
+    ok &= reg.WriteFloat("MIN", rec.min);
+    ok &= reg.WriteFloat("WIDTH", rec.width);
+    ok &= reg.WriteFloat("GAMMA", rec.gamma);
+    ok &= reg.WriteFloat("EFFECT", rec.effect);
+    ok &= reg.WriteFloat("ENV", rec.env);
+    ok &= reg.WriteFloat("SPEED", rec.speed);
+    ok &= reg.WriteBool("ifSIZE", rec.ifSize);
+    ok &= reg.WriteBool("ifTRANSPARENCY", rec.ifTrans);
+    ok &= reg.WriteBool("ifEDGE", rec.ifEdge);
+    ok &= reg.WriteBool("useTone", rec.useTone);
+    ok &= reg.WriteBool("useGradation", rec.useGrad);
+    ok &= reg.WriteFloat("opaque", rec.opaque);
+    ok &= reg.WriteFloat("penSpacing", rec.spacing);
+    ok &= reg.WriteInteger("airMap", rec.airMap);
+    return ok;
+}
+
+}  // namespace Stroke
