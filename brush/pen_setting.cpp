@@ -113,65 +113,54 @@ bool initPenParamZB2(SPenParamZB2& rec, int32_t dm)
 
 namespace {
 
-// Reads a group of values only when every one of them is there.
-struct FloatVal {
-    const char* name;
-    float* field;
-    float lo, hi;
-};
-struct BoolVal {
-    const char* name;
-    bool* field;
-};
-
-bool readFloats(platform::TRegistry& reg, std::initializer_list<FloatVal> vals)
+// Reads a group of floats only when every one is there and is a number.
+template <size_t N> bool readFloats(platform::TRegistry& reg, const char* const (&names)[N], double (&v)[N])
 {
-    double v[4];
-    int i = 0;
-    for (const FloatVal& f : vals)
-        if (!reg.ReadFloat(f.name, v[i++]) || std::isnan(v[i - 1])) return false;
-    i = 0;
-    for (const FloatVal& f : vals) *f.field = penLimit::clampValue(v[i++], f.lo, f.hi, *f.field);
+    for (size_t i = 0; i < N; ++i)
+        if (!reg.ReadFloat(names[i], v[i]) || std::isnan(v[i])) return false;
     return true;
 }
 
-bool readBools(platform::TRegistry& reg, std::initializer_list<BoolVal> vals)
+template <size_t N> bool readBools(platform::TRegistry& reg, const char* const (&names)[N], bool (&v)[N])
 {
-    bool v[4];
-    int i = 0;
-    for (const BoolVal& b : vals)
-        if (!reg.ReadBool(b.name, v[i++])) return false;
-    i = 0;
-    for (const BoolVal& b : vals) *b.field = v[i++];
+    for (size_t i = 0; i < N; ++i)
+        if (!reg.ReadBool(names[i], v[i])) return false;
     return true;
 }
 
 }  // namespace
 
+// The record is packed: its fields are assigned, never addressed.
 bool readPenParamZB2(platform::TRegistry& reg, SPenParamZB2& rec)
 {
     using namespace penLimit;
-    if (!readFloats(reg, {{"MIN", &rec.min, kPercentMin, kPercentMax},
-                          {"WIDTH", &rec.width, kWidthMin, kWidthMax},
-                          {"GAMMA", &rec.gamma, kGammaMin, kGammaMax}}))
-        return false;
-    if (!readFloats(reg, {{"EFFECT", &rec.effect, kPercentMin, kPercentMax},
-                          {"ENV", &rec.env, kPercentMin, kPercentMax},
-                          {"SPEED", &rec.speed, kPercentMin, kPercentMax}}))
-        return false;
-    if (!readBools(reg, {{"ifSIZE", &rec.ifSize}, {"ifTRANSPARENCY", &rec.ifTrans}, {"ifEDGE", &rec.ifEdge}}))
-        return false;
-    if (!readBools(reg, {{"useTone", &rec.useTone}})) return false;
+    double f[3];
+    bool b[3];
+    if (!readFloats(reg, {"MIN", "WIDTH", "GAMMA"}, f)) return false;
+    rec.min = clampValue(f[0], kPercentMin, kPercentMax, kPercentMin);
+    rec.width = clampValue(f[1], kWidthMin, kWidthMax, kWidthMin);
+    rec.gamma = clampValue(f[2], kGammaMin, kGammaMax, kGammaMin);
+    if (!readFloats(reg, {"EFFECT", "ENV", "SPEED"}, f)) return false;
+    rec.effect = clampValue(f[0], kPercentMin, kPercentMax, kPercentMin);
+    rec.env = clampValue(f[1], kPercentMin, kPercentMax, kPercentMin);
+    rec.speed = clampValue(f[2], kPercentMin, kPercentMax, kPercentMin);
+    if (!readBools(reg, {"ifSIZE", "ifTRANSPARENCY", "ifEDGE"}, b)) return false;
+    rec.ifSize = b[0];
+    rec.ifTrans = b[1];
+    rec.ifEdge = b[2];
+    bool tone[1];
+    if (!readBools(reg, {"useTone"}, tone)) return false;
+    rec.useTone = tone[0];
     // The last group: all four or none.
     bool grad;
-    double opaque, spacing;
+    double g[2];
     int32_t airMap;
-    if (!reg.ReadBool("useGradation", grad) || !reg.ReadFloat("opaque", opaque) || std::isnan(opaque) ||
-        !reg.ReadFloat("penSpacing", spacing) || std::isnan(spacing) || !reg.ReadInteger("airMap", airMap))
+    if (!reg.ReadBool("useGradation", grad) || !readFloats(reg, {"opaque", "penSpacing"}, g) ||
+        !reg.ReadInteger("airMap", airMap))
         return false;
     rec.useGrad = grad;
-    rec.opaque = clampValue(opaque, kOpaqueMin, kOpaqueMax, rec.opaque);
-    rec.spacing = clampValue(spacing, kSpacingMin, kSpacingMax, rec.spacing);
+    rec.opaque = clampValue(g[0], kOpaqueMin, kOpaqueMax, kOpaqueMin);
+    rec.spacing = clampValue(g[1], kSpacingMin, kSpacingMax, kSpacingMin);
     rec.airMap = airMapOf(airMap, airMapOf(rec.airMap, ABMAP_LINEAR));
     return true;
 }
