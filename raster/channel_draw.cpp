@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "raster/draw_trunc.h"
+#include "raster/ex_utils.h"
 
 using drawTrunc::trunc32;
 using drawTrunc::trunc64;
@@ -267,6 +268,20 @@ void zb11_DrawCircle(TChannel& ch, float mx, float my, float r, uint32_t color, 
                     ch.zb11_PixelPut(px, py, uint32_t(a), 255);
             }
         }
+    }
+}
+
+void drawPattern(TChannel& ch, float ofsX, float ofsY, float w, float h, float pitX, float pitY, float r)
+{
+    if (!(pitX > 0) || !(pitY > 0) || !ch.isEnable()) return;
+    const float limX = exUtils::clampF(w, 2.0f, float(ch.m_dwWidth));
+    const float limY = exUtils::clampF(h, 2.0f, float(ch.m_dwHeight));
+    for (float y = ofsY; y < limY; y += pitY) {
+        for (float x = ofsX; x < limX; x += pitX) {
+            exDrawCircle8(ch, x, y, r, 255, 1.0f, true, false);
+            if (x + pitX == x) break;  // a pitch lost in the position's precision
+        }
+        if (y + pitY == y) break;
     }
 }
 

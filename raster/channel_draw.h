@@ -30,6 +30,12 @@ void exDrawCircle8(TChannel& ch, float mx, float my, float r, uint32_t color, fl
 void zb11_DrawCircle(TChannel& ch, float mx, float my, float r, uint32_t color, float alpha, bool ifAboveOnly,
                      bool doSmooth);
 
+// Stamps discs of radius r (value 255, anti-aliased) on a grid: rows from
+// ofsY stepping pitY while below h, columns from ofsX stepping pitX while
+// below w; w and h are first limited to 2 .. the channel's width and height.
+// A pitch that is not positive stamps nothing (it would never end).
+void drawPattern(TChannel& ch, float ofsX, float ofsY, float w, float h, float pitX, float pitY, float r);
+
 // Span on row y from x1 to x2 with 1/64-pixel coverage at its ends. The
 // pixels from trunc(x1 - 1) to trunc(x2 + 1) are all written (the outer ones
 // usually with 0) unless keep-larger holds them back.

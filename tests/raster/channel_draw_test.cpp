@@ -157,6 +157,29 @@ TEST(ChannelDraw, LargeDiscRowAndCornerTest)
     EXPECT_EQ(old.getColor(0, 5), 0);
 }
 
+TEST(ChannelDraw, PatternStampsDiscsOnAGrid)
+{
+    // Discs of radius 1 at (2, 2), (7, 2), (2, 7) and (7, 7); the limits
+    // are cut to the channel.
+    TChannel ch = filled(10, 10, 0);
+    channelDraw::drawPattern(ch, 2.0f, 2.0f, 100.0f, 100.0f, 5.0f, 5.0f, 1.0f);
+    const Bytes cell = {132, 173, 173, 224};
+    for (int cy : {1, 6})
+        for (int cx : {1, 6})
+            EXPECT_TRUE(gridsEqual(cell,
+                                   Bytes{ch.getColor(cx, cy), ch.getColor(cx + 1, cy), ch.getColor(cx, cy + 1),
+                                         ch.getColor(cx + 1, cy + 1)},
+                                   2))
+                << cx << "," << cy;
+    EXPECT_EQ(ch.getColor(4, 4), 0);
+
+    // A pitch that is not positive would never end: nothing is stamped.
+    TChannel none = filled(6, 6, 0);
+    channelDraw::drawPattern(none, 2.0f, 2.0f, 6.0f, 6.0f, 0.0f, 3.0f, 1.0f);
+    channelDraw::drawPattern(none, 2.0f, 2.0f, 6.0f, 6.0f, 3.0f, -1.0f, 1.0f);
+    EXPECT_TRUE(gridsEqual(Bytes(36, 0), grid(none), 6));
+}
+
 TEST(ChannelDraw, DiscGoesThroughTheExchangeablePut)
 {
     PutGuard guard;
