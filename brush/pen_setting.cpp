@@ -136,27 +136,27 @@ bool readPenParamZB2(platform::TRegistry& reg, SPenParamZB2& rec)
     using namespace penLimit;
     double f[3];
     bool b[3];
-    if (!readFloats(reg, {"MIN", "WIDTH", "GAMMA"}, f)) return false;
+    if (!readFloats(reg, {penValue::kMin, penValue::kWidth, penValue::kGamma}, f)) return false;
     rec.min = clampValue(f[0], kPercentMin, kPercentMax, kPercentMin);
     rec.width = clampValue(f[1], kWidthMin, kWidthMax, kWidthMin);
     rec.gamma = clampValue(f[2], kGammaMin, kGammaMax, kGammaMin);
-    if (!readFloats(reg, {"EFFECT", "ENV", "SPEED"}, f)) return false;
+    if (!readFloats(reg, {penValue::kEffect, penValue::kEnv, penValue::kSpeed}, f)) return false;
     rec.effect = clampValue(f[0], kPercentMin, kPercentMax, kPercentMin);
     rec.env = clampValue(f[1], kPercentMin, kPercentMax, kPercentMin);
     rec.speed = clampValue(f[2], kPercentMin, kPercentMax, kPercentMin);
-    if (!readBools(reg, {"ifSIZE", "ifTRANSPARENCY", "ifEDGE"}, b)) return false;
+    if (!readBools(reg, {penValue::kIfSize, penValue::kIfTrans, penValue::kIfEdge}, b)) return false;
     rec.ifSize = b[0];
     rec.ifTrans = b[1];
     rec.ifEdge = b[2];
     bool tone[1];
-    if (!readBools(reg, {"useTone"}, tone)) return false;
+    if (!readBools(reg, {penValue::kUseTone}, tone)) return false;
     rec.useTone = tone[0];
     // The last group: all four or none.
     bool grad;
     double g[2];
     int32_t airMap;
-    if (!reg.ReadBool("useGradation", grad) || !readFloats(reg, {"opaque", "penSpacing"}, g) ||
-        !reg.ReadInteger("airMap", airMap))
+    if (!reg.ReadBool(penValue::kUseGrad, grad) || !readFloats(reg, {penValue::kOpaque, penValue::kSpacing}, g) ||
+        !reg.ReadInteger(penValue::kAirMap, airMap))
         return false;
     rec.useGrad = grad;
     rec.opaque = clampValue(g[0], kOpaqueMin, kOpaqueMax, kOpaqueMin);
@@ -168,20 +168,20 @@ bool readPenParamZB2(platform::TRegistry& reg, SPenParamZB2& rec)
 bool writePenParamZB2(platform::TRegistry& reg, const SPenParamZB2& rec)
 {
     bool ok = true;
-    ok &= reg.WriteFloat("MIN", rec.min);
-    ok &= reg.WriteFloat("WIDTH", rec.width);
-    ok &= reg.WriteFloat("GAMMA", rec.gamma);
-    ok &= reg.WriteFloat("EFFECT", rec.effect);
-    ok &= reg.WriteFloat("ENV", rec.env);
-    ok &= reg.WriteFloat("SPEED", rec.speed);
-    ok &= reg.WriteBool("ifSIZE", rec.ifSize);
-    ok &= reg.WriteBool("ifTRANSPARENCY", rec.ifTrans);
-    ok &= reg.WriteBool("ifEDGE", rec.ifEdge);
-    ok &= reg.WriteBool("useTone", rec.useTone);
-    ok &= reg.WriteBool("useGradation", rec.useGrad);
-    ok &= reg.WriteFloat("opaque", rec.opaque);
-    ok &= reg.WriteFloat("penSpacing", rec.spacing);
-    ok &= reg.WriteInteger("airMap", rec.airMap);
+    ok &= reg.WriteFloat(penValue::kMin, rec.min);
+    ok &= reg.WriteFloat(penValue::kWidth, rec.width);
+    ok &= reg.WriteFloat(penValue::kGamma, rec.gamma);
+    ok &= reg.WriteFloat(penValue::kEffect, rec.effect);
+    ok &= reg.WriteFloat(penValue::kEnv, rec.env);
+    ok &= reg.WriteFloat(penValue::kSpeed, rec.speed);
+    ok &= reg.WriteBool(penValue::kIfSize, rec.ifSize);
+    ok &= reg.WriteBool(penValue::kIfTrans, rec.ifTrans);
+    ok &= reg.WriteBool(penValue::kIfEdge, rec.ifEdge);
+    ok &= reg.WriteBool(penValue::kUseTone, rec.useTone);
+    ok &= reg.WriteBool(penValue::kUseGrad, rec.useGrad);
+    ok &= reg.WriteFloat(penValue::kOpaque, rec.opaque);
+    ok &= reg.WriteFloat(penValue::kSpacing, rec.spacing);
+    ok &= reg.WriteInteger(penValue::kAirMap, rec.airMap);
     return ok;
 }
 

@@ -80,6 +80,24 @@ float clampValue(double v, float lo, float hi, float def);
 eAirMap airMapOf(int32_t v, eAirMap def);
 }  // namespace penLimit
 
+// The value names of one pen-setting key.
+namespace penValue {
+inline constexpr const char* kMin = "MIN";
+inline constexpr const char* kWidth = "WIDTH";
+inline constexpr const char* kGamma = "GAMMA";
+inline constexpr const char* kEffect = "EFFECT";
+inline constexpr const char* kEnv = "ENV";
+inline constexpr const char* kSpeed = "SPEED";
+inline constexpr const char* kIfSize = "ifSIZE";
+inline constexpr const char* kIfTrans = "ifTRANSPARENCY";
+inline constexpr const char* kIfEdge = "ifEDGE";
+inline constexpr const char* kUseTone = "useTone";
+inline constexpr const char* kUseGrad = "useGradation";
+inline constexpr const char* kOpaque = "opaque";
+inline constexpr const char* kSpacing = "penSpacing";
+inline constexpr const char* kAirMap = "airMap";
+}  // namespace penValue
+
 namespace Stroke {
 
 // The key name of a draw mode; "" outside 0..8.

@@ -21,6 +21,12 @@ int32_t truncI(double v)
     return static_cast<int32_t>(v);
 }
 
+template <class T> void setMarked(T& field, T v, bool& changed)
+{
+    if (field != v) changed = true;
+    field = v;
+}
+
 float limit(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // A segment longer than this cannot touch any image (sides stay below 32768):
@@ -86,11 +92,7 @@ void TStroke::setupPixelProcs()
 
 // ---------------------------------------------------------------- setters
 
-void TStroke::SetDrawColor(uint32_t color)
-{
-    if (m_drawColor != color) m_changed = true;
-    m_drawColor = color;
-}
+void TStroke::SetDrawColor(uint32_t color) { setMarked(m_drawColor, color, m_changed); }
 
 void TStroke::setOpaque(float v) { m_opaque = limit(v, penLimit::kOpaqueMin, penLimit::kOpaqueMax); }
 
@@ -123,26 +125,15 @@ bool TStroke::switchMaskProtection(bool sw, bool updt)
 bool TStroke::isScreenToneSupported() const { return info().screenTone; }
 bool TStroke::isGradationSupported() const { return info().gradation; }
 
-void TStroke::SetDrawMode(TDrawMode dm)
-{
-    if (m_drawMode != dm) m_changed = true;
-    m_drawMode = dm;
-}
+void TStroke::SetDrawMode(TDrawMode dm) { setMarked(m_drawMode, dm, m_changed); }
 
-#define STROKE_SET_MARK(method, field, type)  \
-    void TStroke::method(type v)              \
-    {                                         \
-        if (field != v) m_changed = true;     \
-        field = v;                            \
-    }
-STROKE_SET_MARK(SetPenIfSize, m_penIfSize, bool)
-STROKE_SET_MARK(SetPenIfTrans, m_penIfTrans, bool)
-STROKE_SET_MARK(SetPenIfEdge, m_penIfEdge, bool)
-STROKE_SET_MARK(SetPenMin, m_penMin, float)
-STROKE_SET_MARK(SetPenEffect, m_penEffect, float)
-STROKE_SET_MARK(SetPenEnv, m_penEnv, float)
-STROKE_SET_MARK(SetPenSpeed, m_penSpeed, float)
-#undef STROKE_SET_MARK
+void TStroke::SetPenIfSize(bool v) { setMarked(m_penIfSize, v, m_changed); }
+void TStroke::SetPenIfTrans(bool v) { setMarked(m_penIfTrans, v, m_changed); }
+void TStroke::SetPenIfEdge(bool v) { setMarked(m_penIfEdge, v, m_changed); }
+void TStroke::SetPenMin(float v) { setMarked(m_penMin, v, m_changed); }
+void TStroke::SetPenEffect(float v) { setMarked(m_penEffect, v, m_changed); }
+void TStroke::SetPenEnv(float v) { setMarked(m_penEnv, v, m_changed); }
+void TStroke::SetPenSpeed(float v) { setMarked(m_penSpeed, v, m_changed); }
 
 void TStroke::SetPenMinAdd(float add) { m_penMin = limit(m_penMin + add, 0, 100); }
 void TStroke::SetPenEffectAdd(float add) { m_penEffect = limit(m_penEffect + add, 0, 100); }
@@ -524,20 +515,20 @@ bool TStroke::SavePenSetting(int32_t dm, int32_t index)
     platform::TRegistry reg;
     if (!reg.OpenKey(key, true)) return false;
     bool ok = true;
-    ok &= reg.WriteFloat("MIN", m_penMin);
-    ok &= reg.WriteFloat("WIDTH", m_penWidth);
-    ok &= reg.WriteFloat("GAMMA", m_penGamma);
-    ok &= reg.WriteFloat("EFFECT", m_penEffect);
-    ok &= reg.WriteFloat("ENV", m_penEnv);
-    ok &= reg.WriteFloat("SPEED", m_penSpeed);
-    ok &= reg.WriteBool("ifSIZE", m_penIfSize);
-    ok &= reg.WriteBool("ifTRANSPARENCY", m_penIfTrans);
-    ok &= reg.WriteBool("ifEDGE", m_penIfEdge);
-    ok &= reg.WriteBool("useTone", m_bUseTone);
-    ok &= reg.WriteBool("useGradation", m_bUseGradation);
-    ok &= reg.WriteFloat("opaque", getOpaque());
-    ok &= reg.WriteFloat("penSpacing", getPenSpacing());
-    ok &= reg.WriteInteger("airMap", m_abMap);
+    ok &= reg.WriteFloat(penValue::kMin, m_penMin);
+    ok &= reg.WriteFloat(penValue::kWidth, m_penWidth);
+    ok &= reg.WriteFloat(penValue::kGamma, m_penGamma);
+    ok &= reg.WriteFloat(penValue::kEffect, m_penEffect);
+    ok &= reg.WriteFloat(penValue::kEnv, m_penEnv);
+    ok &= reg.WriteFloat(penValue::kSpeed, m_penSpeed);
+    ok &= reg.WriteBool(penValue::kIfSize, m_penIfSize);
+    ok &= reg.WriteBool(penValue::kIfTrans, m_penIfTrans);
+    ok &= reg.WriteBool(penValue::kIfEdge, m_penIfEdge);
+    ok &= reg.WriteBool(penValue::kUseTone, m_bUseTone);
+    ok &= reg.WriteBool(penValue::kUseGrad, m_bUseGradation);
+    ok &= reg.WriteFloat(penValue::kOpaque, getOpaque());
+    ok &= reg.WriteFloat(penValue::kSpacing, getPenSpacing());
+    ok &= reg.WriteInteger(penValue::kAirMap, m_abMap);
     ok &= reg.CloseKey();
     return ok;
 }
@@ -562,20 +553,20 @@ bool TStroke::LoadPenSetting(int32_t dm, int32_t index, bool updt)
     float v;
     bool b;
     int32_t i;
-    if (readF("MIN", kPercentMin, kPercentMax, v)) SetPenMin(v);
-    if (readF("WIDTH", kWidthMin, kWidthMax, v)) SetPenWidth(v);
-    if (readF("GAMMA", kGammaMin, kGammaMax, v)) m_penGamma = v;
-    if (readF("EFFECT", kPercentMin, kPercentMax, v)) SetPenEffect(v);
-    if (readF("ENV", kPercentMin, kPercentMax, v)) SetPenEnv(v);
-    if (readF("SPEED", kPercentMin, kPercentMax, v)) SetPenSpeed(v);
-    if (reg.ReadBool("ifSIZE", b)) SetPenIfSize(b);
-    if (reg.ReadBool("ifTRANSPARENCY", b)) SetPenIfTrans(b);
-    if (reg.ReadBool("ifEDGE", b)) SetPenIfEdge(b);
-    if (reg.ReadBool("useTone", b)) switchScreenTone(b, updt);
-    if (reg.ReadBool("useGradation", b)) switchGradation(b, updt);
-    if (readF("opaque", kOpaqueMin, kOpaqueMax, v)) setOpaque(v);
-    if (readF("penSpacing", kSpacingMin, kSpacingMax, v)) setPenSpacing(v);
-    if (reg.ReadInteger("airMap", i)) {
+    if (readF(penValue::kMin, kPercentMin, kPercentMax, v)) SetPenMin(v);
+    if (readF(penValue::kWidth, kWidthMin, kWidthMax, v)) SetPenWidth(v);
+    if (readF(penValue::kGamma, kGammaMin, kGammaMax, v)) m_penGamma = v;
+    if (readF(penValue::kEffect, kPercentMin, kPercentMax, v)) SetPenEffect(v);
+    if (readF(penValue::kEnv, kPercentMin, kPercentMax, v)) SetPenEnv(v);
+    if (readF(penValue::kSpeed, kPercentMin, kPercentMax, v)) SetPenSpeed(v);
+    if (reg.ReadBool(penValue::kIfSize, b)) SetPenIfSize(b);
+    if (reg.ReadBool(penValue::kIfTrans, b)) SetPenIfTrans(b);
+    if (reg.ReadBool(penValue::kIfEdge, b)) SetPenIfEdge(b);
+    if (reg.ReadBool(penValue::kUseTone, b)) switchScreenTone(b, updt);
+    if (reg.ReadBool(penValue::kUseGrad, b)) switchGradation(b, updt);
+    if (readF(penValue::kOpaque, kOpaqueMin, kOpaqueMax, v)) setOpaque(v);
+    if (readF(penValue::kSpacing, kSpacingMin, kSpacingMax, v)) setPenSpacing(v);
+    if (reg.ReadInteger(penValue::kAirMap, i)) {
         m_abMap = airMapOf(i, m_abMap < ABMAP_MAX_NUM ? m_abMap : ABMAP_LINEAR);
         if (updt) selectAirMap(m_abMap, true);
     }
