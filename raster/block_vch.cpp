@@ -281,7 +281,14 @@ bool CBlockVCH::copyTo(TChannel* dst, int32_t dx, int32_t dy, bool fast) const
 
 bool CBlockVCH::copyArea(CBlockVCH* src, TPoint dpos, sBox box, fptrMixPixel1 fnPut)
 {
-    if (!src || !fnPut || src == this) return false;
+    if (!src || !fnPut) return false;
+    // Pieces of one mask may overlap their own source: read from a copy.
+    std::unique_ptr<CBlockVCH> copyOfSelf;
+    if (src == this) {
+        copyOfSelf = std::make_unique<CBlockVCH>(this);
+        if (!copyOfSelf->isEnable()) return false;
+        src = copyOfSelf.get();
+    }
     return forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = src->blockAt(sp.x, sp.y);
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);

@@ -16,8 +16,8 @@
 // - getColor, setPixel and seekPixelNC do not range-check beyond the grid;
 //   callers keep coordinates inside the image.
 // - A mask of zero area is not enabled; every operation refuses it.
-// - copyArea and copy/copyTo take another image as source; a mask is never
-//   its own copyArea source. The grow and shrink routines accept src == this.
+// - copyArea and the grow and shrink routines accept src == this (copyArea
+//   and the plain grow and shrink then read from a copy).
 #pragma once
 
 #include <cstdint>

@@ -373,7 +373,35 @@ TEST(BlockVCH, CopyAreaBetweenMasksFollowsThePieceRules)
     EXPECT_EQ(sum.getBlock(0)->bgCol.all, 150u);
     EXPECT_EQ(sum.getColor(70, 70), 250u);
     EXPECT_EQ(sum.getColor(71, 70), 150u);
-    EXPECT_FALSE(sum.copyArea(&sum, 0, 0));
+
+    // Onto itself, shifted: reads see the mask as it was before the call.
+    CBlockVCH self(&src);
+    EXPECT_TRUE(self.copyArea(&self, TPoint{1, 1}, box(0, 0, 128, 128)));
+    EXPECT_EQ(self.getColor(71, 71), 250u);
+    EXPECT_EQ(self.getColor(72, 72), 0u);
+    EXPECT_EQ(self.getColor(64, 64), 100u);  // from (63, 63)
+}
+
+TEST(BlockVCH, GrowIntoAMaskOfAnotherSize)
+{
+    CBlockVCH small(70, 10);
+    small.setPixel(69, 9, 200);
+    CBlockVCH big(150, 150);
+    // The source's blocks (0, 0, 128, 64) grown by one and clipped; reads
+    // beyond the source repeat its edge.
+    ASSERT_TRUE(big.makeInflateFast(&small));
+    EXPECT_EQ(big.getColor(68, 8), 200u);
+    EXPECT_EQ(big.getColor(128, 64), 200u);
+    EXPECT_EQ(big.getColor(129, 64), 0u);
+    EXPECT_EQ(big.getColor(128, 65), 0u);
+    EXPECT_EQ(big.getColor(100, 7), 0u);
+
+    // A source whose content lies beyond the destination processes nothing.
+    CBlockVCH far(150, 150), tiny(70, 10);
+    far.setPixel(140, 140, 255);
+    EXPECT_FALSE(tiny.makeInflateFast(&far));
+    EXPECT_FALSE(tiny.makeDeflate(&far));
+    EXPECT_EQ(committed(tiny), 0);
 }
 
 TEST(BlockVCH, InflateFastGrowsAcrossTheBlockBorderAndOldDoesNot)
