@@ -63,6 +63,17 @@ TEST(BlockVMTC, FreshImageReadsTransparentWhiteWithoutMemory)
     EXPECT_FALSE(img.findVisibleRect(r));
     EXPECT_EQ(img.setupTraceRect(), 0);
     EXPECT_EQ(committed(img), 0);
+
+    // 33 x 33: 2 x 2 blocks; the corner block's one valid pixel has a full buffer.
+    CBlockVMTC odd(33, 33);
+    ASSERT_EQ(odd.getBlockCount(), 4);
+    const SBlockPack* corner = odd.getBlock(3);
+    EXPECT_EQ(corners(exUtils::boxToRect(corner->box)), (std::vector<int>{32, 32, 33, 33}));
+    odd.setPixel(32, 32, 0xFF000000);
+    ASSERT_TRUE(corner->commit);
+    EXPECT_EQ(odd.viewOf(corner)->m_dwWidth, 32);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(corner->vAddr)[1023], kFresh);  // beyond the edge: the old value
+    EXPECT_EQ(odd.getColor(32, 32), 0xFF000000u);
 }
 
 // Fills, single writes, shrinkMemory and the bounds queries, with the number
