@@ -1,6 +1,7 @@
 #include "document/seed_fill.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "raster/std_paint.h"
 
@@ -19,6 +20,72 @@ inline sBGRA over(sBGRA bg, uint32_t c, uint32_t a)
     return bg;
 }
 
+// Pixel judges of the row loops. The virtual one goes through the slots;
+// the static one binds a kind's own slots, so the loops inline them.
+struct VirtualJudge {
+    CSeedFillCore& f;
+    bool fillable(int32_t x, int32_t y) const { return !f.isDone(x, y) && f.test(x, y); }
+    int32_t dist(int32_t x, int32_t y) const { return f.distance(x, y); }
+};
+
+template <class T>
+struct StaticJudge {
+    T& f;
+    bool fillable(int32_t x, int32_t y) const { return !f.T::isDone(x, y) && f.T::distance(x, y) <= f.limitVal; }
+    int32_t dist(int32_t x, int32_t y) const { return f.T::distance(x, y); }
+};
+
+inline bool inRect(const sRect& r, int32_t x, int32_t y) { return x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1; }
+
+template <class J>
+void scanRow(CSeedFillCore& f, const J& j, int32_t y, const sRange& span)
+{
+    if (!inRect(f.clipRect, span.min, y)) return;
+    const int32_t last = std::min(span.max, f.clipRect.x1 - 1);
+    bool inRun = false;
+    TPoint first{};
+    for (int32_t x = span.min; x <= last; ++x) {
+        if (j.fillable(x, y)) {
+            if (!inRun) first = TPoint{x, y};
+            inRun = true;
+        } else if (inRun) {
+            f.push(&first);  // a full queue sets the overflow flag and drops the seed
+            inRun = false;
+        }
+    }
+    if (inRun) f.push(&first);
+}
+
+template <class J>
+int32_t expandRow(const CSeedFillCore& f, const J& j, TPoint& seed, sRange& span)
+{
+    const int32_t y = seed.y;
+    if (!j.fillable(seed.x, y)) return 0;
+    span.min = span.max = seed.x;
+    while (span.max < f.clipRect.x1 - 1 && j.fillable(span.max + 1, y)) ++span.max;
+    while (span.min > f.clipRect.x0 && j.fillable(span.min - 1, y)) --span.min;
+    seed.x = span.min;
+    return span.max - span.min + 1;
+}
+
+// max(1, (limit - d) * 255 / limit) for n pixels: 255 at the key, 1 at the
+// tolerance. 64-bit so that a large tolerance cannot overflow the product; a
+// tolerance below 1 is never set by start, but the field is public.
+template <class J>
+void coverRow(TChannel* ch, int32_t limit, const J& j, int32_t x, int32_t y, int32_t n)
+{
+    const int64_t lim = std::max<int64_t>(limit, 1);
+    const bool narrow = lim <= int64_t(UINT32_MAX / 255);  // the same quotient in 32 bits, much faster
+    uint8_t* p = ch->seek(x, y);
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t rest = std::max<int64_t>(lim - j.dist(x + i, y), 0);
+        const int64_t v = rest == lim ? 255
+                          : narrow    ? int64_t(uint32_t(rest) * 255u / uint32_t(lim))
+                                      : rest * 255 / lim;
+        p[i] = uint8_t(std::max<int64_t>(1, v));
+    }
+}
+
 }  // namespace
 
 // ---- CSeedFillCore ----
@@ -29,33 +96,11 @@ bool CSeedFillCore::test(int32_t x, int32_t y) { return distance(x, y) <= limitV
 
 bool CSeedFillCore::prepare(const TPoint&) { return true; }
 
-void CSeedFillCore::scanLine(int32_t y, const sRange& span)
-{
-    if (!inClip(span.min, y)) return;
-    const int32_t last = std::min(span.max, clipRect.x1 - 1);
-    bool inRun = false;
-    TPoint first{};
-    for (int32_t x = span.min; x <= last; ++x) {
-        if (!isDone(x, y) && test(x, y)) {
-            if (!inRun) first = TPoint{x, y};
-            inRun = true;
-        } else if (inRun) {
-            push(&first);  // a full queue sets the overflow flag and drops the seed
-            inRun = false;
-        }
-    }
-    if (inRun) push(&first);
-}
+void CSeedFillCore::scanLine(int32_t y, const sRange& span) { scanRow(*this, VirtualJudge{*this}, y, span); }
 
 int32_t CSeedFillCore::expandSpan(TPoint& seed, sRange& span)
 {
-    const int32_t y = seed.y;
-    if (isDone(seed.x, y) || !test(seed.x, y)) return 0;
-    span.min = span.max = seed.x;
-    while (span.max < clipRect.x1 - 1 && !isDone(span.max + 1, y) && test(span.max + 1, y)) ++span.max;
-    while (span.min > clipRect.x0 && !isDone(span.min - 1, y) && test(span.min - 1, y)) --span.min;
-    seed.x = span.min;
-    return span.max - span.min + 1;
+    return expandRow(*this, VirtualJudge{*this}, seed, span);
 }
 
 bool CSeedFillCore::start(TPoint pos, int32_t val)
@@ -102,6 +147,11 @@ bool CSeedFillTC::clipToBuffers(const TPoint& seed)
 bool CSeedFillTC::prepare(const TPoint& seed)
 {
     if (!clipToBuffers(seed)) return false;
+    const std::type_info& t = typeid(*this);
+    kind = t == typeid(CSeedFillTC)             ? Kind::Plain
+           : t == typeid(CSeedFillTCWithAlpha) ? Kind::Alpha
+           : t == typeid(CSeedFillTCWithMask)  ? Kind::Mask
+                                                : Kind::Derived;
     keyColor.all = imageTC->getColor(seed.x, seed.y);
     return true;
 }
@@ -111,16 +161,31 @@ int32_t CSeedFillTC::distance(int32_t x, int32_t y)
     return sqrDistRGB(*imageTC->seekBGRA(x, y), keyColor);
 }
 
+template <class Op>
+auto CSeedFillTC::withJudge(Op op)
+{
+    switch (kind) {
+    case Kind::Plain: return op(StaticJudge<CSeedFillTC>{*this});
+    case Kind::Alpha: return op(StaticJudge<CSeedFillTCWithAlpha>{static_cast<CSeedFillTCWithAlpha&>(*this)});
+    case Kind::Mask: return op(StaticJudge<CSeedFillTCWithMask>{static_cast<CSeedFillTCWithMask&>(*this)});
+    case Kind::Derived: break;
+    }
+    return op(VirtualJudge{*this});
+}
+
 void CSeedFillTC::fillLine(int32_t x, int32_t y, int32_t n)
 {
-    // 64-bit so that a large tolerance cannot overflow the product; a
-    // tolerance below 1 is never set by start, but the field is public.
-    const int64_t lim = std::max<int64_t>(limitVal, 1);
-    uint8_t* p = maskTC->seek(x, y);
-    for (int32_t i = 0; i < n; ++i) {
-        const int64_t rest = std::max<int64_t>(lim - distance(x + i, y), 0);
-        p[i] = uint8_t(std::max<int64_t>(1, rest * 255 / lim));
-    }
+    withJudge([&](const auto& j) { coverRow(maskTC, limitVal, j, x, y, n); });
+}
+
+void CSeedFillTC::scanLine(int32_t y, const sRange& span)
+{
+    withJudge([&](const auto& j) { scanRow(*this, j, y, span); });
+}
+
+int32_t CSeedFillTC::expandSpan(TPoint& seed, sRange& span)
+{
+    return withJudge([&](const auto& j) { return expandRow(*this, j, seed, span); });
 }
 
 bool CSeedFillTC::finish()

@@ -82,12 +82,23 @@ public:
     void fillLine(int32_t x, int32_t y, int32_t n) override;
     int32_t distance(int32_t x, int32_t y) override;
     bool finish() override;
+    // The run slots judge pixels without a virtual call per pixel when the
+    // object is exactly one of the three kinds; a class deriving further
+    // gets the core's loops, which honour its own pixel slots.
+    void scanLine(int32_t y, const sRange& span) override;
+    int32_t expandSpan(TPoint& seed, sRange& span) override;
     bool prepare(const TPoint& seed) override;
 
 protected:
     // Limits clipRect to the image and the channel; false when either has no
     // pixels or the seed falls outside.
     bool clipToBuffers(const TPoint& seed);
+
+private:
+    enum class Kind : uint8_t { Derived, Plain, Alpha, Mask };
+    Kind kind = Kind::Derived;  // set by prepare from the object's exact class
+    template <class Op>
+    auto withJudge(Op op);
 };
 
 // Sampling that respects transparency: coloured pixels are compared as they

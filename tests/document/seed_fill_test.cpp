@@ -177,6 +177,53 @@ TEST(SeedFill, MatchesAPlainFloodFillOnRandomImages)
     }
 }
 
+// A kind derived once more, overriding nothing that changes the result: it
+// runs the loops that call the pixel slots virtually.
+template <class Base>
+struct Derived : Base {
+    using Base::Base;
+    bool isDone(int32_t x, int32_t y) override { return Base::isDone(x, y); }
+};
+
+template <class Fill, class... Extra>
+void expectBothPathsAgree(std::mt19937& rng, Extra... extra)
+{
+    const uint32_t palette[] = {W, K, 0xFFF0F0F0u, 0xFF0A0A0Au, 0x80FFFFFFu, 0x7FF8F8F8u, 0x00000000u, 0x03000000u};
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const int w = 37, h = 23;
+        std::vector<uint32_t> px(size_t(w * h));
+        for (uint32_t& p : px) p = palette[rng() % (round % 2 ? 8 : 4)];
+        const TPoint seed{int32_t(rng() % w), int32_t(rng() % h)};
+        const int32_t tol = int32_t(rng() % 3000) + 1;
+        Grid a(w, h, px), b(w, h, px);
+        Fill fast(8192, &a.img, &a.out, a.all(), extra...);
+        Derived<Fill> slow(8192, &b.img, &b.out, b.all(), extra...);
+        fast.useAntiAlias = slow.useAntiAlias = true;
+        ASSERT_EQ(fast.start(seed, tol), slow.start(seed, tol));
+        ASSERT_TRUE(gridsEqual(b.marks(), a.marks(), w));
+        // The graded marks of every pixel, reachable or not.
+        a.out.PixelFill(0);
+        b.out.PixelFill(0);
+        for (int y = 0; y < h; ++y) {
+            fast.fillLine(0, y, w);
+            slow.fillLine(0, y, w);
+        }
+        ASSERT_TRUE(gridsEqual(b.marks(), a.marks(), w));
+    }
+}
+
+TEST(SeedFill, EachKindGivesTheSameBytesThroughTheVirtualSlots)
+{
+    std::mt19937 rng(777);
+    expectBothPathsAgree<CSeedFillTC>(rng);
+    expectBothPathsAgree<CSeedFillTCWithAlpha>(rng);
+    CBlockVCH sel(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) sel.setPixel(x, y, rng() % 5 ? 200 : 0);
+    expectBothPathsAgree<CSeedFillTCWithMask>(rng, TPoint{2, 3}, &sel);
+}
+
 TEST(SeedFill, SeedsAreTakenOldestFirst)
 {
     // Rows filled from the middle of a 3 x 5 area: both neighbours of a row
@@ -381,8 +428,8 @@ TEST(SeedFillWithAlpha, ColoursCompareAsTheyLookOverAContrastingBackground)
         Unfinished<CSeedFillTCWithAlpha> f(16, &g.img, &g.out, g.all());
         EXPECT_TRUE(f.start(TPoint{0, 0}, c.val));
         EXPECT_FALSE(f.bAlpha);
-        EXPECT_EQ(f.bgColor.all, c.bg);
-        EXPECT_EQ(f.keyColor.all & 0x00FFFFFFu, c.key);
+        EXPECT_EQ(uint32_t(f.bgColor.all), c.bg);
+        EXPECT_EQ(uint32_t(f.keyColor.all & 0x00FFFFFFu), c.key);
         EXPECT_TRUE(gridsEqual(c.marks, g.marks(), int(c.row.size())));
     }
 }
