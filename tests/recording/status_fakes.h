@@ -248,4 +248,31 @@ inline std::vector<uint8_t> streamBytes(const CEventMngr& m, uint32_t from = 0)
     return b;
 }
 
+// The payload of the first packet with this status code from pos on.
+inline std::vector<uint8_t> payloadOf(const CEventMngr& m, int code, uint32_t pos = 0)
+{
+    while (pos < m.curLength) {
+        SEventHdr h{};
+        m.readAt(pos, &h, 2);
+        int32_t size = m.getPacketSize(h, pos + 2);
+        if (size < 0) break;
+        if (h.group == 0 && h.code == code) {
+            std::vector<uint8_t> b(static_cast<size_t>(size));
+            m.readDataEx(pos + 2, b.data(), uint32_t(size));
+            return b;
+        }
+        pos += 2 + uint32_t(size);
+    }
+    return {};
+}
+
+template <class T>
+T as(const std::vector<uint8_t>& b)
+{
+    T t{};
+    EXPECT_GE(b.size(), sizeof t);
+    if (b.size() >= sizeof t) std::memcpy(&t, b.data(), sizeof t);
+    return t;
+}
+
 }  // namespace statusfakes

@@ -22,33 +22,6 @@ bool command(CEventMngr& m)
     return m.writeUnitPacket(4, 1, d, 4);
 }
 
-// The payload of the first packet with this status code from pos on.
-std::vector<uint8_t> payloadOf(const CEventMngr& m, int code, uint32_t pos = 0)
-{
-    while (pos < m.curLength) {
-        SEventHdr h{};
-        m.readAt(pos, &h, 2);
-        int32_t size = m.getPacketSize(h, pos + 2);
-        if (size < 0) break;
-        if (h.group == 0 && h.code == code) {
-            std::vector<uint8_t> b(static_cast<size_t>(size));
-            m.readDataEx(pos + 2, b.data(), uint32_t(size));
-            return b;
-        }
-        pos += 2 + uint32_t(size);
-    }
-    return {};
-}
-
-template <class T>
-T as(const std::vector<uint8_t>& b)
-{
-    T t{};
-    EXPECT_GE(b.size(), sizeof t);
-    if (b.size() >= sizeof t) std::memcpy(&t, b.data(), sizeof t);
-    return t;
-}
-
 }  // namespace
 
 TEST(StatusWriters, UnchangedSettingsWriteOnlyTheTargetRecord)
@@ -297,4 +270,29 @@ TEST(StatusWriters, NothingIsWrittenWhileNotRecording)
     EXPECT_TRUE(r.m->writeFontText(u"x"));
     EXPECT_TRUE(r.m->writeInfoAll());
     EXPECT_EQ(r.m->curLength, 0u);
+}
+
+// The records and the stream's size table must agree, or a reader would step
+// into the middle of the next packet.
+TEST(StatusWriters, RecordSizesAgreeWithThePacketSizeTable)
+{
+    const std::vector<std::pair<int, uint32_t>> sizes = {
+        {0, sizeof(SEvAppStat)},          {2, sizeof(SEvPaperColor)},       {3, sizeof(SEvBgColor)},
+        {4, sizeof(SEvGradPos)},          {5, sizeof(SEvGradType)},         {8, sizeof(SEvTrgtObj)},
+        {12, sizeof(SEvFlags)},           {13, sizeof(SEvPenFlags)},        {16, sizeof(SEvPenAttr)},
+        {17, sizeof(SEvPenSize)},         {18, sizeof(SEvPenEffect)},       {32, sizeof(SEvFontAttrA)},
+        {34, sizeof(SEvFontAttr)},        {36, sizeof(SEvToneImageHead)},   {37, sizeof(SEvToneID)},
+        {40, sizeof(SEvGradType)},        {44, sizeof(SEvPenImageHead)},    {45, sizeof(SEvPenShapeID)},
+        {48, sizeof(SEvPenMap)},          {50, sizeof(SEvPenColor)},        {52, sizeof(SEvPenParam)},
+        {53, sizeof(SEvPenAttr4)},        {56, sizeof(SEvPenRenderMode)},   {57, sizeof(SEvPenRenderParam)},
+        {58, sizeof(SEvPenRenderOpt)},    {60, sizeof(SEvPen4StrokeParam)}, {64, sizeof(SEvPenMap)},
+        {65, sizeof(SEvPenColor)},        {66, sizeof(SEvPenParam)},        {67, sizeof(SEvPenAttr4)},
+        {68, sizeof(SEvPenRenderMode)},   {69, sizeof(SEvPenRenderParam)},  {70, sizeof(SEvPenRenderOpt)},
+        {71, sizeof(SEvPen5StrokeParam)}, {74, sizeof(SEvPenImageHead)},    {75, sizeof(SEvPenShapeID)},
+    };
+    for (auto [code, size] : sizes) {
+        SEvPacketRule rule{};
+        ASSERT_TRUE(evPacket::getPacketRule(0, uint8_t(code), rule)) << code;
+        EXPECT_EQ(rule.fixed, size) << code;
+    }
 }
