@@ -209,23 +209,23 @@ GDllErr bmpDecode(const uint8_t* data, size_t len, SDibImage& out)
     size_t pixelsAt = offBits ? offBits : tableAt + 4 * size_t(L.paletteCount);
     if (pixelsAt > len) return GDLLERR_FORMAT;
 
+    const bool rle = L.compression == kRLE8 || L.compression == kRLE4;
+    const size_t used = (size_t(L.width) * L.bits + 7) / 8;
+    const size_t stride = (used + 3) & ~size_t(3);
+    // The last row may lack its padding; anything shorter is a cut file,
+    // refused before the pixels are allocated.
+    if (!rle && (len - pixelsAt) < stride * size_t(L.height - 1) + used) return GDLLERR_FORMAT;
+
     const int32_t xppm = int32_t(rd32(h + 24)), yppm = int32_t(rd32(h + 28));
     GDllErr e = allocDibImage(out, L.width, L.height, hsize, xppm, yppm);
     if (e != GDLLERR_NOTHING) return e;
 
-    if (L.compression == kRLE8 || L.compression == kRLE4) {
+    if (rle) {
         e = decodeRle(L, data + pixelsAt, data + len, out);
         if (e != GDLLERR_NOTHING) out = SDibImage{};
         return e;
     }
 
-    const size_t used = (size_t(L.width) * L.bits + 7) / 8;
-    const size_t stride = (used + 3) & ~size_t(3);
-    // The last row may lack its padding; anything shorter is a cut file.
-    if ((len - pixelsAt) < stride * size_t(L.height - 1) + used) {
-        out = SDibImage{};
-        return GDLLERR_FORMAT;
-    }
     sBGRA* px = reinterpret_cast<sBGRA*>(out.bits.data());
     for (int r = 0; r < L.height; ++r) {
         const int y = L.topDown ? r : L.height - 1 - r;

@@ -15,7 +15,7 @@ bool isImageSizeAllowed(int64_t width, int64_t height)
 GDllErr allocDibImage(SDibImage& out, int width, int height, uint32_t headerSize, int32_t xPelsPerMeter,
                       int32_t yPelsPerMeter)
 {
-    out.info = SBitmapInfoHeader{};
+    out.info = BITMAPINFOHEADER{};
     out.bits.clear();
     if (!isImageSizeAllowed(width, height)) return GDLLERR_TOO_LARGE;
     try {
@@ -23,25 +23,17 @@ GDllErr allocDibImage(SDibImage& out, int width, int height, uint32_t headerSize
     } catch (const std::bad_alloc&) {
         return GDLLERR_MEMORY;
     }
-    SBitmapInfoHeader& h = out.info;
+    BITMAPINFOHEADER& h = out.info;
     h.biSize = headerSize;
     h.biWidth = width;
     h.biHeight = -height;
     h.biPlanes = 1;
     h.biBitCount = 32;
-    h.biCompression = BI_RGB;
+    h.biCompression = bmpFile::BI_RGB;
     h.biSizeImage = uint32_t(out.bits.size());
     h.biXPelsPerMeter = xPelsPerMeter;
     h.biYPelsPerMeter = yPelsPerMeter;
     return GDLLERR_NOTHING;
-}
-
-int dpiFromInfoHeader(const SBitmapInfoHeader& info)
-{
-    if (info.biSize != 40 && info.biSize != 108 && info.biSize != 124) return 0;
-    // 0.41 lifts the truncated metric values that writers store back onto the
-    // whole dpi they came from (2834 and 2835 both give 72).
-    return int(std::trunc(double(info.biXPelsPerMeter) * 2.54 / 100 + 0.41));
 }
 
 int32_t pelsPerMeterFromDpi(double dpi)
@@ -50,10 +42,10 @@ int32_t pelsPerMeterFromDpi(double dpi)
     return int32_t(std::nearbyint(dpi * 100 / 2.54));
 }
 
-GDllErr bmpConv32(const SBitmapInfoHeader& info, const void* bits, size_t bitsLen, int width, int height, sBGRA* dst)
+GDllErr bmpConv32(const BITMAPINFOHEADER& info, const void* bits, size_t bitsLen, int width, int height, sBGRA* dst)
 {
     if (!bits || !dst) return GDLLERR_PARAM;
-    if (info.biCompression != BI_RGB || (info.biBitCount != 24 && info.biBitCount != 32)) return GDLLERR_NO_SUPPORT;
+    if (info.biCompression != bmpFile::BI_RGB || (info.biBitCount != 24 && info.biBitCount != 32)) return GDLLERR_NO_SUPPORT;
     const int64_t h = info.biHeight < 0 ? -int64_t(info.biHeight) : int64_t(info.biHeight);
     if (info.biWidth != width || h != height) return GDLLERR_PARAM;
     if (!isImageSizeAllowed(width, height)) return GDLLERR_TOO_LARGE;

@@ -43,8 +43,6 @@ void runDecode(PngJob* job, png_structp png, png_infop info)
 {
     if (setjmp(job->jump)) return;
     png_set_read_fn(png, job, pngRead);
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-    png_set_chunk_malloc_max(png, 64u << 20);
     png_read_info(png, info);
 
     png_uint_32 w = 0, h = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/true_cnvs.h"
 #include "recording/imaging/bmp_reader.h"
 #include "recording/imaging/image_readers.h"
 #include "tests/recording/imaging_test_util.h"
@@ -235,7 +236,7 @@ TEST(BmpReader, DecodesEveryDepthHeaderAndRowOrderUpright)
         ASSERT_EQ(img.height(), 2);
         EXPECT_LT(img.info.biHeight, 0) << "decoded pictures are top-down";
         EXPECT_TRUE(testsupport::gridsEqual(c.expected, pixelsOf(img), 3));
-        EXPECT_EQ(dpiFromInfoHeader(img.info), c.dpi);
+        EXPECT_EQ(TrueCnvs::dpiFromBitmapInfo(img.info), c.dpi);
     }
 }
 
@@ -301,7 +302,28 @@ TEST(BmpReader, RefusesDamagedAndHugeFiles)
         EXPECT_TRUE(img.bits.empty());
         EXPECT_EQ(img.width(), 0);
     }
-    // The last row may lack only its padding.
+    // Every cut is refused (ASan watches for reads past the end); the last
+    // row alone may lack its padding.
+    BmpSpec rle;
+    rle.bits = 4, rle.compression = 2, rle.packed = true, rle.clrUsed = 2, rle.palette = {0, 0xFFFFFF};
+    rle.rows = {{3, 0x10, 0, 4, 0x01, 0x10, 0, 0, 2, 0x11, 0, 1}};
+    BmpSpec masked;
+    masked.bits = 16, masked.compression = 3, masked.masks = {0xF800, 0x07E0, 0x001F};
+    masked.rows = {le16({1, 2, 3}), le16({4, 5, 6})};
+    const struct {
+        std::vector<uint8_t> f;
+        size_t padding;  // of the last row
+    } files[] = {{base, 3}, {buildBmp(rle), 0}, {buildBmp(masked), 2}};
+    for (const auto& [f, padding] : files) {
+        for (size_t n = 0; n + padding < f.size(); ++n) {
+            std::vector<uint8_t> part(f.begin(), f.begin() + n);
+            part.shrink_to_fit();
+            SDibImage img;
+            EXPECT_NE(bmpDecode(part.data(), part.size(), img), GDLLERR_NOTHING) << "cut at " << n << " of " << f.size();
+        }
+        SDibImage img;
+        EXPECT_EQ(bmpDecode(f.data(), f.size(), img), GDLLERR_NOTHING);
+    }
     std::vector<uint8_t> noPad(base.begin(), base.end() - 3);
     SDibImage img;
     EXPECT_EQ(bmpDecode(noPad.data(), noPad.size(), img), GDLLERR_NOTHING);
