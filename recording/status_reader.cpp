@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "brush/color_slot_group.h"
 #include "raster/channel.h"
@@ -299,6 +300,26 @@ eStatusReadErr readInfoRecord(uint8_t code, const uint8_t* payload, size_t avail
         if (sysTime) *sysTime = load<SEvInfoSysTime>(payload + 4);
     }
     return srOK;
+}
+
+eStatusReadErr readStatusPacket(CEventMngr& m, uint32_t pos, uint32_t& next, SEvStatusImage* image,
+                                const SEvStatusLimits& lim)
+{
+    next = pos;
+    SEventHdr h{};
+    if (m.readAt(pos, &h, 2) != 2) return srBadLength;
+    if (h.group != kGroupStatus && h.group != kGroupInfo) return srUnknownCode;
+    if (h.group == kGroupStatus && statusCodeInfo(h.code).kind == eskUnknown) return srUnknownCode;
+    int32_t size = m.getPacketSize(h, pos + 2);
+    if (size < 0) return srBadLength;
+    std::vector<uint8_t> payload(static_cast<size_t>(size));
+    if (m.readDataEx(pos + 2, payload.data(), uint32_t(size)) != uint32_t(size)) return srBadLength;
+    uint32_t used = 0;
+    eStatusReadErr e = h.group == kGroupStatus
+                           ? readStatusRecord(m, h.code, payload.data(), payload.size(), used, image, lim)
+                           : readInfoRecord(h.code, payload.data(), payload.size(), used);
+    if (e == srOK) next = pos + 2 + used;
+    return e;
 }
 
 int32_t recorderVersion(const CEventMngr& m)

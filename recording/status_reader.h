@@ -62,6 +62,12 @@ struct SEvStatusImage {
 eStatusReadErr readStatusRecord(CEventMngr& m, uint8_t code, const uint8_t* payload, size_t avail, uint32_t& used,
                                 SEvStatusImage* image = nullptr, const SEvStatusLimits& lim = {});
 
+// The same for the packet whose header is at pos in m's own stream (a loaded
+// stream, as the player reads it): a group-0 or group-1 packet. next receives
+// the position after it.
+eStatusReadErr readStatusPacket(CEventMngr& m, uint32_t pos, uint32_t& next, SEvStatusImage* image = nullptr,
+                                const SEvStatusLimits& lim = {});
+
 // Reads an information record; a system-time record (code 17) must hold
 // exactly its 16 bytes, other codes are skipped by their length.
 eStatusReadErr readInfoRecord(uint8_t code, const uint8_t* payload, size_t avail, uint32_t& used,

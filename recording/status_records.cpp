@@ -157,11 +157,8 @@ bool makeToneID(SEvToneID& rec, const CPatObj& tone)
 bool makePenMap(SEvPenMap& rec, const evBrush::SGradeMapParam& p)
 {
     clear(rec);
-    // The stored form keeps the low 16 bits of each value by design.
     rec.mapType = p.mapType;
-    rec.flatRate = uint16_t(p.flatRate);
-    rec.addRate = uint16_t(p.addRate);
-    return true;
+    return toWord(p.flatRate, rec.flatRate) && toWord(p.addRate, rec.addRate);
 }
 
 void makePenColor(SEvPenColor& rec, const evBrush::SPenColor& p)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 
 using namespace statusfakes;
 using namespace evStatusRead;
+
+namespace evStatusRead {
+void PrintTo(eStatusReadErr e, std::ostream* os) { *os << int(e); }
+}  // namespace evStatusRead
 
 namespace {
 
@@ -119,6 +124,40 @@ TEST(StatusReader, EveryRecordReadsBackIntoAnEqualCache)
     EXPECT_EQ(v, 0u);  // the first tone of the playback set
     EXPECT_TRUE(p->mapPenShapeObj->lookup(501, v));
     EXPECT_EQ(v, 0u);
+}
+
+TEST(StatusReader, ReadsPacketsFromTheManagersOwnStream)
+{
+    Rig r;
+    std::vector<uint8_t> bytes = fullStream(r);
+    for (size_t cut : {size_t(0), size_t(3)}) {
+        SCOPED_TRACE(cut);
+        auto p = player();
+        ASSERT_TRUE(p->start(nullptr, nullptr, 40, 40));
+        uint32_t len = uint32_t(bytes.size() - cut);
+        ASSERT_EQ(p->writeDataEx(bytes.data(), int32_t(len)), len);
+        uint32_t pos = 0, next = 0, packets = 0, objects = 0;
+        eStatusReadErr e = srOK;
+        while (pos < p->curLength) {
+            SEvStatusImage img;
+            e = readStatusPacket(*p, pos, next, &img);
+            if (e != srOK) break;
+            // The player maps each image's serial to the object it made.
+            if (img.code == 36) p->mapToneObj->setAt(img.serial, objects++);
+            if (img.code == 44 || img.code == 74) p->mapPenShapeObj->setAt(img.serial, objects++);
+            pos = next;
+            ++packets;
+        }
+        if (cut == 0) {
+            EXPECT_EQ(e, srOK);
+            EXPECT_EQ(packets, packetsFrom(*r.m, 0).size());
+            EXPECT_EQ(std::memcmp(&p->pen5StrokeParam, &r.m->pen5StrokeParam, sizeof(SEvPen5StrokeParam)), 0);
+            EXPECT_EQ(p->fontText, r.m->fontText);
+        } else {
+            EXPECT_EQ(e, srBadLength);  // the last packet runs past the end
+            EXPECT_EQ(next, pos);
+        }
+    }
 }
 
 TEST(StatusReader, ImagesComeBackPixelForPixel)
