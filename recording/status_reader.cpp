@@ -44,6 +44,9 @@ bool finite(std::initializer_list<float> vs)
     return true;
 }
 
+// The spot shapes of a generated tone.
+constexpr int32_t kTonePatMax = 10;
+
 template <class Ch, size_t N>
 bool terminated(const Ch (&s)[N])
 {
@@ -72,6 +75,9 @@ eStatusReadErr readPixels(const uint8_t* data, uint32_t w, uint32_t h, uint32_t 
         return srBadImage;
     uint64_t n = uint64_t(w) * h;
     if (n != unpacked) return srBadImage;
+    // A packed block holds at most 128 KiB in at least 4 bytes: a claim beyond
+    // that is damage, refused before the pixels are allocated.
+    if (n > uint64_t(packed) * 65536) return srBadImage;
     // The frame says how much it unpacks to: check it before allocating.
     unsigned long long content = ZSTD_getFrameContentSize(data, packed);
     if (content != n) return srBadImage;
@@ -88,6 +94,10 @@ eStatusReadErr readToneImage(CEventMngr& m, const uint8_t* payload, SEvStatusIma
     const SToneDescRecord& d = head.desc;
     if (isMapped(*m.mapToneObj, head.serial)) return srDupSerial;
     if (d.kind > evBrush::potTone || d.nameLen > kToneNameMax || d.zoom > 65535) return srBadValue;
+    // A generated tone is rebuilt from these values: they must be numbers.
+    if (d.kind == evBrush::potTone &&
+        (d.pattern < 0 || d.pattern >= kTonePatMax || !finite({d.dpi, d.line, d.percent, d.degree})))
+        return srBadValue;
     if (head.storedSize > 0 && d.bpp != 8) return srBadImage;
     // A bitmap pattern is nothing without its pixels.
     if (d.kind == evBrush::potStd && head.storedSize == 0) return srBadImage;

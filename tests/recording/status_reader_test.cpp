@@ -195,6 +195,8 @@ TEST(StatusReader, ImagesComeBackPixelForPixel)
     EXPECT_EQ(gt.channel, nullptr);
     EXPECT_EQ(gt.name, "網点 60線");
     EXPECT_EQ(float(gt.toneHead.desc.line), 60.0f);
+    put<float>(b, 12 + 44, std::numeric_limits<float>::quiet_NaN());  // its dpi
+    EXPECT_EQ(readStatusRecord(*player(), 36, b.data(), b.size(), used), srBadValue);
 }
 
 // Damaged records are refused and change nothing.
@@ -285,6 +287,13 @@ TEST(StatusReader, CorruptRecordsAreRefused)
              uint32_t st = get<uint32_t>(b, toneSizes + 8);
              put<uint32_t>(b, toneSizes + 8, st - 1);
              b.resize(160 + st - 1);
+         },
+         srBadImage},
+        {"packed size far too small for the pixels", 44,
+         [&](auto& b) {
+             put<uint32_t>(b, 20, 32000);
+             put<uint32_t>(b, 24, 32000);
+             put<uint32_t>(b, nibSizes, 32000u * 32000u);
          },
          srBadImage},
         {"tone of unknown kind", 36, [](auto& b) { put<uint16_t>(b, 12 + 2, 2); }, srBadValue},
