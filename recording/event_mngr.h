@@ -177,6 +177,9 @@ public:
     // 74 or 75): 0, 1 or 2 as writeStatusIfChanged.
     int writeToneStatus();
     int writePenShapeStatus(bool engine5);
+    // The colour-range selection's parameters (code 136), no cache: the
+    // header with cnt = count, then the count colour entries.
+    bool writeColorRange(const SColorMask& cm, const SPicCol* cols, uint32_t count);
     // Information records (group 1) in the open unit.
     bool writeInfo(uint8_t code, const void* data, uint32_t len);
     bool writeInfoSysTime();

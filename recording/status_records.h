@@ -211,6 +211,11 @@ struct SPicCol {
     uint16_t resv2;
 };
 
+struct SEvColorRangeHead {  // code 136, followed by cm.cnt SPicCol entries
+    uint32_t n;             // 20 + 8 x cnt
+    SColorMask cm;
+};
+
 // Information record 17: the time of writing, in UTC.
 struct SEvInfoSysTime {
     uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
@@ -248,6 +253,7 @@ static_assert(sizeof(SEvPen4StrokeParam) == 16);
 static_assert(sizeof(SEvPen5StrokeParam) == 32);
 static_assert(sizeof(SColorMask) == 20);
 static_assert(sizeof(SPicCol) == 8);
+static_assert(sizeof(SEvColorRangeHead) == 24);
 static_assert(sizeof(SEvInfoSysTime) == 16);
 
 // The status codes of group 0 and the information codes of group 1.

@@ -408,6 +408,17 @@ bool CEventMngr::writeFontText(const char16_t* text)
     return true;
 }
 
+bool CEventMngr::writeColorRange(const SColorMask& cm, const SPicCol* cols, uint32_t count)
+{
+    if (!isRecording()) return true;
+    if (count > 0 && !cols) return false;
+    uint64_t n = sizeof(SColorMask) + uint64_t(count) * sizeof(SPicCol);
+    if (n > uint64_t(INT32_MAX)) return false;
+    SEvColorRangeHead head{uint32_t(n), cm};
+    head.cm.cnt = count;
+    return writeEventPacket(kGroupStatus, scColorRange, &head, sizeof head, cols, count * uint32_t(sizeof(SPicCol)));
+}
+
 bool CEventMngr::writeInfo(uint8_t code, const void* data, uint32_t len)
 {
     if (!isRecording()) return true;

@@ -350,10 +350,19 @@ TEST(StatusReader, InformationRecordsAndColourRanges)
     put<uint32_t>(info, 0, 17);
     EXPECT_EQ(readInfoRecord(40, info.data(), info.size(), used), srBadLength);
 
+    Rig r;
+    SColorMask cm{};
+    cm.isVRAM = 1;
+    SPicCol cols[2] = {};
+    cols[1].range = 30;
+    ASSERT_TRUE(r.m->writeColorRange(cm, cols, 2));
+    std::vector<uint8_t> cr = payloadOf(*r.m, 136);
+    ASSERT_EQ(cr.size(), 4u + 20u + 16u);
+    EXPECT_EQ(get<uint32_t>(cr, 0), 36u);
+    EXPECT_EQ(get<uint32_t>(cr, 4), 2u);
+    EXPECT_EQ(cr[8], 1);
+    EXPECT_EQ(cr[4 + 20 + 8 + 5], 30);
     auto p = player();
-    std::vector<uint8_t> cr(4 + 20 + 16, 0);
-    put<uint32_t>(cr, 0, 36);
-    put<uint32_t>(cr, 4, 2);
     EXPECT_EQ(readStatusRecord(*p, 136, cr.data(), cr.size(), used), srOK);
     put<uint32_t>(cr, 4, 3);
     EXPECT_EQ(readStatusRecord(*p, 136, cr.data(), cr.size(), used), srBadValue);
