@@ -316,10 +316,10 @@ std::string toneNameToCodePage(const std::string& utf8)
         auto lead = uint8_t(utf8[i]);
         size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
         if (i + n > utf8.size()) n = utf8.size() - i;
-        std::string piece;
-        if (!convert("CP932", "UTF-8", utf8.data() + i, n, piece) || piece.empty()) piece = "?";
-        if (out.size() + piece.size() > kToneNameMax) break;
-        out += piece;
+        std::string enc;
+        if (!convert("CP932", "UTF-8", utf8.data() + i, n, enc) || enc.empty()) enc = "?";
+        if (out.size() + enc.size() > kToneNameMax) break;
+        out += enc;
         i += n;
     }
     return out;

@@ -390,3 +390,24 @@ TEST(StatusReader, DamagedStreamsNeverCrashTheReader)
         EXPECT_EQ(lorvaneFuzzStatusRecords(b.data(), b.size()), 0);
     }
 }
+
+// Older streams carry the 8-bit font description; it is kept for the text
+// packet that follows.
+TEST(StatusReader, OlderFontRecordIsKept)
+{
+    SEvFontAttrA fa{};
+    fa.lfont.lfHeight = -16;
+    std::memcpy(fa.lfont.lfFaceName, "MS Gothic", 10);
+    fa.spacing = 1;
+    fa.leading = 2;
+    std::vector<uint8_t> b(sizeof fa);
+    std::memcpy(b.data(), &fa, sizeof fa);
+    auto p = player();
+    uint32_t used = 0;
+    ASSERT_EQ(readStatusRecord(*p, 32, b.data(), b.size(), used), srOK);
+    EXPECT_EQ(used, 68u);
+    EXPECT_EQ(std::memcmp(&p->fontAttrA, &fa, sizeof fa), 0);
+    EXPECT_TRUE(p->evEnbStat.has(enbFontAttr));
+    std::memset(b.data() + 28, 'A', 32);  // no terminating zero in the face name
+    EXPECT_EQ(readStatusRecord(*player(), 32, b.data(), b.size(), used), srBadValue);
+}
