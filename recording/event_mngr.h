@@ -269,6 +269,12 @@ private:
     int writeImagePacket(uint8_t code, void* head, uint32_t headLen, uint32_t sizeOfs, const TChannel* ch,
                          uint32_t serial, CMapDD& map);
     bool readStrokeParam(evBrush::ePaintLevel level, evBrush::SStrokeParam& p);
+    // One engine's set; Render is CPenRender or CPenRender5, StrokeRec the
+    // engine's stroke parameter record.
+    template <class Render, class StrokeRec>
+    bool writePenSet(const Render& r, bool engine5, SEvPenMap& map, SEvPenColor& color, SEvPenParam& param,
+                     SEvPenAttr4& attr, SEvPenRenderMode& mode, SEvPenRenderParam& rparam, SEvPenRenderOpt& opt,
+                     StrokeRec& stroke);
 
     std::vector<std::unique_ptr<CMemSeg>> segs;
     uint32_t maxLength;

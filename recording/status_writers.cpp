@@ -3,6 +3,7 @@
 // the copy the stream last received.
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "brush/color_slot_group.h"
 #include "raster/channel.h"
@@ -16,6 +17,15 @@ using evBrush::ePaintLevel;
 namespace {
 
 constexpr size_t kPackWorkSize = 65536;
+
+// The codes of one engine's set.
+struct SPenSetCodes {
+    uint8_t map, color, param, attr, renderMode, renderParam, renderOpt, strokeParam;
+};
+constexpr SPenSetCodes kPen4Codes{scPen4Map,        scPen4Color,       scPen4Param,     scPen4Attr,
+                                  scPen4RenderMode, scPen4RenderParam, scPen4RenderOpt, scPen4StrokeParam};
+constexpr SPenSetCodes kPen5Codes{scPen5Map,        scPen5Color,       scPen5Param,     scPen5Attr,
+                                  scPen5RenderMode, scPen5RenderParam, scPen5RenderOpt, scPen5StrokeParam};
 
 bool holdsPixels(const TChannel* ch)
 {
@@ -146,62 +156,77 @@ bool CEventMngr::readStrokeParam(ePaintLevel level, evBrush::SStrokeParam& p)
 
 // The two engine sets differ only in their renderer, their codes and caches,
 // and the stroke parameter record's layout.
-bool CEventMngr::writePen4Status()
+template <class Render, class StrokeRec>
+bool CEventMngr::writePenSet(const Render& r, bool engine5, SEvPenMap& map, SEvPenColor& color, SEvPenParam& param,
+                             SEvPenAttr4& attr, SEvPenRenderMode& mode, SEvPenRenderParam& rparam,
+                             SEvPenRenderOpt& opt, StrokeRec& stroke)
 {
-    if (!isRecording()) return true;
-    CPenRender* r = ownerPenRender ? ownerPenRender : (ownerPaper ? ownerPaper->getActivePenRender() : nullptr);
+    const SPenSetCodes& code = engine5 ? kPen5Codes : kPen4Codes;
     TStroke* s = ownerStroke;
-    if (!r || !s || !ownerPaper) return false;
     IPenShapeObj* nib = ownerPaper->GetActivePenShapeObj();
     uint8_t shapeType = nib ? uint8_t(nib->getShapeType()) : 0;
     evBrush::SPenRenderAttr ra{};
-    r->getRenderAttr(ra);
-    return statusStep(scPen4Map, pen4Map,
+    r.getRenderAttr(ra);
+    evBrush::ePaintLevel level = engine5 ? evBrush::PAINT_LEVEL_zB5 : evBrush::PAINT_LEVEL_zB4;
+    return statusStep(code.map, map,
                       [&](SEvPenMap& rec) {
                           evBrush::SGradeMapParam g{};
-                          r->getGradeParam(g);
+                          r.getGradeParam(g);
                           return makePenMap(rec, g);
                       }) &&
-           statusStep(scPen4Color, pen4Color,
+           statusStep(code.color, color,
                       [&](SEvPenColor& rec) {
                           evBrush::SPenColor c{};
-                          r->getPenColor(c);
+                          r.getPenColor(c);
                           makePenColor(rec, c);
                           return true;
                       }) &&
-           statusStep(scPen4Param, pen4Param,
+           statusStep(code.param, param,
                       [&](SEvPenParam& rec) {
                           evBrush::SPenParam pp{};
-                          r->getPenParam(pp);
+                          r.getPenParam(pp);
                           return makePenParam(rec, pp, shapeType);
                       }) &&
-           statusStep(scPen4Attr, pen4Attr,
+           statusStep(code.attr, attr,
                       [&](SEvPenAttr4& rec) {
                           evBrush::SPenAttr a{};
-                          r->getPenAttr(a);
+                          r.getPenAttr(a);
                           makePenAttr4(rec, a);
                           return true;
                       }) &&
-           writePenShapeStatus(false) != 2 &&
-           statusStep(scPen4RenderMode, pen4RenderMode,
+           writePenShapeStatus(engine5) != 2 &&
+           statusStep(code.renderMode, mode,
                       [&](SEvPenRenderMode& rec) {
                           makePenRenderMode(rec, ra);
                           return true;
                       }) &&
-           statusStep(scPen4RenderParam, pen4RenderParam,
+           statusStep(code.renderParam, rparam,
                       [&](SEvPenRenderParam& rec) {
                           makePenRenderParam(rec, ra);
                           return true;
                       }) &&
-           statusStep(scPen4RenderOpt, pen4RenderOpt,
+           statusStep(code.renderOpt, opt,
                       [&](SEvPenRenderOpt& rec) {
                           makePenRenderOpt(rec, s->m_bUseGradation, s->m_bUseTone);
                           return true;
                       }) &&
-           statusStep(scPen4StrokeParam, pen4StrokeParam, [&](SEvPen4StrokeParam& rec) {
+           statusStep(code.strokeParam, stroke, [&](StrokeRec& rec) {
                evBrush::SStrokeParam sp{};
-               return readStrokeParam(evBrush::PAINT_LEVEL_zB4, sp) && makePen4StrokeParam(rec, sp);
+               if (!readStrokeParam(level, sp)) return false;
+               if constexpr (std::is_same_v<StrokeRec, SEvPen5StrokeParam>)
+                   return makePen5StrokeParam(rec, sp);
+               else
+                   return makePen4StrokeParam(rec, sp);
            });
+}
+
+bool CEventMngr::writePen4Status()
+{
+    if (!isRecording()) return true;
+    CPenRender* r = ownerPenRender ? ownerPenRender : (ownerPaper ? ownerPaper->getActivePenRender() : nullptr);
+    if (!r || !ownerStroke || !ownerPaper) return false;
+    return writePenSet(*r, false, pen4Map, pen4Color, pen4Param, pen4Attr, pen4RenderMode, pen4RenderParam,
+                       pen4RenderOpt, pen4StrokeParam);
 }
 
 bool CEventMngr::writePen5Status()
@@ -209,58 +234,9 @@ bool CEventMngr::writePen5Status()
     if (!isRecording()) return true;
     CPenRender5* r =
         ownerPenRender5 ? ownerPenRender5 : (ownerPaper ? ownerPaper->getActivePenRender5() : nullptr);
-    TStroke* s = ownerStroke;
-    if (!r || !s || !ownerPaper) return false;
-    IPenShapeObj* nib = ownerPaper->GetActivePenShapeObj();
-    uint8_t shapeType = nib ? uint8_t(nib->getShapeType()) : 0;
-    evBrush::SPenRenderAttr ra{};
-    r->getRenderAttr(ra);
-    return statusStep(scPen5Map, pen5Map,
-                      [&](SEvPenMap& rec) {
-                          evBrush::SGradeMapParam g{};
-                          r->getGradeParam(g);
-                          return makePenMap(rec, g);
-                      }) &&
-           statusStep(scPen5Color, pen5Color,
-                      [&](SEvPenColor& rec) {
-                          evBrush::SPenColor c{};
-                          r->getPenColor(c);
-                          makePenColor(rec, c);
-                          return true;
-                      }) &&
-           statusStep(scPen5Param, pen5Param,
-                      [&](SEvPenParam& rec) {
-                          evBrush::SPenParam pp{};
-                          r->getPenParam(pp);
-                          return makePenParam(rec, pp, shapeType);
-                      }) &&
-           statusStep(scPen5Attr, pen5Attr,
-                      [&](SEvPenAttr4& rec) {
-                          evBrush::SPenAttr a{};
-                          r->getPenAttr(a);
-                          makePenAttr4(rec, a);
-                          return true;
-                      }) &&
-           writePenShapeStatus(true) != 2 &&
-           statusStep(scPen5RenderMode, pen5RenderMode,
-                      [&](SEvPenRenderMode& rec) {
-                          makePenRenderMode(rec, ra);
-                          return true;
-                      }) &&
-           statusStep(scPen5RenderParam, pen5RenderParam,
-                      [&](SEvPenRenderParam& rec) {
-                          makePenRenderParam(rec, ra);
-                          return true;
-                      }) &&
-           statusStep(scPen5RenderOpt, pen5RenderOpt,
-                      [&](SEvPenRenderOpt& rec) {
-                          makePenRenderOpt(rec, s->m_bUseGradation, s->m_bUseTone);
-                          return true;
-                      }) &&
-           statusStep(scPen5StrokeParam, pen5StrokeParam, [&](SEvPen5StrokeParam& rec) {
-               evBrush::SStrokeParam sp{};
-               return readStrokeParam(evBrush::PAINT_LEVEL_zB5, sp) && makePen5StrokeParam(rec, sp);
-           });
+    if (!r || !ownerStroke || !ownerPaper) return false;
+    return writePenSet(*r, true, pen5Map, pen5Color, pen5Param, pen5Attr, pen5RenderMode, pen5RenderParam,
+                       pen5RenderOpt, pen5StrokeParam);
 }
 
 int CEventMngr::writeImagePacket(uint8_t code, void* head, uint32_t headLen, uint32_t sizeOfs, const TChannel* ch,
