@@ -235,23 +235,23 @@ public:
     std::u16string fontText;  // with its terminating zero
     SEvFontAttr fontAttr{};
     SEvToneID toneCache{};
-    SEvPenMap pen4Map{};
-    SEvPenColor pen4Color{};
-    SEvPenParam pen4Param{};
-    SEvPenAttr4 pen4Attr{};
-    SEvPenShapeID pen4ShapeID{};
-    SEvPenRenderMode pen4RenderMode{};
-    SEvPenRenderParam pen4RenderParam{};
-    SEvPenRenderOpt pen4RenderOpt{};
+    SEvPen4Map pen4Map{};
+    SEvPen4Color pen4Color{};
+    SEvPen4Param pen4Param{};
+    SEvPen4Attr pen4Attr{};
+    SEvPen4ShapeID pen4ShapeID{};
+    SEvPen4RenderMode pen4RenderMode{};
+    SEvPen4RenderParam pen4RenderParam{};
+    SEvPen4RenderOpt pen4RenderOpt{};
     SEvPen4StrokeParam pen4StrokeParam{};
-    SEvPenMap pen5Map{};
-    SEvPenColor pen5Color{};
-    SEvPenParam pen5Param{};
-    SEvPenAttr4 pen5Attr{};
-    SEvPenShapeID pen5ShapeID{};
-    SEvPenRenderMode pen5RenderMode{};
-    SEvPenRenderParam pen5RenderParam{};
-    SEvPenRenderOpt pen5RenderOpt{};
+    SEvPen5Map pen5Map{};
+    SEvPen5Color pen5Color{};
+    SEvPen5Param pen5Param{};
+    SEvPen5Attr pen5Attr{};
+    SEvPen5ShapeID pen5ShapeID{};
+    SEvPen5RenderMode pen5RenderMode{};
+    SEvPen5RenderParam pen5RenderParam{};
+    SEvPen5RenderOpt pen5RenderOpt{};
     SEvPen5StrokeParam pen5StrokeParam{};
 
 private:
@@ -272,8 +272,8 @@ private:
     // One engine's set; Render is CPenRender or CPenRender5, StrokeRec the
     // engine's stroke parameter record.
     template <class Render, class StrokeRec>
-    bool writePenSet(const Render& r, bool engine5, SEvPenMap& map, SEvPenColor& color, SEvPenParam& param,
-                     SEvPenAttr4& attr, SEvPenRenderMode& mode, SEvPenRenderParam& rparam, SEvPenRenderOpt& opt,
+    bool writePenSet(const Render& r, bool engine5, SEvPen4Map& map, SEvPen4Color& color, SEvPen4Param& param,
+                     SEvPen4Attr& attr, SEvPen4RenderMode& mode, SEvPen4RenderParam& rparam, SEvPen4RenderOpt& opt,
                      StrokeRec& stroke);
 
     std::vector<std::unique_ptr<CMemSeg>> segs;

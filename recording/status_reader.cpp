@@ -133,7 +133,7 @@ eStatusReadErr readPenImage(CEventMngr& m, uint8_t code, const uint8_t* payload,
     eStatusReadErr e = readPixels(payload + sizeof head, head.width, head.height, head.unpackedSize, head.packedSize,
                                   head.storedSize, ch);
     if (e != srOK) return e;
-    SEvPenShapeID id{};
+    SEvPen4ShapeID id{};
     id.serial = head.serial;
     id.zoom = head.zoom;
     id.imgWidth = head.width;
@@ -257,34 +257,34 @@ eStatusReadErr readStatusRecord(CEventMngr& m, uint8_t code, const uint8_t* payl
     case scPen5Image: return readPenImage(m, code, p, image);
     case scPen4ShapeID:
     case scPen5ShapeID: {
-        auto r = load<SEvPenShapeID>(p);
+        auto r = load<SEvPen4ShapeID>(p);
         if (!isMapped(*m.mapPenShapeObj, r.serial)) return srBadSerial;
         bool five = code == scPen5ShapeID;
         return commit(m, five ? m.pen5ShapeID : m.pen4ShapeID, r, five ? enbPen5ShapeID : enbPen4ShapeID);
     }
-    case scPen4Map: return commit(m, m.pen4Map, load<SEvPenMap>(p), enbPen4Map);
-    case scPen5Map: return commit(m, m.pen5Map, load<SEvPenMap>(p), enbPen5Map);
-    case scPen4Color: return commit(m, m.pen4Color, load<SEvPenColor>(p), enbPen4Color);
-    case scPen5Color: return commit(m, m.pen5Color, load<SEvPenColor>(p), enbPen5Color);
+    case scPen4Map: return commit(m, m.pen4Map, load<SEvPen4Map>(p), enbPen4Map);
+    case scPen5Map: return commit(m, m.pen5Map, load<SEvPen4Map>(p), enbPen5Map);
+    case scPen4Color: return commit(m, m.pen4Color, load<SEvPen4Color>(p), enbPen4Color);
+    case scPen5Color: return commit(m, m.pen5Color, load<SEvPen4Color>(p), enbPen5Color);
     case scPen4Param:
     case scPen5Param: {
-        auto r = load<SEvPenParam>(p);
+        auto r = load<SEvPen4Param>(p);
         if (r.shapeType > evBrush::pstImage) return srBadValue;
         return code == scPen4Param ? commit(m, m.pen4Param, r, enbPen4Param) : commit(m, m.pen5Param, r, enbPen5Param);
     }
-    case scPen4Attr: return commit(m, m.pen4Attr, load<SEvPenAttr4>(p), enbPen4Attr);
-    case scPen5Attr: return commit(m, m.pen5Attr, load<SEvPenAttr4>(p), enbPen5Attr);
+    case scPen4Attr: return commit(m, m.pen4Attr, load<SEvPen4Attr>(p), enbPen4Attr);
+    case scPen5Attr: return commit(m, m.pen5Attr, load<SEvPen4Attr>(p), enbPen5Attr);
     case scPen4RenderMode:
     case scPen5RenderMode: {
-        auto r = load<SEvPenRenderMode>(p);
+        auto r = load<SEvPen4RenderMode>(p);
         if (r.renderMode >= evBrush::PRMODE_MAX_NUM || r.shapeMode >= evBrush::PSMODE_MAX_NUM) return srBadValue;
         return code == scPen4RenderMode ? commit(m, m.pen4RenderMode, r, enbPen4RenderMode)
                                         : commit(m, m.pen5RenderMode, r, enbPen5RenderMode);
     }
-    case scPen4RenderParam: return commit(m, m.pen4RenderParam, load<SEvPenRenderParam>(p), enbPen4RenderParam);
-    case scPen5RenderParam: return commit(m, m.pen5RenderParam, load<SEvPenRenderParam>(p), enbPen5RenderParam);
-    case scPen4RenderOpt: return commit(m, m.pen4RenderOpt, load<SEvPenRenderOpt>(p), enbPen4RenderOpt);
-    case scPen5RenderOpt: return commit(m, m.pen5RenderOpt, load<SEvPenRenderOpt>(p), enbPen5RenderOpt);
+    case scPen4RenderParam: return commit(m, m.pen4RenderParam, load<SEvPen4RenderParam>(p), enbPen4RenderParam);
+    case scPen5RenderParam: return commit(m, m.pen5RenderParam, load<SEvPen4RenderParam>(p), enbPen5RenderParam);
+    case scPen4RenderOpt: return commit(m, m.pen4RenderOpt, load<SEvPen4RenderOpt>(p), enbPen4RenderOpt);
+    case scPen5RenderOpt: return commit(m, m.pen5RenderOpt, load<SEvPen4RenderOpt>(p), enbPen5RenderOpt);
     case scPen4StrokeParam:
         return commit(m, m.pen4StrokeParam, load<SEvPen4StrokeParam>(p), enbPen4StrokeParam);
     case scPen5StrokeParam: {

@@ -154,21 +154,21 @@ bool makeToneID(SEvToneID& rec, const CPatObj& tone)
     return toWord(tone.zoom, rec.zoom);
 }
 
-bool makePenMap(SEvPenMap& rec, const evBrush::SGradeMapParam& p)
+bool makePenMap(SEvPen4Map& rec, const evBrush::SGradeMapParam& p)
 {
     clear(rec);
     rec.mapType = p.mapType;
     return toWord(p.flatRate, rec.flatRate) && toWord(p.addRate, rec.addRate);
 }
 
-void makePenColor(SEvPenColor& rec, const evBrush::SPenColor& p)
+void makePenColor(SEvPen4Color& rec, const evBrush::SPenColor& p)
 {
     clear(rec);
     rec.fgCol = p.fgCol;
     rec.bgCol = p.bgCol;
 }
 
-bool makePenParam(SEvPenParam& rec, const evBrush::SPenParam& p, uint8_t shapeType)
+bool makePenParam(SEvPen4Param& rec, const evBrush::SPenParam& p, uint8_t shapeType)
 {
     clear(rec);
     rec.shapeType = shapeType;
@@ -176,13 +176,13 @@ bool makePenParam(SEvPenParam& rec, const evBrush::SPenParam& p, uint8_t shapeTy
            toWord(p.degree, rec.degree);
 }
 
-void makePenAttr4(SEvPenAttr4& rec, const evBrush::SPenAttr& p)
+void makePenAttr4(SEvPen4Attr& rec, const evBrush::SPenAttr& p)
 {
     clear(rec);
     rec.antiOff = p.antiOff;
 }
 
-void makePenRenderMode(SEvPenRenderMode& rec, const evBrush::SPenRenderAttr& a)
+void makePenRenderMode(SEvPen4RenderMode& rec, const evBrush::SPenRenderAttr& a)
 {
     clear(rec);
     rec.flags = a.renderType;
@@ -191,7 +191,7 @@ void makePenRenderMode(SEvPenRenderMode& rec, const evBrush::SPenRenderAttr& a)
     rec.shapeMode = a.shapeMode;
 }
 
-void makePenRenderParam(SEvPenRenderParam& rec, const evBrush::SPenRenderAttr& a)
+void makePenRenderParam(SEvPen4RenderParam& rec, const evBrush::SPenRenderAttr& a)
 {
     clear(rec);
     rec.param1 = a.param1;
@@ -199,7 +199,7 @@ void makePenRenderParam(SEvPenRenderParam& rec, const evBrush::SPenRenderAttr& a
     rec.param3 = a.param3;
 }
 
-void makePenRenderOpt(SEvPenRenderOpt& rec, bool useGradation, bool useTone)
+void makePenRenderOpt(SEvPen4RenderOpt& rec, bool useGradation, bool useTone)
 {
     clear(rec);
     rec.flags = uint16_t((useGradation ? 1 : 0) | (useTone ? 2 : 0));
@@ -225,7 +225,7 @@ bool makePen5StrokeParam(SEvPen5StrokeParam& rec, const evBrush::SStrokeParam& p
            toWord(p.highDensityR, rec.highDensityR);
 }
 
-bool makePenShapeID(SEvPenShapeID& rec, const IPenShapeObj& nib)
+bool makePenShapeID(SEvPen4ShapeID& rec, const IPenShapeObj& nib)
 {
     clear(rec);
     rec.serial = uint32_t(nib.getId());

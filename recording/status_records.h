@@ -124,7 +124,7 @@ struct SEvToneImageHead {  // code 36, followed by storedSize bytes
     uint32_t storedSize;
 };
 
-struct SEvPenShapeID {  // codes 45, 75
+struct SEvPen4ShapeID {  // codes 45, 75
     uint32_t serial;
     uint16_t flags;
     uint16_t zoom;
@@ -145,38 +145,38 @@ struct SEvPenImageHead {  // codes 44, 74, followed by storedSize bytes
     uint32_t storedSize;
 };
 
-struct SEvPenMap {  // codes 48, 64
+struct SEvPen4Map {  // codes 48, 64
     uint16_t mapType, flatRate, addRate, resv;
 };
 
-struct SEvPenColor {  // codes 50, 65
+struct SEvPen4Color {  // codes 50, 65
     sBGRA fgCol, bgCol;
 };
 
-struct SEvPenParam {  // codes 52, 66
+struct SEvPen4Param {  // codes 52, 66
     uint16_t radius, radiusMin, flatRate, degree;
     uint8_t shapeType;
     uint8_t resv0;
     uint16_t resv1;
 };
 
-struct SEvPenAttr4 {  // codes 53, 67
+struct SEvPen4Attr {  // codes 53, 67
     int32_t antiOff;
     uint16_t resv[4];
 };
 
-struct SEvPenRenderMode {  // codes 56, 68
+struct SEvPen4RenderMode {  // codes 56, 68
     uint8_t flags;  // the render type
     uint8_t renderMode, subRenderMode, shapeMode;
     uint16_t resv1, resv2;
 };
 
-struct SEvPenRenderParam {  // codes 57, 69
+struct SEvPen4RenderParam {  // codes 57, 69
     LDATA param1, param2, param3;
     uint32_t resv0;
 };
 
-struct SEvPenRenderOpt {  // codes 58, 70
+struct SEvPen4RenderOpt {  // codes 58, 70
     uint16_t flags;  // bit 0 gradation, bit 1 screen tone
     uint16_t resv;
 };
@@ -186,6 +186,16 @@ struct SEvPen4StrokeParam {  // code 60
     uint16_t opaque, resv0, prsGamma, spacing, everyFreqR, highDensityR;
     uint16_t resv1;
 };
+
+// Engine 5 records the same layouts under its own codes.
+typedef SEvPen4Map SEvPen5Map;
+typedef SEvPen4Color SEvPen5Color;
+typedef SEvPen4Param SEvPen5Param;
+typedef SEvPen4Attr SEvPen5Attr;
+typedef SEvPen4RenderMode SEvPen5RenderMode;
+typedef SEvPen4RenderParam SEvPen5RenderParam;
+typedef SEvPen4RenderOpt SEvPen5RenderOpt;
+typedef SEvPen4ShapeID SEvPen5ShapeID;
 
 struct SEvPen5StrokeParam {  // code 71
     uint16_t flags, opaque, version, prsGamma, spacing, everyFreqR, highDensityR;
@@ -240,15 +250,15 @@ static_assert(sizeof(SEvToneID) == 20);
 static_assert(sizeof(SToneDescRecord) == 72);
 static_assert(sizeof(SEvToneImageHead) == 160);
 static_assert(offsetof(SEvToneImageHead, name) == 84 && offsetof(SEvToneImageHead, unpackedSize) == 148);
-static_assert(sizeof(SEvPenShapeID) == 24);
+static_assert(sizeof(SEvPen4ShapeID) == 24);
 static_assert(sizeof(SEvPenImageHead) == 40);
-static_assert(sizeof(SEvPenMap) == 8);
-static_assert(sizeof(SEvPenColor) == 8);
-static_assert(sizeof(SEvPenParam) == 12);
-static_assert(sizeof(SEvPenAttr4) == 12);
-static_assert(sizeof(SEvPenRenderMode) == 8);
-static_assert(sizeof(SEvPenRenderParam) == 16);
-static_assert(sizeof(SEvPenRenderOpt) == 4);
+static_assert(sizeof(SEvPen4Map) == 8);
+static_assert(sizeof(SEvPen4Color) == 8);
+static_assert(sizeof(SEvPen4Param) == 12);
+static_assert(sizeof(SEvPen4Attr) == 12);
+static_assert(sizeof(SEvPen4RenderMode) == 8);
+static_assert(sizeof(SEvPen4RenderParam) == 16);
+static_assert(sizeof(SEvPen4RenderOpt) == 4);
 static_assert(sizeof(SEvPen4StrokeParam) == 16);
 static_assert(sizeof(SEvPen5StrokeParam) == 32);
 static_assert(sizeof(SColorMask) == 20);
@@ -335,16 +345,16 @@ void makePenSize(SEvPenSize& rec, const TStroke& s);
 void makePenEffect(SEvPenEffect& rec, const TStroke& s);
 void makeFontAttr(SEvFontAttr& rec, const SLogFontW& lf, uint16_t spacing, uint16_t leading);
 bool makeToneID(SEvToneID& rec, const CPatObj& tone);
-bool makePenMap(SEvPenMap& rec, const evBrush::SGradeMapParam& p);
-void makePenColor(SEvPenColor& rec, const evBrush::SPenColor& p);
-bool makePenParam(SEvPenParam& rec, const evBrush::SPenParam& p, uint8_t shapeType);
-void makePenAttr4(SEvPenAttr4& rec, const evBrush::SPenAttr& p);
-void makePenRenderMode(SEvPenRenderMode& rec, const evBrush::SPenRenderAttr& a);
-void makePenRenderParam(SEvPenRenderParam& rec, const evBrush::SPenRenderAttr& a);
-void makePenRenderOpt(SEvPenRenderOpt& rec, bool useGradation, bool useTone);
+bool makePenMap(SEvPen4Map& rec, const evBrush::SGradeMapParam& p);
+void makePenColor(SEvPen4Color& rec, const evBrush::SPenColor& p);
+bool makePenParam(SEvPen4Param& rec, const evBrush::SPenParam& p, uint8_t shapeType);
+void makePenAttr4(SEvPen4Attr& rec, const evBrush::SPenAttr& p);
+void makePenRenderMode(SEvPen4RenderMode& rec, const evBrush::SPenRenderAttr& a);
+void makePenRenderParam(SEvPen4RenderParam& rec, const evBrush::SPenRenderAttr& a);
+void makePenRenderOpt(SEvPen4RenderOpt& rec, bool useGradation, bool useTone);
 bool makePen4StrokeParam(SEvPen4StrokeParam& rec, const evBrush::SStrokeParam& p);
 bool makePen5StrokeParam(SEvPen5StrokeParam& rec, const evBrush::SStrokeParam& p);
-bool makePenShapeID(SEvPenShapeID& rec, const IPenShapeObj& nib);
+bool makePenShapeID(SEvPen4ShapeID& rec, const IPenShapeObj& nib);
 
 // The tone image head without its size fields; false for a tone of unknown
 // kind, a pattern without pixels, or a value that does not fit.

@@ -157,9 +157,9 @@ bool CEventMngr::readStrokeParam(ePaintLevel level, evBrush::SStrokeParam& p)
 // The two engine sets differ only in their renderer, their codes and caches,
 // and the stroke parameter record's layout.
 template <class Render, class StrokeRec>
-bool CEventMngr::writePenSet(const Render& r, bool engine5, SEvPenMap& map, SEvPenColor& color, SEvPenParam& param,
-                             SEvPenAttr4& attr, SEvPenRenderMode& mode, SEvPenRenderParam& rparam,
-                             SEvPenRenderOpt& opt, StrokeRec& stroke)
+bool CEventMngr::writePenSet(const Render& r, bool engine5, SEvPen4Map& map, SEvPen4Color& color, SEvPen4Param& param,
+                             SEvPen4Attr& attr, SEvPen4RenderMode& mode, SEvPen4RenderParam& rparam,
+                             SEvPen4RenderOpt& opt, StrokeRec& stroke)
 {
     const SPenSetCodes& code = engine5 ? kPen5Codes : kPen4Codes;
     TStroke* s = ownerStroke;
@@ -169,26 +169,26 @@ bool CEventMngr::writePenSet(const Render& r, bool engine5, SEvPenMap& map, SEvP
     r.getRenderAttr(ra);
     evBrush::ePaintLevel level = engine5 ? evBrush::PAINT_LEVEL_zB5 : evBrush::PAINT_LEVEL_zB4;
     return statusStep(code.map, map,
-                      [&](SEvPenMap& rec) {
+                      [&](SEvPen4Map& rec) {
                           evBrush::SGradeMapParam g{};
                           r.getGradeParam(g);
                           return makePenMap(rec, g);
                       }) &&
            statusStep(code.color, color,
-                      [&](SEvPenColor& rec) {
+                      [&](SEvPen4Color& rec) {
                           evBrush::SPenColor c{};
                           r.getPenColor(c);
                           makePenColor(rec, c);
                           return true;
                       }) &&
            statusStep(code.param, param,
-                      [&](SEvPenParam& rec) {
+                      [&](SEvPen4Param& rec) {
                           evBrush::SPenParam pp{};
                           r.getPenParam(pp);
                           return makePenParam(rec, pp, shapeType);
                       }) &&
            statusStep(code.attr, attr,
-                      [&](SEvPenAttr4& rec) {
+                      [&](SEvPen4Attr& rec) {
                           evBrush::SPenAttr a{};
                           r.getPenAttr(a);
                           makePenAttr4(rec, a);
@@ -196,17 +196,17 @@ bool CEventMngr::writePenSet(const Render& r, bool engine5, SEvPenMap& map, SEvP
                       }) &&
            writePenShapeStatus(engine5) != 2 &&
            statusStep(code.renderMode, mode,
-                      [&](SEvPenRenderMode& rec) {
+                      [&](SEvPen4RenderMode& rec) {
                           makePenRenderMode(rec, ra);
                           return true;
                       }) &&
            statusStep(code.renderParam, rparam,
-                      [&](SEvPenRenderParam& rec) {
+                      [&](SEvPen4RenderParam& rec) {
                           makePenRenderParam(rec, ra);
                           return true;
                       }) &&
            statusStep(code.renderOpt, opt,
-                      [&](SEvPenRenderOpt& rec) {
+                      [&](SEvPen4RenderOpt& rec) {
                           makePenRenderOpt(rec, s->m_bUseGradation, s->m_bUseTone);
                           return true;
                       }) &&
@@ -309,19 +309,19 @@ int CEventMngr::writePenShapeStatus(bool engine5)
     IPenShapeObj* nib = ownerPaper ? ownerPaper->GetActivePenShapeObj() : nullptr;
     // A standard nib is described fully by the parameter records.
     if (!isImageNib(nib)) return 0;
-    SEvPenShapeID& cache = engine5 ? pen5ShapeID : pen4ShapeID;
+    SEvPen4ShapeID& cache = engine5 ? pen5ShapeID : pen4ShapeID;
     eEvEnbF bit = engine5 ? enbPen5ShapeID : enbPen4ShapeID;
     uint32_t serial = uint32_t(nib->getId()), at = 0;
     if (mapPenShapeObj->lookup(serial, at)) {
         return writeStatusIfChanged(engine5 ? scPen5ShapeID : scPen4ShapeID, &cache, sizeof cache, [&](void* out) {
-            SEvPenShapeID r;
+            SEvPen4ShapeID r;
             if (!makePenShapeID(r, *nib)) return 2;
             std::memcpy(out, &r, sizeof r);
             return 0;
         });
     }
     SEvPenImageHead head;
-    SEvPenShapeID id;
+    SEvPen4ShapeID id;
     if (!makePenImageHead(head, *nib) || !makePenShapeID(id, *nib)) return 2;
     evEnbStat.exclude(bit);
     if (writeImagePacket(engine5 ? scPen5Image : scPen4Image, &head, sizeof head,

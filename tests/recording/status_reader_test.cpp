@@ -182,7 +182,7 @@ TEST(StatusReader, ImagesComeBackPixelForPixel)
     EXPECT_EQ(+nib.penHead.zoomMin, 10);
     EXPECT_EQ(+nib.penHead.zoomMax, 400);
     EXPECT_TRUE(sameBytes(pixelsOf(*r.paper.nib.ch), nib.channel.get()));
-    EXPECT_EQ(std::memcmp(&p->pen5ShapeID, &r.m->pen5ShapeID, sizeof(SEvPenShapeID)), 0);
+    EXPECT_EQ(std::memcmp(&p->pen5ShapeID, &r.m->pen5ShapeID, sizeof(SEvPen4ShapeID)), 0);
 
     // A generated tone has no pixels; its name comes back from the code page.
     Rig g;

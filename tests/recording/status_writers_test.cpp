@@ -86,7 +86,7 @@ TEST(StatusWriters, StandardNibWritesNoNibRecord)
     ASSERT_TRUE(r.m->writeAllStatus());
     V codes = statusCodesFrom(*r.m, p);
     for (int c : {44, 45, 74, 75}) EXPECT_EQ(std::count(codes.begin(), codes.end(), c), 0) << c;
-    EXPECT_EQ(+as<SEvPenParam>(payloadOf(*r.m, 52, p)).shapeType, 0);
+    EXPECT_EQ(+as<SEvPen4Param>(payloadOf(*r.m, 52, p)).shapeType, 0);
 }
 
 TEST(StatusWriters, UndoingTheUnitThatStoredAnImageStoresItAgain)
@@ -282,13 +282,13 @@ TEST(StatusWriters, RecordSizesAgreeWithThePacketSizeTable)
         {12, sizeof(SEvFlags)},           {13, sizeof(SEvPenFlags)},        {16, sizeof(SEvPenAttr)},
         {17, sizeof(SEvPenSize)},         {18, sizeof(SEvPenEffect)},       {32, sizeof(SEvFontAttrA)},
         {34, sizeof(SEvFontAttr)},        {36, sizeof(SEvToneImageHead)},   {37, sizeof(SEvToneID)},
-        {40, sizeof(SEvGradType)},        {44, sizeof(SEvPenImageHead)},    {45, sizeof(SEvPenShapeID)},
-        {48, sizeof(SEvPenMap)},          {50, sizeof(SEvPenColor)},        {52, sizeof(SEvPenParam)},
-        {53, sizeof(SEvPenAttr4)},        {56, sizeof(SEvPenRenderMode)},   {57, sizeof(SEvPenRenderParam)},
-        {58, sizeof(SEvPenRenderOpt)},    {60, sizeof(SEvPen4StrokeParam)}, {64, sizeof(SEvPenMap)},
-        {65, sizeof(SEvPenColor)},        {66, sizeof(SEvPenParam)},        {67, sizeof(SEvPenAttr4)},
-        {68, sizeof(SEvPenRenderMode)},   {69, sizeof(SEvPenRenderParam)},  {70, sizeof(SEvPenRenderOpt)},
-        {71, sizeof(SEvPen5StrokeParam)}, {74, sizeof(SEvPenImageHead)},    {75, sizeof(SEvPenShapeID)},
+        {40, sizeof(SEvGradType)},        {44, sizeof(SEvPenImageHead)},    {45, sizeof(SEvPen4ShapeID)},
+        {48, sizeof(SEvPen4Map)},          {50, sizeof(SEvPen4Color)},        {52, sizeof(SEvPen4Param)},
+        {53, sizeof(SEvPen4Attr)},        {56, sizeof(SEvPen4RenderMode)},   {57, sizeof(SEvPen4RenderParam)},
+        {58, sizeof(SEvPen4RenderOpt)},    {60, sizeof(SEvPen4StrokeParam)}, {64, sizeof(SEvPen4Map)},
+        {65, sizeof(SEvPen4Color)},        {66, sizeof(SEvPen4Param)},        {67, sizeof(SEvPen4Attr)},
+        {68, sizeof(SEvPen4RenderMode)},   {69, sizeof(SEvPen4RenderParam)},  {70, sizeof(SEvPen4RenderOpt)},
+        {71, sizeof(SEvPen5StrokeParam)}, {74, sizeof(SEvPenImageHead)},    {75, sizeof(SEvPen4ShapeID)},
     };
     for (auto [code, size] : sizes) {
         SEvPacketRule rule{};
