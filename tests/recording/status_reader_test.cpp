@@ -73,7 +73,14 @@ T get(const std::vector<uint8_t>& b, size_t at)
 TEST(StatusReader, EveryRecordReadsBackIntoAnEqualCache)
 {
     Rig r;
-    std::vector<uint8_t> bytes = fullStream(r);
+    fullStream(r);
+    // The stored tone and nib again, now named by serial (37, 45, 75).
+    r.tone->ofs = TPoint{-6, 2};
+    r.paper.nib.zoom = 250;
+    uint32_t again = r.m->curLength;
+    ASSERT_TRUE(r.m->writeAllStatus());
+    EXPECT_EQ(statusCodesFrom(*r.m, again), (std::vector<int>{8, 37, 45, 75}));
+    std::vector<uint8_t> bytes = streamBytes(*r.m);
     const CEventMngr& rec = *r.m;
     auto p = player();
     EXPECT_EQ(recorderVersion(*p), 200);
