@@ -149,6 +149,14 @@ public:
     uint32_t saveDataAll(TStream& fio) const;
 
     // ---- status records
+    // The sets read the paper (ownerPaper), the stroke (ownerStroke), the
+    // renderers, the tone set and the gradient set (ownerGradMngr) through the
+    // interfaces of recording/brush_services.h; a missing source, a value that
+    // does not fit its field or a failed packet write fails the set, and the
+    // caller then writes no command packet. Tone and nib images go into the
+    // stream once and are named by serial afterwards (mapToneObj,
+    // mapPenShapeObj); undoing the unit that stored one forgets it.
+    //
     // Builds the record afresh into the given buffer: 0 built (write when it
     // differs from the cache), 1 built (write in any case), 2 cannot build.
     using TStatusBuilder = std::function<int(void* rec)>;
