@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_rate.h"
+
 #include "document/layer_mode.h"
 #include "raster/block_vmtc.h"
 
@@ -30,11 +32,7 @@ std::unique_ptr<CBlockVMTC> paintedLayer(uint32_t seed)
     return img;
 }
 
-void setRate(benchmark::State& state)
-{
-    state.counters["Mpx/s"] =
-        benchmark::Counter(kPixels / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
-}
+void setRate(benchmark::State& state) { setPixelRate(state, double(kPixels)); }
 
 void BM_LayerBlt(benchmark::State& state)
 {

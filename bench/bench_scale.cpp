@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_rate.h"
+
 #include "raster/mtc.h"
 #include "raster/scale_image.h"
 #include "raster/view_resample.h"
@@ -23,11 +25,7 @@ void paint(TMTC& tc)
     }
 }
 
-void setRate(benchmark::State& state, int64_t pixelsPerIteration)
-{
-    state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(pixelsPerIteration) * state.iterations() / 1e6,
-                                                  benchmark::Counter::kIsRate);
-}
+void setRate(benchmark::State& state, int64_t pixelsPerIteration) { setPixelRate(state, double(pixelsPerIteration)); }
 
 void BM_stretchZoomRotate(benchmark::State& state)
 {

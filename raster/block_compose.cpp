@@ -15,6 +15,7 @@
 #include "raster/block_vmtc.h"
 #include "raster/bmp_file.h"
 #include "raster/ex_utils.h"
+#include "raster/mtc_transform.h"
 
 namespace {
 
@@ -27,34 +28,6 @@ inline TPoint localPos(const TPoint& p) { return TPoint{p.x & kMask, p.y & kMask
 inline psBGRA pixelAt(const SBlockPack* p, int32_t x, int32_t y)
 {
     return reinterpret_cast<psBGRA>(p->vAddr + (y * kUnit + x) * 4);
-}
-
-// The general mixer over a block piece (the Ex forms of TMTC::mixWith and
-// mixFill): the destination alpha is scaled by dA, then mixPixelEx.
-void mixViewEx(TMTC& dst, TPoint dp, const TMTC& src, const sBox& sb, uint32_t dA, uint32_t sA,
-               const sTCMixParam& mix)
-{
-    const uint8_t* scale = stdPaint::tblMul255.data() + ((dA & 255) << 8);
-    for (int32_t y = 0; y < sb.h; ++y) {
-        psBGRA d = dst.seekBGRA(dp.x, dp.y + y);
-        const sBGRA* s = src.seekBGRA(sb.x, sb.y + y);
-        for (int32_t x = 0; x < sb.w; ++x) {
-            d[x].A = scale[d[x].A];
-            TrueCnvs::mixPixelEx(d + x, s[x].all, sA, mix);
-        }
-    }
-}
-
-void mixFillViewEx(TMTC& dst, const sBox& b, uint32_t col, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
-{
-    const uint8_t* scale = stdPaint::tblMul255.data() + ((dA & 255) << 8);
-    for (int32_t y = 0; y < b.h; ++y) {
-        psBGRA d = dst.seekBGRA(b.x, b.y + y);
-        for (int32_t x = 0; x < b.w; ++x) {
-            d[x].A = scale[d[x].A];
-            TrueCnvs::mixPixelEx(d + x, col, sA, mix);
-        }
-    }
 }
 
 }  // namespace
@@ -89,19 +62,19 @@ bool CBlockVMTC::mixWithEx(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, 
     const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
-        const sBox dl{{{dp.x & kMask, dp.y & kMask, sp.w, sp.h}}};
+        sBox dl{{{dp.x & kMask, dp.y & kMask, sp.w, sp.h}}};
         // The flat mixers do nothing at source opacity 0; only a uniform
         // block covered whole still has its alpha scaled.
         if (s->commit) {
             if ((sA & 255) && commitForWrite(d))
-                mixViewEx(*viewOf(d), localPos(dp), *src->viewOf(s), localBox(sp), dA, sA, mix);
+                viewOf(d)->mixWithEx(src->viewOf(s), localPos(dp), localBox(sp), dA, sA, mix);
         } else if (d->commit) {
-            if (sA & 255) mixFillViewEx(*viewOf(d), dl, s->bgCol.all, dA, sA, mix);
+            if (sA & 255) viewOf(d)->mixFillEx(dl, s->bgCol.all, dA, sA, mix);
         } else if (isWholeBlock(d, sBox{{{dp.x, dp.y, sp.w, sp.h}}})) {
             d->bgCol.A = stdPaint::mul255(d->bgCol.A, dA);
             TrueCnvs::mixPixelEx(&d->bgCol, s->bgCol.all, sA, mix);
         } else if ((sA & 255) && commitForWrite(d)) {
-            mixFillViewEx(*viewOf(d), dl, s->bgCol.all, dA, sA, mix);
+            viewOf(d)->mixFillEx(dl, s->bgCol.all, dA, sA, mix);
         }
     });
     setupTraceRect();
@@ -134,9 +107,12 @@ bool CBlockVMTC::mixToEx(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t
             if ((sA & 255) == 0) return;
             const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
             if (s->commit)
-                mixViewEx(*dst, p, *viewOf(s), localBox(sp), dA, sA, mix);
+                dst->mixWithEx(viewOf(s), p, localBox(sp), dA, sA, mix);
             else
-                mixFillViewEx(*dst, sBox{{{p.x, p.y, sp.w, sp.h}}}, s->bgCol.all, dA, sA, mix);
+            {
+                sBox fill{{{p.x, p.y, sp.w, sp.h}}};
+                dst->mixFillEx(fill, s->bgCol.all, dA, sA, mix);
+            }
         });
     }
     return result;
@@ -418,34 +394,8 @@ bool CBlockVMTC::clipBltTcFrom(const TMTC* src, TPoint dpos, sBox box, uint32_t 
 
 // ---- transforms ----
 
-namespace {
 
-void flipBoxLR(TMTC& img, const sBox& b)
-{
-    for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        psBGRA row = img.seekBGRA(b.x, y);
-        std::reverse(row, row + b.w);
-    }
-}
-
-void flipBoxTB(TMTC& img, const sBox& b)
-{
-    for (int32_t i = 0; i < b.h / 2; ++i) {
-        psBGRA top = img.seekBGRA(b.x, b.y + i);
-        psBGRA bottom = img.seekBGRA(b.x, b.y + b.h - 1 - i);
-        std::swap_ranges(top, top + b.w, bottom);
-    }
-}
-
-void rotBox180(TMTC& img, const sBox& b)
-{
-    flipBoxLR(img, b);
-    flipBoxTB(img, b);
-}
-
-}  // namespace
-
-bool CBlockVMTC::transformVia(const sBox& box, void (*op)(TMTC& img, const sBox& box))
+bool CBlockVMTC::transformVia(const sBox& box, bool (*op)(TMTC& img, sBox box))
 {
     if (!isEnable()) return false;
     sBox b = box;
@@ -460,9 +410,9 @@ bool CBlockVMTC::transformVia(const sBox& box, void (*op)(TMTC& img, const sBox&
     return true;
 }
 
-bool CBlockVMTC::flipLR(const sBox& box) { return transformVia(box, flipBoxLR); }
-bool CBlockVMTC::flipTB(const sBox& box) { return transformVia(box, flipBoxTB); }
-bool CBlockVMTC::rot180(const sBox& box) { return transformVia(box, rotBox180); }
+bool CBlockVMTC::flipLR(const sBox& box) { return transformVia(box, mtcTransform::flipLR); }
+bool CBlockVMTC::flipTB(const sBox& box) { return transformVia(box, mtcTransform::flipTB); }
+bool CBlockVMTC::rot180(const sBox& box) { return transformVia(box, mtcTransform::rot180); }
 
 bool CBlockVMTC::rot90(TMTC* dst, bool right)
 {

@@ -256,7 +256,7 @@ void CBlockImage::copyBlock(SBlockPack* dst, const SBlockPack* src)
 
 bool CBlockImage::simpleCopy(CBlockImage* src)
 {
-    if (!isEnable() || !src || !src->isEnable() || src->unitBytes != unitBytes) return false;
+    if (!isEnable() || !src || !src->isEnable() || src->pixelBytes != pixelBytes) return false;
     blockImage::CommitWarningScope scope;
     const int32_t cols = std::min(repSize.x, src->repSize.x);
     const int32_t rows = std::min(repSize.y, src->repSize.y);
@@ -267,7 +267,7 @@ bool CBlockImage::simpleCopy(CBlockImage* src)
 
 bool CBlockImage::simpleCopy(CBlockImage* src, TPoint dpos, sBox box)
 {
-    if (!isEnable() || !src || !src->isEnable() || src->unitBytes != unitBytes) return false;
+    if (!isEnable() || !src || !src->isEnable() || src->pixelBytes != pixelBytes) return false;
     if (!channel::clipBltArea(imageSize, src->imageSize, dpos, box)) return false;
     blockImage::CommitWarningScope scope;
     // Whole blocks around the clipped box (the block edge of this kind).

@@ -214,7 +214,7 @@ private:
     // Piece rule of a write with a uniform-value form and a pixel form.
     template <class OnValue, class OnView>
     bool writePieces(const sBox& box, OnValue onValue, OnView onView);
-    bool transformVia(const sBox& box, void (*op)(TMTC& img, const sBox& box));
+    bool transformVia(const sBox& box, bool (*op)(TMTC& img, sBox box));
 
     TVMTC* m_views = nullptr;  // one per block, released with the grid
 };

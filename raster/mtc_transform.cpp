@@ -82,8 +82,8 @@ bool reductionSteps(const TMTC& tc, const TMTC& dest, int64_t& stepX, int64_t& s
 
 void smallenRect(const TMTC& tc, TMTC& dest, const sRect& r)
 {
-    int64_t stepX, stepY;
-    reductionSteps(tc, dest, stepX, stepY);
+    int64_t stepX = 0, stepY = 0;
+    if (!reductionSteps(tc, dest, stepX, stepY)) return;
     const int32_t nx = tc.m_dwWidth / dest.m_dwWidth, ny = tc.m_dwHeight / dest.m_dwHeight;
     const uint64_t n = uint64_t(nx + 1) * uint64_t(ny + 1);
     const int32_t maxX = tc.m_dwWidth - 1, maxY = tc.m_dwHeight - 1;
