@@ -7,6 +7,9 @@
 // - A record keeps every object through this base, also in its value cells
 //   (UDATA::fromObj), and frees it with delete when its command says it owns
 //   it (document/undo_cmd_table.h). Classes kept by records derive from it.
+// - Deleting a kept list of layers, layer stack or mask list frees what it
+//   holds; that is why a saved stack sharing layers with the document lets
+//   go of them first (takeOutLayersAbove).
 // - Memory blocks come from undoBlock::alloc (std::malloc) and are released
 //   with undoBlock::release (std::free); a name block is NUL-terminated UTF-8.
 #pragma once

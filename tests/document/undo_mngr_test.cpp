@@ -190,6 +190,13 @@ TEST(UndoMngr, PushEndsRedoHistoryStepsNeverClearTheOtherList)
     EXPECT_EQ(um.undoList.getAt(0)->cmdName, udcnImageStroke);
     EXPECT_EQ(um.getUsedMemSize(), 3 * 4096);
     EXPECT_EQ(um.cleanAll(), 3);
+
+    // The base manager steps image records only; another kind stays put.
+    auto* value = new CUndoData(5);
+    value->setValue(5, udcnValueLayerTrans, 128, 255, 0, 0);
+    um.addUndoTop(value);
+    EXPECT_FALSE(um.popUndo(&layer, r));
+    EXPECT_EQ(um.undoList.getAt(0), value);
 }
 
 TEST(UndoMngr, LimitsTrimUndoAndCapRedoAtTheListCapacity)
