@@ -75,7 +75,14 @@ bool CUndoMngr::step(CUndoList& from, bool toRedo, CBlockVMTC* tc, sBox& box)
     std::unique_ptr<CUndoData> inverse = saveBox(top->layerIdx, top->layerID, tc, b, top->cmdName);
     if (!inverse) return false;
     std::unique_ptr<CUndoData> taken(from.takeAt(0));
-    taken->copyTo(tc);
+    if (!taken->copyTo(tc)) {
+        // A block found no memory. Putting the saved content back needs none
+        // (those blocks were uniform or are still committed), so the image
+        // and the list end as they were.
+        inverse->copyTo(tc);
+        from.addTop(taken.release());
+        return false;
+    }
     box = taken->getBox();
     taken.reset();
     if (toRedo)

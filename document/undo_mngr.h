@@ -58,8 +58,8 @@ public:
     // One step on tc: the top record's pixels go back into tc and the content
     // they replace becomes the top of the other list. box receives the
     // restored rectangle. False when the list is empty, the top record holds
-    // no image, or the content to replace cannot be saved (then nothing
-    // changes).
+    // no image, or blocks find no memory for saving or restoring; then the
+    // lists and the image stay as they were.
     bool popUndo(CBlockVMTC* tc, sBox& box);
     bool popRedo(CBlockVMTC* tc, sBox& box);
 

@@ -262,6 +262,21 @@ TEST(UndoMngr, OutOfMemoryLeavesListsAndImageAsTheyWere)
 
     ASSERT_TRUE(um.popUndo(&layer, r));  // memory again: the step goes through
     EXPECT_EQ(um.getRedoCnt(), 1);
+
+    // Restoring blocks that are uniform now needs memory the step cannot get.
+    ASSERT_TRUE(um.popRedo(&layer, r));
+    layer.PixelFill(0x80402010);
+    ASSERT_EQ(layer.getImageDataBytes(), 2 * 4096);
+    layer.shrinkMemory();
+    g_allocsLeft = 1;
+    prev = blockImage::setBlockAllocProc(limitedAlloc);
+    EXPECT_FALSE(um.popUndo(&layer, r));
+    blockImage::setBlockAllocProc(prev);
+    EXPECT_EQ(layer.getImageDataBytes(), 0);
+    EXPECT_EQ(layer.getColor(10, 10), 0x80402010u);
+    EXPECT_EQ(layer.getColor(40, 10), 0x80402010u);
+    EXPECT_EQ(um.getUndoCnt(), 1);
+    EXPECT_EQ(um.getRedoCnt(), 0);
 }
 
 TEST(UndoMngr, CopyTakesLimitsAndDuplicatesBothLists)
