@@ -95,9 +95,11 @@ CUndoData::CUndoData(const CUndoData* src)
     const UDATA* from[4] = {&src->dataVal0, &src->dataVal1, &src->dataVal2, &src->dataVal3};
     UDATA* to[4] = {&dataVal0, &dataVal1, &dataVal2, &dataVal3};
     for (int n = 0; n < 4; ++n) {
+        // BindLayer's upper layer and Reso's mask list are kept objects too.
+        const bool objCell = (cmdName == udcnComplexBindLayer && n == 2) || (cmdName == udcnComplexReso && n == 0);
         if (row.blockVals & (1u << n)) {
             if (names && from[n]->ptr()) *to[n] = UDATA::fromPtr(undoBlock::makeText(undoBlock::text(from[n]->ptr())));
-        } else if (!((cmdName == udcnComplexBindLayer && n == 2) || (cmdName == udcnComplexReso && n == 0))) {
+        } else if (!objCell) {
             *to[n] = *from[n];
         }
     }

@@ -77,6 +77,7 @@ public:
     void setPos(int32_t x, int32_t y) { pos = {x, y}; }
     void setPos(TPoint p) { pos = p; }
     void setSize(sSize s) { size = s; }
+    void setSize(int32_t w, int32_t h) { size = {w, h}; }
     void setBox(const sBox& box)
     {
         pos = {box.x, box.y};
