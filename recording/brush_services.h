@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <string>
 
+#include "brush/grade_map.h"
+#include "brush/pen_param.h"
+#include "brush/stroke.h"
 #include "raster/colour.h"
 #include "raster/geometry.h"
 
@@ -45,26 +48,13 @@ enum ePenShapeMode : uint8_t { PSMODE_Std, PSMODE_RealTimeXY, PSMODE_MAX_NUM };
 enum eInterpolateType : uint8_t { iptLinear, iptBSpline, iptMaxNum };
 enum ePatObjType : uint8_t { potStd = 0, potTone = 1 };
 
+// The nib and density-profile records are the engine's own.
+using ::SGradeMapParam;
+using ::SPenAttr;
+using ::SPenParam;
+
 #pragma pack(push, 1)
 
-// A nib's size, flatness, angle and minimum size.
-struct SPenParam {
-    int32_t radius;     // hundredths of a pixel
-    int32_t flatRate;   // per mille
-    int32_t degree;     // tenths of a degree
-    int32_t radiusMin;  // per mille of the radius
-};
-
-struct SPenAttr {
-    int32_t antiOff;
-};
-
-// A density profile.
-struct SGradeMapParam {
-    uint8_t mapType;
-    int32_t flatRate;
-    int32_t addRate;
-};
 
 struct SPenColor {
     sBGRA fgCol;
@@ -159,23 +149,6 @@ class CStrokeMngr5 {
 public:
     virtual ~CStrokeMngr5() = default;
     virtual void getParam(evBrush::SStrokeParam& p) const = 0;
-};
-
-// The current stroke: the fields the status records read.
-class TStroke {
-public:
-    virtual ~TStroke() = default;
-    virtual float getOpaque() const = 0;
-    virtual float getPenSpacing() const = 0;
-
-    sBGRA m_bgCol{};
-    sBGRA m_drawColor{};
-    uint8_t m_drawMode = 0;  // TDrawMode
-    float m_penWidth = 0, m_penMin = 0;
-    float m_penEffect = 0, m_penEnv = 0, m_penSpeed = 0, m_penGamma = 0;
-    uint8_t m_abMap = 0;     // eAirMap
-    bool m_penIfSize = false, m_penIfTrans = false, m_penIfEdge = false;
-    bool m_bUseTone = false, m_bUseGradation = false;
 };
 
 // A screen tone of the tone set: a bitmap pattern (objType potStd, its 8-bit

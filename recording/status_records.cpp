@@ -110,7 +110,7 @@ void makePenFlags(SEvPenFlags& rec, const TStroke& s)
 void makePenAttr(SEvPenAttr& rec, const TStroke& s)
 {
     clear(rec);
-    bgr(rec.color, s.m_drawColor);
+    bgr(rec.color, sBGRA{.all = s.m_drawColor});
     rec.mode = s.m_drawMode;
     rec.opaque = s.getOpaque();
 }

@@ -67,7 +67,7 @@ bool CEventMngr::writeBasicStatus()
                       }) &&
            statusStep(scBgColor, bgColor,
                       [&](SEvBgColor& r) {
-                          makeBgColor(r, s->m_bgCol, p->getVisCanvasCol(), p->getVisBGPat());
+                          makeBgColor(r, sBGRA{.all = s->m_bgCol}, p->getVisCanvasCol(), p->getVisBGPat());
                           return true;
                       }) &&
            statusStep(scGradPos, gradPos,

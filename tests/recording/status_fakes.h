@@ -18,9 +18,11 @@
 namespace statusfakes {
 
 struct FakeStroke : TStroke {
-    float opaque = 0.75f, spacing = 0.1f;
-    float getOpaque() const override { return opaque; }
-    float getPenSpacing() const override { return spacing; }
+    FakeStroke()
+    {
+        m_opaque = 0.75f;
+        m_penSpacing = 0.1f;
+    }
 };
 
 struct FakeRender4 : CPenRender {
@@ -204,8 +206,8 @@ struct Rig {
         grads.group.refresh();
         grads.attr.gradType = 1;
         grads.attr.gradRepCnt = 3;
-        stroke.m_drawColor.all = 0x00102030;
-        stroke.m_bgCol.all = 0x00FFFFFF;
+        stroke.m_drawColor = 0x00102030;
+        stroke.m_bgCol = 0x00FFFFFF;
         stroke.m_penWidth = 12.5f;
         stroke.m_penMin = 0.25f;
         stroke.m_bUseTone = true;
