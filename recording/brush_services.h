@@ -1,9 +1,11 @@
 // What the status recorder reads of the brush engine and the preset sets.
 //
-// The engine (pen renderers, stroke managers, the current stroke), the tone
-// set and the gradient set are built elsewhere; the recorder reaches them only
-// through these small classes, under the engine's own method and field names,
-// so that the engine classes can take their place. Tests give fakes.
+// The engine (pen renderers, stroke managers), the tone set and the gradient
+// set are built elsewhere; the recorder reaches them only through these small
+// interfaces (I-prefixed, with the engine's own method and field names), which
+// the engine classes implement: CPenRender : IPenRender, CStrokeMngr5 :
+// IStrokeMngr5 and so on. Tests give fakes. The current stroke is the real
+// TStroke.
 //
 // The engine's records that travel through these calls are declared here in
 // namespace evBrush with their stored layouts (little-endian, packed), until
@@ -114,9 +116,9 @@ struct SToneAttr {
 }  // namespace evBrush
 
 // The fourth-generation pen renderer.
-class CPenRender {
+class IPenRender {
 public:
-    virtual ~CPenRender() = default;
+    virtual ~IPenRender() = default;
     virtual void getGradeParam(evBrush::SGradeMapParam& p) const = 0;
     virtual void getPenColor(evBrush::SPenColor& p) const = 0;
     virtual void getPenParam(evBrush::SPenParam& p) const = 0;
@@ -126,9 +128,9 @@ public:
 
 // The newest pen renderer: the same records (its FMapObj, FPenColor,
 // FPenParam, FPenAttr and FRenderAttr).
-class CPenRender5 {
+class IPenRender5 {
 public:
-    virtual ~CPenRender5() = default;
+    virtual ~IPenRender5() = default;
     virtual void getGradeParam(evBrush::SGradeMapParam& p) const = 0;
     virtual void getPenColor(evBrush::SPenColor& p) const = 0;
     virtual void getPenParam(evBrush::SPenParam& p) const = 0;
@@ -138,25 +140,25 @@ public:
 
 // The stroke managers of the two newer generations. The paper hands the one of
 // its current paint level out untyped (IEventMngrOwner::getStrokeMngr): a
-// CStrokeMngr* at PAINT_LEVEL_zB4, a CStrokeMngr5* at PAINT_LEVEL_zB5.
-class CStrokeMngr {
+// IStrokeMngr* at PAINT_LEVEL_zB4, a IStrokeMngr5* at PAINT_LEVEL_zB5.
+class IStrokeMngr {
 public:
-    virtual ~CStrokeMngr() = default;
+    virtual ~IStrokeMngr() = default;
     virtual void getParam(evBrush::SStrokeParam& p) const = 0;
 };
 
-class CStrokeMngr5 {
+class IStrokeMngr5 {
 public:
-    virtual ~CStrokeMngr5() = default;
+    virtual ~IStrokeMngr5() = default;
     virtual void getParam(evBrush::SStrokeParam& p) const = 0;
 };
 
 // A screen tone of the tone set: a bitmap pattern (objType potStd, its 8-bit
 // image in memCH) or a generated tone (potTone, toneAttr and the first value
 // of its generator, toneMakerD).
-class CPatObj {
+class IPatObj {
 public:
-    virtual ~CPatObj() = default;
+    virtual ~IPatObj() = default;
 
     int32_t Fid = 0;
     uint8_t objType = evBrush::potStd;
@@ -171,17 +173,17 @@ public:
 };
 
 // The tone set of the tool palette.
-class CToneMngr {
+class IToneMngr {
 public:
-    virtual ~CToneMngr() = default;
+    virtual ~IToneMngr() = default;
     // curPat: the current tone, or nullptr.
-    virtual CPatObj* getCurPat() = 0;
+    virtual IPatObj* getCurPat() = 0;
 };
 
 // The gradient set of the main window: its current gradient's type and slots.
-class CGradMngr {
+class IGradMngr {
 public:
-    virtual ~CGradMngr() = default;
+    virtual ~IGradMngr() = default;
     // nullptr when there is no current gradient.
     virtual const CColorSlotGroup* getCurSlotGroup() const = 0;
     virtual void getCurGradAttr(evBrush::SGradAttr& attr) const = 0;
