@@ -22,6 +22,17 @@ int32_t toFix16(float v)
     return int32_t(std::nearbyint(d * 65536.0));
 }
 
+// The eight bytes at p are all zero (set false) or all non-zero (set true).
+inline bool sameState8(const uint8_t* p, bool set)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if (!set) return v == 0;
+    constexpr uint64_t lo = 0x0101010101010101ull;
+    constexpr uint64_t hi = 0x8080808080808080ull;
+    return ((v - lo) & ~v & hi) == 0;  // no zero byte
+}
+
 }  // namespace
 
 CAntPoints::CAntPoints(IAntView* dw, uint8_t pat) : ownerDW(dw), patMask(pat), curMask(pat) {}
@@ -34,6 +45,9 @@ bool CAntPoints::scanRows(const TChannel& ch, bool& anyOn, bool& anyOff)
         const uint8_t* p = ch.seek(0, y);
         bool prev = false;
         for (int32_t x = 0; x < w; ++x) {
+            // Runs without an edge are passed eight bytes at a time.
+            while (x + 8 <= w && sameState8(p + x, prev)) x += 8;
+            if (x >= w) break;
             const bool s = p[x] != 0;
             if (s == prev) continue;
             if (s) {
