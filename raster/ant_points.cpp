@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 const uint8_t antDashTable[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
@@ -35,7 +36,10 @@ inline bool sameState8(const uint8_t* p, bool set)
 
 }  // namespace
 
-CAntPoints::CAntPoints(IAntView* dw, uint8_t pat) : ownerDW(dw), patMask(pat), curMask(pat) {}
+CAntPoints::CAntPoints(IAntView* dw, uint8_t pat) : ownerDW(dw), patMask(pat), curMask(pat)
+{
+    for (CPointList* l : {&xonList, &xoffList, &yonList, &yoffList}) l->maxTables = kMaxTables;
+}
 
 bool CAntPoints::scanRows(const TChannel& ch, bool& anyOn, bool& anyOff)
 {

@@ -12,6 +12,10 @@
 // only inside the channel and use no recursion; memory grows with the number
 // of edges only.
 //
+// Each list holds at most kMaxTables tables (32 Mi points, 256 MiB): a
+// noisier mask fails like an allocation and shows no outline rather than
+// taking gigabytes.
+//
 // Drawing goes into a 32-bit image (the window's back buffer or an overlay
 // of the client size); pixels outside the clip box and the image are never
 // touched. The owner view must outlive the ants.
@@ -30,6 +34,8 @@ extern const uint8_t antDashTable[8];
 
 class CAntPoints {
 public:
+    static constexpr int32_t kMaxTables = 32768;
+
     // Owner view dw (may be nullptr until drawing), dash pattern pat (204 for masks).
     CAntPoints(IAntView* dw, uint8_t pat);
     CAntPoints(const CAntPoints&) = delete;

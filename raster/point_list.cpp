@@ -16,6 +16,7 @@ CPointList::~CPointList() { deleteAll(); }
 
 bool CPointList::addTable()
 {
+    if (Count() >= maxTables) return false;
     TPoint* t = new (std::nothrow) TPoint[kTableSize]();
     if (!t) return false;
     try {

@@ -7,6 +7,7 @@
 // zero-filled when allocated.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
 
     int32_t remain = 0;         // free places in the last table
     TPoint* posTop = nullptr;   // the next free place
+    // Tables the list may hold; addPos fails like an allocation beyond it.
+    int32_t maxTables = INT32_MAX;
 
     // Deletes every table and allocates the first one.
     bool start();

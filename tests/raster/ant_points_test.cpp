@@ -218,6 +218,27 @@ TEST(AntPoints, EmptyOrMissingChannelLeavesNoOutline)
     EXPECT_FALSE(ants.hasPoint());
 }
 
+// A list that cannot store its next point ends the scan with false, whichever
+// list it is; the caller then clears the ants.
+TEST(AntPoints, AFullListFailsTheScan)
+{
+    // 1025 one-pixel stripes on two rows: more than one table in every list.
+    TChannel ch(2050, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2050; ++x) *ch.seek(x, y) = x % 2 ? 0 : 255;
+    for (int which = 0; which < 4; ++which) {
+        CAntPoints ants(nullptr, 204);
+        CPointList* lists[] = {&ants.xonList, &ants.xoffList, &ants.yonList, &ants.yoffList};
+        lists[which]->maxTables = 1;
+        EXPECT_FALSE(ants.findEdge(&ch, false)) << which;
+        EXPECT_EQ(lists[which]->getCount(), CPointList::kTableSize) << which;
+    }
+    CAntPoints ants(nullptr, 204);
+    EXPECT_TRUE(ants.findEdge(&ch, false));
+    EXPECT_EQ(ants.xonList.getCount(), 2050);
+    EXPECT_EQ(ants.yoffList.getCount(), 1025);
+}
+
 TEST(AntPoints, AddingKeepsTheEarlierPoints)
 {
     TChannel a = channelOf({"#.", ".."});

@@ -61,3 +61,16 @@ TEST(PointList, AddWithoutStartMakesItsFirstTable)
     EXPECT_EQ(l.getTable(0)[0].y, 8);
     EXPECT_EQ(l.remain, CPointList::kTableSize - 1);
 }
+
+TEST(PointList, TableLimitFailsLikeAnAllocation)
+{
+    CPointList l(4);
+    l.maxTables = 1;
+    ASSERT_TRUE(l.start());
+    for (int i = 0; i < CPointList::kTableSize; ++i) ASSERT_TRUE(l.addPos(i, i));
+    EXPECT_FALSE(l.addPos(-1, -1));
+    EXPECT_EQ(l.getCount(), CPointList::kTableSize);
+    EXPECT_EQ(l.getTable(0)[1023].x, 1023);
+    ASSERT_TRUE(l.start());
+    EXPECT_TRUE(l.addPos(1, 1));
+}
