@@ -204,7 +204,7 @@ struct Rig {
         grads.group.setColor(1, rgba(0, 255, 0, 2), 50, 128);
         grads.group.setColor(2, rgba(0, 0, 255, 2), 10, 255);
         grads.group.refresh();
-        grads.attr.gradType = 1;
+        grads.attr.gradType = gtRot;
         grads.attr.gradRepCnt = 3;
         stroke.m_drawColor = 0x00102030;
         stroke.m_bgCol = 0x00FFFFFF;
