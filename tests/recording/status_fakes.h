@@ -97,7 +97,7 @@ struct FakeToneMngr : IToneMngr {
 
 struct FakeGradMngr : IGradMngr {
     CColorSlotGroup group{16};
-    evBrush::SGradAttr attr;
+    evBrush::SGradAttr attr{};
     const CColorSlotGroup* getCurSlotGroup() const override { return &group; }
     void getCurGradAttr(evBrush::SGradAttr& a) const override { a = attr; }
 };
@@ -112,7 +112,7 @@ struct FakePaper : IEventMngrOwner {
     TColor32 canvas = 0xFFF0E0D0;
     bool visCanvas = true, visBG = false, enbMask = true;
     TPoint grad0{10, 20}, grad1{300, -40};
-    evBrush::SGradAttr gradAttr;
+    evBrush::SGradAttr gradAttr{};
     int32_t layer = 2, mask = -1;
     evBrush::ePaintLevel level = evBrush::PAINT_LEVEL_zB5;
     std::vector<evBrush::ePaintLevel> switches;
