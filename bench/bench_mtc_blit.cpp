@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_rate.h"
+
 #include "raster/mtc.h"
 #include "raster/std_paint.h"
 
@@ -44,8 +46,7 @@ Images& images()
 
 void report(benchmark::State& state)
 {
-    // Reported as pixels per second (e.g. "pixels=1.3G/s" is 1300 megapixels per second).
-    state.counters["pixels"] = benchmark::Counter(kMegapixels * 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+    setPixelRate(state, kMegapixels * 1e6);
 }
 
 // bltEx with an opacity between 0 and 255: the colour blend, target alpha kept.

@@ -1,0 +1,535 @@
+// Compositing, clipping groups, transforms, previews and dumps of the tiled
+// layer image (declared in raster/block_vmtc.h).
+//
+// The piece rule of every compositing into a CBlockVMTC, in order: (1) a
+// uniform transparent source piece is skipped (except by the mixes and
+// copies); (2) a committed source commits the destination and runs the pixel
+// routine on the views; (3) a uniform source onto a committed destination
+// runs the fill form with the uniform colour; (4) a uniform source onto an
+// uncommitted destination that the piece covers whole runs the put once on
+// the destination's bgCol; (5) otherwise the destination is committed and the
+// fill form runs on the piece. Into a flat image only (1) to (3) apply.
+#include <algorithm>
+#include <memory>
+
+#include "raster/block_vmtc.h"
+#include "raster/bmp_file.h"
+#include "raster/ex_utils.h"
+#include "raster/mtc_transform.h"
+
+namespace {
+
+constexpr int32_t kUnit = 32;
+constexpr int32_t kMask = 31;
+constexpr int32_t kShift = 5;
+
+inline sBox localBox(const sBox& piece) { return sBox{{{piece.x & kMask, piece.y & kMask, piece.w, piece.h}}}; }
+inline TPoint localPos(const TPoint& p) { return TPoint{p.x & kMask, p.y & kMask}; }
+inline psBGRA pixelAt(const SBlockPack* p, int32_t x, int32_t y)
+{
+    return reinterpret_cast<psBGRA>(p->vAddr + (y * kUnit + x) * 4);
+}
+
+}  // namespace
+
+// ---- mixing ----
+
+bool CBlockVMTC::mixWith(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut)
+{
+    if (!src || !fnPut) return false;
+    const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        sBox dl{{{dp.x & kMask, dp.y & kMask, sp.w, sp.h}}};
+        if (s->commit) {
+            if (commitForWrite(d)) viewOf(d)->mixWith(src->viewOf(s), localPos(dp), localBox(sp), dA, sA, fnPut);
+        } else if (d->commit) {
+            viewOf(d)->mixFill(dl, s->bgCol.all, dA, sA, fnPut);
+        } else if (isWholeBlock(d, sBox{{{dp.x, dp.y, sp.w, sp.h}}})) {
+            d->bgCol.A = stdPaint::mul255(d->bgCol.A, dA);
+            fnPut(&d->bgCol, s->bgCol.all, sA);
+        } else if (commitForWrite(d)) {
+            viewOf(d)->mixFill(dl, s->bgCol.all, dA, sA, fnPut);
+        }
+    });
+    setupTraceRect();
+    return r;
+}
+
+bool CBlockVMTC::mixWithEx(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
+{
+    if (!src) return false;
+    const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        sBox dl{{{dp.x & kMask, dp.y & kMask, sp.w, sp.h}}};
+        // The flat mixers do nothing at source opacity 0; only a uniform
+        // block covered whole still has its alpha scaled.
+        if (s->commit) {
+            if ((sA & 255) && commitForWrite(d))
+                viewOf(d)->mixWithEx(src->viewOf(s), localPos(dp), localBox(sp), dA, sA, mix);
+        } else if (d->commit) {
+            if (sA & 255) viewOf(d)->mixFillEx(dl, s->bgCol.all, dA, sA, mix);
+        } else if (isWholeBlock(d, sBox{{{dp.x, dp.y, sp.w, sp.h}}})) {
+            d->bgCol.A = stdPaint::mul255(d->bgCol.A, dA);
+            TrueCnvs::mixPixelEx(&d->bgCol, s->bgCol.all, sA, mix);
+        } else if ((sA & 255) && commitForWrite(d)) {
+            viewOf(d)->mixFillEx(dl, s->bgCol.all, dA, sA, mix);
+        }
+    });
+    setupTraceRect();
+    return r;
+}
+
+bool CBlockVMTC::mixTo(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut)
+{
+    if (!dst || !dst->isEnable() || !fnPut) return false;
+    return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        if (s->commit) {
+            dst->mixWith(viewOf(s), dp, localBox(sp), dA, sA, fnPut);
+        } else {
+            sBox db{{{dp.x, dp.y, sp.w, sp.h}}};
+            dst->mixFill(db, s->bgCol.all, dA, sA, fnPut);
+        }
+    });
+}
+
+bool CBlockVMTC::mixToEx(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
+{
+    if (!dst || !dst->isEnable()) return false;
+    bool result = true;
+    for (int32_t i = 0; i < rectTrace.cnt; ++i) {
+        TPoint dp = dpos;
+        sBox b = box;
+        if (!intersectTraceRect(i, dp, b)) continue;
+        result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
+            if ((sA & 255) == 0) return;
+            const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+            if (s->commit)
+                dst->mixWithEx(viewOf(s), p, localBox(sp), dA, sA, mix);
+            else
+            {
+                sBox fill{{{p.x, p.y, sp.w, sp.h}}};
+                dst->mixFillEx(fill, s->bgCol.all, dA, sA, mix);
+            }
+        });
+    }
+    return result;
+}
+
+// ---- layer compositing ----
+
+bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fptrPixelPut4core fnPutA)
+{
+    if ((trans & 255) == 0 || !fnPutA || !dst || !dst->isEnable()) return false;
+    bool result = false;
+    for (int32_t i = 0; i < rectTrace.cnt; ++i) {
+        TPoint dp = dpos;
+        sBox b = box;
+        if (!intersectTraceRect(i, dp, b)) continue;
+        result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
+            const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+            if (s->commit)
+                viewOf(s)->bltPartEx2NC(dst, p, localBox(sp), trans, fnPutA);
+            else if (s->bgCol.A != 0)
+                dst->fillBoxNC(sBox{{{p.x, p.y, sp.w, sp.h}}}, s->bgCol.all, trans, fnPutA);
+        });
+    }
+    return result;
+}
+
+bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans, fptrPixelPut4core fnPutA)
+{
+    if (!src || !fnPutA) return false;
+    const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        if (!s->commit && s->bgCol.A == 0) return;
+        SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
+        if (s->commit) {
+            if (commitForWrite(d))
+                src->viewOf(s)->bltPartEx2NC(viewOf(d), localPos(dp), localBox(sp), trans, fnPutA);
+        } else if (d->commit) {
+            viewOf(d)->fillBoxNC(localBox(dpiece), s->bgCol.all, trans, fnPutA);
+        } else if (isWholeBlock(d, dpiece)) {
+            fnPutA(&d->bgCol, s->bgCol.all, trans);
+        } else if (commitForWrite(d)) {
+            viewOf(d)->fillBoxNC(localBox(dpiece), s->bgCol.all, trans, fnPutA);
+        }
+    });
+    setupTraceRect();
+    return r;
+}
+
+bool CBlockVMTC::layerOldBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fptrBltLine fnLine,
+                               fptrPixelPut4core fnPixel)
+{
+    if (!dst || !dst->isEnable() || !fnLine || !fnPixel) return false;
+    return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        if (s->commit) {
+            const sBox l = localBox(sp);
+            viewOf(s)->bltPartEx(dst, l.x, l.y, l.w, l.h, dp.x, dp.y, trans, fnLine);
+        } else if (s->bgCol.A != 0) {
+            dst->fillBoxNC(sBox{{{dp.x, dp.y, sp.w, sp.h}}}, s->bgCol.all, trans, fnPixel);
+        }
+    });
+}
+
+bool CBlockVMTC::oldBltTo(CBlockVMTC* dst, TPoint dpos, sBox box, uint32_t trans, fptrBltLine fnLine,
+                          fptrPixelPut4core fnPixel)
+{
+    if (!dst || !fnLine || !fnPixel) return false;
+    const bool r = dst->forEachPiecePair(this, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        if (!s->commit && s->bgCol.A == 0) return;
+        SBlockPack* d = dst->seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
+        sBox dl = localBox(dpiece);
+        if (s->commit) {
+            if (!dst->commitForWrite(d)) return;
+            const sBox l = localBox(sp);
+            viewOf(s)->bltPartEx(dst->viewOf(d), l.x, l.y, l.w, l.h, dl.x, dl.y, trans, fnLine);
+            dst->viewOf(d)->setAlphaPart(dl, 255);
+        } else if (d->commit) {
+            dst->viewOf(d)->fillBoxNC(dl, s->bgCol.all, trans, fnPixel);
+            dst->viewOf(d)->setAlphaPart(dl, 255);
+        } else if (isWholeBlock(d, dpiece)) {
+            fnPixel(&d->bgCol, s->bgCol.all, trans);
+        } else if (dst->commitForWrite(d)) {
+            dst->viewOf(d)->fillBoxNC(dl, s->bgCol.all, trans, fnPixel);
+            dst->viewOf(d)->setAlphaPart(dl, 255);
+        }
+    });
+    dst->setupTraceRect();
+    return r;
+}
+
+// ---- clipping groups ----
+
+void CBlockVMTC::clippingBlockBlt(SBlockPack* dstBlock, const SBlockPack* srcBlock, TPoint dstPos,
+                                  const sRect& srcRect, uint32_t alpha, fptrPixelPut4core fnPut)
+{
+    if (!srcBlock->commit && srcBlock->bgCol.A == 0) return;  // changes nothing
+    if (!commitForWrite(dstBlock)) return;
+    const int32_t w = srcRect.x1 - srcRect.x0, h = srcRect.y1 - srcRect.y0;
+    for (int32_t y = 0; y < h; ++y) {
+        psBGRA d = pixelAt(dstBlock, dstPos.x, dstPos.y + y);
+        if (srcBlock->commit) {
+            const sBGRA* s = pixelAt(srcBlock, srcRect.x0, srcRect.y0 + y);
+            for (int32_t x = 0; x < w; ++x)
+                if (d[x].A != 0) fnPut(d + x, s[x].all, alpha);
+        } else {
+            for (int32_t x = 0; x < w; ++x) fnPut(d + x, srcBlock->bgCol.all, alpha);
+        }
+    }
+}
+
+bool CBlockVMTC::clipBltTo(CBlockVMTC* src, const sBox& dstBox, const sBox& srcBox, uint32_t alpha,
+                           fptrPixelPut4core fnPutA)
+{
+    if (!src || !isEnable() || !src->isEnable() || !fnPutA) return false;
+    // A base narrower or lower than one block is left alone.
+    if ((dstBox.w >> kShift) == 0 || (dstBox.h >> kShift) == 0) return true;
+    blockImage::CommitWarningScope scope;
+    // Destination pixel (x, y) lies over source pixel (x + ox, y + oy). The
+    // mapping is exact for any offset: each destination block is cut at the
+    // source's block boundaries and at the source's valid area.
+    const int32_t ox = srcBox.x - dstBox.x, oy = srcBox.y - dstBox.y;
+    const sRect srcArea{{{0, 0, src->imageSize.x, src->imageSize.y}}};
+    for (int32_t r = 0; r <= (dstBox.h >> kShift); ++r) {
+        for (int32_t c = 0; c <= (dstBox.w >> kShift); ++c) {
+            SBlockPack* d = seekBlockBP(c, r, false);
+            if (!d) continue;
+            // The destination block's valid area seen in source coordinates.
+            sRect m = exUtils::boxToRect(d->box);
+            exUtils::offsetRect(m, ox, oy);
+            sRect part = m;
+            if (!exUtils::clipRect(part, srcArea)) continue;
+            const bool wholeSquare = part.x0 == m.x0 && part.y0 == m.y0 && part.x1 == m.x1 && part.y1 == m.y1;
+
+            // The source blocks under it (one to four).
+            const SBlockPack* pieces[4] = {};
+            sRect rects[4];
+            int32_t n = 0;
+            for (int32_t sy = part.y0; sy < part.y1;) {
+                const int32_t ny = std::min(((sy >> kShift) + 1) << kShift, part.y1);
+                for (int32_t sx = part.x0; sx < part.x1;) {
+                    const int32_t nx = std::min(((sx >> kShift) + 1) << kShift, part.x1);
+                    pieces[n] = src->seekBlockBP(sx >> kShift, sy >> kShift, false);
+                    rects[n] = sRect{{{sx, sy, nx, ny}}};
+                    ++n;
+                    sx = nx;
+                }
+                sy = ny;
+            }
+
+            if (n == 0) continue;
+            // Uniform shortcut: an uncommitted base block under one uniform
+            // colour changes only its value (a transparent one changes nothing).
+            if (!d->commit) {
+                bool uniform = true;
+                for (int32_t i = 0; i < n && uniform; ++i)
+                    uniform = !pieces[i]->commit && pieces[i]->bgCol.all == pieces[0]->bgCol.all;
+                if (uniform && pieces[0]->bgCol.A == 0) continue;
+                if (uniform && wholeSquare) {
+                    fnPutA(&d->bgCol, pieces[0]->bgCol.all, alpha);
+                    continue;
+                }
+                // Committed sources only paint where the base has alpha.
+                bool paints = d->bgCol.A != 0;
+                for (int32_t i = 0; i < n && !paints; ++i) paints = !pieces[i]->commit && pieces[i]->bgCol.A != 0;
+                if (!paints) continue;
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                const sRect& sr = rects[i];
+                const sRect local{{{sr.x0 & kMask, sr.y0 & kMask, (sr.x0 & kMask) + sr.x1 - sr.x0,
+                                    (sr.y0 & kMask) + sr.y1 - sr.y0}}};
+                clippingBlockBlt(d, pieces[i], TPoint{(sr.x0 - ox) & kMask, (sr.y0 - oy) & kMask}, local, alpha,
+                                 fnPutA);
+            }
+        }
+    }
+    setupTraceRect();
+    return true;
+}
+
+bool CBlockVMTC::clipBltBlkToBlkCheckAndBlt(SBlockPack* dstBlk, const SBlockPack* srcBlk, TPoint dstPos, sBox srcBox,
+                                            uint32_t alpha, fptrPixelPut4core fnPut)
+{
+    if (!dstBlk || !srcBlk || !fnPut) return false;
+    if ((!dstBlk->commit && dstBlk->bgCol.A == 0) || (!srcBlk->commit && srcBlk->bgCol.A == 0)) return false;
+    if (dstPos.x < 0 || dstPos.y < 0 || srcBox.x < 0 || srcBox.y < 0) return false;
+    srcBox.w = std::min({srcBox.w, dstBlk->size.x - dstPos.x, srcBlk->size.x - srcBox.x});
+    srcBox.h = std::min({srcBox.h, dstBlk->size.y - dstPos.y, srcBlk->size.y - srcBox.y});
+    if (srcBox.w <= 0 || srcBox.h <= 0) return false;
+    blockImage::CommitWarningScope scope;
+    if (!dstBlk->commit && !srcBlk->commit && dstPos.x == 0 && dstPos.y == 0 && srcBox.x == 0 && srcBox.y == 0 &&
+        dstBlk->size.x <= srcBlk->size.x && dstBlk->size.y <= srcBlk->size.y && srcBox.w == dstBlk->size.x &&
+        srcBox.h == dstBlk->size.y) {
+        fnPut(&dstBlk->bgCol, srcBlk->bgCol.all, alpha);
+        return true;
+    }
+    // A uniform base with alpha is opaque to the clip test everywhere, so a
+    // put on every pixel and a put where alpha is not 0 are the same.
+    if (!commitForWrite(dstBlk)) return true;
+    for (int32_t y = 0; y < srcBox.h; ++y) {
+        psBGRA d = pixelAt(dstBlk, dstPos.x, dstPos.y + y);
+        for (int32_t x = 0; x < srcBox.w; ++x) {
+            if (d[x].A == 0) continue;
+            fnPut(d + x, srcBlk->commit ? pixelAt(srcBlk, srcBox.x + x, srcBox.y + y)->all : srcBlk->bgCol.all,
+                  alpha);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The destination rectangle (dpos, box size) cut to the image after moving
+// negative coordinates to 0 (the source box moves with them).
+bool clipDestination(const sSize& size, TPoint& dpos, sBox& box)
+{
+    if (dpos.x < 0) {
+        box.x -= dpos.x;
+        box.w += dpos.x;
+        dpos.x = 0;
+    }
+    if (dpos.y < 0) {
+        box.y -= dpos.y;
+        box.h += dpos.y;
+        dpos.y = 0;
+    }
+    box.w = std::min(box.w, size.x - dpos.x);
+    box.h = std::min(box.h, size.y - dpos.y);
+    return box.w > 0 && box.h > 0;
+}
+
+}  // namespace
+
+bool CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t alpha, fptrPixelPut4core fnPut)
+{
+    if (!src || !src->isEnable() || !isEnable() || !fnPut) return false;
+    if (!clipDestination(imageSize, dpos, box)) return false;
+    const int32_t ox = box.x - dpos.x, oy = box.y - dpos.y;
+    forEachPiece(sBox{{{dpos.x, dpos.y, box.w, box.h}}}, [&](const sBox& piece) {
+        SBlockPack* d = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
+        if (!d->commit && d->bgCol.A == 0) return;
+        if (!commitForWrite(d)) return;
+        for (int32_t y = piece.y; y < piece.y + piece.h; ++y) {
+            psBGRA row = pixelAt(d, 0, y & kMask);
+            for (int32_t x = piece.x; x < piece.x + piece.w; ++x) {
+                psBGRA p = row + (x & kMask);
+                if (p->A != 0) fnPut(p, src->PixelGet(x + ox, y + oy), alpha);
+            }
+        }
+    });
+    setupTraceRect();
+    return true;
+}
+
+bool CBlockVMTC::clipBltTcFrom(const TMTC* src, TPoint dpos, sBox box, uint32_t alpha, fptrPixelPut4core fnPut)
+{
+    if (!src || !src->isEnable() || !isEnable() || !fnPut) return false;
+    // The flat source is read directly, so the box is kept inside it.
+    if (!channel::clipBltArea(imageSize, src->m_size, dpos, box)) return false;
+    const int32_t ox = box.x - dpos.x, oy = box.y - dpos.y;
+    forEachPiece(sBox{{{dpos.x, dpos.y, box.w, box.h}}}, [&](const sBox& piece) {
+        SBlockPack* d = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
+        if (!d->commit && d->bgCol.A == 0) return;
+        if (!commitForWrite(d)) return;
+        for (int32_t y = piece.y; y < piece.y + piece.h; ++y) {
+            psBGRA row = pixelAt(d, 0, y & kMask);
+            const sBGRA* s = src->seekBGRA(piece.x + ox, y + oy);
+            for (int32_t x = 0; x < piece.w; ++x) {
+                psBGRA p = row + ((piece.x + x) & kMask);
+                if (p->A != 0) fnPut(p, s[x].all, alpha);
+            }
+        }
+    });
+    setupTraceRect();
+    return true;
+}
+
+// ---- transforms ----
+
+
+bool CBlockVMTC::transformVia(const sBox& box, bool (*op)(TMTC& img, sBox box))
+{
+    if (!isEnable()) return false;
+    sBox b = box;
+    if (!clipping(b)) return false;
+    TMTC tmp;
+    if (!tmp.Resize(imageSize.x, imageSize.y)) return false;
+    blockImage::CommitWarningScope scope;
+    bltTo(&tmp, 0, 0, 255, false);
+    op(tmp, b);
+    bltFrom(&tmp, 0, 0, 255);
+    shrinkMemory();
+    return true;
+}
+
+bool CBlockVMTC::flipLR(const sBox& box) { return transformVia(box, mtcTransform::flipLR); }
+bool CBlockVMTC::flipTB(const sBox& box) { return transformVia(box, mtcTransform::flipTB); }
+bool CBlockVMTC::rot180(const sBox& box) { return transformVia(box, mtcTransform::rot180); }
+
+bool CBlockVMTC::rot90(TMTC* dst, bool right)
+{
+    if (!isEnable() || !dst || !dst->isEnable()) return false;
+    const int32_t w = imageSize.x, h = imageSize.y;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            // destination (column y, row x)
+            if (y >= dst->m_dwWidth || x >= dst->m_dwHeight) continue;
+            dst->seekBGRA(y, x)->all = right ? PixelGet(x, h - 1 - y) : PixelGet(w - 1 - x, y);
+        }
+    }
+    return true;
+}
+
+bool CBlockVMTC::rot90(TPoint ofs, CBlockVMTC* dst, bool right)
+{
+    if (!isEnable() || !dst || !dst->isEnable()) return false;
+    blockImage::CommitWarningScope scope;
+    const int32_t w = imageSize.x, h = imageSize.y;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            // Positions outside the destination are dropped (a clamped write
+            // would land on its edge pixels).
+            const int32_t tx = ofs.x + y, ty = ofs.y + x;
+            if (!exUtils::pointInSize(tx, ty, dst->imageSize.x, dst->imageSize.y)) continue;
+            dst->seekPixelNC(tx, ty)->all = right ? PixelGet(x, h - 1 - y) : PixelGet(w - 1 - x, y);
+        }
+    }
+    dst->setupTraceRect();
+    return true;
+}
+
+// ---- previews ----
+
+void CBlockVMTC::makePreview(TMTC* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t, int32_t,
+                             int32_t docw, int32_t doch)
+{
+    if (!dst || !dst->isEnable() || !isEnable()) return;
+    sBox b{{{dx, dy, dw, dh}}};
+    if (!dst->clipping(b)) return;
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        psBGRA row = dst->seekBGRA(0, y);
+        const int32_t sy = int32_t(int64_t(y) * doch / dst->m_dwHeight);
+        for (int32_t x = b.x; x < b.x + b.w; ++x)
+            row[x].all = PixelGet(int32_t(int64_t(x) * docw / dst->m_dwWidth), sy);
+    }
+}
+
+void CBlockVMTC::FilterSmallenPart(TMTC* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                                   int32_t simgW, int32_t simgH)
+{
+    if (!dst || !dst->isEnable() || !isEnable() || simgW < 0 || simgH < 0) return;
+    sBox b{{{dx, dy, dw, dh}}};
+    if (!dst->clipping(b)) return;
+    const int64_t stepX = (int64_t(simgW) << 10) / dst->m_dwWidth, stepY = (int64_t(simgH) << 10) / dst->m_dwHeight;
+    const int32_t nX = simgW / dst->m_dwWidth, nY = simgH / dst->m_dwHeight;
+    const uint32_t count = uint32_t(nX + 1) * uint32_t(nY + 1);
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        psBGRA row = dst->seekBGRA(0, y);
+        const int32_t oy = int32_t((stepY * y) >> 10) + sy;
+        for (int32_t x = b.x; x < b.x + b.w; ++x) {
+            const int32_t ox = int32_t((stepX * x) >> 10) + sx;
+            uint64_t sb = 0, sg = 0, sr = 0, sa = 0;
+            for (int32_t j = 0; j <= nY; ++j) {
+                for (int32_t i = 0; i <= nX; ++i) {
+                    const uint32_t c = PixelGet(ox + i, oy + j);
+                    sb += c & 255, sg += (c >> 8) & 255, sr += (c >> 16) & 255, sa += c >> 24;
+                }
+            }
+            row[x].all = uint32_t(sb / count) | uint32_t(sg / count) << 8 | uint32_t(sr / count) << 16 |
+                         uint32_t(sa / count) << 24;
+        }
+    }
+}
+
+bool CBlockVMTC::FilterSmallenHQ(CBlockVMTC* dst)
+{
+    if (!dst || !dst->isEnable() || !isEnable()) return false;
+    const int32_t dw = dst->imageSize.x, dh = dst->imageSize.y;
+    const int64_t stepX = (int64_t(imageSize.x) << 10) / dw, stepY = (int64_t(imageSize.y) << 10) / dh;
+    const int64_t subX = (int64_t(imageSize.x) << 10) / 4 / dw, subY = (int64_t(imageSize.y) << 10) / 4 / dh;
+    blockImage::CommitWarningScope scope;
+    for (int32_t y = 0; y < dh; ++y) {
+        for (int32_t x = 0; x < dw; ++x) {
+            uint32_t sb = 0, sg = 0, sr = 0, sa = 0;
+            for (int32_t j = 0; j < 4; ++j) {
+                const int32_t py = int32_t((j * subY + stepY * y) >> 10);
+                for (int32_t i = 0; i < 4; ++i) {
+                    const uint32_t c = PixelGet(int32_t((i * subX + stepX * x) >> 10), py);
+                    sb += c & 255, sg += (c >> 8) & 255, sr += (c >> 16) & 255, sa += c >> 24;
+                }
+            }
+            dst->setPixel(x, y, (sb / 16) | (sg / 16) << 8 | (sr / 16) << 16 | (sa / 16) << 24);
+        }
+    }
+    dst->shrinkMemory();
+    return true;
+}
+
+// ---- debug dumps ----
+
+bool CBlockVMTC::saveBmp(const std::string& path)
+{
+    if (!isEnable()) return false;
+    TMTC tmp;
+    if (!tmp.Resize(imageSize.x, imageSize.y)) return false;
+    bltTo(&tmp, 0, 0, 255, false);
+    return bmpFile::saveBitmap(tmp, path, 96);
+}
+
+bool CBlockVMTC::saveBmpAlpha(const std::string& path)
+{
+    if (!isEnable()) return false;
+    TChannel ch;
+    if (!ch.Resize(imageSize.x, imageSize.y)) return false;
+    for (int32_t y = 0; y < imageSize.y; ++y)
+        for (int32_t x = 0; x < imageSize.x; ++x) *ch.seek(x, y) = uint8_t(getColor(x, y) >> 24);
+    return bmpFile::save(ch, path, 96);
+}

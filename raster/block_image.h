@@ -1,0 +1,258 @@
+// The sparse tiled image behind every layer and mask: a grid of square blocks
+// of 4096 bytes. A block either holds its own buffer (committed) or no memory
+// at all and stands for one uniform value (bgCol). Blocks are committed when
+// something writes into part of them; a write that covers a block whole only
+// changes its uniform value; shrinkMemory (in the concrete classes) releases
+// blocks whose bytes have all become equal.
+//
+// Rules of use:
+// - The concrete class builds the grid in its constructor (initMembers, Create,
+//   then buildBlocks); `enable` says whether that worked. Every operation
+//   refuses a disabled image.
+// - The native file, the filters and undo records reach blocks directly
+//   through seekBlockBP and SBlockPack; the layout of a block buffer (rows of
+//   unit * pixelBytes bytes, top-down, the full unit x unit square also at the
+//   right and bottom edges) is binding.
+// - A block that cannot be allocated stays uncommitted; no write ever reaches
+//   a missing buffer: the piece is dropped. The out-of-memory warning is shown
+//   once per public call (see CommitWarningScope), not once per failed block.
+// - Walks cut a rectangle into pieces that each touch exactly one block (one
+//   source and one destination block for effectArea) and call a routine per
+//   piece, rows of pieces top to bottom, left to right within a row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "raster/channel.h"
+#include "raster/colour.h"
+#include "raster/dib_core.h"
+#include "raster/dyn_array.h"
+#include "raster/geometry.h"
+
+class CBlockImage;
+
+// One block of a tiled image. In memory only (it holds pointers).
+struct SBlockPack {
+    TPoint bpos;        // block column and row
+    sSize size;         // always the full unit square, also at the edges
+    sBox box;           // the block's pixel area, clipped at the image edge
+    bool commit;        // the block holds a buffer
+    alignas(4) sBGRA bgCol;  // the uniform value while uncommitted; a commit fills the buffer with it
+    uint8_t* vAddr;     // the buffer while committed, else nullptr
+    uint32_t vLength;   // bytes of the buffer (unitBytes)
+    CDibCore* obj;      // the block's pixel view, pointed at vAddr by commit
+};
+static_assert(sizeof(SBlockPack) == 64);
+
+// Piece routines of the walks. v0 and v1 are free parameters; they are as
+// wide as a pointer because callers pass records through them.
+typedef bool (*fptrBlkFlt)(CBlockImage* dst, const sBox& box, uintptr_t v0, uintptr_t v1);
+typedef bool (*fptrBlkEfctTo)(CDibCore* dst, CBlockImage* src, const TPoint& dpos, const sBox& box, uintptr_t v0,
+                              uintptr_t v1);
+typedef bool (*fptrBlkEfctFrom)(CBlockImage* dst, const CDibCore* src, const TPoint& dpos, const sBox& box,
+                                uintptr_t v0, uintptr_t v1);
+typedef bool (*fptrBlkEfct)(CBlockImage* dst, CBlockImage* src, const TPoint& dpos, const sBox& box, uintptr_t v0,
+                            uintptr_t v1);
+
+namespace blockImage {
+
+// The allocator of block buffers; memory must come from std::malloc (it is
+// released with std::free). Tests install one that fails. nullptr restores
+// the default. Returns the previous one.
+using TBlockAllocProc = void* (*)(size_t bytes);
+TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc);
+
+// Shows the out-of-memory warning of a failed block commit.
+void showCommitWarning();
+
+// Collects failed commits while a public image operation runs and shows the
+// warning once when the outermost such operation ends. A failed commit
+// outside any scope (a caller using seekBlockBP directly) warns at once.
+class CommitWarningScope {
+public:
+    CommitWarningScope();
+    ~CommitWarningScope();
+    CommitWarningScope(const CommitWarningScope&) = delete;
+    CommitWarningScope& operator=(const CommitWarningScope&) = delete;
+};
+
+// Called by commitBlock when a buffer cannot be had.
+void noteCommitFailure();
+
+}  // namespace blockImage
+
+class CBlockImage {
+public:
+    virtual ~CBlockImage();
+    CBlockImage(const CBlockImage&) = delete;
+    CBlockImage& operator=(const CBlockImage&) = delete;
+
+    bool enable = false;       // the grid was built completely
+    uint32_t unitBytes = 0;    // bytes of one block buffer
+    uint32_t pixelBytes = 0;   // 4 or 1
+    psSize FPSZ;               // points at imageSize
+    sSize unitSize{};          // block width and height in pixels
+    int32_t BLOCK_UNIT = 0;
+    int32_t BLOCK_UNIT_MASK = 0;
+    int32_t BLOCK_SHIFT = 0;
+    sSize imageSize{};
+    sSize repSize{};           // block columns and rows
+    SDynArray blkArray{};      // one SBlockPack per block, row by row
+
+    // Virtual operations, in the order of the original slots.
+    virtual bool isEnable() const { return enable; }
+    // Block geometry; the base sets 32-pixel blocks.
+    virtual void initMembers();
+    // Gives the block a buffer; false (and the block left uncommitted) when
+    // memory is short. Concrete classes fill the new buffer with bgCol.
+    virtual bool commitBlock(SBlockPack* pack);
+    // Frees the buffer; bgCol is kept, so a caller releasing a block sets it first.
+    virtual bool decommitBlock(SBlockPack* pack);
+    // Prepares one new record (its view and background value).
+    virtual bool initBlock(SBlockPack* pack) = 0;
+    // Address of pixel (x, y) inside its block; see the concrete classes for
+    // what a failed commit gives.
+    virtual uint8_t* seekBlockPixel(int32_t x, int32_t y, bool need) = 0;
+    virtual SBlockPack* seekBlock(int32_t x, int32_t y, bool need) = 0;
+
+    // Drops every pixel and builds a fresh grid of uncommitted blocks.
+    virtual bool Resize(int32_t w, int32_t h);
+
+    // Committed blocks times unitBytes: the pixel memory in use.
+    int64_t getImageDataBytes() const;
+    int32_t getBlockCount() const { return blkArray.num; }
+    SBlockPack* getBlock(int32_t idx) const { return dynArray::items<SBlockPack>(blkArray) + idx; }
+
+    // The record of block (col, row), committed first when need; nullptr
+    // outside the grid (negative values included). The record is returned
+    // whatever the commit's outcome: check `commit` before writing.
+    SBlockPack* seekBlockBP(int32_t col, int32_t row, bool need);
+
+    // Intersect in place with (0, 0, width, height); false when nothing is left.
+    bool clipping(sRect& r) const;
+    bool clipping(sBox& box) const;
+
+    // Block rectangle (right and bottom excluded) of the committed blocks;
+    // (columns, rows, 0, 0) when there is none.
+    sRect getValidateBlock() const;
+
+    // The piece covers its block's valid area whole.
+    static bool isWholeBlock(const SBlockPack* pack, const sBox& piece)
+    {
+        return piece.x == pack->box.x && piece.y == pack->box.y && piece.w == pack->box.w && piece.h == pack->box.h;
+    }
+
+    // Walks; each answers the clipping result.
+    bool filterArea(sBox box, uintptr_t v0, uintptr_t v1, fptrBlkFlt fnFlt);
+    bool effectAreaTo(CDibCore* dst, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1,
+                      fptrBlkEfctTo fnEffectTo);
+    bool effectAreaFrom(const CDibCore* src, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1,
+                        fptrBlkEfctFrom fnEffectFrom);
+    bool effectArea(CBlockImage* src, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1, fptrBlkEfct fnEffect);
+
+    // The same walks with any callable, for the image's own operations.
+    // fn(piece) / fn(dpos, piece in source coordinates).
+    template <class Fn>
+    bool forEachPiece(sBox box, Fn&& fn);
+    template <class Fn>
+    bool forEachPieceTo(const sSize& dstSize, TPoint dstPos, sBox srcBox, Fn&& fn);
+    template <class Fn>
+    bool forEachPieceFrom(const sSize& srcSize, TPoint dstPos, sBox srcBox, Fn&& fn);
+    template <class Fn>
+    bool forEachPiecePair(const CBlockImage* src, TPoint dstPos, sBox srcBox, Fn&& fn);
+
+    // Block for block over the overlap of both grids.
+    bool simpleCopy(CBlockImage* src);
+    // The clipped box widened to whole blocks; dpos must lie on block boundaries.
+    bool simpleCopy(CBlockImage* src, TPoint dpos, sBox box);
+    // Commits and copies the buffer of a committed source, else decommits;
+    // the destination takes the source's bgCol either way.
+    void copyBlock(SBlockPack* dst, const SBlockPack* src);
+
+protected:
+    CBlockImage();
+    // Sets the geometry of a w x h image of b bytes per pixel; the grid is
+    // built afterwards (buildBlocks). Calls the virtual initMembers, so the
+    // concrete constructor calls it.
+    void Create(int32_t w, int32_t h, uint32_t b);
+    bool buildBlocks();
+    // Decommits every block, releases the views and the records.
+    void freeBlocks();
+    // Hooks around the grid: before the records are initialised (count
+    // records) and after they are released.
+    virtual bool prepareBlocks(int32_t count);
+    virtual void releaseBlocks();
+    // Releases the views; called by freeBlocks for each record.
+    virtual void freeBlockView(SBlockPack* pack);
+
+private:
+    template <class Fn>
+    void cutRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Fn&& fn) const;
+};
+
+// ---- walk templates ----
+
+template <class Fn>
+void CBlockImage::cutRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Fn&& fn) const
+{
+    const int32_t notMask = ~BLOCK_UNIT_MASK;
+    for (int32_t y = y0; y < y1;) {
+        const int32_t ny = (y & notMask) + BLOCK_UNIT < y1 ? (y & notMask) + BLOCK_UNIT : y1;
+        for (int32_t x = x0; x < x1;) {
+            const int32_t nx = (x & notMask) + BLOCK_UNIT < x1 ? (x & notMask) + BLOCK_UNIT : x1;
+            fn(sBox{{{x, y, nx - x, ny - y}}});
+            x = nx;
+        }
+        y = ny;
+    }
+}
+
+template <class Fn>
+bool CBlockImage::forEachPiece(sBox box, Fn&& fn)
+{
+    if (!isEnable() || !clipping(box)) return false;
+    blockImage::CommitWarningScope scope;
+    cutRect(box.x, box.y, box.x + box.w, box.y + box.h, fn);
+    return true;
+}
+
+template <class Fn>
+bool CBlockImage::forEachPieceTo(const sSize& dstSize, TPoint dstPos, sBox srcBox, Fn&& fn)
+{
+    if (!isEnable() || !channel::clipBltArea(dstSize, imageSize, dstPos, srcBox)) return false;
+    blockImage::CommitWarningScope scope;
+    const int32_t dx = dstPos.x - srcBox.x, dy = dstPos.y - srcBox.y;
+    cutRect(srcBox.x, srcBox.y, srcBox.x + srcBox.w, srcBox.y + srcBox.h,
+            [&](const sBox& piece) { fn(TPoint{piece.x + dx, piece.y + dy}, piece); });
+    return true;
+}
+
+template <class Fn>
+bool CBlockImage::forEachPieceFrom(const sSize& srcSize, TPoint dstPos, sBox srcBox, Fn&& fn)
+{
+    if (!isEnable() || !channel::clipBltArea(imageSize, srcSize, dstPos, srcBox)) return false;
+    blockImage::CommitWarningScope scope;
+    const int32_t sx = srcBox.x - dstPos.x, sy = srcBox.y - dstPos.y;
+    cutRect(dstPos.x, dstPos.y, dstPos.x + srcBox.w, dstPos.y + srcBox.h, [&](const sBox& piece) {
+        fn(TPoint{piece.x, piece.y}, sBox{{{piece.x + sx, piece.y + sy, piece.w, piece.h}}});
+    });
+    return true;
+}
+
+template <class Fn>
+bool CBlockImage::forEachPiecePair(const CBlockImage* src, TPoint dstPos, sBox srcBox, Fn&& fn)
+{
+    if (!isEnable() || !src->isEnable() || !channel::clipBltArea(imageSize, src->imageSize, dstPos, srcBox))
+        return false;
+    blockImage::CommitWarningScope scope;
+    const int32_t dx = dstPos.x - srcBox.x, dy = dstPos.y - srcBox.y;
+    // First at the source's block boundaries, then each piece at the
+    // destination's; both images are of one kind, so one block edge serves.
+    cutRect(srcBox.x, srcBox.y, srcBox.x + srcBox.w, srcBox.y + srcBox.h, [&](const sBox& sp) {
+        cutRect(sp.x + dx, sp.y + dy, sp.x + dx + sp.w, sp.y + dy + sp.h, [&](const sBox& dp) {
+            fn(TPoint{dp.x, dp.y}, sBox{{{dp.x - dx, dp.y - dy, dp.w, dp.h}}});
+        });
+    });
+    return true;
+}

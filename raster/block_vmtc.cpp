@@ -1,0 +1,567 @@
+#include "raster/block_vmtc.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "raster/color_h.h"
+#include "raster/ex_utils.h"
+
+namespace {
+
+constexpr int32_t kUnit = 32;
+constexpr int32_t kMask = 31;
+constexpr int32_t kShift = 5;
+constexpr int32_t kWords = kUnit * kUnit;
+
+// Where a write goes when its block could not be committed: dropped.
+thread_local sBGRA g_scratch;
+
+inline uint32_t* words(const SBlockPack* p) { return reinterpret_cast<uint32_t*>(p->vAddr); }
+
+inline void fillWords(uint32_t* w, uint32_t v, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) w[i] = v;
+}
+
+inline sBox localBox(const sBox& piece) { return sBox{{{piece.x & kMask, piece.y & kMask, piece.w, piece.h}}}; }
+
+}  // namespace
+
+// ---- TVMTC ----
+
+void TVMTC::attach(SBlockPack* pack, paInt table)
+{
+    blockPack = pack;
+    m_dwWidth = pack->size.x;
+    m_dwHeight = pack->size.y;
+    m_pTable = table;
+    m_pBuffer = pack->vAddr;
+}
+
+void TVMTC::freeMembers()
+{
+    // The buffer belongs to the block record and the table to the image.
+    m_dwWidth = 0;
+    m_dwHeight = 0;
+    m_pBuffer = nullptr;
+    m_pTable = nullptr;
+}
+
+// ---- construction ----
+
+CBlockVMTC::CBlockVMTC(int32_t w, int32_t h) { construct(w, h); }
+
+CBlockVMTC::CBlockVMTC(CBlockVMTC* src)
+{
+    construct(src ? src->imageSize.x : 0, src ? src->imageSize.y : 0);
+    if (src && src->isEnable()) simpleCopy(src);
+}
+
+CBlockVMTC::~CBlockVMTC()
+{
+    freeBlocks();
+    dynArray::freeDynArray(ytblArray);
+}
+
+void CBlockVMTC::construct(int32_t w, int32_t h)
+{
+    Create(w, h, 4);
+    initColor.all = 0x00FFFFFFu;
+    exUtils2::resetRectTracer(rectTrace, imageSize);
+    if (dynArray::allocDynArray(ytblArray, sizeof(int32_t), kUnit)) {
+        int32_t* t = dynArray::items<int32_t>(ytblArray);
+        for (int32_t i = 0; i < kUnit; ++i) t[i] = i * kUnit * 4;
+        enable = buildBlocks();
+    }
+}
+
+bool CBlockVMTC::Resize(int32_t w, int32_t h)
+{
+    const bool ok = CBlockImage::Resize(w, h);
+    exUtils2::resetRectTracer(rectTrace, imageSize);
+    return ok;
+}
+
+bool CBlockVMTC::prepareBlocks(int32_t count)
+{
+    delete[] m_views;
+    m_views = new (std::nothrow) TVMTC[size_t(count)];
+    return m_views != nullptr;
+}
+
+void CBlockVMTC::releaseBlocks()
+{
+    delete[] m_views;
+    m_views = nullptr;
+}
+
+void CBlockVMTC::freeBlockView(SBlockPack* pack) { pack->obj = nullptr; }
+
+bool CBlockVMTC::initBlock(SBlockPack* pack)
+{
+    if (!pack->obj) {
+        pack->bgCol = initColor;
+        TVMTC* view = &m_views[pack - getBlock(0)];
+        view->attach(pack, dynArray::items<int32_t>(ytblArray));
+        pack->obj = view;
+    }
+    return true;
+}
+
+bool CBlockVMTC::commitBlock(SBlockPack* pack)
+{
+    if (pack->commit) return true;
+    if (!CBlockImage::commitBlock(pack)) return false;
+    viewOf(pack)->commit(pack->vAddr);
+    fillWords(words(pack), pack->bgCol.all, kWords);
+    exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(pack->box));
+    return true;
+}
+
+bool CBlockVMTC::decommitBlock(SBlockPack* pack)
+{
+    if (pack->commit && pack->obj) viewOf(pack)->decommit();
+    return CBlockImage::decommitBlock(pack);
+}
+
+SBlockPack* CBlockVMTC::seekBlock(int32_t x, int32_t y, bool need)
+{
+    return seekBlockBP(int32_t(uint32_t(x) >> kShift), int32_t(uint32_t(y) >> kShift), need);
+}
+
+uint8_t* CBlockVMTC::seekBlockPixel(int32_t x, int32_t y, bool need)
+{
+    SBlockPack* p = seekBlock(x, y, need);
+    if (p && p->commit) return p->vAddr + ((y & kMask) * kUnit + (x & kMask)) * 4;
+    g_scratch.all = p ? p->bgCol.all : initColor.all;
+    return reinterpret_cast<uint8_t*>(&g_scratch);
+}
+
+// ---- tracer ----
+
+int32_t CBlockVMTC::setupTraceRect()
+{
+    exUtils2::resetRectTracer(rectTrace, imageSize);
+    for (int32_t i = 0; i < blkArray.num; ++i) {
+        const SBlockPack* p = getBlock(i);
+        if (p->commit || p->bgCol.A != 0) exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(p->box));
+    }
+    return rectTrace.cnt;
+}
+
+bool CBlockVMTC::intersectTraceRect(int32_t idx, TPoint& dpos, sBox& box) const
+{
+    if (idx < 0 || idx >= rectTrace.cnt) return false;
+    sBox b = box;
+    if (!exUtils::clipBox(b, rectTrace.rects[idx])) return false;
+    dpos.x += b.x - box.x;
+    dpos.y += b.y - box.y;
+    box = b;
+    return true;
+}
+
+// ---- pixels ----
+
+uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) const
+{
+    const uint32_t c = uint32_t(x) >> kShift, r = uint32_t(y) >> kShift;
+    if (c >= uint32_t(repSize.x) || r >= uint32_t(repSize.y) || !blkArray.ptr) return 0;
+    const SBlockPack* p = getBlock(int32_t(c + r * uint32_t(repSize.x)));
+    return p->commit ? words(p)[(y & kMask) * kUnit + (x & kMask)] : p->bgCol.all;
+}
+
+uint32_t CBlockVMTC::getColor2(int32_t x, int32_t y) const
+{
+    if (!exUtils::pointInSize(x, y, imageSize.x, imageSize.y)) return initColor.all;
+    return getColor(x, y);
+}
+
+uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) const
+{
+    return getColor(std::clamp(x, 0, std::max(imageSize.x - 1, 0)), std::clamp(y, 0, std::max(imageSize.y - 1, 0)));
+}
+
+uint32_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) const { return colorH::lumaOf(getColor(x, y)); }
+
+void CBlockVMTC::setPixel(int32_t x, int32_t y, uint32_t col)
+{
+    blockImage::CommitWarningScope scope;
+    reinterpret_cast<psBGRA>(seekBlockPixel(x, y, true))->all = col;
+}
+
+psBGRA CBlockVMTC::seekPixelNC(int32_t x, int32_t y)
+{
+    blockImage::CommitWarningScope scope;
+    return reinterpret_cast<psBGRA>(seekBlockPixel(x, y, true));
+}
+
+psBGRA CBlockVMTC::seekPixel(int32_t x, int32_t y)
+{
+    return seekPixelNC(std::clamp(x, 0, std::max(imageSize.x - 1, 0)),
+                       std::clamp(y, 0, std::max(imageSize.y - 1, 0)));
+}
+
+// ---- rows ----
+
+int32_t CBlockVMTC::copyLine(int32_t x, int32_t y, int32_t ch, const uint8_t* src, int32_t len)
+{
+    if (ch < 0 || ch > 3 || y < 0 || y >= imageSize.y || x < 0 || x >= imageSize.x || len <= 0 || !isEnable())
+        return 0;
+    blockImage::CommitWarningScope scope;
+    len = std::min(len, imageSize.x - x);
+    int32_t written = 0;
+    for (int32_t px = x, end = x + len; px < end;) {
+        const int32_t n = std::min(((px >> kShift) + 1) << kShift, end) - px;
+        SBlockPack* p = seekBlock(px, y, true);
+        if (p && p->commit) {
+            uint8_t* d = p->vAddr + ((y & kMask) * kUnit + (px & kMask)) * 4 + ch;
+            const uint8_t* s = src + (px - x);
+            for (int32_t i = 0; i < n; ++i) d[i * 4] = s[i];
+            written += n;
+        }
+        px += n;
+    }
+    return written;
+}
+
+int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int32_t len) const
+{
+    if (ch < 0 || ch > 3 || y < 0 || y >= imageSize.y || x < 0 || x >= imageSize.x || len <= 0 || !isEnable())
+        return 0;
+    len = std::min(len, imageSize.x - x);
+    // Reading never commits: a uniform block gives its value's byte.
+    for (int32_t px = x, end = x + len; px < end;) {
+        const int32_t n = std::min(((px >> kShift) + 1) << kShift, end) - px;
+        const SBlockPack* p = getBlock((px >> kShift) + (y >> kShift) * repSize.x);
+        uint8_t* d = dst + (px - x);
+        if (p->commit) {
+            const uint8_t* s = p->vAddr + ((y & kMask) * kUnit + (px & kMask)) * 4 + ch;
+            for (int32_t i = 0; i < n; ++i) d[i] = s[i * 4];
+        } else {
+            std::memset(d, (p->bgCol.all >> (ch * 8)) & 255, size_t(n));
+        }
+        px += n;
+    }
+    return len;
+}
+
+int32_t CBlockVMTC::copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t blen)
+{
+    if (y < 0 || y >= imageSize.y || x < 0 || x >= imageSize.x || blen <= 0 || !isEnable()) return 0;
+    blockImage::CommitWarningScope scope;
+    x &= ~7;
+    blen = std::min(blen, (imageSize.x + 7) / 8 - x / 8);
+    SBlockPack* p = nullptr;
+    for (int32_t i = 0; i < blen; ++i) {
+        const int32_t px = x + i * 8;
+        if (i == 0 || (px & kMask) == 0) p = seekBlock(px, y, true);  // 4 bytes per block
+        if (!p || !p->commit) continue;
+        psBGRA d = reinterpret_cast<psBGRA>(p->vAddr + ((y & kMask) * kUnit + (px & kMask)) * 4);
+        for (int32_t b = 0; b < 8; ++b) {
+            const uint32_t rgb = (src[i] & (128 >> b)) ? 0u : 0x00FFFFFFu;
+            d[b].all = (d[b].all & 0xFF000000u) | rgb;
+        }
+    }
+    return blen;
+}
+
+// ---- fills ----
+
+template <class OnValue, class OnView>
+bool CBlockVMTC::writePieces(const sBox& box, OnValue onValue, OnView onView)
+{
+    const bool r = forEachPiece(box, [&](const sBox& piece) {
+        SBlockPack* p = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
+        if (!p->commit && isWholeBlock(p, piece)) {
+            onValue(p->bgCol);
+            return;
+        }
+        if (!commitForWrite(p)) return;
+        sBox local = localBox(piece);
+        onView(*viewOf(p), local);
+    });
+    if (r) setupTraceRect();
+    return r;
+}
+
+bool CBlockVMTC::maskImage(sBox box, uint32_t mask, uint32_t data)
+{
+    return writePieces(
+        box, [&](sBGRA& v) { v.all = (v.all & ~mask) | (data & mask); },
+        [&](TVMTC& view, sBox& local) { view.maskImage(local, mask, data); });
+}
+
+bool CBlockVMTC::fillImage(const sBox& box, uint32_t color) { return maskImage(box, 0x00FFFFFFu, color); }
+
+void CBlockVMTC::fillImageAll(uint32_t color) { fillImage(exUtils::sizeToBox(imageSize), color); }
+
+bool CBlockVMTC::setAlpha(const sBox& box, uint32_t val) { return maskImage(box, 0xFF000000u, val << 24); }
+
+void CBlockVMTC::setAlphaAll(uint32_t val) { setAlpha(exUtils::sizeToBox(imageSize), val); }
+
+bool CBlockVMTC::effectXor(sBox box, uint32_t mask)
+{
+    return writePieces(
+        box, [&](sBGRA& v) { v.all ^= mask; }, [&](TVMTC& view, sBox& local) { view.effectXor(local, mask); });
+}
+
+void CBlockVMTC::FilterXor(uint32_t mask) { effectXor(exUtils::sizeToBox(imageSize), mask); }
+
+void CBlockVMTC::PixelFill(uint32_t val)
+{
+    if (!isEnable()) return;
+    for (int32_t i = 0; i < blkArray.num; ++i) {
+        SBlockPack* p = getBlock(i);
+        if (p->commit)
+            fillWords(words(p), val, kWords);
+        else
+            p->bgCol.all = val;
+    }
+    setupTraceRect();
+}
+
+int32_t CBlockVMTC::shrinkMemory()
+{
+    if (!isEnable()) return 0;
+    int32_t released = 0;
+    for (int32_t i = 0; i < blkArray.num; ++i) {
+        SBlockPack* p = getBlock(i);
+        if (!p->commit) continue;
+        const uint32_t* w = words(p);
+        const uint32_t first = w[0];
+        int32_t k = 1;
+        while (k < kWords && w[k] == first) ++k;
+        if (k < kWords) continue;
+        p->bgCol.all = first;
+        decommitBlock(p);
+        ++released;
+    }
+    setupTraceRect();
+    return released;
+}
+
+// ---- content bounds ----
+
+namespace {
+
+void unite(sRect& r, bool& any, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!any) {
+        r.x0 = x0, r.y0 = y0, r.x1 = x1, r.y1 = y1;
+        any = true;
+        return;
+    }
+    r.x0 = std::min(r.x0, x0);
+    r.y0 = std::min(r.y0, y0);
+    r.x1 = std::max(r.x1, x1);
+    r.y1 = std::max(r.y1, y1);
+}
+
+bool anyAlpha(const SBlockPack* p)
+{
+    const uint32_t* w = words(p);
+    for (int32_t i = 0; i < kWords; ++i)
+        if (w[i] & 0xFF000000u) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CBlockVMTC::findBlockRect(sRect& r) const
+{
+    bool any = false;
+    for (int32_t i = 0; i < blkArray.num; ++i) {
+        const SBlockPack* p = getBlock(i);
+        if (p->commit || p->bgCol.A != 0)
+            unite(r, any, p->bpos.x * kUnit, p->bpos.y * kUnit, p->bpos.x * kUnit + kUnit, p->bpos.y * kUnit + kUnit);
+    }
+    return any;
+}
+
+bool CBlockVMTC::findVisibleRect(sRect& r) const
+{
+    bool any = false;
+    for (int32_t i = 0; i < blkArray.num; ++i) {
+        const SBlockPack* p = getBlock(i);
+        if (p->commit ? anyAlpha(p) : p->bgCol.A != 0)
+            unite(r, any, p->bpos.x * kUnit, p->bpos.y * kUnit, p->bpos.x * kUnit + kUnit, p->bpos.y * kUnit + kUnit);
+    }
+    return any;
+}
+
+bool CBlockVMTC::findRect(sRect& r) const
+{
+    // Block by block, reading uniform blocks as their value: the query must
+    // not commit the blocks it scans. The exact bounds are those of the
+    // column and row scans.
+    bool any = false;
+    for (int32_t i = 0; i < blkArray.num; ++i) {
+        const SBlockPack* p = getBlock(i);
+        const sBox& b = p->box;
+        if (!p->commit) {
+            if (p->bgCol.A != 0) unite(r, any, b.x, b.y, b.x + b.w, b.y + b.h);
+            continue;
+        }
+        int32_t x0 = b.w, y0 = b.h, x1 = -1, y1 = -1;
+        const uint32_t* w = words(p);
+        for (int32_t y = 0; y < b.h; ++y) {
+            const uint32_t* row = w + y * kUnit;
+            for (int32_t x = 0; x < b.w; ++x) {
+                if (!(row[x] & 0xFF000000u)) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+        if (x1 >= 0) unite(r, any, b.x + x0, b.y + y0, b.x + x1 + 1, b.y + y1 + 1);
+    }
+    return any;
+}
+
+// ---- block copies ----
+
+bool CBlockVMTC::simpleCopy(CBlockImage* src)
+{
+    const bool r = CBlockImage::simpleCopy(src);
+    setupTraceRect();
+    return r;
+}
+
+bool CBlockVMTC::simpleCopy(CBlockImage* src, TPoint dpos, sBox box)
+{
+    const bool r = CBlockImage::simpleCopy(src, dpos, box);
+    setupTraceRect();
+    return r;
+}
+
+bool CBlockVMTC::copyArea(CBlockVMTC* src, TPoint dpos, sBox box)
+{
+    if (!src) return false;
+    const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
+        if (s->commit) {
+            if (!commitForWrite(d)) return;
+            viewOf(d)->copyAreaNC(src->viewOf(s), TPoint{dp.x & kMask, dp.y & kMask}, localBox(sp));
+        } else if (d->commit) {
+            viewOf(d)->fillBoxNC(localBox(dpiece), s->bgCol.all);
+        } else if (isWholeBlock(d, dpiece)) {
+            d->bgCol = s->bgCol;
+        } else {
+            if (!commitForWrite(d)) return;
+            viewOf(d)->fillBoxNC(localBox(dpiece), s->bgCol.all);
+        }
+    });
+    setupTraceRect();
+    return r;
+}
+
+bool CBlockVMTC::copyArea(CBlockVMTC* src)
+{
+    if (!src) return false;
+    return copyArea(src, TPoint{0, 0}, exUtils::sizeToBox(src->imageSize));
+}
+
+// ---- exchange with flat images ----
+
+bool CBlockVMTC::bltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t alpha, bool fast)
+{
+    if (!dst || !dst->isEnable()) return false;
+    return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        if (s->commit) {
+            viewOf(s)->bltEx(dst, dp, localBox(sp), alpha);
+        } else if (!fast || s->bgCol.A != 0) {
+            dst->fillBoxNC(sBox{{{dp.x, dp.y, sp.w, sp.h}}}, s->bgCol.all);
+        }
+    });
+}
+
+bool CBlockVMTC::bltTo(TMTC* dst, int32_t dx, int32_t dy, uint32_t alpha, bool fast)
+{
+    return bltTo(dst, TPoint{dx, dy}, exUtils::sizeToBox(imageSize), alpha, fast);
+}
+
+bool CBlockVMTC::bltFrom(const TMTC* src, TPoint dpos, sBox box, uint32_t alpha)
+{
+    if (!src || !src->isEnable()) return false;
+    const bool r = forEachPieceFrom(src->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        if ((alpha & 255) == 0) return;  // draws nothing: no need to commit
+        SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        if (!commitForWrite(d)) return;
+        src->bltEx(viewOf(d), TPoint{dp.x & kMask, dp.y & kMask}, sp, alpha);
+    });
+    setupTraceRect();
+    return r;
+}
+
+bool CBlockVMTC::bltFrom(const TMTC* src, int32_t dx, int32_t dy, uint32_t alpha)
+{
+    if (!src) return false;
+    return bltFrom(src, TPoint{dx, dy}, exUtils::sizeToBox(src->m_size), alpha);
+}
+
+bool CBlockVMTC::bltFromCH(const TChannel* src, TPoint dpos, sBox box, uint32_t col, fptrPixelPut4core fnPut)
+{
+    if (!src || !src->isEnable() || !fnPut) return false;
+    const bool r = forEachPieceFrom(src->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        if (!commitForWrite(d)) return;
+        viewOf(d)->copyArea(src, TPoint{dp.x & kMask, dp.y & kMask}, sp, col, fnPut);
+    });
+    setupTraceRect();
+    return r;
+}
+
+// ---- alpha planes and byte rectangles ----
+
+namespace vtc {
+
+bool copyAlphaToByteRect(SByteRect& rect, CBlockVMTC* img, sBox box)
+{
+    if (!img || !img->isEnable() || !img->clipping(box)) return false;
+    if (!exUtils2::allocByteRect(rect, box.w, box.h)) return false;
+    for (int32_t y = 0; y < box.h; ++y) {
+        uint8_t* row = rect.buffer + size_t(y) * size_t(box.w);
+        for (int32_t x = 0; x < box.w; ++x) row[x] = uint8_t(img->PixelGet(box.x + x, box.y + y) >> 24);
+    }
+    return true;
+}
+
+bool copyByteRectToAlpha(const SByteRect& rect, CBlockVMTC* img, TPoint pos)
+{
+    if (!rect.buffer || !img || !img->isEnable()) return false;
+    sBox box{{{pos.x, pos.y, rect.width, rect.height}}};
+    if (!img->clipping(box)) return false;
+    blockImage::CommitWarningScope scope;
+    for (int32_t y = box.y; y < box.y + box.h; ++y) {
+        const uint8_t* row = rect.buffer + size_t(y - pos.y) * size_t(rect.width);
+        for (int32_t x = box.x; x < box.x + box.w; ++x) {
+            const uint32_t c = img->PixelGet(x, y), a = row[x - pos.x];
+            if ((c >> 24) != a) img->setPixel(x, y, (c & 0x00FFFFFFu) | (a << 24));
+        }
+    }
+    img->shrinkMemory();
+    return true;
+}
+
+bool swapAlphaWithByteRect(SByteRect& rect, CBlockVMTC* img)
+{
+    if (!rect.buffer || !img || !img->isEnable() || rect.width != img->imageSize.x || rect.height != img->imageSize.y)
+        return false;
+    blockImage::CommitWarningScope scope;
+    for (int32_t y = 0; y < rect.height; ++y) {
+        uint8_t* row = rect.buffer + size_t(y) * size_t(rect.width);
+        for (int32_t x = 0; x < rect.width; ++x) {
+            psBGRA p = img->seekPixelNC(x, y);
+            std::swap(p->A, row[x]);
+        }
+    }
+    img->shrinkMemory();
+    return true;
+}
+
+}  // namespace vtc

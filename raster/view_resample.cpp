@@ -1,0 +1,288 @@
+#include "raster/view_resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// (a * b) >> 16 without overflow.
+inline int64_t fxMul(int64_t a, int64_t b) { return (a * b) >> 16; }
+
+inline int64_t roundFix(long double v) { return static_cast<int64_t>(std::nearbyint(v * 65536.0L)); }
+
+// 65536 / zoom; false when that is not a usable 16.16 step.
+bool zoomStep(float zoom, int64_t& k)
+{
+    if (!(zoom > 0.0f) || !std::isfinite(zoom)) return false;
+    const long double inv = 1.0L / static_cast<long double>(zoom) * 65536.0L;
+    if (!(inv < 2147483647.0L)) return false;
+    k = static_cast<int64_t>(std::nearbyint(inv));
+    return k > 0;
+}
+
+// Clips a 16.16 rectangle to the source; false when nothing is left.
+inline bool clipToSource(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1, int64_t w16, int64_t h16)
+{
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min(x1, w16);
+    y1 = std::min(y1, h16);
+    return x0 < x1 && y0 < y1;
+}
+
+bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center, const sBox& box,
+                float angle, float zoom, TColor32 bg, bool mirror)
+{
+    if (!channel::isImageReady(dst) || !channel::isImageReady(src) || !scaler) return false;
+    sBox b = box;
+    if (!dst->clipping(b)) return false;
+    int64_t k;
+    if (!zoomStep(zoom, k)) return false;
+    scaler->reset(src, dst);
+
+    const int64_t s = roundFix(std::sin(static_cast<long double>(angle)));
+    const int64_t c = roundFix(std::cos(static_cast<long double>(angle)));
+    const int64_t scx = (int64_t(center.x) << 16) + 0x8000;
+    const int64_t scy = (int64_t(center.y) << 16) + 0x8000;
+    const int64_t dcx = int64_t(dst->m_dwWidth) << 15;
+    const int64_t dcy = int64_t(dst->m_dwHeight) << 15;
+    const int64_t h = k / 2;
+    const int64_t w16 = int64_t(src->m_dwWidth) << 16;
+    const int64_t h16 = int64_t(src->m_dwHeight) << 16;
+
+    // Square tiles keep the source rows a tile reads in the cache, whatever
+    // the angle; every pixel is computed on its own, so the order of the
+    // tiles does not change the result.
+    constexpr int32_t kTile = 64;
+    for (int32_t ty = b.y; ty < b.y + b.h; ty += kTile) {
+        const int32_t yEnd = std::min(ty + kTile, b.y + b.h);
+        for (int32_t tx = b.x; tx < b.x + b.w; tx += kTile) {
+            const int32_t xEnd = std::min(tx + kTile, b.x + b.w);
+            for (int32_t y = ty; y < yEnd; ++y) {
+                const int64_t dy = fxMul((int64_t(y) << 16) + 0x8000 - dcy, k);
+                const int64_t dyS = fxMul(dy, s), dyC = fxMul(dy, c);
+                psBGRA d = dst->seekBGRA(tx, y);
+                for (int32_t x = tx; x < xEnd; ++x, ++d) {
+                    int64_t dx = fxMul((int64_t(x) << 16) + 0x8000 - dcx, k);
+                    if (mirror) dx = -dx;
+                    int64_t x0 = fxMul(dx, c) - dyS + scx - h;
+                    int64_t y0 = fxMul(dx, s) + dyC + scy - h;
+                    int64_t x1 = x0 + k, y1 = y0 + k;
+                    if (!clipToSource(x0, y0, x1, y1, w16, h16)) {
+                        d->all = bg;
+                        continue;
+                    }
+                    const sRect r{{{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                                    static_cast<int32_t>(y1)}}};
+                    scaler->calcSrcRectNC(d, r);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ---- reducers ----
+
+inline void avg4Plain(sBGRA* d, sBGRA a, sBGRA b, sBGRA c, sBGRA e)
+{
+    d->B = static_cast<uint8_t>((a.B + b.B + c.B + e.B) >> 2);
+    d->G = static_cast<uint8_t>((a.G + b.G + c.G + e.G) >> 2);
+    d->R = static_cast<uint8_t>((a.R + b.R + c.R + e.R) >> 2);
+    d->A = static_cast<uint8_t>((a.A + b.A + c.A + e.A) >> 2);
+}
+
+inline void avg4Alpha(sBGRA* d, sBGRA a, sBGRA b, sBGRA c, sBGRA e)
+{
+    const uint32_t sa = a.A + b.A + c.A + e.A;
+    if (sa == 0) {
+        d->A = 0;
+        return;
+    }
+    d->B = static_cast<uint8_t>((a.B * a.A + b.B * b.A + c.B * c.A + e.B * e.A) / sa);
+    d->G = static_cast<uint8_t>((a.G * a.A + b.G * b.A + c.G * c.A + e.G * e.A) / sa);
+    d->R = static_cast<uint8_t>((a.R * a.A + b.R * b.A + c.R * c.A + e.R * e.A) / sa);
+    d->A = static_cast<uint8_t>(sa >> 2);
+}
+
+template <bool Alpha>
+void halveRows(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge)
+{
+    const int32_t sw = src->m_dwWidth, sh = src->m_dwHeight;
+    // Columns whose two source columns both lie inside the source.
+    const int32_t xInEnd = std::min(b.x + b.w, std::max(b.x, sw / 2));
+    auto px = [&](int32_t x, int32_t y) { return (x < sw && y < sh) ? *src->seekBGRA(x, y) : edge; };
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        psBGRA d = dst->seekBGRA(b.x, y);
+        int32_t x = b.x;
+        if (2 * y + 1 < sh && x < xInEnd) {
+            const sBGRA* s0 = src->seekBGRA(2 * x, 2 * y);
+            const sBGRA* s1 = src->seekBGRA(2 * x, 2 * y + 1);
+            for (; x < xInEnd; ++x, ++d, s0 += 2, s1 += 2) {
+                if constexpr (Alpha)
+                    avg4Alpha(d, s0[0], s0[1], s1[0], s1[1]);
+                else
+                    avg4Plain(d, s0[0], s0[1], s1[0], s1[1]);
+            }
+        }
+        for (; x < b.x + b.w; ++x, ++d) {
+            const sBGRA a = px(2 * x, 2 * y), c = px(2 * x + 1, 2 * y);
+            const sBGRA e = px(2 * x, 2 * y + 1), f = px(2 * x + 1, 2 * y + 1);
+            if constexpr (Alpha)
+                avg4Alpha(d, a, c, e, f);
+            else
+                avg4Plain(d, a, c, e, f);
+        }
+    }
+}
+
+// Nine samples as four pixels with weights wx[i] * wy[j] (4, 2, 2, 1).
+template <bool Alpha>
+inline void avg9(sBGRA* d, const sBGRA* p, const uint32_t* w)
+{
+    if constexpr (Alpha) {
+        uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t wa = w[i] * p[i].A;
+            sa += wa;
+            sb += wa * p[i].B;
+            sg += wa * p[i].G;
+            sr += wa * p[i].R;
+        }
+        if (sa == 0) {
+            d->A = 0;
+            return;
+        }
+        d->B = static_cast<uint8_t>(sb / sa);
+        d->G = static_cast<uint8_t>(sg / sa);
+        d->R = static_cast<uint8_t>(sr / sa);
+        d->A = static_cast<uint8_t>(sa / 9);
+    } else {
+        uint32_t sa = 0, sb = 0, sg = 0, sr = 0;
+        for (int i = 0; i < 4; ++i) {
+            sa += w[i] * p[i].A;
+            sb += w[i] * p[i].B;
+            sg += w[i] * p[i].G;
+            sr += w[i] * p[i].R;
+        }
+        d->B = static_cast<uint8_t>(sb / 9);
+        d->G = static_cast<uint8_t>(sg / 9);
+        d->R = static_cast<uint8_t>(sr / 9);
+        d->A = static_cast<uint8_t>(sa / 9);
+    }
+}
+
+template <bool Alpha>
+void twoThirdsRows(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge)
+{
+    const int64_t sw = src->m_dwWidth, sh = src->m_dwHeight;
+    auto px = [&](int64_t x, int64_t y) {
+        return (x < sw && y < sh) ? *src->seekBGRA(static_cast<int32_t>(x), static_cast<int32_t>(y)) : edge;
+    };
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        const int64_t Y = (3 * int64_t(y)) >> 1;
+        const uint32_t wy0 = (y & 1) ? 1 : 2, wy1 = 3 - wy0;
+        const bool rowsIn = Y + 1 < sh;
+        psBGRA d = dst->seekBGRA(b.x, y);
+        for (int32_t x = b.x; x < b.x + b.w; ++x, ++d) {
+            const int64_t X = (3 * int64_t(x)) >> 1;
+            const uint32_t wx0 = (x & 1) ? 1 : 2, wx1 = 3 - wx0;
+            const uint32_t w[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
+            sBGRA p[4];
+            if (rowsIn && X + 1 < sw) {
+                const sBGRA* s0 = src->seekBGRA(static_cast<int32_t>(X), static_cast<int32_t>(Y));
+                const sBGRA* s1 = src->seekBGRA(static_cast<int32_t>(X), static_cast<int32_t>(Y + 1));
+                p[0] = s0[0];
+                p[1] = s0[1];
+                p[2] = s1[0];
+                p[3] = s1[1];
+            } else {
+                p[0] = px(X, Y);
+                p[1] = px(X + 1, Y);
+                p[2] = px(X, Y + 1);
+                p[3] = px(X + 1, Y + 1);
+            }
+            avg9<Alpha>(d, p, w);
+        }
+    }
+}
+
+}  // namespace
+
+namespace gutil {
+
+bool stretchZoomRotate(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center, const sBox& box,
+                       float angle, float zoom, TColor32 bg)
+{
+    return rotateView(dst, src, scaler, center, box, angle, zoom, bg, false);
+}
+
+bool stretchZoomRotateMirror(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center,
+                             const sBox& box, float angle, float zoom, TColor32 bg)
+{
+    return rotateView(dst, src, scaler, center, box, angle, zoom, bg, true);
+}
+
+bool scaleRotateBytes(uint8_t* dst, const uint8_t* src, const sSize& dstSize, const sSize& srcSize,
+                      const TPoint& center, float angle, float zoomX, float zoomY, uint8_t bg)
+{
+    if (!dst || !src || dstSize.x <= 0 || dstSize.y <= 0 || srcSize.x <= 0 || srcSize.y <= 0) return false;
+    int64_t kx, ky;
+    if (!zoomStep(zoomX, kx) || !zoomStep(zoomY, ky)) return false;
+    CScaleImageBYTE scaler(src, dst, srcSize, dstSize);
+
+    const int64_t s = roundFix(std::sin(static_cast<long double>(angle)));
+    const int64_t c = roundFix(std::cos(static_cast<long double>(angle)));
+    const int64_t scx = int64_t(center.x) << 16, scy = int64_t(center.y) << 16;
+    const int64_t dcx = int64_t(dstSize.x) << 15, dcy = int64_t(dstSize.y) << 15;
+    const int64_t w16 = int64_t(srcSize.x) << 16, h16 = int64_t(srcSize.y) << 16;
+
+    for (int32_t y = 0; y < dstSize.y; ++y) {
+        const int64_t dy = (int64_t(y) << 16) + 0x8000 - dcy;
+        const int64_t dyS = fxMul(dy, s), dyC = fxMul(dy, c);
+        uint8_t* d = dst + static_cast<intptr_t>(y) * dstSize.x;
+        for (int32_t x = 0; x < dstSize.x; ++x, ++d) {
+            const int64_t dx = (int64_t(x) << 16) + 0x8000 - dcx;
+            int64_t x0 = fxMul(fxMul(dx, c) - dyS, kx) + scx - kx / 2;
+            int64_t y0 = fxMul(fxMul(dx, s) + dyC, ky) + scy - ky / 2;
+            int64_t x1 = x0 + kx, y1 = y0 + ky;
+            if (!clipToSource(x0, y0, x1, y1, w16, h16)) {
+                *d = bg;
+                continue;
+            }
+            const sRect r{{{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
+                            static_cast<int32_t>(y1)}}};
+            scaler.calcSrcRectNC(d, r);
+        }
+    }
+    return true;
+}
+
+void halveImage(TMTC* dst, const TMTC* src, const sBox& rect, bool alpha, TColor32 edge)
+{
+    if (!channel::isImageReady(dst) || !channel::isImageReady(src)) return;
+    sBox b = rect;
+    if (!dst->clipping(b)) return;
+    sBGRA e;
+    e.all = edge;
+    if (alpha)
+        halveRows<true>(dst, src, b, e);
+    else
+        halveRows<false>(dst, src, b, e);
+}
+
+void twoThirdsImage(TMTC* dst, const TMTC* src, const sBox& rect, bool alpha, TColor32 edge)
+{
+    if (!channel::isImageReady(dst) || !channel::isImageReady(src)) return;
+    sBox b = rect;
+    if (!dst->clipping(b)) return;
+    sBGRA e;
+    e.all = edge;
+    if (alpha)
+        twoThirdsRows<true>(dst, src, b, e);
+    else
+        twoThirdsRows<false>(dst, src, b, e);
+}
+
+}  // namespace gutil

@@ -1,0 +1,311 @@
+#include "raster/block_vmtc.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/fakes.h"
+#include "platform/scoped_install.h"
+#include "raster/ex_utils.h"
+#include "tests/support/raster_fixtures.h"
+#include "tests/support/test_support.h"
+
+using namespace testsupport;
+
+namespace {
+
+constexpr uint32_t kFresh = 0x00FFFFFF;
+
+int committed(const CBlockVMTC& img) { return int(img.getImageDataBytes() / 4096); }
+
+std::vector<int> corners(const sRect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+// A flat image with a pattern that varies in every byte.
+void paintPattern(TMTC& img, uint32_t seed)
+{
+    for (int y = 0; y < img.m_dwHeight; ++y)
+        for (int x = 0; x < img.m_dwWidth; ++x)
+            img.seekBGRA(x, y)->all = (uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u) ^ seed) * 2246822519u;
+}
+
+int g_allocsLeft = 0;
+void* limitedAlloc(size_t n) { return g_allocsLeft-- > 0 ? std::malloc(n) : nullptr; }
+
+}  // namespace
+
+TEST(BlockVMTC, FreshImageReadsTransparentWhiteWithoutMemory)
+{
+    CBlockVMTC img(100, 100);
+    ASSERT_TRUE(img.isEnable());
+    EXPECT_EQ(img.PixelGet(5, 5), kFresh);
+    EXPECT_EQ(img.PixelGet(-50, 500), kFresh);
+    EXPECT_EQ(img.getColor2(-1, 0), kFresh);
+    EXPECT_EQ(img.getColor(200, 0), 0u);  // outside the grid
+    sRect r;
+    EXPECT_FALSE(img.findRect(r));
+    EXPECT_FALSE(img.findBlockRect(r));
+    EXPECT_FALSE(img.findVisibleRect(r));
+    EXPECT_EQ(img.setupTraceRect(), 0);
+    EXPECT_EQ(committed(img), 0);
+
+    // 33 x 33: 2 x 2 blocks; the corner block's one valid pixel has a full buffer.
+    CBlockVMTC odd(33, 33);
+    ASSERT_EQ(odd.getBlockCount(), 4);
+    const SBlockPack* corner = odd.getBlock(3);
+    EXPECT_EQ(corners(exUtils::boxToRect(corner->box)), (std::vector<int>{32, 32, 33, 33}));
+    odd.setPixel(32, 32, 0xFF000000);
+    ASSERT_TRUE(corner->commit);
+    EXPECT_EQ(odd.viewOf(corner)->m_dwWidth, 32);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(corner->vAddr)[1023], kFresh);  // beyond the edge: the old value
+    EXPECT_EQ(odd.getColor(32, 32), 0xFF000000u);
+}
+
+// Fills, single writes, shrinkMemory and the bounds queries, with the number
+// of committed blocks after each step.
+TEST(BlockVMTC, AllocationFollowsThePieceRule)
+{
+    CBlockVMTC img(100, 100);  // 4 x 4 blocks, the last row and column 4 pixels wide
+
+    img.fillImageAll(0xFF0000);  // whole blocks: values only
+    EXPECT_EQ(committed(img), 0);
+    for (int i = 0; i < img.getBlockCount(); ++i) EXPECT_EQ(img.getBlock(i)->bgCol.all, 0x00FF0000u);
+    sRect r;
+    EXPECT_FALSE(img.findBlockRect(r));
+
+    img.setAlpha(box(0, 0, 16, 32), 255);  // half of block (0, 0)
+    EXPECT_EQ(committed(img), 1);
+    EXPECT_EQ(img.shrinkMemory(), 0);
+    img.setAlpha(box(16, 0, 16, 32), 255);  // now the block is all one word
+    EXPECT_EQ(img.shrinkMemory(), 1);
+    EXPECT_EQ(committed(img), 0);
+    EXPECT_EQ(img.getBlock(0)->bgCol.all, 0xFFFF0000u);
+
+    // An edge block is covered whole by its valid area.
+    img.setAlpha(box(96, 96, 4, 4), 128);
+    EXPECT_EQ(committed(img), 0);
+    EXPECT_EQ(img.getBlock(15)->bgCol.all, 0x80FF0000u);
+
+    // findRect reads uniform blocks as they are: no commit.
+    ASSERT_TRUE(img.findRect(r));
+    EXPECT_EQ(corners(r), (std::vector<int>{0, 0, 100, 100}));
+    EXPECT_EQ(committed(img), 0);
+    ASSERT_TRUE(img.findBlockRect(r));  // whole squares, not clipped
+    EXPECT_EQ(r.x1, 128);
+
+    CBlockVMTC fresh(100, 100);
+    fresh.setPixel(40, 3, 0xFF000000);
+    EXPECT_EQ(committed(fresh), 1);
+    EXPECT_TRUE(fresh.seekBlockBP(1, 0, false)->commit);
+    EXPECT_EQ(fresh.getColor(41, 3), kFresh);  // filled with bgCol first
+    ASSERT_TRUE(fresh.findRect(r));
+    EXPECT_EQ(corners(r), (std::vector<int>{40, 3, 41, 4}));
+    EXPECT_EQ(committed(fresh), 1);
+    EXPECT_EQ(fresh.setupTraceRect(), 1);
+    EXPECT_EQ(fresh.rectTrace.rects[0].x0, 32);
+    EXPECT_EQ(fresh.rectTrace.rects[0].x1, 64);
+
+    // A committed block whose pixels are all transparent has no visible content.
+    fresh.setPixel(40, 3, kFresh);
+    fresh.setPixel(70, 70, 0x00123456);
+    EXPECT_FALSE(fresh.findVisibleRect(r));
+    EXPECT_FALSE(fresh.findRect(r));
+    EXPECT_TRUE(fresh.findBlockRect(r));
+    EXPECT_EQ(fresh.shrinkMemory(), 1);  // block (1, 0) is one word again; (2, 2) is not
+    EXPECT_EQ(committed(fresh), 1);
+}
+
+// Area writes with boxes that straddle block edges give the same pixels as
+// the same operations on a flat image.
+TEST(BlockVMTC, AreaWritesMatchAFlatImage)
+{
+    CBlockVMTC img(70, 45);
+    TMTC ref(70, 45);
+    ref.fillAll(kFresh);
+
+    struct Step {
+        sBox b;
+        uint32_t mask, data;
+        bool xorOp;
+    };
+    const Step steps[] = {
+        {box(5, 3, 40, 30), 0x00FFFFFF, 0x00336699, false}, {box(-10, 20, 200, 5), 0xFF000000, 0x80000000, false},
+        {box(30, 0, 3, 45), 0xFFFFFFFF, 0xFF102030, false}, {box(0, 0, 64, 32), 0, 0x00FFFF00, true},
+        {box(60, 40, 20, 20), 0xFF00FF00, 0x12345678, false}, {box(0, 0, 70, 45), 0, 0x01010101, true},
+    };
+    for (const Step& s : steps) {
+        sBox b = s.b, rb = s.b;
+        if (s.xorOp) {
+            img.effectXor(b, s.data);
+            ref.effectXor(rb, s.data);
+        } else {
+            img.maskImage(b, s.mask, s.data);
+            ref.maskImage(rb, s.mask, s.data);
+        }
+        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(img), 70));
+    }
+
+    // Rows of one plane, cut at block boundaries.
+    std::vector<uint8_t> row(80);
+    for (int i = 0; i < 80; ++i) row[i] = uint8_t(i * 7);
+    EXPECT_EQ(img.copyLine(30, 10, 3, row.data(), 80), 40);  // cut at the right edge
+    for (int i = 0; i < 40; ++i) ref.seekBGRA(30 + i, 10)->A = row[i];
+    EXPECT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(img), 70));
+    std::vector<uint8_t> back(40, 0);
+    EXPECT_EQ(img.getLine(30, 10, 3, back.data(), 40), 40);
+    EXPECT_EQ(back, std::vector<uint8_t>(row.begin(), row.begin() + 40));
+    EXPECT_EQ(img.copyLine(0, 45, 0, row.data(), 5), 0);  // row out of range
+    EXPECT_EQ(img.copyLine(0, 0, 4, row.data(), 5), 0);   // plane out of range
+}
+
+TEST(BlockVMTC, RowsCommitOnlyWhenWritten)
+{
+    CBlockVMTC img(100, 40);
+    std::vector<uint8_t> row(10, 0xAB);
+    EXPECT_EQ(img.copyLine(30, 0, 3, row.data(), 10), 10);  // pixels 30..31 and 32..39
+    EXPECT_EQ(committed(img), 2);
+    EXPECT_EQ(img.getColor(31, 0), 0xABFFFFFFu);
+    EXPECT_EQ(img.getColor(32, 0), 0xABFFFFFFu);
+    EXPECT_EQ(img.getColor(40, 0), kFresh);
+
+    std::vector<uint8_t> out(100);
+    EXPECT_EQ(img.getLine(0, 0, 2, out.data(), 100), 100);  // reads uniform blocks without committing
+    EXPECT_EQ(committed(img), 2);
+    EXPECT_EQ(out[99], 0xFF);
+
+    // 1-bit rows: x rounded down to 8, MSB first, set bit black, alpha kept.
+    const uint8_t bits[] = {0x81, 0x40};
+    EXPECT_EQ(img.copyLine1(5, 1, bits, 2), 2);
+    EXPECT_EQ(img.getColor(0, 1), 0x00000000u);
+    EXPECT_EQ(img.getColor(1, 1), kFresh);
+    EXPECT_EQ(img.getColor(7, 1), 0x00000000u);
+    EXPECT_EQ(img.getColor(9, 1), 0x00000000u);
+    EXPECT_EQ(img.getColor(8, 1), kFresh);
+    const uint8_t many[20] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(img.copyLine1(64, 2, many, 20), 5);  // cut to the row: (100 + 7) / 8 - 8
+    EXPECT_EQ(img.getColor(99, 2), 0x00000000u);
+}
+
+TEST(BlockVMTC, CopiesBetweenLayerImages)
+{
+    CBlockVMTC src(64, 64), dst(100, 100);
+    src.fillImage(box(0, 0, 32, 32), 0x0000FF);  // block (0, 0) blue, uniform
+    src.setAlphaAll(200);
+    src.setPixel(40, 40, 0xFF112233);  // block (1, 1) committed
+    ASSERT_EQ(committed(src), 1);
+
+    // Aligned copy: uniform blocks stay uniform.
+    ASSERT_TRUE(dst.copyArea(&src));
+    EXPECT_EQ(committed(dst), 1);
+    EXPECT_EQ(dst.seekBlockBP(0, 0, false)->bgCol.all, 0xC80000FFu);
+    EXPECT_EQ(dst.getColor(40, 40), 0xFF112233u);
+
+    // Unaligned copy: compare with the same copy on flat images.
+    CBlockVMTC d2(100, 100);
+    d2.fillImageAll(0x00FF00);
+    ASSERT_TRUE(d2.copyArea(&src, TPoint{50, 7}, box(10, 5, 50, 50)));
+    TMTC fsrc(64, 64), fdst(100, 100);
+    src.bltTo(&fsrc, 0, 0, 255, false);
+    fdst.fillAll(0x0000FF00);
+    fdst.copyArea(&fsrc, TPoint{50, 7}, box(10, 5, 50, 50));
+    EXPECT_TRUE(testsupport::gridsEqual(pixelsOf(fdst), pixelsOf(d2), 100));
+
+    // A copy keeps the blocks and values with own buffers.
+    CBlockVMTC copy(&src);
+    EXPECT_EQ(committed(copy), 1);
+    EXPECT_NE(copy.seekBlockBP(1, 1, false)->vAddr, src.seekBlockBP(1, 1, false)->vAddr);
+    EXPECT_EQ(pixelsOf(copy), pixelsOf(src));
+}
+
+TEST(BlockVMTC, ExchangeWithFlatImages)
+{
+    CBlockVMTC img(64, 32);
+    img.fillImage(box(0, 0, 32, 32), 0x0000FF);  // block 0: uniform 0x000000FF (transparent blue)
+    img.setPixel(33, 0, 0xFF00FF00);            // block 1 committed, white elsewhere
+
+    TMTC dst(64, 32);
+    dst.fillAll(0xFF000000);
+    ASSERT_TRUE(img.bltTo(&dst, 0, 0, 128, false));
+    EXPECT_EQ(dst.getColor(5, 5), 0x000000FFu);    // uniform: the plain value at any opacity
+    EXPECT_EQ(dst.getColor(33, 0), 0xFF008000u);   // committed: blended, target alpha kept
+    EXPECT_EQ(dst.getColor(40, 5), 0xFF808080u);
+
+    dst.fillAll(0xFF000000);
+    img.bltTo(&dst, 0, 0, 255, true);  // fast: transparent uniform blocks skipped
+    EXPECT_EQ(dst.getColor(5, 5), 0xFF000000u);
+    EXPECT_EQ(dst.getColor(33, 0), 0xFF00FF00u);
+
+    // bltFrom commits what it touches; the round trip is exact at 255.
+    TMTC pat(50, 20);
+    paintPattern(pat, 7);
+    CBlockVMTC back(64, 32);
+    ASSERT_TRUE(back.bltFrom(&pat, 10, 6, 255));
+    EXPECT_EQ(committed(back), 2);
+    TMTC out(50, 20);
+    back.bltTo(&out, TPoint{0, 0}, box(10, 6, 50, 20), 255, false);
+    EXPECT_EQ(pixelsOf(out), pixelsOf(pat));
+
+    // Painting a colour through a channel.
+    TChannel ch(40, 2);
+    ch.PixelFill(0);
+    *ch.seek(35, 1) = 255;
+    CBlockVMTC painted(64, 32);
+    ASSERT_TRUE(painted.bltFromCH(&ch, TPoint{0, 0}, box(0, 0, 40, 2), 0xFFFF0000, stdPaint::putAlphaRGB));
+    EXPECT_EQ(painted.getColor(35, 1), 0x00FF0000u);
+    EXPECT_EQ(painted.getColor(34, 1), kFresh);
+}
+
+TEST(BlockVMTC, AlphaPlanesAndByteRects)
+{
+    CBlockVMTC img(40, 40);
+    img.setAlphaAll(255);
+    SByteRect rect{};
+    ASSERT_TRUE(vtc::copyAlphaToByteRect(rect, &img, box(30, 30, 20, 20)));
+    EXPECT_EQ(rect.width, 10);
+    EXPECT_EQ(rect.buffer[0], 255);
+    rect.buffer[0] = 7;
+    ASSERT_TRUE(vtc::copyByteRectToAlpha(rect, &img, TPoint{30, 30}));
+    EXPECT_EQ(img.getColor(30, 30), 0x07FFFFFFu);
+    EXPECT_EQ(img.getColor(31, 30), 0xFFFFFFFFu);
+    EXPECT_EQ(committed(img), 1);  // only block (0, 0) holds the changed pixel
+    exUtils2::freeByteRect(rect);
+
+    SByteRect full{};
+    ASSERT_TRUE(exUtils2::allocByteRect(full, 40, 40));
+    full.buffer[0] = 99;
+    ASSERT_TRUE(vtc::swapAlphaWithByteRect(full, &img));
+    EXPECT_EQ(img.getColor(0, 0), 0x63FFFFFFu);
+    EXPECT_EQ(full.buffer[0], 0xFF);
+    EXPECT_EQ(full.buffer[30 * 40 + 30], 7);
+    SByteRect wrong{};
+    ASSERT_TRUE(exUtils2::allocByteRect(wrong, 40, 39));
+    EXPECT_FALSE(vtc::swapAlphaWithByteRect(wrong, &img));
+    exUtils2::freeByteRect(full);
+    exUtils2::freeByteRect(wrong);
+}
+
+// A block that cannot be allocated drops its writes; one warning per call.
+TEST(BlockVMTC, OutOfMemoryDropsWritesAndWarnsOnce)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped use(boxes);
+    CBlockVMTC img(320, 320);
+    g_allocsLeft = 2;
+    auto prev = blockImage::setBlockAllocProc(limitedAlloc);
+
+    img.setAlpha(box(1, 1, 318, 318), 255);  // 100 blocks want memory, 2 get it
+    EXPECT_EQ(committed(img), 2);
+    EXPECT_EQ(boxes->shown.size(), 1u);
+    img.setPixel(300, 300, 0xFF000000);
+    EXPECT_EQ(img.getColor(300, 300), kFresh);
+    *img.seekPixelNC(310, 310) = sBGRA{{{1, 2, 3, 4}}};
+    EXPECT_EQ(img.getColor(310, 310), kFresh);
+    EXPECT_EQ(boxes->shown.size(), 3u);
+
+    blockImage::setBlockAllocProc(prev);
+    img.setPixel(300, 300, 0xFF000000);
+    EXPECT_EQ(img.getColor(300, 300), 0xFF000000u);
+    EXPECT_EQ(boxes->shown.size(), 3u);
+}
