@@ -21,7 +21,9 @@
 #include "recording/event_stream_walk.h"
 #include "recording/image_file.h"
 #include "recording/imaging/block_pack.h"
+#include "recording/status_reader.h"
 #include "tests/recording/imaging_test_util.h"
+#include "tests/recording/status_fakes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -288,4 +290,42 @@ TEST(FuzzSeeds, RecordedEventStreams)
         EXPECT_GE(w.packets, 3u) << s.name;
     }
     keep("event_stream", seeds);
+}
+
+TEST(FuzzSeeds, StatusRecordStreams)
+{
+    std::vector<Seed> seeds;
+    {
+        statusfakes::Rig r;  // every status record, the tone and nib images among them
+        ASSERT_TRUE(r.m->writeAllStatus());
+        ASSERT_TRUE(r.m->writeInfoAll());
+        seeds.push_back({"ok_all_status.bin", statusfakes::streamBytes(*r.m)});
+        // The same tone and nib once more: now named by serial.
+        r.tone->ofs = TPoint{-6, 2};
+        r.paper.nib.zoom = 250;
+        const uint32_t again = r.m->curLength;
+        ASSERT_TRUE(r.m->writeAllStatus());
+        Bytes both = seeds.back().bytes;
+        Bytes tail = statusfakes::streamBytes(*r.m, again);
+        both.insert(both.end(), tail.begin(), tail.end());
+        seeds.push_back({"ok_status_twice_by_serial.bin", both});
+    }
+    {
+        statusfakes::Rig r;
+        SLogFontW lf{};
+        lf.lfHeight = -30;
+        lf.lfCharSet = 128;
+        const char16_t face[] = u"Noto Serif";
+        std::memcpy(lf.lfFaceName, face, sizeof face);
+        ASSERT_TRUE(r.m->writeFontAttr(&lf, 2, 5));
+        ASSERT_TRUE(r.m->writeFontText(u"縦書き text"));
+        seeds.push_back({"ok_fonts.bin", statusfakes::streamBytes(*r.m)});
+    }
+    for (const auto& s : seeds) {
+        CEventMngr m(nullptr, 1u << 20, 65536);
+        const evStatusRead::SEvStatusWalk w = evStatusRead::readStatusStream(m, s.bytes.data(), s.bytes.size());
+        EXPECT_EQ(int(w.err), int(evStatusRead::srOK)) << s.name << " stopped at " << w.stopPos;
+        EXPECT_EQ(w.stopPos, s.bytes.size()) << s.name;
+    }
+    keep("status_records", seeds);
 }
