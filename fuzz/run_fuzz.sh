@@ -4,7 +4,8 @@
 # memory and what was found. Usage: run_fuzz.sh BUILD SECONDS [TARGET...]
 # New inputs gather in BUILD/corpus/NAME (seeded from tests/data/fuzz/NAME);
 # a crash, leak, timeout or memory overrun leaves its input in
-# BUILD/artifacts/NAME/. Exits non-zero when any target found something.
+# BUILD/artifacts/NAME/, and beside it the smallest input found that still
+# fails (.min). Exits non-zero when any target found something.
 set -u
 build=$1
 seconds=$2
@@ -35,6 +36,12 @@ for name in "${names[@]}"; do
   if [ $rc -ne 0 ] || [ -n "$found" ]; then
     failed=1
     art=$(sed -n 's/.*Test unit written to //p' "$log" | tail -1)
+    # A smaller input that still fails, to keep under tests/data/bad/.
+    if [ -n "$art" ] && [ -f "$art" ]; then
+      "$exe" -minimize_crash=1 -max_total_time=60 -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25 \
+        -exact_artifact_path="$art.min" "$art" >"$log.min" 2>&1
+      [ -f "$art.min" ] && art="$art (minimised: $art.min)"
+    fi
     line="$name: FOUND after ${execs:-?} executions: ${found:-exit $rc} (input: ${art:-none}, log: $log)"
   else
     line="$name: ${execs:-?} executions, ${rate:-?} exec/s, peak ${rss:-?} MB, nothing found"
