@@ -15,12 +15,20 @@
 
 namespace {
 
+// A selection that leaves nothing selected.
+class ClosedMask : public Paper::IPaintMask {
+public:
+    bool hasMask() const override { return true; }
+    uint32_t effectMask(int32_t, int32_t, uint32_t) const override { return 0; }
+};
+
 class FakePaper : public IPenRender5Paper {
 public:
     int32_t mode = LM_SUB;
+    const Paper::IPaintMask* mask = nullptr;
     bool isPaintLevel5() const override { return true; }
     int32_t getStrokeLM(const TStroke&) const override { return mode; }
-    const Paper::IPaintMask* activeMask() const override { return nullptr; }
+    const Paper::IPaintMask* activeMask() const override { return mask; }
     TPoint maskOffset() const override { return {0, 0}; }
 };
 
@@ -278,16 +286,20 @@ TEST_F(PenRender5Test, RenderModesOnTheImage)
 TEST_F(PenRender5Test, WatercolourPicksUpAndDilutes)
 {
     struct Case {
-        int32_t dilution;    // param2 low
-        float progress;
+        int32_t dilution;  // param2 low
+        bool masked;       // the canvas lies outside the selection
+        uint32_t picked;   // the picked-up colour
         uint32_t expected;  // colour of the dab's centre
     };
     const uint32_t canvas = 0xFF2040A0, pen = 0xFF00FF00;
+    const ClosedMask closed;
     const Case cases[] = {
-        {10, 0.0f, 0x2040A0},  // at the start the picked-up colour
-        {0, 0.0f, 0x00FF00},   // no dilution length: the pen colour at once
+        {10, false, 0x2040A0, 0x2040A0},  // at the start the picked-up colour
+        {0, false, 0x2040A0, 0x00FF00},   // no dilution length: the pen colour at once
+        {10, true, 0x00FF00, 0x00FF00},   // nothing selected: only the pen colour is picked up
     };
     for (const Case& c : cases) {
+        paper.mask = c.masked ? &closed : nullptr;
         setNib(300, 1000, 0, false);
         SPenRenderAttr attr{};
         attr.renderMode = PRMODE_WC;
@@ -300,14 +312,15 @@ TEST_F(PenRender5Test, WatercolourPicksUpAndDilutes)
         TMTC tc(16, 16);
         tc.fillAll(canvas);
         ren.startRender(tc, 8, 8, 1.0f);
-        EXPECT_EQ(stroke.m_wcWork.firstCol.all & 0xFFFFFF, canvas & 0xFFFFFF);
-        stroke.m_penProgress = c.progress;
+        EXPECT_EQ(stroke.m_wcWork.firstCol.all & 0xFFFFFF, c.picked);
+        stroke.m_penProgress = 0;
         const SStrokeData l{8, 8, 1.0f};
         ren.render4chPen(tc, &l, 3.0f, pen);
-        EXPECT_EQ(tc.getColor(8, 8) & 0xFFFFFF, c.expected) << c.dilution;
+        EXPECT_EQ(tc.getColor(8, 8) & 0xFFFFFF, c.expected) << c.dilution << c.masked;
         EXPECT_NEAR(ren.FRenderParam.pres, 0.35f * stroke.getOpaque(), 1e-4);
         ren.endRender();
     }
+    paper.mask = nullptr;
 }
 
 TEST_F(PenRender5Test, ImageNibDabsAndQueries)
