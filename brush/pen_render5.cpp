@@ -462,7 +462,13 @@ void CPenRender5::renderImage(Target& t, const SStrokeData& locus, float r)
     const int32_t zoom = static_cast<int32_t>(zf);
     if (zoom < 1) return;  // a zoom of 0 has no cells to show
     FShapeObj->zoomRate = zoom;
-    if (!FBitmapShape->FEnable || !FBitmapShape->makeShape()) return;
+    // A dab too large for the cells disables the builder; the next one lays
+    // the box out again at its own zoom instead of leaving the nib dead.
+    if (!FBitmapShape->FEnable) {
+        if (!FBitmapShape->buildImage(FShapeObj, true)) return;
+    } else if (!FBitmapShape->makeShape()) {
+        return;
+    }
     const float w = static_cast<float>(FBitmapShape->FRotateRect.x) / 65536.0f;
     const float h = static_cast<float>(FBitmapShape->FRotateRect.y) / 65536.0f;
     if (!setupRenderParam(locus, w, h, t.col, t.width(), t.height())) return;

@@ -326,7 +326,7 @@ TEST_F(PenRender5Test, WatercolourPicksUpAndDilutes)
 TEST_F(PenRender5Test, ImageNibDabsAndQueries)
 {
     CPenShapeObj obj;
-    TChannel ink(4, 4);
+    TChannel ink(8, 8);
     ink.PixelFill(0);  // full ink everywhere
     ASSERT_TRUE(obj.setImage(&ink, true));
     obj.zoomRate = 100;
@@ -337,14 +337,19 @@ TEST_F(PenRender5Test, ImageNibDabsAndQueries)
 
     ren.startRender(*std::make_unique<TMTC>(4, 4), 0, 0, 1.0f);
     EXPECT_FLOAT_EQ(ren.getRadius(), 100.0f);
-    // A 4 x 4 image at 100 % around (8, 8): pixels 6..9 in both directions.
+    // An 8 x 8 image at 100 % around (8, 8): pixels 4..11 in both directions.
     std::vector<uint8_t> expected(256, 0);
-    for (int32_t y = 6; y <= 9; ++y)
-        for (int32_t x = 6; x <= 9; ++x) expected[y * 16 + x] = 255;
+    for (int32_t y = 4; y <= 11; ++y)
+        for (int32_t x = 4; x <= 11; ++x) expected[y * 16 + x] = 255;
     EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(16, 16, 8, 8, 100.0f, 1.0f), 16));
     EXPECT_TRUE(testsupport::gridsEqual(expected, dab32(16, 16, 8, 8, 100.0f, 1.0f), 16));
-    // A zoom of 0 draws nothing; the stroke's end restores the nib's zoom.
+    // A zoom of 0 draws nothing, nor one whose cells cannot be laid out (the
+    // zoom is held to 32767 %, too large a box for this image); the dabs
+    // after them draw again.
     EXPECT_EQ(dab8(16, 16, 8, 8, 0.0f, 1.0f), std::vector<uint8_t>(256, 0));
+    EXPECT_EQ(dab8(16, 16, 8, 8, 1e6f, 1.0f), std::vector<uint8_t>(256, 0));
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(16, 16, 8, 8, 100.0f, 1.0f), 16));
+    obj.zoomRate = 37;
     ren.endRender();
     EXPECT_EQ(obj.zoomRate, 100);
 
