@@ -18,6 +18,7 @@
 #include "brush/grad_attr.h"
 #include "brush/grade_map.h"
 #include "brush/pen_param.h"
+#include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "raster/colour.h"
 #include "raster/geometry.h"
@@ -37,17 +38,14 @@ enum ePaintLevel : uint8_t {
 
 enum ePenShapeType : uint8_t { pstStd = 0, pstImage = 1 };
 
-enum ePenRenderMode : uint8_t {
-    PRMODE_Std,
-    PRMODE_WC,
-    PRMODE_Blur,
-    PRMODE_Erase,
-    PRMODE_RubSingle,
-    PRMODE_RubDouble,
-    PRMODE_GammaL,
-    PRMODE_MAX_NUM
-};
-enum ePenShapeMode : uint8_t { PSMODE_Std, PSMODE_RealTimeXY, PSMODE_MAX_NUM };
+// The render records are the engine's own.
+using ::ePenRenderMode;
+using enum ::ePenRenderMode;
+using ::ePenShapeMode;
+using enum ::ePenShapeMode;
+using ::SPenColor;
+using ::SPenRenderAttr;
+
 enum eInterpolateType : uint8_t { iptLinear, iptBSpline, iptMaxNum };
 enum ePatObjType : uint8_t { potStd = 0, potTone = 1 };
 
@@ -58,20 +56,6 @@ using ::SPenAttr;
 using ::SPenParam;
 
 #pragma pack(push, 1)
-
-
-struct SPenColor {
-    sBGRA fgCol;
-    sBGRA bgCol;
-};
-
-struct SPenRenderAttr {
-    uint8_t renderMode;     // ePenRenderMode
-    uint8_t subRenderMode;
-    uint8_t shapeMode;      // ePenShapeMode
-    uint8_t renderType;     // flags
-    LDATA param1, param2, param3;
-};
 
 // The stroke parameters of the two newer generations.
 struct SStrokeParam {
