@@ -8,6 +8,7 @@
 
 #include "raster/block_vmtc.h"
 #include "raster/bmp_file.h"
+#include "raster/color_h.h"
 #include "raster/ex_utils.h"
 #include "raster/std_paint.h"
 
@@ -44,11 +45,6 @@ void unite(sRect& r, bool& any, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 
 inline uint8_t max3(uint8_t a, uint8_t b, uint8_t c) { return std::max(a, std::max(b, c)); }
 inline uint8_t min3(uint8_t a, uint8_t b, uint8_t c) { return std::min(a, std::min(b, c)); }
-
-inline uint32_t lumaOf(uint32_t c)
-{
-    return (((c >> 16) & 255) * 19595u + ((c >> 8) & 255) * 38469u + (c & 255) * 7472u) >> 16;
-}
 
 }  // namespace
 
@@ -598,7 +594,7 @@ bool CBlockVCH::makeFromLayer(const CBlockVMTC* tc, ValueOfPixel valueOfPixel)
 bool CBlockVCH::makeFromValue(const CBlockVMTC* tc, bool inv)
 {
     return makeFromLayer(tc, [inv](uint32_t c) {
-        const uint32_t l = lumaOf(c);
+        const uint32_t l = colorH::lumaOf(c);
         return uint32_t(stdPaint::mul255(inv ? 255 - l : l, c >> 24));
     });
 }
