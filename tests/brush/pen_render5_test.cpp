@@ -383,6 +383,16 @@ TEST_F(PenRender5Test, ParameterChangesReportChanges)
     EXPECT_EQ(ren.FRenderAttr.param3.all, 0);
     EXPECT_FALSE(ren.changeRenderAttr(&ren.FRenderAttr, 7));
 
+    // The recorder reads the same records through its interface.
+    const IPenRender5& rec = ren;
+    evBrush::SPenRenderAttr ra{};
+    rec.getRenderAttr(ra);
+    EXPECT_EQ(ra.renderMode, PRMODE_WC);
+    EXPECT_EQ(ra.param2.all, 7);
+    evBrush::SPenParam rp{};
+    rec.getPenParam(rp);
+    EXPECT_EQ(rp.flatRate, 800);
+
     EXPECT_FALSE(ren.setStroke(nullptr) == nullptr);
     EXPECT_FALSE(ren.updatePenColor());
 }
