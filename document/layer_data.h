@@ -92,7 +92,7 @@ public:
     void notAlpha();
     // Takes tc; answers the old image (the caller's now).
     CBlockVMTC* replaceImage(CBlockVMTC* tc);
-    // Every pixel becomes the mode's neutral colour (alpha 0).
+    // The colour of every pixel becomes the mode's neutral colour; alpha kept.
     void clearImage();
 
     // ---- own history ----
