@@ -157,7 +157,7 @@ bool CLayerData::resizePreview(int32_t w, int32_t h)
     ph = std::max(1, ph);
     if (!previewTC) previewTC = new TMTC();
     if (!previewTC->Resize(pw, ph)) return false;
-    previewTC->fillAllRGBA(0x00FFFFFFu);
+    previewTC->fillAll(0x00FFFFFFu);
     return true;
 }
 
@@ -176,7 +176,7 @@ void CLayerData::initPreview(bool tp)
 {
     if (!previewTC || !previewTC->isEnable()) return;
     const uint32_t bg = getLayerModeBgColor(mode) & 0x00FFFFFFu;
-    previewTC->fillAllRGBA(tp ? bg : bg | 0xFF000000u);
+    previewTC->fillAll(tp ? bg : bg | 0xFF000000u);
 }
 
 bool CLayerData::hasExtendSize() const
