@@ -1,5 +1,6 @@
 #include "raster/blend_ops.h"
 
+#include "raster/color_h.h"
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -120,7 +121,7 @@ int saturationOf(uint32_t c)
     return std::max({r, g, b}) - std::min({r, g, b});
 }
 
-int lumaOf(uint32_t c) { return luma3(chR(c), chG(c), chB(c)); }
+int lumaOf(uint32_t c) { return int(colorH::lumaOf(c)); }
 
 uint32_t setLumSat(uint32_t c, int S, int L)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "raster/color_h.h"
 #include "raster/ex_utils.h"
 
 namespace {
@@ -24,11 +25,6 @@ inline void fillWords(uint32_t* w, uint32_t v, int32_t n)
 }
 
 inline sBox localBox(const sBox& piece) { return sBox{{{piece.x & kMask, piece.y & kMask, piece.w, piece.h}}}; }
-
-inline uint32_t lumaOf(uint32_t c)
-{
-    return (((c >> 16) & 255) * 19595u + ((c >> 8) & 255) * 38469u + (c & 255) * 7472u) >> 16;
-}
 
 }  // namespace
 
@@ -186,7 +182,7 @@ uint32_t CBlockVMTC::PixelGet(int32_t x, int32_t y) const
     return getColor(std::clamp(x, 0, std::max(imageSize.x - 1, 0)), std::clamp(y, 0, std::max(imageSize.y - 1, 0)));
 }
 
-uint32_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) const { return lumaOf(getColor(x, y)); }
+uint32_t CBlockVMTC::PixelGetY(int32_t x, int32_t y) const { return colorH::lumaOf(getColor(x, y)); }
 
 void CBlockVMTC::setPixel(int32_t x, int32_t y, uint32_t col)
 {

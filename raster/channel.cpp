@@ -123,7 +123,7 @@ bool TChannel::Resize(int32_t x, int32_t y)
     if ((bytes > 0 && !buf) || (y > 0 && !table)) {
         delete[] buf;
         delete[] table;
-        exUtils::debugOut("TChannel::Resize: caught an exception!\\n");
+        exUtils::debugOut("TChannel::Resize: caught an exception!\n");
         return false;
     }
     m_dwWidth = x;

@@ -54,6 +54,8 @@ void bgra32ToBgr24Row(void* dst, const void* src, int32_t n);
 int32_t colorDistance2(sBGRA a, sBGRA b);
 inline uint32_t lumaOf(uint32_t r, uint32_t g, uint32_t b) { return (r * 19595u + g * 38469u + b * 7472u) >> 16; }
 inline uint32_t getLuma(sBGRA p) { return lumaOf(p.R, p.G, p.B); }
+// Luma of a pixel value 0xAARRGGBB.
+inline uint32_t lumaOf(uint32_t c) { return lumaOf((c >> 16) & 255, (c >> 8) & 255, c & 255); }
 
 // ---- colour models ----
 

@@ -117,7 +117,7 @@ bool TMTC::Resize(int32_t x, int32_t y)
         delete[] buf;
         delete[] table;
         freeMembers();
-        exUtils::debugOut("TMTC::Resize: caught an exception!\\n");
+        exUtils::debugOut("TMTC::Resize: caught an exception!\n");
         return false;
     }
     m_dwWidth = x;

@@ -4,27 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
-using testsupport::gridsEqual;
 using Pixels = std::vector<uint32_t>;
 
+using namespace testsupport;
+
 namespace {
-
-void load(TMTC& tc, int w, int h, const Pixels& px)
-{
-    ASSERT_TRUE(tc.Resize(w, h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) tc.seekBGRA(x, y)->all = px[y * w + x];
-}
-
-Pixels grid(const TMTC& tc)
-{
-    Pixels out;
-    for (int y = 0; y < tc.m_dwHeight; ++y)
-        for (int x = 0; x < tc.m_dwWidth; ++x) out.push_back(tc.getColor(x, y));
-    return out;
-}
 
 struct BlitCase {
     const char* name;
@@ -66,22 +53,22 @@ TEST(ExPaint2, PartBlitsOnSmallGrids)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TMTC s, d;
-        load(s, 3, 2, src);
-        load(d, 3, 2, dst);
+        loadPixels(s, 3, 2, src);
+        loadPixels(d, 3, 2, dst);
         sBox box{};
         box.x = 1;
         box.y = 0;
         box.w = 2;
         box.h = 2;
         EXPECT_TRUE(c.fn(&d, &s, c.alpha, box, TPoint{2, 0}));
-        EXPECT_TRUE(gridsEqual(c.expected, grid(d), 3));
+        EXPECT_TRUE(gridsEqual(c.expected, pixelsOf(d), 3));
 
         // Nothing left after clipping, or no source: false, nothing drawn.
-        load(d, 3, 2, dst);
+        loadPixels(d, 3, 2, dst);
         EXPECT_FALSE(c.fn(&d, &s, c.alpha, box, TPoint{3, 0}));
         EXPECT_FALSE(c.fn(&d, &s, c.alpha, box, TPoint{0, -2}));
         EXPECT_FALSE(c.fn(&d, nullptr, c.alpha, box, TPoint{0, 0}));
         EXPECT_FALSE(c.fn(nullptr, &s, c.alpha, box, TPoint{0, 0}));
-        EXPECT_TRUE(gridsEqual(dst, grid(d), 3));
+        EXPECT_TRUE(gridsEqual(dst, pixelsOf(d), 3));
     }
 }

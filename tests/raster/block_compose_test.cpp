@@ -6,31 +6,16 @@
 #include "document/layer_mode.h"
 #include "raster/block_vmtc.h"
 #include "raster/ex_utils.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
+
+using namespace testsupport;
 
 namespace {
 
 constexpr uint32_t kFresh = 0x00FFFFFF;
 
 int committed(const CBlockVMTC& img) { return int(img.getImageDataBytes() / 4096); }
-sBox box(int x, int y, int w, int h) { return sBox{{{x, y, w, h}}}; }
-
-std::vector<uint32_t> pixels(const CBlockVMTC& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.imageSize.y; ++y)
-        for (int x = 0; x < img.imageSize.x; ++x) v.push_back(img.getColor(x, y));
-    return v;
-}
-
-std::vector<uint32_t> pixels(const TMTC& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.m_dwHeight; ++y)
-        for (int x = 0; x < img.m_dwWidth; ++x) v.push_back(img.getColor(x, y));
-    return v;
-}
-
 uint32_t hashPixel(int x, int y, uint32_t seed)
 {
     uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u ^ seed;
@@ -108,19 +93,19 @@ TEST(BlockCompose, AllModesMatchTheFlatOperators)
         flatBase->bltEx(&ref, 0, 0, 255);
         layer->layerBltTo(&view, dpos, sb, 200, row->fnPutA);
         flatLayer->bltPartEx2(&ref, dpos, sb, 200, row->fnPutA);
-        ASSERT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(view), 100));
+        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 100));
 
         // Into another layer image.
         CBlockVMTC dst(base.get());
         dst.layerBlt(layer.get(), dpos, sb, 200, row->fnPutA);
-        ASSERT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(dst), 100));
+        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(dst), 100));
 
         // Merges keeping alpha: the mode's mix routine, then the general mixer.
         CBlockVMTC mixed(base.get());
         mixed.mixWith(layer.get(), dpos, sb, 230, 180, tblLayerMix[m]);
         flatBase->bltEx(&ref, 0, 0, 255);
         ref.mixWith(flatLayer.get(), dpos, sb, 230, 180, tblLayerMix[m]);
-        ASSERT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(mixed), 100));
+        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(mixed), 100));
 
         sTCMixParam mix{};
         mix.c0 = row->c0;
@@ -131,14 +116,14 @@ TEST(BlockCompose, AllModesMatchTheFlatOperators)
         mixedEx.mixWithEx(layer.get(), dpos, sb, 230, 180, mix);
         flatBase->bltEx(&ref, 0, 0, 255);
         mixExFlat(ref, *flatLayer, dpos, sb, 230, 180, mix);
-        ASSERT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(mixedEx), 100));
+        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(mixedEx), 100));
 
         // This layer into a flat image keeping alpha.
         flatBase->bltEx(&view, 0, 0, 255);
         flatBase->bltEx(&ref, 0, 0, 255);
         layer->mixTo(&view, dpos, sb, 255, 180, tblLayerMix[m]);
         ref.mixWith(flatLayer.get(), dpos, sb, 255, 180, tblLayerMix[m]);
-        ASSERT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(view), 100));
+        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 100));
     }
 }
 
@@ -157,7 +142,7 @@ TEST(BlockCompose, MixToExSkipsWhatTheTracerLeavesOut)
     ref.fillAll(0x80402010);
     EXPECT_TRUE(layer->mixToEx(&view, TPoint{0, 0}, box(0, 0, 90, 70), 255, 255, mix));
     mixExFlat(ref, *flatLayer, TPoint{0, 0}, box(0, 0, 90, 70), 255, 255, mix);
-    EXPECT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(view), 90));
+    EXPECT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 90));
 }
 
 TEST(BlockCompose, UniformLayersComposeWithoutCommitting)
@@ -197,7 +182,7 @@ TEST(BlockCompose, LayerBltToEdgeCases)
     EXPECT_FALSE(fresh.layerBltTo(&view, TPoint{0, 0}, box(0, 0, 64, 64), 255, std->fnPutA));  // no tracer rectangle
     auto layer = richLayer(64, 64, 5);
     EXPECT_FALSE(layer->layerBltTo(&view, TPoint{0, 0}, box(0, 0, 64, 64), 0, std->fnPutA));
-    for (uint32_t v : pixels(view)) ASSERT_EQ(v, 0xFF102030u);
+    for (uint32_t v : pixelsOf(view)) ASSERT_EQ(v, 0xFF102030u);
 }
 
 TEST(BlockCompose, OldBlitsUseRowAndPixelRoutines)
@@ -217,7 +202,7 @@ TEST(BlockCompose, OldBlitsUseRowAndPixelRoutines)
             const SBlockPack* p = layer->seekBlock(x, y, false);
             if (p->commit || p->bgCol.A) stdPaint::putAdd(ref.seekBGRA(x, y), flat->getColor(x, y), 150);
         }
-    EXPECT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(view), 70));
+    EXPECT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 70));
 
     CBlockVMTC dst(70, 70);
     dst.fillImageAll(0x202020);
@@ -262,7 +247,7 @@ TEST(BlockCompose, ClipBltToMapsExactlyAtAnyOffset)
                 psBGRA d = flatBase->seekBGRA(x, y);
                 if (sp->commit ? d->A != 0 : sp->bgCol.A != 0) row->fnPutA(d, flatSrc->getColor(sx, sy), 190);
             }
-        ASSERT_TRUE(testsupport::gridsEqual(pixels(*flatBase), pixels(*base), 100));
+        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(*flatBase), pixelsOf(*base), 100));
     }
 
     // A base narrower than one block is left alone.
@@ -270,7 +255,7 @@ TEST(BlockCompose, ClipBltToMapsExactlyAtAnyOffset)
     narrow.setAlphaAll(255);
     auto src = richLayer(64, 64, 3);
     EXPECT_TRUE(narrow.clipBltTo(src.get(), box(0, 0, 20, 100), box(0, 0, 64, 64), 255, row->fnPutA));
-    for (uint32_t v : pixels(narrow)) ASSERT_EQ(v, 0xFFFFFFFFu);
+    for (uint32_t v : pixelsOf(narrow)) ASSERT_EQ(v, 0xFFFFFFFFu);
 
     // A uniform base under a uniform source changes only its value.
     CBlockVMTC ubase(64, 64), usrc(64, 64);
@@ -297,7 +282,7 @@ TEST(BlockCompose, ClipBltFromOtherImagesPaintsOnlyOverAlpha)
             const int sx = std::min(x + 15, 89), sy = std::min(y - 3, 59);
             if (d->A != 0) row->fnPutA(d, flatSrc->getColor(sx, sy), 220);
         }
-    EXPECT_TRUE(testsupport::gridsEqual(pixels(*flatBase), pixels(*base), 80));
+    EXPECT_TRUE(testsupport::gridsEqual(pixelsOf(*flatBase), pixelsOf(*base), 80));
 
     // From a flat source the box is kept inside the source.
     auto base2 = richLayer(80, 70, 23);
@@ -308,7 +293,7 @@ TEST(BlockCompose, ClipBltFromOtherImagesPaintsOnlyOverAlpha)
             psBGRA d = flat2->seekBGRA(x, y);
             if (d->A != 0) row->fnPutA(d, flatSrc->getColor(x + 30, y + 10), 220);
         }
-    EXPECT_TRUE(testsupport::gridsEqual(pixels(*flat2), pixels(*base2), 80));
+    EXPECT_TRUE(testsupport::gridsEqual(pixelsOf(*flat2), pixelsOf(*base2), 80));
 
     // The pairwise block form refuses a transparent uniform block.
     CBlockVMTC a(32, 32), b(32, 32);
@@ -362,9 +347,9 @@ TEST(BlockCompose, FlipsAndTurns)
     TMTC right(2, 3), left(2, 3);
     ASSERT_TRUE(small.rot90(&right, true));
     ASSERT_TRUE(small.rot90(&left, false));
-    EXPECT_EQ(pixels(right), (std::vector<uint32_t>{0xFF000010, 0xFF000000, 0xFF000011, 0xFF000001, 0xFF000012,
+    EXPECT_EQ(pixelsOf(right), (std::vector<uint32_t>{0xFF000010, 0xFF000000, 0xFF000011, 0xFF000001, 0xFF000012,
                                                     0xFF000002}));
-    EXPECT_EQ(pixels(left), (std::vector<uint32_t>{0xFF000002, 0xFF000012, 0xFF000001, 0xFF000011, 0xFF000000,
+    EXPECT_EQ(pixelsOf(left), (std::vector<uint32_t>{0xFF000002, 0xFF000012, 0xFF000001, 0xFF000011, 0xFF000000,
                                                    0xFF000010}));
     // Into a layer image: positions beyond the destination are dropped.
     CBlockVMTC into(3, 3);
@@ -395,7 +380,7 @@ TEST(BlockCompose, PreviewsAndDownscales)
     // Same size: all 16 samples hit the same pixel.
     CBlockVMTC same(100, 100);
     ASSERT_TRUE(img.FilterSmallenHQ(&same));
-    EXPECT_EQ(pixels(same), pixels(img));
+    EXPECT_EQ(pixelsOf(same), pixelsOf(img));
     CBlockVMTC half(50, 50);
     ASSERT_TRUE(img.FilterSmallenHQ(&half));
     // Samples at 2x + 0, 0, 1, 1 (the sub-step is half a pixel): (4 + 4 + 5 + 5) / 4 = 4.5 -> 4.

@@ -9,7 +9,10 @@
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "raster/ex_utils.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -17,23 +20,6 @@ constexpr uint32_t kFresh = 0x00FFFFFF;
 
 int committed(const CBlockVMTC& img) { return int(img.getImageDataBytes() / 4096); }
 
-std::vector<uint32_t> pixels(const CBlockVMTC& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.imageSize.y; ++y)
-        for (int x = 0; x < img.imageSize.x; ++x) v.push_back(img.getColor(x, y));
-    return v;
-}
-
-std::vector<uint32_t> pixels(const TMTC& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.m_dwHeight; ++y)
-        for (int x = 0; x < img.m_dwWidth; ++x) v.push_back(img.getColor(x, y));
-    return v;
-}
-
-sBox box(int x, int y, int w, int h) { return sBox{{{x, y, w, h}}}; }
 std::vector<int> corners(const sRect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
 
 // A flat image with a pattern that varies in every byte.
@@ -157,7 +143,7 @@ TEST(BlockVMTC, AreaWritesMatchAFlatImage)
             img.maskImage(b, s.mask, s.data);
             ref.maskImage(rb, s.mask, s.data);
         }
-        ASSERT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(img), 70));
+        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(img), 70));
     }
 
     // Rows of one plane, cut at block boundaries.
@@ -165,7 +151,7 @@ TEST(BlockVMTC, AreaWritesMatchAFlatImage)
     for (int i = 0; i < 80; ++i) row[i] = uint8_t(i * 7);
     EXPECT_EQ(img.copyLine(30, 10, 3, row.data(), 80), 40);  // cut at the right edge
     for (int i = 0; i < 40; ++i) ref.seekBGRA(30 + i, 10)->A = row[i];
-    EXPECT_TRUE(testsupport::gridsEqual(pixels(ref), pixels(img), 70));
+    EXPECT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(img), 70));
     std::vector<uint8_t> back(40, 0);
     EXPECT_EQ(img.getLine(30, 10, 3, back.data(), 40), 40);
     EXPECT_EQ(back, std::vector<uint8_t>(row.begin(), row.begin() + 40));
@@ -224,13 +210,13 @@ TEST(BlockVMTC, CopiesBetweenLayerImages)
     src.bltTo(&fsrc, 0, 0, 255, false);
     fdst.fillAll(0x0000FF00);
     fdst.copyArea(&fsrc, TPoint{50, 7}, box(10, 5, 50, 50));
-    EXPECT_TRUE(testsupport::gridsEqual(pixels(fdst), pixels(d2), 100));
+    EXPECT_TRUE(testsupport::gridsEqual(pixelsOf(fdst), pixelsOf(d2), 100));
 
     // A copy keeps the blocks and values with own buffers.
     CBlockVMTC copy(&src);
     EXPECT_EQ(committed(copy), 1);
     EXPECT_NE(copy.seekBlockBP(1, 1, false)->vAddr, src.seekBlockBP(1, 1, false)->vAddr);
-    EXPECT_EQ(pixels(copy), pixels(src));
+    EXPECT_EQ(pixelsOf(copy), pixelsOf(src));
 }
 
 TEST(BlockVMTC, ExchangeWithFlatImages)
@@ -259,7 +245,7 @@ TEST(BlockVMTC, ExchangeWithFlatImages)
     EXPECT_EQ(committed(back), 2);
     TMTC out(50, 20);
     back.bltTo(&out, TPoint{0, 0}, box(10, 6, 50, 20), 255, false);
-    EXPECT_EQ(pixels(out), pixels(pat));
+    EXPECT_EQ(pixelsOf(out), pixelsOf(pat));
 
     // Painting a colour through a channel.
     TChannel ch(40, 2);

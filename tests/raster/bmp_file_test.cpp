@@ -13,7 +13,10 @@
 #include "raster/memory_stream.h"
 #include "raster/mtc.h"
 #include "raster/true_cnvs.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -37,24 +40,6 @@ void fillPattern(TMTC& img)
     for (int y = 0; y < img.m_dwHeight; ++y)
         for (int x = 0; x < img.m_dwWidth; ++x)
             img.seekBGRA(x, y)->all = 0x10000000u * uint32_t(x + 1) + 0x00010203u * uint32_t(y * 16 + x + 1);
-}
-
-std::vector<uint32_t> pixels(const TMTC& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.m_dwHeight; ++y)
-        for (int x = 0; x < img.m_dwWidth; ++x) v.push_back(img.getColor(x, y));
-    return v;
-}
-
-sBox box(int x, int y, int w, int h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
 }
 
 // The picture with its rows in reverse order: how a load leaves it.
@@ -152,7 +137,7 @@ TEST_F(BmpFile, RoundTripsOfOddWidths)
         std::vector<uint32_t> want = upsideDown(img);
         if (!c.alpha)
             for (auto& p : want) p |= 0xFF000000u;
-        EXPECT_TRUE(testsupport::gridsEqual(want, pixels(back), c.w));
+        EXPECT_TRUE(testsupport::gridsEqual(want, pixelsOf(back), c.w));
     }
 }
 
@@ -228,14 +213,14 @@ TEST_F(BmpFile, RefusedFilesChangeNothing)
         ASSERT_TRUE(std::filesystem::exists(path));
         TMTC img(2, 3);
         fillPattern(img);
-        const auto before = pixels(img);
+        const auto before = pixelsOf(img);
         const uint8_t* mem = img.m_pBuffer;
         int32_t dpi = -1;
         EXPECT_FALSE(bmpFile::loadBitmap(img, path, &dpi));
         EXPECT_EQ(dpi, c.dpi);
         EXPECT_EQ(img.m_dwWidth, 2);
         EXPECT_EQ(img.m_pBuffer, mem);
-        EXPECT_TRUE(testsupport::gridsEqual(before, pixels(img), 2));
+        EXPECT_TRUE(testsupport::gridsEqual(before, pixelsOf(img), 2));
 
         // The same bytes from memory.
         const auto bytes = fileBytes(path);
@@ -268,7 +253,7 @@ TEST_F(BmpFile, AcceptedVariantsOfTheHeaders)
         SCOPED_TRACE(c.what);
         TMTC img;
         ASSERT_TRUE(bmpFile::loadBitmap(img, c.bytes.data(), int64_t(c.bytes.size()), nullptr));
-        EXPECT_TRUE(testsupport::gridsEqual({0x04030201u, 0x08070605u}, pixels(img), 2));
+        EXPECT_TRUE(testsupport::gridsEqual({0x04030201u, 0x08070605u}, pixelsOf(img), 2));
     }
 
     // A BMP inside a larger stream: offsets count from where it starts.
@@ -280,7 +265,7 @@ TEST_F(BmpFile, AcceptedVariantsOfTheHeaders)
     s.Seek(5, soBeginning);
     TMTC img;
     ASSERT_TRUE(bmpFile::loadBitmap(img, s, nullptr));
-    EXPECT_TRUE(testsupport::gridsEqual({0x04030201u, 0x08070605u}, pixels(img), 2));
+    EXPECT_TRUE(testsupport::gridsEqual({0x04030201u, 0x08070605u}, pixelsOf(img), 2));
 }
 
 TEST_F(BmpFile, FailedWritesAreReported)

@@ -6,52 +6,21 @@
 #include <gtest/gtest.h>
 
 #include "platform/debug_out.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
-using testsupport::gridsEqual;
 using Bytes = std::vector<uint8_t>;
 
+using namespace testsupport;
+
 namespace {
-
-// Rows given top first, as the picture shows them.
-void load(TChannel& ch, int w, int h, const Bytes& px)
-{
-    ASSERT_TRUE(ch.Resize(w, h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) *ch.seek(x, y) = px[y * w + x];
-}
-
-Bytes grid(const TChannel& ch)
-{
-    Bytes out;
-    for (int y = 0; y < ch.m_dwHeight; ++y)
-        for (int x = 0; x < ch.m_dwWidth; ++x) out.push_back(ch.getColor(x, y));
-    return out;
-}
-
-sBox box(int x, int y, int w, int h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
-}
-
-struct DebugLines {
-    std::vector<std::string> lines;
-    exUtils::DebugSink old;
-    DebugLines() { old = exUtils::setDebugSink([this](const std::string& s) { lines.push_back(s); }); }
-    ~DebugLines() { exUtils::setDebugSink(old); }
-};
 
 }  // namespace
 
 TEST(Channel, RowsAreStoredBottomUp)
 {
     TChannel ch;
-    load(ch, 3, 2, {1, 2, 3, 4, 5, 6});
+    loadPixels(ch, 3, 2, {1, 2, 3, 4, 5, 6});
     // The lower picture row comes first in memory.
     EXPECT_TRUE(gridsEqual(Bytes{4, 5, 6, 1, 2, 3}, Bytes(ch.m_pBuffer, ch.m_pBuffer + 6), 3));
     EXPECT_EQ(ch.seek(0, 0), ch.m_pBuffer + 3);
@@ -65,7 +34,7 @@ TEST(Channel, RowsAreStoredBottomUp)
     EXPECT_EQ(*ch.seekInside(7, -1), 3);
 
     TChannel copy(ch);
-    EXPECT_TRUE(gridsEqual(grid(ch), grid(copy), 3));
+    EXPECT_TRUE(gridsEqual(pixelsOf(ch), pixelsOf(copy), 3));
 }
 
 TEST(Channel, ResizeRefusesSizesBeforeAllocating)
@@ -151,15 +120,15 @@ TEST(Channel, BltPartMovesSourceAndPointTogether)
                                  3,    4,    5,    6,    7,     //
                                  13,   14,   15,   16,   17,    //
                                  23,   24,   25,   26,   27},
-                           grid(dst), 5));
+                           pixelsOf(dst), 5));
     EXPECT_FALSE(src.BltPart(&dst, TPoint{-10, 0}, box(0, 0, 10, 10)));
     EXPECT_FALSE(src.Blt(nullptr, 0, 0));
 
     // Overlapping copy inside one channel reads every row before writing it.
     TChannel self;
-    load(self, 2, 4, {1, 1, 2, 2, 3, 3, 4, 4});
+    loadPixels(self, 2, 4, {1, 1, 2, 2, 3, 3, 4, 4});
     ASSERT_TRUE(self.BltPart(&self, TPoint{0, 1}, box(0, 0, 2, 3)));
-    EXPECT_TRUE(gridsEqual(Bytes{1, 1, 1, 1, 2, 2, 3, 3}, grid(self), 2));
+    EXPECT_TRUE(gridsEqual(Bytes{1, 1, 1, 1, 2, 2, 3, 3}, pixelsOf(self), 2));
 }
 
 TEST(Channel, BytePutsAndFills)
@@ -195,12 +164,12 @@ TEST(Channel, BytePutsAndFills)
     EXPECT_TRUE(gridsEqual(Bytes{0x0F, 0x0F, 0xF0, 0xF0,  //
                                  0x70, 0x42, 0x0F, 0x0F,  //
                                  0x0F, 0x0F, 0x0F, 0x0F},
-                           grid(ch), 4));
+                           pixelsOf(ch), 4));
     sBox outside = box(4, 0, 2, 2);
     EXPECT_FALSE(ch.fillBox(outside, 1));
 
     TChannel src;
-    load(src, 2, 1, {10, 200});
+    loadPixels(src, 2, 1, {10, 200});
     auto keepMax = [](uint8_t* d, uint32_t v) { *d = std::max<uint8_t>(*d, static_cast<uint8_t>(v)); };
     ASSERT_TRUE(ch.bltEx(&src, TPoint{3, 2}, box(0, 0, 2, 1), keepMax));
     EXPECT_EQ(ch.getColor(3, 2), 15);
@@ -260,7 +229,7 @@ TEST(Channel, FindRect)
 TEST(Channel, ModifyEdgeFillsTheInsideOnly)
 {
     TChannel ch;
-    load(ch, 5, 5,
+    loadPixels(ch, 5, 5,
          {9, 9, 9, 0, 0,  //
           9, 9, 9, 9, 0,  //
           9, 9, 9, 9, 0,  //
@@ -274,12 +243,12 @@ TEST(Channel, ModifyEdgeFillsTheInsideOnly)
                                  9, 255, 255, 9, 0,  //
                                  0, 9, 9, 9,   0,  //
                                  0, 0, 0, 0,   0},
-                           grid(ch), 5));
+                           pixelsOf(ch), 5));
 
     // A routine that clears pixels does not shift the edge of later ones.
-    load(ch, 3, 3, {5, 5, 5, 5, 5, 5, 5, 5, 5});
+    loadPixels(ch, 3, 3, {5, 5, 5, 5, 5, 5, 5, 5, 5});
     ch.modifyEdge(box(0, 0, 3, 3), [](uint8_t* p, bool edge) { *p = edge ? 0 : 1; });
-    EXPECT_TRUE(gridsEqual(Bytes{0, 0, 0, 0, 1, 0, 0, 0, 0}, grid(ch), 3));
+    EXPECT_TRUE(gridsEqual(Bytes{0, 0, 0, 0, 1, 0, 0, 0, 0}, pixelsOf(ch), 3));
 }
 
 TEST(Channel, MakeInflateKinds)
@@ -290,26 +259,26 @@ TEST(Channel, MakeInflateKinds)
                     0, 0, 0, 0, 0,  //
                     0, 0, 0, 0, 0};
     TChannel ch;
-    load(ch, 5, 5, dot);
+    loadPixels(ch, 5, 5, dot);
     ch.makeInflate(255, 128);
     EXPECT_TRUE(gridsEqual(Bytes{0, 0,   0,   0,   0,  //
                                  0, 128, 128, 128, 0,  //
                                  0, 128, 255, 128, 0,  //
                                  0, 128, 128, 128, 0,  //
                                  0, 0,   0,   0,   0},
-                           grid(ch), 5));
+                           pixelsOf(ch), 5));
 
-    load(ch, 5, 5, dot);
+    loadPixels(ch, 5, 5, dot);
     ch.makeInflateAA(255);
     EXPECT_TRUE(gridsEqual(Bytes{0, 0,  0,   0,  0,  //
                                  0, 42, 84,  42, 0,  //
                                  0, 84, 255, 84, 0,  //
                                  0, 42, 84,  42, 0,  //
                                  0, 0,  0,   0,  0},
-                           grid(ch), 5));
+                           pixelsOf(ch), 5));
 
     // A one-pixel notch gains on every side it touches; the border clips growth.
-    load(ch, 4, 3,
+    loadPixels(ch, 4, 3,
          {1, 0, 1, 0,  //
           1, 1, 1, 0,  //
           0, 0, 0, 0});
@@ -317,11 +286,11 @@ TEST(Channel, MakeInflateKinds)
     EXPECT_TRUE(gridsEqual(Bytes{255, 168, 255, 84,  //
                                  255, 255, 255, 84,  //
                                  84,  84,  84,  42},
-                           grid(ch), 4));
+                           pixelsOf(ch), 4));
 
-    load(ch, 3, 2, {0, 3, 0, 9, 0, 0});
+    loadPixels(ch, 3, 2, {0, 3, 0, 9, 0, 0});
     ch.makeInflateNA(200);
-    EXPECT_TRUE(gridsEqual(Bytes{0, 200, 0, 200, 0, 0}, grid(ch), 3));
+    EXPECT_TRUE(gridsEqual(Bytes{0, 200, 0, 200, 0, 0}, pixelsOf(ch), 3));
 }
 
 TEST(Channel, ExchangeablePut)

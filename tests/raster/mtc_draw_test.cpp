@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
-using testsupport::gridsEqual;
 using Pixels = std::vector<uint32_t>;
+
+using namespace testsupport;
 
 namespace {
 
@@ -20,19 +22,11 @@ TMTC filled(int w, int h, uint32_t v)
     return tc;
 }
 
-Pixels grid(const TMTC& tc)
-{
-    Pixels out;
-    for (int y = 0; y < tc.m_dwHeight; ++y)
-        for (int x = 0; x < tc.m_dwWidth; ++x) out.push_back(tc.getColor(x, y));
-    return out;
-}
-
 // The blue bytes only: the coverage of a white draw over black.
 Pixels blue(const TMTC& tc)
 {
     Pixels out;
-    for (uint32_t p : grid(tc)) out.push_back(p & 255);
+    for (uint32_t p : pixelsOf(tc)) out.push_back(p & 255);
     return out;
 }
 
@@ -41,16 +35,6 @@ void recordWeight(psBGRA p, uint32_t, uint32_t w) { p->all = 0xFF000000u | w; }
 
 // Stores the colour and counts the visits in the alpha byte.
 void countVisit(psBGRA p, uint32_t c, uint32_t) { p->all = (c & 0x00FFFFFFu) | uint32_t(p->A + 1) << 24; }
-
-sBox box(int x, int y, int w, int h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
-}
 
 struct PutGuard {
     ~PutGuard() { TrueCnvs::setExPutProc(nullptr); }
@@ -68,7 +52,7 @@ TEST(MtcDraw, IntegerLineRampsTheOpacity)
         B,     B,      W | 127, W | 191, B,  //
         B,     B,      B,       B,       W | 255,
     };
-    EXPECT_TRUE(gridsEqual(expected, grid(tc), 5));
+    EXPECT_TRUE(gridsEqual(expected, pixelsOf(tc), 5));
 
     // Run backwards, the truncations towards zero pick other pixels and
     // opacities: the line is not its own mirror.
@@ -79,12 +63,12 @@ TEST(MtcDraw, IntegerLineRampsTheOpacity)
         B,     W | 64, W | 128, B,       B,  //
         B,     B,      B,       W | 192, W | 255,
     };
-    EXPECT_TRUE(gridsEqual(backwards, grid(back), 5));
+    EXPECT_TRUE(gridsEqual(backwards, pixelsOf(back), 5));
 
     // A single point.
     TMTC dot = filled(2, 2, kBlank);
     mtcDraw::drawLine(dot, 1, 1, 9, 1, 1, 200, 0, recordWeight);
-    EXPECT_TRUE(gridsEqual(Pixels{B, B, B, W | 9}, grid(dot), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{B, B, B, W | 9}, pixelsOf(dot), 2));
 }
 
 TEST(MtcDraw, IntegerLineClippedKeepsItsRamp)
@@ -93,12 +77,12 @@ TEST(MtcDraw, IntegerLineClippedKeepsItsRamp)
     TMTC tc = filled(4, 1, kBlank);
     mtcDraw::drawLine(tc, -4, 0, 0, 4, 0, 8, 0, recordWeight);
     const uint32_t W = 0xFF000000u;
-    EXPECT_TRUE(gridsEqual(Pixels{W | 4, W | 5, W | 6, W | 7}, grid(tc), 4));
+    EXPECT_TRUE(gridsEqual(Pixels{W | 4, W | 5, W | 6, W | 7}, pixelsOf(tc), 4));
 
     // Ends far outside, as a hostile stream may give: only the steps inside are walked.
     TMTC far = filled(3, 2, kBlank);
     mtcDraw::drawLine(far, -2000000000, 1, 0, 2000000000, 1, 255, 0, recordWeight);
-    EXPECT_TRUE(gridsEqual(Pixels{kBlank, kBlank, kBlank, W | 127, W | 127, W | 127}, grid(far), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{kBlank, kBlank, kBlank, W | 127, W | 127, W | 127}, pixelsOf(far), 3));
     mtcDraw::drawLine(far, INT32_MIN, INT32_MIN, 0, INT32_MAX, INT32_MAX, 255, 0, recordWeight);
 }
 
@@ -109,11 +93,11 @@ TEST(MtcDraw, FrameDrawsEachPixelOnce)
 
     TMTC one = filled(3, 3, kBlank);
     mtcDraw::frameBox(one, box(1, 1, 1, 1), TL, BR, 255, countVisit);
-    EXPECT_TRUE(gridsEqual(Pixels{B, B, B, B, once(TL), B, B, B, B}, grid(one), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{B, B, B, B, once(TL), B, B, B, B}, pixelsOf(one), 3));
 
     TMTC two = filled(2, 2, kBlank);
     mtcDraw::frameBox(two, box(0, 0, 2, 2), TL, BR, 255, countVisit);
-    EXPECT_TRUE(gridsEqual(Pixels{once(TL), once(BR), once(TL), once(BR)}, grid(two), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{once(TL), once(BR), once(TL), once(BR)}, pixelsOf(two), 2));
 
     TMTC big = filled(5, 4, kBlank);
     mtcDraw::frameBox(big, box(0, 0, 4, 3), TL, BR, 255, countVisit);
@@ -123,18 +107,18 @@ TEST(MtcDraw, FrameDrawsEachPixelOnce)
         once(TL), once(BR), once(BR), once(BR), B,  //
         B,        B,        B,        B,        B,
     };
-    EXPECT_TRUE(gridsEqual(expected, grid(big), 5));
+    EXPECT_TRUE(gridsEqual(expected, pixelsOf(big), 5));
 
     // One pixel high: a single line in the top-left colour.
     TMTC flat = filled(3, 1, kBlank);
     mtcDraw::frameBox(flat, box(0, 0, 3, 1), TL, BR, 255, countVisit);
-    EXPECT_TRUE(gridsEqual(Pixels{once(TL), once(TL), once(TL)}, grid(flat), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{once(TL), once(TL), once(TL)}, pixelsOf(flat), 3));
 
     // Empty or far-away boxes draw nothing.
     TMTC none = filled(2, 2, kBlank);
     mtcDraw::frameBox(none, box(0, 0, 0, 3), TL, BR, 255, countVisit);
     mtcDraw::frameBox(none, box(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX), TL, BR, 255, countVisit);
-    EXPECT_TRUE(gridsEqual(Pixels(4, B), grid(none), 2));
+    EXPECT_TRUE(gridsEqual(Pixels(4, B), pixelsOf(none), 2));
 }
 
 TEST(MtcDraw, TextBoxFillsThenOutlines)
@@ -150,7 +134,7 @@ TEST(MtcDraw, TextBoxFillsThenOutlines)
         E, E, E, 0,  //
         0, 0, 0, 0,
     };
-    EXPECT_TRUE(gridsEqual(expected, grid(tc), 4));
+    EXPECT_TRUE(gridsEqual(expected, pixelsOf(tc), 4));
 
     TMTC edge = filled(3, 3, 0xFF000000u);
     mtcDraw::drawEdge(edge, 0x000000AAu, 0x000000BBu, 255);
@@ -244,7 +228,7 @@ TEST(MtcDraw, DiscGoesThroughTheImagePut)
     TMTC tc = filled(4, 4, 0);
     mtcDraw::exDrawCircle(tc, 2.0f, 2.0f, 1.0f, 0xFFFFFF, 1.0f, true, false);
     EXPECT_EQ(visits, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
-    EXPECT_TRUE(gridsEqual(Pixels(16, 0), grid(tc), 4));
+    EXPECT_TRUE(gridsEqual(Pixels(16, 0), pixelsOf(tc), 4));
     // Far beyond the image: nothing to visit.
     mtcDraw::exDrawCircle(tc, -1e30f, 1e30f, 1e30f, 0xFFFFFF, 1.0f, true, true);
 }

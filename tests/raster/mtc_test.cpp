@@ -7,55 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/debug_out.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
-using testsupport::gridsEqual;
 using Pixels = std::vector<uint32_t>;
 using Bytes = std::vector<uint8_t>;
 
+using namespace testsupport;
+
 namespace {
-
-void load(TMTC& tc, int w, int h, const Pixels& px)
-{
-    ASSERT_TRUE(tc.Resize(w, h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) tc.seekBGRA(x, y)->all = px[y * w + x];
-}
-
-Pixels grid(const TMTC& tc)
-{
-    Pixels out;
-    for (int y = 0; y < tc.m_dwHeight; ++y)
-        for (int x = 0; x < tc.m_dwWidth; ++x) out.push_back(tc.getColor(x, y));
-    return out;
-}
-
-sBox box(int x, int y, int w, int h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
-}
-
-sRect rect(int x0, int y0, int x1, int y1)
-{
-    sRect r{};
-    r.x0 = x0;
-    r.y0 = y0;
-    r.x1 = x1;
-    r.y1 = y1;
-    return r;
-}
-
-struct DebugLines {
-    std::vector<std::string> lines;
-    exUtils::DebugSink old;
-    DebugLines() { old = exUtils::setDebugSink([this](const std::string& s) { lines.push_back(s); }); }
-    ~DebugLines() { exUtils::setDebugSink(old); }
-};
 
 }  // namespace
 
@@ -83,7 +43,7 @@ TEST(Mtc, StorageIsTopDownAndResizeKeepsOrReplaces)
 
     tc.fillAll(0x01020304);
     TMTC copy2(tc);
-    EXPECT_TRUE(gridsEqual(grid(tc), grid(copy2), 3));
+    EXPECT_TRUE(gridsEqual(pixelsOf(tc), pixelsOf(copy2), 3));
     EXPECT_FALSE(copy2.copyImage(&big));
 }
 
@@ -117,7 +77,7 @@ TEST(Mtc, ResizeLimits)
 TEST(Mtc, PixelAccess)
 {
     TMTC tc;
-    load(tc, 2, 2, {0xFF000000, 0x80FFFFFF, 0x00FF00FF, 0x40102030});
+    loadPixels(tc, 2, 2, {0xFF000000, 0x80FFFFFF, 0x00FF00FF, 0x40102030});
     EXPECT_TRUE(tc.setColor(0, 0, 0x12FFFFFF, 128));
     EXPECT_EQ(tc.getColor(0, 0), 0xFF808080u);
     EXPECT_FALSE(tc.setColor(2, 0, 0, 255));
@@ -143,7 +103,7 @@ TEST(Mtc, PixelAccess)
     EXPECT_EQ(seen.r, 228u);
     EXPECT_EQ(seen.g, 228u);
 
-    load(tc, 1, 1, {0x40000000});
+    loadPixels(tc, 1, 1, {0x40000000});
     tc.zb11_PixelPut(0, 0, 0xFFFFFFFF, 128);
     EXPECT_EQ(tc.getColor(0, 0), 0x407F7F7Fu);
     tc.zb11_PixelPut(1, 0, 0xFFFFFFFF, 255);  // outside: nothing
@@ -168,13 +128,13 @@ TEST(Mtc, Fills)
     EXPECT_TRUE(gridsEqual(Pixels{1, 1, 2, 2, 1,  //
                                   1, 1, 2, 2, 1,  //
                                   2, 2, 1, 1, 2},
-                           grid(tc), 5));
+                           pixelsOf(tc), 5));
     sBox part = box(3, 1, 9, 9);
     ASSERT_TRUE(tc.fillCheckBoard(part, sSize{0, -4}, 7, 8));  // sides below 1 count as 1
     EXPECT_TRUE(gridsEqual(Pixels{1, 1, 2, 2, 1,  //
                                   1, 1, 2, 7, 8,  //
                                   2, 2, 1, 8, 7},
-                           grid(tc), 5));
+                           pixelsOf(tc), 5));
 
     tc.fillAll(0x80000000);
     sBox b = box(-1, 1, 3, 5);
@@ -191,7 +151,7 @@ TEST(Mtc, Fills)
     EXPECT_TRUE(gridsEqual(Pixels{0x80000000, 0x80000000, 0x80005600, 0x807F7F7F, 0x12345678,  //
                                   0x80808080, 0x80808080, 0x80000000, 0x80000000, 0x80000000,  //
                                   0x80808080, 0x80808080, 0xFF000000, 0x80000000, 0x80000000},
-                           grid(tc), 5));
+                           pixelsOf(tc), 5));
     sBox outside = box(5, 0, 2, 2);
     EXPECT_FALSE(tc.fillBox(outside, 0));
     sBox hostile = box(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
@@ -201,45 +161,45 @@ TEST(Mtc, Fills)
 TEST(Mtc, TransparencyOverBackgrounds)
 {
     TMTC tc;
-    load(tc, 4, 1, {0x00000000, 0x7F000000, 0xFF123456, 0x33000064});
+    loadPixels(tc, 4, 1, {0x00000000, 0x7F000000, 0xFF123456, 0x33000064});
     TMTC check(tc);
 
     sRect r = rect(-2, 0, 9, 9);
     ASSERT_TRUE(tc.mixInvFill(r, 0xEEFFFFFF));
-    EXPECT_TRUE(gridsEqual(Pixels{0xEEFFFFFF, 0xEE808080, 0xFF123456, 0xEECCCCE0}, grid(tc), 4));
+    EXPECT_TRUE(gridsEqual(Pixels{0xEEFFFFFF, 0xEE808080, 0xFF123456, 0xEECCCCE0}, pixelsOf(tc), 4));
 
     // Cell index truncates towards zero, so the cells next to cp.x are twice as wide.
     check.fillAll(0);
     sRect r2 = rect(0, 0, 4, 1);
     ASSERT_TRUE(check.mixInvCheckBoard(r2, TPoint{1, 0}, sSize{2, 2}, 0xFF111111, 0xFF222222));
-    EXPECT_TRUE(gridsEqual(Pixels{0xFF111111, 0xFF111111, 0xFF111111, 0xFF222222}, grid(check), 4));
+    EXPECT_TRUE(gridsEqual(Pixels{0xFF111111, 0xFF111111, 0xFF111111, 0xFF222222}, pixelsOf(check), 4));
 
-    load(tc, 4, 1, {0x00000000, 0x7F000000, 0xFF123456, 0x33000064});
+    loadPixels(tc, 4, 1, {0x00000000, 0x7F000000, 0xFF123456, 0x33000064});
     tc.convert32to24(0x00FFFFFF);
-    EXPECT_TRUE(gridsEqual(Pixels{0xFFFFFFFF, 0xFF808080, 0xFF123456, 0xFFCCCCE0}, grid(tc), 4));
+    EXPECT_TRUE(gridsEqual(Pixels{0xFFFFFFFF, 0xFF808080, 0xFF123456, 0xFFCCCCE0}, pixelsOf(tc), 4));
 }
 
 TEST(Mtc, CopiesFromImagesAndChannels)
 {
     TMTC src;
-    load(src, 3, 2, {1, 2, 3, 4, 5, 6});
+    loadPixels(src, 3, 2, {1, 2, 3, 4, 5, 6});
     TMTC dst(3, 3);
     dst.fillAll(0);
     ASSERT_TRUE(dst.copyArea(-1, 1, &src));
-    EXPECT_TRUE(gridsEqual(Pixels{0, 0, 0, 2, 3, 0, 5, 6, 0}, grid(dst), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{0, 0, 0, 2, 3, 0, 5, 6, 0}, pixelsOf(dst), 3));
     EXPECT_FALSE(dst.copyArea(3, 0, &src));
     EXPECT_FALSE(dst.copyArea(static_cast<const TMTC*>(nullptr), TPoint{0, 0}, box(0, 0, 1, 1)));
     dst.copyAreaNC(&src, box(1, 0, 2, 1));
     dst.copyAreaNC(&src, TPoint{0, 2}, box(0, 1, 1, 1));
-    EXPECT_TRUE(gridsEqual(Pixels{0, 2, 3, 2, 3, 0, 4, 6, 0}, grid(dst), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{0, 2, 3, 2, 3, 0, 4, 6, 0}, pixelsOf(dst), 3));
 
     // Overlapping copy within one image reads the source first, in both directions.
     TMTC self;
-    load(self, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
+    loadPixels(self, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8});
     ASSERT_TRUE(self.copyArea(&self, TPoint{1, 1}, box(0, 0, 3, 1)));
-    EXPECT_TRUE(gridsEqual(Pixels{1, 2, 3, 4, 5, 1, 2, 3}, grid(self), 4));
+    EXPECT_TRUE(gridsEqual(Pixels{1, 2, 3, 4, 5, 1, 2, 3}, pixelsOf(self), 4));
     ASSERT_TRUE(self.bltEx(&self, TPoint{0, 0}, box(1, 0, 3, 2), 255));
-    EXPECT_TRUE(gridsEqual(Pixels{2, 3, 4, 4, 1, 2, 3, 3}, grid(self), 4));
+    EXPECT_TRUE(gridsEqual(Pixels{2, 3, 4, 4, 1, 2, 3, 3}, pixelsOf(self), 4));
 
     // A bottom-up channel lands the right way up.
     TChannel ch(2, 2);
@@ -250,14 +210,14 @@ TEST(Mtc, CopiesFromImagesAndChannels)
     TMTC img(2, 2);
     img.fillAll(0x12345678);
     ASSERT_TRUE(img.copyArea(&ch, TPoint{0, 0}, box(0, 0, 2, 2)));
-    EXPECT_TRUE(gridsEqual(Pixels{0, 0xFF010101, 0xFFC8C8C8, 0}, grid(img), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{0, 0xFF010101, 0xFFC8C8C8, 0}, pixelsOf(img), 2));
     img.fillAll(0xFF000000);
     *ch.seek(0, 1) = 128;
     ASSERT_TRUE(img.copyArea(&ch, TPoint{0, 0}, box(0, 0, 2, 2), 0x00FF0000, stdPaint::putAlphaRGB));
-    EXPECT_TRUE(gridsEqual(Pixels{0xFF000000, 0xFF010000, 0xFF800000, 0xFF000000}, grid(img), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{0xFF000000, 0xFF010000, 0xFF800000, 0xFF000000}, pixelsOf(img), 2));
 
     TMTC luma;
-    load(luma, 3, 1, {0xFFFFFFFF, 0xFF00FF00, 0x000000FF});
+    loadPixels(luma, 3, 1, {0xFFFFFFFF, 0xFF00FF00, 0x000000FF});
     TChannel lch(2, 2);
     lch.PixelFill(9);
     luma.copyLumaTo(&lch);
@@ -268,21 +228,21 @@ TEST(Mtc, CopiesFromImagesAndChannels)
 TEST(Mtc, OpacityBlit)
 {
     TMTC src;
-    load(src, 2, 1, {0x10FFFFFF, 0x20000000});
+    loadPixels(src, 2, 1, {0x10FFFFFF, 0x20000000});
     TMTC dst;
-    load(dst, 3, 1, {0xF0000000, 0xF0000000, 0xF0FFFFFF});
+    loadPixels(dst, 3, 1, {0xF0000000, 0xF0000000, 0xF0FFFFFF});
     ASSERT_TRUE(src.bltEx(&dst, 1, 0, 255));  // exact copy, alpha included
-    EXPECT_TRUE(gridsEqual(Pixels{0xF0000000, 0x10FFFFFF, 0x20000000}, grid(dst), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{0xF0000000, 0x10FFFFFF, 0x20000000}, pixelsOf(dst), 3));
 
-    load(dst, 3, 1, {0xF0000000, 0xF0000000, 0xF0FFFFFF});
+    loadPixels(dst, 3, 1, {0xF0000000, 0xF0000000, 0xF0FFFFFF});
     ASSERT_TRUE(src.bltEx(&dst, 1, 0, 254));  // the target alpha stays
-    EXPECT_TRUE(gridsEqual(Pixels{0xF0000000, 0xF0FEFEFE, 0xF0010101}, grid(dst), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{0xF0000000, 0xF0FEFEFE, 0xF0010101}, pixelsOf(dst), 3));
 
-    load(dst, 3, 1, {0xF0FFFFFF, 0xF0000000, 0xF0FFFFFF});
+    loadPixels(dst, 3, 1, {0xF0FFFFFF, 0xF0000000, 0xF0FFFFFF});
     ASSERT_TRUE(src.bltEx(&dst, TPoint{-1, 0}, box(0, 0, 2, 1), 128));
-    EXPECT_TRUE(gridsEqual(Pixels{0xF07F7F7F, 0xF0000000, 0xF0FFFFFF}, grid(dst), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{0xF07F7F7F, 0xF0000000, 0xF0FFFFFF}, pixelsOf(dst), 3));
     ASSERT_TRUE(src.bltEx(&dst, 0, 0, 0));  // draws nothing, still clipped
-    EXPECT_TRUE(gridsEqual(Pixels{0xF07F7F7F, 0xF0000000, 0xF0FFFFFF}, grid(dst), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{0xF07F7F7F, 0xF0000000, 0xF0FFFFFF}, pixelsOf(dst), 3));
     EXPECT_FALSE(src.bltEx(&dst, 3, 0, 128));
     EXPECT_FALSE(src.bltEx(nullptr, 0, 0, 128));
 }
@@ -321,7 +281,7 @@ TEST(Mtc, MultiplyAddSubtractBlits)
     // Source: (B 128, G 255, R 0, alpha 0x33) and grey 64; destination
     // (B 200, G 100, R 50, alpha 0x80) everywhere. Target alpha is kept.
     TMTC src;
-    load(src, 2, 1, {0x3300FF80, 0xFF404040});
+    loadPixels(src, 2, 1, {0x3300FF80, 0xFF404040});
     using Blit = bool (TMTC::*)(TMTC*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t) const;
     struct Case {
         const char* what;
@@ -343,47 +303,47 @@ TEST(Mtc, MultiplyAddSubtractBlits)
     };
     for (const Case& c : cases) {
         TMTC dst;
-        load(dst, 3, 1, {D, D, D});
+        loadPixels(dst, 3, 1, {D, D, D});
         EXPECT_TRUE((src.*c.blit)(&dst, 0, 0, 2, 1, c.x, 0, c.alpha)) << c.what;
-        EXPECT_TRUE(gridsEqual(c.expected, grid(dst), 3)) << c.what;
+        EXPECT_TRUE(gridsEqual(c.expected, pixelsOf(dst), 3)) << c.what;
     }
 
     TMTC dst;
-    load(dst, 3, 1, {D, D, D});
+    loadPixels(dst, 3, 1, {D, D, D});
     ASSERT_TRUE(src.BltMul(&dst, 1, 0, 255));
     ASSERT_TRUE(src.BltAdd(&dst, 2, 0, 128));
     ASSERT_TRUE(src.BltSub(&dst, -1, 0, 255));
-    EXPECT_TRUE(gridsEqual(Pixels{0x80002488, 0x80006464, 0x800C9972}, grid(dst), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{0x80002488, 0x80006464, 0x800C9972}, pixelsOf(dst), 3));
     EXPECT_FALSE(src.BltSub(&dst, -2, 0, 255));
 }
 
 TEST(Mtc, VersionOneBlitsAndRowBlits)
 {
     TMTC src;
-    load(src, 2, 1, {0x11FFFFFF, 0x22000000});
+    loadPixels(src, 2, 1, {0x11FFFFFF, 0x22000000});
     TMTC dst;
-    load(dst, 2, 1, {0x40000000, 0x40FFFFFF});
+    loadPixels(dst, 2, 1, {0x40000000, 0x40FFFFFF});
     ASSERT_TRUE(src.zb11_Blt(&dst, 0, 0, 128));
-    EXPECT_TRUE(gridsEqual(Pixels{0x407F7F7F, 0x40808080}, grid(dst), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{0x407F7F7F, 0x40808080}, pixelsOf(dst), 2));
     ASSERT_TRUE(src.zb11_BltPart(&dst, 1, 0, 1, 1, 0, 0, 255));
-    EXPECT_TRUE(gridsEqual(Pixels{0x22000000, 0x40808080}, grid(dst), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{0x22000000, 0x40808080}, pixelsOf(dst), 2));
 
     auto invertRow = [](psBGRA d, const sBGRA* s, int32_t w, uint32_t alpha) {
         for (int32_t i = 0; i < w; ++i) d[i].all = (~s[i].all & 0x00FFFFFF) | (alpha << 24);
     };
     ASSERT_TRUE(src.bltPartEx(&dst, 0, 0, 2, 1, 1, 0, 0x5A, invertRow));
-    EXPECT_TRUE(gridsEqual(Pixels{0x22000000, 0x5A000000}, grid(dst), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{0x22000000, 0x5A000000}, pixelsOf(dst), 2));
 }
 
 TEST(Mtc, KeyColourBlit)
 {
     TMTC src;
-    load(src, 3, 1, {0x0000FF00, 0xFF00FF00, 0x80FF0000});
+    loadPixels(src, 3, 1, {0x0000FF00, 0xFF00FF00, 0x80FF0000});
     TMTC dst;
-    load(dst, 4, 1, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
+    loadPixels(dst, 4, 1, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
     // The key's alpha byte and the source alpha play no part in the test.
     ASSERT_TRUE(dst.bltWithKey(&src, 1, 0, 0x7700FF00, 255));
-    EXPECT_TRUE(gridsEqual(Pixels{0xFF000000, 0xFF000000, 0xFF000000, 0xFFFF0000}, grid(dst), 4));
+    EXPECT_TRUE(gridsEqual(Pixels{0xFF000000, 0xFF000000, 0xFF000000, 0xFFFF0000}, pixelsOf(dst), 4));
     ASSERT_TRUE(dst.bltWithKey(&src, TPoint{-2, 0}, 0x00000000, 128));
     EXPECT_EQ(dst.getColor(0, 0), 0xFF800000u);
     EXPECT_FALSE(dst.bltWithKey(&src, 4, 0, 0, 255));
@@ -392,13 +352,13 @@ TEST(Mtc, KeyColourBlit)
 TEST(Mtc, MixWithScalesTheDestinationAlphaFirst)
 {
     TMTC src;
-    load(src, 1, 1, {0x00123456});
+    loadPixels(src, 1, 1, {0x00123456});
     TMTC dst;
-    load(dst, 2, 1, {0xC8FFFFFF, 0xC8FFFFFF});
+    loadPixels(dst, 2, 1, {0xC8FFFFFF, 0xC8FFFFFF});
     EXPECT_FALSE(dst.mixWith(&src, TPoint{0, 0}, box(0, 0, 1, 1), 128, 0, stdPaint::putAlphaRGB));
-    EXPECT_TRUE(gridsEqual(Pixels{0xC8FFFFFF, 0xC8FFFFFF}, grid(dst), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{0xC8FFFFFF, 0xC8FFFFFF}, pixelsOf(dst), 2));
     ASSERT_TRUE(dst.mixWith(&src, TPoint{1, 0}, box(0, 0, 1, 1), 128, 255, stdPaint::putAlphaRGB));
-    EXPECT_TRUE(gridsEqual(Pixels{0xC8FFFFFF, 0x64123456}, grid(dst), 2));  // 200 * 128 / 255 = 100
+    EXPECT_TRUE(gridsEqual(Pixels{0xC8FFFFFF, 0x64123456}, pixelsOf(dst), 2));  // 200 * 128 / 255 = 100
 
     sBox b = box(0, 0, 1, 1);
     EXPECT_FALSE(dst.mixFill(b, 0, 0, 0, stdPaint::putAlphaRGB));
@@ -424,22 +384,22 @@ TEST(Mtc, MixWithTheGeneralMixer)
     normal.fnPut1 = stdPaint::putAlphaRGB;
     normal.fnPut2 = stdPaint::putAlphaRGB;
     TMTC src;
-    load(src, 1, 1, {0xFF640000});  // R 100, opaque
+    loadPixels(src, 1, 1, {0xFF640000});  // R 100, opaque
     TMTC dst;
-    load(dst, 2, 1, {0xFF0000C8, 0xFF0000C8});
+    loadPixels(dst, 2, 1, {0xFF0000C8, 0xFF0000C8});
     EXPECT_FALSE(dst.mixWithEx(&src, TPoint{0, 0}, box(0, 0, 1, 1), 255, 0, normal));
     // Opaque destination: half the source over it.
     ASSERT_TRUE(dst.mixWithEx(&src, TPoint{0, 0}, box(0, 0, 1, 1), 255, 128, normal));
     // Destination opacity 0: the colour is the source's share divided out again.
     ASSERT_TRUE(dst.mixWithEx(&src, TPoint{1, 0}, box(0, 0, 1, 1), 0, 128, normal));
-    EXPECT_TRUE(gridsEqual(Pixels{0xFF320063, 0x80630000}, grid(dst), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{0xFF320063, 0x80630000}, pixelsOf(dst), 2));
 
     // A transparent source still rewrites the colour unless mtfNopSrcTP is set.
-    load(dst, 2, 1, {0x80000064, 0x80000064});
+    loadPixels(dst, 2, 1, {0x80000064, 0x80000064});
     sBox b0 = box(0, 0, 1, 1), b1 = box(1, 0, 1, 1);
     ASSERT_TRUE(dst.mixFillEx(b0, 0x00FFFFFF, 255, 255, normal));
     sTCMixParam keep = normal;
     keep.flags = mtfNopSrcTP;
     ASSERT_TRUE(dst.mixFillEx(b1, 0x00FFFFFF, 255, 255, keep));
-    EXPECT_TRUE(gridsEqual(Pixels{0x80000063, 0x80000064}, grid(dst), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{0x80000063, 0x80000064}, pixelsOf(dst), 2));
 }

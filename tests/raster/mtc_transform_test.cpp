@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
-using testsupport::gridsEqual;
 using Pixels = std::vector<uint32_t>;
+
+using namespace testsupport;
 
 namespace {
 
@@ -28,24 +30,6 @@ TMTC filled(int w, int h, uint32_t v)
     TMTC tc(w, h);
     tc.fillAll(v);
     return tc;
-}
-
-Pixels grid(const TMTC& tc)
-{
-    Pixels out;
-    for (int y = 0; y < tc.m_dwHeight; ++y)
-        for (int x = 0; x < tc.m_dwWidth; ++x) out.push_back(tc.getColor(x, y));
-    return out;
-}
-
-sBox box(int x, int y, int w, int h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
 }
 
 const Pixels k3x2 = {P(1), P(2), P(3), P(4), P(5), P(6)};
@@ -69,13 +53,13 @@ TEST(MtcTransform, MirrorsInPlace)
     for (const Case& c : cases) {
         TMTC tc = image(3, 2, k3x2);
         EXPECT_TRUE(c.op(tc)) << c.name;
-        EXPECT_TRUE(gridsEqual(c.expected, grid(tc), 3)) << c.name;
+        EXPECT_TRUE(gridsEqual(c.expected, pixelsOf(tc), 3)) << c.name;
     }
 
     // Odd sizes: the middle column, row or pixel stays.
     TMTC sq = image(3, 3, {P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8), P(9)});
     mtcTransform::rot180(sq);
-    EXPECT_TRUE(gridsEqual(Pixels{P(9), P(8), P(7), P(6), P(5), P(4), P(3), P(2), P(1)}, grid(sq), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{P(9), P(8), P(7), P(6), P(5), P(4), P(3), P(2), P(1)}, pixelsOf(sq), 3));
 }
 
 TEST(MtcTransform, MirrorsOfABox)
@@ -87,22 +71,22 @@ TEST(MtcTransform, MirrorsOfABox)
     TMTC lr = image(4, 3, src);
     EXPECT_TRUE(mtcTransform::flipLR(lr, box(1, 0, 9, 9)));
     EXPECT_TRUE(gridsEqual(Pixels{P(1), P(4), P(3), P(2), P(5), P(8), P(7), P(6), P(9), P(12), P(11), P(10)},
-                           grid(lr), 4));
+                           pixelsOf(lr), 4));
 
     TMTC tb = image(4, 3, src);
     EXPECT_TRUE(mtcTransform::flipTB(tb, box(0, 1, 2, 2)));
     EXPECT_TRUE(gridsEqual(Pixels{P(1), P(2), P(3), P(4), P(9), P(10), P(7), P(8), P(5), P(6), P(11), P(12)},
-                           grid(tb), 4));
+                           pixelsOf(tb), 4));
 
     TMTC half = image(4, 3, src);
     EXPECT_TRUE(mtcTransform::rot180(half, box(1, 0, 3, 3)));
     EXPECT_TRUE(gridsEqual(Pixels{P(1), P(12), P(11), P(10), P(5), P(8), P(7), P(6), P(9), P(4), P(3), P(2)},
-                           grid(half), 4));
+                           pixelsOf(half), 4));
 
     TMTC out = image(4, 3, src);
     EXPECT_FALSE(mtcTransform::flipLR(out, box(4, 0, 2, 2)));
     EXPECT_FALSE(mtcTransform::rot180(out, box(0, 0, 0, 3)));
-    EXPECT_TRUE(gridsEqual(src, grid(out), 4));
+    EXPECT_TRUE(gridsEqual(src, pixelsOf(out), 4));
     TMTC empty;
     EXPECT_FALSE(mtcTransform::flipTB(empty));
 }
@@ -112,27 +96,27 @@ TEST(MtcTransform, TurnsIntoAnotherImage)
     const TMTC src = image(3, 2, k3x2);
     TMTC right = filled(2, 3, 0), left = filled(2, 3, 0), half = filled(3, 2, 0);
     EXPECT_TRUE(mtcTransform::FilterRotateRight(src, right));
-    EXPECT_TRUE(gridsEqual(Pixels{P(4), P(1), P(5), P(2), P(6), P(3)}, grid(right), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{P(4), P(1), P(5), P(2), P(6), P(3)}, pixelsOf(right), 2));
     EXPECT_TRUE(mtcTransform::FilterRotateLeft(src, left));
-    EXPECT_TRUE(gridsEqual(Pixels{P(3), P(6), P(2), P(5), P(1), P(4)}, grid(left), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{P(3), P(6), P(2), P(5), P(1), P(4)}, pixelsOf(left), 2));
     EXPECT_TRUE(mtcTransform::FilterRotate180(src, half));
-    EXPECT_TRUE(gridsEqual(Pixels{P(6), P(5), P(4), P(3), P(2), P(1)}, grid(half), 3));
+    EXPECT_TRUE(gridsEqual(Pixels{P(6), P(5), P(4), P(3), P(2), P(1)}, pixelsOf(half), 3));
 
     // Two pixels side by side turn right into a column with the first on top.
     TMTC col = filled(1, 2, 0);
     EXPECT_TRUE(mtcTransform::FilterRotateRight(image(2, 1, {P(1), P(2)}), col));
-    EXPECT_TRUE(gridsEqual(Pixels{P(1), P(2)}, grid(col), 1));
+    EXPECT_TRUE(gridsEqual(Pixels{P(1), P(2)}, pixelsOf(col), 1));
 
     // A destination of the wrong shape is refused untouched.
     TMTC wrong = filled(3, 2, 7);
     EXPECT_FALSE(mtcTransform::FilterRotateRight(src, wrong));
     EXPECT_FALSE(mtcTransform::FilterRotate180(src, right));
-    EXPECT_TRUE(gridsEqual(Pixels(6, 7), grid(wrong), 3));
+    EXPECT_TRUE(gridsEqual(Pixels(6, 7), pixelsOf(wrong), 3));
 
     // A square image turned into itself is read before it is written.
     TMTC self = image(2, 2, {P(1), P(2), P(3), P(4)});
     EXPECT_TRUE(mtcTransform::FilterRotateRight(self, self));
-    EXPECT_TRUE(gridsEqual(Pixels{P(3), P(1), P(4), P(2)}, grid(self), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{P(3), P(1), P(4), P(2)}, pixelsOf(self), 2));
 }
 
 TEST(MtcTransform, StretchNearestNeighbour)
@@ -150,16 +134,16 @@ TEST(MtcTransform, StretchNearestNeighbour)
     const Pixels doubled = {P(1), P(1), P(2), P(2), P(3), P(3)};
     Pixels twice = doubled;
     twice.insert(twice.end(), doubled.begin(), doubled.end());
-    EXPECT_TRUE(gridsEqual(twice, grid(wide), 6));
+    EXPECT_TRUE(gridsEqual(twice, pixelsOf(wide), 6));
     TMTC narrow = filled(2, 1, 0);
     EXPECT_TRUE(mtcTransform::stretchImage(narrow, image(4, 1, {P(1), P(2), P(3), P(4)}), box(0, 0, 2, 1),
                                            box(0, 0, 4, 1)));
-    EXPECT_TRUE(gridsEqual(Pixels{P(1), P(3)}, grid(narrow), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{P(1), P(3)}, pixelsOf(narrow), 2));
 
     // The scale comes from the clipped boxes.
     TMTC clipped = filled(2, 1, 0);
     EXPECT_TRUE(mtcTransform::stretchImage(clipped, image(2, 1, {P(1), P(2)}), box(-2, 0, 4, 1), box(0, 0, 2, 1)));
-    EXPECT_TRUE(gridsEqual(Pixels{P(1), P(2)}, grid(clipped), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{P(1), P(2)}, pixelsOf(clipped), 2));
 
     EXPECT_FALSE(mtcTransform::stretchImage(clipped, image(2, 1, {P(1), P(2)}), box(0, 0, 2, 1), box(2, 0, 2, 1)));
     EXPECT_FALSE(mtcTransform::stretchImage(clipped, image(2, 1, {P(1), P(2)}), box(0, 1, 2, 1), box(0, 0, 2, 1)));
@@ -171,10 +155,10 @@ TEST(MtcTransform, StretchFillsWholeBoxWhenTheStepRoundsUp)
     // out after 993 steps; the rest repeats the last pixel (rows and columns).
     TMTC row = filled(1000, 1, 0);
     EXPECT_TRUE(mtcTransform::stretchImage(row, image(1, 1, {P(7)}), box(0, 0, 1000, 1), box(0, 0, 1, 1)));
-    EXPECT_TRUE(gridsEqual(Pixels(1000, P(7)), grid(row), 100));
+    EXPECT_TRUE(gridsEqual(Pixels(1000, P(7)), pixelsOf(row), 100));
     TMTC column = filled(1, 1000, 0);
     EXPECT_TRUE(mtcTransform::stretchImage(column, image(1, 1, {P(7)}), box(0, 0, 1, 1000), box(0, 0, 1, 1)));
-    EXPECT_TRUE(gridsEqual(Pixels(1000, P(7)), grid(column), 100));
+    EXPECT_TRUE(gridsEqual(Pixels(1000, P(7)), pixelsOf(column), 100));
 }
 
 TEST(MtcTransform, RotatedBlitWithoutTurn)
@@ -190,7 +174,7 @@ TEST(MtcTransform, RotatedBlitWithoutTurn)
         P(10), P(11), P(12), O, O,  //
         O,     O,     O,     O, O,
     };
-    EXPECT_TRUE(gridsEqual(expected, grid(dest), 5));
+    EXPECT_TRUE(gridsEqual(expected, pixelsOf(dest), 5));
 
     // Source points left of or above the source are outside too, in the
     // colour that is set at the time.
@@ -199,7 +183,7 @@ TEST(MtcTransform, RotatedBlitWithoutTurn)
     EXPECT_TRUE(mtcTransform::BltRotationPart(src, part, TPoint{0, 0}, box(0, 0, 2, 2), 0.0f, 1.0f));
     TrueCnvs::outsideColor = TrueCnvs::kDefaultOutsideColor;
     const uint32_t Q = 0x12345678u;
-    EXPECT_TRUE(gridsEqual(Pixels{Q, Q, 0, 0, 0, Q, P(1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, grid(part), 5));
+    EXPECT_TRUE(gridsEqual(Pixels{Q, Q, 0, 0, 0, Q, P(1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, pixelsOf(part), 5));
 
     EXPECT_FALSE(mtcTransform::BltRotationPart(src, part, TPoint{0, 0}, box(5, 0, 2, 2), 0.0f, 1.0f));
     EXPECT_FALSE(mtcTransform::BltReversePart(src, part, TPoint{0, 0}, box(0, -3, 5, 3), 0.0f, 1.0f));
@@ -220,7 +204,7 @@ TEST(MtcTransform, RotatedBlitQuarterTurnAndMirror)
         B, D, D, O,  //
         A, C, C, O,
     };
-    EXPECT_TRUE(gridsEqual(expected, grid(turned), 4));
+    EXPECT_TRUE(gridsEqual(expected, pixelsOf(turned), 4));
 
     // Mirrored: the same picture reflected about the centre line of an even-width dest.
     TMTC mirrored = filled(4, 4, 0);
@@ -231,12 +215,12 @@ TEST(MtcTransform, RotatedBlitQuarterTurnAndMirror)
         O, D, D, B,  //
         O, C, C, A,
     };
-    EXPECT_TRUE(gridsEqual(reflected, grid(mirrored), 4));
+    EXPECT_TRUE(gridsEqual(reflected, pixelsOf(mirrored), 4));
 
     TMTC plain = filled(4, 2, 0);
     EXPECT_TRUE(mtcTransform::BltReverse(image(4, 2, {P(1), P(2), P(3), P(4), P(5), P(6), P(7), P(8)}), plain,
                                          TPoint{1, 0}, 0.0f, 1.0f));
-    EXPECT_TRUE(gridsEqual(Pixels{P(4), P(3), P(2), P(1), P(8), P(7), P(6), P(5)}, grid(plain), 4));
+    EXPECT_TRUE(gridsEqual(Pixels{P(4), P(3), P(2), P(1), P(8), P(7), P(6), P(5)}, pixelsOf(plain), 4));
 }
 
 TEST(MtcTransform, Reductions)
@@ -250,17 +234,17 @@ TEST(MtcTransform, Reductions)
     // Blocks of 3 by 3 (nx = ny = 2), the last column and row counted again at the edge.
     TMTC box3 = filled(2, 2, 0);
     EXPECT_TRUE(mtcTransform::FilterSmallen(src, box3));
-    EXPECT_TRUE(gridsEqual(Pixels{px(80, 50), px(80, 66), px(213, 116), px(213, 133)}, grid(box3), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{px(80, 50), px(80, 66), px(213, 116), px(213, 133)}, pixelsOf(box3), 2));
 
     // 4 by 4 samples at half-pixel steps: each 2 by 2 block four times.
     TMTC hq = filled(2, 2, 0);
     EXPECT_TRUE(mtcTransform::FilterSmallenHQ(src, hq));
-    EXPECT_TRUE(gridsEqual(Pixels{px(40, 25), px(40, 45), px(200, 105), px(200, 125)}, grid(hq), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{px(40, 25), px(40, 45), px(200, 105), px(200, 125)}, pixelsOf(hq), 2));
 
     // Only the asked part; clipped to dest.
     TMTC part = filled(2, 2, 7);
     EXPECT_TRUE(mtcTransform::FilterSmallenPart(src, part, 1, -1, 5, 5));
-    EXPECT_TRUE(gridsEqual(Pixels{7, px(80, 66), 7, px(213, 133)}, grid(part), 2));
+    EXPECT_TRUE(gridsEqual(Pixels{7, px(80, 66), 7, px(213, 133)}, pixelsOf(part), 2));
     EXPECT_FALSE(mtcTransform::FilterSmallenPart(src, part, 2, 0, 1, 1));
 
     // A larger destination repeats pixels; an empty one is refused.
