@@ -83,6 +83,11 @@ extern const SOldBltProcs oldBltNormal;
 // True for 0..21 exactly (no masking): the check of a mode read from a file,
 // an event packet or another process before it is stored in a layer.
 inline bool isLayerModeValid(int mode) { return mode >= 0 && mode < LM_MAX_NUM; }
+// The mode limited into 0..21, for the readers that clamp instead of refusing.
+inline TLayerMode clampLayerMode(int mode)
+{
+    return TLayerMode(mode < 0 ? 0 : (mode >= LM_MAX_NUM ? LM_MAX_NUM - 1 : mode));
+}
 
 // The row of mode & 127, or nullptr outside 0..21.
 const SLayerParam* getLayerModeInfo(int mode);

@@ -67,7 +67,9 @@ TEST_F(LayerStack, GroupQueries)
         int lvlmax = -9;
         EXPECT_EQ(mngr.countGroupMember(c.idx, true), c.members);
         EXPECT_EQ(mngr.findGroupParent(c.idx, lvlmax, true), c.parent);
-        if (c.parent >= 0) EXPECT_EQ(lvlmax, c.lvlmax);
+        if (c.parent >= 0) {
+            EXPECT_EQ(lvlmax, c.lvlmax);
+        }
         EXPECT_EQ(mngr.canGroupIn(c.idx, true), c.in);
         EXPECT_EQ(mngr.canGroupOut(c.idx, true), c.out);
         EXPECT_EQ(mngr.canBindBelow(c.idx), c.bindBelow);

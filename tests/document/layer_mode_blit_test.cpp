@@ -127,6 +127,9 @@ TEST(LayerModeBlit, ModeCheckForOutsideInput)
     EXPECT_FALSE(isLayerModeValid(22));
     EXPECT_FALSE(isLayerModeValid(-1));
     EXPECT_FALSE(isLayerModeValid(128));  // the table lookup would mask it to 0
+    EXPECT_EQ(clampLayerMode(22), LM_PINLIGHT);
+    EXPECT_EQ(clampLayerMode(-3), LM_MUL);
+    EXPECT_EQ(clampLayerMode(LM_DODGE), LM_DODGE);
 }
 
 }  // namespace
