@@ -34,6 +34,7 @@ TEST(LayerData, CreateLayerStartsFromTheModesNeutralColour)
     }
     CLayerData bad(0, false);
     EXPECT_FALSE(bad.createLayer(0, 10, LM_STD));
+    EXPECT_FALSE(bad.createLayer(40000, 10, LM_STD));
     EXPECT_FALSE(bad.createLayer(10, 10, LM_MAX_NUM));
     EXPECT_FALSE(bad.createLayer(10, 10, 128 + LM_STD));  // only 0..21 is stored
     EXPECT_EQ(bad.imageTC, nullptr);

@@ -120,6 +120,39 @@ TEST(LayerModeBlit, MixLayerTCMatchesTheLayersMixToEx)
     EXPECT_FALSE(mixLayerTC(&flat, &src, ld, 3, TPoint{0, 0}, box(0, 0, 16, 4)));
 }
 
+TEST(LayerModeBlit, ChooseLayerMixByVersion)
+{
+    struct Case {
+        int dst, src, ver;
+        bool shortcut;
+        uint32_t c0;
+        bsMixTypeFlag flags;
+    };
+    const Case cases[] = {
+        {LM_STD, LM_MUL, 1, false, 0xFFFFFF, mtfNeutral},
+        {LM_STD, LM_MUL, 2, true, 0xFFFFFF, mtfNeutral},
+        {LM_STD, LM_STD, 0x30002, false, 0x000000, mtfNopSrcTP},
+        {LM_STD, LM_STD, 0x30003, true, 0x000000, mtfNopSrcTP},
+        {LM_MUL, LM_SCR, 0x10001, false, 0xFFFFFF, mtfComplex | mtfNeutral | mtfNopSrcTP},
+        {LM_ADD, LM_OVLY, 3, false, 0x7F7F7F, mtfComplex | mtfInitGray | mtfNeutral},
+        {LM_SUB + 128, LM_SUB, 1, true, 0xFFFFFF, mtfNega | mtfNeutral},
+    };
+    for (const Case& c : cases) {
+        const SMixShortcut* sc = reinterpret_cast<const SMixShortcut*>(1);
+        sTCMixParam mix{};
+        ASSERT_TRUE(chooseLayerMix(c.dst, c.src, c.ver, sc, mix));
+        EXPECT_EQ(sc != nullptr, c.shortcut) << c.dst << " " << c.src << " " << c.ver;
+        EXPECT_EQ(mix.c0.all, c.c0) << c.dst << " " << c.src;
+        EXPECT_EQ(mix.flags, c.flags) << c.dst << " " << c.src;
+        EXPECT_EQ(mix.fnPut1, tblLayerParam[c.dst & 127].fnPut);
+        EXPECT_EQ(mix.fnPut2, tblLayerParam[c.src].fnPut);
+    }
+    const SMixShortcut* sc = nullptr;
+    sTCMixParam mix{};
+    EXPECT_FALSE(chooseLayerMix(LM_STD, 22, 3, sc, mix));
+    EXPECT_FALSE(chooseLayerMix(-1, LM_STD, 3, sc, mix));
+}
+
 TEST(LayerModeBlit, ModeCheckForOutsideInput)
 {
     EXPECT_TRUE(isLayerModeValid(0));
