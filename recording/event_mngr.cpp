@@ -1,6 +1,7 @@
 #include "recording/event_mngr.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -46,7 +47,7 @@ CEventMngr::CEventMngr(IEventMngrOwner* owner, uint32_t mlen, uint32_t usz)
     if (unitLen > 0) segs.reserve(std::max<uint64_t>((uint64_t(mlen) + unitLen - 1) / unitLen, 10));
 }
 
-CEventMngr::~CEventMngr() = default;
+CEventMngr::~CEventMngr() { std::free(packBuf); }
 
 void CEventMngr::setMaxLength(uint32_t len)
 {

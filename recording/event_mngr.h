@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "raster/ring_buf.h"
@@ -30,14 +31,11 @@
 #include "recording/event_enb_stat.h"
 #include "recording/event_packet_size.h"
 #include "recording/mem_seg.h"
+#include "recording/status_records.h"
 
 class CColorSlotGroup;
 class CMapDD;
-class CPenRender;
-class CPenRender5;
-class CToneMngr;
 class TStream;
-class TStroke;
 
 enum eEvStat : uint8_t {
     esNothing = 0,    // neither recording nor playing
@@ -55,6 +53,19 @@ public:
     virtual void* getStrokeMngr() = 0;
     virtual CPenRender* getActivePenRender() = 0;
     virtual CPenRender5* getActivePenRender5() = 0;
+
+    // What the status records read of the paper.
+    virtual TColor32 getCanvasColor() const = 0;  // m_canvascolor
+    virtual bool getVisCanvasCol() const = 0;     // bVisCanvasCol
+    virtual bool getVisBGPat() const = 0;         // bVisBGPat
+    virtual bool getEnbMask() const = 0;          // bEnbMask
+    virtual void getGradationFX(TPoint& p0, TPoint& p1) const = 0;
+    virtual void getGradType(evBrush::SGradAttr& attr) const = 0;
+    virtual int32_t ActiveLayer() const = 0;
+    virtual int32_t getActiveMaskIndex() const = 0;  // -1 when none
+    virtual IPenShapeObj* GetActivePenShapeObj() = 0;
+    virtual evBrush::ePaintLevel getActPaintLevel() const = 0;  // actPaintLevel
+    virtual bool switchPaintLevel(evBrush::ePaintLevel level) = 0;
 };
 
 class CEventMngr {
@@ -138,12 +149,49 @@ public:
     uint32_t saveDataAll(TStream& fio) const;
 
     // ---- status records
+    // The sets read the paper (ownerPaper), the stroke (ownerStroke), the
+    // renderers, the tone set and the gradient set (ownerGradMngr) through the
+    // interfaces of recording/brush_services.h; a missing source, a value that
+    // does not fit its field or a failed packet write fails the set, and the
+    // caller then writes no command packet. Tone and nib images go into the
+    // stream once and are named by serial afterwards (mapToneObj,
+    // mapPenShapeObj); undoing the unit that stored one forgets it.
+    //
     // Builds the record afresh into the given buffer: 0 built (write when it
     // differs from the cache), 1 built (write in any case), 2 cannot build.
     using TStatusBuilder = std::function<int(void* rec)>;
     // 0 unchanged, 1 written (or only cached while not recording), 2 failure.
     int writeStatusIfChanged(uint8_t code, void* cache, uint32_t len, const TStatusBuilder& builder);
     bool writeControlStatus();
+    // Control status, then codes 2, 3, 4, 5, 8, the tone record and the
+    // gradient group. The target record (8) is written every time.
+    bool writeBasicStatus();
+    // Basic status, 13, 16, 17, 18, then the engine-4 and engine-5 sets.
+    bool writeAllStatus();
+    // What a stroke's begin needs at the paper's paint level: zB2 basic status
+    // and 13, 16, 17, 18; zB4 basic status, 17 and the engine-4 set; zB5 basic
+    // status, 17 and the engine-5 set.
+    bool writeStrokeStatus(evBrush::ePaintLevel level);
+    // Engine sets: 48, 50, 52, 53, nib, 56, 57, 58, 60 and 64, 65, 66, 67, nib,
+    // 68, 69, 70, 71.
+    bool writePen4Status();
+    bool writePen5Status();
+    // The font records, written on every call.
+    bool writeFontAttr(const SLogFontW* lf, uint16_t spac, uint16_t lead);
+    bool writeFontText(const char16_t* text);
+    // The gradient group (code 40): 0 nothing to write, 1 written, 2 failure.
+    int writeGradGroup(bool force);
+    // The tone record (36 or 37) and the nib record of one engine (44 or 45,
+    // 74 or 75): 0, 1 or 2 as writeStatusIfChanged.
+    int writeToneStatus();
+    int writePenShapeStatus(bool engine5);
+    // The colour-range selection's parameters (code 136), no cache: the
+    // header with cnt = count, then the count colour entries.
+    bool writeColorRange(const SColorMask& cm, const SPicCol* cols, uint32_t count);
+    // Information records (group 1) in the open unit.
+    bool writeInfo(uint8_t code, const void* data, uint32_t len);
+    bool writeInfoSysTime();
+    bool writeInfoAll();
 
     // ---- the segment list
     int32_t Count() const { return int32_t(segs.size()); }
@@ -178,6 +226,41 @@ public:
     uint32_t eventCnt;
     bEvEnbF evEnbStat;
     SEvAppStat appStat;
+    CGradMngr* ownerGradMngr = nullptr;  // the main window's gradient set
+
+    // The last written copy of each status record.
+    SEvPaperColor paperColor{};
+    SEvBgColor bgColor{};
+    SEvGradPos gradPos{};
+    SEvGradType gradType{};
+    SEvTrgtObj trgtObj{};
+    SEvFlags evFlags{};
+    SEvPenFlags penFlags{};
+    SEvPenAttr penAttr{};
+    SEvPenSize penSize{};
+    SEvPenEffect penEffect{};
+    SEvFontAttrA fontAttrA{};
+    std::u16string fontText;  // with its terminating zero
+    SEvFontAttr fontAttr{};
+    SEvToneID toneCache{};
+    SEvPen4Map pen4Map{};
+    SEvPen4Color pen4Color{};
+    SEvPen4Param pen4Param{};
+    SEvPen4Attr pen4Attr{};
+    SEvPen4ShapeID pen4ShapeID{};
+    SEvPen4RenderMode pen4RenderMode{};
+    SEvPen4RenderParam pen4RenderParam{};
+    SEvPen4RenderOpt pen4RenderOpt{};
+    SEvPen4StrokeParam pen4StrokeParam{};
+    SEvPen5Map pen5Map{};
+    SEvPen5Color pen5Color{};
+    SEvPen5Param pen5Param{};
+    SEvPen5Attr pen5Attr{};
+    SEvPen5ShapeID pen5ShapeID{};
+    SEvPen5RenderMode pen5RenderMode{};
+    SEvPen5RenderParam pen5RenderParam{};
+    SEvPen5RenderOpt pen5RenderOpt{};
+    SEvPen5StrokeParam pen5StrokeParam{};
 
 private:
     void freeSegments();
@@ -185,7 +268,25 @@ private:
     bool appendSegment();
     bool walkUnitObjects(uint32_t start, uint32_t len, bool forget);
     bool readSerial(uint32_t payloadPos, uint32_t& serial) const;
+    // A status step of the basic and engine sets: false for a failure.
+    template <class Rec, class Fn>
+    bool statusStep(uint8_t code, Rec& cache, Fn&& build, bool always = false);
+    // An image packet: head (headLen bytes, its three 32-bit sizes at
+    // sizeOfs filled here), then the packed pixels of ch; maps the serial to
+    // the packet's position. 1 written, 2 failure.
+    int writeImagePacket(uint8_t code, void* head, uint32_t headLen, uint32_t sizeOfs, const TChannel* ch,
+                         uint32_t serial, CMapDD& map);
+    bool readStrokeParam(evBrush::ePaintLevel level, evBrush::SStrokeParam& p);
+    // One engine's set; Render is CPenRender or CPenRender5, StrokeRec the
+    // engine's stroke parameter record.
+    template <class Render, class StrokeRec>
+    bool writePenSet(const Render& r, bool engine5, SEvPen4Map& map, SEvPen4Color& color, SEvPen4Param& param,
+                     SEvPen4Attr& attr, SEvPen4RenderMode& mode, SEvPen4RenderParam& rparam, SEvPen4RenderOpt& opt,
+                     StrokeRec& stroke);
 
     std::vector<std::unique_ptr<CMemSeg>> segs;
     uint32_t maxLength;
+    // The packer's work buffer (std::malloc), grown when needed.
+    void* packBuf = nullptr;
+    size_t packBufSize = 0;
 };
