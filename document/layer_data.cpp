@@ -11,7 +11,6 @@ namespace {
 
 // Program-wide: never reset, so ids stay unique for the whole run.
 int32_t g_nextUniqueID = 0;
-TLayerUndoFactory g_undoFactory = nullptr;
 
 uint32_t clockMillis()
 {
@@ -32,19 +31,10 @@ sBox makeBox(int32_t x, int32_t y, int32_t w, int32_t h)
 
 }  // namespace
 
-TLayerUndoFactory setLayerUndoFactory(TLayerUndoFactory factory)
-{
-    const TLayerUndoFactory old = g_undoFactory;
-    g_undoFactory = factory;
-    return old;
-}
-
-TLayerUndoFactory layerUndoFactory() { return g_undoFactory; }
-
 CLayerData::CLayerData(int32_t idx, bool undo) : index(idx), uniqueID(g_nextUniqueID++)
 {
     exUtils::initRand(dizRand, clockMillis(), 0, 255);
-    if (undo && g_undoFactory) undoMngr = g_undoFactory(kUndoMax, kUndoMax);
+    if (undo) undoMngr = std::make_unique<CUndoMngr>(kUndoMax, kUndoMax);
 }
 
 CLayerData::~CLayerData()

@@ -19,11 +19,12 @@
 #include <memory>
 
 #include "document/layer_attr.h"
-#include "document/layer_undo_seam.h"
+#include "document/undo_mngr.h"
+#include "document/undo_object.h"
 #include "raster/block_vmtc.h"
 #include "raster/mtc.h"
 
-class CLayerData : public SLayerAttr {
+class CLayerData : public SLayerAttr, public CUndoObject {
 public:
     static constexpr int32_t kMaxGroupLevel = 250;
     static constexpr int32_t kUndoMax = 8;
@@ -35,12 +36,11 @@ public:
     CBlockVMTC* imageTC = nullptr;
     TMTC* previewTC = nullptr;
     int32_t previewPos = 0;
-    std::unique_ptr<ILayerUndo> undoMngr;
+    std::unique_ptr<CUndoMngr> undoMngr;
 
-    // undo: give the layer its own image history (8 undo, 8 redo), when an
-    // undo factory is installed.
+    // undo: give the layer its own image history (8 undo, 8 redo).
     CLayerData(int32_t idx, bool undo);
-    ~CLayerData();
+    ~CLayerData() override;
     CLayerData(const CLayerData&) = delete;
     CLayerData& operator=(const CLayerData&) = delete;
 
@@ -109,7 +109,7 @@ public:
     bool doUndo(TMTC* view, sBox& r);
     bool doRedo(TMTC* view, sBox& r);
     // Image bytes plus thumbnail bytes.
-    int64_t calcMemSize() const;
+    int64_t calcMemSize() const override;
 
     // ---- flat images ----
     // Straight copy of the image (or its box) into dst at the same coordinates.

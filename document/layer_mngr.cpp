@@ -559,6 +559,12 @@ int64_t CLayerMngr::calcMemSize() const
     return n;
 }
 
+void CLayerMngr::takeOutLayersAbove(int32_t idx)
+{
+    while (getLayerCount() > std::max(idx + 1, 0)) m_list.pop_back();
+    chkCurIndex();
+}
+
 bool CLayerMngr::stepUndo(ILayerStackUndo* um, bool redo, int32_t& idx, sRect& rect, uint32_t& ut)
 {
     SLayerUndoTop top;

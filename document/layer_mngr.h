@@ -20,8 +20,9 @@
 
 #include "document/layer_data.h"
 #include "document/layer_undo_seam.h"
+#include "document/undo_object.h"
 
-class CLayerMngr {
+class CLayerMngr : public CUndoObject {
 public:
     static constexpr int32_t kLimitNum = 10000;
 
@@ -34,7 +35,7 @@ public:
 
     // limit: the list's initial capacity only.
     explicit CLayerMngr(int32_t limit);
-    ~CLayerMngr();
+    ~CLayerMngr() override;
     CLayerMngr(const CLayerMngr&) = delete;
     CLayerMngr& operator=(const CLayerMngr&) = delete;
 
@@ -142,7 +143,10 @@ public:
     bool hasUndoMngr() const;
     void freeUndoMngrAll();
     int64_t calcUndoMemSize() const;
-    int64_t calcMemSize() const;
+    int64_t calcMemSize() const override;
+    // A stack kept by an undo record lets go of its layers above idx (they
+    // are back in the document) without freeing them.
+    void takeOutLayersAbove(int32_t idx) override;
     // One document undo (redo) step of a layer record: idx receives the
     // layer's position, rect the record's rectangle, ut its update flags.
     bool doUndo(ILayerStackUndo* um, int32_t& idx, sRect& rect, uint32_t& ut);

@@ -220,69 +220,45 @@ TEST(LayerData, MixToExKeepsAlphaAndSkipsTransparentSourceAtVersion3)
     EXPECT_FALSE(ld.mixToEx(&view, TPoint{0, 0}, box(0, 0, 2, 1), 0x30003));
 }
 
-// Records what a layer asks of its own history.
-class FakeLayerUndo : public ILayerUndo {
-public:
-    static inline std::vector<std::pair<int32_t, int32_t>> pushes;  // (index, id)
-    int32_t records = 0;
-    bool canUndo() const override { return records > 0; }
-    bool canRedo() const override { return false; }
-    int32_t cleanAll() override { return std::exchange(records, 0); }
-    int64_t getUsedMemSize() const override { return records * 4096; }
-    bool pushUndo(int32_t idx, int32_t id, CBlockVMTC*, sBox&) override
-    {
-        pushes.emplace_back(idx, id);
-        ++records;
-        return true;
-    }
-    bool popUndo(CBlockVMTC* tc, sBox& b) override
-    {
-        if (records == 0) return false;
-        --records;
-        b = box(0, 0, 2, 2);
-        tc->maskImage(b, 0xFFFFFFFFu, 0xFFABCDEFu);
-        return true;
-    }
-    bool popRedo(CBlockVMTC*, sBox&) override { return false; }
-    void copy(const ILayerUndo& src) override { records = static_cast<const FakeLayerUndo&>(src).records; }
-};
-
-std::unique_ptr<ILayerUndo> makeFake(int32_t undo, int32_t redo)
+TEST(LayerData, OwnHistoryUndoesAndRedoesItsImage)
 {
-    EXPECT_EQ(undo, 8);
-    EXPECT_EQ(redo, 8);
-    return std::make_unique<FakeLayerUndo>();
-}
-
-TEST(LayerData, OwnHistoryGoesThroughTheInstalledManager)
-{
-    CLayerData none(0, true);
-    EXPECT_FALSE(none.hasUndo());  // no manager installed
-
-    const TLayerUndoFactory old = setLayerUndoFactory(makeFake);
-    CLayerData ld(6, true);
     CLayerData plain(0, false);
-    setLayerUndoFactory(old);
-    ASSERT_TRUE(ld.hasUndo());
     EXPECT_FALSE(plain.hasUndo());
-    ASSERT_TRUE(ld.createLayer(40, 40, LM_STD));
-    FakeLayerUndo::pushes.clear();
-    EXPECT_TRUE(ld.pushImageAll());
-    ASSERT_EQ(FakeLayerUndo::pushes.size(), 1u);
-    EXPECT_EQ(FakeLayerUndo::pushes[0].first, 6);
-    EXPECT_EQ(FakeLayerUndo::pushes[0].second, ld.uniqueID);
-    EXPECT_TRUE(ld.canUndo());
-    EXPECT_EQ(ld.calcUndoMemSize(), 4096);
+    EXPECT_FALSE(plain.pushImageAll());
 
-    TMTC view(4, 4);
+    CLayerData ld(6, true);
+    ASSERT_TRUE(ld.hasUndo());
+    EXPECT_EQ(ld.undoMngr->undoMaxCnt, 8);
+    EXPECT_EQ(ld.undoMngr->redoMaxCnt, 8);
+    ASSERT_TRUE(ld.createLayer(40, 40, LM_STD));
+    paint(ld.imageTC, box(0, 0, 2, 2), 0xFFABCDEFu);
+    EXPECT_TRUE(ld.pushImagePart(box(0, 0, 2, 2)));
+    EXPECT_TRUE(ld.canUndo());
+    EXPECT_GT(ld.calcUndoMemSize(), 0);
+    paint(ld.imageTC, box(0, 0, 2, 2), 0xFF000000u);
+
+    TMTC view(40, 40);
     view.fillAll(0);
     sBox r{};
-    EXPECT_TRUE(ld.doUndo(&view, r));
-    EXPECT_EQ(r.w, 2);
+    ASSERT_TRUE(ld.doUndo(&view, r));
+    EXPECT_EQ(r.w, 32);  // whole blocks
+    EXPECT_EQ(ld.imageTC->getColor(1, 1), 0xFFABCDEFu);
     EXPECT_EQ(view.getColor(1, 1), 0xFFABCDEFu);
-    EXPECT_EQ(view.getColor(3, 3), 0u);
-    EXPECT_FALSE(ld.doUndo(nullptr, r));
+    EXPECT_EQ(view.getColor(35, 35), 0u);  // outside the restored box
+    EXPECT_TRUE(ld.canRedo());
+    ASSERT_TRUE(ld.doRedo(nullptr, r));
+    EXPECT_EQ(ld.imageTC->getColor(1, 1), 0xFF000000u);
+    EXPECT_FALSE(ld.doRedo(nullptr, r));
+
+    // A copy between two layers with histories takes the history along.
+    CLayerData dup(0, true);
+    ASSERT_TRUE(dup.copy(ld));
+    EXPECT_TRUE(dup.canUndo());
+    ld.disposeUndo();
+    EXPECT_FALSE(ld.canUndo());
+    EXPECT_TRUE(dup.canUndo());
     ld.freeUndo();
+    EXPECT_FALSE(ld.hasUndo());
     EXPECT_FALSE(ld.pushImageAll());
 }
 

@@ -318,6 +318,29 @@ TEST_F(LayerStack, IdsAreNeverReusedAndNeverCut)
     EXPECT_EQ(mngr.findLayer(0x2345), -1);
 }
 
+TEST(LayerStackKept, UndoRecordsKeepStacksAndLayersThroughTheirBase)
+{
+    auto* saved = new CLayerMngr(4);
+    saved->wholeSize = sSize{40, 40};
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(saved->addLayer(40, 40, LM_STD, false, 255, true), i);
+    int64_t layerBytes = 0;
+    for (int i = 0; i < 3; ++i) layerBytes += saved->getLayer(i)->calcMemSize();
+    std::unique_ptr<CLayerData> l1(saved->getLayer(1)), l2(saved->getLayer(2));
+    CUndoObject* kept = saved;
+    EXPECT_EQ(kept->calcMemSize(), layerBytes);
+    EXPECT_GT(layerBytes, 0);
+    saved->setCurIndex(2);
+    // Layers 1 and 2 are back in the document: the record lets go of them.
+    kept->takeOutLayersAbove(0);
+    EXPECT_EQ(saved->getLayerCount(), 1);
+    EXPECT_EQ(saved->curIndex, 0);
+    delete kept;  // frees layer 0 only
+    EXPECT_EQ(l2->index, 2);
+    CUndoObject* layer = l1.release();
+    EXPECT_GT(layer->calcMemSize(), 0);
+    delete layer;
+}
+
 // A document history holding one record, for doUndo / doRedo.
 class FakeStackUndo : public ILayerStackUndo {
 public:
