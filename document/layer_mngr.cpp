@@ -565,13 +565,13 @@ void CLayerMngr::takeOutLayersAbove(int32_t idx)
     chkCurIndex();
 }
 
-bool CLayerMngr::stepUndo(ILayerStackUndo* um, bool redo, int32_t& idx, sRect& rect, uint32_t& ut)
+bool CLayerMngr::stepUndo(ILayerStackUndo* um, bool redo, int32_t& idx, sRect& rect, udUpdateType& ut)
 {
-    SLayerUndoTop top;
-    if (!um || !um->getTop(redo, top)) return false;
-    ut = top.updateType;
-    idx = findLayer(top.layerID);
-    if (idx < 0 && !top.complex) {
+    const CUndoData* top = um ? um->getTop(redo) : nullptr;
+    if (!top) return false;
+    ut = top->getUpdateType();
+    idx = findLayer(top->layerID);
+    if (idx < 0 && top->dataType != uddtComplex) {
         // The layer it names is gone: the record can never apply.
         um->dropTop(redo);
         return false;
@@ -584,12 +584,12 @@ bool CLayerMngr::stepUndo(ILayerStackUndo* um, bool redo, int32_t& idx, sRect& r
     return true;
 }
 
-bool CLayerMngr::doUndo(ILayerStackUndo* um, int32_t& idx, sRect& rect, uint32_t& ut)
+bool CLayerMngr::doUndo(ILayerStackUndo* um, int32_t& idx, sRect& rect, udUpdateType& ut)
 {
     return stepUndo(um, false, idx, rect, ut);
 }
 
-bool CLayerMngr::doRedo(ILayerStackUndo* um, int32_t& idx, sRect& rect, uint32_t& ut)
+bool CLayerMngr::doRedo(ILayerStackUndo* um, int32_t& idx, sRect& rect, udUpdateType& ut)
 {
     return stepUndo(um, true, idx, rect, ut);
 }

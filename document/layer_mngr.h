@@ -149,13 +149,13 @@ public:
     void takeOutLayersAbove(int32_t idx) override;
     // One document undo (redo) step of a layer record: idx receives the
     // layer's position, rect the record's rectangle, ut its update flags.
-    bool doUndo(ILayerStackUndo* um, int32_t& idx, sRect& rect, uint32_t& ut);
-    bool doRedo(ILayerStackUndo* um, int32_t& idx, sRect& rect, uint32_t& ut);
+    bool doUndo(ILayerStackUndo* um, int32_t& idx, sRect& rect, udUpdateType& ut);
+    bool doRedo(ILayerStackUndo* um, int32_t& idx, sRect& rect, udUpdateType& ut);
 
 private:
     std::vector<CLayerData*> m_list;
 
-    bool stepUndo(ILayerStackUndo* um, bool redo, int32_t& idx, sRect& rect, uint32_t& ut);
+    bool stepUndo(ILayerStackUndo* um, bool redo, int32_t& idx, sRect& rect, udUpdateType& ut);
     int32_t createAt(int32_t idx, int32_t w, int32_t h, int lm, bool undo, uint8_t trans, bool vis);
     int32_t levelAt(int32_t idx) const { return groupAry[size_t(idx)]; }
 };

@@ -345,15 +345,11 @@ TEST(LayerStackKept, UndoRecordsKeepStacksAndLayersThroughTheirBase)
 class FakeStackUndo : public ILayerStackUndo {
 public:
     bool has = true;
-    SLayerUndoTop top;
+    CUndoData top{-1};
     bool popResult = true;
     int dropped = 0, cleared = 0;
     CLayerData* poppedInto = reinterpret_cast<CLayerData*>(1);
-    bool getTop(bool, SLayerUndoTop& t) override
-    {
-        t = top;
-        return has;
-    }
+    CUndoData* getTop(bool) override { return has ? &top : nullptr; }
     void dropTop(bool) override { ++dropped; }
     bool popTop(bool, CLayerData* ld, sRect& rect) override
     {
@@ -370,20 +366,22 @@ TEST_F(LayerStack, DocumentUndoFindsTheLayerById)
     FakeStackUndo um;
     int32_t idx = -9;
     sRect r{};
-    uint32_t ut = 0;
-    um.top = SLayerUndoTop{mngr.index2id(1), false, 0x40};
+    udUpdateType ut = 0;
+    um.top.layerID = mngr.index2id(1);
+    um.top.cmdName = udcnValueLayerName;
     EXPECT_TRUE(mngr.doUndo(&um, idx, r, ut));
     EXPECT_EQ(idx, 1);
     EXPECT_EQ(um.poppedInto, mngr.getLayer(1));
     EXPECT_EQ(r.x1, 3);
-    EXPECT_EQ(ut, 0x40u);
+    EXPECT_EQ(ut, um.top.getUpdateType());
+    EXPECT_NE(ut, 0);
 
     // The layer is gone: the record is dropped.
     um.top.layerID = 0x7FFFFFF0;
     EXPECT_FALSE(mngr.doRedo(&um, idx, r, ut));
     EXPECT_EQ(um.dropped, 1);
     // A record of the stack itself still applies, without a layer.
-    um.top.complex = true;
+    um.top.dataType = uddtComplex;
     EXPECT_TRUE(mngr.doUndo(&um, idx, r, ut));
     EXPECT_EQ(um.poppedInto, nullptr);
     // A failed step clears the history; only undo says so.
