@@ -145,12 +145,12 @@ const SMixShortcut* findMixShortcut(int dstMode, int srcMode, int ver)
 }
 
 const SOldBltProcs tblOldBlt[3] = {
-    {putRow<stdPaint::putMultiply>, stdPaint::putMultiply, exPaint2::bltPartMul},
-    {putRow<stdPaint::putAdd>, stdPaint::putAdd, exPaint2::bltPartAdd},
-    {putRow<stdPaint::putSubtract>, stdPaint::putSubtract, exPaint2::bltPartSub},
+    {putRow<stdPaint::putMultiply>, stdPaint::putMultiply},
+    {putRow<stdPaint::putAdd>, stdPaint::putAdd},
+    {putRow<stdPaint::putSubtract>, stdPaint::putSubtract},
 };
 
-const SOldBltProcs oldBltNormal = {putRow<Paper::pixelPutColor>, Paper::pixelPutColor, exPaint2::bltPartStd};
+const SOldBltProcs oldBltNormal = {putRow<Paper::pixelPutColor>, Paper::pixelPutColor};
 
 const SOldBltProcs& getOldBltProcs(int mode)
 {

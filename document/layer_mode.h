@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 
-#include "brush/ex_paint2.h"
 #include "raster/colour.h"
 #include "raster/geometry.h"
 #include "raster/mix_pixel.h"
@@ -64,12 +63,12 @@ struct SMixShortcut {
     fptrPixelPut4core fnMix;
 };
 
-// The older blit of a mode: a row routine and a pixel routine for the tiled
-// layer image, and the part blit of the same arithmetic for flat images.
+// The older blit of a mode: a row routine (committed blocks, flat rows) and
+// the pixel routine of the same arithmetic (uniform blocks; a flat part blit
+// is TMTC::bltPartEx2 with it, as the old paint level's part blits are).
 struct SOldBltProcs {
     fptrBltLine fnLine;
     fptrPixelPut4core fnPixel;
-    exPaint2::fptrBltPart fnPart;
 };
 
 extern SLayerParam tblLayerParam[LM_MAX_NUM];

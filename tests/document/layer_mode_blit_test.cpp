@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brush/ex_paint2.h"
 #include "document/layer_data.h"
 #include "document/layer_mode.h"
 #include "raster/paper_pixel.h"
@@ -46,14 +47,24 @@ TEST(LayerModeBlit, OldBlitPairsByMode)
     };
     for (const Case& c : cases) EXPECT_EQ(getOldBltProcs(c.mode).fnPixel, c.pixel) << c.mode;
 
-    // Each pair's row routine gives the bytes of its part blit.
+    // Each pair gives the bytes of the old paint level's part blit of its mode.
+    struct Part {
+        int mode;
+        exPaint2::fptrBltPart blt;
+    };
+    const Part parts[] = {{LM_MUL, exPaint2::bltPartMul},
+                          {LM_ADD, exPaint2::bltPartAdd},
+                          {LM_SUB, exPaint2::bltPartSub},
+                          {LM_STD, exPaint2::bltPartStd}};
     const TMTC src = pattern(1), base = pattern(2);
-    for (int mode : {LM_MUL, LM_ADD, LM_SUB, LM_STD}) {
-        const SOldBltProcs& p = getOldBltProcs(mode);
-        TMTC byPart(base), byRow(base);
-        ASSERT_TRUE(p.fnPart(&byPart, &src, 150, box(0, 0, 16, 4), TPoint{0, 0}));
+    for (const Part& c : parts) {
+        const SOldBltProcs& p = getOldBltProcs(c.mode);
+        TMTC byPart(base), byRow(base), byPixel(base);
+        ASSERT_TRUE(c.blt(&byPart, &src, 150, box(0, 0, 16, 4), TPoint{0, 0}));
         for (int y = 0; y < 4; ++y) p.fnLine(byRow.seekBGRA(0, y), src.seekBGRA(0, y), 16, 150);
-        EXPECT_EQ(pixels(byRow), pixels(byPart)) << mode;
+        src.bltPartEx2(&byPixel, TPoint{0, 0}, box(0, 0, 16, 4), 150, p.fnPixel);
+        EXPECT_EQ(pixels(byRow), pixels(byPart)) << c.mode;
+        EXPECT_EQ(pixels(byPixel), pixels(byPart)) << c.mode;
     }
 }
 
