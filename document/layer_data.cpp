@@ -177,10 +177,12 @@ bool CLayerData::hasExtendSize() const
 void CLayerData::getLayerRect(sRect& r) const
 {
     const sBox b = imageBox();
-    r.x0 = -viewPos.x;
-    r.y0 = -viewPos.y;
-    r.x1 = r.x0 + b.w;
-    r.y1 = r.y0 + b.h;
+    const TPoint p0 = layerData::offsetOf(TPoint{0, 0}, viewPos);
+    const TPoint p1 = layerData::offsetOf(p0, TPoint{-b.w, -b.h});
+    r.x0 = p0.x;
+    r.y0 = p0.y;
+    r.x1 = p1.x;
+    r.y1 = p1.y;
 }
 
 sRect CLayerData::getLayerRect() const
@@ -204,8 +206,7 @@ bool CLayerData::checkViewPos(bool correct)
 
 bool CLayerData::moveParallel(TPoint ofs)
 {
-    viewPos.x -= ofs.x;
-    viewPos.y -= ofs.y;
+    viewPos = layerData::offsetOf(viewPos, ofs);
     updatePreview();
     return checkViewPos(false);
 }
@@ -217,7 +218,7 @@ CLayerData* CLayerData::createResizeLayer(const sSize& size, TPoint pos) const
         delete nl;
         return nullptr;
     }
-    nl->viewPos = TPoint{pos.x + viewPos.x, pos.y + viewPos.y};
+    nl->viewPos = layerData::offsetOf(pos, layerData::offsetOf(TPoint{0, 0}, viewPos));
     nl->viewSize = viewSize;
     nl->imageTC->copyArea(imageTC, pos, imageBox());
     return nl;
@@ -301,20 +302,20 @@ bool CLayerData::copyTo(TMTC* dst, const sBox& box) const
 
 bool CLayerData::bltTo(TMTC* dst, int32_t x, int32_t y)
 {
-    return layerBlt::layerBltTo(imageTC, dst, *this, TPoint{x - viewPos.x, y - viewPos.y}, imageBox(), false);
+    return layerBlt::layerBltTo(imageTC, dst, *this, layerData::offsetOf(TPoint{x, y}, viewPos), imageBox(), false);
 }
 
 bool CLayerData::bltPartTo(TMTC* dst, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    return layerBlt::layerBltTo(imageTC, dst, *this, TPoint{x, y}, makeBox(x + viewPos.x, y + viewPos.y, w, h),
-                                true);
+    const TPoint s = layerData::offsetOf(TPoint{x, y}, layerData::offsetOf(TPoint{0, 0}, viewPos));
+    return layerBlt::layerBltTo(imageTC, dst, *this, TPoint{x, y}, makeBox(s.x, s.y, w, h), true);
 }
 
 bool CLayerData::oldBltTo(TMTC* dst, int32_t x, int32_t y)
 {
     if (!imageTC) return false;
     const SOldBltProcs& p = getOldBltProcs(mode);
-    return imageTC->layerOldBltTo(dst, TPoint{x - viewPos.x, y - viewPos.y}, imageBox(), trans, p.fnLine,
+    return imageTC->layerOldBltTo(dst, layerData::offsetOf(TPoint{x, y}, viewPos), imageBox(), trans, p.fnLine,
                                   p.fnPixel);
 }
 
@@ -322,15 +323,15 @@ bool CLayerData::oldBltPartTo(TMTC* dst, int32_t x, int32_t y, int32_t w, int32_
 {
     if (!imageTC) return false;
     const SOldBltProcs& p = getOldBltProcs(mode);
-    return imageTC->layerOldBltTo(dst, TPoint{x, y}, makeBox(x + viewPos.x, y + viewPos.y, w, h), trans, p.fnLine,
-                                  p.fnPixel);
+    const TPoint s = layerData::offsetOf(TPoint{x, y}, layerData::offsetOf(TPoint{0, 0}, viewPos));
+    return imageTC->layerOldBltTo(dst, TPoint{x, y}, makeBox(s.x, s.y, w, h), trans, p.fnLine, p.fnPixel);
 }
 
 bool CLayerData::oldBltTo(CLayerData* dst)
 {
     if (!imageTC || !dst || !dst->imageTC) return false;
     const SOldBltProcs& p = getOldBltProcs(mode);
-    const TPoint pos{dst->viewPos.x - viewPos.x, dst->viewPos.y - viewPos.y};
+    const TPoint pos = layerData::offsetOf(dst->viewPos, viewPos);
     return imageTC->oldBltTo(dst->imageTC, pos, imageBox(), trans, p.fnLine, p.fnPixel);
 }
 
@@ -338,7 +339,7 @@ bool CLayerData::oldBltTo(CLayerData* dst)
 
 bool CLayerData::mixWith(const CLayerData& ld)
 {
-    return mixWith(ld, TPoint{viewPos.x - ld.viewPos.x, viewPos.y - ld.viewPos.y}, ld.imageBox());
+    return mixWith(ld, layerData::offsetOf(viewPos, ld.viewPos), ld.imageBox());
 }
 
 bool CLayerData::mixWith(const CLayerData& ld, TPoint pos, const sBox& box)

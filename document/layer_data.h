@@ -24,6 +24,17 @@
 #include "raster/block_vmtc.h"
 #include "raster/mtc.h"
 
+namespace layerData {
+
+// a - b per axis, saturated to 32 bits (view positions may come from files).
+inline TPoint offsetOf(TPoint a, TPoint b)
+{
+    auto sat = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v)); };
+    return TPoint{sat(int64_t(a.x) - b.x), sat(int64_t(a.y) - b.y)};
+}
+
+}  // namespace layerData
+
 class CLayerData : public SLayerAttr, public CUndoObject {
 public:
     static constexpr int32_t kMaxGroupLevel = 250;

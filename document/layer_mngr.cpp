@@ -492,14 +492,21 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo)
     // Checked before anything changes, so a refused merge leaves the stack as it was.
     if (!d || !s || d == s || !d->imageTC || !s->imageTC || mixVer > 3) return false;
 
-    sRect u = d->getLayerRect();
-    const sRect rs = s->getLayerRect();
-    u.x0 = std::min(u.x0, rs.x0);
-    u.y0 = std::min(u.y0, rs.y0);
-    u.x1 = std::max(u.x1, rs.x1);
-    u.y1 = std::max(u.y1, rs.y1);
-    const sSize size{u.x1 - u.x0, u.y1 - u.y0};
-    const TPoint pos{-d->viewPos.x - u.x0, -d->viewPos.y - u.y0};
+    // The union of both layers' rectangles, in 64 bits: view positions may come from files.
+    auto rect64 = [](const CLayerData* ld, int64_t r[4]) {
+        r[0] = -int64_t(ld->viewPos.x);
+        r[1] = -int64_t(ld->viewPos.y);
+        r[2] = r[0] + ld->imageTC->imageSize.x;
+        r[3] = r[1] + ld->imageTC->imageSize.y;
+    };
+    int64_t rd[4], rs[4];
+    rect64(d, rd);
+    rect64(s, rs);
+    const int64_t x0 = std::min(rd[0], rs[0]), y0 = std::min(rd[1], rs[1]);
+    const int64_t w = std::max(rd[2], rs[2]) - x0, h = std::max(rd[3], rs[3]) - y0;
+    const bool fits = w < CDibCore::kMaxSide && h < CDibCore::kMaxSide;
+    const sSize size{fits ? int32_t(w) : 0, fits ? int32_t(h) : 0};
+    const TPoint pos{int32_t(fits ? rd[0] - x0 : 0), int32_t(fits ? rd[1] - y0 : 0)};
     CLayerData* nl = d->createResizeLayer(size, pos);
     if (!nl) {
         zbConfig::showWarning(zbRes::loadString(zbStr::S_LAYER_BIND_RESIZE_FAILED));
@@ -523,7 +530,7 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo)
     } else if (mixVer == 0) {
         nl->mixWith(*s);
     } else {
-        const TPoint spos{nl->viewPos.x - s->viewPos.x, nl->viewPos.y - s->viewPos.y};
+        const TPoint spos = layerData::offsetOf(nl->viewPos, s->viewPos);
         nl->mixWithEx(*s, spos, exUtils::sizeToBox(s->imageTC->imageSize), ver);
     }
     s->trans = srcTrans;

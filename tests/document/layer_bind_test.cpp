@@ -71,6 +71,21 @@ TEST(LayerBind, RefusedVersionLeavesTheStackAlone)
     EXPECT_EQ(lower->imageTC->getColor(5, 5), before);
 }
 
+TEST(LayerBind, UnionTooLargeWarnsAndKeepsTheStack)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use{boxes};
+    CLayerMngr m(24);
+    makePair(m, LM_STD, LM_STD);
+    const CLayerData* lower = m.getLayer(0);
+    m.getLayer(1)->viewPos = TPoint{INT32_MIN, 0};  // a hostile offset from a file
+    EXPECT_FALSE(m.bindLayer(0, 1, 0, false));
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "レイヤのサイズ変更失敗により、レイヤ結合ができませんでした！");
+    EXPECT_EQ(m.getLayer(0), lower);
+    EXPECT_EQ(m.getLayerCount(), 2);
+}
+
 TEST(LayerBind, MergedLayerCoversBothAndKeepsTheId)
 {
     CLayerMngr m(24);
