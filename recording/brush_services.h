@@ -1,9 +1,11 @@
 // What the status recorder reads of the brush engine and the preset sets.
 //
-// The engine (pen renderers, stroke managers, the current stroke), the tone
-// set and the gradient set are built elsewhere; the recorder reaches them only
-// through these small classes, under the engine's own method and field names,
-// so that the engine classes can take their place. Tests give fakes.
+// The engine (pen renderers, stroke managers), the tone set and the gradient
+// set are built elsewhere; the recorder reaches them only through these small
+// interfaces (I-prefixed, with the engine's own method and field names), which
+// the engine classes implement: CPenRender : IPenRender, CStrokeMngr5 :
+// IStrokeMngr5 and so on. Tests give fakes. The current stroke is the real
+// TStroke.
 //
 // The engine's records that travel through these calls are declared here in
 // namespace evBrush with their stored layouts (little-endian, packed), until
@@ -13,6 +15,10 @@
 #include <cstdint>
 #include <string>
 
+#include "brush/grad_attr.h"
+#include "brush/grade_map.h"
+#include "brush/pen_param.h"
+#include "brush/stroke.h"
 #include "raster/colour.h"
 #include "raster/geometry.h"
 
@@ -45,26 +51,14 @@ enum ePenShapeMode : uint8_t { PSMODE_Std, PSMODE_RealTimeXY, PSMODE_MAX_NUM };
 enum eInterpolateType : uint8_t { iptLinear, iptBSpline, iptMaxNum };
 enum ePatObjType : uint8_t { potStd = 0, potTone = 1 };
 
+// The nib and density-profile records are the engine's own.
+using ::SGradAttr;
+using ::SGradeMapParam;
+using ::SPenAttr;
+using ::SPenParam;
+
 #pragma pack(push, 1)
 
-// A nib's size, flatness, angle and minimum size.
-struct SPenParam {
-    int32_t radius;     // hundredths of a pixel
-    int32_t flatRate;   // per mille
-    int32_t degree;     // tenths of a degree
-    int32_t radiusMin;  // per mille of the radius
-};
-
-struct SPenAttr {
-    int32_t antiOff;
-};
-
-// A density profile.
-struct SGradeMapParam {
-    uint8_t mapType;
-    int32_t flatRate;
-    int32_t addRate;
-};
 
 struct SPenColor {
     sBGRA fgCol;
@@ -104,15 +98,6 @@ static_assert(sizeof(SPenColor) == 8);
 static_assert(sizeof(SPenRenderAttr) == 16);
 static_assert(sizeof(SStrokeParam) == 39);
 
-// A gradient's type: kind, mapping, repetition, repeat count.
-struct SGradAttr {
-    bool enbAttr = false;
-    uint8_t gradType = 0;
-    uint8_t gradMap = 0;
-    uint8_t gradRep = 0;
-    int32_t gradRepCnt = 1;
-};
-
 // A generated tone's attributes.
 struct SToneAttr {
     int32_t pattern = 0;
@@ -124,9 +109,9 @@ struct SToneAttr {
 }  // namespace evBrush
 
 // The fourth-generation pen renderer.
-class CPenRender {
+class IPenRender {
 public:
-    virtual ~CPenRender() = default;
+    virtual ~IPenRender() = default;
     virtual void getGradeParam(evBrush::SGradeMapParam& p) const = 0;
     virtual void getPenColor(evBrush::SPenColor& p) const = 0;
     virtual void getPenParam(evBrush::SPenParam& p) const = 0;
@@ -136,9 +121,9 @@ public:
 
 // The newest pen renderer: the same records (its FMapObj, FPenColor,
 // FPenParam, FPenAttr and FRenderAttr).
-class CPenRender5 {
+class IPenRender5 {
 public:
-    virtual ~CPenRender5() = default;
+    virtual ~IPenRender5() = default;
     virtual void getGradeParam(evBrush::SGradeMapParam& p) const = 0;
     virtual void getPenColor(evBrush::SPenColor& p) const = 0;
     virtual void getPenParam(evBrush::SPenParam& p) const = 0;
@@ -148,42 +133,25 @@ public:
 
 // The stroke managers of the two newer generations. The paper hands the one of
 // its current paint level out untyped (IEventMngrOwner::getStrokeMngr): a
-// CStrokeMngr* at PAINT_LEVEL_zB4, a CStrokeMngr5* at PAINT_LEVEL_zB5.
-class CStrokeMngr {
+// IStrokeMngr* at PAINT_LEVEL_zB4, a IStrokeMngr5* at PAINT_LEVEL_zB5.
+class IStrokeMngr {
 public:
-    virtual ~CStrokeMngr() = default;
+    virtual ~IStrokeMngr() = default;
     virtual void getParam(evBrush::SStrokeParam& p) const = 0;
 };
 
-class CStrokeMngr5 {
+class IStrokeMngr5 {
 public:
-    virtual ~CStrokeMngr5() = default;
+    virtual ~IStrokeMngr5() = default;
     virtual void getParam(evBrush::SStrokeParam& p) const = 0;
-};
-
-// The current stroke: the fields the status records read.
-class TStroke {
-public:
-    virtual ~TStroke() = default;
-    virtual float getOpaque() const = 0;
-    virtual float getPenSpacing() const = 0;
-
-    sBGRA m_bgCol{};
-    sBGRA m_drawColor{};
-    uint8_t m_drawMode = 0;  // TDrawMode
-    float m_penWidth = 0, m_penMin = 0;
-    float m_penEffect = 0, m_penEnv = 0, m_penSpeed = 0, m_penGamma = 0;
-    uint8_t m_abMap = 0;     // eAirMap
-    bool m_penIfSize = false, m_penIfTrans = false, m_penIfEdge = false;
-    bool m_bUseTone = false, m_bUseGradation = false;
 };
 
 // A screen tone of the tone set: a bitmap pattern (objType potStd, its 8-bit
 // image in memCH) or a generated tone (potTone, toneAttr and the first value
 // of its generator, toneMakerD).
-class CPatObj {
+class IPatObj {
 public:
-    virtual ~CPatObj() = default;
+    virtual ~IPatObj() = default;
 
     int32_t Fid = 0;
     uint8_t objType = evBrush::potStd;
@@ -198,17 +166,17 @@ public:
 };
 
 // The tone set of the tool palette.
-class CToneMngr {
+class IToneMngr {
 public:
-    virtual ~CToneMngr() = default;
+    virtual ~IToneMngr() = default;
     // curPat: the current tone, or nullptr.
-    virtual CPatObj* getCurPat() = 0;
+    virtual IPatObj* getCurPat() = 0;
 };
 
 // The gradient set of the main window: its current gradient's type and slots.
-class CGradMngr {
+class IGradMngr {
 public:
-    virtual ~CGradMngr() = default;
+    virtual ~IGradMngr() = default;
     // nullptr when there is no current gradient.
     virtual const CColorSlotGroup* getCurSlotGroup() const = 0;
     virtual void getCurGradAttr(evBrush::SGradAttr& attr) const = 0;

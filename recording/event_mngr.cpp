@@ -56,7 +56,7 @@ void CEventMngr::setMaxLength(uint32_t len)
 
 // ---- life cycle
 
-bool CEventMngr::startRecording(TStroke* strk, CToneMngr* tone, uint32_t bk, uint32_t fr)
+bool CEventMngr::startRecording(TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr)
 {
     if (!start(strk, tone, bk, fr)) return false;
     curStatus = esRecording;
@@ -82,7 +82,7 @@ void CEventMngr::resetStream()
     mapPenShapeObj->removeAll();
 }
 
-bool CEventMngr::start(TStroke* strk, CToneMngr* tone, uint32_t bk, uint32_t fr)
+bool CEventMngr::start(TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr)
 {
     if (!isInitOK()) return false;
     resetStream();

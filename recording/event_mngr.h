@@ -45,14 +45,14 @@ enum eEvStat : uint8_t {
 };
 
 // What the manager reads of the paper that owns it. The paper implements it;
-// the stroke manager is the one of the paper's paint level (a CStrokeMngr or a
-// CStrokeMngr5), handed on untyped as the paper keeps it.
+// the stroke manager is the one of the paper's paint level (a IStrokeMngr or a
+// IStrokeMngr5), handed on untyped as the paper keeps it.
 class IEventMngrOwner {
 public:
     virtual ~IEventMngrOwner() = default;
     virtual void* getStrokeMngr() = 0;
-    virtual CPenRender* getActivePenRender() = 0;
-    virtual CPenRender5* getActivePenRender5() = 0;
+    virtual IPenRender* getActivePenRender() = 0;
+    virtual IPenRender5* getActivePenRender5() = 0;
 
     // What the status records read of the paper.
     virtual TColor32 getCanvasColor() const = 0;  // m_canvascolor
@@ -79,8 +79,8 @@ public:
     CEventMngr& operator=(const CEventMngr&) = delete;
 
     // ---- life cycle
-    bool startRecording(TStroke* strk, CToneMngr* tone, uint32_t bk, uint32_t fr);
-    bool start(TStroke* strk, CToneMngr* tone, uint32_t bk, uint32_t fr);
+    bool startRecording(TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr);
+    bool start(TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr);
     bool stopRecording();
     bool changeBufSize(uint32_t bk, uint32_t fr);
     void updateStrokeMngr();
@@ -206,10 +206,10 @@ public:
     // ---- fields
     IEventMngrOwner* ownerPaper;
     TStroke* ownerStroke;
-    CPenRender* ownerPenRender;
-    CPenRender5* ownerPenRender5;
+    IPenRender* ownerPenRender;
+    IPenRender5* ownerPenRender5;
     void* ownerStrokeMngr;
-    CToneMngr* ownerToneMngr;
+    IToneMngr* ownerToneMngr;
     std::unique_ptr<CMapDD> mapToneObj;      // tone serial -> position of its image packet
     std::unique_ptr<CMapDD> mapPenShapeObj;  // nib serial -> position of its image packet
     std::unique_ptr<CColorSlotGroup> curGradGroup;
@@ -226,7 +226,7 @@ public:
     uint32_t eventCnt;
     bEvEnbF evEnbStat;
     SEvAppStat appStat;
-    CGradMngr* ownerGradMngr = nullptr;  // the main window's gradient set
+    IGradMngr* ownerGradMngr = nullptr;  // the main window's gradient set
 
     // The last written copy of each status record.
     SEvPaperColor paperColor{};
@@ -277,7 +277,7 @@ private:
     int writeImagePacket(uint8_t code, void* head, uint32_t headLen, uint32_t sizeOfs, const TChannel* ch,
                          uint32_t serial, CMapDD& map);
     bool readStrokeParam(evBrush::ePaintLevel level, evBrush::SStrokeParam& p);
-    // One engine's set; Render is CPenRender or CPenRender5, StrokeRec the
+    // One engine's set; Render is IPenRender or IPenRender5, StrokeRec the
     // engine's stroke parameter record.
     template <class Render, class StrokeRec>
     bool writePenSet(const Render& r, bool engine5, SEvPen4Map& map, SEvPen4Color& color, SEvPen4Param& param,

@@ -110,7 +110,7 @@ void makePenFlags(SEvPenFlags& rec, const TStroke& s)
 void makePenAttr(SEvPenAttr& rec, const TStroke& s)
 {
     clear(rec);
-    bgr(rec.color, s.m_drawColor);
+    bgr(rec.color, sBGRA{.all = s.m_drawColor});
     rec.mode = s.m_drawMode;
     rec.opaque = s.getOpaque();
 }
@@ -141,7 +141,7 @@ void makeFontAttr(SEvFontAttr& rec, const SLogFontW& lf, uint16_t spacing, uint1
     rec.leading = leading;
 }
 
-bool makeToneID(SEvToneID& rec, const CPatObj& tone)
+bool makeToneID(SEvToneID& rec, const IPatObj& tone)
 {
     clear(rec);
     if (tone.objType != evBrush::potStd && tone.objType != evBrush::potTone) return false;
@@ -237,7 +237,7 @@ bool makePenShapeID(SEvPen4ShapeID& rec, const IPenShapeObj& nib)
     return toWord(nib.getZoomRate(), rec.zoom);
 }
 
-bool makeToneImageHead(SEvToneImageHead& head, const CPatObj& tone)
+bool makeToneImageHead(SEvToneImageHead& head, const IPatObj& tone)
 {
     clear(head);
     if (tone.objType != evBrush::potStd && tone.objType != evBrush::potTone) return false;

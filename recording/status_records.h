@@ -344,7 +344,7 @@ void makePenAttr(SEvPenAttr& rec, const TStroke& s);
 void makePenSize(SEvPenSize& rec, const TStroke& s);
 void makePenEffect(SEvPenEffect& rec, const TStroke& s);
 void makeFontAttr(SEvFontAttr& rec, const SLogFontW& lf, uint16_t spacing, uint16_t leading);
-bool makeToneID(SEvToneID& rec, const CPatObj& tone);
+bool makeToneID(SEvToneID& rec, const IPatObj& tone);
 bool makePenMap(SEvPen4Map& rec, const evBrush::SGradeMapParam& p);
 void makePenColor(SEvPen4Color& rec, const evBrush::SPenColor& p);
 bool makePenParam(SEvPen4Param& rec, const evBrush::SPenParam& p, uint8_t shapeType);
@@ -358,7 +358,7 @@ bool makePenShapeID(SEvPen4ShapeID& rec, const IPenShapeObj& nib);
 
 // The tone image head without its size fields; false for a tone of unknown
 // kind, a pattern without pixels, or a value that does not fit.
-bool makeToneImageHead(SEvToneImageHead& head, const CPatObj& tone);
+bool makeToneImageHead(SEvToneImageHead& head, const IPatObj& tone);
 // The nib image head without its size fields; false for a nib without pixels.
 bool makePenImageHead(SEvPenImageHead& head, const IPenShapeObj& nib);
 

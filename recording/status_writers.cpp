@@ -67,7 +67,7 @@ bool CEventMngr::writeBasicStatus()
                       }) &&
            statusStep(scBgColor, bgColor,
                       [&](SEvBgColor& r) {
-                          makeBgColor(r, s->m_bgCol, p->getVisCanvasCol(), p->getVisBGPat());
+                          makeBgColor(r, sBGRA{.all = s->m_bgCol}, p->getVisCanvasCol(), p->getVisBGPat());
                           return true;
                       }) &&
            statusStep(scGradPos, gradPos,
@@ -79,7 +79,7 @@ bool CEventMngr::writeBasicStatus()
                       }) &&
            statusStep(scGradType, gradType,
                       [&](SEvGradType& r) {
-                          evBrush::SGradAttr attr;
+                          evBrush::SGradAttr attr{};
                           p->getGradType(attr);
                           evnt::makeGradTypeRecord(r, attr, 0);
                           return true;
@@ -146,9 +146,9 @@ bool CEventMngr::readStrokeParam(ePaintLevel level, evBrush::SStrokeParam& p)
     void* sm = o->getStrokeMngr();
     if (sm) {
         if (level == evBrush::PAINT_LEVEL_zB4)
-            static_cast<CStrokeMngr*>(sm)->getParam(p);
+            static_cast<IStrokeMngr*>(sm)->getParam(p);
         else
-            static_cast<CStrokeMngr5*>(sm)->getParam(p);
+            static_cast<IStrokeMngr5*>(sm)->getParam(p);
     }
     if (sw) o->switchPaintLevel(old);
     return sm != nullptr;
@@ -223,7 +223,7 @@ bool CEventMngr::writePenSet(const Render& r, bool engine5, SEvPen4Map& map, SEv
 bool CEventMngr::writePen4Status()
 {
     if (!isRecording()) return true;
-    CPenRender* r = ownerPenRender ? ownerPenRender : (ownerPaper ? ownerPaper->getActivePenRender() : nullptr);
+    IPenRender* r = ownerPenRender ? ownerPenRender : (ownerPaper ? ownerPaper->getActivePenRender() : nullptr);
     if (!r || !ownerStroke || !ownerPaper) return false;
     return writePenSet(*r, false, pen4Map, pen4Color, pen4Param, pen4Attr, pen4RenderMode, pen4RenderParam,
                        pen4RenderOpt, pen4StrokeParam);
@@ -232,7 +232,7 @@ bool CEventMngr::writePen4Status()
 bool CEventMngr::writePen5Status()
 {
     if (!isRecording()) return true;
-    CPenRender5* r =
+    IPenRender5* r =
         ownerPenRender5 ? ownerPenRender5 : (ownerPaper ? ownerPaper->getActivePenRender5() : nullptr);
     if (!r || !ownerStroke || !ownerPaper) return false;
     return writePenSet(*r, true, pen5Map, pen5Color, pen5Param, pen5Attr, pen5RenderMode, pen5RenderParam,
@@ -278,7 +278,7 @@ int CEventMngr::writeToneStatus()
     if (!isRecording()) return 0;
     if (!evEnbStat.has(enbEvFlags)) return 2;
     if (!(evFlags.flags & kEvFlagTone)) return 0;
-    CPatObj* tone = ownerToneMngr ? ownerToneMngr->getCurPat() : nullptr;
+    IPatObj* tone = ownerToneMngr ? ownerToneMngr->getCurPat() : nullptr;
     if (!tone) return 2;
     uint32_t serial = uint32_t(tone->Fid), at = 0;
     if (mapToneObj->lookup(serial, at)) {
@@ -351,7 +351,7 @@ int CEventMngr::writeGradGroup(bool force)
     const void* slots = nullptr;
     int32_t len = 0;
     if (!curGradGroup->getSlotImage(slots, len) || len <= 0 || len > 65535) return 2;
-    evBrush::SGradAttr attr;
+    evBrush::SGradAttr attr{};
     ownerGradMngr->getCurGradAttr(attr);
     SEvGradType head;
     evnt::makeGradTypeRecord(head, attr, uint16_t(len));

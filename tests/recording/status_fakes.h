@@ -18,12 +18,14 @@
 namespace statusfakes {
 
 struct FakeStroke : TStroke {
-    float opaque = 0.75f, spacing = 0.1f;
-    float getOpaque() const override { return opaque; }
-    float getPenSpacing() const override { return spacing; }
+    FakeStroke()
+    {
+        m_opaque = 0.75f;
+        m_penSpacing = 0.1f;
+    }
 };
 
-struct FakeRender4 : CPenRender {
+struct FakeRender4 : IPenRender {
     evBrush::SGradeMapParam map{3, 100, 20};
     evBrush::SPenColor color{};
     evBrush::SPenParam param{1000, 1000, 0, 1000};
@@ -36,7 +38,7 @@ struct FakeRender4 : CPenRender {
     void getRenderAttr(evBrush::SPenRenderAttr& p) const override { p = render; }
 };
 
-struct FakeRender5 : CPenRender5 {
+struct FakeRender5 : IPenRender5 {
     evBrush::SGradeMapParam map{1, 300, 0};
     evBrush::SPenColor color{};
     evBrush::SPenParam param{2550, 800, 450, 500};
@@ -54,12 +56,12 @@ inline evBrush::SStrokeParam defaultStrokeParam()
     return evBrush::SStrokeParam{0, 1, 1000, 100, 100, 0, 0, 1, 1, 10, 10, 0};
 }
 
-struct FakeStrokeMngr4 : CStrokeMngr {
+struct FakeStrokeMngr4 : IStrokeMngr {
     evBrush::SStrokeParam param = defaultStrokeParam();
     void getParam(evBrush::SStrokeParam& p) const override { p = param; }
 };
 
-struct FakeStrokeMngr5 : CStrokeMngr5 {
+struct FakeStrokeMngr5 : IStrokeMngr5 {
     evBrush::SStrokeParam param = defaultStrokeParam();
     void getParam(evBrush::SStrokeParam& p) const override { p = param; }
 };
@@ -88,14 +90,14 @@ inline std::unique_ptr<TChannel> patternChannel(int32_t w, int32_t h, uint8_t se
     return ch;
 }
 
-struct FakeToneMngr : CToneMngr {
-    CPatObj* cur = nullptr;
-    CPatObj* getCurPat() override { return cur; }
+struct FakeToneMngr : IToneMngr {
+    IPatObj* cur = nullptr;
+    IPatObj* getCurPat() override { return cur; }
 };
 
-struct FakeGradMngr : CGradMngr {
+struct FakeGradMngr : IGradMngr {
     CColorSlotGroup group{16};
-    evBrush::SGradAttr attr;
+    evBrush::SGradAttr attr{};
     const CColorSlotGroup* getCurSlotGroup() const override { return &group; }
     void getCurGradAttr(evBrush::SGradAttr& a) const override { a = attr; }
 };
@@ -110,19 +112,19 @@ struct FakePaper : IEventMngrOwner {
     TColor32 canvas = 0xFFF0E0D0;
     bool visCanvas = true, visBG = false, enbMask = true;
     TPoint grad0{10, 20}, grad1{300, -40};
-    evBrush::SGradAttr gradAttr;
+    evBrush::SGradAttr gradAttr{};
     int32_t layer = 2, mask = -1;
     evBrush::ePaintLevel level = evBrush::PAINT_LEVEL_zB5;
     std::vector<evBrush::ePaintLevel> switches;
 
     void* getStrokeMngr() override
     {
-        if (level == evBrush::PAINT_LEVEL_zB4) return static_cast<CStrokeMngr*>(&strokeMngr4);
-        if (level == evBrush::PAINT_LEVEL_zB5) return static_cast<CStrokeMngr5*>(&strokeMngr5);
+        if (level == evBrush::PAINT_LEVEL_zB4) return static_cast<IStrokeMngr*>(&strokeMngr4);
+        if (level == evBrush::PAINT_LEVEL_zB5) return static_cast<IStrokeMngr5*>(&strokeMngr5);
         return nullptr;
     }
-    CPenRender* getActivePenRender() override { return &render4; }
-    CPenRender5* getActivePenRender5() override { return &render5; }
+    IPenRender* getActivePenRender() override { return &render4; }
+    IPenRender5* getActivePenRender5() override { return &render5; }
     TColor32 getCanvasColor() const override { return canvas; }
     bool getVisCanvasCol() const override { return visCanvas; }
     bool getVisBGPat() const override { return visBG; }
@@ -156,9 +158,9 @@ inline sRGBA rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 }
 
 // A bitmap-pattern tone and a generated tone.
-inline std::unique_ptr<CPatObj> patternTone(int32_t id, const TChannel* ch)
+inline std::unique_ptr<IPatObj> patternTone(int32_t id, const TChannel* ch)
 {
-    auto t = std::make_unique<CPatObj>();
+    auto t = std::make_unique<IPatObj>();
     t->Fid = id;
     t->objType = evBrush::potStd;
     t->ofs = TPoint{3, 4};
@@ -170,9 +172,9 @@ inline std::unique_ptr<CPatObj> patternTone(int32_t id, const TChannel* ch)
     return t;
 }
 
-inline std::unique_ptr<CPatObj> generatedTone(int32_t id)
+inline std::unique_ptr<IPatObj> generatedTone(int32_t id)
 {
-    auto t = std::make_unique<CPatObj>();
+    auto t = std::make_unique<IPatObj>();
     t->Fid = id;
     t->objType = evBrush::potTone;
     t->ofs = TPoint{-1, 7};
@@ -191,7 +193,7 @@ struct Rig {
     FakeToneMngr tones;
     FakeGradMngr grads;
     std::unique_ptr<TChannel> toneCH = patternChannel(12, 9, 5);
-    std::unique_ptr<CPatObj> tone = patternTone(77, toneCH.get());
+    std::unique_ptr<IPatObj> tone = patternTone(77, toneCH.get());
     std::unique_ptr<CEventMngr> m;
 
     Rig()
@@ -202,10 +204,10 @@ struct Rig {
         grads.group.setColor(1, rgba(0, 255, 0, 2), 50, 128);
         grads.group.setColor(2, rgba(0, 0, 255, 2), 10, 255);
         grads.group.refresh();
-        grads.attr.gradType = 1;
+        grads.attr.gradType = gtRot;
         grads.attr.gradRepCnt = 3;
-        stroke.m_drawColor.all = 0x00102030;
-        stroke.m_bgCol.all = 0x00FFFFFF;
+        stroke.m_drawColor = 0x00102030;
+        stroke.m_bgCol = 0x00FFFFFF;
         stroke.m_penWidth = 12.5f;
         stroke.m_penMin = 0.25f;
         stroke.m_bUseTone = true;
