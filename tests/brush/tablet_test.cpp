@@ -135,6 +135,12 @@ TEST(WinTab32, OpenSetsUpTheSystemContextOverTheVirtualScreen)
     wt.Close();
     EXPECT_EQ(dev->closes, 1);
     EXPECT_FALSE(wt.isOpened());
+
+    {
+        TWinTab32 other(true, 1);
+        ASSERT_TRUE(other.Open(&window));
+    }
+    EXPECT_EQ(dev->closes, 2);  // the destructor closes the context
 }
 
 TEST(WinTab32, OpenFailsWhenTheTabletIsAbsentOrTheContextIsRefused)
