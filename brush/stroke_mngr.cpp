@@ -131,8 +131,9 @@ int32_t CStrokeMngr::stroker()
     const float pB = pressureCurve(P1.p, g);
 
     const float dx = x1 - x0, dy = y1 - y0, dp = pB - pA;
+    if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(x0) || !std::isfinite(y0)) return 0;
     const float m = std::max(std::fabs(dx), std::fabs(dy));
-    if (!(m > 0.0f) || !(m <= kMaxSegment) || !std::isfinite(x0) || !std::isfinite(y0)) return 0;
+    if (!(m > 0.0f) || m > kMaxSegment) return 0;
 
     bDirW = std::fabs(dx) >= std::fabs(dy);
     float sx = dx, sy = dy, sp = dp;

@@ -300,7 +300,7 @@ TEST(StrokeMngr, ShortRepeatedAndHostileSegments)
         EXPECT_EQ(rig.mngr.getPenCount(), 0);
     }
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    for (const SStrokeData bad : {sd(nan, 0), sd(1e30f, 5), sd(-inf, 0), sd(0, 3e6f)}) {
+    for (const SStrokeData bad : {sd(nan, 0), sd(2, nan), sd(1e30f, 5), sd(-inf, 0), sd(0, 3e6f)}) {
         Rig rig;
         EXPECT_EQ(rig.draw({sd(0, 0), bad}), std::vector<int32_t>{0});
         EXPECT_TRUE(rig.render.dabs.empty());
