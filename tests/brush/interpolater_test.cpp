@@ -70,17 +70,29 @@ TEST(Interpolater, PointsOnlyOnceEnoughSamplesWereGiven)
     EXPECT_EQ(list[1]->p, 0.75f);
 }
 
-TEST(Interpolater, CollinearEvenSamplesGiveOnlyTheEnds)
+// Evenly spaced collinear samples, and one sample repeated (the pen held
+// still), give just the two ends of the piece.
+TEST(Interpolater, StraightOrStillSamplesGiveOnlyTheEnds)
 {
-    CInterpolater ip;
-    feed(ip, iptBSpline, {sd(0, 0, 0.1f), sd(7, 3, 0.2f), sd(14, 6, 0.3f), sd(21, 9, 0.4f)});
-    PointList list;
-    ASSERT_TRUE(ip.getInterpolatePoints(&list));
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_FLOAT_EQ(list[0]->x, 7.0f);
-    EXPECT_FLOAT_EQ(list[1]->x, 14.0f);
-    EXPECT_FLOAT_EQ(list[0]->p, 0.3f);
-    EXPECT_FLOAT_EQ(list[1]->p, 0.4f);
+    struct Case {
+        std::vector<SStrokeData> in;
+        float x0, x1, p0, p1;
+    };
+    const Case cases[] = {
+        {{sd(0, 0, 0.1f), sd(7, 3, 0.2f), sd(14, 6, 0.3f), sd(21, 9, 0.4f)}, 7, 14, 0.3f, 0.4f},
+        {{sd(5, 9, 0.5f), sd(5, 9, 0.5f), sd(5, 9, 0.5f), sd(5, 9, 0.5f), sd(5, 9, 0.5f)}, 5, 5, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        CInterpolater ip;
+        feed(ip, iptBSpline, c.in);
+        PointList list;
+        ASSERT_TRUE(ip.getInterpolatePoints(&list));
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_FLOAT_EQ(list[0]->x, c.x0);
+        EXPECT_FLOAT_EQ(list[1]->x, c.x1);
+        EXPECT_FLOAT_EQ(list[0]->p, c.p0);
+        EXPECT_FLOAT_EQ(list[1]->p, c.p1);
+    }
 }
 
 // Every point is the curve at a multiple of 1/32, in order: a sharp, large

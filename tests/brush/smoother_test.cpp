@@ -58,6 +58,21 @@ TEST(Smoother, RecursiveAverageWorkedValues)
     }
 }
 
+TEST(Smoother, PenHeldStillStaysPut)
+{
+    CSmoother s;
+    ASSERT_TRUE(s.setSmoothLevel(3));
+    const SStrokeData still = sd(12.5f, -7.25f, 0.5f);
+    ASSERT_TRUE(s.start(&still));
+    for (int k = 0; k < 20; ++k) {
+        ASSERT_TRUE(s.add(&still));
+        SStrokeData out{};
+        ASSERT_TRUE(s.getSmoothData(out));
+        EXPECT_EQ(out.x, still.x);
+        EXPECT_EQ(out.y, still.y);
+    }
+}
+
 TEST(Smoother, StraightEvenLineStaysOnLineTwoSamplesBehind)
 {
     CSmoother s;
