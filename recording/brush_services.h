@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "brush/grad_attr.h"
 #include "brush/grade_map.h"
 #include "brush/pen_param.h"
 #include "brush/stroke.h"
@@ -52,6 +53,7 @@ enum eInterpolateType : uint8_t { iptLinear, iptBSpline, iptMaxNum };
 enum ePatObjType : uint8_t { potStd = 0, potTone = 1 };
 
 // The nib and density-profile records are the engine's own.
+using ::SGradAttr;
 using ::SGradeMapParam;
 using ::SPenAttr;
 using ::SPenParam;
@@ -83,15 +85,6 @@ static_assert(sizeof(SGradeMapParam) == 9);
 static_assert(sizeof(SPenColor) == 8);
 static_assert(sizeof(SPenRenderAttr) == 16);
 static_assert(sizeof(SStrokeParam) == 39);
-
-// A gradient's type: kind, mapping, repetition, repeat count.
-struct SGradAttr {
-    bool enbAttr = false;
-    uint8_t gradType = 0;
-    uint8_t gradMap = 0;
-    uint8_t gradRep = 0;
-    int32_t gradRepCnt = 1;
-};
 
 // A generated tone's attributes.
 struct SToneAttr {
