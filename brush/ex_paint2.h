@@ -95,17 +95,9 @@ bool bltAlphaColor(TMTC& dst, const TChannel& cov, TPoint dpos, uint32_t opacity
 bool bltAlphaGradation(TMTC& dst, const TChannel& cov, const CGradation& grad, uint32_t opacity, sBox box,
                        TPoint dpos, fptrPixelPut4core put);
 
-// The paper implements this next to IStrokePaper so that the stroke's old
-// blur dab can read the layer it paints on.
-class ILayerImageSource {
-public:
-    virtual ~ILayerImageSource() = default;
-    // nullptr when there is no such layer.
-    virtual const CBlockVMTC* getLayerImage(int32_t index) const = 0;
-};
-
 // Fills the stroke's old-blur slot with drawBlurDabOld; the slot finds the
-// layer image through the paper's ILayerImageSource (nothing drawn without one).
+// layer image through the paper's IStrokeMngrPaper side (brush/stroke_target.h;
+// nothing drawn when the paper has none or the layer does not exist).
 void installStrokeProcs();
 
 }  // namespace exPaint2

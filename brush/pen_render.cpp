@@ -95,11 +95,31 @@ TStroke* CPenRender::setStroke(TStroke* strk)
     return old;
 }
 
-IPenRenderPaper* CPenRender::setPaper(IPenRenderPaper* paper)
+IStrokeMngrPaper* CPenRender::setPaper(IStrokeMngrPaper* paper)
 {
-    IPenRenderPaper* old = Fpaper;
+    IStrokeMngrPaper* old = Fpaper;
     Fpaper = paper;
     return old;
+}
+
+static_assert(sizeof(evBrush::SPenRenderAttr) == sizeof(SPenRenderAttr));
+static_assert(sizeof(evBrush::SPenColor) == sizeof(SPenColor));
+
+void CPenRender::getRenderAttr(evBrush::SPenRenderAttr& p) const
+{
+    p.renderMode = renderAttr.renderMode;
+    p.subRenderMode = renderAttr.subRenderMode;
+    p.shapeMode = renderAttr.shapeMode;
+    p.renderType = renderAttr.renderType;
+    p.param1 = renderAttr.param1;
+    p.param2 = renderAttr.param2;
+    p.param3 = renderAttr.param3;
+}
+
+void CPenRender::getPenColor(evBrush::SPenColor& p) const
+{
+    p.fgCol = penColor.fgCol;
+    p.bgCol = penColor.bgCol;
 }
 
 void CPenRender::getPenShapeData(SPenShapeData& d) const
@@ -249,8 +269,10 @@ void CPenRender::calcEffectivePenSize(float r, sSize& sz) const
 
 // ---------------------------------------------------------------- a stroke
 
-void CPenRender::startRender(TMTC& dst, float x, float y, float p)
+void CPenRender::startRender(TMTC* dstp, float x, float y, float p)
 {
+    if (!dstp) return;
+    TMTC& dst = *dstp;
     shapeImgR = (bShapeImg && shapeObj) ? shapeObj->getZoomRate() : 0;
     switch (renderAttr.renderMode) {
     case PRMODE_WC: startWatercolour(dst, x, y); break;
@@ -279,7 +301,7 @@ void CPenRender::endRender()
     if (bShapeImg && shapeObj) shapeObj->changeZoom(shapeImgR);
 }
 
-void CPenRender::setBlurParam(float r, const CBlockVMTC* img)
+void CPenRender::setBlurParam(float r, CBlockVMTC* img)
 {
     const float v = static_cast<float>(effect1()) * r / 100.0f;
     blurLen = finite(v) ? static_cast<int32_t>(std::nearbyint(std::clamp(v, 0.0f, float(exPaint2::kMaxBlurHalf)))) : 0;
@@ -380,17 +402,18 @@ bool CPenRender::modeNeedsStroke() const
     return m != PRMODE_Std && m != PRMODE_GammaL;
 }
 
-bool CPenRender::render(TMTC& tc, const SStrokeData& locus, float r, uint32_t col)
+bool CPenRender::render(TMTC* tcp, const SStrokeData& locus, float r, sBGRA col)
 {
     const uint8_t mode = renderAttr.renderMode;
-    if (mode >= PRMODE_MAX_NUM || (modeNeedsStroke() && !Fstroke)) return false;
-    if (!prepareDab(tc, locus, r, col)) return false;
+    if (!tcp || mode >= PRMODE_MAX_NUM || (modeNeedsStroke() && !Fstroke)) return false;
+    TMTC& tc = *tcp;
+    if (!prepareDab(tc, locus, r, col.all)) return false;
     using Saver = Paper::CPixelProcSaver<fptrPixelPut4core>;
     switch (mode) {
     case PRMODE_Std: kernelStd(tc); break;
     case PRMODE_Erase: {
-        const int32_t lm = Fpaper ? Fpaper->getStrokeLM(*Fstroke) : int32_t(LM_STD);
-        renderParam.color.all = getLayerModeBgColor(lm);
+        // The neutral colour of the stroke layer's blend mode (transparent white without a paper).
+        renderParam.color.all = getLayerModeBgColor(Fpaper ? Fpaper->getStrokeLayerMode(Fstroke->m_drawLayer) : -1);
         Saver s(Paper::fnPutBase);
         if (!Fstroke->m_bProtectMask) Paper::fnPutBase = Paper::alphaErase;
         kernelStd(tc);
@@ -432,9 +455,10 @@ bool CPenRender::render(TMTC& tc, const SStrokeData& locus, float r, uint32_t co
     return true;
 }
 
-bool CPenRender::render1(TChannel& ch, const SStrokeData& locus, float r, uint32_t col)
+bool CPenRender::render1(TChannel* chp, const SStrokeData& locus, float r, uint32_t col)
 {
-    if (!prepareDab(ch, locus, r, col)) return false;
+    if (!chp || !prepareDab(*chp, locus, r, col)) return false;
+    TChannel& ch = *chp;
     const sRect& rc = renderParam.rect;
     for (int32_t y = rc.y0; y < rc.y1; ++y) {
         uint8_t* p = channel::seekPixel8(ch, rc.x0, y);
@@ -446,7 +470,7 @@ bool CPenRender::render1(TChannel& ch, const SStrokeData& locus, float r, uint32
     return true;
 }
 
-bool CPenRender::renderPen1(TChannel& ch, const SStrokeData& locus, float r, uint32_t col)
+bool CPenRender::renderPen1(TChannel* ch, const SStrokeData& locus, float r, uint32_t col)
 {
     const uint8_t saved = renderAttr.shapeMode;
     renderAttr.shapeMode = PSMODE_RealTimeXY;

@@ -20,8 +20,9 @@
 // mode that reads the stroke when there is none. Watercolour influences are
 // held to 0..100 and blur windows to 1..exPaint2::kMaxBlurHalf.
 //
-// The shared records (ePenRenderMode, ePenShapeMode, SPenRenderAttr,
-// SPenColor) are those of the newest renderer.
+// The render records (ePenRenderMode, ePenShapeMode, SPenRenderAttr,
+// SPenColor) are shared with the newest renderer; the recorder's copies in
+// evBrush have the same stored layout.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include "brush/pen_shape.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/pen_util.h"
+#include "brush/stroke_target.h"
 #include "raster/channel.h"
 #include "raster/colour.h"
 #include "raster/dyn_array.h"
@@ -53,32 +55,30 @@ struct _SPenRenderParam {
     sBGRA color;
 };
 
-// What the renderer reads of the paper it paints on.
-class IPenRenderPaper {
-public:
-    virtual ~IPenRenderPaper() = default;
-    // The blend mode (TLayerMode) of the stroke's target layer.
-    virtual int32_t getStrokeLM(const TStroke& stroke) const = 0;
-};
-
-class CPenRender : public IPenRender {
+// The recorder reads it as IPenRender, the level-4 stroke manager drives it
+// as IDabRender4.
+class CPenRender : public IPenRender, public IDabRender4 {
 public:
     explicit CPenRender(TStroke* strk);
     ~CPenRender() override;
     CPenRender(const CPenRender&) = delete;
     CPenRender& operator=(const CPenRender&) = delete;
 
-    TStroke* setStroke(TStroke* strk);
-    IPenRenderPaper* setPaper(IPenRenderPaper* paper);
+    TStroke* setStroke(TStroke* strk) override;
+    // The paper gives the erase colour (its stroke layer's blend mode).
+    IStrokeMngrPaper* setPaper(IStrokeMngrPaper* paper) override;
     TStroke* getStroke() const { return Fstroke; }
 
     // ---- getters ----
-    void getRenderAttr(SPenRenderAttr& p) const override { p = renderAttr; }
+    void getRenderAttr(SPenRenderAttr& p) const { p = renderAttr; }
+    void getPenColor(SPenColor& p) const { p = penColor; }
     void getGradeParam(SGradeMapParam& p) const override { p = mapObj->mapParam; }
-    void getPenColor(SPenColor& p) const override { p = penColor; }
     void getPenParam(SPenParam& p) const override { p = penParam; }
     void getPenAttr(SPenAttr& p) const override { p = penAttr; }
     void getPenShapeData(SPenShapeData& d) const;
+    // The recorder's and the stroke manager's reads: the same bytes in their record types.
+    void getRenderAttr(evBrush::SPenRenderAttr& p) const override;
+    void getPenColor(evBrush::SPenColor& p) const override;
 
     // ---- changers: true when anything differed ----
     bool changePenParam(const SPenParam* prm);
@@ -88,7 +88,7 @@ public:
     bool setPenShapeData(const SPenShapeData* data);
     // obj with an image becomes the image nib; otherwise the nib is computed.
     // With obj, its records are applied as map, prm and atr say.
-    void setPenShapeObj(CPenShapeObj* obj, bool map, bool prm, bool atr);
+    void setPenShapeObj(CPenShapeObj* obj, bool map, bool prm, bool atr) override;
     // ren or shp 255, or sub negative: that field is kept; rentype is always stored.
     bool changeMode(uint8_t ren, uint8_t shp, int32_t sub, uint8_t rentype);
     bool changeRenderMode(const SPenRenderAttr* attr);
@@ -96,24 +96,25 @@ public:
     bool changeRenderParam(const SPenRenderAttr* attr, int32_t f);
     bool changeRenderAttr(const SPenRenderAttr* attr, int32_t f);
 
-    bool isEnbRender1() const { return (renderAttr.renderType & 1) != 0; }
+    bool isEnbRender1() const override { return (renderAttr.renderType & 1) != 0; }
     // The stroke's colours become the pen colours; false without a stroke.
-    bool updatePenColor();
+    bool updatePenColor() override;
+    void setShapeDirX(bool dirX) override { bShapeDirX = dirX; }
 
-    float getPenRadius() const;
-    float getPenMinRadius(float r) const;
-    float calcPenSpacing(float r, float spc) const;
-    void calcEffectivePenSize(float r, sSize& sz) const;
+    float getPenRadius() const override;
+    float getPenMinRadius(float r) const override;
+    float calcPenSpacing(float r, float spc) const override;
+    void calcEffectivePenSize(float r, sSize& sz) const override;
 
-    // ---- a stroke ----
-    void startRender(TMTC& dst, float x, float y, float p);
+    // ---- a stroke; a null image draws nothing ----
+    void startRender(TMTC* dst, float x, float y, float p) override;
     // False when nothing was drawn (no pressure, outside the target, a nib
     // or mode that cannot run).
-    bool render(TMTC& tc, const SStrokeData& locus, float r, uint32_t col);
-    bool render1(TChannel& ch, const SStrokeData& locus, float r, uint32_t col);
-    bool renderPen1(TChannel& ch, const SStrokeData& locus, float r, uint32_t col);
-    void endRender();
-    void setBlurParam(float r, const CBlockVMTC* img);
+    bool render(TMTC* tc, const SStrokeData& locus, float r, sBGRA col) override;
+    bool render1(TChannel* ch, const SStrokeData& locus, float r, uint32_t col);
+    bool renderPen1(TChannel* ch, const SStrokeData& locus, float r, uint32_t col) override;
+    void endRender() override;
+    void setBlurParam(float r, CBlockVMTC* img) override;
 
     // The effect values of the render modes (low and high half of param1, low half of param2).
     uint32_t effect1() const { return renderAttr.param1.w0; }
@@ -121,7 +122,7 @@ public:
     uint32_t effect3() const { return renderAttr.param2.w0; }
 
     TStroke* Fstroke = nullptr;
-    IPenRenderPaper* Fpaper = nullptr;
+    IStrokeMngrPaper* Fpaper = nullptr;
     std::unique_ptr<CGradeMapObj> mapObj;
     CPenShapeObj* shapeObj = nullptr;
     SPenParam penParam{};

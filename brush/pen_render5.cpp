@@ -62,14 +62,23 @@ struct STarget8 {
 };
 
 struct STarget32 {
+    STarget32(TMTC& t, Paper::fptrPutTC p, uint32_t c)
+        : tc(t), put(p), base(p == Paper::putProcs::tcPlain ? Paper::fnPutBase : nullptr), col(c)
+    {
+    }
     TMTC& tc;
     Paper::fptrPutTC put;
+    fptrPixelPut4core base;  // the plain variant's final put, called without the detour
     uint32_t col;
     int32_t width() const { return tc.m_dwWidth; }
     int32_t height() const { return tc.m_dwHeight; }
     void operator()(int32_t x, int32_t y, uint32_t a) const
     {
-        if (a != 0) put(tc.seekBGRA(x, y), x, y, col, a);
+        if (a == 0) return;
+        if (base)
+            base(tc.seekBGRA(x, y), col, a);
+        else
+            put(tc.seekBGRA(x, y), x, y, col, a);
     }
 };
 
@@ -91,11 +100,14 @@ struct SKernelIn {
     const CPenRender5* ren;
 };
 
+// CGradeMapObj5::getAlpha with the ratio limited to 0..1, inline for the pixel loops.
 inline int32_t profileAlpha(const CGradeMapObj5& map, float d)
 {
-    int32_t a = 255;
-    map.getAlpha(a, d < 0 ? 0.0f : (d > 1.0f ? 1.0f : d));
-    return a;
+    const int32_t n = map.maxIndex();
+    if (n <= 0) return 255;
+    d = d < 0 ? 0.0f : (d > 1.0f ? 1.0f : d);
+    const int32_t i = static_cast<int32_t>(std::nearbyint(static_cast<double>(n) * d));
+    return map.table()[i < 0 ? 0 : (i > n ? n : i)];
 }
 
 bool kernelBox(const SKernelIn& k, int32_t tw, int32_t th, SBox& box)
@@ -232,7 +244,8 @@ void rowKernel(const T& put, const SKernelIn& k)
         const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
         auto inner = [&](int32_t x) {
             const int32_t ix = tableIndex(std::fabs(static_cast<float>(x) + 0.5f - cxr) * toW);
-            const int32_t a = profileAlpha(*k.map, k.ren->distance(ix, iy));
+            // The table is symmetric; this order walks along its rows.
+            const int32_t a = profileAlpha(*k.map, k.ren->distance(iy, ix));
             put(x, py, scaled(a, k.p));
             return a == 255;
         };
@@ -361,6 +374,23 @@ bool CPenRender5::updatePenColor()
 }
 
 // ---------------------------------------------------------------- queries
+
+void CPenRender5::getPenColor(evBrush::SPenColor& p) const
+{
+    p.fgCol = FPenColor.fgCol;
+    p.bgCol = FPenColor.bgCol;
+}
+
+void CPenRender5::getRenderAttr(evBrush::SPenRenderAttr& p) const
+{
+    p.renderMode = FRenderAttr.renderMode;
+    p.subRenderMode = FRenderAttr.subRenderMode;
+    p.shapeMode = FRenderAttr.shapeMode;
+    p.renderType = FRenderAttr.renderType;
+    p.param1 = FRenderAttr.param1;
+    p.param2 = FRenderAttr.param2;
+    p.param3 = FRenderAttr.param3;
+}
 
 float CPenRender5::getRadius() const
 {

@@ -32,6 +32,7 @@
 #include "raster/colour.h"
 #include "raster/geometry.h"
 #include "raster/mtc.h"
+#include "recording/brush_services.h"
 
 class TStroke;
 class CPenShapeObj;
@@ -107,12 +108,14 @@ struct SEllipseShape5 {
     float boxW = 0, boxH = 0;
 };
 
-class CPenRender5 {
+// Implements the recorder's view of it (IPenRender5); nothing in the dab
+// path is virtual.
+class CPenRender5 : public IPenRender5 {
 public:
     static constexpr float kMaxRadius = 4096.0f;
 
     explicit CPenRender5(TStroke* stroke);
-    ~CPenRender5();
+    ~CPenRender5() override;
     CPenRender5(const CPenRender5&) = delete;
     CPenRender5& operator=(const CPenRender5&) = delete;
 
@@ -145,6 +148,13 @@ public:
 
     void render1chPen(TChannel& ch, const SStrokeData* locus, float r, uint32_t col);
     void render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint32_t col);
+
+    // The recorder's reads.
+    void getGradeParam(evBrush::SGradeMapParam& p) const override { p = FMapObj->param(); }
+    void getPenColor(evBrush::SPenColor& p) const override;
+    void getPenParam(evBrush::SPenParam& p) const override { p = FPenParam; }
+    void getPenAttr(evBrush::SPenAttr& p) const override { p = FPenAttr; }
+    void getRenderAttr(evBrush::SPenRenderAttr& p) const override;
 
     // The ellipse of radius r under the current nib parameters.
     SEllipseShape5 calcEllipseShape(float r) const;

@@ -18,8 +18,8 @@
 #include "brush/grad_attr.h"
 #include "brush/grade_map.h"
 #include "brush/pen_param.h"
-#include "brush/pen_render5.h"
 #include "brush/stroke.h"
+#include "brush/stroke_param.h"
 #include "raster/colour.h"
 #include "raster/geometry.h"
 
@@ -38,14 +38,17 @@ enum ePaintLevel : uint8_t {
 
 enum ePenShapeType : uint8_t { pstStd = 0, pstImage = 1 };
 
-// The render records are the engine's own.
-using ::ePenRenderMode;
-using enum ::ePenRenderMode;
-using ::ePenShapeMode;
-using enum ::ePenShapeMode;
-using ::SPenColor;
-using ::SPenRenderAttr;
-
+enum ePenRenderMode : uint8_t {
+    PRMODE_Std,
+    PRMODE_WC,
+    PRMODE_Blur,
+    PRMODE_Erase,
+    PRMODE_RubSingle,
+    PRMODE_RubDouble,
+    PRMODE_GammaL,
+    PRMODE_MAX_NUM
+};
+enum ePenShapeMode : uint8_t { PSMODE_Std, PSMODE_RealTimeXY, PSMODE_MAX_NUM };
 enum eInterpolateType : uint8_t { iptLinear, iptBSpline, iptMaxNum };
 enum ePatObjType : uint8_t { potStd = 0, potTone = 1 };
 
@@ -54,23 +57,24 @@ using ::SGradAttr;
 using ::SGradeMapParam;
 using ::SPenAttr;
 using ::SPenParam;
+// The stroke parameters of the two newer generations are the stroke
+// managers' own record.
+using ::SStrokeParam;
 
 #pragma pack(push, 1)
 
-// The stroke parameters of the two newer generations.
-struct SStrokeParam {
-    uint8_t enbPrsRadius;
-    uint8_t enbPrsOpaque;
-    int32_t opaque;        // per mille
-    int32_t prsGamma;      // per cent
-    int32_t spacing;       // per mille of the radius
-    int32_t everyFreqR;
-    int32_t highDensityR;
-    int32_t smooth;
-    uint8_t interpolateType;
-    int32_t startDist;
-    int32_t endDist;
-    int32_t strokeVersion;
+
+struct SPenColor {
+    sBGRA fgCol;
+    sBGRA bgCol;
+};
+
+struct SPenRenderAttr {
+    uint8_t renderMode;     // ePenRenderMode
+    uint8_t subRenderMode;
+    uint8_t shapeMode;      // ePenShapeMode
+    uint8_t renderType;     // flags
+    LDATA param1, param2, param3;
 };
 
 #pragma pack(pop)

@@ -11,6 +11,7 @@
 #include "brush/stroke.h"
 #include "document/paint_procs.h"
 #include "raster/block_vmtc.h"
+#include "tests/brush/stroke_paper_fake.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -360,13 +361,8 @@ TEST_F(ExPaint2Dabs, OldBlurPaintsOnlyWhollyCoveredPixels)
     EXPECT_TRUE(gridsEqual(expected, pixelsOf(tc), 8));
 
     // The stroke's slot reaches the dab through the paper's layer images.
-    struct FakePaper : IStrokePaper, exPaint2::ILayerImageSource {
-        const CBlockVMTC* img = nullptr;
-        int32_t getStrokeLayerMode(int32_t) const override { return 3; }
-        bool isDrawProcNew() const override { return true; }
-        const CBlockVMTC* getLayerImage(int32_t i) const override { return i == 0 ? img : nullptr; }
-    } paper;
-    paper.img = &layer;
+    FakeStrokePaper paper;
+    paper.layer0 = &layer;
     exPaint2::installStrokeProcs();
     tc.fillAll(0xFF000000u);
     strokeProcs().drawBlurDabOld(tc, &paper, 1, 1, 2.0f, 4.0f, 4.0f);  // no layer 1

@@ -210,20 +210,19 @@ TEST_F(PenRender5Test, ShearedDabFollowsItsAngle)
     EXPECT_EQ(rp[16 * 41 + 27], 0);
 }
 
-TEST_F(PenRender5Test, SmallKernelCentreAndFalloff)
+TEST_F(PenRender5Test, SmallKernelCountsSamples)
 {
-    // Radius 1.5 on the 8-bit target: the centre pixel holds all 36 samples
-    // and lies at the centre, the corners hold fewer than the sides.
+    // Radius 1.5 at (3, 3) on the 8-bit target, hard profile: the centre and
+    // side pixels hold all 36 samples; a corner holds 0 + 2 + 3 + 4 + 5 + 5 = 19
+    // of them, ceil(19 * 255 / 36) = 135.
     setNib(150, 1000, 0);
     const SGradeMapParam g = hardProfile();
     ren.changeGradeParam(&g);
-    const std::vector<uint8_t> px = dab8(8, 8, 3, 3, 1.5f, 1.0f);
-    EXPECT_EQ(px[3 * 8 + 3], 255);
-    EXPECT_GT(px[3 * 8 + 2], px[2 * 8 + 2]);
-    EXPECT_GT(px[2 * 8 + 2], 0);
-    EXPECT_EQ(px[3 * 8 + 2], px[3 * 8 + 4]);
-    EXPECT_EQ(px[2 * 8 + 3], px[4 * 8 + 3]);
-    EXPECT_EQ(px[0], 0);
+    std::vector<uint8_t> expected(64, 0);
+    const uint8_t block[9] = {135, 255, 135, 255, 255, 255, 135, 255, 135};
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 3; ++x) expected[(y + 2) * 8 + x + 2] = block[y * 3 + x];
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(8, 8, 3, 3, 1.5f, 1.0f), 8));
 }
 
 TEST_F(PenRender5Test, ClippingHalfSizesAndHostileValues)
@@ -382,6 +381,16 @@ TEST_F(PenRender5Test, ParameterChangesReportChanges)
     EXPECT_EQ(ren.FRenderAttr.param2.all, 7);
     EXPECT_EQ(ren.FRenderAttr.param3.all, 0);
     EXPECT_FALSE(ren.changeRenderAttr(&ren.FRenderAttr, 7));
+
+    // The recorder reads the same records through its interface.
+    const IPenRender5& rec = ren;
+    evBrush::SPenRenderAttr ra{};
+    rec.getRenderAttr(ra);
+    EXPECT_EQ(ra.renderMode, PRMODE_WC);
+    EXPECT_EQ(ra.param2.all, 7);
+    evBrush::SPenParam rp{};
+    rec.getPenParam(rp);
+    EXPECT_EQ(rp.flatRate, 800);
 
     EXPECT_FALSE(ren.setStroke(nullptr) == nullptr);
     EXPECT_FALSE(ren.updatePenColor());

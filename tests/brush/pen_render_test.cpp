@@ -10,6 +10,7 @@
 #include "document/paint_procs.h"
 #include "raster/block_vmtc.h"
 #include "raster/paper_pixel.h"
+#include "tests/brush/stroke_paper_fake.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -47,10 +48,6 @@ PutLog g_log;
 void logTC(psBGRA, int32_t x, int32_t y, uint32_t c, uint32_t w) { g_log.put(x, y, c, w); }
 void logCh(uint8_t*, int32_t x, int32_t y, uint32_t v, uint32_t w) { g_log.put(x, y, v, w); }
 
-struct FakePaper : IPenRenderPaper {
-    int32_t mode = LM_STD;
-    int32_t getStrokeLM(const TStroke&) const override { return mode; }
-};
 
 SPenRenderAttr attrOf(uint8_t mode, uint16_t e1, uint16_t e2 = 0, uint16_t e3 = 0, uint8_t sub = 0)
 {
@@ -78,7 +75,9 @@ protected:
     bool dab(TMTC& tc, float x, float y, float p, float r, uint32_t col = 0xFF102030u)
     {
         g_log.reset(tc.m_dwWidth, tc.m_dwHeight);
-        return render.render(tc, SStrokeData{x, y, p}, r, col);
+        sBGRA c;
+        c.all = col;
+        return render.render(&tc, SStrokeData{x, y, p}, r, c);
     }
     void setMode(const SPenRenderAttr& a) { render.changeRenderAttr(&a, 7); }
 
@@ -86,7 +85,7 @@ protected:
     Paper::CPixelProcSaver<Paper::fptrPutCh> chSaver{Paper::fnPutCh};
     Paper::CPixelProcSaver<fptrPixelPut4core> baseSaver{Paper::fnPutBase};
     TStroke stroke;
-    FakePaper paper;
+    FakeStrokePaper paper;
     CPenRender render{&stroke};
 };
 
@@ -231,7 +230,7 @@ TEST_F(PenRenderTest, RefusedDabs)
     render.setStroke(nullptr);
     for (uint8_t m : {PRMODE_WC, PRMODE_Blur, PRMODE_Erase, PRMODE_RubSingle, PRMODE_RubDouble}) {
         render.changeMode(m, 255, -1, 0);
-        render.startRender(tc, 4, 4, 1);
+        render.startRender(&tc, 4, 4, 1);
         EXPECT_FALSE(dab(tc, 4, 4, 1, 2)) << int(m);
     }
     render.changeMode(PRMODE_Std, 255, -1, 0);
@@ -248,7 +247,7 @@ TEST_F(PenRenderTest, OneChannelPenDrawsTwiceForSmallRadii)
     } cases[] = {{2.9f, 2}, {3.0f, 1}, {0.4f, 1}, {0.5f, 2}};
     for (const Case& c : cases) {
         g_log.reset(8, 8);
-        EXPECT_TRUE(render.renderPen1(ch, SStrokeData{4.5f, 4.5f, 1.0f}, c.r, 200));
+        EXPECT_TRUE(render.renderPen1(&ch, SStrokeData{4.5f, 4.5f, 1.0f}, c.r, 200));
         uint32_t most = 0;
         for (uint32_t n : g_log.count) most = std::max(most, n);
         EXPECT_EQ(most, c.passes) << c.r;
@@ -260,8 +259,8 @@ TEST_F(PenRenderTest, OneChannelPenDrawsTwiceForSmallRadii)
     EXPECT_FALSE(render.bShapeDirX);
 }
 
-// Erase paints the blend mode's neutral colour; without protection the final
-// put clears alpha instead. The installed put comes back after the dab.
+// Erase paints the neutral colour of the stroke layer's blend mode; without
+// protection the final put clears alpha instead. The installed put comes back after the dab.
 TEST_F(PenRenderTest, EraseClearsAlphaOrPaintsNeutralColour)
 {
     Paper::fnPutTC = Paper::putProcs::tcPlain;
@@ -274,10 +273,10 @@ TEST_F(PenRenderTest, EraseClearsAlphaOrPaintsNeutralColour)
     EXPECT_EQ(Paper::fnPutBase, &stdPaint::putAlphaRGB);
 
     stroke.m_bProtectMask = true;
-    paper.mode = LM_STD;
+    paper.mode = LM_OVLY;  // grey is its neutral colour
     tc.fillAll(0xFF102030u);
     ASSERT_TRUE(dab(tc, 2.5f, 2.5f, 1.0f, 1.5f));
-    EXPECT_EQ(tc.getColor(2, 2), 0xFF000000u | (getLayerModeBgColor(LM_STD) & 0xFFFFFF));
+    EXPECT_EQ(tc.getColor(2, 2), 0xFF7F7F7Fu);
     EXPECT_EQ(tc.getColor(0, 0), 0xFF102030u);
 }
 
@@ -288,14 +287,14 @@ TEST_F(PenRenderTest, GammaModeCurves)
     TMTC tc(5, 5);
     for (uint8_t sub : {0, 1}) {
         setMode(attrOf(PRMODE_GammaL, 500, 0, 0, sub));
-        render.startRender(tc, 2, 2, 1);
+        render.startRender(&tc, 2, 2, 1);
         const double g = sub == 0 ? 2.0 : 0.5;
         EXPECT_EQ(Paper::tblCurve[1024], static_cast<int32_t>(std::nearbyint(std::pow(1024.0 / 2047.0, g) * 65536)));
     }
     Paper::fnPutTC = Paper::putProcs::tcPlain;
     Paper::fnPutBase = stdPaint::putAlphaRGB;
     setMode(attrOf(PRMODE_GammaL, 500, 0, 0, 0));
-    render.startRender(tc, 2, 2, 1);
+    render.startRender(&tc, 2, 2, 1);
     tc.fillAll(0xFF808080u);
     ASSERT_TRUE(dab(tc, 2.5f, 2.5f, 1.0f, 1.5f));
     sBGRA c;
@@ -315,7 +314,7 @@ TEST_F(PenRenderTest, BlurStartsAtFirstWeightedPixel)
         for (int x = 0; x < 9; ++x) layer.setPixel(x, y, 0xFF406080u);
     TMTC tc(9, 9);
     setMode(attrOf(PRMODE_Blur, 50));
-    render.startRender(tc, 4.5f, 4.5f, 1);
+    render.startRender(&tc, 4.5f, 4.5f, 1);
     render.setBlurParam(3.0f, &layer);
     EXPECT_EQ(render.blurLen, 2);  // round(50 x 3 / 100) = round(1.5), ties to even
     // Faint pressure: only the middle of the dab has weight.
@@ -354,7 +353,7 @@ TEST_F(PenRenderTest, WatercolourPickUpAndMixing)
     tc.fillAll(0xFF000000u);
 
     setMode(attrOf(PRMODE_WC, 100, 0, 1000));
-    render.startRender(start, 10.0f, 10.0f, 1.0f);
+    render.startRender(&start, 10.0f, 10.0f, 1.0f);
     EXPECT_EQ(stroke.m_wcWork.firstCol.all & 0xFFFFFF, 0x646464u);
     EXPECT_EQ(stroke.m_wcWork.blendCol[0].all & 0xFFFFFF, 0x646464u);
     stroke.m_penProgress = 0;
@@ -366,7 +365,7 @@ TEST_F(PenRenderTest, WatercolourPickUpAndMixing)
     // Surrounding influence 20: the pen colour moves 2.0 towards black (98),
     // then mixes in at weight 50: (100 x 205 + 98 x 50) / 255 -> 99.
     setMode(attrOf(PRMODE_WC, 100, 20, 1000));
-    render.startRender(start, 10.0f, 10.0f, 1.0f);
+    render.startRender(&start, 10.0f, 10.0f, 1.0f);
     ASSERT_TRUE(dab(tc, 4.5f, 4.5f, 1.0f, 2.0f, 0xFFFF0000u));
     EXPECT_FLOAT_EQ(stroke.m_wcWork.penCol.r, 98.0f);
     EXPECT_EQ(g_log.colour[4 * 9 + 4] & 0xFFFFFF, 0x636363u);
@@ -374,7 +373,7 @@ TEST_F(PenRenderTest, WatercolourPickUpAndMixing)
     // Influence distance 0: the full pen colour from the first dab; with the
     // pressure switch the pressure scales too.
     setMode(attrOf(PRMODE_WC, 100, 0, 0));
-    render.startRender(start, 10.0f, 10.0f, 1.0f);
+    render.startRender(&start, 10.0f, 10.0f, 1.0f);
     stroke.m_penIfTrans = true;
     ASSERT_TRUE(dab(tc, 4.5f, 4.5f, 0.5f, 2.0f, 0xFFFF0000u));
     EXPECT_EQ(g_log.colour[4 * 9 + 4] & 0xFFFFFF, 0xFF0000u);
@@ -392,7 +391,7 @@ TEST_F(PenRenderTest, RubbingPensDrawThePatch)
     tc.seekBGRA(5, 4)->all = 0;
 
     setMode(attrOf(PRMODE_RubSingle, 0));
-    render.startRender(tc, 4.5f, 4.5f, 1.0f);
+    render.startRender(&tc, 4.5f, 4.5f, 1.0f);
     ASSERT_TRUE(dab(tc, 4.5f, 4.5f, 1.0f, 2.0f, 0xFFABCDEFu));
     EXPECT_EQ(g_log.colour[4 * 9 + 4], 0xFF000044u);
     EXPECT_EQ(g_log.colour[3 * 9 + 2], 0xFF000032u);
@@ -403,7 +402,7 @@ TEST_F(PenRenderTest, RubbingPensDrawThePatch)
         for (int x = 0; x < 9; ++x) EXPECT_EQ(g_log.at(x, y) != N, x >= 2 && x < 7 && y >= 2 && y < 7) << x << y;
 
     setMode(attrOf(PRMODE_RubDouble, 0));
-    render.startRender(tc, 4.5f, 4.5f, 1.0f);
+    render.startRender(&tc, 4.5f, 4.5f, 1.0f);
     EXPECT_TRUE(dab(tc, 4.5f, 4.5f, 1.0f, 2.0f));
     EXPECT_TRUE(gridsEqual(Pixels(81, N), g_log.weight, 9));
     // One pixel on: the patch of the start is drawn at the new place.
@@ -424,7 +423,7 @@ TEST_F(PenRenderTest, ImageNibFollowsTheZoom)
     render.setPenShapeObj(&obj, false, false, false);
     EXPECT_TRUE(render.bShapeImg);
     TMTC tc(40, 40);
-    render.startRender(tc, 20, 20, 1);
+    render.startRender(&tc, 20, 20, 1);
     EXPECT_EQ(render.shapeImgR, 100);
     EXPECT_FLOAT_EQ(render.getPenRadius(), 100.0f);
     ASSERT_TRUE(dab(tc, 20.0f, 20.0f, 1.0f, 50.0f));
