@@ -342,6 +342,26 @@ TEST_F(PenRenderTest, BlurStartsAtFirstWeightedPixel)
     EXPECT_GT(g_log.at(4, y), 200u);
 }
 
+// The window colour: premultiplied sums over the alpha total, alpha over
+// the window's nine pixels; a window holding no alpha puts nothing.
+TEST_F(PenRenderTest, BlurAveragesByAlpha)
+{
+    CBlockVMTC layer(3, 3);
+    const uint32_t px[9] = {0x80C80000u, 0, 0, 0, 0xFF646464u, 0, 0, 0, 0};
+    for (int i = 0; i < 9; ++i) layer.setPixel(i % 3, i / 3, px[i]);
+    TMTC tc(3, 3);
+    setMode(attrOf(PRMODE_Blur, 100));
+    render.startRender(&tc, 1.5f, 1.5f, 1);
+    render.setBlurParam(1.0f, &layer);
+    ASSERT_TRUE(dab(tc, 1.5f, 1.5f, 1.0f, 1.0f));
+    EXPECT_EQ(g_log.colour[4], 0x2A854242u);
+
+    CBlockVMTC clear(3, 3);
+    render.setBlurParam(1.0f, &clear);
+    ASSERT_TRUE(dab(tc, 1.5f, 1.5f, 1.0f, 1.0f));
+    EXPECT_TRUE(gridsEqual(Pixels(9, N), g_log.weight, 3));
+}
+
 // Start: the 11 x 11 pixels under the start average into the first colour,
 // which canvas influence 100 keeps as the base. Far from the distance the
 // base stays; the samples around the dab pull the pen colour by
