@@ -461,4 +461,33 @@ TEST(MaskMngr, AntsOfThePaperAreaOrOfTheWholeMask)
     EXPECT_FALSE(list.createAnts(sSize{4, 4}, 7));
 }
 
+struct IdentityView : IAntView {
+    float GetZoomScale() const override { return 1.0f; }
+    float viewSin() const override { return 0.0f; }
+    float viewCos() const override { return 1.0f; }
+    bool bVisReverse() const override { return false; }
+    void convToViewPos(psPos) const override {}
+};
+
+TEST(MaskMngr, AntsAreDrawnThroughTheOwnersView)
+{
+    IdentityView view;
+    FakeOwner paper;
+    paper.view = &view;
+    CMaskMngr list(&paper, 16);
+    std::vector<uint8_t> px(16, 0);
+    px[5] = px[6] = px[9] = px[10] = 255;  // the centre 2 x 2
+    delete list.replaceAt(0, makeMask(0, 4, 4, TPoint{0, 0}, px));
+    ASSERT_TRUE(list.createAnts(sSize{4, 4}, 0));
+    TMTC dc;
+    testsupport::loadPixels(dc, 6, 6, std::vector<uint32_t>(36, 0x12345678u));
+    ASSERT_TRUE(list.showAnts(&dc, sSize{4, 4}));
+    EXPECT_NE(dc.getColor(1, 1), 0x12345678u);
+    // Nothing beyond the given size is touched.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(dc.getColor(4, i), 0x12345678u);
+        EXPECT_EQ(dc.getColor(i, 5), 0x12345678u);
+    }
+}
+
 }  // namespace
