@@ -489,8 +489,12 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo)
     CLayerData* d = getLayer(dst);
     CLayerData* s = getLayer(src);
     const int32_t mixVer = ver & 0xFFFF;
+    if (!d || !s || d == s || !d->imageTC || !s->imageTC) return false;
+    // The merged layer is clipped only when it takes all of dst's attributes.
+    const bool newClipped = (ver & 0x20000) && d->underLyrClip;
+    const bool clippedMerge = s->underLyrClip && !newClipped;
     // Checked before anything changes, so a refused merge leaves the stack as it was.
-    if (!d || !s || d == s || !d->imageTC || !s->imageTC || mixVer > 3) return false;
+    if (!clippedMerge && mixVer > 3) return false;
 
     // The union of both layers' rectangles, in 64 bits: view positions may come from files.
     auto rect64 = [](const CLayerData* ld, int64_t r[4]) {
@@ -525,7 +529,7 @@ bool CLayerMngr::bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo)
 
     const uint8_t srcTrans = s->trans;
     if (s->groupLevel > nl->groupLevel) s->trans = stdPaint::mul255(s->trans, nl->trans);
-    if (s->underLyrClip && !nl->underLyrClip) {
+    if (clippedMerge) {
         nl->clipBltToLayer(*s);
     } else if (mixVer == 0) {
         nl->mixWith(*s);

@@ -136,7 +136,9 @@ public:
     // low word 0 mixes through tblLayerMix, 1..3 through the versioned mixer;
     // bit 0x20000 gives the merged layer all of dst's attributes (else title
     // and opacity). With undo the old dst object is left to the caller's undo
-    // record, else freed. False, the stack unchanged, for a bad index or version.
+    // record, else freed. A clipped src (under an unclipped result) is painted
+    // clipped whatever the version. False, the stack unchanged, for a bad
+    // index or a mix version outside 0..3.
     bool bindLayer(int32_t dst, int32_t src, int32_t ver, bool undo);
 
     // ---- history ----

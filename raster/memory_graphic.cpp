@@ -256,9 +256,9 @@ bool TMemoryGraphic::FillEllipse(TPointSingle center, TPointSingle radius, float
 {
     if (minRad >= 1.0f) return FillEllipse(center, radius, radian, col1, blendRGB, blendA);
     const Ellipse e(center, radius.x, radius.y, radian);
-    if (!(e.b > 0.0f)) return false;
     const Ellipse core = e.scaled(minRad);
-    if (core.b < 1.0f / 255.0f) return FillEllipse(center, radius, radian, col2, blendRGB, blendA);
+    // Also catches a flat ellipse: no core to divide by.
+    if (!(core.b >= 1.0f / 255.0f)) return FillEllipse(center, radius, radian, col2, blendRGB, blendA);
     const Ch c1 = split(col1), c2 = split(col2);
     const int32_t side = ceilI(2 * e.a) + 2;
     return eachPixel(floorI(e.cx - e.a - 0.5f), floorI(e.cy - e.a - 0.5f), side, side,

@@ -137,7 +137,8 @@ TEST(LayerBind, ClippedUpperLayerPaintsOnlyWhereTheLowerHasAlpha)
     paint(m.getLayer(0)->imageTC, box(0, 0, 32, 64), 0xFF000000u);
     paint(m.getLayer(1)->imageTC, 0xFF00FF00u);
     m.getLayer(1)->underLyrClip = true;
-    ASSERT_TRUE(m.bindLayer(0, 1, 0, false));
+    // The clipped merge takes no mix version.
+    ASSERT_TRUE(m.bindLayer(0, 1, 7, false));
     EXPECT_EQ(m.getLayer(0)->imageTC->getColor(5, 5), 0xFF00FF00u);
     EXPECT_EQ(m.getLayer(0)->imageTC->getColor(40, 5) >> 24, 0u);
 }

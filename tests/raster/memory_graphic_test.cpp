@@ -117,6 +117,10 @@ TEST(MemoryGraphic, EllipsesHaveAOnePixelSoftEdge)
     EXPECT_EQ(*t.Seek(5, 5), 0xFFFF0000u);
     EXPECT_EQ(*t.Seek(8, 5), 0xFF00FF00u);
     EXPECT_EQ(*t.Seek(11, 11), 0u);
+    // Without a core the whole ellipse takes col2.
+    EXPECT_TRUE(t.FillEllipse(TPointSingle{5, 5}, TPointSingle{4, 0}, 0.5f, 0.0f, 0xFFFF0000u, 0xFF0000FFu,
+                              blendCopy, blendCopy));
+    EXPECT_EQ(*t.Seek(5, 5), 0xFF0000FFu);
 }
 
 TEST(MemoryGraphic, GradientEllipseFollowsTheMap)
