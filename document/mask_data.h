@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "document/paint_procs.h"
 #include "document/undo_object.h"
 #include "raster/block_vch.h"
 #include "raster/geometry.h"
@@ -44,7 +45,8 @@ constexpr int32_t kMaskAddMenuFirstId = 1000;
 
 }  // namespace mask2
 
-class CMaskData : public CUndoObject {
+// The paint procedures read a mask through Paper::IPaintMask.
+class CMaskData : public CUndoObject, public Paper::IPaintMask {
 public:
     static constexpr int32_t kMaxSide = 32767;
 
@@ -83,7 +85,7 @@ public:
     // the mask value / 255. True at once without pixels.
     bool effectTo(TMTC* tc) const;
 
-    bool hasMask() const { return maskTC && maskTC->isEnable(); }
+    bool hasMask() const override { return maskTC && maskTC->isEnable(); }
     // Bytes of the allocated blocks; 0 without pixels.
     int64_t calcMemSize() const override;
 
@@ -97,7 +99,7 @@ public:
     // The value at paper point (x, y); -1 outside the mask image.
     int32_t getMaskValue(int32_t x, int32_t y) const;
     // a times the value at mask point (x, y) / 255; 0 outside the image.
-    uint32_t effectMask(int32_t x, int32_t y, uint32_t a) const;
+    uint32_t effectMask(int32_t x, int32_t y, uint32_t a) const override;
     // The same without the bounds check: (x, y) must lie in the image.
     uint32_t effectMaskNC(int32_t x, int32_t y, uint32_t a) const;
 

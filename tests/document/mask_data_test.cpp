@@ -95,6 +95,11 @@ TEST(MaskData, EffectMaskScalesByCoverage)
     for (const Case& c : cases) EXPECT_EQ(md->effectMask(c.x, c.y, c.a), c.out) << c.x << "," << c.y;
     CMaskData empty(0);
     EXPECT_EQ(empty.effectMask(0, 0, 255), 0u);
+
+    // The paint procedures see the same through their interface.
+    const Paper::IPaintMask* pm = md.get();
+    EXPECT_TRUE(pm->hasMask());
+    EXPECT_EQ(pm->effectMask(1, 0, 255), 128u);
 }
 
 TEST(MaskData, EffectToMultipliesTheCoveredAlphaOnly)
