@@ -174,16 +174,19 @@ int32_t CMaskMngr::findMaxRect(sRect& ar) const
 
 // ---- plain list operations ----
 
+bool CMaskMngr::holds(const CMaskData* md) const { return std::find(m_list.begin(), m_list.end(), md) != m_list.end(); }
+
 int32_t CMaskMngr::insertAt(int32_t idx, CMaskData* md)
 {
-    if (!md || idx < 0 || idx > getMaskCount()) return -1;
+    // A mask already in the list would be owned twice.
+    if (!md || idx < 0 || idx > getMaskCount() || holds(md)) return -1;
     m_list.insert(m_list.begin() + idx, md);
     return idx;
 }
 
 CMaskData* CMaskMngr::replaceAt(int32_t idx, CMaskData* md)
 {
-    if (!md) return nullptr;
+    if (!md || holds(md)) return nullptr;
     if (!chkIndex(idx)) {
         m_list.push_back(md);
         return nullptr;
@@ -392,7 +395,7 @@ bool CMaskMngr::removeMask(int32_t idx, CMaskData*& md)
 
 bool CMaskMngr::replaceMask(int32_t idx, CMaskData*& md)
 {
-    if (!md || !chkIndex(idx)) return false;
+    if (!md || !chkIndex(idx) || holds(md)) return false;
     md = replaceAt(idx, md);
     chkCurIndex();
     renumberIndex();

@@ -82,10 +82,11 @@ public:
     int32_t findMaxRect(sRect& ar) const;
 
     // ---- plain list operations ----
-    // 0 <= idx < count inserts, idx == count appends, else -1 (md not taken).
+    // 0 <= idx < count inserts, idx == count appends, else -1 (md not taken,
+    // as for a mask already in the list).
     int32_t insertAt(int32_t idx, CMaskData* md);
     // md put at a valid idx, the old entry answered; an invalid idx appends md
-    // and answers nullptr.
+    // and answers nullptr. A mask already in the list is not taken (nullptr).
     CMaskData* replaceAt(int32_t idx, CMaskData* md);
     // Takes the entry out; nullptr for an invalid index or the last entry.
     CMaskData* removeAt(int32_t idx);
@@ -182,6 +183,7 @@ public:
 
 private:
     sSize paperSize() const;
+    bool holds(const CMaskData* md) const;
     int32_t resolveIndex(int32_t idx) const { return idx < 0 ? curIndex : idx; }
     std::string defaultTitle() const;
     // Puts md at idx keeping the old title; old receives the old entry.

@@ -85,6 +85,12 @@ TEST(MaskMngr, PlainListOperations)
     delete old;
     EXPECT_EQ(list.replaceAt(1, nullptr), nullptr);
     EXPECT_EQ(list.getMask(1), c);
+    // A mask the list holds already is never taken a second time.
+    EXPECT_EQ(list.insertAt(0, c), -1);
+    EXPECT_EQ(list.replaceAt(0, c), nullptr);
+    CMaskData* same = c;
+    EXPECT_FALSE(list.replaceMask(1, same));
+    EXPECT_EQ(list.getMaskCount(), 3);
     auto* e = new CMaskData(9);
     EXPECT_EQ(list.replaceAt(7, e), nullptr);
     EXPECT_EQ(list.getMask(3), e);
