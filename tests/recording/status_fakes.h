@@ -145,6 +145,21 @@ struct FakePaper : IEventMngrOwner {
         level = l;
         return true;
     }
+
+    // The layer stack as the packet writers read it: index -> attributes and
+    // image size.
+    std::vector<SLayerAttr> layers = std::vector<SLayerAttr>(4);
+    sSize layerSize{640, 480};
+    const SLayerAttr* getLayerAttr(int32_t index) const override
+    {
+        return index >= 0 && size_t(index) < layers.size() ? &layers[size_t(index)] : nullptr;
+    }
+    bool getLayerImageSize(int32_t index, sSize& size) const override
+    {
+        if (!getLayerAttr(index)) return false;
+        size = layerSize;
+        return true;
+    }
 };
 
 inline sRGBA rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
