@@ -283,6 +283,38 @@ inline std::vector<uint8_t> payloadOf(const CEventMngr& m, int code, uint32_t po
     return {};
 }
 
+// Every packet from pos on with its payload.
+struct SPacket {
+    int group, code;
+    std::vector<uint8_t> payload;
+};
+
+inline std::vector<SPacket> packetListFrom(const CEventMngr& m, uint32_t pos)
+{
+    std::vector<SPacket> out;
+    while (pos < m.curLength) {
+        SEventHdr h{};
+        if (m.readAt(pos, &h, 2) != 2) break;
+        int32_t size = m.getPacketSize(h, pos + 2);
+        EXPECT_GE(size, 0);
+        if (size < 0) break;
+        SPacket p{h.group, h.code, std::vector<uint8_t>(size_t(size))};
+        if (size > 0) m.readDataEx(pos + 2, p.payload.data(), uint32_t(size));
+        out.push_back(std::move(p));
+        pos += 2 + uint32_t(size);
+    }
+    return out;
+}
+
+// The last packet outside groups 0 and 1 from pos on, or group -1.
+inline SPacket lastCommandFrom(const CEventMngr& m, uint32_t pos)
+{
+    SPacket last{-1, -1, {}};
+    for (SPacket& p : packetListFrom(m, pos))
+        if (p.group > 1) last = std::move(p);
+    return last;
+}
+
 template <class T>
 T as(const std::vector<uint8_t>& b)
 {
