@@ -271,3 +271,21 @@ TEST(ImagePackets, AnEmptyCoverageOrAnUnlistedCodeWritesNothing)
     EXPECT_FALSE(m.pushEventAlphaFont(0, 0, one.get(), &p, 0, u"a", nullptr, 0, 0, 16));
     EXPECT_EQ(m.curLength, len);
 }
+
+TEST(ImagePackets, ABottomUpImageGoesOutTopDown)
+{
+    Rig r;
+    CEventMngr& m = *r.m;
+    TMTC tc(2, 3);
+    std::swap(tc.m_pTable[0], tc.m_pTable[2]);  // rows kept bottom-up in memory
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 2; ++x) tc.seekBGRA(x, y)->all = uint32_t(y * 10 + x);
+    uint32_t from = m.curLength;
+    ASSERT_TRUE(m.pushEventImage(0, &tc, nullptr, nullptr, 3));
+    SPacket p = lastCommandFrom(m, from);
+    ASSERT_EQ(p.payload.size(), 22u + 24);
+    std::vector<uint32_t> px;
+    for (size_t at = 22; at < p.payload.size(); at += 4) px.push_back(u32(p.payload, at));
+    EXPECT_EQ(px, (std::vector<uint32_t>{0, 1, 10, 11, 20, 21}));
+    EXPECT_EQ(tc.getColor(1, 2), 21u) << "the image itself is left as it was";
+}
