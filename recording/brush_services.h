@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <string>
 
+#include "brush/grad_attr.h"
 #include "brush/grade_map.h"
 #include "brush/pen_param.h"
 #include "brush/stroke.h"
+#include "brush/stroke_param.h"
 #include "raster/colour.h"
 #include "raster/geometry.h"
 
@@ -51,9 +53,13 @@ enum eInterpolateType : uint8_t { iptLinear, iptBSpline, iptMaxNum };
 enum ePatObjType : uint8_t { potStd = 0, potTone = 1 };
 
 // The nib and density-profile records are the engine's own.
+using ::SGradAttr;
 using ::SGradeMapParam;
 using ::SPenAttr;
 using ::SPenParam;
+// The stroke parameters of the two newer generations are the stroke
+// managers' own record.
+using ::SStrokeParam;
 
 #pragma pack(push, 1)
 
@@ -71,22 +77,6 @@ struct SPenRenderAttr {
     LDATA param1, param2, param3;
 };
 
-// The stroke parameters of the two newer generations.
-struct SStrokeParam {
-    uint8_t enbPrsRadius;
-    uint8_t enbPrsOpaque;
-    int32_t opaque;        // per mille
-    int32_t prsGamma;      // per cent
-    int32_t spacing;       // per mille of the radius
-    int32_t everyFreqR;
-    int32_t highDensityR;
-    int32_t smooth;
-    uint8_t interpolateType;
-    int32_t startDist;
-    int32_t endDist;
-    int32_t strokeVersion;
-};
-
 #pragma pack(pop)
 
 static_assert(sizeof(SPenParam) == 16);
@@ -95,15 +85,6 @@ static_assert(sizeof(SGradeMapParam) == 9);
 static_assert(sizeof(SPenColor) == 8);
 static_assert(sizeof(SPenRenderAttr) == 16);
 static_assert(sizeof(SStrokeParam) == 39);
-
-// A gradient's type: kind, mapping, repetition, repeat count.
-struct SGradAttr {
-    bool enbAttr = false;
-    uint8_t gradType = 0;
-    uint8_t gradMap = 0;
-    uint8_t gradRep = 0;
-    int32_t gradRepCnt = 1;
-};
 
 // A generated tone's attributes.
 struct SToneAttr {

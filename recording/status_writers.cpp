@@ -79,7 +79,7 @@ bool CEventMngr::writeBasicStatus()
                       }) &&
            statusStep(scGradType, gradType,
                       [&](SEvGradType& r) {
-                          evBrush::SGradAttr attr;
+                          evBrush::SGradAttr attr{};
                           p->getGradType(attr);
                           evnt::makeGradTypeRecord(r, attr, 0);
                           return true;
@@ -351,7 +351,7 @@ int CEventMngr::writeGradGroup(bool force)
     const void* slots = nullptr;
     int32_t len = 0;
     if (!curGradGroup->getSlotImage(slots, len) || len <= 0 || len > 65535) return 2;
-    evBrush::SGradAttr attr;
+    evBrush::SGradAttr attr{};
     ownerGradMngr->getCurGradAttr(attr);
     SEvGradType head;
     evnt::makeGradTypeRecord(head, attr, uint16_t(len));

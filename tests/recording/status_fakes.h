@@ -97,7 +97,7 @@ struct FakeToneMngr : IToneMngr {
 
 struct FakeGradMngr : IGradMngr {
     CColorSlotGroup group{16};
-    evBrush::SGradAttr attr;
+    evBrush::SGradAttr attr{};
     const CColorSlotGroup* getCurSlotGroup() const override { return &group; }
     void getCurGradAttr(evBrush::SGradAttr& a) const override { a = attr; }
 };
@@ -112,7 +112,7 @@ struct FakePaper : IEventMngrOwner {
     TColor32 canvas = 0xFFF0E0D0;
     bool visCanvas = true, visBG = false, enbMask = true;
     TPoint grad0{10, 20}, grad1{300, -40};
-    evBrush::SGradAttr gradAttr;
+    evBrush::SGradAttr gradAttr{};
     int32_t layer = 2, mask = -1;
     evBrush::ePaintLevel level = evBrush::PAINT_LEVEL_zB5;
     std::vector<evBrush::ePaintLevel> switches;
@@ -219,7 +219,7 @@ struct Rig {
         grads.group.setColor(1, rgba(0, 255, 0, 2), 50, 128);
         grads.group.setColor(2, rgba(0, 0, 255, 2), 10, 255);
         grads.group.refresh();
-        grads.attr.gradType = 1;
+        grads.attr.gradType = gtRot;
         grads.attr.gradRepCnt = 3;
         stroke.m_drawColor = 0x00102030;
         stroke.m_bgCol = 0x00FFFFFF;
