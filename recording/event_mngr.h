@@ -232,6 +232,8 @@ public:
                                 uint8_t code);
     bool pushEventSelectPoly(int32_t idx, int32_t midx, int32_t cnt, const sFPos* list, uint8_t mat);
     bool pushEventSelectCmd(int32_t idx, int32_t midx, uint8_t code);
+    // Code 22 (mask from a layer): the player reads the combination
+    // (eMaskAddType) from d1, so the caller passes it there.
     bool pushEventSelectCmdData2(int32_t idx, int32_t midx, int32_t d0, int32_t d1, uint8_t code);
     bool pushEventSelectName(int32_t idx, const char16_t* name);
     bool pushEventSelectFreeTransform(sFPos toplft, sFPos toprht, sFPos btmrht, sFPos btmlft, bool simple,
@@ -269,6 +271,9 @@ public:
     bool pushEventFilterFloor(int32_t idx, int32_t midx, const SFltFloor* param);
 
     // Strokes: begin, points buffered sixteen at a time, end; all in one unit.
+    // The begin's group follows the paper's paint level (none for the first
+    // generation) and the stroke's figure switch; a begin while a stroke is
+    // still under way ends that stroke first.
     bool pushEventStrokeBegin(float x, float y, float p);
     bool pushEventStrokeAdd(float x, float y, float p);
     // No stroke under way, or nothing buffered: false, nothing written (the

@@ -79,6 +79,9 @@ bool CEventMngr::pushEventStrokeBegin(float x, float y, float p)
     case evBrush::PAINT_LEVEL_zB5: group = shape ? 81 : 80; break;
     default: return false;
     }
+    // A stroke whose end never came is closed first, so that each unit holds
+    // one whole stroke.
+    if (isStroking()) pushEventStrokeEnd();
     SEvStrokeTarget target;
     if (!indexToWord(ownerStroke->m_drawLayer, target.layer) ||
         !indexToWord(ownerPaper->getActiveMaskIndex(), target.select))

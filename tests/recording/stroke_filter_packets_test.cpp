@@ -237,3 +237,15 @@ TEST(FilterPackets, FloorStoresItsImageTexturesFirst)
     floor.sfloor.texTypeFlag = 3;
     EXPECT_FALSE(m.pushEventFilterFloor(1, -1, &floor));
 }
+
+TEST(StrokePackets, ABeginDuringAStrokeEndsThatStrokeFirst)
+{
+    Rig r;
+    CEventMngr& m = *r.m;
+    uint32_t from = m.curLength;
+    ASSERT_TRUE(m.pushEventStrokeBegin(0, 0, 1));
+    ASSERT_TRUE(m.pushEventStrokeAdd(1, 1, 1));
+    ASSERT_TRUE(m.pushEventStrokeBegin(5, 5, 1));
+    ASSERT_TRUE(m.pushEventStrokeEnd());
+    EXPECT_EQ(commandsFrom(m, from), (GC{{80, 0}, {18, 2}, {80, 0}, {18, 1}}));
+}
