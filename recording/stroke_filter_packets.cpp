@@ -128,10 +128,9 @@ bool CEventMngr::pushEventStrokeEnd()
     if (ok) {
         std::vector<uint8_t> d = pointPayload(strokeBuf, strokeCnt);
         ok = writeCommand(kGroupStrokeEnd, uint8_t(strokeCnt), d.data(), uint32_t(d.size()));
-        if (ok) ++strokePacketCnt;
     }
     evEnbStat.exclude(enbStroking);
-    strokeCnt = strokeTotalCnt = 0;
+    strokeCnt = strokeTotalCnt = strokePacketCnt = 0;
     return ok;
 }
 
