@@ -973,7 +973,12 @@ bool stepMask(CUndoMngrEx& um, CUndoData* ud, bool redo, int32_t& idx, sBox& box
     IUndoMaskList* ml = pp ? pp->undoMaskList() : nullptr;
     if (!ud || !ml || !runMaskStep(pp, ml, ud, redo)) return false;
     ud->bNowRedo = !ud->bNowRedo;
-    box = imageBox(um.ownerObj ? um.ownerObj->getLayer(idx) : nullptr);
+    // idx stays as the layer stack found it; the box is that layer's image
+    // (the record's own layer when idx names none).
+    if (CLayerMngr* lm = um.ownerObj) {
+        const CLayerData* ld = lm->getLayer(idx);
+        box = imageBox(ld ? ld : lm->getLayer(lm->findLayer(ud->layerID)));
+    }
     return true;
 }
 
