@@ -265,6 +265,14 @@ bool CUndoMngrEx::pushUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, U
     }
 }
 
+bool CUndoMngrEx::pushUndoOrClearAll(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3)
+{
+    if (!isUndoEnable()) return false;
+    if (pushUndo(obj, cn, n0, n1, n2, n3)) return true;
+    cleanAll();
+    return false;
+}
+
 bool CUndoMngrEx::pushUndo(CBlockVMTC* img, udCmdName cn, int32_t n0, int32_t n1)
 {
     if (!isUndoEnable() || !img || !img->isEnable() || undoCmd::getDataType(cn) != uddtImage) return false;

@@ -63,6 +63,12 @@ public:
     // The general push: value records as above, complex and mask records as
     // stack_undo.h says.
     bool pushUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3);
+    // The general push for an event method that has already changed the
+    // layer stack: when the record cannot be built, the whole history is
+    // cleared, so that no record refers to an object the method is about to
+    // free (the caller still owns what it passed). With undo disabled there
+    // is no history to keep consistent and nothing is cleared.
+    bool pushUndoOrClearAll(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3);
     // An image record adopting img whole (no copy) at (0, 0): layerIdx n0,
     // layerID n1.
     bool pushUndo(CBlockVMTC* img, udCmdName cn, int32_t n0, int32_t n1);
