@@ -55,8 +55,9 @@ public:
 
     // A record of box of layer obj by the command's data type: image (box
     // widened to whole blocks and written back), alpha or command. False for
-    // other types.
-    bool pushUndo(CLayerData* obj, sBox& box, udCmdName cn);
+    // other types. visOnly: a whole-document command (12 to 15) that touched
+    // the visible layers only, so its steps touch only those.
+    bool pushUndo(CLayerData* obj, sBox& box, udCmdName cn, bool visOnly = false);
     // A value record: obj is the layer, or the paper for udcnValuePaperColor;
     // val1 is the new value (pushes happen before the change).
     bool pushUndo(CUndoObject* obj, UDATA val1, UDATA val2, udCmdName cn);
