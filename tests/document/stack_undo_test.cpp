@@ -175,6 +175,31 @@ TEST_F(StackUndo, AddedLayerTravelsWithTheRecordAndIsFreedWithIt)
     EXPECT_EQ(titles(), "abc");
 }
 
+TEST_F(StackUndo, StackRecordsRunThroughTheLayerStack)
+{
+    // The layer the record names is out of the stack after the undo; the
+    // stack still runs the redo, as the record needs no layer.
+    build("ab");
+    CLayerData* n = newLayer("n");
+    lm().insertLayer(2, n);
+    ASSERT_TRUE(push(nullptr, udcnComplexDupLayer, 2, n->uniqueID, 1, id(1)));
+    int32_t at = -1;
+    sRect r{};
+    udUpdateType ut = 0;
+    ASSERT_TRUE(lm().doUndo(um.get(), at, r, ut));
+    EXPECT_EQ(ut, udutAll | udutHeavy);
+    EXPECT_EQ(titles(), "ab");
+    ASSERT_TRUE(lm().doRedo(um.get(), at, r, ut));
+    EXPECT_EQ(titles(), "abn");
+    EXPECT_EQ(r.x1, 32);
+    // A failed stack step clears the history and warns.
+    lm().getLayer(2)->__setUniqueID(0x7FFFFFF0);
+    ASSERT_EQ(um->getUndoCnt(), 1);
+    EXPECT_FALSE(lm().doUndo(um.get(), at, r, ut));
+    EXPECT_EQ(histories(), 0);
+    EXPECT_EQ(boxes->shown.size(), 1u);
+}
+
 TEST_F(StackUndo, DeletedLayerComesBackAndGoesAgain)
 {
     build("abc");
