@@ -1,6 +1,10 @@
 #include "document/layer_mode.h"
 
+#include <chrono>
+
+#include "document/layer_attr.h"
 #include "raster/blend_ops.h"
+#include "raster/ex_utils.h"
 #include "raster/paper_pixel.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -38,6 +42,13 @@ bool loadLayerModeNames()
 // The names are loaded when the module starts; a lookup made by another
 // module's start-up before that loads them itself.
 const bool g_namesLoaded = loadLayerModeNames();
+
+// One row of an older blit: the put at the opacity on every pixel.
+template <fptrPixelPut4core Put>
+void putRow(psBGRA d, const sBGRA* s, int32_t w, uint32_t a)
+{
+    for (int32_t i = 0; i < w; ++i) Put(d + i, s[i].all, a);
+}
 
 }  // namespace
 
@@ -131,4 +142,65 @@ const SMixShortcut* findMixShortcut(int dstMode, int srcMode, int ver)
         if (r.dstMode == (dstMode & 255) && r.srcMode == (srcMode & 255)) return &r;
     }
     return nullptr;
+}
+
+const SOldBltProcs tblOldBlt[3] = {
+    {putRow<stdPaint::putMultiply>, stdPaint::putMultiply},
+    {putRow<stdPaint::putAdd>, stdPaint::putAdd},
+    {putRow<stdPaint::putSubtract>, stdPaint::putSubtract},
+};
+
+const SOldBltProcs oldBltNormal = {putRow<Paper::pixelPutColor>, Paper::pixelPutColor};
+
+const SOldBltProcs& getOldBltProcs(int mode)
+{
+    const int m = mode & 127;
+    return m <= LM_SUB ? tblOldBlt[m] : oldBltNormal;
+}
+
+bool chooseLayerMix(int dstMode, int srcMode, int ver, const SMixShortcut*& shortcut, sTCMixParam& mix)
+{
+    const SLayerParam* d = getLayerModeInfo(dstMode);
+    const SLayerParam* s = getLayerModeInfo(srcMode);
+    shortcut = nullptr;
+    if (!d || !s) return false;
+    shortcut = findMixShortcut(d->mode, s->mode, ver & 0xFFFF);
+    mix.c0.all = d->c0.all > s->c0.all ? d->c0.all : s->c0.all;
+    mix.flags = s->flags;
+    if ((ver >> 16) & 1) mix.flags |= mtfNopSrcTP;
+    mix.fnPut1 = d->fnPut;
+    mix.fnPut2 = s->fnPut;
+    return true;
+}
+
+bool maskImageToBg(TMTC* img, int mode)
+{
+    const SLayerParam* row = getLayerModeInfo(mode);
+    if (!img || !img->isEnable() || !row) return false;
+    sBox b = exUtils::sizeToBox(img->m_size);
+    return img->maskImage(b, 0x00FFFFFFu, row->bg.all);
+}
+
+bool bltLayerPart(TMTC* dst, const TMTC* src, const sBox& box, bool reseed, const SLayerAttr& layer, TPoint pos)
+{
+    if (!dst || !src) return false;
+    SLayerAttr attr = layer;
+    if (reseed && attr.ditherEnable) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        exUtils::initRand(attr.dizRand, uint32_t(ms.count()), 0, 255);
+    }
+    SLayerParam row;
+    if (!layerAttr::makeLayerParam(attr, row)) return false;
+    return src->bltPartEx2(dst, pos, box, attr.trans, row.fnPutA);
+}
+
+bool mixLayerTC(TMTC* dst, const TMTC* src, const SLayerAttr& layer, int ver, TPoint pos, const sBox& box)
+{
+    if (!dst || !src) return false;
+    const SMixShortcut* sc = nullptr;
+    sTCMixParam mix{};
+    if (!chooseLayerMix(LM_STD, layer.mode, ver, sc, mix)) return false;
+    if (sc) return dst->mixWith(src, pos, box, 255, layer.trans, sc->fnMix);
+    return dst->mixWithEx(src, pos, box, 255, layer.trans, mix);
 }

@@ -11,8 +11,12 @@
 #include <string>
 
 #include "raster/colour.h"
+#include "raster/geometry.h"
 #include "raster/mix_pixel.h"
+#include "raster/mtc.h"
 #include "raster/std_paint.h"
+
+struct SLayerAttr;
 
 // Stored order: the numbers are those of files and events.
 enum TLayerMode : uint8_t {
@@ -59,10 +63,30 @@ struct SMixShortcut {
     fptrPixelPut4core fnMix;
 };
 
+// The older blit of a mode: a row routine (committed blocks, flat rows) and
+// the pixel routine of the same arithmetic (uniform blocks; a flat part blit
+// is TMTC::bltPartEx2 with it, as the old paint level's part blits are).
+struct SOldBltProcs {
+    fptrBltLine fnLine;
+    fptrPixelPut4core fnPixel;
+};
+
 extern SLayerParam tblLayerParam[LM_MAX_NUM];
 // The merge routine of each mode, indexed by the mode of the layer merged in.
 extern const fptrPixelPut4core tblLayerMix[LM_MAX_NUM];
 extern const SMixShortcut tblMixShortcut[6];
+// LM_MUL, LM_ADD, LM_SUB; every other mode takes oldBltNormal.
+extern const SOldBltProcs tblOldBlt[3];
+extern const SOldBltProcs oldBltNormal;
+
+// True for 0..21 exactly (no masking): the check of a mode read from a file,
+// an event packet or another process before it is stored in a layer.
+inline bool isLayerModeValid(int mode) { return mode >= 0 && mode < LM_MAX_NUM; }
+// The mode limited into 0..21, for the readers that clamp instead of refusing.
+inline TLayerMode clampLayerMode(int mode)
+{
+    return TLayerMode(mode < 0 ? 0 : (mode >= LM_MAX_NUM ? LM_MAX_NUM - 1 : mode));
+}
 
 // The row of mode & 127, or nullptr outside 0..21.
 const SLayerParam* getLayerModeInfo(int mode);
@@ -73,3 +97,25 @@ uint32_t getLayerModeBgColor(int mode);
 // The first shortcut in force for the mix version (0 and 1: two records,
 // 2: four, 3 and later: six) whose modes match by their low bytes; nullptr when none.
 const SMixShortcut* findMixShortcut(int dstMode, int srcMode, int ver);
+
+// The pair of mode & 127 for modes 0..2, else the normal pair.
+const SOldBltProcs& getOldBltProcs(int mode);
+
+// The choice of a merge: the shortcut in force for the two modes and the mix
+// version (the low word of ver), else the general mixer's parameters: c0 the
+// larger of the two modes' c0, the source mode's flags (plus mtfNopSrcTP when
+// bit 0 of ver's high word is set) and both modes' fnPut. False for a mode
+// outside the table.
+bool chooseLayerMix(int dstMode, int srcMode, int ver, const SMixShortcut*& shortcut, sTCMixParam& mix);
+
+// Colour bytes of every pixel set to the mode's neutral colour, alpha kept.
+// False for a mode outside the table or a disabled image.
+bool maskImageToBg(TMTC* img, int mode);
+// A box of src onto dst at pos through layer's mode put (fnPutA) at its
+// opacity; a dithering layer goes through the dithering put with a copy of its
+// generator, or with a generator freshly seeded from the clock when reseed.
+bool bltLayerPart(TMTC* dst, const TMTC* src, const sBox& box, bool reseed, const SLayerAttr& layer, TPoint pos);
+// A box of src (a layer's pixels) mixed into dst keeping alpha, as if dst were
+// a normal-mode layer at full opacity: the shortcut or the general mixer of
+// chooseLayerMix at layer's opacity.
+bool mixLayerTC(TMTC* dst, const TMTC* src, const SLayerAttr& layer, int ver, TPoint pos, const sBox& box);

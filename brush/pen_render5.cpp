@@ -1,0 +1,699 @@
+#include "brush/pen_render5.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "brush/nib_math.h"
+#include "brush/pen_shape_obj.h"
+#include "brush/stroke.h"
+#include "document/layer_mode.h"
+#include "document/paint_procs.h"
+#include "raster/draw_trunc.h"
+#include "raster/paper_pixel.h"
+#include "raster/std_paint.h"
+
+namespace {
+
+constexpr float kSub = 1.0f / 6.0f;
+constexpr float kSub0 = 1.0f / 12.0f;
+
+inline int32_t roundEvenF(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+// The alpha handed to the put: round-half-even(a * p).
+inline uint32_t scaled(int32_t a, float p) { return static_cast<uint32_t>(roundEvenF(static_cast<float>(a) * p)); }
+
+inline int32_t tableIndex(float v)
+{
+    const int32_t i = roundEvenF(v);
+    return i < 0 ? 0 : (i > 512 ? 512 : i);
+}
+
+// max(1, ceil(count * a0 / 36))
+inline int32_t edgeAlpha(int32_t count, int32_t a0) { return std::max(1, (count * a0 + 35) / 36); }
+
+// A rectangle of the target: [x0, x1) x [y0, y1), clipped; false when empty.
+struct SBox {
+    int32_t x0, y0, x1, y1;
+};
+
+bool clipBox(double l, double t, double r, double b, int32_t tw, int32_t th, SBox& out)
+{
+    l = std::max(std::floor(l), 0.0);
+    t = std::max(std::floor(t), 0.0);
+    r = std::min(std::ceil(r), static_cast<double>(tw));
+    b = std::min(std::ceil(b), static_cast<double>(th));
+    if (!(l < r) || !(t < b)) return false;
+    out = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)};
+    return true;
+}
+
+// The 8-bit target: coverage value col with the dab alpha as weight.
+struct STarget8 {
+    TChannel& ch;
+    Paper::fptrPutCh put;
+    uint32_t col;
+    int32_t width() const { return ch.m_dwWidth; }
+    int32_t height() const { return ch.m_dwHeight; }
+    void operator()(int32_t x, int32_t y, uint32_t a) const
+    {
+        if (a != 0) put(channel::seekPixel8(ch, x, y), x, y, col, a);
+    }
+};
+
+struct STarget32 {
+    STarget32(TMTC& t, Paper::fptrPutTC p, uint32_t c)
+        : tc(t), put(p), base(p == Paper::putProcs::tcPlain ? Paper::fnPutBase : nullptr), col(c)
+    {
+    }
+    TMTC& tc;
+    Paper::fptrPutTC put;
+    fptrPixelPut4core base;  // the plain variant's final put, called without the detour
+    uint32_t col;
+    int32_t width() const { return tc.m_dwWidth; }
+    int32_t height() const { return tc.m_dwHeight; }
+    void operator()(int32_t x, int32_t y, uint32_t a) const
+    {
+        if (a == 0) return;
+        if (base)
+            base(tc.seekBGRA(x, y), col, a);
+        else
+            put(tc.seekBGRA(x, y), x, y, col, a);
+    }
+};
+
+// The column kernel is the row kernel with x and y exchanged.
+template <class T>
+struct STransposed {
+    const T& t;
+    int32_t width() const { return t.height(); }
+    int32_t height() const { return t.width(); }
+    void operator()(int32_t x, int32_t y, uint32_t a) const { t(y, x, a); }
+};
+
+struct SKernelIn {
+    float cx, cy;  // centre, already on the pixel centre
+    float W, H, s;
+    float p;
+    bool aa;
+    const CGradeMapObj5* map;
+    const CPenRender5* ren;
+};
+
+// CGradeMapObj5::getAlpha with the ratio limited to 0..1, inline for the pixel loops.
+inline int32_t profileAlpha(const CGradeMapObj5& map, float d)
+{
+    const int32_t n = map.maxIndex();
+    if (n <= 0) return 255;
+    d = d < 0 ? 0.0f : (d > 1.0f ? 1.0f : d);
+    const int32_t i = static_cast<int32_t>(std::nearbyint(static_cast<double>(n) * d));
+    return map.table()[i < 0 ? 0 : (i > n ? n : i)];
+}
+
+bool kernelBox(const SKernelIn& k, int32_t tw, int32_t th, SBox& box)
+{
+    const double sw = std::fabs(static_cast<double>(k.s) * k.H);
+    return clipBox(k.cx - k.W - sw, k.cy - k.H, k.cx + k.W + sw, k.cy + k.H, tw, th, box);
+}
+
+// 6 x 6 supersampling of every pixel; the shear runs along rows.
+template <class T>
+void smallKernel(const T& put, const SKernelIn& k)
+{
+    if (!(k.W > 0) || !(k.H > 0)) return;
+    SBox box;
+    if (!kernelBox(k, put.width(), put.height(), box)) return;
+    const uint32_t full = scaled(255, k.p);
+    for (int32_t py = box.y0; py < box.y1; ++py) {
+        const float shift = k.s * (static_cast<float>(py) - k.cy);
+        for (int32_t px = box.x0; px < box.x1; ++px) {
+            int32_t count = 0;
+            float minX = 0, maxX = 0, minY = 0, maxY = 0;
+            for (int32_t j = 0; j < 6; ++j) {
+                const float dy = static_cast<float>(py) + kSub0 + j * kSub - k.cy;
+                const float ry = (dy / k.H) * (dy / k.H);
+                if (ry > 1.0f) continue;
+                auto dxAt = [&](int32_t i) { return static_cast<float>(px) + kSub0 + i * kSub - k.cx - shift; };
+                auto inside = [&](int32_t i) {
+                    const float dx = dxAt(i) / k.W;
+                    return dx * dx + ry <= 1.0f;
+                };
+                int32_t l = 0;
+                while (l < 6 && !inside(l)) ++l;
+                if (l == 6) continue;
+                int32_t r = 5;
+                while (!inside(r)) --r;
+                if (count == 0) {
+                    minX = dxAt(l), maxX = dxAt(r), minY = dy, maxY = dy;
+                } else {
+                    minX = std::min(minX, dxAt(l)), maxX = std::max(maxX, dxAt(r));
+                    minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+                }
+                count += r - l + 1;
+            }
+            if (count == 0) continue;
+            if (!k.aa) {
+                put(px, py, full);
+                continue;
+            }
+            // Where the ray from the centre through the middle of the
+            // covered samples meets the rim.
+            const float mx = std::fabs(maxX + minX) / 2.0f, my = std::fabs(maxY + minY) / 2.0f;
+            float ex = 0, ey = k.H;
+            if (mx != 0) {
+                const float q = my / mx;
+                ex = k.W * k.H / std::sqrt(k.W * k.W * q * q + k.H * k.H);
+                ey = ex * q;
+            }
+            const float ratio = (mx == 0 || std::fabs(ex) < std::fabs(ey)) ? my / ey : mx / ex;
+            put(px, py, scaled(edgeAlpha(count, profileAlpha(*k.map, ratio)), k.p));
+        }
+    }
+}
+
+// Large ellipses in row form: edge pixels supersampled, the interior read
+// from the distance table until the profile reaches 255, the rest one constant.
+template <class T>
+void rowKernel(const T& put, const SKernelIn& k)
+{
+    if (!(k.W > 0) || !(k.H > 0)) return;
+    SBox box;
+    if (!kernelBox(k, put.width(), put.height(), box)) return;
+    const uint32_t full = scaled(255, k.p);
+    const float left = static_cast<float>(box.x0), right = static_cast<float>(box.x1) - kSub;
+    const float capY = std::trunc(k.H) + (k.H - std::trunc(k.H)) / 2.0f;
+    const float toW = 512.0f / k.W, toH = 512.0f / k.H;
+    float st[6], en[6], ys[6];
+    for (int32_t py = box.y0; py < box.y1; ++py) {
+        const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
+        int32_t n = 0;
+        float minSt = 0, maxEn = 0;
+        for (int32_t j = 0; j < 6; ++j) {
+            const float y = static_cast<float>(py) + kSub0 + j * kSub - k.cy;
+            if (!(y * y < k.H * k.H)) continue;
+            const float c = std::sqrt(k.H * k.H - y * y) * k.W / k.H;
+            const float a = std::max(cxr - c, left), b = std::min(cxr + c, right);
+            if (!(a < b)) continue;  // wholly outside the target
+            minSt = n ? std::min(minSt, a) : a;
+            maxEn = n ? std::max(maxEn, b) : b;
+            st[n] = a, en[n] = b, ys[n] = y, ++n;
+        }
+        if (n == 0) continue;
+        const int32_t xs = std::max(box.x0, static_cast<int32_t>(std::floor(minSt)));
+        const int32_t xe = std::min(box.x1 - 1, static_cast<int32_t>(std::ceil(maxEn)) - 1);
+
+        // Supersampled coverage of one pixel; true when all 36 samples are in.
+        auto edge = [&](int32_t x) {
+            const float fx = static_cast<float>(x);
+            int32_t count = 0;
+            float minX = 0, maxX = 0, minY = 0, maxY = 0;
+            for (int32_t j = 0; j < n; ++j) {
+                const float a = std::max(fx, st[j]), b = std::min(fx + 1.0f, en[j]);
+                if (!(b > a)) continue;
+                const int32_t c = std::min(6, static_cast<int32_t>(std::ceil((b - a) * 6.0f)));
+                if (count == 0) {
+                    minX = a - cxr, maxX = b - cxr, minY = ys[j], maxY = ys[j];
+                } else {
+                    minX = std::min(minX, a - cxr), maxX = std::max(maxX, b - cxr);
+                    minY = std::min(minY, ys[j]), maxY = std::max(maxY, ys[j]);
+                }
+                count += c;
+            }
+            if (count == 36) return true;
+            if (count == 0) return false;
+            if (!k.aa) {
+                put(x, py, full);
+                return false;
+            }
+            const float d = k.ren->distance(tableIndex(std::fabs(minX + maxX) / 2.0f * toW),
+                                            tableIndex(std::fabs(minY + maxY) / 2.0f * toH));
+            put(x, py, scaled(edgeAlpha(count, profileAlpha(*k.map, d)), k.p));
+            return false;
+        };
+
+        int32_t L = xs;
+        while (L <= xe && !edge(L)) ++L;
+        if (L > xe) continue;  // no fully covered pixel: the edge walk did the row
+        int32_t R = xe;
+        while (R > L && !edge(R)) --R;
+
+        if (!k.aa) {
+            for (int32_t x = L; x <= R; ++x) put(x, py, full);
+            continue;
+        }
+        const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
+        auto inner = [&](int32_t x) {
+            const int32_t ix = tableIndex(std::fabs(static_cast<float>(x) + 0.5f - cxr) * toW);
+            // The table is symmetric; this order walks along its rows.
+            const int32_t a = profileAlpha(*k.map, k.ren->distance(iy, ix));
+            put(x, py, scaled(a, k.p));
+            return a == 255;
+        };
+        int32_t l = L;
+        while (l <= R && !inner(l)) ++l;
+        if (l > R) continue;
+        int32_t r = R;
+        while (r > l && !inner(r)) --r;
+        for (int32_t x = l + 1; x < r; ++x) put(x, py, full);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+CPenRender5::CPenRender5(TStroke* stroke)
+    : FStroke(stroke),
+      FMapObj(std::make_unique<CGradeMapObj5>(1024)),
+      FBitmapShape(std::make_unique<CPenBitmapShape5>(FMapObj.get())),
+      FDistanceTable(513 * 513)
+{
+    initPenParam(FPenParam, 10.0f);
+    initPenAttr(FPenAttr);
+    for (int32_t i = 0; i <= 512; ++i)
+        for (int32_t j = 0; j <= 512; ++j)
+            FDistanceTable[static_cast<size_t>(i) * 513 + j] =
+                std::sqrt(static_cast<float>(i * i + j * j)) / 512.0f;
+}
+
+CPenRender5::~CPenRender5() = default;
+
+IPenRender5Paper* CPenRender5::setPaper(IPenRender5Paper* paper)
+{
+    IPenRender5Paper* old = FPaper;
+    FPaper = paper;
+    return old;
+}
+
+TStroke* CPenRender5::setStroke(TStroke* stroke)
+{
+    TStroke* old = FStroke;
+    FStroke = stroke;
+    return old;
+}
+
+// ---------------------------------------------------------------- parameters
+
+bool CPenRender5::changePenParam(const SPenParam* prm)
+{
+    if (!prm || isSamePenParam(FPenParam, *prm)) return false;
+    FPenParam = *prm;
+    return true;
+}
+
+bool CPenRender5::changePenAttr(const SPenAttr* prm)
+{
+    if (!prm || isSamePenAttr(FPenAttr, *prm)) return false;
+    FPenAttr = *prm;
+    return true;
+}
+
+bool CPenRender5::changeGradeParam(const SGradeMapParam* prm) { return prm && FMapObj->setParam(prm); }
+
+bool CPenRender5::changeMode(uint8_t ren, uint8_t shp, int32_t sub, uint8_t rentype)
+{
+    const SPenRenderAttr old = FRenderAttr;
+    if (ren != 255) FRenderAttr.renderMode = ren;
+    if (sub >= 0) FRenderAttr.subRenderMode = static_cast<uint8_t>(sub);
+    if (shp != 255) FRenderAttr.shapeMode = shp;
+    FRenderAttr.renderType = rentype;
+    return old.renderMode != FRenderAttr.renderMode || old.subRenderMode != FRenderAttr.subRenderMode ||
+           old.shapeMode != FRenderAttr.shapeMode || old.renderType != FRenderAttr.renderType;
+}
+
+bool CPenRender5::changeRenderMode(const SPenRenderAttr* attr)
+{
+    return attr && changeMode(attr->renderMode, attr->shapeMode, attr->subRenderMode, attr->renderType);
+}
+
+bool CPenRender5::changeRenderParam(const SPenRenderAttr* attr, int32_t f)
+{
+    if (!attr) return false;
+    bool changed = false;
+    auto copy = [&](LDATA& dst, const LDATA& src, int32_t bit) {
+        if (!(f & bit) || dst.all == src.all) return;
+        dst = src;
+        changed = true;
+    };
+    copy(FRenderAttr.param1, attr->param1, 1);
+    copy(FRenderAttr.param2, attr->param2, 2);
+    copy(FRenderAttr.param3, attr->param3, 4);
+    return changed;
+}
+
+bool CPenRender5::changeRenderAttr(const SPenRenderAttr* attr, int32_t f)
+{
+    const bool a = changeRenderMode(attr);
+    const bool b = changeRenderParam(attr, f);
+    return a || b;
+}
+
+void CPenRender5::setPenShapeObj(CPenShapeObj* obj, bool map, bool prm, bool atr)
+{
+    if (obj && obj->hasImage()) {
+        FShapeObj = obj;
+        FUseBitmap = true;
+        FBitmapShape->buildImage(obj, true);  // a failed build leaves the nib disabled
+    } else {
+        FShapeObj = nullptr;
+        FUseBitmap = false;
+        FBitmapZoom = 0;
+    }
+    if (!obj) return;
+    if (prm) changePenParam(&obj->penParam);
+    if (atr) changePenAttr(&obj->penAttr);
+    if (map) changeGradeParam(&obj->gradMap);
+}
+
+bool CPenRender5::updatePenColor()
+{
+    if (!FStroke) return false;
+    FPenColor.fgCol.all = FStroke->m_drawColor;
+    FPenColor.bgCol.all = FStroke->m_bgCol;
+    return true;
+}
+
+// ---------------------------------------------------------------- queries
+
+void CPenRender5::getPenColor(SPenColor& p) const { p = FPenColor; }
+
+void CPenRender5::getRenderAttr(SPenRenderAttr& p) const { p = FRenderAttr; }
+
+float CPenRender5::getRadius() const
+{
+    if (FUseBitmap) return static_cast<float>(FBitmapZoom);
+    return static_cast<float>(FPenParam.radius) / 100.0f;
+}
+
+float CPenRender5::getMinRadius() const
+{
+    if (FUseBitmap && FShapeObj) {
+        const int32_t lo = FShapeObj->zoomRng.min;
+        const int64_t m = FPenParam.radiusMin / 10;
+        return static_cast<float>(lo + (static_cast<int64_t>(FShapeObj->zoomRate) - lo) * m / 100);
+    }
+    return static_cast<float>(FPenParam.radius) / 100.0f * static_cast<float>(FPenParam.radiusMin) / 1000.0f;
+}
+
+float CPenRender5::calcPenSpace(float r, float space) const
+{
+    if (FUseBitmap && FShapeObj)
+        return static_cast<float>(FShapeObj->imageRadius) * static_cast<float>(FShapeObj->zoomRate) * space / 100.0f;
+    return r * space;
+}
+
+void CPenRender5::getRenderingSize(sSize* sz) const
+{
+    if (!sz) return;
+    if (FUseBitmap) {
+        sz->x = (FBitmapShape->FRotateRect.x + 0xFFFF) >> 16;
+        sz->y = (FBitmapShape->FRotateRect.y + 0xFFFF) >> 16;
+        return;
+    }
+    sz->x = drawTrunc::trunc32(std::ceil(FRenderParam.size.x));
+    sz->y = drawTrunc::trunc32(std::ceil(FRenderParam.size.y));
+}
+
+// ---------------------------------------------------------------- geometry
+
+SEllipseShape5 CPenRender5::calcEllipseShape(float r) const
+{
+    SEllipseShape5 e;
+    const float A = r;
+    if (!(A > 0)) return e;
+    const int32_t F = std::clamp(FPenParam.flatRate / 10, 0, 100);
+    const float B = static_cast<float>(F) * A / 100.0f;
+    int32_t t = (FPenParam.degree / 10) % 360;
+    if (t < 0) t += 360;
+    if (t > 180) t -= 360;
+    if (t % 90 == 0 || F == 100) {
+        const bool along = t % 180 == 0;
+        e.W = e.boxW = along ? A : B;
+        e.H = e.boxH = along ? B : A;
+        return e;
+    }
+    const double rad = t * std::numbers::pi / 180.0;
+    const float c = static_cast<float>(std::cos(rad)), s = static_cast<float>(std::sin(rad));
+    const float shear = (A * A - B * B) * s * c;
+    if (std::abs(t) < 45 || std::abs(t) > 135) {
+        e.columnForm = true;
+        e.W = std::sqrt(A * A * c * c + B * B * s * s);
+        e.H = A * B / e.W;
+        e.s = shear / (e.W * e.W);
+        e.boxW = e.W;
+        e.boxH = std::fabs(e.s) * e.W + e.H;
+    } else {
+        e.H = std::sqrt(A * A * s * s + B * B * c * c);
+        e.W = A * B / e.H;
+        e.s = shear / (e.H * e.H);
+        e.boxW = std::fabs(e.s) * e.H + e.W;
+        e.boxH = e.H;
+    }
+    return e;
+}
+
+bool CPenRender5::setupRenderParam(const SStrokeData& locus, float w, float h, uint32_t col, int32_t tw, int32_t th)
+{
+    FRenderParam.pos = {locus.x, locus.y};
+    FRenderParam.pres = locus.p;
+    FRenderParam.color = col;
+    w = std::max(w, 0.1f);
+    h = std::max(h, 0.1f);
+    FRenderParam.size = {w, h};
+    const double l = std::floor(static_cast<double>(locus.x) - w), t = std::floor(static_cast<double>(locus.y) - h);
+    SBox b;
+    if (!clipBox(l, t, static_cast<double>(locus.x) + w, static_cast<double>(locus.y) + h, tw, th, b)) return false;
+    FRenderParam.rect = sRect{};
+    FRenderParam.rect.x0 = b.x0, FRenderParam.rect.y0 = b.y0, FRenderParam.rect.x1 = b.x1, FRenderParam.rect.y1 = b.y1;
+    FRenderParam.ofs = {drawTrunc::trunc32(b.x0 - l), drawTrunc::trunc32(b.y0 - t)};
+    return true;
+}
+
+// ---------------------------------------------------------------- kernels
+
+template <class Target>
+void CPenRender5::renderImage(Target& t, const SStrokeData& locus, float r)
+{
+    if (!FShapeObj || !FShapeObj->hasImage()) return;
+    const float zf = std::min(r + 0.5f, 32767.0f);
+    const int32_t zoom = static_cast<int32_t>(zf);
+    if (zoom < 1) return;  // a zoom of 0 has no cells to show
+    FShapeObj->zoomRate = zoom;
+    // A dab too large for the cells disables the builder; the next one lays
+    // the box out again at its own zoom instead of leaving the nib dead.
+    if (!FBitmapShape->FEnable) {
+        if (!FBitmapShape->buildImage(FShapeObj, true)) return;
+    } else if (!FBitmapShape->makeShape()) {
+        return;
+    }
+    const float w = static_cast<float>(FBitmapShape->FRotateRect.x) / 65536.0f;
+    const float h = static_cast<float>(FBitmapShape->FRotateRect.y) / 65536.0f;
+    if (!setupRenderParam(locus, w, h, t.col, t.width(), t.height())) return;
+    t.col = FRenderParam.color;
+    const int64_t pres = nibMath::dToFix(FRenderParam.pres);
+    const bool aa = FPenAttr.antiOff == 0;
+    const sRect& rc = FRenderParam.rect;
+    for (int32_t y = rc.y0; y < rc.y1; ++y) {
+        const int32_t dy = nibMath::dToFix(static_cast<double>(y) + 0.5 - FRenderParam.pos.y);
+        for (int32_t x = rc.x0; x < rc.x1; ++x) {
+            const int32_t v = FBitmapShape->getCenterValue(nibMath::dToFix(static_cast<double>(x) + 0.5 -
+                                                                           FRenderParam.pos.x),
+                                                           dy);
+            if (v == 0) continue;
+            const int64_t base = aa ? int64_t(255) * v : int64_t(255) << 16;
+            const int64_t a = ((base * pres) >> 16) >> 16;
+            if (a > 0) t(x, y, static_cast<uint32_t>(std::min<int64_t>(a, 255)));
+        }
+    }
+}
+
+template <class Target>
+void CPenRender5::renderDab(Target& t, const SStrokeData& locus, float r, bool small, bool prepared)
+{
+    const SEllipseShape5 e = calcEllipseShape(r);
+    if (!prepared && !setupRenderParam(locus, e.boxW, e.boxH, t.col, t.width(), t.height())) return;
+    t.col = FRenderParam.color;
+    const float p = std::clamp(locus.p, 0.0f, 1.0f);
+    SKernelIn k{locus.x + 0.5f, locus.y + 0.5f, e.W, e.H, e.s, p, FPenAttr.antiOff == 0, FMapObj.get(), this};
+    if (small) {
+        smallKernel(t, k);
+    } else if (!e.columnForm) {
+        rowKernel(t, k);
+    } else {
+        const STransposed<Target> tt{t};
+        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this};
+        rowKernel(tt, kt);
+    }
+}
+
+namespace {
+// Values from presets and streams: nothing is drawn from non-finite input.
+bool usableLocus(const SStrokeData* locus, float& r)
+{
+    if (!locus || !std::isfinite(locus->x) || !std::isfinite(locus->y) || !std::isfinite(locus->p) ||
+        !std::isfinite(r))
+        return false;
+    if (std::fabs(locus->x) > 1e7f || std::fabs(locus->y) > 1e7f) return false;
+    r = std::max(r, 0.0f);
+    return true;
+}
+}  // namespace
+
+void CPenRender5::render1chPen(TChannel& ch, const SStrokeData* locus, float r, uint32_t col)
+{
+    if (!usableLocus(locus, r) || !ch.isEnable()) return;
+    STarget8 t{ch, Paper::fnPutCh, col};
+    if (FUseBitmap) {
+        renderImage(t, *locus, r);
+        return;
+    }
+    r = std::min(r, kMaxRadius);
+    renderDab(t, *locus, r, r < 2.0f, false);
+}
+
+void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint32_t col)
+{
+    if (!usableLocus(locus, r) || !tc.isEnable()) return;
+    const uint8_t mode = FRenderAttr.renderMode;
+    if (mode != PRMODE_Std && mode != PRMODE_WC && mode != PRMODE_Erase) return;
+
+    // The erase dab lowers alpha through the final put unless transparency is protected.
+    const bool erase = mode == PRMODE_Erase;
+    const bool swapPut = erase && !(FStroke && FStroke->m_bProtectMask);
+    Paper::CPixelProcSaver<fptrPixelPut4core> keep(Paper::fnPutBase);
+    if (swapPut) Paper::fnPutBase = Paper::alphaErase;
+    if (erase) col = getLayerModeBgColor(FPaper && FStroke ? FPaper->getStrokeLM(*FStroke) : 0);
+
+    STarget32 t{tc, Paper::fnPutTC, col};
+    if (!FUseBitmap) r = std::min(r, kMaxRadius);
+    const SEllipseShape5 e = FUseBitmap ? SEllipseShape5{} : calcEllipseShape(r);
+    if (mode == PRMODE_WC) {
+        // The watercolour colour needs the dab's half size first.
+        float w = e.boxW, h = e.boxH;
+        if (FUseBitmap) {
+            w = static_cast<float>(FBitmapShape->FRotateRect.x) / 65536.0f;
+            h = static_cast<float>(FBitmapShape->FRotateRect.y) / 65536.0f;
+        }
+        if (!setupRenderParam(*locus, w, h, col, tc.m_dwWidth, tc.m_dwHeight)) return;
+        renderWatercolour4ch(tc, t.col);
+    }
+    if (FUseBitmap) {
+        if (mode == PRMODE_WC) {
+            // The image kernel reads the watercolour's reduced opacity.
+            SStrokeData l = *locus;
+            l.p = FRenderParam.pres;
+            renderImage(t, l, r);
+        } else {
+            renderImage(t, *locus, r);
+        }
+        return;
+    }
+    renderDab(t, *locus, r, r < 1.0f, mode == PRMODE_WC);
+}
+
+// ---------------------------------------------------------------- stroke life cycle
+
+void CPenRender5::startRender(TMTC& dst, float x, float y, float p)
+{
+    if (!FPaper || !FPaper->isPaintLevel5()) return;
+    FBitmapZoom = FUseBitmap && FShapeObj ? FShapeObj->zoomRate : 0;
+    initRender(dst, x, y, p);
+}
+
+void CPenRender5::initRender(TMTC& dst, float x, float y, float)
+{
+    if (FRenderAttr.renderMode == PRMODE_WC && std::isfinite(x) && std::isfinite(y)) pickUpWatercolour(dst, x, y);
+}
+
+void CPenRender5::endRender()
+{
+    if (FUseBitmap && FShapeObj && FBitmapZoom > 0) FShapeObj->zoomRate = FBitmapZoom;
+}
+
+// ---------------------------------------------------------------- watercolour
+
+namespace {
+inline uint32_t mixOver(uint32_t under, uint32_t pix, uint32_t a) { return (under * (255 - a) + pix * a) / 255; }
+
+inline uint32_t packBGR(uint32_t b, uint32_t g, uint32_t r) { return (r << 16) | (g << 8) | b; }
+}  // namespace
+
+void CPenRender5::pickUpWatercolour(const TMTC& dst, float x, float y)
+{
+    if (!FStroke || !dst.isEnable()) return;
+    const int32_t cx = drawTrunc::trunc32(x), cy = drawTrunc::trunc32(y);
+    const Paper::IPaintMask* mask = FPaper ? FPaper->activeMask() : nullptr;
+    if (mask && !mask->hasMask()) mask = nullptr;
+    const TPoint mo = mask ? FPaper->maskOffset() : TPoint{0, 0};
+    const sBGRA fg = FPenColor.fgCol;
+    uint32_t sb = 0, sg = 0, sr = 0;
+    for (int32_t j = -5; j <= 5; ++j) {
+        const int32_t py = std::clamp<int64_t>(int64_t(cy) + j, 0, dst.m_dwHeight - 1);
+        for (int32_t i = -5; i <= 5; ++i) {
+            const int32_t px = std::clamp<int64_t>(int64_t(cx) + i, 0, dst.m_dwWidth - 1);
+            const sBGRA c = *dst.seekBGRA(px, py);
+            uint32_t a = c.A;
+            if (mask) a = mask->effectMask(px + mo.x, py + mo.y, a) & 255;
+            sb += mixOver(fg.B, c.B, a);
+            sg += mixOver(fg.G, c.G, a);
+            sr += mixOver(fg.R, c.R, a);
+        }
+    }
+    SWaterColorWork& wc = FStroke->m_wcWork;
+    wc.firstCol.B = static_cast<uint8_t>(sb / 121);
+    wc.firstCol.G = static_cast<uint8_t>(sg / 121);
+    wc.firstCol.R = static_cast<uint8_t>(sr / 121);
+    wc.penCol.r = static_cast<float>(wc.firstCol.R);
+    wc.penCol.g = static_cast<float>(wc.firstCol.G);
+    wc.penCol.b = static_cast<float>(wc.firstCol.B);
+    const uint32_t pick = std::min<uint32_t>(FRenderAttr.param1.w0, 100);
+    wc.blendCol[0] = wc.firstCol;
+    stdPaint::putAlphaRGB(&wc.blendCol[0], fg.all, 255 - pick * 255 / 100);
+}
+
+void CPenRender5::renderWatercolour4ch(const TMTC& tc, uint32_t& col)
+{
+    if (!FStroke) return;
+    SWaterColorWork& wc = FStroke->m_wcWork;
+    const float len = static_cast<float>(FPenParam.radius) / 100.0f * FRenderAttr.param2.w0 * 2.0f;
+    int64_t g = 65536;
+    if (len > 0) g = std::min<int64_t>(65536, nibMath::dToFix(FStroke->m_penProgress / len));
+    g = std::max<int64_t>(g, 0);
+    wc.blendCol[1] = wc.blendCol[0];
+    stdPaint::putAlphaRGB(&wc.blendCol[1], col, static_cast<uint32_t>((g * 255) >> 16));
+
+    const float x = FRenderParam.pos.x, y = FRenderParam.pos.y;
+    const float w = FRenderParam.size.x, h = FRenderParam.size.y;
+    const int32_t pts[4][2] = {{roundEvenF(x), roundEvenF(y - h + 1)},
+                               {roundEvenF(x), roundEvenF(y + h + 1)},
+                               {roundEvenF(x - w + 1), roundEvenF(y)},
+                               {roundEvenF(x + w + 1), roundEvenF(y)}};
+    const sBGRA under = wc.blendCol[1];
+    uint32_t sb = 0, sg = 0, sr = 0;
+    for (const auto& pt : pts) {
+        sBGRA c;
+        c.all = tc.PixelGet(pt[0], pt[1]);
+        sb += mixOver(under.B, c.B, c.A);
+        sg += mixOver(under.G, c.G, c.A);
+        sr += mixOver(under.R, c.R, c.A);
+    }
+    const uint32_t follow = std::min<uint32_t>(FRenderAttr.param1.w1, 100);
+    const int64_t step = (int64_t(follow) << 16) / 10;
+    auto move = [step](float& v, uint32_t target) {
+        const int64_t cur = nibMath::dToFix(v), to = int64_t(target) << 16;
+        const int64_t d = to - cur;
+        const int64_t next = step >= (d < 0 ? -d : d) ? to : (d > 0 ? cur + step : cur - step);
+        v = static_cast<float>(next) / 65536.0f;
+    };
+    move(wc.penCol.b, sb / 4);
+    move(wc.penCol.g, sg / 4);
+    move(wc.penCol.r, sr / 4);
+    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); };
+    stdPaint::putAlphaRGB(&wc.blendCol[1], packBGR(byte(wc.penCol.b), byte(wc.penCol.g), byte(wc.penCol.r)),
+                          static_cast<uint32_t>(static_cast<float>(follow) * 2.55f));
+
+    const float base = FStroke->m_penIfTrans ? FRenderParam.pres : FStroke->getOpaque();
+    FRenderParam.pres = static_cast<float>((int64_t(22937) * nibMath::dToFix(base)) >> 16) / 65536.0f;
+    FRenderParam.color = wc.blendCol[1].all;
+    col = FRenderParam.color;
+}

@@ -1,0 +1,397 @@
+#include "brush/pen_render5.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "brush/pen_shape_obj.h"
+#include "brush/stroke.h"
+#include "document/layer_mode.h"
+#include "document/paint_procs.h"
+#include "raster/paper_pixel.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// A selection that leaves nothing selected.
+class ClosedMask : public Paper::IPaintMask {
+public:
+    bool hasMask() const override { return true; }
+    uint32_t effectMask(int32_t, int32_t, uint32_t) const override { return 0; }
+};
+
+class FakePaper : public IPenRender5Paper {
+public:
+    int32_t mode = LM_SUB;
+    const Paper::IPaintMask* mask = nullptr;
+    bool isPaintLevel5() const override { return true; }
+    int32_t getStrokeLM(const TStroke&) const override { return mode; }
+    const Paper::IPaintMask* activeMask() const override { return mask; }
+    TPoint maskOffset() const override { return {0, 0}; }
+};
+
+SPenParam penParam(int32_t radius100, int32_t flat, int32_t degree)
+{
+    SPenParam p{};
+    p.radius = radius100;
+    p.flatRate = flat;
+    p.degree = degree;
+    p.radiusMin = 1000;
+    return p;
+}
+
+SGradeMapParam hardProfile()
+{
+    SGradeMapParam g{};
+    g.mapType = GMAP_LINEAR;
+    g.flatRate = 1000;
+    return g;
+}
+
+class PenRender5Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Paper::initPixelProcs();
+        ren.setPaper(&paper);
+        stroke.m_bProtectMask = true;  // the plain colour put: weights are easy to read back
+        Paper::setupPixelProcs(stroke);
+    }
+    void TearDown() override
+    {
+        stroke.m_bProtectMask = false;
+        Paper::setupPixelProcs(stroke);
+        Paper::fnPutBase = stdPaint::putAlphaRGB;
+        Paper::setExPutProcs(nullptr, nullptr);
+    }
+    void setNib(int32_t radius100, int32_t flat, int32_t degree, bool aa = true)
+    {
+        const SPenParam p = penParam(radius100, flat, degree);
+        ren.changePenParam(&p);
+        SPenAttr a{aa ? 0 : 1};
+        ren.changePenAttr(&a);
+    }
+    // Weights written into a zeroed channel (alphaPutMax of 255 gives the weight).
+    std::vector<uint8_t> dab8(int32_t w, int32_t h, float x, float y, float r, float p)
+    {
+        TChannel ch(w, h);
+        ch.PixelFill(0);
+        const SStrokeData l{x, y, p};
+        ren.render1chPen(ch, &l, r, 255);
+        std::vector<uint8_t> out;
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i) out.push_back(*channel::seekPixel8(ch, i, j));
+        return out;
+    }
+    // Weights of a white dab on opaque black through the plain colour put.
+    std::vector<uint8_t> dab32(int32_t w, int32_t h, float x, float y, float r, float p)
+    {
+        TMTC tc(w, h);
+        tc.fillAll(0xFF000000);
+        const SStrokeData l{x, y, p};
+        ren.render4chPen(tc, &l, r, 0xFFFFFFFF);
+        std::vector<uint8_t> out;
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i) out.push_back(tc.seekBGRA(i, j)->R);
+        return out;
+    }
+
+    TStroke stroke;
+    FakePaper paper;
+    CPenRender5 ren{&stroke};
+};
+
+}  // namespace
+
+TEST_F(PenRender5Test, ShearGeometryAndFormSwitches)
+{
+    struct Case {
+        int32_t flat, degree;
+        bool column;
+        float W, H, s;
+    };
+    const Case cases[] = {
+        {500, 300, true, 9.014f, 5.547f, 0.3997f},    // 30 degrees
+        {500, 600, false, 5.547f, 9.014f, 0.3997f},   // 60
+        {500, -300, true, 9.014f, 5.547f, -0.3997f},  // -30
+        {500, 3300, true, 9.014f, 5.547f, -0.3997f},  // 330 behaves as -30
+        {500, 0, false, 10, 5, 0},
+        {500, 900, false, 5, 10, 0},
+        {500, 1800, false, 10, 5, 0},
+        {500, 2700, false, 5, 10, 0},  // -90
+        {1000, 300, false, 10, 10, 0},
+    };
+    for (const Case& c : cases) {
+        setNib(1000, c.flat, c.degree);
+        const SEllipseShape5 e = ren.calcEllipseShape(10.0f);
+        EXPECT_EQ(e.columnForm, c.column) << c.degree;
+        EXPECT_NEAR(e.W, c.W, 1e-3) << c.degree;
+        EXPECT_NEAR(e.H, c.H, 1e-3) << c.degree;
+        EXPECT_NEAR(e.s, c.s, 1e-4) << c.degree;
+    }
+    // 45 and 135 degrees take the row form, 44 and 136 the column form.
+    const std::pair<int32_t, bool> forms[] = {{440, true}, {450, false}, {1350, false}, {1360, true},
+                                              {-440, true}, {-450, false}, {2260, false}, {2240, true}};
+    for (const auto& [deg, column] : forms) {
+        setNib(1000, 500, deg);
+        EXPECT_EQ(ren.calcEllipseShape(10.0f).columnForm, column) << deg;
+    }
+    // The column form's bounding box includes the shear.
+    setNib(1000, 500, 300);
+    const SEllipseShape5 e = ren.calcEllipseShape(10.0f);
+    EXPECT_NEAR(e.boxW, 9.014f, 1e-3);
+    EXPECT_NEAR(e.boxH, 0.3997f * 9.014f + 5.547f, 1e-3);
+}
+
+TEST_F(PenRender5Test, AntiAliasOffTouchedPixelsGetTheSameWeight)
+{
+    // Radius 1.5 at (3, 3): the 3 x 3 pixels around the centre are touched by
+    // some sample; 255 * 0.5 rounds half to even, to 128. The 8-bit target
+    // uses the small kernel here, the 32-bit target the row kernel.
+    setNib(150, 1000, 0, false);
+    std::vector<uint8_t> expected(64, 0);
+    for (int32_t y = 2; y <= 4; ++y)
+        for (int32_t x = 2; x <= 4; ++x) expected[y * 8 + x] = 128;
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(8, 8, 3, 3, 1.5f, 0.5f), 8));
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab32(8, 8, 3, 3, 1.5f, 0.5f), 8));
+}
+
+TEST_F(PenRender5Test, RowKernelEdgesAndInterior)
+{
+    // Hard profile, radius 10 at (20, 20): on the centre row each sub-row
+    // covers half of pixels 10 and 30 (3 of 6 samples each, 18 in all), which
+    // gives ceil(18 * 255 / 36) = 128; pixels 11..29 are full.
+    const SGradeMapParam g = hardProfile();
+    ren.changeGradeParam(&g);
+    setNib(1000, 1000, 0);
+    const std::vector<uint8_t> px = dab8(41, 41, 20, 20, 10.0f, 1.0f);
+    const uint8_t* row = &px[20 * 41];
+    EXPECT_EQ(row[9], 0);
+    EXPECT_EQ(row[10], 128);
+    for (int32_t x = 11; x <= 29; ++x) EXPECT_EQ(row[x], 255) << x;
+    EXPECT_EQ(row[30], 128);
+    EXPECT_EQ(row[31], 0);
+    // The column through the centre is the same.
+    for (int32_t y : {9, 10, 11, 29, 30, 31}) EXPECT_EQ(px[y * 41 + 20], row[y]) << y;
+
+    // A soft profile: interior pixels read the distance table, e.g. 3 pixels
+    // from the centre: index round(3 * 512 / 10) = 154 on the centre row.
+    SGradeMapParam soft{};
+    soft.mapType = GMAP_LINEAR;
+    ren.changeGradeParam(&soft);
+    const std::vector<uint8_t> sp = dab8(41, 41, 20, 20, 10.0f, 1.0f);
+    int32_t a = 0;
+    ren.FMapObj->getAlpha(a, ren.distance(154, 0));
+    EXPECT_EQ(sp[20 * 41 + 23], a);
+    EXPECT_EQ(sp[20 * 41 + 17], a);
+    int32_t centre = 0;
+    ren.FMapObj->getAlpha(centre, 0.0f);
+    EXPECT_EQ(sp[20 * 41 + 20], centre);
+    EXPECT_LT(a, centre);
+}
+
+TEST_F(PenRender5Test, ShearedDabFollowsItsAngle)
+{
+    // Radius 10, flatness 50 %, 30 degrees: the major axis points right and
+    // down (y grows downwards).
+    setNib(1000, 500, 300, false);
+    const std::vector<uint8_t> px = dab32(41, 41, 20, 20, 10.0f, 1.0f);
+    auto at = [&](int32_t x, int32_t y) { return px[y * 41 + x]; };
+    EXPECT_EQ(at(27, 24), 255);  // 8 along the major axis
+    EXPECT_EQ(at(27, 16), 0);    // its mirror across the horizontal
+    EXPECT_EQ(at(18, 23), 255);  // 4 along the minor axis
+    EXPECT_EQ(at(17, 26), 0);    // 6.5 along the minor axis, beyond B = 5
+    // 60 degrees takes the row form: the same picture mirrored across the diagonal.
+    setNib(1000, 500, 600, false);
+    const std::vector<uint8_t> rp = dab32(41, 41, 20, 20, 10.0f, 1.0f);
+    EXPECT_EQ(rp[27 * 41 + 24], 255);
+    EXPECT_EQ(rp[16 * 41 + 27], 0);
+}
+
+TEST_F(PenRender5Test, SmallKernelCountsSamples)
+{
+    // Radius 1.5 at (3, 3) on the 8-bit target, hard profile: the centre and
+    // side pixels hold all 36 samples; a corner holds 0 + 2 + 3 + 4 + 5 + 5 = 19
+    // of them, ceil(19 * 255 / 36) = 135.
+    setNib(150, 1000, 0);
+    const SGradeMapParam g = hardProfile();
+    ren.changeGradeParam(&g);
+    std::vector<uint8_t> expected(64, 0);
+    const uint8_t block[9] = {135, 255, 135, 255, 255, 255, 135, 255, 135};
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 3; ++x) expected[(y + 2) * 8 + x + 2] = block[y * 3 + x];
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(8, 8, 3, 3, 1.5f, 1.0f), 8));
+}
+
+TEST_F(PenRender5Test, ClippingHalfSizesAndHostileValues)
+{
+    setNib(300, 1000, 0, false);
+    // Partly outside: only the inside quadrant is written.
+    std::vector<uint8_t> px = dab8(6, 6, 0, 0, 3.0f, 1.0f);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[5 * 6 + 5], 0);
+    // Wholly outside, non-finite, or a flatness below 1 %: nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<uint8_t> empty(36, 0);
+    EXPECT_EQ(dab8(6, 6, -50, -50, 3.0f, 1.0f), empty);
+    EXPECT_EQ(dab8(6, 6, nan, 2, 3.0f, 1.0f), empty);
+    EXPECT_EQ(dab8(6, 6, 2, 2, nan, 1.0f), empty);
+    EXPECT_EQ(dab32(6, 6, 1e30f, 2, 3.0f, 1.0f), empty);
+    setNib(300, 5, 300, false);
+    EXPECT_EQ(dab8(6, 6, 2, 2, 3.0f, 1.0f), empty);
+    EXPECT_EQ(dab32(6, 6, 2, 2, 3.0f, 1.0f), empty);
+    // A radius beyond what the kernels handle is clamped: the dab covers all.
+    setNib(300, 1000, 0, false);
+    EXPECT_EQ(dab32(6, 6, 2, 2, 1e9f, 1.0f), std::vector<uint8_t>(36, 255));
+    // A half size of 0.05 is set up as 0.1.
+    dab8(6, 6, 2, 2, 0.05f, 1.0f);
+    EXPECT_FLOAT_EQ(ren.getRenderSizeWidth(), 0.1f);
+    EXPECT_FLOAT_EQ(ren.getRenderSizeHeight(), 0.1f);
+}
+
+TEST_F(PenRender5Test, RenderModesOnTheImage)
+{
+    setNib(300, 1000, 0, false);
+    // Blur (and every mode but standard, watercolour and erase) draws nothing.
+    ren.changeMode(PRMODE_Blur, 255, -1, 0);
+    EXPECT_EQ(dab32(8, 8, 3, 3, 2.0f, 1.0f), std::vector<uint8_t>(64, 0));
+    ren.changeMode(200, 255, -1, 0);
+    EXPECT_EQ(dab32(8, 8, 3, 3, 2.0f, 1.0f), std::vector<uint8_t>(64, 0));
+
+    // Erase lowers alpha through a temporary final put, restored afterwards.
+    ren.changeMode(PRMODE_Erase, 255, -1, 0);
+    stroke.m_bProtectMask = false;
+    Paper::setupPixelProcs(stroke);
+    const fptrPixelPut4core before = Paper::fnPutBase;
+    TMTC tc(8, 8);
+    tc.fillAll(0xFFFF0000);
+    const SStrokeData l{3, 3, 1.0f};
+    ren.render4chPen(tc, &l, 2.0f, 0xFF00FF00);
+    EXPECT_EQ(Paper::fnPutBase, before);
+    EXPECT_EQ(tc.getColor(3, 3), 0x00FF0000u);
+    EXPECT_EQ(tc.getColor(7, 7), 0xFFFF0000u);
+
+    // Under protection the dab paints the layer mode's neutral colour instead.
+    stroke.m_bProtectMask = true;
+    Paper::setupPixelProcs(stroke);
+    tc.fillAll(0xFFFF0000);
+    ren.render4chPen(tc, &l, 2.0f, 0xFF00FF00);
+    EXPECT_EQ(tc.getColor(3, 3), 0xFF000000u | (getLayerModeBgColor(paper.mode) & 0xFFFFFFu));
+    EXPECT_EQ(Paper::fnPutBase, stdPaint::putAlphaRGB);
+}
+
+TEST_F(PenRender5Test, WatercolourPicksUpAndDilutes)
+{
+    struct Case {
+        int32_t dilution;  // param2 low
+        bool masked;       // the canvas lies outside the selection
+        uint32_t picked;   // the picked-up colour
+        uint32_t expected;  // colour of the dab's centre
+    };
+    const uint32_t canvas = 0xFF2040A0, pen = 0xFF00FF00;
+    const ClosedMask closed;
+    const Case cases[] = {
+        {10, false, 0x2040A0, 0x2040A0},  // at the start the picked-up colour
+        {0, false, 0x2040A0, 0x00FF00},   // no dilution length: the pen colour at once
+        {10, true, 0x00FF00, 0x00FF00},   // nothing selected: only the pen colour is picked up
+    };
+    for (const Case& c : cases) {
+        paper.mask = c.masked ? &closed : nullptr;
+        setNib(300, 1000, 0, false);
+        SPenRenderAttr attr{};
+        attr.renderMode = PRMODE_WC;
+        attr.param1.w0 = 100;  // pick up all of the canvas colour
+        attr.param1.w1 = 0;    // do not follow the canvas
+        attr.param2.w0 = static_cast<uint16_t>(c.dilution);
+        ren.changeRenderAttr(&attr, 7);
+        stroke.m_drawColor = pen & 0xFFFFFF;
+        ren.updatePenColor();
+        TMTC tc(16, 16);
+        tc.fillAll(canvas);
+        ren.startRender(tc, 8, 8, 1.0f);
+        EXPECT_EQ(stroke.m_wcWork.firstCol.all & 0xFFFFFF, c.picked);
+        stroke.m_penProgress = 0;
+        const SStrokeData l{8, 8, 1.0f};
+        ren.render4chPen(tc, &l, 3.0f, pen);
+        EXPECT_EQ(tc.getColor(8, 8) & 0xFFFFFF, c.expected) << c.dilution << c.masked;
+        EXPECT_NEAR(ren.FRenderParam.pres, 0.35f * stroke.getOpaque(), 1e-4);
+        ren.endRender();
+    }
+    paper.mask = nullptr;
+}
+
+TEST_F(PenRender5Test, ImageNibDabsAndQueries)
+{
+    CPenShapeObj obj;
+    TChannel ink(8, 8);
+    ink.PixelFill(0);  // full ink everywhere
+    ASSERT_TRUE(obj.setImage(&ink, true));
+    obj.zoomRate = 100;
+    ren.setPenShapeObj(&obj, false, false, false);
+    ASSERT_TRUE(ren.FUseBitmap);
+    SPenAttr off{1};
+    ren.changePenAttr(&off);
+
+    ren.startRender(*std::make_unique<TMTC>(4, 4), 0, 0, 1.0f);
+    EXPECT_FLOAT_EQ(ren.getRadius(), 100.0f);
+    // An 8 x 8 image at 100 % around (8, 8): pixels 4..11 in both directions.
+    std::vector<uint8_t> expected(256, 0);
+    for (int32_t y = 4; y <= 11; ++y)
+        for (int32_t x = 4; x <= 11; ++x) expected[y * 16 + x] = 255;
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(16, 16, 8, 8, 100.0f, 1.0f), 16));
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab32(16, 16, 8, 8, 100.0f, 1.0f), 16));
+    // A zoom of 0 draws nothing, nor one whose cells cannot be laid out (the
+    // zoom is held to 32767 %, too large a box for this image); the dabs
+    // after them draw again.
+    EXPECT_EQ(dab8(16, 16, 8, 8, 0.0f, 1.0f), std::vector<uint8_t>(256, 0));
+    EXPECT_EQ(dab8(16, 16, 8, 8, 1e6f, 1.0f), std::vector<uint8_t>(256, 0));
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(16, 16, 8, 8, 100.0f, 1.0f), 16));
+    obj.zoomRate = 37;
+    ren.endRender();
+    EXPECT_EQ(obj.zoomRate, 100);
+
+    // The spacing of image nibs ignores r.
+    EXPECT_FLOAT_EQ(ren.calcPenSpace(1.0f, 0.5f), ren.calcPenSpace(50.0f, 0.5f));
+    EXPECT_FLOAT_EQ(ren.calcPenSpace(1.0f, 0.5f), obj.imageRadius * 100 * 0.5f / 100.0f);
+
+    ren.setPenShapeObj(nullptr, false, false, false);
+    EXPECT_FALSE(ren.FUseBitmap);
+    EXPECT_FLOAT_EQ(ren.calcPenSpace(4.0f, 0.5f), 2.0f);
+}
+
+TEST_F(PenRender5Test, ParameterChangesReportChanges)
+{
+    const SPenParam p = penParam(500, 800, 100);
+    EXPECT_TRUE(ren.changePenParam(&p));
+    EXPECT_FALSE(ren.changePenParam(&p));
+    EXPECT_FLOAT_EQ(ren.getRadius(), 5.0f);
+    EXPECT_FLOAT_EQ(ren.getMinRadius(), 5.0f);
+
+    EXPECT_TRUE(ren.changeMode(PRMODE_WC, 255, -1, 1));
+    EXPECT_TRUE(ren.isEnbRender1());
+    EXPECT_FALSE(ren.changeMode(255, 255, -1, 1));
+    EXPECT_EQ(ren.FRenderAttr.renderMode, PRMODE_WC);
+
+    SPenRenderAttr a = ren.FRenderAttr;
+    a.param2.all = 7;
+    a.param3.all = 9;
+    EXPECT_TRUE(ren.changeRenderParam(&a, 2));
+    EXPECT_EQ(ren.FRenderAttr.param2.all, 7);
+    EXPECT_EQ(ren.FRenderAttr.param3.all, 0);
+    EXPECT_FALSE(ren.changeRenderAttr(&ren.FRenderAttr, 7));
+
+    // The recorder reads the same records through its interface.
+    const IPenRender5& rec = ren;
+    evBrush::SPenRenderAttr ra{};
+    rec.getRenderAttr(ra);
+    EXPECT_EQ(ra.renderMode, PRMODE_WC);
+    EXPECT_EQ(ra.param2.all, 7);
+    evBrush::SPenParam rp{};
+    rec.getPenParam(rp);
+    EXPECT_EQ(rp.flatRate, 800);
+
+    EXPECT_FALSE(ren.setStroke(nullptr) == nullptr);
+    EXPECT_FALSE(ren.updatePenColor());
+}
