@@ -3,6 +3,7 @@
 # then prints one line per target: executions, executions per second, peak
 # memory and what was found. Usage: run_fuzz.sh BUILD SECONDS [TARGET...]
 # New inputs gather in BUILD/corpus/NAME (seeded from tests/data/fuzz/NAME);
+# fuzz/NAME.dict, when there, gives the fuzzer the format's magic words;
 # a crash, leak, timeout or memory overrun leaves its input in
 # BUILD/artifacts/NAME/, and beside it the smallest input found that still
 # fails (.min). Exits non-zero when any target found something.
@@ -25,9 +26,11 @@ for name in "${names[@]}"; do
   mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
   dirs=("$corpus")
   [ -d "$root/tests/data/fuzz/$name" ] && dirs+=("$root/tests/data/fuzz/$name")
+  dict=()
+  [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
   echo "== $name: ${seconds}s"
   "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=25 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" "${dirs[@]}" >"$log" 2>&1
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" "${dirs[@]}" >"$log" 2>&1
   rc=$?
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
