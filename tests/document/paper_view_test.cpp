@@ -204,7 +204,7 @@ TEST_F(PaperViewTest, PartialCacheRebuildEqualsWholeRebuild)
         p->UpdateVRAM(false, true);
         // Odd boxes: their edges fall inside reduced pixels of every cache.
         const sBox boxes[] = {testsupport::box(5, 3, 1, 1), testsupport::box(4, 4, 3, 5),
-                              testsupport::box(30, 20, 7, 9)};
+                              testsupport::box(30, 20, 7, 9), testsupport::box(11, 6, 2, 2)};
         for (const sBox& b : boxes) {
             for (int y = b.y; y < b.y + b.h; ++y)
                 for (int x = b.x; x < b.x + b.w; ++x) p->getLayerData(1)->imageTC->setPixel(x, y, 0xFF0000FFu);
