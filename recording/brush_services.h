@@ -19,6 +19,7 @@
 #include "brush/grade_map.h"
 #include "brush/pen_param.h"
 #include "brush/stroke.h"
+#include "brush/stroke_param.h"
 #include "raster/colour.h"
 #include "raster/geometry.h"
 
@@ -56,6 +57,9 @@ using ::SGradAttr;
 using ::SGradeMapParam;
 using ::SPenAttr;
 using ::SPenParam;
+// The stroke parameters of the two newer generations are the stroke
+// managers' own record.
+using ::SStrokeParam;
 
 #pragma pack(push, 1)
 
@@ -71,22 +75,6 @@ struct SPenRenderAttr {
     uint8_t shapeMode;      // ePenShapeMode
     uint8_t renderType;     // flags
     LDATA param1, param2, param3;
-};
-
-// The stroke parameters of the two newer generations.
-struct SStrokeParam {
-    uint8_t enbPrsRadius;
-    uint8_t enbPrsOpaque;
-    int32_t opaque;        // per mille
-    int32_t prsGamma;      // per cent
-    int32_t spacing;       // per mille of the radius
-    int32_t everyFreqR;
-    int32_t highDensityR;
-    int32_t smooth;
-    uint8_t interpolateType;
-    int32_t startDist;
-    int32_t endDist;
-    int32_t strokeVersion;
 };
 
 #pragma pack(pop)
