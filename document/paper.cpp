@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "document/paper_ant_view.h"
 #include "platform/debug_out.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -27,6 +28,7 @@ SPaperEnv& paperEnv()
 namespace {
 
 CLayerMngr* makeLayerMngr(int32_t capacity) { return new CLayerMngr(capacity); }
+CMaskMngr* makeMaskMngr(IMaskOwner* owner, int32_t capacity) { return new CMaskMngr(owner, capacity); }
 CEventMngr* makeEventMngr(IEventMngrOwner* owner, uint32_t mlen, uint32_t usz)
 {
     return new CEventMngr(owner, mlen, usz);
@@ -50,12 +52,14 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
 {
     SPaperMakers mk = makers ? *makers : SPaperMakers{};
     if (!mk.layerMngr) mk.layerMngr = makeLayerMngr;
+    if (!mk.maskMngr) mk.maskMngr = makeMaskMngr;
     if (!mk.eventMngr) mk.eventMngr = makeEventMngr;
     if (!mk.startRecording) mk.startRecording = startEventMngr;
     const SPaperEnv& env = paperServices::paperEnv();
 
     std::unique_ptr<TPaper> p(new TPaper(dw));
     try {
+        p->m_antView = std::make_unique<TPaperAntView>(*p);
         // The document gradient on the palette's current colours and kind.
         p->m_grad = std::make_unique<CGradation>(env.tool ? env.tool->GetGradientSlots() : nullptr);
         if (env.tool) {
@@ -81,6 +85,14 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
     }
     if (!p->layerMngr) {
         exUtils::debugOut("failed to create layerMngr!");
+        return nullptr;
+    }
+    try {
+        p->maskMngr.reset(mk.maskMngr(p.get(), 16));
+    } catch (...) {
+    }
+    if (!p->maskMngr || !p->maskMngr->hasMask()) {
+        exUtils::debugOut("failed to create maskMngr!");
         return nullptr;
     }
     // The document undo manager takes over the layers' own histories.
@@ -121,8 +133,11 @@ TPaper::~TPaper()
     m_preview.reset();
     clipTempTC.reset();
     for (auto& c : zoom_vramCaches) c.reset();
+    m_select.reset();
+    maskMngr.reset();
     layerMngr.reset();
     eventMngr.reset();
+    m_antView.reset();
 }
 
 // ---- accessors ----
@@ -210,10 +225,33 @@ bool TPaper::switchPaintLevel(evBrush::ePaintLevel level)
     return true;
 }
 
+bool TPaper::getLayerImageSize(int32_t index, sSize& size) const
+{
+    const CLayerData* ld = getLayerData(index);
+    if (!ld || !ld->imageTC) return false;
+    size = ld->imageTC->imageSize;
+    return true;
+}
+
 int32_t TPaper::getStrokeLayerMode(int32_t index) const
 {
     const CLayerData* ld = getLayerData(index);
     return ld ? int32_t(ld->mode) : -1;
+}
+
+const Paper::IPaintMask* TPaper::activeMask() const
+{
+    if (!bEnbMask || !maskMngr) return nullptr;
+    const CMaskData* md = maskMngr->getActiveMask();
+    return md && md->hasMask() ? md : nullptr;
+}
+
+TPoint TPaper::maskOffset() const
+{
+    const CMaskData* md = maskMngr ? maskMngr->getActiveMask() : nullptr;
+    const TPoint mv = md ? md->viewPos : TPoint{0, 0};
+    const TPoint lv = getLayerOfs(ActiveLayer());
+    return TPoint{mv.x - lv.x, mv.y - lv.y};
 }
 
 sRGBA TPaper::calcGradColor(int32_t x, int32_t y) const

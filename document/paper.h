@@ -12,9 +12,9 @@
 // - The owning window (IDrawWindow) outlives its paper or is replaced with
 //   setOwner first; it may be nullptr (a headless paper draws nothing).
 // - The palette, main window and profile come from paperServices::paperEnv().
-// - The mask list, the legacy selections, the document undo manager and the
-//   stroke managers are held by pointer and stay nullptr until their classes
-//   exist; everything here tolerates them missing.
+// - The document undo manager and the stroke managers are held by pointer
+//   and stay nullptr until their classes exist; everything here tolerates
+//   them missing.
 // - Composition (paper_view.cpp) and the setup events (paper_events.cpp) are
 //   members of this class; UI thread only.
 #pragma once
@@ -29,8 +29,11 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/mask_mngr.h"
+#include "document/mask_owner.h"
 #include "document/paint_procs.h"
 #include "document/paper_services.h"
+#include "document/select_mng.h"
 #include "raster/geometry.h"
 #include "raster/mtc.h"
 #include "raster/scale_image.h"
@@ -38,8 +41,6 @@
 #include "recording/brush_services.h"
 #include "recording/event_mngr.h"
 
-class CMaskMngr;
-class TSelectMng;
 class CUndoMngrEx;
 class CStrokeMngr;
 class CStrokeMngr5;
@@ -81,12 +82,13 @@ static_assert(sizeof(SLyrGrpAttr) == 9);
 // How Create makes the managers; tests replace one to make it fail.
 struct SPaperMakers {
     CLayerMngr* (*layerMngr)(int32_t capacity) = nullptr;
+    CMaskMngr* (*maskMngr)(IMaskOwner* owner, int32_t capacity) = nullptr;
     CEventMngr* (*eventMngr)(IEventMngrOwner* owner, uint32_t mlen, uint32_t usz) = nullptr;
     bool (*startRecording)(CEventMngr* em, TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr) = nullptr;
 };
 
 class TPaper : public IEventMngrOwner, public IStrokePaper, public Paper::IStrokeSetupPaper,
-               public Paper::IPaintWindow {
+               public Paper::IPaintWindow, public IMaskOwner {
 public:
     static constexpr int32_t kZoomStepCount = 17;
     static constexpr int32_t kZoomCacheCount = 8;
@@ -139,8 +141,8 @@ public:
     bool bVisReverse = false;
     std::unique_ptr<CScaleImageTMTC> rotScaler;
     std::unique_ptr<CLayerMngr> layerMngr;
-    CMaskMngr* maskMngr = nullptr;      // not made here yet
-    TSelectMng* m_select = nullptr;     // made by the version-1.1 loader only
+    std::unique_ptr<CMaskMngr> maskMngr;
+    std::unique_ptr<TSelectMng> m_select;  // made by the version-1.1 loader only
     CUndoMngrEx* undoMngrEx = nullptr;  // not made here yet
     std::unique_ptr<CEventMngr> eventMngr;
     void* strokeMngr = nullptr;  // strokeMngr4 or strokeMngr5, by paint level
@@ -306,9 +308,11 @@ public:
     bool getEnbMask() const override { return bEnbMask; }
     void getGradationFX(TPoint& p0, TPoint& p1) const override;
     void getGradType(evBrush::SGradAttr& attr) const override;
-    int32_t getActiveMaskIndex() const override { return -1; }
+    int32_t getActiveMaskIndex() const override { return maskMngr ? maskMngr->curIndex : -1; }
     evBrush::ePaintLevel getActPaintLevel() const override { return actPaintLevel; }
     bool switchPaintLevel(evBrush::ePaintLevel level) override;
+    const SLayerAttr* getLayerAttr(int32_t index) const override { return getLayerData(index); }
+    bool getLayerImageSize(int32_t index, sSize& size) const override;
 
     // ---- IStrokePaper, IStrokeSetupPaper ----
     int32_t getStrokeLayerMode(int32_t index) const override;
@@ -317,13 +321,18 @@ public:
     bool playsBackLevel1() const override { return eventPlaying() && !isDrawProcNew(); }
 
     // ---- IPaintWindow ----
-    const Paper::IPaintMask* activeMask() const override { return nullptr; }
-    TPoint maskOffset() const override { return TPoint{0, 0}; }
+    const Paper::IPaintMask* activeMask() const override;
+    TPoint maskOffset() const override;
     const Paper::IScreenTone* toneMngr() const override { return nullptr; }
     sRGBA calcGradColor(int32_t x, int32_t y) const override;
 
+    // ---- IMaskOwner ----
+    sSize getPaperSize() const override { return m_paperSize; }
+    IAntView* getAntView() const override { return m_antView.get(); }
+
 private:
     explicit TPaper(IDrawWindow* dw);
+    std::unique_ptr<IAntView> m_antView;
     void composeOverCanvas(const sBox& box);
     void composeKeepAlpha(const sBox& box);
     void drawView(const sRect& r);

@@ -15,6 +15,10 @@ TEST_F(PaperTest, CreatedPaperHoldsItsManagersAndStartsRecording)
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->layerMngr);
     EXPECT_EQ(p->getLayerCount(), 0);
+    ASSERT_TRUE(p->maskMngr);
+    EXPECT_EQ(p->maskMngr->getMaskCount(), 1);
+    EXPECT_EQ(p->maskMngr->ownerObj, p.get());
+    EXPECT_FALSE(p->m_select);
     ASSERT_TRUE(p->eventMngr);
     EXPECT_TRUE(p->eventMngr->isRecording());
     EXPECT_TRUE(p->m_grad);
@@ -35,6 +39,13 @@ TEST_F(PaperTest, CreatedPaperHoldsItsManagersAndStartsRecording)
 
 CLayerMngr* noLayerMngr(int32_t) { return nullptr; }
 CLayerMngr* throwingLayerMngr(int32_t) { throw std::bad_alloc(); }
+CMaskMngr* noMaskMngr(IMaskOwner*, int32_t) { return nullptr; }
+CMaskMngr* emptyMaskMngr(IMaskOwner* o, int32_t cap)
+{
+    auto* m = new CMaskMngr(o, cap);
+    m->deleteAll();
+    return m;
+}
 CEventMngr* noEventMngr(IEventMngrOwner*, uint32_t, uint32_t) { return nullptr; }
 CEventMngr* unusableEventMngr(IEventMngrOwner* o, uint32_t mlen, uint32_t) { return new CEventMngr(o, mlen, 0); }
 bool refuseStart(CEventMngr*, TStroke*, IToneMngr*, uint32_t, uint32_t) { return false; }
@@ -46,11 +57,13 @@ TEST_F(PaperTest, PaperIsNotCreatedWhenAManagerFails)
         SPaperMakers makers;
     };
     const Case cases[] = {
-        {"no layer stack", SPaperMakers{noLayerMngr, nullptr, nullptr}},
-        {"layer stack throws", SPaperMakers{throwingLayerMngr, nullptr, nullptr}},
-        {"no recorder", SPaperMakers{nullptr, noEventMngr, nullptr}},
-        {"unusable recorder", SPaperMakers{nullptr, unusableEventMngr, nullptr}},
-        {"recorder does not start", SPaperMakers{nullptr, nullptr, refuseStart}},
+        {"no layer stack", SPaperMakers{noLayerMngr, nullptr, nullptr, nullptr}},
+        {"layer stack throws", SPaperMakers{throwingLayerMngr, nullptr, nullptr, nullptr}},
+        {"no mask list", SPaperMakers{nullptr, noMaskMngr, nullptr, nullptr}},
+        {"mask list without a mask", SPaperMakers{nullptr, emptyMaskMngr, nullptr, nullptr}},
+        {"no recorder", SPaperMakers{nullptr, nullptr, noEventMngr, nullptr}},
+        {"unusable recorder", SPaperMakers{nullptr, nullptr, unusableEventMngr, nullptr}},
+        {"recorder does not start", SPaperMakers{nullptr, nullptr, nullptr, refuseStart}},
     };
     for (const Case& c : cases) EXPECT_FALSE(TPaper::Create(&window, &c.makers)) << c.what;
 }
@@ -89,6 +102,12 @@ TEST_F(PaperTest, EventEditCreateSetsUpTheDocument)
         EXPECT_EQ(+(p->zoom_vramCaches[7]->m_dwHeight), 1);
         EXPECT_EQ(fl.m_layerIdx, 0);
         EXPECT_EQ(fl.m_imageType, fitActiveLayer);
+        // Creation recorded, then the recording start closes the unit.
+        SEventHdr last{};
+        ASSERT_TRUE(p->eventMngr->peekLastUnitHeader(last));
+        EXPECT_EQ(+last.group, 2);
+        EXPECT_EQ(+last.code, 254);
+        EXPECT_GT(p->eventMngr->curLength, 28u);
         TPoint g0, g1;
         p->getGradationFX(g0, g1);
         EXPECT_EQ(+(g1.x), 40 << 16);
