@@ -87,6 +87,8 @@ struct SPaperMakers {
     bool (*startRecording)(CEventMngr* em, TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr) = nullptr;
 };
 
+// The geometry records are packed; members of them are aligned here so that
+// code taking references to their fields reads aligned ints.
 class TPaper : public IEventMngrOwner, public IStrokePaper, public Paper::IStrokeSetupPaper,
                public Paper::IPaintWindow, public IMaskOwner {
 public:
@@ -116,20 +118,20 @@ public:
     uint32_t m_canvascolor = 0xFFFFFF;
     TPaperMode m_paperMode = PM_NORMAL;
     int32_t m_paperDPI = 0;
-    sSize m_paperSize{0, 0};
+    alignas(4) sSize m_paperSize{0, 0};
     bool bVisMask = false;
     bool bEnbMask = false;
     bool m_noEventAddMode = false;
     bool m_lockedMode = false;
     bool m_ready = false;
     bool m_visGrid = false;
-    sSize m_gridSize{25, 25};
+    alignas(4) sSize m_gridSize{25, 25};
     int32_t m_netID = 0;
     int32_t m_netConnect = 0;
     std::unique_ptr<CGradation> m_grad;
     int32_t m_dx = 0, m_dy = 0;
     int32_t m_vx = 0, m_vy = 0;
-    TFraction FDisplayFraction{1, 1};
+    alignas(4) TFraction FDisplayFraction{1, 1};
     float m_vr = 0;
     float m_vrX = 0, m_vrY = 0;
     float m_degree = 0;
@@ -150,7 +152,7 @@ public:
     CStrokeMngr5* strokeMngr5 = nullptr;
     bool m_bDirW = false;
     int32_t m_bDirWold = -1;
-    sFPos m_lastPos{0, 0};
+    alignas(4) sFPos m_lastPos{0, 0};
     TPaperChangeReadyState FOnChangeReadyState = nullptr;
     void* FOnChangeReadyStateData = nullptr;
     TSelectTransform* FFreeTransformer = nullptr;

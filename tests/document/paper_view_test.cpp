@@ -24,6 +24,9 @@ TEST_F(PaperViewTest, ZoomStepsWalkTheTable)
     EXPECT_FLOAT_EQ(p->SetZoomFraction(1, 32), 0.0625f);
     EXPECT_EQ(+(p->FDisplayFraction.Denominator), 16);
     EXPECT_FALSE(p->CanZoomOut());
+    EXPECT_FLOAT_EQ(p->SetZoomFraction(40, 1), 16.0f);
+    EXPECT_FLOAT_EQ(p->SetZoomFraction(3, 0), 1.0f);  // no division by zero
+    p->SetZoomFraction(1, 16);
     for (int i = 1; i < TPaper::kZoomStepCount; ++i) {
         p->ZoomIn();
         EXPECT_EQ(+(p->FDisplayFraction.Numerator), +(TPaper::tblZoomStep[i].Numerator)) << i;
