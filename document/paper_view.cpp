@@ -242,7 +242,8 @@ void TPaper::fillCanvasColor(TMTC* tc, const sBox& box) const
 {
     sBox b = box;
     if (bVisCanvasCol) {
-        tc->fillBox(b, m_canvascolor, 255);
+        // The colour bytes replaced, alpha left: what a put at full weight gives.
+        tc->maskImage(b, 0x00FFFFFFu, m_canvascolor);
     } else {
         tc->fillBox(b, 0x00FFFFFFu);
     }
