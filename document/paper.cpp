@@ -29,6 +29,10 @@ namespace {
 
 CLayerMngr* makeLayerMngr(int32_t capacity) { return new CLayerMngr(capacity); }
 CMaskMngr* makeMaskMngr(IMaskOwner* owner, int32_t capacity) { return new CMaskMngr(owner, capacity); }
+CUndoMngrEx* makeUndoMngr(IUndoPaper* paper, CLayerMngr* stack, int32_t undo, int32_t redo, int32_t ext)
+{
+    return new CUndoMngrEx(paper, stack, undo, redo, ext);
+}
 CEventMngr* makeEventMngr(IEventMngrOwner* owner, uint32_t mlen, uint32_t usz)
 {
     return new CEventMngr(owner, mlen, usz);
@@ -53,6 +57,7 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
     SPaperMakers mk = makers ? *makers : SPaperMakers{};
     if (!mk.layerMngr) mk.layerMngr = makeLayerMngr;
     if (!mk.maskMngr) mk.maskMngr = makeMaskMngr;
+    if (!mk.undoMngr) mk.undoMngr = makeUndoMngr;
     if (!mk.eventMngr) mk.eventMngr = makeEventMngr;
     if (!mk.startRecording) mk.startRecording = startEventMngr;
     const SPaperEnv& env = paperServices::paperEnv();
@@ -60,6 +65,7 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
     std::unique_ptr<TPaper> p(new TPaper(dw));
     try {
         p->m_antView = std::make_unique<TPaperAntView>(*p);
+        p->m_undoView = std::make_unique<TPaperUndo>(*p);
         // The document gradient on the palette's current colours and kind.
         p->m_grad = std::make_unique<CGradation>(env.tool ? env.tool->GetGradientSlots() : nullptr);
         if (env.tool) {
@@ -95,7 +101,14 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
         exUtils::debugOut("failed to create maskMngr!");
         return nullptr;
     }
-    // The document undo manager takes over the layers' own histories.
+    // The document undo manager takes over the layers' own histories. Without
+    // one the paper has no undo, which is legal.
+    const int32_t undoMax = profileUndoMax();
+    try {
+        p->undoMngrEx.reset(mk.undoMngr(p->m_undoView.get(), p->layerMngr.get(), undoMax, undoMax, 32));
+    } catch (...) {
+    }
+    if (!p->undoMngrEx) exUtils::debugOut("failed to create undoMngrEx!");
     p->layerMngr->freeUndoMngrAll();
 
     try {
@@ -107,7 +120,7 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
         return nullptr;
     }
     IMainWindow* mw = env.main;
-    const uint32_t depth = uint32_t(std::max<int64_t>(8, int64_t(profileUndoMax()) + 34));
+    const uint32_t depth = uint32_t(std::max<int64_t>(8, int64_t(undoMax) + 34));
     bool started = false;
     try {
         started = mk.startRecording(p->eventMngr.get(), mw ? mw->GetStroke() : nullptr,
@@ -134,10 +147,12 @@ TPaper::~TPaper()
     clipTempTC.reset();
     for (auto& c : zoom_vramCaches) c.reset();
     m_select.reset();
+    undoMngrEx.reset();
     maskMngr.reset();
     layerMngr.reset();
     eventMngr.reset();
     m_antView.reset();
+    m_undoView.reset();
 }
 
 // ---- accessors ----
@@ -160,8 +175,7 @@ TFlowImage* TPaper::getActiveFlow() const { return m_ownerDW ? m_ownerDW->flowIm
 
 bool TPaper::isUndoEnable() const
 {
-    // The document undo manager answers once it exists.
-    return undoMngrEx != nullptr;
+    return undoMngrEx && undoMngrEx->isUndoEnable();
 }
 
 IPenShapeObj* TPaper::GetActivePenShapeObj()

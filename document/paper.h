@@ -12,9 +12,9 @@
 // - The owning window (IDrawWindow) outlives its paper or is replaced with
 //   setOwner first; it may be nullptr (a headless paper draws nothing).
 // - The palette, main window and profile come from paperServices::paperEnv().
-// - The document undo manager and the stroke managers are held by pointer
-//   and stay nullptr until their classes exist; everything here tolerates
-//   them missing.
+// - The stroke managers are held by pointer and stay nullptr until their
+//   classes exist; everything here tolerates them and the document undo
+//   manager missing.
 // - Composition (paper_view.cpp) and the setup events (paper_events.cpp) are
 //   members of this class; UI thread only.
 #pragma once
@@ -33,7 +33,9 @@
 #include "document/mask_owner.h"
 #include "document/paint_procs.h"
 #include "document/paper_services.h"
+#include "document/paper_undo.h"
 #include "document/select_mng.h"
+#include "document/undo_mngr_ex.h"
 #include "raster/geometry.h"
 #include "raster/mtc.h"
 #include "raster/scale_image.h"
@@ -41,7 +43,6 @@
 #include "recording/brush_services.h"
 #include "recording/event_mngr.h"
 
-class CUndoMngrEx;
 class CStrokeMngr;
 class CStrokeMngr5;
 class TSelectTransform;
@@ -83,6 +84,7 @@ static_assert(sizeof(SLyrGrpAttr) == 9);
 struct SPaperMakers {
     CLayerMngr* (*layerMngr)(int32_t capacity) = nullptr;
     CMaskMngr* (*maskMngr)(IMaskOwner* owner, int32_t capacity) = nullptr;
+    CUndoMngrEx* (*undoMngr)(IUndoPaper* paper, CLayerMngr* stack, int32_t undo, int32_t redo, int32_t ext) = nullptr;
     CEventMngr* (*eventMngr)(IEventMngrOwner* owner, uint32_t mlen, uint32_t usz) = nullptr;
     bool (*startRecording)(CEventMngr* em, TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr) = nullptr;
 };
@@ -145,7 +147,7 @@ public:
     std::unique_ptr<CLayerMngr> layerMngr;
     std::unique_ptr<CMaskMngr> maskMngr;
     std::unique_ptr<TSelectMng> m_select;  // made by the version-1.1 loader only
-    CUndoMngrEx* undoMngrEx = nullptr;  // not made here yet
+    std::unique_ptr<CUndoMngrEx> undoMngrEx;  // nullptr: no document undo
     std::unique_ptr<CEventMngr> eventMngr;
     void* strokeMngr = nullptr;  // strokeMngr4 or strokeMngr5, by paint level
     CStrokeMngr* strokeMngr4 = nullptr;
@@ -215,6 +217,8 @@ public:
     int32_t CreateLayer(int32_t idx, int32_t w, int32_t h, int lm, uint8_t trans, bool vis);
     bool DeleteLayer(int32_t index);
     bool setActiveLayer(TFlowImage* flow, int32_t idx);
+    // Stores the canvas colour and recomposes.
+    void changePaperColor(uint32_t col);
     bool EventLayerActive(TFlowImage* flow, int32_t idx);
     void dispatchView(int32_t idx);
     void dispatchView(int32_t idx, const sRect& r);
@@ -328,6 +332,9 @@ public:
     const Paper::IScreenTone* toneMngr() const override { return nullptr; }
     sRGBA calcGradColor(int32_t x, int32_t y) const override;
 
+    // The paper as its undo records see it.
+    IUndoPaper* undoView() { return m_undoView.get(); }
+
     // ---- IMaskOwner ----
     sSize getPaperSize() const override { return m_paperSize; }
     IAntView* getAntView() const override { return m_antView.get(); }
@@ -335,6 +342,7 @@ public:
 private:
     explicit TPaper(IDrawWindow* dw);
     std::unique_ptr<IAntView> m_antView;
+    std::unique_ptr<TPaperUndo> m_undoView;
     void composeOverCanvas(const sBox& box);
     void composeKeepAlpha(const sBox& box);
     void drawView(const sRect& r);

@@ -71,6 +71,12 @@ int32_t TPaper::CreateLayer(int32_t idx, int32_t w, int32_t h, int lm, uint8_t t
     return n;
 }
 
+void TPaper::changePaperColor(uint32_t col)
+{
+    m_canvascolor = col & 0xFFFFFF;
+    UpdateVRAM(true, true);
+}
+
 bool TPaper::DeleteLayer(int32_t index) { return layerMngr->deleteLayer(index); }
 
 bool TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw,

@@ -32,8 +32,6 @@ TEST_F(PaperTest, CreatedPaperHoldsItsManagersAndStartsRecording)
     EXPECT_EQ(+(p->FDisplayFraction.Numerator), 1);
     EXPECT_EQ(+(p->FDisplayFraction.Denominator), 1);
     EXPECT_FALSE(p->m_ready);
-    // No document undo manager yet: legal, undo is simply off.
-    EXPECT_FALSE(p->isUndoEnable());
     for (const auto& c : p->zoom_vramCaches) EXPECT_TRUE(c);
 }
 
@@ -57,15 +55,42 @@ TEST_F(PaperTest, PaperIsNotCreatedWhenAManagerFails)
         SPaperMakers makers;
     };
     const Case cases[] = {
-        {"no layer stack", SPaperMakers{noLayerMngr, nullptr, nullptr, nullptr}},
-        {"layer stack throws", SPaperMakers{throwingLayerMngr, nullptr, nullptr, nullptr}},
-        {"no mask list", SPaperMakers{nullptr, noMaskMngr, nullptr, nullptr}},
-        {"mask list without a mask", SPaperMakers{nullptr, emptyMaskMngr, nullptr, nullptr}},
-        {"no recorder", SPaperMakers{nullptr, nullptr, noEventMngr, nullptr}},
-        {"unusable recorder", SPaperMakers{nullptr, nullptr, unusableEventMngr, nullptr}},
-        {"recorder does not start", SPaperMakers{nullptr, nullptr, nullptr, refuseStart}},
+        {"no layer stack", SPaperMakers{.layerMngr = noLayerMngr}},
+        {"layer stack throws", SPaperMakers{.layerMngr = throwingLayerMngr}},
+        {"no mask list", SPaperMakers{.maskMngr = noMaskMngr}},
+        {"mask list without a mask", SPaperMakers{.maskMngr = emptyMaskMngr}},
+        {"no recorder", SPaperMakers{.eventMngr = noEventMngr}},
+        {"unusable recorder", SPaperMakers{.eventMngr = unusableEventMngr}},
+        {"recorder does not start", SPaperMakers{.startRecording = refuseStart}},
     };
     for (const Case& c : cases) EXPECT_FALSE(TPaper::Create(&window, &c.makers)) << c.what;
+}
+
+CUndoMngrEx* noUndoMngr(IUndoPaper*, CLayerMngr*, int32_t, int32_t, int32_t) { return nullptr; }
+
+TEST_F(PaperTest, DocumentUndoManagerFollowsTheProfileAndMayBeMissing)
+{
+    profile.undo = 5;
+    auto p = TPaper::Create(&window);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->undoMngrEx);
+    EXPECT_TRUE(p->isUndoEnable());
+    EXPECT_EQ(p->undoMngrEx->ownerObj, p->layerMngr.get());
+    EXPECT_EQ(p->undoMngrEx->ownerPaper, p->undoView());
+
+    // The paper-colour step goes through the paper's undo view.
+    TFlowImage fl(p.get());
+    ASSERT_TRUE(p->eventEditCreate("c", &fl, 8, 8, 8, 8, 72, false, false));
+    p->undoView()->changePaperColor(0xFF336699u);
+    EXPECT_EQ(p->m_canvascolor, 0x336699u);
+    EXPECT_EQ(p->m_vram->getColor(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // the opaque white layer covers it
+    EXPECT_EQ(p->undoView()->undoMaskList()->getMaskCount(), 1);
+
+    const SPaperMakers none{.undoMngr = noUndoMngr};
+    auto q = TPaper::Create(&window, &none);
+    ASSERT_TRUE(q);
+    EXPECT_FALSE(q->undoMngrEx);
+    EXPECT_FALSE(q->isUndoEnable());
 }
 
 TEST_F(PaperTest, EventEditCreateSetsUpTheDocument)
