@@ -151,6 +151,9 @@ TPaper::~TPaper()
     maskMngr.reset();
     layerMngr.reset();
     eventMngr.reset();
+    // The engines go last: the recorder may still read them above.
+    strokeMngr = nullptr;
+    strokeMngr4.reset();
     m_antView.reset();
     m_undoView.reset();
 }

@@ -26,6 +26,7 @@
 
 #include "brush/gradation.h"
 #include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
@@ -43,7 +44,6 @@
 #include "recording/brush_services.h"
 #include "recording/event_mngr.h"
 
-class CStrokeMngr;
 class CStrokeMngr5;
 class TSelectTransform;
 class TPaper;
@@ -150,7 +150,7 @@ public:
     std::unique_ptr<CUndoMngrEx> undoMngrEx;  // nullptr: no document undo
     std::unique_ptr<CEventMngr> eventMngr;
     void* strokeMngr = nullptr;  // strokeMngr4 or strokeMngr5, by paint level
-    CStrokeMngr* strokeMngr4 = nullptr;
+    std::unique_ptr<CStrokeMngr> strokeMngr4;
     CStrokeMngr5* strokeMngr5 = nullptr;
     bool m_bDirW = false;
     int32_t m_bDirWold = -1;
