@@ -68,11 +68,7 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
         p->m_undoView = std::make_unique<TPaperUndo>(*p);
         // The document gradient on the palette's current colours and kind.
         p->m_grad = std::make_unique<CGradation>(env.tool ? env.tool->GetGradientSlots() : nullptr);
-        if (env.tool) {
-            SGradAttr a{};
-            env.tool->getGradAttr(a);
-            p->m_grad->setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
-        }
+        p->dispatchGradType();
         p->m_vram = std::make_unique<TTC>();
         p->m_rotation = std::make_unique<TTC>();
         p->m_mixTC = std::make_unique<TTC>();
@@ -341,6 +337,16 @@ bool TPaper::bltFromLayer(TMTC* dst, int32_t idx, const TPoint* dpos, const sBox
 {
     CLayerData* ld = getLayerData(idx);
     return ld && ld->imageTC && dst && dpos && box && ld->imageTC->bltTo(dst, *dpos, *box, alpha, fast);
+}
+
+void TPaper::dispatchGradType()
+{
+    IToolPalette* t = paperServices::paperEnv().tool;
+    if (!t || !m_grad) return;
+    SGradAttr a{};
+    t->getGradAttr(a);
+    // Refused attributes leave the gradient as it was.
+    m_grad->setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
 }
 
 // ---- view state ----

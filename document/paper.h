@@ -97,7 +97,6 @@ public:
     static constexpr int32_t kZoomStepCount = 17;
     static constexpr int32_t kZoomCacheCount = 8;
     static constexpr int32_t kGroupTableSize = 255;
-    static constexpr int32_t kMaxPaperSide = 32767;
     static const TFraction tblZoomStep[kZoomStepCount];
     static const TFraction tblZoomCache[kZoomCacheCount];
 
@@ -188,6 +187,11 @@ public:
     bool bltToLayer(int32_t idx, const TMTC* src, const TPoint* dpos, const sBox* box, uint32_t alpha);
     bool bltFromLayer(TMTC* dst, int32_t idx, int32_t dx, int32_t dy, uint32_t alpha, bool fast);
     bool bltFromLayer(TMTC* dst, int32_t idx, const TPoint* dpos, const sBox* box, uint32_t alpha, bool fast);
+
+    // The palette's gradient kind, mapping and repetition applied to the
+    // document gradient (the player's while the window plays back comes with
+    // the player).
+    void dispatchGradType();
 
     // ---- view state ----
     void SetDrawPoint(int32_t dx, int32_t dy);

@@ -180,6 +180,23 @@ TEST_F(PaperTest, SetViewDegreeWrapsIntoOneTurnAndSnapsRightAngles)
     EXPECT_FLOAT_EQ(p->m_degree, 90.0f);  // not wrapped
 }
 
+TEST_F(PaperTest, DocumentGradientTakesThePalettesKind)
+{
+    palette.grad = SGradAttr{0, gtGrade, gmReturn, grEndless, 3};
+    auto p = TPaper::Create(&window);
+    ASSERT_TRUE(p);
+    evBrush::SGradAttr a{};
+    p->getGradType(a);
+    EXPECT_EQ(a.gradType, gtGrade);
+    EXPECT_EQ(a.gradMap, gmReturn);
+    EXPECT_EQ(a.gradRep, grEndless);
+    EXPECT_EQ(+a.gradRepCnt, 3);
+    palette.grad.gradType = eGradType(9);  // refused: the gradient stays
+    p->dispatchGradType();
+    p->getGradType(a);
+    EXPECT_EQ(a.gradType, gtGrade);
+}
+
 TEST_F(PaperTest, AddViewRotPointMovesAgainstTheTurnedOffset)
 {
     auto p = TPaper::Create(&window);
