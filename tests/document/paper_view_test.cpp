@@ -331,6 +331,7 @@ TEST_F(PaperViewTest, RotatedViewShowsTheCanvasPointUnderEachWindowPixel)
 
 TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
 {
+    for (const TFraction zoom : {TFraction{3, 2}, TFraction{2, 3}, TFraction{1, 3}, TFraction{12, 1}})
     for (bool smooth : {false, true}) {
         for (bool canvasShown : {true, false}) {
             auto p = makePaper(40, 30, !canvasShown, false);
@@ -340,7 +341,7 @@ TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
             buildLayers(*p, {{LM_STD, 255, true, 0, false, 51}, {LM_STD, 255, true, 0, false, 52}});
             p->SetViewRotPoint(20, 15);
             p->SetViewDegree(15);
-            p->FDisplayFraction = TFraction{3, 2};
+            p->FDisplayFraction = zoom;
             p->UpdateVRAM(false, true);
             p->UpdateView(true);
             p->blitVRAM();
@@ -351,7 +352,8 @@ TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
             p->UpdateView(true);
             p->blitVRAM();
             EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(window.screen), part, 64))
-                << "smooth " << smooth << " canvas " << canvasShown;
+                << "zoom " << zoom.Numerator << "/" << zoom.Denominator << " smooth " << smooth << " canvas "
+                << canvasShown;
         }
     }
 }
