@@ -84,7 +84,9 @@ protected:
 
 // How a dab was expected to be drawn, in layer coordinates.
 struct Expect {
-    char kind;  // D disc, A anti-aliased disc (rows then columns), C column span, R row span, B airbrush
+    // D disc, A anti-aliased disc (rows then columns), C column span, R row
+    // span, B airbrush, E erase
+    char kind;
     float w, q, x, y;
 };
 
@@ -108,6 +110,11 @@ void paintExpected(FakeFlow& ref, const std::vector<Expect>& dabs, uint32_t colo
         case 'B':
             exPaint2::drawAirDab(ref.image, colour, opacity * e.q, e.w, e.x, e.y);
             break;
+        case 'E': {
+            const Paper::CPixelProcSaver<fptrPixelPut4core> saver(Paper::fnPutBase, Paper::alphaErase);
+            mtcDraw::exDrawCircle(ref.image, e.x, e.y, e.w, 0x00FFFFFF, opacity * e.q, true, false);
+            break;
+        }
         }
     }
 }
@@ -146,6 +153,17 @@ TEST_F(LineEngine2, WalkPlacesTheDabsTheFormulasGive)
         {"pen thin", DM_PEN, 1.5f, false, false, 0, 0, {-1, 0, 1}, {1, 0, 1},
          {{'A', 1.5f, 1, 1.5f, 1.5f}, {'A', 1.5f, 1, 2.0f, 1.5f}, {'A', 1.5f, 1, 2.5f, 1.5f},
           {'A', 1.5f, 1, 3.0f, 1.5f}},
+         4, {3.5f, 1.5f}},
+        // Below width 8 every step gets a dab, although ceil(7 / 6) = 2 ...
+        {"pen width 7", DM_PEN, 7, false, false, 0, 0, {-1, 3, 1}, {1, 3, 1},
+         {{'D', 7, 1, 1.5f, 4.5f}, {'D', 7, 1, 2.5f, 4.5f}}, 2, {3.5f, 4.5f}},
+        // ... from 8 on the pen's spacing counts: ceil(9 / 6) = 2.
+        {"pen width 9", DM_PEN, 9, false, false, 0, 0, {-1, 3, 1}, {2, 3, 1},
+         {{'D', 9, 1, 1.5f, 4.5f}, {'D', 9, 1, 3.5f, 4.5f}}, 3, {4.5f, 4.5f}},
+        // The eraser halves its steps below width 3.
+        {"erase thin", DM_ERASE, 2.5f, false, true, 0, 0, {-1, 0, 0.5f}, {1, 0, 0.5f},
+         {{'E', 2.5f, 0.5f, 1.5f, 1.5f}, {'E', 2.5f, 0.5f, 2.0f, 1.5f}, {'E', 2.5f, 0.5f, 2.5f, 1.5f},
+          {'E', 2.5f, 0.5f, 3.0f, 1.5f}},
          4, {3.5f, 1.5f}},
         // Tapering to pressure 0: the thin end alone halves the steps.
         {"pen tapering", DM_PEN, 4, true, false, 0, 0, {-1, 0, 1}, {1, 0, 0},
