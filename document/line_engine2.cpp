@@ -115,7 +115,10 @@ void Draw2(ILineEngine2Paper& paper, SLineEngine2State& state, IFlowTarget& flow
         count *= 2;
     }
 
-    const SDab2 d{paper, state, flow, stroke};
+    // The next dab lies at most `spacing` steps (of at most a pixel) away.
+    const float nextReach =
+        static_cast<float>(spacing) + 2.0f + std::max(std::fabs(width), std::fabs(minW));
+    const SDab2 d{paper, state, flow, stroke, nextReach};
     for (int32_t i = 0; i < count; ++i) {
         const float q = stroke.m_penIfTrans ? p : 1.0f;
         const float w = minW + (width - minW) * p;
@@ -181,6 +184,13 @@ void dabBlur(const SDab2& d, float w, float q, float x, float y)
 void dabRubPen(const SDab2& d, float w, float q, float x, float y)
 {
     TMTC& image = d.flow.flowImage();
+    // Far off the image neither this dab nor the next one, which smears
+    // this dab's patch, can change a pixel: skip taking the patch, which
+    // for a wide pen costs megabytes per dab.
+    const float reach = d.nextReach;
+    if (x + reach < 0.0f || y + reach < 0.0f || x - reach > static_cast<float>(image.m_dwWidth) ||
+        y - reach > static_cast<float>(image.m_dwHeight))
+        return;
     d.stroke.nextDoubleRubPen(image, x, y);
     const CPenTC* patch = d.stroke.getLastPenTC();
     if (!patch) return;

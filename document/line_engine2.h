@@ -59,6 +59,9 @@ struct SDab2 {
     const SLineEngine2State& state;
     IFlowTarget& flow;
     TStroke& stroke;
+    // How far from this dab's centre the next dab can paint (its distance
+    // plus its largest width).
+    float nextReach;
 };
 void dabPen(const SDab2& d, float w, float q, float x, float y);
 void dabWaterColor(const SDab2& d, float w, float q, float x, float y);

@@ -347,6 +347,25 @@ void paintRimFixture(TMTC& tc)
             tc.seekBGRA(x, y)->all = (x <= 4 || y <= 4) ? 0xFF0000FF : (x >= 13 || y >= 13) ? 0xFFFF0000 : 0xFF00FF00;
 }
 
+TEST_F(LineEngine2, RubbingFromFarOffMatchesRubbingFromNearby)
+{
+    // Dabs far off the image are skipped; entering from 1000 pixels away must
+    // still smear exactly as entering from 20 pixels away (the patches taken
+    // just before the edge included).
+    auto rub = [&](float fromX) {
+        FakeFlow flow(16, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) flow.image.seekBGRA(x, y)->all = 0xFF000000u | uint32_t(x * 16) << 16;
+        stroke.m_penWidth = 3;
+        stroke.m_penSpacing = 0.02f;
+        segment(flow, DM_RUBPEN, {fromX, 3, 1}, {12, 3, 1});
+        return pixelsOf(flow.image);
+    };
+    const std::vector<uint32_t> near = rub(-20);
+    EXPECT_NE(near[3 * 16 + 6], 0xFF600000u);  // smeared
+    EXPECT_TRUE(gridsEqual(near, rub(-1000), 16));
+}
+
 TEST_F(LineEngine2, WaterColourPicksUpWhatIsUnderTheRim)
 {
     struct Case {
@@ -443,6 +462,7 @@ TEST_F(LineEngine2, HostileSamplesNeitherHangNorCrash)
         {"nan position", 4, {nan, 1, 1}, {3, 3, 1}},
         {"inf position", 4, {1, 1, 1}, {inf, 3, 1}},
         {"huge segment", 4, {-1e9f, 1, 1}, {1e9f, 1, 1}},
+        {"long segment across", 500, {-60000, 3, 1}, {60000, 4, 1}},
         {"far away", 4, {1e30f, 1e30f, 1}, {1e30f, 1e30f + 1e24f, 1}},
         {"nan pressure", 4, {1, 1, nan}, {5, 1, 1}},
         {"negative pressure", 4, {1, 1, -3}, {5, 1, 2}},
