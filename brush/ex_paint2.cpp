@@ -6,6 +6,7 @@
 #include "brush/gradation.h"
 #include "brush/pen_util.h"
 #include "brush/stroke.h"
+#include "brush/stroke_target.h"
 #include "document/paint_procs.h"
 #include "raster/block_vmtc.h"
 #include "raster/color_h.h"
@@ -510,7 +511,7 @@ namespace {
 
 void strokeBlurSlot(TMTC& dst, const IStrokePaper* paper, int32_t layer, int32_t L, float r, float x, float y)
 {
-    const auto* src = dynamic_cast<const ILayerImageSource*>(paper);
+    const auto* src = dynamic_cast<const IStrokeMngrPaper*>(paper);
     const CBlockVMTC* img = src ? src->getLayerImage(layer) : nullptr;
     if (img) drawBlurDabOld(dst, *img, L, r, x, y);
 }

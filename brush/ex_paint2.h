@@ -69,7 +69,8 @@ void drawAntiSpanColumn(TChannel& ch, uint32_t value, float alpha, float h, floa
 // (255 - 255 d / r) x strength. The plain forms slide a column window along
 // each row and fall back to the slow forms when the window cannot be had;
 // the slow forms sum the whole window for every pixel. Both give the same
-// pixels.
+// colours; their distances are rounded differently (fixHypot against
+// fixSqrt of truncated squares), which can move a weight by one.
 void drawBoxBlurDab(TMTC& tc, const CBlockVMTC& layer, int32_t L, float strength, float r, float x, float y);
 void drawBoxBlurDabProtected(TMTC& tc, const CBlockVMTC& layer, int32_t L, float strength, float r, float x,
                              float y);
@@ -95,17 +96,9 @@ bool bltAlphaColor(TMTC& dst, const TChannel& cov, TPoint dpos, uint32_t opacity
 bool bltAlphaGradation(TMTC& dst, const TChannel& cov, const CGradation& grad, uint32_t opacity, sBox box,
                        TPoint dpos, fptrPixelPut4core put);
 
-// The paper implements this next to IStrokePaper so that the stroke's old
-// blur dab can read the layer it paints on.
-class ILayerImageSource {
-public:
-    virtual ~ILayerImageSource() = default;
-    // nullptr when there is no such layer.
-    virtual const CBlockVMTC* getLayerImage(int32_t index) const = 0;
-};
-
 // Fills the stroke's old-blur slot with drawBlurDabOld; the slot finds the
-// layer image through the paper's ILayerImageSource (nothing drawn without one).
+// layer image through the paper's IStrokeMngrPaper side (brush/stroke_target.h;
+// nothing drawn when the paper has none or the layer does not exist).
 void installStrokeProcs();
 
 }  // namespace exPaint2

@@ -11,6 +11,7 @@
 #include "brush/stroke.h"
 #include "document/paint_procs.h"
 #include "raster/block_vmtc.h"
+#include "tests/brush/stroke_paper_fake.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -310,6 +311,24 @@ TEST_F(ExPaint2Dabs, BoxBlurWeightsOnUniformLayer)
     }
 }
 
+// One pixel in the disc, a 3 x 3 window over an opaque grey and a half
+// transparent red: the alpha-weighted blur averages premultiplied colours
+// (R 100 + 100, G and B 100, over alpha 383; alpha 383 / 9), the protected
+// one plain colours over nine.
+TEST_F(ExPaint2Dabs, BoxBlurWeighsColoursByAlpha)
+{
+    CBlockVMTC layer(3, 3);
+    fillLayer(layer, {0x80C80000u, 0, 0, 0, 0xFF646464u, 0, 0, 0, 0});
+    TMTC tc(3, 3);
+    g_log.reset(3, 3);
+    exPaint2::drawBoxBlurDab(tc, layer, 1, 1.0f, 0.7f, 1.5f, 1.5f);
+    EXPECT_TRUE(gridsEqual(Pixels{N, N, N, N, 255, N, N, N, N}, g_log.weight, 3));
+    EXPECT_EQ(g_log.colour[4], 0x2A854242u);
+    g_log.reset(3, 3);
+    exPaint2::drawBoxBlurDabProtected(tc, layer, 1, 1.0f, 0.7f, 1.5f, 1.5f);
+    EXPECT_EQ(g_log.colour[4], 0xFF210B0Bu);
+}
+
 // The sliding window gives what summing the whole window gives, also where a
 // row's first pixels lie outside the disc and where the window reaches over
 // the layer's edge; transparent pixels do not colour the alpha-weighted blur.
@@ -360,13 +379,8 @@ TEST_F(ExPaint2Dabs, OldBlurPaintsOnlyWhollyCoveredPixels)
     EXPECT_TRUE(gridsEqual(expected, pixelsOf(tc), 8));
 
     // The stroke's slot reaches the dab through the paper's layer images.
-    struct FakePaper : IStrokePaper, exPaint2::ILayerImageSource {
-        const CBlockVMTC* img = nullptr;
-        int32_t getStrokeLayerMode(int32_t) const override { return 3; }
-        bool isDrawProcNew() const override { return true; }
-        const CBlockVMTC* getLayerImage(int32_t i) const override { return i == 0 ? img : nullptr; }
-    } paper;
-    paper.img = &layer;
+    FakeStrokePaper paper;
+    paper.layer0 = &layer;
     exPaint2::installStrokeProcs();
     tc.fillAll(0xFF000000u);
     strokeProcs().drawBlurDabOld(tc, &paper, 1, 1, 2.0f, 4.0f, 4.0f);  // no layer 1
