@@ -62,7 +62,7 @@ const SDrawModeLine2 tblDrawModeLine2[DM_MAX_NUM] = {
     {-1.0f, 0.0f, 0.0f, dabCurve},       // DM_LIGHTEN: the stroke's curve differs
 };
 
-void Draw2(ILineEngine2Paper& paper, SLineEngine2State& state, IFlowTarget& flow, TStroke& stroke)
+void Draw2(ILineEngine2Paper& paper, const SLineEngine2Dir& dir, TMTC& image, TChannel& alpha, TStroke& stroke)
 {
     stroke.MinimumRectUpdate();
     if (stroke.m_drawMode >= DM_MAX_NUM) return;
@@ -79,13 +79,13 @@ void Draw2(ILineEngine2Paper& paper, SLineEngine2State& state, IFlowTarget& flow
     const float dx = p1.x - p0.x, dy = p1.y - p0.y, dp = p1.p - p0.p;
     const float adx = std::fabs(dx), ady = std::fabs(dy);
     const float n = std::max(adx, ady);
-    state.m_bDirW = adx >= ady;
+    dir.m_bDirW = adx >= ady;
     // Not finite, or longer than any image: a broken stream, nothing to walk.
     if (!(n > 0.0f) || !(n <= kMaxSegment) || !std::isfinite(dp)) return;
 
     float sx = dx, sy = dy, sp = dp;
     if (n >= 1.0f) {
-        const float div = state.m_bDirW ? adx : ady;
+        const float div = dir.m_bDirW ? adx : ady;
         sx = dx / div;
         sy = dy / div;
         sp = dp / div;
@@ -118,7 +118,7 @@ void Draw2(ILineEngine2Paper& paper, SLineEngine2State& state, IFlowTarget& flow
     // The next dab lies at most `spacing` steps (of at most a pixel) away.
     const float nextReach =
         static_cast<float>(spacing) + 2.0f + std::max(std::fabs(width), std::fabs(minW));
-    const SDab2 d{paper, state, flow, stroke, nextReach};
+    const SDab2 d{paper, dir.m_bDirW, image, alpha, stroke, nextReach};
     for (int32_t i = 0; i < count; ++i) {
         const float q = stroke.m_penIfTrans ? p : 1.0f;
         const float w = minW + (width - minW) * p;
@@ -129,8 +129,8 @@ void Draw2(ILineEngine2Paper& paper, SLineEngine2State& state, IFlowTarget& flow
         x += sx;
         y += sy;
         p += sp;
-        state.m_bDirWold = state.m_bDirW ? 1 : 0;
-        state.m_lastPos = sFPos{x, y};
+        dir.m_bDirWold = dir.m_bDirW ? 1 : 0;
+        dir.m_lastPos = sFPos{x, y};
         p = std::clamp(p, 0.0f, 1.0f);
         stroke.IncPenCount();
         stroke.AddPenProgress(progStep * p);
@@ -141,13 +141,13 @@ void Draw2(ILineEngine2Paper& paper, SLineEngine2State& state, IFlowTarget& flow
 
 void dabPen(const SDab2& d, float w, float q, float x, float y)
 {
-    TChannel& alpha = d.flow.flowAlpha();
+    TChannel& alpha = d.alpha;
     if (w < 3.0f) {
         exPaint2::drawAntiDiscRows(alpha, 255, q, w, x, y);
         exPaint2::drawAntiDiscColumns(alpha, 255, q, w, x, y);
     } else if (d.stroke.m_penPutCount < 5) {
         channelDraw::exDrawCircle8(alpha, x, y, w, 255, q, true, false);
-    } else if (d.state.m_bDirW) {
+    } else if (d.dirW) {
         exPaint2::drawAntiSpanColumn(alpha, 255, q, w, x, y);
     } else {
         exPaint2::drawAntiSpanRow(alpha, 255, q, w, y, x);
@@ -156,14 +156,14 @@ void dabPen(const SDab2& d, float w, float q, float x, float y)
 
 void dabAirBrush(const SDab2& d, float w, float q, float x, float y)
 {
-    exPaint2::drawAirDab(d.flow.flowImage(), d.stroke.m_drawColor, dabOpacity(d, q), w, x, y);
+    exPaint2::drawAirDab(d.image, d.stroke.m_drawColor, dabOpacity(d, q), w, x, y);
 }
 
 void dabErase(const SDab2& d, float w, float q, float x, float y)
 {
     const Paper::CPixelProcSaver<fptrPixelPut4core> saver(Paper::fnPutBase);
     if (!d.stroke.m_bProtectMask) Paper::fnPutBase = Paper::alphaErase;
-    mtcDraw::exDrawCircle(d.flow.flowImage(), x, y, w, d.stroke.curLayerBG.all, dabOpacity(d, q), true,
+    mtcDraw::exDrawCircle(d.image, x, y, w, d.stroke.curLayerBG.all, dabOpacity(d, q), true,
                           d.stroke.m_penIfEdge);
 }
 
@@ -174,16 +174,16 @@ void dabBlur(const SDab2& d, float w, float q, float x, float y)
     const int32_t L = truncI(static_cast<double>(w * d.stroke.m_penEffect / 100.0f));
     const float o = dabOpacity(d, q);
     if (d.stroke.m_bProtectMask) {
-        exPaint2::drawBoxBlurDabProtected(d.flow.flowImage(), *layer, L, o, w, x, y);
+        exPaint2::drawBoxBlurDabProtected(d.image, *layer, L, o, w, x, y);
         return;
     }
     const Paper::CPixelProcSaver<fptrPixelPut4core> saver(Paper::fnPutBase, Paper::pixelPutBlend);
-    exPaint2::drawBoxBlurDab(d.flow.flowImage(), *layer, L, o, w, x, y);
+    exPaint2::drawBoxBlurDab(d.image, *layer, L, o, w, x, y);
 }
 
 void dabRubPen(const SDab2& d, float w, float q, float x, float y)
 {
-    TMTC& image = d.flow.flowImage();
+    TMTC& image = d.image;
     // Far off the image neither this dab nor the next one, which smears
     // this dab's patch, can change a pixel: skip taking the patch, which
     // for a wide pen costs megabytes per dab.
@@ -202,13 +202,13 @@ void dabRubPen(const SDab2& d, float w, float q, float x, float y)
 void dabCurve(const SDab2& d, float w, float q, float x, float y)
 {
     const Paper::CPixelProcSaver<fptrPixelPut4core> saver(Paper::fnPutBase, Paper::pixelPutCurve);
-    exPaint2::drawAirDab(d.flow.flowImage(), d.stroke.m_drawColor, dabOpacity(d, q), w, x, y);
+    exPaint2::drawAirDab(d.image, d.stroke.m_drawColor, dabOpacity(d, q), w, x, y);
 }
 
 void dabWaterColor(const SDab2& d, float w, float q, float x, float y)
 {
     TStroke& s = d.stroke;
-    TMTC& image = d.flow.flowImage();
+    TMTC& image = d.image;
     SWaterColorWork& wc = s.m_wcWork;
 
     // How far the brush has travelled towards the drawing colour.

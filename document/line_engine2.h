@@ -10,17 +10,19 @@
 // that needs a different final put installs it for the dab only.
 //
 // The engine reaches the paper through ILineEngine2Paper and the paper's
-// direction state (SLineEngine2State); the work image comes as IFlowTarget.
+// direction fields (SLineEngine2Dir); the work image and its alpha (the
+// window's TFlowImage m_image and m_alpha) come as they are.
 // Positions arrive in paper pixels and are painted in the target layer's
 // coordinates. Hostile samples (not finite, or a segment longer than any
-// image could be) draw nothing.
+// image could be) draw nothing; pressures are held to 0..1.
 #pragma once
 
 #include <cstdint>
 
 #include "brush/stroke.h"
-#include "brush/stroke_target.h"
+#include "raster/channel.h"
 #include "raster/geometry.h"
+#include "raster/mtc.h"
 
 class CBlockVMTC;
 
@@ -35,11 +37,11 @@ public:
     virtual CBlockVMTC* getLayerImage(int32_t idx) const = 0;
 };
 
-// The paper's stroke direction state written by the walk.
-struct SLineEngine2State {
-    bool m_bDirW = false;     // the segment runs mostly along x
-    int32_t m_bDirWold = -1;  // the previous segment's m_bDirW; -1 at stroke begin
-    sFPos m_lastPos{0, 0};    // where the walk stopped
+// The paper's stroke direction fields, written by the walk.
+struct SLineEngine2Dir {
+    bool& m_bDirW;        // the segment runs mostly along x
+    int32_t& m_bDirWold;  // the previous step's m_bDirW (1 or 0); -1 at stroke begin
+    sFPos& m_lastPos;     // where the walk stopped
 };
 
 namespace lineEngine2 {
@@ -50,14 +52,15 @@ constexpr float kMaxSegment = 131072.0f;
 
 // The level-2 draw procedure: one segment from the sample before the newest
 // to the newest.
-void Draw2(ILineEngine2Paper& paper, SLineEngine2State& state, IFlowTarget& flow, TStroke& stroke);
+void Draw2(ILineEngine2Paper& paper, const SLineEngine2Dir& dir, TMTC& image, TChannel& alpha, TStroke& stroke);
 
 // The dab of each draw mode at (x, y) in the work image's coordinates, width
 // w, dab pressure q.
 struct SDab2 {
     ILineEngine2Paper& paper;
-    const SLineEngine2State& state;
-    IFlowTarget& flow;
+    bool dirW;  // the segment's m_bDirW
+    TMTC& image;
+    TChannel& alpha;
     TStroke& stroke;
     // How far from this dab's centre the next dab can paint (its distance
     // plus its largest width).

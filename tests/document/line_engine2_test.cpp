@@ -39,7 +39,8 @@ struct FakePaper : ILineEngine2Paper {
     CBlockVMTC* getLayerImage(int32_t idx) const override { return idx == 0 ? layer : nullptr; }
 };
 
-struct FakeFlow : IFlowTarget {
+// The window's work image.
+struct FakeFlow {
     TMTC image;
     TChannel alpha;
     FakeFlow(int w, int h, uint32_t fill = 0xFFFFFFFF)
@@ -48,9 +49,6 @@ struct FakeFlow : IFlowTarget {
         image.fillAll(fill);
         testsupport::loadPixels(alpha, w, h, std::vector<uint8_t>(size_t(w * h), 0));
     }
-    TMTC& flowImage() override { return image; }
-    TChannel& flowAlpha() override { return alpha; }
-    TPoint flowViewPos() const override { return {0, 0}; }
 };
 
 class LineEngine2 : public ::testing::Test {
@@ -71,13 +69,23 @@ protected:
         stroke.initBeginStroke(nullptr, flow.image, paper.view, p0.x, p0.y, p0.p);
         Paper::setupPixelProcs(stroke);
         stroke.setStrokePos(p0.x, p0.y, p0.p, p1.x, p1.y, p1.p);
-        state = SLineEngine2State{};
-        lineEngine2::Draw2(paper, state, flow, stroke);
+        dirW = false;
+        dirWold = -1;
+        lastPos = sFPos{0, 0};
+        draw(flow);
+    }
+
+    void draw(FakeFlow& flow)
+    {
+        lineEngine2::Draw2(paper, SLineEngine2Dir{dirW, dirWold, lastPos}, flow.image, flow.alpha, stroke);
     }
 
     TStroke stroke;
     FakePaper paper;
-    SLineEngine2State state;
+    // The paper's direction fields.
+    bool dirW = false;
+    int32_t dirWold = -1;
+    sFPos lastPos{0, 0};
 };
 
 // ---------------------------------------------------------------- the walk
@@ -199,9 +207,9 @@ TEST_F(LineEngine2, WalkPlacesTheDabsTheFormulasGive)
         EXPECT_TRUE(gridsEqual(pixelsOf(ref.image), pixelsOf(flow.image), 12));
         EXPECT_EQ(stroke.m_penCount, c.steps);
         EXPECT_EQ(stroke.m_penPutCount, uint32_t(c.dabs.size()));
-        EXPECT_FLOAT_EQ(state.m_lastPos.x, c.lastPos.x);
-        EXPECT_FLOAT_EQ(state.m_lastPos.y, c.lastPos.y);
-        EXPECT_EQ(state.m_bDirWold, state.m_bDirW ? 1 : 0);
+        EXPECT_FLOAT_EQ(lastPos.x, c.lastPos.x);
+        EXPECT_FLOAT_EQ(lastPos.y, c.lastPos.y);
+        EXPECT_EQ(dirWold, dirW ? 1 : 0);
     }
 }
 
@@ -389,7 +397,7 @@ TEST_F(LineEngine2, WaterColourPicksUpWhatIsUnderTheRim)
         Paper::setupPixelProcs(stroke);
         stroke.m_wcWork.penCol = c.penBefore;
         stroke.setStrokePos(8, 8, 1, 8.5f, 8, 1);
-        lineEngine2::Draw2(paper, state, flow, stroke);
+        draw(flow);
         EXPECT_FLOAT_EQ(stroke.m_wcWork.penCol.r, c.penAfter.r);
         EXPECT_FLOAT_EQ(stroke.m_wcWork.penCol.g, c.penAfter.g);
         EXPECT_FLOAT_EQ(stroke.m_wcWork.penCol.b, c.penAfter.b);
@@ -407,7 +415,7 @@ TEST_F(LineEngine2, WaterColourPicksUpWhatIsUnderTheRim)
     }
 }
 
-TEST_F(LineEngine2, SecondBlurAndUnknownModesPaintNothing)
+TEST_F(LineEngine2, SecondBlurUnknownModesAndAStillPenPaintNothing)
 {
     FakeFlow flow(8, 8);
     segment(flow, DM_BLUR2, {1, 1, 1}, {5, 1, 1});
@@ -418,6 +426,12 @@ TEST_F(LineEngine2, SecondBlurAndUnknownModesPaintNothing)
     segment(flow, static_cast<TDrawMode>(9), {1, 1, 1}, {5, 1, 1});
     EXPECT_EQ(stroke.m_penCount, 0);
     EXPECT_EQ(stroke.m_penPutCount, 0u);
+
+    // A pen held still: no step, the direction history untouched.
+    segment(flow, DM_PEN, {3, 3, 1}, {3, 3, 1});
+    EXPECT_TRUE(gridsEqual(std::vector<uint8_t>(64, 0), pixelsOf(flow.alpha), 8));
+    EXPECT_EQ(stroke.m_penCount, 0);
+    EXPECT_EQ(dirWold, -1);
 }
 
 // ---------------------------------------------------------------- update box
