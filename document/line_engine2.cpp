@@ -234,7 +234,7 @@ void dabWaterColor(const SDab2& d, float w, float q, float x, float y)
     const uint32_t sampled = (colourByte(pc.r) << 16) | (colourByte(pc.g) << 8) | colourByte(pc.b);
     channel::lerpRGBHalfDiff(&brush, sampled, static_cast<uint32_t>(std::clamp(truncI(2.55L * s.m_penEnv), 0, 255)));
 
-    mtcDraw::exDrawCircle(image, x, y, w, brush.all, dabOpacity(d, q) * factor, true, s.m_penIfEdge);
+    mtcDraw::exDrawCircle(image, x, y, w, brush.all, s.getOpaque() * factor, true, s.m_penIfEdge);
 }
 
 }  // namespace lineEngine2

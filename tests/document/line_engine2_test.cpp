@@ -379,14 +379,16 @@ TEST_F(LineEngine2, WaterColourPicksUpWhatIsUnderTheRim)
     struct Case {
         float env;
         sfRGBA penBefore, penAfter;
+        float pressure, opacity;  // opacity 0.35, times the pressure when it changes opacity
     };
     const Case cases[] = {
-        {0, {10, 20, 30, 0}, {10, 20, 30, 0}},      // env 0 keeps the running colour
-        {50, {10, 20, 30, 0}, {15, 25, 25, 0}},     // at most 5 per channel
-        {100, {120, 130, 5, 0}, {127, 127, 0, 0}},  // closer than 10: the mean itself
+        {0, {10, 20, 30, 0}, {10, 20, 30, 0}, 1, 0.35f},         // env 0 keeps the running colour
+        {50, {10, 20, 30, 0}, {15, 25, 25, 0}, 1, 0.35f},        // at most 5 per channel
+        {100, {120, 130, 5, 0}, {127, 127, 0, 0}, 0.5f, 0.175f},  // closer than 10: the mean itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env);
+        stroke.m_penIfTrans = c.pressure < 1;
         stroke.m_penEnv = c.env;
         stroke.m_penSpeed = 0;
         stroke.m_drawColor = 0x00FF00FF;
@@ -396,7 +398,7 @@ TEST_F(LineEngine2, WaterColourPicksUpWhatIsUnderTheRim)
         stroke.initBeginStroke(nullptr, flow.image, paper.view, 8, 8, 1);
         Paper::setupPixelProcs(stroke);
         stroke.m_wcWork.penCol = c.penBefore;
-        stroke.setStrokePos(8, 8, 1, 8.5f, 8, 1);
+        stroke.setStrokePos(8, 8, c.pressure, 8.5f, 8, c.pressure);
         draw(flow);
         EXPECT_FLOAT_EQ(stroke.m_wcWork.penCol.r, c.penAfter.r);
         EXPECT_FLOAT_EQ(stroke.m_wcWork.penCol.g, c.penAfter.g);
@@ -410,7 +412,7 @@ TEST_F(LineEngine2, WaterColourPicksUpWhatIsUnderTheRim)
         EXPECT_EQ(stroke.m_wcWork.blendCol[1].all & 0xFFFFFF, brush.all & 0xFFFFFF);
         FakeFlow ref(16, 16);
         paintRimFixture(ref.image);
-        mtcDraw::exDrawCircle(ref.image, 8.5f, 8.5f, 4, stroke.m_wcWork.blendCol[1].all, 0.35f, true, false);
+        mtcDraw::exDrawCircle(ref.image, 8.5f, 8.5f, 4, stroke.m_wcWork.blendCol[1].all, c.opacity, true, false);
         EXPECT_TRUE(gridsEqual(pixelsOf(ref.image), pixelsOf(flow.image), 16));
     }
 }
