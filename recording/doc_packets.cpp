@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/zb_config.h"
 #include "recording/event_mngr.h"
 #include "recording/packet_bytes.h"
-#include "resources/string_ids.h"
-#include "resources/string_table.h"
 
 using evPacketText::inCodeList;
 using evPacketText::nameBytes;
@@ -59,25 +56,16 @@ bool CEventMngr::writePacketParts(uint8_t group, uint8_t code, const SEvPart* pa
     }
     if (int64_t(total) != rule.sizeWith(lenValue) || total > uint64_t(INT32_MAX)) return false;
 
-    uint32_t back = curLength;
-    try {
+    const bool written = writeRollingBack([&] {
         // Bytes written from here on overwrite any undone units.
         evTopTable.clearForeCnt();
         SEventHdr hdr{group, code};
         bool ok = writeDataEx(&hdr, 2) == 2;
         for (size_t k = 0; ok && k < count; ++k)
             if (parts[k].len > 0) ok = writeDataEx(parts[k].data, int32_t(parts[k].len)) == parts[k].len;
-        if (!ok) {
-            curLength = back;
-            return false;
-        }
-    } catch (...) {
-        curLength = back;
-        curStatus = esEnd;
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
-        return false;
-    }
-    return !closeUnit || closeEventUnit();
+        return ok;
+    });
+    return written && (!closeUnit || closeEventUnit());
 }
 
 bool CEventMngr::writeCommand(uint8_t group, uint8_t code, const void* head, uint32_t headLen,

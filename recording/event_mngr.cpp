@@ -246,9 +246,14 @@ bool CEventMngr::writePacket(const SEventHdr& hdr, const void* data, uint32_t da
 bool CEventMngr::writePacketGuarded(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra,
                                     uint32_t extraLen)
 {
+    return writeRollingBack([&] { return writePacket(hdr, data, dataLen, extra, extraLen); });
+}
+
+bool CEventMngr::writeRollingBack(const std::function<bool()>& write)
+{
     uint32_t back = curLength;
     try {
-        if (writePacket(hdr, data, dataLen, extra, extraLen)) return true;
+        if (write()) return true;
         curLength = back;
         return false;
     } catch (...) {
