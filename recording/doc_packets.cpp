@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/zb_config.h"
 #include "recording/event_mngr.h"
 #include "recording/packet_bytes.h"
-#include "resources/string_ids.h"
-#include "resources/string_table.h"
 
 using evPacketText::inCodeList;
 using evPacketText::nameBytes;
@@ -72,9 +69,7 @@ bool CEventMngr::writePacketParts(uint8_t group, uint8_t code, const SEvPart* pa
             return false;
         }
     } catch (...) {
-        curLength = back;
-        curStatus = esEnd;
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
+        stopAfterException(back);
         return false;
     }
     return !closeUnit || closeEventUnit();
