@@ -257,11 +257,17 @@ bool CEventMngr::writeRollingBack(const std::function<bool()>& write)
         curLength = back;
         return false;
     } catch (...) {
-        curLength = back;
-        curStatus = esEnd;
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
+        stopAfterException(back);
         return false;
     }
+}
+
+void CEventMngr::stopAfterException(uint32_t back)
+{
+    // The stream written so far stays and can be saved; nothing more is added.
+    curLength = back;
+    curStatus = esEnd;
+    zbConfig::showWarning(zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
 }
 
 bool CEventMngr::writeEventPacket(uint8_t group, uint8_t code, const void* data, uint32_t dataLen, const void* extra,

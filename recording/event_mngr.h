@@ -414,6 +414,9 @@ public:
 
 private:
     void freeSegments();
+    // After an exception inside a packet write: the packet rolled back
+    // (curLength := back), a warning, and recording stops (esEnd).
+    void stopAfterException(uint32_t back);
     void resetStream();
     bool appendSegment();
     bool walkUnitObjects(uint32_t start, uint32_t len, bool forget);

@@ -21,13 +21,7 @@ using undofake::FakePaper;
 
 using testsupport::box;
 using testsupport::pixelsOf;
-
-void paint(CBlockVMTC& img, uint32_t seed)
-{
-    for (int y = 0; y < img.imageSize.y; ++y)
-        for (int x = 0; x < img.imageSize.x; ++x)
-            img.setPixel(x, y, (uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u) ^ seed) * 2246822519u);
-}
+using undofake::paint;
 
 class DocUndo : public ::testing::Test {
 protected:

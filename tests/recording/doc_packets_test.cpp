@@ -208,12 +208,19 @@ TEST(DocPackets, UnlistedCodesAndValuesThatDoNotFitAreRefusedUnwritten)
          [&](CEventMngr& m) { return m.pushEventLayerCreateEx(0, 1, 1, LM_STD, 255, 0, tooLong, true, false); }},
         {"opacity 256", [](CEventMngr& m) { return m.pushEventLayerCreateEx(0, 1, 1, LM_STD, 256, 0, u"", true, false); }},
         {"attribute of a missing layer", [](CEventMngr& m) { return m.pushEventLayerMode(9, LM_STD); }},
+        {"layer created with mode 22",
+         [](CEventMngr& m) { return m.pushEventLayerCreate(0, 1, 1, TLayerMode(22), 255, true, false); }},
+        {"layer created with mode 200",
+         [](CEventMngr& m) { return m.pushEventLayerCreateEx(0, 1, 1, TLayerMode(200), 255, 0, u"", true, false); }},
+        {"blend mode 22", [](CEventMngr& m) { return m.pushEventLayerMode(0, TLayerMode(22)); }},
+        {"visibility of a layer holding mode 22", [](CEventMngr& m) { return m.pushEventLayerVisible(3, true); }},
         {"resize version 256", [](CEventMngr& m) { return m.pushEventResize(1, 1, 0, 256); }},
         {"link table of 65536", [&](CEventMngr& m) { return m.pushEventGroupIn(0, true, 65536, t, t); }},
         {"link tables missing", [](CEventMngr& m) { return m.pushEventGroupIn(0, true, 1, nullptr, nullptr); }},
         {"crop without box", [](CEventMngr& m) { return m.pushEventCropEx(0, nullptr, 0); }},
     };
     Rig r;
+    r.paper.layers[3].mode = TLayerMode(22);  // as a damaged file could leave it
     CEventMngr& m = *r.m;
     for (const auto& [what, write] : refused) {
         SCOPED_TRACE(what);
