@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/paint_procs.h"
 #include "raster/channel.h"
 #include "raster/mtc.h"
 
@@ -251,6 +252,15 @@ TEST(StrokeMngr5, ResetTargetsTheActiveLayerOrAValidIndex)
     EXPECT_EQ(rig.mngr.getLayerIdx(), 2);
     EXPECT_TRUE(rig.mngr.reset(3));  // above the highest layer: kept
     EXPECT_EQ(rig.mngr.getLayerIdx(), 2);
+
+    // A new stroke starts with no distance carried and no dabs counted.
+    rig.draw(line({0, 14}));
+    EXPECT_NE(rig.mngr.getResidueDist(), 0.0f);
+    rig.mngr.reset(0);
+    EXPECT_EQ(rig.mngr.getResidueDist(), 0.0f);
+    EXPECT_EQ(rig.mngr.getPenPutCount(), 0);
+    rig.draw(line({3, 14}));
+    EXPECT_EQ(rig.render.dabs[2].x, 3.0f);
 }
 
 // Pieces of any length, the stroke's dabs fall every spacing of path length:
@@ -407,4 +417,234 @@ TEST(StrokeMngr5, PenLiftFlushesTheSmoother)
             EXPECT_LT(d.back().p, d[d.size() - 2].p) << c.smooth;
         }
     }
+}
+
+TEST(StrokeMngr5, PressureDrivesRadiusAndOpacity)
+{
+    // A piece from pressure 0.5 to 0.5 with radius 10, minimum radius 2, opacity 800.
+    struct Case {
+        bool prsRadius, prsOpaque;
+        int32_t gamma;
+        float r, p;
+    } cases[] = {
+        {false, false, 100, 10.0f, 0.8f},
+        {false, true, 100, 10.0f, 0.4f},
+        {true, false, 100, 6.0f, 0.8f},
+        {true, true, 200, 4.0f, 0.2f},  // squared: 0.25
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.stroke.setOpaque(0.8f);
+        rig.edit([&](SStrokeParam& p) {
+            p.enbPrsRadius = c.prsRadius;
+            p.enbPrsOpaque = c.prsOpaque;
+            p.prsGamma = c.gamma;
+        });
+        rig.draw({sd(0, 0, 0.5f), sd(30, 0, 0.5f)});
+        ASSERT_FALSE(rig.render.dabs.empty());
+        for (const auto& d : rig.render.dabs) {
+            EXPECT_FLOAT_EQ(d.r, c.r) << c.prsRadius << c.prsOpaque << c.gamma;
+            EXPECT_FLOAT_EQ(d.p, c.p) << c.prsRadius << c.prsOpaque << c.gamma;
+        }
+        // Spacing follows each dab's own radius.
+        EXPECT_NEAR(rig.render.dabs[1].x, c.r, 1e-4);
+    }
+
+    // Pressure rising along a piece: radius and opacity rise with it, each
+    // step as long as the radius of the dab before it.
+    Rig rig;
+    rig.edit([](SStrokeParam& p) { p.enbPrsRadius = p.enbPrsOpaque = 1; });
+    rig.draw({sd(0, 0, 0.0f), sd(40, 0, 1.0f)});
+    const auto& d = rig.render.dabs;
+    ASSERT_GE(d.size(), 4u);
+    for (size_t i = 1; i < d.size(); ++i) {
+        EXPECT_NEAR(d[i].x - d[i - 1].x, d[i - 1].r, 1e-4) << i;
+        EXPECT_NEAR(d[i].p, d[i].x / 40.0f, 1e-5) << i;
+        EXPECT_GT(d[i].r, d[i - 1].r);
+    }
+    // Pressures out of range from a stream are limited.
+    Rig wild;
+    wild.edit([](SStrokeParam& p) { p.enbPrsRadius = p.enbPrsOpaque = 1; });
+    wild.draw({sd(0, 0, 7.0f), sd(5, 0, std::numeric_limits<float>::quiet_NaN())});
+    ASSERT_FALSE(wild.render.dabs.empty());
+    EXPECT_EQ(wild.render.dabs[0].p, 1.0f);
+    EXPECT_EQ(wild.render.dabs[0].r, 10.0f);
+}
+
+TEST(StrokeMngr5, SmallRadiiAndStepsThatWouldNotMove)
+{
+    // Radius 0.8 at 10 %: the step is half the radius, not 0.08.
+    {
+        Rig rig(iptLinear, 0, 100);
+        rig.render.radius = 0.8f;
+        rig.draw(line({0, 2}));
+        EXPECT_EQ(rig.render.dabs.size(), 5u);
+        EXPECT_NEAR(rig.gaps().at(0), 0.4f, 1e-6);
+    }
+    // A nib whose spacing comes out 0 (an image nib of zoom 0): the walk still
+    // advances, by the smallest spacing a record holds.
+    {
+        Rig rig;
+        rig.render.spaceScale = 0;
+        rig.draw(line({0, 2}));
+        EXPECT_EQ(rig.render.dabs.size(), 20u);
+        EXPECT_NEAR(rig.gaps().at(0), 0.1f, 1e-6);
+    }
+    // No radius: no dab, and the walk leaves the carried distance alone.
+    {
+        Rig rig;
+        rig.draw(line({0, 14}));
+        rig.render.radius = 0;
+        const SStrokeData s[] = {sd(20, 5), sd(20, 5), sd(22, 5)};
+        for (const auto& x : s) {
+            rig.mngr.add(&x);
+            rig.mngr.stroker();
+        }
+        EXPECT_EQ(rig.render.dabs.size(), 2u);
+        // 6 left after x 14; the 6-long piece reaches the walk and keeps it; the
+        // 2-long one shortens it.
+        EXPECT_NEAR(rig.mngr.getResidueDist(), 4.0f, 1e-5);
+    }
+    // Positions that are not numbers or lie absurdly far place nothing.
+    {
+        Rig rig;
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        rig.draw({sd(0, 0), sd(nan, 0), sd(1e9f, 0), sd(0, 0)});
+        EXPECT_TRUE(rig.render.dabs.empty());
+    }
+}
+
+TEST(StrokeMngr5, UpdateBoxesInPaperPixels)
+{
+    // A dab at (10.4, 7.6) with a rendering size of 3 and the paper at the
+    // layer's origin.
+    Rig rig;
+    rig.render.radius = 2.6f;
+    rig.draw({sd(10.4f, 7.6f), sd(10.4f, 7.6f)});
+    ASSERT_EQ(rig.render.dabs.size(), 1u);
+    sBox b{};
+    rig.mngr.getUpdateBox(b);
+    EXPECT_EQ(b.x, 4);
+    EXPECT_EQ(b.y, 2);
+    EXPECT_EQ(b.w, 12);
+    EXPECT_EQ(b.h, 12);
+
+    // With the layer shifted, dabs are placed in layer pixels and boxed in
+    // paper pixels; each stroker call restarts the running box, the stroke's
+    // box grows.
+    Rig shifted;
+    shifted.paper.ofs = {100, 40};
+    shifted.render.radius = 4;
+    shifted.draw(line({0, 10}, 0));
+    ASSERT_EQ(shifted.render.dabs.size(), 3u);  // x 0, 4, 8 in the paper
+    EXPECT_EQ(shifted.render.dabs[0].x, 100.0f);
+    EXPECT_EQ(shifted.render.dabs[0].y, 40.0f);
+    shifted.mngr.getUpdateBox(b);
+    EXPECT_EQ(b.x, -6);
+    EXPECT_EQ(b.y, -6);
+    EXPECT_EQ(b.w, 20);
+    EXPECT_EQ(b.h, 12);
+    const SStrokeData s = sd(30, 0);
+    shifted.mngr.add(&s);
+    shifted.mngr.stroker();
+    shifted.mngr.getUpdateBox(b);
+    EXPECT_EQ(b.x, 6);  // the piece's start box gave way to its first dab's, at x 12
+    EXPECT_EQ(b.x + b.w, 34);
+    shifted.mngr.getUpdateAllBox(b);
+    EXPECT_EQ(b.x, -6);
+    EXPECT_EQ(b.x + b.w, 34);
+}
+
+TEST(StrokeMngr5, DabTargetsAndTheWatercolourSwitch)
+{
+    Rig rig;
+    rig.render.mode = PRMODE_WC;
+    rig.edit([](SStrokeParam& p) { p.enbPrsOpaque = 1; });
+    rig.stroke.m_penIfTrans = false;
+    rig.draw(line({0, 5}));
+    ASSERT_EQ(rig.render.dabs.size(), 1u);
+    EXPECT_TRUE(rig.render.dabs[0].penIfTrans);  // the record's switch while the dab is drawn
+    EXPECT_FALSE(rig.stroke.m_penIfTrans);       // and the stroke's own afterwards
+    EXPECT_FALSE(rig.render.dabs[0].toAlpha);
+    EXPECT_EQ(rig.render.dabs[0].col, 0xFF112233u);
+
+    rig.render.mode = PRMODE_Std;
+    rig.render.render1 = true;
+    rig.stroke.m_penIfTrans = true;
+    rig.mngr.reset(0);
+    rig.draw(line({0, 5}));
+    EXPECT_TRUE(rig.render.dabs.back().toAlpha);
+    EXPECT_EQ(rig.render.dabs.back().col, 255u);
+    EXPECT_TRUE(rig.render.dabs.back().penIfTrans);  // untouched outside watercolour
+
+    // The work alpha is cleared when the renderer paints into it, or forced.
+    rig.flow.alpha.PixelFill(9);
+    sBox box{2, 2, 4, 4};
+    rig.mngr.clearFlowAlpha(&box, false);
+    EXPECT_EQ(int(rig.flow.alpha.getColor(3, 3)), 0);
+    EXPECT_EQ(int(rig.flow.alpha.getColor(7, 7)), 9);
+    rig.render.render1 = false;
+    rig.mngr.clearFlowAlpha(nullptr, false);
+    EXPECT_EQ(int(rig.flow.alpha.getColor(7, 7)), 9);
+    rig.mngr.clearFlowAlpha(nullptr, true);
+    EXPECT_EQ(int(rig.flow.alpha.getColor(7, 7)), 0);
+}
+
+// With the real renderer: the stroke lands in the work alpha, inside the box
+// the manager reports, and the layer offset is honoured.
+TEST(StrokeMngr5, PaintsThroughTheNewestRenderer)
+{
+    Paper::initPixelProcs();
+    TStroke stroke;
+    stroke.setOpaque(1.0f);
+    Paper::setupPixelProcs(stroke);
+    CPenRender5 ren(&stroke);
+    SPenParam prm{};
+    initPenParam(prm, 4.0f);
+    ren.changePenParam(&prm);
+    ren.changeMode(PRMODE_Std, 255, -1, 1);  // into the work alpha
+
+    FakePaper paper;
+    paper.ofs = {5, 3};
+    FakeFlow flow;
+    flow.image.Resize(64, 48);
+    flow.alpha.Resize(64, 48);
+    flow.alpha.PixelFill(0);
+    CStrokeMngr5 m(&stroke, &ren);
+    SStrokeParam p;
+    m.getParam(p);
+    p.interpolateType = iptLinear;
+    p.smooth = 0;
+    p.spacing = 500;
+    m.setParam(&p);
+    ASSERT_TRUE(m.reset(0, &flow, &paper, &stroke));
+    EXPECT_EQ(ren.FPaper, static_cast<IPenRender5Paper*>(&paper));
+
+    const SStrokeData s[] = {sd(10, 20), sd(25, 20), sd(40, 20)};
+    ASSERT_TRUE(m.start(&s[0]));
+    for (int i = 1; i < 3; ++i) {
+        m.add(&s[i]);
+        m.stroker();
+    }
+    EXPECT_EQ(m.getPenPutCount(), 15);  // every 2 pixels of 30, the last dab at x 38
+    sBox all{};
+    m.getUpdateAllBox(all);
+    int inked = 0;
+    for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            if (!flow.alpha.getColor(x, y)) continue;
+            ++inked;
+            // Alpha is in layer pixels, the box in paper pixels.
+            EXPECT_GE(x - 5, all.x);
+            EXPECT_LT(x - 5, all.x + all.w);
+            EXPECT_GE(y - 3, all.y);
+            EXPECT_LT(y - 3, all.y + all.h);
+        }
+    }
+    EXPECT_GT(inked, 30 * 6);
+    EXPECT_GT(int(flow.alpha.getColor(15, 23)), 200);  // on the path
+    EXPECT_EQ(int(flow.alpha.getColor(15, 33)), 0);    // well off it
+    m.clearFlowAlpha(nullptr, false);
+    EXPECT_EQ(int(flow.alpha.getColor(15, 23)), 0);
+    m.endStroke();
 }
