@@ -130,8 +130,9 @@ int32_t CStrokeMngr::stroker()
     const float pA = pressureCurve(P0.p, g);
     const float pB = pressureCurve(P1.p, g);
 
+    for (float v : {x0, y0, x1, y1})
+        if (!(std::fabs(v) <= kMaxPosition)) return 0;
     const float dx = x1 - x0, dy = y1 - y0, dp = pB - pA;
-    if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(x0) || !std::isfinite(y0)) return 0;
     const float m = std::max(std::fabs(dx), std::fabs(dy));
     if (!(m > 0.0f) || m > kMaxSegment) return 0;
 

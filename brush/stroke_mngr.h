@@ -23,9 +23,11 @@
 
 class CStrokeMngr : public IStrokeMngr {
 public:
-    // The longest segment (pixels along its longer axis) walked; a longer one,
-    // or one with a position that is not a number, places nothing.
+    // The longest segment (pixels along its longer axis) walked, and the
+    // farthest a segment's end may lie from the layer's origin: a segment
+    // beyond either, or with a coordinate that is not a number, places nothing.
     static constexpr float kMaxSegment = 1 << 20;
+    static constexpr float kMaxPosition = 1 << 24;
 
     CStrokeMngr(TStroke* strk, IDabRender4* pr);
     ~CStrokeMngr() override = default;

@@ -256,3 +256,41 @@ bool CBlockImage::forEachPiecePair(const CBlockImage* src, TPoint dstPos, sBox s
     });
     return true;
 }
+
+// The view of one block of a tiled image: a flat buffer of type Base (TMTC or
+// TChannel) on the block's buffer and the image's shared row table. Owns
+// neither; every Base operation works on it in block coordinates. Not enabled
+// while the block is uncommitted.
+template <class Base> class TBlockView : public Base {
+public:
+    TBlockView() = default;
+    ~TBlockView() override { freeMembers(); }
+
+    SBlockPack* blockPack = nullptr;
+
+    void attach(SBlockPack* pack, paInt table)
+    {
+        blockPack = pack;
+        this->m_dwWidth = pack->size.x;
+        this->m_dwHeight = pack->size.y;
+        this->m_pTable = table;
+        this->m_pBuffer = pack->vAddr;
+    }
+    // The buffer belongs to the block record and the table to the image.
+    void freeMembers() override
+    {
+        this->m_dwWidth = 0;
+        this->m_dwHeight = 0;
+        this->m_pBuffer = nullptr;
+        this->m_pTable = nullptr;
+    }
+    bool Resize(int32_t, int32_t) override { return false; }
+    int32_t getImageDataBytes() const override { return blockPack ? int32_t(blockPack->vLength) : 0; }
+    void commit(uint8_t* ptr) { this->m_pBuffer = ptr; }
+    uint8_t* decommit()
+    {
+        uint8_t* p = this->m_pBuffer;
+        this->m_pBuffer = nullptr;
+        return p;
+    }
+};

@@ -48,26 +48,6 @@ inline uint8_t min3(uint8_t a, uint8_t b, uint8_t c) { return std::min(a, std::m
 
 }  // namespace
 
-// ---- TVChannel ----
-
-void TVChannel::attach(SBlockPack* pack, paInt table)
-{
-    blockPack = pack;
-    m_dwWidth = pack->size.x;
-    m_dwHeight = pack->size.y;
-    m_pTable = table;
-    m_pBuffer = pack->vAddr;
-}
-
-void TVChannel::freeMembers()
-{
-    // The buffer belongs to the block record and the table to the image.
-    m_dwWidth = 0;
-    m_dwHeight = 0;
-    m_pBuffer = nullptr;
-    m_pTable = nullptr;
-}
-
 // ---- construction ----
 
 CBlockVCH::CBlockVCH(int32_t w, int32_t h) { construct(w, h); }

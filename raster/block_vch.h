@@ -29,29 +29,11 @@
 
 class CBlockVMTC;
 
-// The view of one mask block: a 64 x 64 TChannel on the block's buffer with
-// rows top-down through the image's shared row table. Owns neither; every
-// TChannel operation works on it in block coordinates 0..63. Not enabled
-// while the block is uncommitted.
-class TVChannel : public TChannel {
+// The view of one mask block: a 64 x 64 TChannel, rows top-down through the
+// image's shared row table.
+class TVChannel : public TBlockView<TChannel> {
 public:
-    TVChannel() = default;
-    ~TVChannel() override { freeMembers(); }
-
-    SBlockPack* blockPack = nullptr;
-
-    void attach(SBlockPack* pack, paInt table);
-    void freeMembers() override;
-    bool Resize(int32_t, int32_t) override { return false; }
-    int32_t getImageDataBytes() const override { return blockPack ? int32_t(blockPack->vLength) : 0; }
     int32_t getSkipLineSize() const override { return 64; }
-    void commit(uint8_t* ptr) { m_pBuffer = ptr; }
-    uint8_t* decommit()
-    {
-        uint8_t* p = m_pBuffer;
-        m_pBuffer = nullptr;
-        return p;
-    }
 };
 
 class CBlockVCH : public CBlockImage {

@@ -28,26 +28,6 @@ inline sBox localBox(const sBox& piece) { return sBox{{{piece.x & kMask, piece.y
 
 }  // namespace
 
-// ---- TVMTC ----
-
-void TVMTC::attach(SBlockPack* pack, paInt table)
-{
-    blockPack = pack;
-    m_dwWidth = pack->size.x;
-    m_dwHeight = pack->size.y;
-    m_pTable = table;
-    m_pBuffer = pack->vAddr;
-}
-
-void TVMTC::freeMembers()
-{
-    // The buffer belongs to the block record and the table to the image.
-    m_dwWidth = 0;
-    m_dwHeight = 0;
-    m_pBuffer = nullptr;
-    m_pTable = nullptr;
-}
-
 // ---- construction ----
 
 CBlockVMTC::CBlockVMTC(int32_t w, int32_t h) { construct(w, h); }

@@ -33,28 +33,10 @@
 
 class CBlockVMTC;
 
-// The view of one layer block: a 32 x 32 TMTC on the block's buffer and the
-// image's row table. Owns neither; every TMTC operation works on it in block
-// coordinates 0..31. Not enabled while the block is uncommitted.
-class TVMTC : public TMTC {
+// The view of one layer block: a 32 x 32 TMTC.
+class TVMTC : public TBlockView<TMTC> {
 public:
-    TVMTC() = default;
-    ~TVMTC() override { freeMembers(); }
-
-    SBlockPack* blockPack = nullptr;
-
-    void attach(SBlockPack* pack, paInt table);
-    void freeMembers() override;
-    bool Resize(int32_t, int32_t) override { return false; }
-    int32_t getImageDataBytes() const override { return blockPack ? int32_t(blockPack->vLength) : 0; }
     int32_t getSkipLineSize() const override { return blockPack ? blockPack->size.x : 0; }
-    void commit(uint8_t* ptr) { m_pBuffer = ptr; }
-    uint8_t* decommit()
-    {
-        uint8_t* p = m_pBuffer;
-        m_pBuffer = nullptr;
-        return p;
-    }
 };
 
 class CBlockVMTC : public CBlockImage {

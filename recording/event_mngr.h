@@ -22,19 +22,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "brush/pen_util.h"
+#include "document/layer_attr.h"
 #include "raster/ring_buf.h"
 #include "recording/app_stat.h"
 #include "recording/event_enb_stat.h"
 #include "recording/event_packet_size.h"
+#include "recording/floor_filter_records.h"
 #include "recording/mem_seg.h"
+#include "recording/oly_header.h"
 #include "recording/status_records.h"
 
 class CColorSlotGroup;
 class CMapDD;
+class TChannel;
+class TMTC;
 class TStream;
 
 enum eEvStat : uint8_t {
@@ -66,6 +73,25 @@ public:
     virtual IPenShapeObj* GetActivePenShapeObj() = 0;
     virtual evBrush::ePaintLevel getActPaintLevel() const = 0;  // actPaintLevel
     virtual bool switchPaintLevel(evBrush::ePaintLevel level) = 0;
+
+    // What the packet writers read of a layer (getLayerData): its attributes
+    // and the size of its image; nullptr / false when there is no such layer.
+    virtual const SLayerAttr* getLayerAttr(int32_t index) const = 0;
+    virtual bool getLayerImageSize(int32_t index, sSize& size) const = 0;
+};
+
+#pragma pack(push, 1)
+struct SEvStrokeTarget {
+    uint16_t layer;   // the stroke's drawing layer
+    uint16_t select;  // the paper's active mask, 65535 for none
+};
+#pragma pack(pop)
+static_assert(sizeof(SEvStrokeTarget) == 4);
+
+// One piece of a packet written in parts.
+struct SEvPart {
+    const void* data;
+    uint32_t len;
 };
 
 class CEventMngr {
@@ -141,6 +167,127 @@ public:
     // removeEventFin takes it off again and recording goes on.
     bool pushEventFin();
     bool removeEventFin();
+
+    // ---- command packets
+    // Each writes the status records its packet depends on, then the packet,
+    // and closes the event unit (unless said otherwise). Not recording: they
+    // write nothing and answer false, but pushEventBegin and
+    // pushEventCreatePaperEx, which answer true. A code outside a writer's
+    // list, an index outside -1..65534 (-1 travels as 65535), a name longer
+    // than its 16-bit byte count or a size that does not fit its field is
+    // refused: false, and no command packet. A failed status write answers
+    // false without a command packet; the status records already written stay
+    // in the open unit, valid for the next command.
+
+    // Paper and whole image (group 2).
+    bool pushEventBegin();
+    bool pushEventCreatePaperEx(int32_t pw, int32_t ph, int32_t lw, int32_t lh, int32_t dpi, bool ctp, bool ltp);
+    bool pushEventPaperColor(uint32_t col);
+    // place: the anchor (a pgType value).
+    bool pushEventResize(int32_t w, int32_t h, uint8_t place, int32_t ver);
+    bool pushEventResolutionOld(int32_t w, int32_t h, int32_t ver);
+    bool pushEventResolutionHQ(int32_t w, int32_t h, int32_t ver);
+    bool pushEventResolutionHQ2(int32_t w, int32_t h, int32_t ver);
+    bool pushEventCropEx(int32_t idx, const sBox* bx, int32_t ver);
+    bool pushEventGlobalCmd(uint8_t code);
+    bool pushEventGlobalData2(uint8_t code, int32_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+    bool pushEventGlobalVis(int32_t idx, int32_t dt, uint8_t code);
+
+    // Layers (group 4).
+    bool pushEventLayerCreate(int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint8_t trn, bool vis, bool prt);
+    bool pushEventLayerCreateEx(int32_t idx, int32_t w, int32_t h, TLayerMode lm, uint32_t trn, uint32_t col,
+                                const std::u16string& str, bool vis, bool prt);
+    // The attribute writers read the rest of the record from the layer.
+    bool pushEventLayerMode(int32_t idx, TLayerMode lm);
+    bool pushEventLayerTrans(int32_t idx, uint8_t trans);
+    bool pushEventLayerVisible(int32_t idx, bool vis);
+    bool pushEventLayerMaskProtected(int32_t idx, bool sw);
+    bool pushEventLayerClipping(int32_t idx, bool clip);
+    bool pushEventLayerDither(int32_t idx, bool enb, uint8_t diz, uint32_t val);
+    bool pushEventLayerClippingGroupData(uint8_t code, int32_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+    bool pushEventLayerCmd(int32_t idx0, int32_t idx1, uint8_t code);
+    bool pushEventLayerCmdEx(int32_t idx0, int32_t idx1, uint32_t param0, uint32_t param1, uint8_t code);
+    bool pushEventLayerMove(int32_t idx, int32_t dx, int32_t dy);
+    bool pushEventLayerMoveEx(int32_t idx, int32_t f, int32_t dx, int32_t dy, int32_t ver);
+    bool pushEventLayerSelectMove(int32_t idx, int32_t midx, const TPoint* ofs);
+    bool pushEventLayerSelectMoveEx(int32_t idx, int32_t midx, int32_t t, const TPoint* ofs);
+    // name: zero-terminated UTF-16; nullptr is the empty name.
+    bool pushEventLayerName(int32_t idx, const char16_t* name);
+    bool pushEventObjName(uint8_t grp, uint8_t code, int32_t idx, const char16_t* name);
+    bool pushEventLayerFreeTransform(sFPos toplft, sFPos toprht, sFPos btmrht, sFPos btmlft, bool simple,
+                                     uint8_t code);
+
+    // Layer groups (group 5).
+    bool pushEventGroupIn(int32_t idx, bool _in, int32_t cnt, const uint8_t* tbl0, const uint8_t* tbl1);
+    bool pushEventGroupData2(uint8_t code, int32_t idx, uint16_t d0, uint32_t d1, uint32_t d2);
+    bool pushEventGroupMovePos(uint8_t code, int32_t idx, int32_t midx, const TPoint* ofs, uint32_t d0,
+                               uint32_t d1);
+
+    // Fills (group 6); a missing point is stored as zeros.
+    bool pushEventFillCmd(int32_t idx, uint32_t col, const sFPos* p0, const sFPos* p1, uint8_t code);
+    bool pushEventFillPoly(int32_t idx, int32_t cnt, const sFPos* list);
+
+    // Selections (group 10); mat is an eMaskAddType value.
+    bool pushEventSelectDrawCmd(int32_t idx, int32_t midx, const sFPos* p0, const sFPos* p1, uint8_t mat,
+                                uint8_t code);
+    bool pushEventSelectPoly(int32_t idx, int32_t midx, int32_t cnt, const sFPos* list, uint8_t mat);
+    bool pushEventSelectCmd(int32_t idx, int32_t midx, uint8_t code);
+    // Code 22 (mask from a layer): the player reads the combination
+    // (eMaskAddType) from d1, so the caller passes it there.
+    bool pushEventSelectCmdData2(int32_t idx, int32_t midx, int32_t d0, int32_t d1, uint8_t code);
+    bool pushEventSelectName(int32_t idx, const char16_t* name);
+    bool pushEventSelectFreeTransform(sFPos toplft, sFPos toprht, sFPos btmrht, sFPos btmlft, bool simple,
+                                      uint8_t code);
+
+    // Images: group 12 (codes 0, 1, 3, 4, 5; basic status, closes) and the
+    // floor textures, group 0 codes 128 and 129 (no status, unit open). lyr
+    // and nam may be nullptr.
+    bool pushEventImage(int32_t idx, const TMTC* tc, const SOlyHeader* lyr, const char16_t* nam, uint8_t code);
+    bool pushEventImagePacket(int32_t idx, const TMTC* tc, const SOlyHeader* lyr, const char16_t* nam, uint8_t grp,
+                              uint8_t code);
+
+    // Alpha channels (group 13): the nonzero bounding box of ch, packed. An
+    // empty channel writes nothing and answers false. op0 the sampling
+    // target, op1 the tolerance, op2 the anti-aliasing switch; mt an
+    // eMaskAddType value.
+    bool pushEventAlpha(int32_t idx, int32_t midx, const TChannel* ch, const TPoint* seedpos, uint8_t mt,
+                        uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
+    bool pushEventAlphaEx(int32_t idx, int32_t midx, const TChannel* ch, const TPoint* seedpos, const TPoint* ofspos,
+                          const sSize* sz, uint8_t mt, uint8_t op0, uint16_t op1, uint8_t op2, uint8_t code);
+    bool pushEventAlphaFont(int32_t idx, int32_t midx, const TChannel* ch, const TPoint* seedpos, uint8_t mt,
+                            const char16_t* text, const SLogFontW* lf, uint16_t spac, uint16_t lead, uint8_t code);
+    bool pushEventAlphaColorRange(int32_t idx, int32_t midx, const SColorMask* cm, const SPicCol* col,
+                                  const TChannel* ch, uint8_t mt);
+
+    // Filters (groups 32 to 35 and 38).
+    bool pushEventFilter0(int32_t idx, int32_t midx, uint8_t code);
+    bool pushEventFilter2(int32_t idx, int32_t midx, uint8_t code, LDATA d0, LDATA d1);
+    bool pushEventFilter4(int32_t idx, int32_t midx, uint8_t code, LDATA d0, LDATA d1, LDATA d2, LDATA d3);
+    bool pushEventFilter6(int32_t idx, int32_t midx, uint8_t code, LDATA d0, LDATA d1, LDATA d2, LDATA d3,
+                          LDATA d4, LDATA d5);
+    // fc->allLen bytes of data follow the head; they must equal count x
+    // eachLen (a wrapped 16-bit length is refused).
+    bool pushEventFilterComplex(uint8_t code, const SEvFilterComplex* fc, const uint8_t* data);
+    bool pushEventFilterFloor(int32_t idx, int32_t midx, const SFltFloor* param);
+
+    // Strokes: begin, points buffered sixteen at a time, end; all in one unit.
+    // The begin's group follows the paper's paint level (none for the first
+    // generation) and the stroke's figure switch; a begin while a stroke is
+    // still under way ends that stroke first.
+    bool pushEventStrokeBegin(float x, float y, float p);
+    bool pushEventStrokeAdd(float x, float y, float p);
+    // No stroke under way, or nothing buffered: false, nothing written (the
+    // player refuses an end packet without points).
+    bool pushEventStrokeEnd();
+    bool isStroking() const { return evEnbStat.has(enbStroking); }
+    bool addStrokePoint(bool final, float x, float y, float p);
+
+    static constexpr int32_t kStrokeBufLen = 16;
+    SEvStrokeTarget strokeTarget{};
+    int32_t strokeCnt = 0;
+    int32_t strokeTotalCnt = 0;
+    int32_t strokePacketCnt = 0;
+    SStrokeData strokeBuf[kStrokeBufLen]{};
 
     // ---- saving
     // Writes len stream bytes from ofs, one segment piece at a time; stops at
@@ -283,6 +430,22 @@ private:
     bool writePenSet(const Render& r, bool engine5, SEvPen4Map& map, SEvPen4Color& color, SEvPen4Param& param,
                      SEvPen4Attr& attr, SEvPen4RenderMode& mode, SEvPen4RenderParam& rparam, SEvPen4RenderOpt& opt,
                      StrokeRec& stroke);
+
+    // A command packet in parts: refused unless its size is exactly the one
+    // the payload-size rule gives for (group, code); writes nothing while not
+    // recording. closeUnit: the unit is closed after it.
+    bool writePacketParts(uint8_t group, uint8_t code, const SEvPart* parts, size_t count, bool closeUnit);
+    bool writeCommand(uint8_t group, uint8_t code, const void* head, uint32_t headLen,
+                      std::initializer_list<SEvPart> more = {}, bool closeUnit = true);
+    bool writeLayerAttr(uint8_t code, int32_t idx, const std::function<void(SLayerAttr&)>& change, bool full);
+    bool writeFreeTransform(uint8_t grp, uint8_t code, sFPos toplft, sFPos toprht, sFPos btmrht, sFPos btmlft,
+                            bool simple);
+    // Packs n bytes into packBuf; false when they cannot be packed.
+    bool packToWork(const void* src, size_t n, uint32_t& packed, uint32_t& stored);
+    // The alpha packet once its status records are written by `status`.
+    bool writeAlphaPacket(bool ex, int32_t idx, int32_t midx, const TChannel* ch, const TPoint* seedpos,
+                          const TPoint* ofspos, const sSize* sz, uint8_t mt, uint8_t op0, uint16_t op1, uint8_t op2,
+                          uint8_t code, const std::function<bool()>& status);
 
     std::vector<std::unique_ptr<CMemSeg>> segs;
     uint32_t maxLength;

@@ -306,6 +306,13 @@ TEST(StrokeMngr, ShortRepeatedAndHostileSegments)
         EXPECT_TRUE(rig.render.dabs.empty());
     }
     {
+        // A short segment far outside any image.
+        Rig rig;
+        rig.paper.ofs = {5, 5};
+        EXPECT_EQ(rig.draw({sd(-1e30f, 0), sd(-1e30f, 3)}), std::vector<int32_t>{0});
+        EXPECT_TRUE(rig.render.dabs.empty());
+    }
+    {
         // A pressure that is not a number is taken as none; a negative gamma
         // cannot push it past 1.
         Rig rig;

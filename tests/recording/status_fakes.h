@@ -145,6 +145,21 @@ struct FakePaper : IEventMngrOwner {
         level = l;
         return true;
     }
+
+    // The layer stack as the packet writers read it: index -> attributes and
+    // image size.
+    std::vector<SLayerAttr> layers = std::vector<SLayerAttr>(4);
+    sSize layerSize{640, 480};
+    const SLayerAttr* getLayerAttr(int32_t index) const override
+    {
+        return index >= 0 && size_t(index) < layers.size() ? &layers[size_t(index)] : nullptr;
+    }
+    bool getLayerImageSize(int32_t index, sSize& size) const override
+    {
+        if (!getLayerAttr(index)) return false;
+        size = layerSize;
+        return true;
+    }
 };
 
 inline sRGBA rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
@@ -266,6 +281,38 @@ inline std::vector<uint8_t> payloadOf(const CEventMngr& m, int code, uint32_t po
         pos += 2 + uint32_t(size);
     }
     return {};
+}
+
+// Every packet from pos on with its payload.
+struct SPacket {
+    int group, code;
+    std::vector<uint8_t> payload;
+};
+
+inline std::vector<SPacket> packetListFrom(const CEventMngr& m, uint32_t pos)
+{
+    std::vector<SPacket> out;
+    while (pos < m.curLength) {
+        SEventHdr h{};
+        if (m.readAt(pos, &h, 2) != 2) break;
+        int32_t size = m.getPacketSize(h, pos + 2);
+        EXPECT_GE(size, 0);
+        if (size < 0) break;
+        SPacket p{h.group, h.code, std::vector<uint8_t>(size_t(size))};
+        if (size > 0) m.readDataEx(pos + 2, p.payload.data(), uint32_t(size));
+        out.push_back(std::move(p));
+        pos += 2 + uint32_t(size);
+    }
+    return out;
+}
+
+// The last packet outside groups 0 and 1 from pos on, or group -1.
+inline SPacket lastCommandFrom(const CEventMngr& m, uint32_t pos)
+{
+    SPacket last{-1, -1, {}};
+    for (SPacket& p : packetListFrom(m, pos))
+        if (p.group > 1) last = std::move(p);
+    return last;
 }
 
 template <class T>
