@@ -195,19 +195,19 @@ void CStrokeMngr5::stroker()
 void CStrokeMngr5::placeDabsAlongSegment(const SStrokeData& A, const SStrokeData& B)
 {
     if (!FPenRender || !Fflow || !Fpaper) return;
-    if (!std::isfinite(A.x) || !std::isfinite(A.y) || !std::isfinite(B.x) || !std::isfinite(B.y)) return;
-    updateRects(TPoint{exUtils::roundF(A.x), exUtils::roundF(A.y)}, isFirst, 8, 8);
-
     float ax = A.x, ay = A.y, bx = B.x, by = B.y;
     Fpaper->convVramPosToLayerPos(layerIdx, ax, ay);
     Fpaper->convVramPosToLayerPos(layerIdx, bx, by);
+    for (float v : {ax, ay, bx, by})
+        if (!(std::fabs(v) <= kMaxPosition)) return;
+    updateRects(TPoint{exUtils::roundF(A.x), exUtils::roundF(A.y)}, isFirst, 8, 8);
     const float g = float(strokeParam.prsGamma) / 100.0f;
     const float pA = pressureCurve(A.p, g);
     const float pB = pressureCurve(B.p, g);
 
     const float dx = bx - ax, dy = by - ay, dp = pB - pA;
     const float len = std::sqrt(dx * dx + dy * dy);
-    if (!std::isfinite(len) || len > kMaxSegment) return;
+    if (!(len <= kMaxSegment)) return;
 
     const float R = FPenRender->getRadius();
     const bool canDab = R > 0.0f && std::isfinite(R);

@@ -103,10 +103,12 @@ private:
 
 class CStrokeMngr5 : public IStrokeMngr5 {
 public:
-    // The longest piece walked (pixels); a longer one, or one with a position
+    // The longest piece walked (pixels), and the farthest a piece's end may
+    // lie from the layer's origin: a piece beyond either, or with a position
     // that is not a number, places nothing. Far beyond any image side, and
-    // short enough that the smallest step still moves a Single.
+    // small enough that the smallest step still moves a Single.
     static constexpr float kMaxSegment = 1 << 16;
+    static constexpr float kMaxPosition = 1 << 20;
     // Below this length a piece is one dab at its start.
     static constexpr float kDegenerate = 1.0f / 128.0f;
 

@@ -509,7 +509,7 @@ TEST(StrokeMngr5, SmallRadiiAndStepsThatWouldNotMove)
     {
         Rig rig;
         const float nan = std::numeric_limits<float>::quiet_NaN();
-        rig.draw({sd(0, 0), sd(nan, 0), sd(1e9f, 0), sd(0, 0)});
+        rig.draw({sd(0, 0), sd(nan, 0), sd(1e9f, 0), sd(0, 0), sd(3e7f, 0), sd(3e7f + 8, 0)});
         EXPECT_TRUE(rig.render.dabs.empty());
     }
 }
