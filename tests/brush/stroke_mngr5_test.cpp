@@ -143,10 +143,10 @@ struct Rig {
     }
     // As the paper does: start at the first sample, then add and stroke each
     // sample as many times as the manager asks.
-    void draw(const std::vector<SStrokeData>& s, bool addFirst = false)
+    void draw(const std::vector<SStrokeData>& s)
     {
         ASSERT_TRUE(mngr.start(&s[0]));
-        for (size_t i = addFirst ? 0 : 1; i < s.size(); ++i) {
+        for (size_t i = 1; i < s.size(); ++i) {
             for (int32_t k = mngr.getAddRepeat(s[i]); k > 0; --k) {
                 mngr.add(&s[i]);
                 mngr.stroker();
