@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "brush/engine_interfaces.h"
 #include "brush/interpolater.h"
 #include "brush/pen_render5.h"
 #include "brush/pen_util.h"
@@ -28,7 +29,6 @@
 #include "brush/stroke_param.h"
 #include "brush/stroke_target.h"
 #include "raster/geometry.h"
-#include "recording/brush_services.h"
 
 class CPenShapeObj;
 class TChannel;
