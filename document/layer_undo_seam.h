@@ -21,6 +21,15 @@ public:
     // Applies the top record to ld (nullptr when its layer is gone) and moves
     // it to the other list; rect receives the record's rectangle.
     virtual bool popTop(bool redo, CLayerData* ld, sRect& rect) = 0;
+    // The same, idx receiving the index the step touched: a record of the
+    // stack itself (an added, deleted or moved layer) reports where the layer
+    // went, which the caller's lookup by id before the step cannot know.
+    // idx is left alone by implementations that do not know better.
+    virtual bool popTop(bool redo, CLayerData* ld, int32_t& idx, sRect& rect)
+    {
+        (void)idx;
+        return popTop(redo, ld, rect);
+    }
     // Clears the whole history.
     virtual void clearAll() = 0;
 };
