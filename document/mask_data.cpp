@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "document/commit_failure_watch.h"
 #include "document/layer_data.h"
 #include "document/list_preview.h"
 #include "raster/ex_utils.h"
@@ -76,9 +77,10 @@ CMaskData::CMaskData(const CMaskData* src) : uniqueID(takeUniqueID())
     viewPos = src->viewPos;
     title = src->title;
     if (src->hasMask()) {
-        // The copy constructor reads but never writes its source.
+        // A copy missing blocks is no copy: it is left without pixels.
+        CCommitFailureWatch watch;
         maskTC.reset(new (std::nothrow) CBlockVCH(src->maskTC.get()));
-        if (maskTC && !maskTC->isEnable()) maskTC.reset();
+        if (maskTC && (!maskTC->isEnable() || watch.failed())) maskTC.reset();
     }
     if (previewTC && src->previewTC && src->previewTC->isEnable() &&
         previewTC->Resize(src->previewTC->m_dwWidth, src->previewTC->m_dwHeight))
@@ -107,8 +109,9 @@ bool CMaskData::createFromLayer(const CLayerData& ld, int titleId, bool (*make)(
                                 bool inv)
 {
     if (!ld.imageTC || !ld.imageTC->isEnable()) return false;
+    CCommitFailureWatch watch;
     std::unique_ptr<CBlockVCH> img = newImage(ld.imageTC->imageSize.x, ld.imageTC->imageSize.y);
-    if (!img || !make(*img, ld, inv)) return false;
+    if (!img || !make(*img, ld, inv) || watch.failed()) return false;
     img->shrinkMemory();
     maskTC = std::move(img);
     viewPos = ld.viewPos;
@@ -146,12 +149,13 @@ bool CMaskData::copyTo(CLayerData& ld) const
                                 lx + img->imageSize.x, ly + img->imageSize.y);
     if (o.empty()) return false;
     std::vector<uint8_t> row(size_t(o.x1 - o.x0));
+    CCommitFailureWatch watch;
     blockImage::CommitWarningScope scope;
     for (int32_t y = o.y0; y < o.y1; ++y) {
         maskTC->getLine(int32_t(o.x0 - mx), int32_t(y - my), row.data(), int32_t(row.size()));
         img->copyLine(int32_t(o.x0 - lx), int32_t(y - ly), 3, row.data(), int32_t(row.size()));
     }
-    return true;
+    return !watch.failed();
 }
 
 bool CMaskData::effectTo(TMTC* tc) const

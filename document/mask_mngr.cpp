@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "document/commit_failure_watch.h"
 #include "document/list_preview.h"
 #include "document/mask_scale.h"
 #include "platform/cursor.h"
@@ -275,6 +276,19 @@ int32_t CMaskMngr::moveMask(int32_t dst, int32_t src)
 CMaskData* CMaskMngr::createMask(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs,
                                  eMaskAddType mat)
 {
+    CCommitFailureWatch watch;
+    CMaskData* md = combine(idx, src, sz, ofs, mat);
+    if (md && watch.failed()) {
+        delete md;
+        return nullptr;
+    }
+    if (md) updatePreview(md);
+    return md;
+}
+
+CMaskData* CMaskMngr::combine(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs,
+                              eMaskAddType mat)
+{
     if (!src || !src->isEnable() || sz.x <= 0 || sz.y <= 0) return nullptr;
     const sBox srcBox{{{0, 0, sz.x, sz.y}}};
     // The source rectangle in paper coordinates.
@@ -315,7 +329,6 @@ CMaskData* CMaskMngr::createMask(int32_t idx, const TChannel* src, const sSize& 
         img->shrinkMemory();
         md = newMaskWith(idx, std::move(img), m->viewPos.x, m->viewPos.y);
     }
-    if (md) updatePreview(md);
     return md;
 }
 
@@ -477,9 +490,11 @@ bool CMaskMngr::makeExtendMask(const CMaskData* md, CMaskData*& nmd) const
     const sSize ps = paperSize();
     const Rect64 rm = rectOf(md);
     const Rect64 u = unite(rm, Rect64{0, 0, ps.x, ps.y});
+    CCommitFailureWatch watch;
     std::unique_ptr<CBlockVCH> img = CMaskData::newImage(u.w(), u.h());
     if (!img || !img->copyArea(md->maskTC.get(), blitPoint(rm.x0 - u.x0, rm.y0 - u.y0), wholeBox(*md->maskTC)))
         return false;
+    if (watch.failed()) return false;
     nmd = newMaskWith(md->index, std::move(img), -u.x0, -u.y0);
     if (!nmd) return false;
     nmd->title = md->title;
@@ -493,10 +508,12 @@ bool CMaskMngr::cutOutside(int32_t idx, CMaskData*& md)
     sRect r{};
     if (!m || !m->hasMask() || getMaskRect(m, r)) return false;
     const sSize ps = paperSize();
+    CCommitFailureWatch watch;
     std::unique_ptr<CBlockVCH> img = CMaskData::newImage(ps.x, ps.y);
     if (!img) return false;
     // Paper pixel (x, y) is mask pixel (x + viewPos.x, y + viewPos.y).
     img->copyArea(m->maskTC.get(), TPoint{0, 0}, sBox{{{m->viewPos.x, m->viewPos.y, ps.x, ps.y}}});
+    if (watch.failed()) return false;
     img->shrinkMemory();
     CMaskData* nmd = newMaskWith(m->index, std::move(img), 0, 0);
     if (!nmd) return false;
@@ -523,9 +540,11 @@ bool CMaskMngr::shrinkSize(int32_t idx, CMaskData*& md)
     if (!m->maskTC->findRect(b)) return cutOutside(idx, md);
     const sSize ps = paperSize();
     const int32_t w = std::max(b.x1 - b.x0, ps.x), h = std::max(b.y1 - b.y0, ps.y);
+    CCommitFailureWatch watch;
     std::unique_ptr<CBlockVCH> img = CMaskData::newImage(w, h);
     if (!img) return false;
     img->copyArea(m->maskTC.get(), TPoint{0, 0}, sBox{{{b.x0, b.y0, w, h}}});
+    if (watch.failed()) return false;
     img->shrinkMemory();
     CMaskData* nmd = newMaskWith(m->index, std::move(img), int64_t(m->viewPos.x) - b.x0, int64_t(m->viewPos.y) - b.y0);
     if (!nmd) return false;
@@ -654,10 +673,11 @@ CMaskData* CMaskMngr::makeResizeMask(int32_t idx, const sSize& size, bool hq) co
     // A side scaled below one pixel keeps one.
     const int64_t w = std::max<int64_t>(1, (int64_t(m->maskTC->imageSize.x) * rx) >> 16);
     const int64_t h = std::max<int64_t>(1, (int64_t(m->maskTC->imageSize.y) * ry) >> 16);
+    CCommitFailureWatch watch;
     std::unique_ptr<CBlockVCH> img = CMaskData::newImage(w, h);
     if (!img) return nullptr;
     const bool ok = hq ? mask2::scaleMaskImage(m->maskTC.get(), img.get()) : m->maskTC->FilterSmallenHQ(img.get());
-    if (!ok) return nullptr;
+    if (!ok || watch.failed()) return nullptr;
     CMaskData* md = newMaskWith(m->index, std::move(img), (int64_t(m->viewPos.x) * rx) >> 16,
                                 (int64_t(m->viewPos.y) * ry) >> 16);
     if (!md) return nullptr;

@@ -188,6 +188,7 @@ private:
     std::string defaultTitle() const;
     // Puts md at idx keeping the old title; old receives the old entry.
     void putKeepingTitle(int32_t idx, CMaskData* md, CMaskData*& old);
+    CMaskData* combine(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs, eMaskAddType mat);
     CMaskData* makeResizeMask(int32_t idx, const sSize& size, bool hq) const;
     bool changeResolution(const sSize& size, bool hq);
     CMaskMngr* makeResizeMaskMngr(const sSize& size, bool hq) const;

@@ -496,4 +496,41 @@ TEST(MaskMngr, AntsAreDrawnThroughTheOwnersView)
     }
 }
 
+void* noBlocks(size_t) { return nullptr; }
+
+TEST(MaskMngr, BlocksThatCannotBeHadChangeNothing)
+{
+    FakeOwner paper;
+    CMaskMngr list(&paper, 16);
+    delete list.replaceAt(0, makeMask(0, 6, 6, TPoint{1, 1}, std::vector<uint8_t>(36, 70)));
+    list.getMask(0)->maskTC->setPixel(2, 2, 9);
+    CMaskData* const before = list.getMask(0);
+    const std::vector<uint8_t> pixels = flat(*before);
+    const TChannel src = channelOf(2, 2, {1, 2, 3, 4});
+
+    const blockImage::TBlockAllocProc prev = blockImage::setBlockAllocProc(noBlocks);
+    CMaskData* old = nullptr;
+    EXPECT_FALSE(list.replaceMask(0, &src, sSize{2, 2}, TPoint{0, 0}, old, matNew));
+    EXPECT_FALSE(list.replaceMask(0, &src, sSize{2, 2}, TPoint{0, 0}, old, matAdd));
+    EXPECT_EQ(list.duplicateMask(0), -1);
+    EXPECT_FALSE(list.copyMask(0, 0, old));
+    EXPECT_FALSE(list.cutOutside(0));
+    EXPECT_FALSE(list.shrinkSize(0));
+    // Covering the paper, it inverts in place and needs no memory.
+    EXPECT_TRUE(list.invertMaskEx(0, old));
+    EXPECT_EQ(list.makeResizeMaskHQ(0, sSize{8, 8}), nullptr);
+    EXPECT_FALSE(list.changeResolutionOld(sSize{8, 8}));
+    CMaskData* ext = nullptr;
+    EXPECT_FALSE(list.makeExtendMask(before, ext));
+    blockImage::setBlockAllocProc(prev);
+
+    EXPECT_EQ(old, nullptr);
+    ASSERT_EQ(list.getMaskCount(), 1);
+    EXPECT_EQ(list.getMask(0), before);
+    EXPECT_EQ(before->maskTC->imageSize.x, 6);
+    // The in-place inversion needed no memory; undo it to compare.
+    EXPECT_TRUE(list.invertMask(0));
+    EXPECT_EQ(flat(*before), pixels);
+}
+
 }  // namespace
