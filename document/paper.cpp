@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "platform/debug_out.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 
 namespace paperDraw {
 // The engines of each level fill these in; until then nothing is drawn.
@@ -382,8 +384,8 @@ bool TPaper::switchVisBGPattern(bool bg) { return switchVisCanvasColor(bVisCanva
 std::string TPaper::GetCaption() const
 {
     std::string tag;
-    if (m_paperMode == PM_NETWORK) tag = "ネットワーク ";
-    if (m_lockedMode) tag += "保護";
+    if (m_paperMode == PM_NETWORK) tag = zbRes::loadString(zbStr::S_PAPER_TAG_NETWORK) + " ";
+    if (m_lockedMode) tag += zbRes::loadString(zbStr::S_PAPER_TAG_PROTECTED);
     std::string name = m_filename;
     const IAppProfile* p = paperServices::paperEnv().profile;
     if (!(p && p->titleFullpath())) {

@@ -6,6 +6,7 @@
 #include "../support/raster_fixtures.h"
 #include "../support/test_support.h"
 #include "document/layer_mode.h"
+#include "document/paper_ant_view.h"
 #include "raster/mtc_transform.h"
 #include "paper_fixture.h"
 
@@ -204,7 +205,7 @@ TEST_F(PaperViewTest, PartialCacheRebuildEqualsWholeRebuild)
         p->UpdateVRAM(false, true);
         // Odd boxes: their edges fall inside reduced pixels of every cache.
         const sBox boxes[] = {testsupport::box(5, 3, 1, 1), testsupport::box(4, 4, 3, 5),
-                              testsupport::box(30, 20, 7, 9)};
+                              testsupport::box(30, 20, 7, 9), testsupport::box(11, 6, 2, 2)};
         for (const sBox& b : boxes) {
             for (int y = b.y; y < b.y + b.h; ++y)
                 for (int x = b.x; x < b.x + b.w; ++x) p->getLayerData(1)->imageTC->setPixel(x, y, 0xFF0000FFu);
@@ -369,6 +370,81 @@ TEST_F(PaperViewTest, HalfZoomIsDrawnFromItsCache)
     p->FDisplayFraction = TFraction{3, 4};  // no cache of that fraction
     p->UpdateView(true);
     EXPECT_NE(p->m_rotation->getColor(32, 24), 0xFF123456u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaperViewTest, RotatedViewOverTheCheckerboardLeavesTheOutsideAlone)
+{
+    auto p = makePaper(40, 30, true, true);  // canvas hidden, layer transparent
+    ASSERT_TRUE(p);
+    p->bVisBGPat = true;
+    p->UpdateVRAM(false, true);
+    p->SetViewRotPoint(20, 15);
+    p->SetViewDegree(90);
+    for (bool smooth : {false, true}) {
+        window.smooth = smooth;
+        p->UpdateView(true);
+        p->blitVRAM();
+        // Window centre: inside the paper, transparent: a checkerboard cell.
+        const uint32_t in = window.screen.getColor(32, 24) & 0xFFFFFF;
+        EXPECT_TRUE(in == 0xC8C8C8u || in == 0xE0E0E0u) << std::hex << in;
+        // The paper turned upright is 30 wide: x = 2 lies outside it.
+        EXPECT_EQ(window.screen.getColor(2, 24) & 0xFFFFFF, TrueCnvs::outsideColor & 0xFFFFFF);
+    }
+}
+
+TEST_F(PaperViewTest, LayerDispatchRecomposesWhereItsBlocksAre)
+{
+    auto p = makePaper(96, 80, false, true);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_STD, 255, true, 0, false, 71},
+                     {LM_STD, 200, true, 0, false, 72},    // group head
+                     {LM_MUL, 255, true, 1, false, 73}});  // its member
+    p->UpdateVRAM(false, true);
+    // The member changes where the head has blocks too; only the head is dispatched.
+    for (int y = 40; y < 44; ++y)
+        for (int x = 70; x < 75; ++x) p->getLayerData(2)->imageTC->setPixel(x, y, 0xFF00FF00u);
+    EXPECT_TRUE(p->dispatchLayerView(1, true));
+    const std::vector<uint32_t> fast = testsupport::pixelsOf(*p->m_vram);
+    p->UpdateVRAM(false, true);
+    EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(*p->m_vram), fast, 96));
+
+    // dispatchViewFast stays inside the given rectangle, then covers the layer.
+    const uint32_t before33 = p->m_vram->getColor(3, 3);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) p->getLayerData(0)->imageTC->setPixel(x, y, 0xFFFF0000u);
+    const sRect r = testsupport::rect(0, 0, 2, 2);
+    p->dispatchViewFast(0, &r, false);
+    EXPECT_EQ(p->m_vram->getColor(3, 3), before33);
+    p->dispatchViewFast(0, nullptr, true);
+    const std::vector<uint32_t> traced = testsupport::pixelsOf(*p->m_vram);
+    p->UpdateVRAM(false, true);
+    EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(*p->m_vram), traced, 96));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaperViewTest, AntViewReadsThePapersView)
+{
+    auto p = makePaper(20, 20);
+    ASSERT_TRUE(p);
+    p->FDisplayFraction = TFraction{2, 1};
+    p->SetViewDegree(-90);
+    p->bVisReverse = true;
+    TPaperAntView v(*p);
+    EXPECT_FLOAT_EQ(v.GetZoomScale(), 2.0f);
+    EXPECT_EQ(v.viewSin(), -1.0f);
+    EXPECT_TRUE(v.bVisReverse());
+    TPoint a{4, 5}, b{4, 5};
+    v.convToViewPos(&a);
+    p->convToViewPos(b);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
 }
 
 }  // namespace
