@@ -1,0 +1,337 @@
+// Strokes painted on a paper through its paint levels, recorded and undone.
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brush/pen_render.h"
+#include "document/paint_procs.h"
+#include "document/paper.h"
+#include "document/undo_mngr_ex.h"
+#include "tests/document/paper_fixture.h"
+#include "tests/support/raster_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using papertest::FixedProfile;
+using testsupport::pixelsOf;
+using papertest::HeadlessPalette;
+using papertest::HeadlessWindow;
+
+// A main window whose current stroke and level-4 renderer are real.
+class PaintMain : public IMainWindow {
+public:
+    PaintMain()
+    {
+        stroke.m_drawColor = 0x00C03020;
+        stroke.m_opaque = 1.0f;
+        SPenParam p{400, 1000, 0, 1000};  // a 4-pixel round nib
+        render.changePenParam(&p);
+    }
+    TStroke* GetStroke() override { return &stroke; }
+    IPenRender* FpenRender() override { return withRender ? &render : nullptr; }
+    IPenRender5* FPenRender5() override { return nullptr; }
+    uint8_t paintLevel() const override { return level; }
+    IToneMngr* getToneMngr() override { return nullptr; }
+    IGradMngr* getGradMngr() override { return nullptr; }
+
+    TStroke stroke;
+    CPenRender render{&stroke};
+    bool withRender = true;
+    uint8_t level = PAINT_LEVEL_zB5;
+};
+
+class PaperStrokeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Paper::initPixelProcs();
+        saved = paperServices::paperEnv();
+        paperServices::paperEnv() = SPaperEnv{&main, &palette, &profile};
+    }
+    void TearDown() override
+    {
+        Paper::setActiveDrawWindow(nullptr);
+        paper.reset();
+        paperServices::paperEnv() = saved;
+    }
+
+    // A 64 x 48 paper, white opaque layer, at level 4 with document undo.
+    void makePaper(bool raise = true)
+    {
+        paper = TPaper::Create(&window);
+        ASSERT_TRUE(paper);
+        flow = std::make_unique<TFlowImage>(paper.get());
+        window.flow = flow.get();
+        ASSERT_TRUE(paper->eventEditCreate("/tmp/doc/a.lvn", flow.get(), 64, 48, 64, 48, 72, false, false));
+        ASSERT_TRUE(paper->makeUndoMngrEx());
+        if (raise) paper->startPaintModeZB5();
+    }
+    std::vector<uint32_t> layerPixels(int32_t idx = 0) const { return pixelsOf(*paper->getLayerData(idx)->imageTC); }
+    int32_t eventUnits() const { return paper->eventMngr->getUndoCnt(); }
+
+    // Begin at the first sample, add the others, end; answers the end's box.
+    sBox paint(const std::vector<SStrokeData>& s, bool undo = true)
+    {
+        TStroke* st = &main.stroke;
+        EXPECT_TRUE(paper->strokeBegin(flow.get(), st, s[0].x, s[0].y, s[0].p, undo));
+        for (size_t i = 1; i < s.size(); ++i)
+            EXPECT_TRUE(paper->strokeAdd(flow.get(), st, s[i].x, s[i].y, s[i].p, &window, undo));
+        sBox b{};
+        EXPECT_TRUE(paper->strokeEnd(flow.get(), st, &window, b, undo));
+        return b;
+    }
+
+    SPaperEnv saved;
+    PaintMain main;
+    HeadlessPalette palette;
+    FixedProfile profile;
+    HeadlessWindow window{sSize{64, 48}};
+    std::unique_ptr<TPaper> paper;
+    std::unique_ptr<TFlowImage> flow;
+};
+
+const std::vector<SStrokeData> kLine = {{8, 10, 1}, {20, 12, 1}, {32, 16, 0.8f}, {44, 20, 0.6f}, {50, 30, 1}};
+
+}  // namespace
+
+TEST_F(PaperStrokeTest, LevelsFollowTheEnginesThePaperHas)
+{
+    makePaper(false);
+    // A new paper: level 2 and no managers; higher levels are refused.
+    EXPECT_EQ(paper->maxPaintLevel, PAINT_LEVEL_zB2);
+    EXPECT_FALSE(paper->changePaintLevel(PAINT_LEVEL_zB5));
+    EXPECT_FALSE(paper->changePaintLevel(PAINT_LEVEL_zB4));
+    EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB2);
+    EXPECT_EQ(paper->m_fnDraw, paperDraw::drawEntry2);
+
+    // Raising makes the level-4 manager; the main window's wish is capped by
+    // what the paper has.
+    EXPECT_FALSE(paper->startPaintModeZB5());
+    ASSERT_NE(paper->strokeMngr4, nullptr);
+    EXPECT_EQ(paper->maxPaintLevel, PAINT_LEVEL_zB4);
+    EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB4);
+    EXPECT_EQ(paper->strokeMngr, static_cast<void*>(paper->strokeMngr4));
+    EXPECT_EQ(paper->m_fnDraw, paperDraw::drawEntry4);
+    EXPECT_FALSE(paper->changePaintLevel(PAINT_LEVEL_zB1));
+    EXPECT_TRUE(paper->changePaintLevel(PAINT_LEVEL_zB2));
+    EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB2);
+
+    paper->closePaintModeZB5();
+    EXPECT_EQ(paper->maxPaintLevel, PAINT_LEVEL_zB2);
+    EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB2);
+    EXPECT_EQ(paper->strokeMngr, nullptr);
+    EXPECT_EQ(paper->strokeMngr4, nullptr);
+
+    // The oldest level drops the document history for the layers' own.
+    paper->setDrawProcOld();
+    EXPECT_FALSE(paper->isUsingNewUndo());
+    EXPECT_FALSE(paper->isDrawProcNew());
+    EXPECT_TRUE(paper->getLayerData(0)->hasUndo());
+    EXPECT_EQ(paper->maxPaintLevel, PAINT_LEVEL_zB2);
+    EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB1);
+    EXPECT_TRUE(paper->chkOldMaskMode(0, LM_MUL));
+    paper->changePaintModeZB1toZB2();
+    EXPECT_TRUE(paper->isUsingNewUndo());
+    EXPECT_FALSE(paper->getLayerData(0)->hasUndo());
+    EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB4);
+    EXPECT_FALSE(paper->chkOldMaskMode(0, LM_MUL));
+}
+
+TEST_F(PaperStrokeTest, StrokeReachesTheLayerAtItsEndAndUndoRedoGiveTheExactBytes)
+{
+    makePaper();
+    ASSERT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB4);
+    const std::vector<uint32_t> before = layerPixels();
+    const sRect whole{.x0 = 0, .y0 = 0, .x1 = 64, .y1 = 48};
+    paper->updateViewPart(&window, &whole);
+    const std::vector<uint32_t> screenBefore = pixelsOf(window.screen);
+    const int32_t units = eventUnits();
+
+    TStroke* st = &main.stroke;
+    ASSERT_TRUE(paper->strokeBegin(flow.get(), st, kLine[0].x, kLine[0].y, kLine[0].p, true));
+    EXPECT_TRUE(paper->nowStroking());
+    EXPECT_TRUE(paper->eventMngr->isStroking());
+    for (size_t i = 1; i < kLine.size(); ++i) {
+        ASSERT_TRUE(paper->strokeAdd(flow.get(), st, kLine[i].x, kLine[i].y, kLine[i].p, &window, true));
+        // While painting the layer stays as it was; the view shows the stroke.
+        EXPECT_EQ(layerPixels(), before);
+    }
+    EXPECT_EQ(paper->cntStroking(), int32_t(kLine.size() - 1));
+    EXPECT_NE(pixelsOf(window.screen), screenBefore);
+    EXPECT_NE(paper->m_vram->getColor(32, 16) & 0xFFFFFF, 0xFFFFFFu);
+
+    sBox box{};
+    ASSERT_TRUE(paper->strokeEnd(flow.get(), st, &window, box, true));
+    EXPECT_FALSE(paper->nowStroking());
+    EXPECT_FALSE(paper->eventMngr->isStroking());
+    EXPECT_GT(box.w, 0);
+    EXPECT_GT(box.h, 0);
+    const std::vector<uint32_t> after = layerPixels();
+    EXPECT_NE(after, before);
+    // The work image equals the layer again, its alpha is clear.
+    EXPECT_EQ(pixelsOf(flow->m_image), after);
+    EXPECT_EQ(eventUnits(), units + 1);
+    EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 1);
+
+    // The record held the pixels from before the write-back.
+    sRect r{};
+    ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+    EXPECT_TRUE(testsupport::gridsEqual(before, layerPixels(), 64));
+    EXPECT_EQ(pixelsOf(flow->m_image), before);
+    EXPECT_EQ(pixelsOf(window.screen), screenBefore);
+    EXPECT_EQ(eventUnits(), units);
+    EXPECT_FALSE(paper->CanLayerUndo(0));
+
+    ASSERT_TRUE(paper->eventLayerRedo(flow.get(), 0, r));
+    EXPECT_TRUE(testsupport::gridsEqual(after, layerPixels(), 64));
+    EXPECT_EQ(pixelsOf(flow->m_image), after);
+    EXPECT_EQ(eventUnits(), units + 1);
+    EXPECT_FALSE(paper->canLayerRedo(0));
+}
+
+TEST_F(PaperStrokeTest, ReplayWithoutUndoPaintsTheSameAndLeavesTheHistories)
+{
+    makePaper();
+    const std::vector<uint32_t> before = layerPixels();
+    paint(kLine, true);
+    const std::vector<uint32_t> recorded = layerPixels();
+    sRect r{};
+    ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+    ASSERT_EQ(layerPixels(), before);
+    const int32_t units = eventUnits();
+    const int32_t redo = paper->undoMngrEx->getRedoCnt();
+
+    paint(kLine, false);
+    EXPECT_EQ(layerPixels(), recorded);
+    EXPECT_EQ(eventUnits(), units);
+    EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 0);
+    EXPECT_EQ(paper->undoMngrEx->getRedoCnt(), redo);
+}
+
+TEST_F(PaperStrokeTest, DegenerateStrokesStayOneUndoStep)
+{
+    // One sample, the same sample repeated, and a stroke wholly off the
+    // layer: each is one unit and one undo step that gives the layer back.
+    const std::vector<std::vector<SStrokeData>> cases = {
+        {{20, 20, 1}},
+        {{20, 20, 1}, {20, 20, 1}, {20, 20, 1}},
+        {{-400, -400, 1}, {-300, -420, 1}},
+    };
+    for (const auto& c : cases) {
+        makePaper();
+        const std::vector<uint32_t> before = layerPixels();
+        const int32_t units = eventUnits();
+        paint(c, true);
+        EXPECT_EQ(eventUnits(), units + 1) << c.size();
+        EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 1);
+        sRect r{};
+        ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+        EXPECT_EQ(layerPixels(), before);
+        EXPECT_EQ(eventUnits(), units);
+    }
+}
+
+TEST_F(PaperStrokeTest, ABeginWhoseEngineCannotStartRecordsNothing)
+{
+    struct Case {
+        const char* what;
+        ePaintLevel level;
+        bool render;
+        int32_t layer;
+        float x;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{"no renderer", PAINT_LEVEL_zB4, false, 0, 10},
+                          Case{"no layer", PAINT_LEVEL_zB4, true, 5, 10},
+                          Case{"not a number", PAINT_LEVEL_zB4, true, 0, nan},
+                          Case{"no newest manager", PAINT_LEVEL_zB5, true, 0, 10},
+                          Case{"level 2 without a layer", PAINT_LEVEL_zB2, true, 7, 10}}) {
+        makePaper();
+        main.withRender = c.render;
+        main.stroke.m_drawLayer = c.layer;
+        paper->actPaintLevel = c.level;
+        const int32_t units = eventUnits();
+        EXPECT_FALSE(paper->strokeBegin(flow.get(), &main.stroke, c.x, 10, 1, true)) << c.what;
+        EXPECT_FALSE(paper->nowStroking()) << c.what;
+        EXPECT_FALSE(paper->eventMngr->isStroking()) << c.what;
+        EXPECT_EQ(eventUnits(), units) << c.what;
+        // Adds and ends without a stroke under way do nothing.
+        sBox b{};
+        EXPECT_FALSE(paper->strokeAdd(flow.get(), &main.stroke, 20, 20, 1, &window, true)) << c.what;
+        EXPECT_FALSE(paper->strokeEnd(flow.get(), &main.stroke, &window, b, true)) << c.what;
+        EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 0) << c.what;
+        main.withRender = true;
+        main.stroke.m_drawLayer = 0;
+    }
+}
+
+TEST_F(PaperStrokeTest, AlphaPaintingLaysTheColourThroughTheWorkAlpha)
+{
+    makePaper();
+    SPenRenderAttr attr{};
+    attr.renderType = 1;  // dabs go to the work alpha
+    main.render.changeRenderAttr(&attr, 7);
+    ASSERT_TRUE(main.render.isEnbRender1());
+    const std::vector<uint32_t> before = layerPixels();
+    TStroke* st = &main.stroke;
+    ASSERT_TRUE(paper->strokeBegin(flow.get(), st, 10, 10, 1, true));
+    ASSERT_TRUE(paper->strokeAdd(flow.get(), st, 30, 10, 1, &window, true));
+    const uint32_t a = flow->m_alpha.getColor(20, 10);
+    ASSERT_GT(a, 0u);
+    // The work image holds the white layer with the colour laid over it at
+    // the work alpha's weight.
+    const uint32_t laid = flow->m_image.getColor(20, 10);
+    for (int sh : {0, 8, 16}) {
+        const int want = 255 - int((255 - ((0xC03020u >> sh) & 255)) * a + 127) / 255;
+        EXPECT_NEAR(int((laid >> sh) & 255), want, 1) << sh;
+    }
+    EXPECT_EQ(flow->m_image.getColor(60, 40), 0xFFFFFFFFu);
+    sBox b{};
+    ASSERT_TRUE(paper->strokeEnd(flow.get(), st, &window, b, true));
+    EXPECT_EQ(flow->m_alpha.getColor(20, 10), 0);
+    EXPECT_EQ(paper->getLayerData(0)->imageTC->getColor(20, 10), laid);
+    sRect r{};
+    ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+    EXPECT_EQ(layerPixels(), before);
+}
+
+TEST_F(PaperStrokeTest, OldestLevelUsesTheLayersOwnHistory)
+{
+    makePaper(false);
+    paper->setDrawProcOld();
+    ASSERT_FALSE(paper->isUsingNewUndo());
+    main.stroke.SetDrawMode(DM_PEN);
+    main.stroke.m_penWidth = 3;
+    const std::vector<uint32_t> before = layerPixels();
+    const int32_t units = eventUnits();
+    paint(kLine, true);
+    const std::vector<uint32_t> after = layerPixels();
+    EXPECT_NE(after, before);
+    // The oldest level records no strokes.
+    EXPECT_EQ(eventUnits(), units);
+    EXPECT_FALSE(paper->pushUndo(0, udcnImageBox));
+    ASSERT_TRUE(paper->CanLayerUndo(0));
+    sRect r{};
+    ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+    EXPECT_EQ(layerPixels(), before);
+    EXPECT_EQ(pixelsOf(flow->m_image), before);
+    // Without a document history nothing is redone.
+    EXPECT_FALSE(paper->eventLayerRedo(flow.get(), 0, r));
+}
+
+TEST_F(PaperStrokeTest, UndoCountSetsBothLimits)
+{
+    makePaper();
+    profile.undo = 0;
+    ASSERT_TRUE(paper->dispatchUndoCount());
+    EXPECT_EQ(paper->undoMngrEx->undoMaxCnt, 0);
+    profile.undo = 5;
+    ASSERT_TRUE(paper->dispatchUndoCount());
+    EXPECT_EQ(paper->undoMngrEx->undoMaxCnt, 5);
+    paper->disposeUndoAll();
+    EXPECT_EQ(eventUnits(), 0);
+}
