@@ -69,7 +69,8 @@ void drawAntiSpanColumn(TChannel& ch, uint32_t value, float alpha, float h, floa
 // (255 - 255 d / r) x strength. The plain forms slide a column window along
 // each row and fall back to the slow forms when the window cannot be had;
 // the slow forms sum the whole window for every pixel. Both give the same
-// pixels.
+// colours; their distances are rounded differently (fixHypot against
+// fixSqrt of truncated squares), which can move a weight by one.
 void drawBoxBlurDab(TMTC& tc, const CBlockVMTC& layer, int32_t L, float strength, float r, float x, float y);
 void drawBoxBlurDabProtected(TMTC& tc, const CBlockVMTC& layer, int32_t L, float strength, float r, float x,
                              float y);

@@ -102,25 +102,9 @@ IStrokeMngrPaper* CPenRender::setPaper(IStrokeMngrPaper* paper)
     return old;
 }
 
-static_assert(sizeof(evBrush::SPenRenderAttr) == sizeof(SPenRenderAttr));
-static_assert(sizeof(evBrush::SPenColor) == sizeof(SPenColor));
+void CPenRender::getRenderAttr(SPenRenderAttr& p) const { p = renderAttr; }
 
-void CPenRender::getRenderAttr(evBrush::SPenRenderAttr& p) const
-{
-    p.renderMode = renderAttr.renderMode;
-    p.subRenderMode = renderAttr.subRenderMode;
-    p.shapeMode = renderAttr.shapeMode;
-    p.renderType = renderAttr.renderType;
-    p.param1 = renderAttr.param1;
-    p.param2 = renderAttr.param2;
-    p.param3 = renderAttr.param3;
-}
-
-void CPenRender::getPenColor(evBrush::SPenColor& p) const
-{
-    p.fgCol = penColor.fgCol;
-    p.bgCol = penColor.bgCol;
-}
+void CPenRender::getPenColor(SPenColor& p) const { p = penColor; }
 
 void CPenRender::getPenShapeData(SPenShapeData& d) const
 {

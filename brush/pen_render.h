@@ -19,10 +19,6 @@
 // answers false, as does a rubbing patch that does not hold the dab, and any
 // mode that reads the stroke when there is none. Watercolour influences are
 // held to 0..100 and blur windows to 1..exPaint2::kMaxBlurHalf.
-//
-// The render records (ePenRenderMode, ePenShapeMode, SPenRenderAttr,
-// SPenColor) are shared with the newest renderer; the recorder's copies in
-// evBrush have the same stored layout.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +36,8 @@
 #include "raster/dyn_array.h"
 #include "raster/geometry.h"
 #include "raster/mtc.h"
-#include "recording/brush_services.h"
+#include "brush/engine_interfaces.h"
+#include "brush/pen_render_types.h"
 
 class TStroke;
 class CBlockVMTC;
@@ -70,15 +67,13 @@ public:
     TStroke* getStroke() const { return Fstroke; }
 
     // ---- getters ----
-    void getRenderAttr(SPenRenderAttr& p) const { p = renderAttr; }
-    void getPenColor(SPenColor& p) const { p = penColor; }
     void getGradeParam(SGradeMapParam& p) const override { p = mapObj->mapParam; }
     void getPenParam(SPenParam& p) const override { p = penParam; }
     void getPenAttr(SPenAttr& p) const override { p = penAttr; }
     void getPenShapeData(SPenShapeData& d) const;
     // The recorder's and the stroke manager's reads: the same bytes in their record types.
-    void getRenderAttr(evBrush::SPenRenderAttr& p) const override;
-    void getPenColor(evBrush::SPenColor& p) const override;
+    void getRenderAttr(SPenRenderAttr& p) const override;
+    void getPenColor(SPenColor& p) const override;
 
     // ---- changers: true when anything differed ----
     bool changePenParam(const SPenParam* prm);

@@ -375,22 +375,9 @@ bool CPenRender5::updatePenColor()
 
 // ---------------------------------------------------------------- queries
 
-void CPenRender5::getPenColor(evBrush::SPenColor& p) const
-{
-    p.fgCol = FPenColor.fgCol;
-    p.bgCol = FPenColor.bgCol;
-}
+void CPenRender5::getPenColor(SPenColor& p) const { p = FPenColor; }
 
-void CPenRender5::getRenderAttr(evBrush::SPenRenderAttr& p) const
-{
-    p.renderMode = FRenderAttr.renderMode;
-    p.subRenderMode = FRenderAttr.subRenderMode;
-    p.shapeMode = FRenderAttr.shapeMode;
-    p.renderType = FRenderAttr.renderType;
-    p.param1 = FRenderAttr.param1;
-    p.param2 = FRenderAttr.param2;
-    p.param3 = FRenderAttr.param3;
-}
+void CPenRender5::getRenderAttr(SPenRenderAttr& p) const { p = FRenderAttr; }
 
 float CPenRender5::getRadius() const
 {

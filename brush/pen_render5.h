@@ -32,7 +32,8 @@
 #include "raster/colour.h"
 #include "raster/geometry.h"
 #include "raster/mtc.h"
-#include "recording/brush_services.h"
+#include "brush/engine_interfaces.h"
+#include "brush/pen_render_types.h"
 
 class TStroke;
 class CPenShapeObj;
@@ -40,41 +41,6 @@ namespace Paper {
 class IPaintMask;
 }
 
-enum ePenRenderMode : uint8_t {
-    PRMODE_Std,
-    PRMODE_WC,
-    PRMODE_Blur,
-    PRMODE_Erase,
-    PRMODE_RubSingle,
-    PRMODE_RubDouble,
-    PRMODE_GammaL,
-    PRMODE_MAX_NUM,
-};
-
-enum ePenShapeMode : uint8_t {
-    PSMODE_Std,
-    PSMODE_RealTimeXY,
-    PSMODE_MAX_NUM,
-};
-
-#pragma pack(push, 1)
-// A pen method's render settings; stored in presets and event packets.
-struct SPenRenderAttr {
-    uint8_t renderMode;     // ePenRenderMode
-    uint8_t subRenderMode;
-    uint8_t shapeMode;      // ePenShapeMode
-    uint8_t renderType;     // bit 0: dabs go to the one-channel work alpha
-    LDATA param1, param2, param3;
-};
-#pragma pack(pop)
-static_assert(sizeof(SPenRenderAttr) == 16);
-typedef SPenRenderAttr* PPenRenderAttr;
-typedef SGradeMapParam* PGradeMapParam;
-
-struct SPenColor {
-    sBGRA fgCol;
-    sBGRA bgCol;
-};
 
 // The current dab.
 struct SPenRenderParam5 {
@@ -151,10 +117,10 @@ public:
 
     // The recorder's reads.
     void getGradeParam(evBrush::SGradeMapParam& p) const override { p = FMapObj->param(); }
-    void getPenColor(evBrush::SPenColor& p) const override;
+    void getPenColor(SPenColor& p) const override;
     void getPenParam(evBrush::SPenParam& p) const override { p = FPenParam; }
     void getPenAttr(evBrush::SPenAttr& p) const override { p = FPenAttr; }
-    void getRenderAttr(evBrush::SPenRenderAttr& p) const override;
+    void getRenderAttr(SPenRenderAttr& p) const override;
 
     // The ellipse of radius r under the current nib parameters.
     SEllipseShape5 calcEllipseShape(float r) const;

@@ -422,7 +422,7 @@ void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p
         minor += minorStep;
         pressure += pStep;
         major += majorStep;
-        ++m_penCount;
+        IncPenCount();
         m_penProgress += len / float(baseSteps) * 4.0f * pressure;
     }
 }

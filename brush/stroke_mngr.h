@@ -19,7 +19,7 @@
 #include "brush/stroke_param.h"
 #include "brush/stroke_target.h"
 #include "raster/geometry.h"
-#include "recording/brush_services.h"
+#include "brush/engine_interfaces.h"
 
 class CStrokeMngr : public IStrokeMngr {
 public:

@@ -9,7 +9,7 @@
 #include "brush/pen_util.h"
 #include "brush/stroke.h"
 #include "raster/geometry.h"
-#include "recording/brush_services.h"
+#include "brush/engine_interfaces.h"
 
 class CBlockVMTC;
 class CPenShapeObj;

@@ -587,7 +587,7 @@ bool CLayerMngr::stepUndo(ILayerStackUndo* um, bool redo, int32_t& idx, sRect& r
         um->dropTop(redo);
         return false;
     }
-    if (!um->popTop(redo, getLayer(idx), rect)) {
+    if (!um->popTop(redo, getLayer(idx), idx, rect)) {
         if (!redo) zbConfig::showWarning(zbRes::loadString(zbStr::S_LAYER_UNDO_FAILED));
         um->clearAll();
         return false;

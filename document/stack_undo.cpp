@@ -496,7 +496,9 @@ bool runMaskStep(IUndoPaper* pp, IUndoMaskList* ml, CUndoData* ud, bool redo)
     case udcnMaskInsert:
         if (!redo) {
             if (!maskCarries(ml, v0, v1)) return false;
-            ud->dataObj = ml->removeMask(v0);
+            CUndoObject* taken = ml->removeMask(v0);
+            if (!taken) return false;
+            ud->dataObj = taken;
             ml->setCurIndex(ud->dataVal2.lo());
         } else {
             if (!ud->dataObj || ml->insertMask(v0, ud->dataObj) < 0) return false;
@@ -507,8 +509,7 @@ bool runMaskStep(IUndoPaper* pp, IUndoMaskList* ml, CUndoData* ud, bool redo)
     case udcnMaskInsert2:
         if (!ud->dataObj) return false;
         if (!redo) {
-            if (ml->getMaskObj(v0) != ud->dataObj) return false;
-            ml->removeMask(v0);
+            if (ml->getMaskObj(v0) != ud->dataObj || !ml->removeMask(v0)) return false;
             ml->setCurIndex(ud->dataVal2.lo());
         } else {
             if (ml->insertMask(v0, ud->dataObj) < 0) return false;
@@ -522,7 +523,9 @@ bool runMaskStep(IUndoPaper* pp, IUndoMaskList* ml, CUndoData* ud, bool redo)
             ml->setCurIndex(ud->dataVal2.lo());
         } else {
             if (ud->dataObj || !maskCarries(ml, v0, v1)) return false;
-            ud->dataObj = ml->removeMask(v0);
+            CUndoObject* taken = ml->removeMask(v0);
+            if (!taken) return false;
+            ud->dataObj = taken;
             ml->setCurIndex(ud->dataVal2.hi());
         }
         return true;

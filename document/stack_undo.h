@@ -14,6 +14,10 @@
 // - makeComplex / makeMask check everything before the record takes anything:
 //   nullptr means the caller still owns what it passed. A step checks its ids
 //   and indices before changing anything; false means nothing changed.
+// - udcnComplexDelLayer, udcnComplexDelLayerGroup and udcnComplexBindLayer
+//   are pushed while their layer is still in the stack, and the record owns
+//   it from then on: after a successful push the caller takes it out of the
+//   stack without freeing it, before anything can trim the history.
 #pragma once
 
 #include <cstdint>

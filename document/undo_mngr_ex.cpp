@@ -134,7 +134,7 @@ int32_t CUndoMngrEx::getTopRedoLayerID() const
 
 // ---- pushes ----
 
-bool CUndoMngrEx::pushUndo(CLayerData* obj, sBox& box, udCmdName cn)
+bool CUndoMngrEx::pushUndo(CLayerData* obj, sBox& box, udCmdName cn, bool visOnly)
 {
     if (!isUndoEnable() || !obj || !obj->imageTC) return false;
     switch (undoCmd::getDataType(cn)) {
@@ -161,6 +161,7 @@ bool CUndoMngrEx::pushUndo(CLayerData* obj, sBox& box, udCmdName cn)
         auto ud = std::make_unique<CUndoData>(obj->uniqueID);
         ud->setCmd(obj->uniqueID, box, cn);
         ud->setIndex(obj->index);
+        ud->dataVal0 = UDATA(visOnly ? 1 : 0);
         commitPush(ud.release(), true);
         return true;
     }
@@ -263,6 +264,14 @@ bool CUndoMngrEx::pushUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, U
     default:
         return false;
     }
+}
+
+bool CUndoMngrEx::pushUndoOrClearAll(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3)
+{
+    if (!isUndoEnable()) return false;
+    if (pushUndo(obj, cn, n0, n1, n2, n3)) return true;
+    cleanAll();
+    return false;
 }
 
 bool CUndoMngrEx::pushUndo(CBlockVMTC* img, udCmdName cn, int32_t n0, int32_t n1)
@@ -392,9 +401,12 @@ bool CUndoMngrEx::stepCmd(bool redo, CLayerData* obj, sBox& box)
             from.deleteAt(0);
             return false;
         }
+        // Visibility changes are undone in order, so the layers visible now
+        // are those the command touched.
+        const bool visOnly = top->dataVal0.val() == 1;
         for (int32_t i = 0; i < ownerObj->getLayerCount(); ++i) {
             CLayerData* ld = ownerObj->getLayer(i);
-            doLayerCmd(ld, cn, imageBoxOf(ld));
+            if (!visOnly || ld->visible) doLayerCmd(ld, cn, imageBoxOf(ld));
         }
     } else {
         from.deleteAt(0);

@@ -55,14 +55,21 @@ public:
 
     // A record of box of layer obj by the command's data type: image (box
     // widened to whole blocks and written back), alpha or command. False for
-    // other types.
-    bool pushUndo(CLayerData* obj, sBox& box, udCmdName cn);
+    // other types. visOnly: a whole-document command (12 to 15) that touched
+    // the visible layers only, so its steps touch only those.
+    bool pushUndo(CLayerData* obj, sBox& box, udCmdName cn, bool visOnly = false);
     // A value record: obj is the layer, or the paper for udcnValuePaperColor;
     // val1 is the new value (pushes happen before the change).
     bool pushUndo(CUndoObject* obj, UDATA val1, UDATA val2, udCmdName cn);
     // The general push: value records as above, complex and mask records as
     // stack_undo.h says.
     bool pushUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3);
+    // The general push for an event method that has already changed the
+    // layer stack: when the record cannot be built, the whole history is
+    // cleared, so that no record refers to an object the method is about to
+    // free (the caller still owns what it passed). With undo disabled there
+    // is no history to keep consistent and nothing is cleared.
+    bool pushUndoOrClearAll(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3);
     // An image record adopting img whole (no copy) at (0, 0): layerIdx n0,
     // layerID n1.
     bool pushUndo(CBlockVMTC* img, udCmdName cn, int32_t n0, int32_t n1);

@@ -311,6 +311,24 @@ TEST_F(ExPaint2Dabs, BoxBlurWeightsOnUniformLayer)
     }
 }
 
+// One pixel in the disc, a 3 x 3 window over an opaque grey and a half
+// transparent red: the alpha-weighted blur averages premultiplied colours
+// (R 100 + 100, G and B 100, over alpha 383; alpha 383 / 9), the protected
+// one plain colours over nine.
+TEST_F(ExPaint2Dabs, BoxBlurWeighsColoursByAlpha)
+{
+    CBlockVMTC layer(3, 3);
+    fillLayer(layer, {0x80C80000u, 0, 0, 0, 0xFF646464u, 0, 0, 0, 0});
+    TMTC tc(3, 3);
+    g_log.reset(3, 3);
+    exPaint2::drawBoxBlurDab(tc, layer, 1, 1.0f, 0.7f, 1.5f, 1.5f);
+    EXPECT_TRUE(gridsEqual(Pixels{N, N, N, N, 255, N, N, N, N}, g_log.weight, 3));
+    EXPECT_EQ(g_log.colour[4], 0x2A854242u);
+    g_log.reset(3, 3);
+    exPaint2::drawBoxBlurDabProtected(tc, layer, 1, 1.0f, 0.7f, 1.5f, 1.5f);
+    EXPECT_EQ(g_log.colour[4], 0xFF210B0Bu);
+}
+
 // The sliding window gives what summing the whole window gives, also where a
 // row's first pixels lie outside the disc and where the window reaches over
 // the layer's edge; transparent pixels do not colour the alpha-weighted blur.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
 #include "document/layer_mode.h"
 #include "document/paint_procs.h"
 #include "raster/block_vmtc.h"
@@ -341,6 +342,26 @@ TEST_F(PenRenderTest, BlurStartsAtFirstWeightedPixel)
     EXPECT_GT(g_log.at(4, y), 200u);
 }
 
+// The window colour: premultiplied sums over the alpha total, alpha over
+// the window's nine pixels; a window holding no alpha puts nothing.
+TEST_F(PenRenderTest, BlurAveragesByAlpha)
+{
+    CBlockVMTC layer(3, 3);
+    const uint32_t px[9] = {0x80C80000u, 0, 0, 0, 0xFF646464u, 0, 0, 0, 0};
+    for (int i = 0; i < 9; ++i) layer.setPixel(i % 3, i / 3, px[i]);
+    TMTC tc(3, 3);
+    setMode(attrOf(PRMODE_Blur, 100));
+    render.startRender(&tc, 1.5f, 1.5f, 1);
+    render.setBlurParam(1.0f, &layer);
+    ASSERT_TRUE(dab(tc, 1.5f, 1.5f, 1.0f, 1.0f));
+    EXPECT_EQ(g_log.colour[4], 0x2A854242u);
+
+    CBlockVMTC clear(3, 3);
+    render.setBlurParam(1.0f, &clear);
+    ASSERT_TRUE(dab(tc, 1.5f, 1.5f, 1.0f, 1.0f));
+    EXPECT_TRUE(gridsEqual(Pixels(9, N), g_log.weight, 3));
+}
+
 // Start: the 11 x 11 pixels under the start average into the first colour,
 // which canvas influence 100 keeps as the base. Far from the distance the
 // base stays; the samples around the dab pull the pen colour by
@@ -440,4 +461,36 @@ TEST_F(PenRenderTest, ImageNibFollowsTheZoom)
     render.setPenShapeObj(nullptr, false, false, false);
     EXPECT_FALSE(render.bShapeImg);
     EXPECT_FLOAT_EQ(render.getPenRadius(), 2.0f);
+}
+
+// The level-4 stroke manager drives the renderer through its interface: a
+// straight stroke in the stroke's colour along row 8 of the work image.
+TEST_F(PenRenderTest, StrokeManagerPaintsThroughTheRenderer)
+{
+    struct Flow : IFlowTarget {
+        TMTC image{16, 16};
+        TChannel alpha{16, 16};
+        TMTC& flowImage() override { return image; }
+        TChannel& flowAlpha() override { return alpha; }
+        TPoint flowViewPos() const override { return TPoint{0, 0}; }
+    } flow;
+    flow.image.fillAll(0xFF000000u);
+    Paper::fnPutTC = Paper::putProcs::tcPlain;
+    Paper::fnPutBase = stdPaint::putAlphaRGB;
+    stroke.m_drawColor = 0xFF0000;
+    CStrokeMngr mngr(&stroke, &render);
+    mngr.setCorrection(corRaw);
+    mngr.reset(0, &flow, &paper, &stroke);
+    mngr.syncStroke();
+    const SStrokeData a{4.5f, 8.5f, 1.0f}, b{12.5f, 8.5f, 1.0f};
+    ASSERT_TRUE(mngr.start(&a));
+    mngr.add(&b);
+    EXPECT_GT(mngr.stroker(), 0);
+    mngr.endStroke();
+    sBGRA mid;
+    mid.all = flow.image.getColor(8, 8);
+    EXPECT_GT(mid.R, 200);  // overlapping dabs of the linear profile
+    EXPECT_EQ(mid.all & 0xFF00FFFFu, 0xFF000000u);
+    EXPECT_EQ(flow.image.getColor(8, 2), 0xFF000000u);
+    EXPECT_EQ(flow.image.getColor(15, 8), 0xFF000000u);
 }

@@ -175,6 +175,31 @@ TEST_F(StackUndo, AddedLayerTravelsWithTheRecordAndIsFreedWithIt)
     EXPECT_EQ(titles(), "abc");
 }
 
+TEST_F(StackUndo, StackRecordsRunThroughTheLayerStack)
+{
+    // The layer the record names is out of the stack after the undo; the
+    // stack still runs the redo, as the record needs no layer.
+    build("ab");
+    CLayerData* n = newLayer("n");
+    lm().insertLayer(2, n);
+    ASSERT_TRUE(push(nullptr, udcnComplexDupLayer, 2, n->uniqueID, 1, id(1)));
+    int32_t at = -1;
+    sRect r{};
+    udUpdateType ut = 0;
+    ASSERT_TRUE(lm().doUndo(um.get(), at, r, ut));
+    EXPECT_EQ(ut, udutAll | udutHeavy);
+    EXPECT_EQ(titles(), "ab");
+    ASSERT_TRUE(lm().doRedo(um.get(), at, r, ut));
+    EXPECT_EQ(titles(), "abn");
+    EXPECT_EQ(r.x1, 32);
+    // A failed stack step clears the history and warns.
+    lm().getLayer(2)->__setUniqueID(0x7FFFFFF0);
+    ASSERT_EQ(um->getUndoCnt(), 1);
+    EXPECT_FALSE(lm().doUndo(um.get(), at, r, ut));
+    EXPECT_EQ(histories(), 0);
+    EXPECT_EQ(boxes->shown.size(), 1u);
+}
+
 TEST_F(StackUndo, DeletedLayerComesBackAndGoesAgain)
 {
     build("abc");
@@ -229,6 +254,14 @@ TEST_F(StackUndo, PushWithAMissingLayerBuildsNothing)
     EXPECT_FALSE(push(kept, udcnComplexReplaceLayer, 0, id(0), 0));  // no paper
     EXPECT_FALSE(push(nullptr, udcnComplexLayerFreeTransform, 0));    // an image command
     EXPECT_EQ(histories(), 0);
+
+    // After the stack has changed, a failed push takes the whole history with it.
+    ASSERT_TRUE(push(nullptr, udcnComplexVisAllLayer, 0));
+    ASSERT_TRUE(push(nullptr, udcnComplexVisAllLayer, 1));
+    ASSERT_TRUE(undo());
+    EXPECT_FALSE(um->pushUndoOrClearAll(kept, udcnComplexReplaceLayer, 0, 0x7FFFFFF0, UDATA::fromPtr(&paper), 0));
+    EXPECT_EQ(histories(), 0);
+    EXPECT_TRUE(um->pushUndoOrClearAll(nullptr, udcnComplexVisAllLayer, 0, 0, 0, 0));
     delete kept;
     um->changeLimit(0, 0);
     EXPECT_FALSE(push(nullptr, udcnComplexVisAllLayer, 0));
@@ -329,6 +362,33 @@ TEST_F(StackUndo, ReplacedLayerExchangesEachStep)
     ASSERT_TRUE(redo());
     EXPECT_EQ(titles(), "aBc");
     EXPECT_EQ(box.w, 64);
+}
+
+TEST_F(StackUndo, LayerAndSelectionMovedAsNewObjectsWithIdsAbove16Bits)
+{
+    build("ab");
+    CLayerData* old = lm().getLayer(1);
+    old->__setUniqueID(0x12345);
+    CLayerData* now = newLayer("B");
+    now->__setUniqueID(0x20000);  // the low 16 bits match no other layer's either
+    lm().__replaceLayerData(1, now);
+    FakeMask* m = paper.masks.add();
+    m->id = 0x30001;
+    ASSERT_TRUE(push(old, udcnComplexMoveLayerSelectPos, UDATA::halves(1, now->uniqueID), UDATA::halves(0, m->id), 5, 6));
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(titles(), "ab");
+    EXPECT_EQ(idx, 1);
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(titles(), "aB");
+    ASSERT_EQ(paper.selectMoves.size(), 2u);
+    EXPECT_EQ(paper.selectMoves[0].second.x, -5);
+    EXPECT_EQ(paper.selectMoves[1].second.y, 6);
+
+    // Without a selection in the mask the step fails before the layers change.
+    m->pixels = false;
+    EXPECT_FALSE(undo());
+    EXPECT_EQ(titles(), "aB");
+    EXPECT_EQ(paper.selectMoves.size(), 2u);
 }
 
 TEST_F(StackUndo, SplitWithMaskTakesTheLayerOutAndTheAlphaBack)

@@ -127,6 +127,7 @@ public:
     uint32_t color = 0xFFFFFFFF;
     FakeMaskList masks;
     bool hasMasks = true;
+    IUndoMaskList* list = nullptr;  // a real mask list in place of `masks`
     std::vector<std::pair<int32_t, TPoint>> selectMoves;
     TPoint maskShift{0, 0};
     std::vector<bool> rotations;
@@ -137,7 +138,7 @@ public:
 
     uint32_t getPaperColor() const override { return color; }
     void changePaperColor(uint32_t c) override { color = c; }
-    IUndoMaskList* undoMaskList() override { return hasMasks ? &masks : nullptr; }
+    IUndoMaskList* undoMaskList() override { return list ? list : (hasMasks ? &masks : nullptr); }
     bool moveSelect(int32_t midx, TPoint ofs, bool updt) override
     {
         EXPECT_FALSE(updt);

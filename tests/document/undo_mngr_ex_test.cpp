@@ -299,6 +299,15 @@ TEST_F(DocUndo, WholeDocumentCommandsActOnEveryLayer)
     ASSERT_TRUE(undo(idx, r, ut));
     EXPECT_EQ(ut, udutAll);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(pixels(*layer(i)->imageTC), before[size_t(i)]) << i;
+
+    // The visible-layers form leaves a hidden layer alone both ways.
+    layer(1)->visible = false;
+    ASSERT_TRUE(um->pushUndo(layer(2), b, udcnCmdVisFlipTB, true));
+    for (int i : {0, 2}) CUndoMngrEx::doLayerCmd(layer(i), udcnCmdVisFlipTB, b);
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(redo());
+    ASSERT_TRUE(undo());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixels(*layer(i)->imageTC), before[size_t(i)]) << i;
 }
 
 // ---- value records ----
