@@ -31,8 +31,8 @@ public:
     TChannel m_alpha;
     int32_t m_layerIdx = -1;
     eFlowImageType m_imageType = fitEmpty;
-    TPoint viewPos{0, 0};
-    sSize viewSize{0, 0};
+    alignas(4) TPoint viewPos{0, 0};  // aligned: the geometry records are packed
+    alignas(4) sSize viewSize{0, 0};
 
     // Loads the block image of layer idx (see the source for when the pixels
     // are copied). True when the work image was (re)loaded; false, nothing

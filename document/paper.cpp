@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "document/paper_ant_view.h"
 #include "platform/debug_out.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -27,6 +28,11 @@ SPaperEnv& paperEnv()
 namespace {
 
 CLayerMngr* makeLayerMngr(int32_t capacity) { return new CLayerMngr(capacity); }
+CMaskMngr* makeMaskMngr(IMaskOwner* owner, int32_t capacity) { return new CMaskMngr(owner, capacity); }
+CUndoMngrEx* makeUndoMngr(IUndoPaper* paper, CLayerMngr* stack, int32_t undo, int32_t redo, int32_t ext)
+{
+    return new CUndoMngrEx(paper, stack, undo, redo, ext);
+}
 CEventMngr* makeEventMngr(IEventMngrOwner* owner, uint32_t mlen, uint32_t usz)
 {
     return new CEventMngr(owner, mlen, usz);
@@ -50,19 +56,19 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
 {
     SPaperMakers mk = makers ? *makers : SPaperMakers{};
     if (!mk.layerMngr) mk.layerMngr = makeLayerMngr;
+    if (!mk.maskMngr) mk.maskMngr = makeMaskMngr;
+    if (!mk.undoMngr) mk.undoMngr = makeUndoMngr;
     if (!mk.eventMngr) mk.eventMngr = makeEventMngr;
     if (!mk.startRecording) mk.startRecording = startEventMngr;
     const SPaperEnv& env = paperServices::paperEnv();
 
     std::unique_ptr<TPaper> p(new TPaper(dw));
     try {
+        p->m_antView = std::make_unique<TPaperAntView>(*p);
+        p->m_undoView = std::make_unique<TPaperUndo>(*p);
         // The document gradient on the palette's current colours and kind.
         p->m_grad = std::make_unique<CGradation>(env.tool ? env.tool->GetGradientSlots() : nullptr);
-        if (env.tool) {
-            SGradAttr a{};
-            env.tool->getGradAttr(a);
-            p->m_grad->setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
-        }
+        p->dispatchGradType();
         p->m_vram = std::make_unique<TTC>();
         p->m_rotation = std::make_unique<TTC>();
         p->m_mixTC = std::make_unique<TTC>();
@@ -83,7 +89,22 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
         exUtils::debugOut("failed to create layerMngr!");
         return nullptr;
     }
-    // The document undo manager takes over the layers' own histories.
+    try {
+        p->maskMngr.reset(mk.maskMngr(p.get(), 16));
+    } catch (...) {
+    }
+    if (!p->maskMngr || !p->maskMngr->hasMask()) {
+        exUtils::debugOut("failed to create maskMngr!");
+        return nullptr;
+    }
+    // The document undo manager takes over the layers' own histories. Without
+    // one the paper has no undo, which is legal.
+    const int32_t undoMax = profileUndoMax();
+    try {
+        p->undoMngrEx.reset(mk.undoMngr(p->m_undoView.get(), p->layerMngr.get(), undoMax, undoMax, 32));
+    } catch (...) {
+    }
+    if (!p->undoMngrEx) exUtils::debugOut("failed to create undoMngrEx!");
     p->layerMngr->freeUndoMngrAll();
 
     try {
@@ -95,7 +116,7 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
         return nullptr;
     }
     IMainWindow* mw = env.main;
-    const uint32_t depth = uint32_t(std::max<int64_t>(8, int64_t(profileUndoMax()) + 34));
+    const uint32_t depth = uint32_t(std::max<int64_t>(8, int64_t(undoMax) + 34));
     bool started = false;
     try {
         started = mk.startRecording(p->eventMngr.get(), mw ? mw->GetStroke() : nullptr,
@@ -121,8 +142,16 @@ TPaper::~TPaper()
     m_preview.reset();
     clipTempTC.reset();
     for (auto& c : zoom_vramCaches) c.reset();
+    m_select.reset();
+    undoMngrEx.reset();
+    maskMngr.reset();
     layerMngr.reset();
     eventMngr.reset();
+    // The engines go last: the recorder may still read them above.
+    strokeMngr = nullptr;
+    strokeMngr4.reset();
+    m_antView.reset();
+    m_undoView.reset();
 }
 
 // ---- accessors ----
@@ -145,8 +174,7 @@ TFlowImage* TPaper::getActiveFlow() const { return m_ownerDW ? m_ownerDW->flowIm
 
 bool TPaper::isUndoEnable() const
 {
-    // The document undo manager answers once it exists.
-    return undoMngrEx != nullptr;
+    return undoMngrEx && undoMngrEx->isUndoEnable();
 }
 
 IPenShapeObj* TPaper::GetActivePenShapeObj()
@@ -210,10 +238,33 @@ bool TPaper::switchPaintLevel(evBrush::ePaintLevel level)
     return true;
 }
 
+bool TPaper::getLayerImageSize(int32_t index, sSize& size) const
+{
+    const CLayerData* ld = getLayerData(index);
+    if (!ld || !ld->imageTC) return false;
+    size = ld->imageTC->imageSize;
+    return true;
+}
+
 int32_t TPaper::getStrokeLayerMode(int32_t index) const
 {
     const CLayerData* ld = getLayerData(index);
     return ld ? int32_t(ld->mode) : -1;
+}
+
+const Paper::IPaintMask* TPaper::activeMask() const
+{
+    if (!bEnbMask || !maskMngr) return nullptr;
+    const CMaskData* md = maskMngr->getActiveMask();
+    return md && md->hasMask() ? md : nullptr;
+}
+
+TPoint TPaper::maskOffset() const
+{
+    const CMaskData* md = maskMngr ? maskMngr->getActiveMask() : nullptr;
+    const TPoint mv = md ? md->viewPos : TPoint{0, 0};
+    const TPoint lv = getLayerOfs(ActiveLayer());
+    return TPoint{mv.x - lv.x, mv.y - lv.y};
 }
 
 sRGBA TPaper::calcGradColor(int32_t x, int32_t y) const
@@ -286,6 +337,16 @@ bool TPaper::bltFromLayer(TMTC* dst, int32_t idx, const TPoint* dpos, const sBox
 {
     CLayerData* ld = getLayerData(idx);
     return ld && ld->imageTC && dst && dpos && box && ld->imageTC->bltTo(dst, *dpos, *box, alpha, fast);
+}
+
+void TPaper::dispatchGradType()
+{
+    IToolPalette* t = paperServices::paperEnv().tool;
+    if (!t || !m_grad) return;
+    SGradAttr a{};
+    t->getGradAttr(a);
+    // Refused attributes leave the gradient as it was.
+    m_grad->setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
 }
 
 // ---- view state ----

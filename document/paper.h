@@ -12,9 +12,9 @@
 // - The owning window (IDrawWindow) outlives its paper or is replaced with
 //   setOwner first; it may be nullptr (a headless paper draws nothing).
 // - The palette, main window and profile come from paperServices::paperEnv().
-// - The mask list, the legacy selections, the document undo manager and the
-//   stroke managers are held by pointer and stay nullptr until their classes
-//   exist; everything here tolerates them missing.
+// - The stroke managers are held by pointer and stay nullptr until their
+//   classes exist; everything here tolerates them and the document undo
+//   manager missing.
 // - Composition (paper_view.cpp) and the setup events (paper_events.cpp) are
 //   members of this class; UI thread only.
 #pragma once
@@ -26,11 +26,17 @@
 
 #include "brush/gradation.h"
 #include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/mask_mngr.h"
+#include "document/mask_owner.h"
 #include "document/paint_procs.h"
 #include "document/paper_services.h"
+#include "document/paper_undo.h"
+#include "document/select_mng.h"
+#include "document/undo_mngr_ex.h"
 #include "raster/geometry.h"
 #include "raster/mtc.h"
 #include "raster/scale_image.h"
@@ -38,10 +44,6 @@
 #include "recording/brush_services.h"
 #include "recording/event_mngr.h"
 
-class CMaskMngr;
-class TSelectMng;
-class CUndoMngrEx;
-class CStrokeMngr;
 class CStrokeMngr5;
 class TSelectTransform;
 class TPaper;
@@ -81,17 +83,20 @@ static_assert(sizeof(SLyrGrpAttr) == 9);
 // How Create makes the managers; tests replace one to make it fail.
 struct SPaperMakers {
     CLayerMngr* (*layerMngr)(int32_t capacity) = nullptr;
+    CMaskMngr* (*maskMngr)(IMaskOwner* owner, int32_t capacity) = nullptr;
+    CUndoMngrEx* (*undoMngr)(IUndoPaper* paper, CLayerMngr* stack, int32_t undo, int32_t redo, int32_t ext) = nullptr;
     CEventMngr* (*eventMngr)(IEventMngrOwner* owner, uint32_t mlen, uint32_t usz) = nullptr;
     bool (*startRecording)(CEventMngr* em, TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr) = nullptr;
 };
 
+// The geometry records are packed; members of them are aligned here so that
+// code taking references to their fields reads aligned ints.
 class TPaper : public IEventMngrOwner, public IStrokePaper, public Paper::IStrokeSetupPaper,
-               public Paper::IPaintWindow {
+               public Paper::IPaintWindow, public IMaskOwner {
 public:
     static constexpr int32_t kZoomStepCount = 17;
     static constexpr int32_t kZoomCacheCount = 8;
     static constexpr int32_t kGroupTableSize = 255;
-    static constexpr int32_t kMaxPaperSide = 32767;
     static const TFraction tblZoomStep[kZoomStepCount];
     static const TFraction tblZoomCache[kZoomCacheCount];
 
@@ -114,20 +119,20 @@ public:
     uint32_t m_canvascolor = 0xFFFFFF;
     TPaperMode m_paperMode = PM_NORMAL;
     int32_t m_paperDPI = 0;
-    sSize m_paperSize{0, 0};
+    alignas(4) sSize m_paperSize{0, 0};
     bool bVisMask = false;
     bool bEnbMask = false;
     bool m_noEventAddMode = false;
     bool m_lockedMode = false;
     bool m_ready = false;
     bool m_visGrid = false;
-    sSize m_gridSize{25, 25};
+    alignas(4) sSize m_gridSize{25, 25};
     int32_t m_netID = 0;
     int32_t m_netConnect = 0;
     std::unique_ptr<CGradation> m_grad;
     int32_t m_dx = 0, m_dy = 0;
     int32_t m_vx = 0, m_vy = 0;
-    TFraction FDisplayFraction{1, 1};
+    alignas(4) TFraction FDisplayFraction{1, 1};
     float m_vr = 0;
     float m_vrX = 0, m_vrY = 0;
     float m_degree = 0;
@@ -139,16 +144,16 @@ public:
     bool bVisReverse = false;
     std::unique_ptr<CScaleImageTMTC> rotScaler;
     std::unique_ptr<CLayerMngr> layerMngr;
-    CMaskMngr* maskMngr = nullptr;      // not made here yet
-    TSelectMng* m_select = nullptr;     // made by the version-1.1 loader only
-    CUndoMngrEx* undoMngrEx = nullptr;  // not made here yet
+    std::unique_ptr<CMaskMngr> maskMngr;
+    std::unique_ptr<TSelectMng> m_select;  // made by the version-1.1 loader only
+    std::unique_ptr<CUndoMngrEx> undoMngrEx;  // nullptr: no document undo
     std::unique_ptr<CEventMngr> eventMngr;
     void* strokeMngr = nullptr;  // strokeMngr4 or strokeMngr5, by paint level
-    CStrokeMngr* strokeMngr4 = nullptr;
+    std::unique_ptr<CStrokeMngr> strokeMngr4;
     CStrokeMngr5* strokeMngr5 = nullptr;
     bool m_bDirW = false;
     int32_t m_bDirWold = -1;
-    sFPos m_lastPos{0, 0};
+    alignas(4) sFPos m_lastPos{0, 0};
     TPaperChangeReadyState FOnChangeReadyState = nullptr;
     void* FOnChangeReadyStateData = nullptr;
     TSelectTransform* FFreeTransformer = nullptr;
@@ -183,6 +188,11 @@ public:
     bool bltFromLayer(TMTC* dst, int32_t idx, int32_t dx, int32_t dy, uint32_t alpha, bool fast);
     bool bltFromLayer(TMTC* dst, int32_t idx, const TPoint* dpos, const sBox* box, uint32_t alpha, bool fast);
 
+    // The palette's gradient kind, mapping and repetition applied to the
+    // document gradient (the player's while the window plays back comes with
+    // the player).
+    void dispatchGradType();
+
     // ---- view state ----
     void SetDrawPoint(int32_t dx, int32_t dy);
     void SetViewPoint(int32_t vx, int32_t vy);
@@ -211,6 +221,8 @@ public:
     int32_t CreateLayer(int32_t idx, int32_t w, int32_t h, int lm, uint8_t trans, bool vis);
     bool DeleteLayer(int32_t index);
     bool setActiveLayer(TFlowImage* flow, int32_t idx);
+    // Stores the canvas colour and recomposes.
+    void changePaperColor(uint32_t col);
     bool EventLayerActive(TFlowImage* flow, int32_t idx);
     void dispatchView(int32_t idx);
     void dispatchView(int32_t idx, const sRect& r);
@@ -306,9 +318,11 @@ public:
     bool getEnbMask() const override { return bEnbMask; }
     void getGradationFX(TPoint& p0, TPoint& p1) const override;
     void getGradType(evBrush::SGradAttr& attr) const override;
-    int32_t getActiveMaskIndex() const override { return -1; }
+    int32_t getActiveMaskIndex() const override { return maskMngr ? maskMngr->curIndex : -1; }
     evBrush::ePaintLevel getActPaintLevel() const override { return actPaintLevel; }
     bool switchPaintLevel(evBrush::ePaintLevel level) override;
+    const SLayerAttr* getLayerAttr(int32_t index) const override { return getLayerData(index); }
+    bool getLayerImageSize(int32_t index, sSize& size) const override;
 
     // ---- IStrokePaper, IStrokeSetupPaper ----
     int32_t getStrokeLayerMode(int32_t index) const override;
@@ -317,13 +331,22 @@ public:
     bool playsBackLevel1() const override { return eventPlaying() && !isDrawProcNew(); }
 
     // ---- IPaintWindow ----
-    const Paper::IPaintMask* activeMask() const override { return nullptr; }
-    TPoint maskOffset() const override { return TPoint{0, 0}; }
+    const Paper::IPaintMask* activeMask() const override;
+    TPoint maskOffset() const override;
     const Paper::IScreenTone* toneMngr() const override { return nullptr; }
     sRGBA calcGradColor(int32_t x, int32_t y) const override;
 
+    // The paper as its undo records see it.
+    IUndoPaper* undoView() { return m_undoView.get(); }
+
+    // ---- IMaskOwner ----
+    sSize getPaperSize() const override { return m_paperSize; }
+    IAntView* getAntView() const override { return m_antView.get(); }
+
 private:
     explicit TPaper(IDrawWindow* dw);
+    std::unique_ptr<IAntView> m_antView;
+    std::unique_ptr<TPaperUndo> m_undoView;
     void composeOverCanvas(const sBox& box);
     void composeKeepAlpha(const sBox& box);
     void drawView(const sRect& r);
@@ -336,23 +359,14 @@ private:
     bool stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
                        float rot, float zoom, uint32_t ocol, bool mirror, bool mix);
 
-    // ==== painting and undo (paper_stroke.cpp, paper_undo.cpp) ====
+    // ==== painting and undo (paper_stroke.cpp, paper_undo_steps.cpp) ====
 public:
     struct SPaperGlue;
     struct SPaperGlueFree {
         void operator()(SPaperGlue* g) const;
     };
-    // Made on first use; owns the stroke managers and the document undo manager.
+    // Made on first use.
     SPaperGlue& glue();
-    // The recorder's reads of a layer (until the paper answers them itself).
-    const SLayerAttr* getLayerAttr(int32_t index) const override { return getLayerData(index); }
-    bool getLayerImageSize(int32_t index, sSize& size) const override
-    {
-        const CLayerData* ld = getLayerData(index);
-        if (!ld || !ld->imageTC) return false;
-        size = ld->imageTC->imageSize;
-        return true;
-    }
 
     // ---- paint levels ----
     void changeDrawProc(fptrDraw fn, ePaintLevel lv);

@@ -35,6 +35,13 @@ bool TPaper::changePaperSize(TFlowImage* flow, int32_t w, int32_t h)
     m_paperSize = sSize{w, h};
     layerMngr->wholeSize = m_paperSize;
     if (!flow) flow = getActiveFlow();
+    if (m_select) {
+        // Legacy selections cannot follow a new size: set up afresh, disabled.
+        m_select->Resize(w, h);
+        for (uint32_t i = 0; i <= m_select->m_maxSelect && i < uint32_t(TSelectMng::kSlots); ++i)
+            m_select->EventSelectDisabled(int32_t(i));
+    }
+    maskMngr->updatePreviewAll();
     if (IToolPalette* t = paperServices::paperEnv().tool) t->UpdateMaskView();
     if (flow) flow->changeSize(false);
     const bool ok = m_vram->Resize(w, h) && resizeClippingImage(w, h) && resizeZoomCache(w, h);
@@ -64,6 +71,12 @@ int32_t TPaper::CreateLayer(int32_t idx, int32_t w, int32_t h, int lm, uint8_t t
     return n;
 }
 
+void TPaper::changePaperColor(uint32_t col)
+{
+    m_canvascolor = col & 0xFFFFFF;
+    UpdateVRAM(true, true);
+}
+
 bool TPaper::DeleteLayer(int32_t index) { return layerMngr->deleteLayer(index); }
 
 bool TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw,
@@ -91,9 +104,8 @@ bool TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32_t 
         setActiveLayer(flow, idx);
         UpdateVRAM(false, false);
         if (m_grad) m_grad->setPos(TPoint{0, 0}, TPoint{pw << 16, 0});
-        // The creation packet and the recording start are written by the
-        // document packet writers (pushEventCreatePaperEx, pushEventBegin)
-        // once the recorder has them.
+        eventMngr->pushEventCreatePaperEx(pw, ph, lw, lh, dpi, ctp, ltp);
+        eventMngr->pushEventBegin();
         changeReadyState(true);
         invalidateView(false);
     }
@@ -107,10 +119,7 @@ bool TPaper::EventEditCreate(const std::string& filename, TFlowImage* flow, int3
     return eventEditCreate(filename, flow, x, y, x, y, dpi, ctp, ltp);
 }
 
-void TPaper::eventBeginRecording()
-{
-    // pushEventBegin of the recorder, once the document packets exist.
-}
+void TPaper::eventBeginRecording() { eventMngr->pushEventBegin(); }
 
 bool TPaper::setActiveLayer(TFlowImage* flow, int32_t idx)
 {

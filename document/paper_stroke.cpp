@@ -10,7 +10,6 @@
 #include "document/paint_procs.h"
 #include "document/paper.h"
 #include "document/paper_glue.h"
-#include "document/select_mng.h"
 #include "raster/channel.h"
 
 // ---- the glue and its adapters ----
@@ -89,8 +88,7 @@ void TPaper::changeDrawProc(fptrDraw fn, ePaintLevel lv)
     m_fnDraw = fn;
     if (fn == paperDraw::drawEntry) {
         // The oldest level keeps its history in the layers themselves.
-        glue().undoMngr.reset();
-        undoMngrEx = nullptr;
+        undoMngrEx.reset();
         const int32_t n = profileUndo();
         for (int32_t i = 0; i < getLayerCount(); ++i) {
             CLayerData* ld = getLayerData(i);
@@ -112,12 +110,12 @@ bool TPaper::changePaintLevel(ePaintLevel level)
     switch (level) {
     case PAINT_LEVEL_zB2:
         m_fnDraw = paperDraw::drawEntry2;
-        strokeMngr = strokeMngr4;
+        strokeMngr = strokeMngr4.get();
         break;
     case PAINT_LEVEL_zB4:
         if (!strokeMngr4) return false;
         m_fnDraw = paperDraw::drawEntry4;
-        strokeMngr = strokeMngr4;
+        strokeMngr = strokeMngr4.get();
         break;
     case PAINT_LEVEL_zB5:
         if (!strokeMngr5) return false;
@@ -133,17 +131,15 @@ bool TPaper::changePaintLevel(ePaintLevel level)
 
 bool TPaper::startPaintModeZB5()
 {
-    SPaperGlue& g = glue();
     if (maxPaintLevel < PAINT_LEVEL_zB5) {
         TStroke* st = getActiveStroke();
-        if (!g.mngr4) {
+        if (!strokeMngr4) {
             try {
-                g.mngr4 = std::make_unique<CStrokeMngr>(st, activeDabRender(*this));
+                strokeMngr4 = std::make_unique<CStrokeMngr>(st, activeDabRender(*this));
             } catch (...) {
-                g.mngr4.reset();
+                strokeMngr4.reset();
             }
         }
-        strokeMngr4 = g.mngr4.get();
         // The newest manager is not part of this paper yet: level 4 is the
         // highest it reaches.
         if (strokeMngr4 && strokeMngr5) {
@@ -158,17 +154,15 @@ bool TPaper::startPaintModeZB5()
     if (!changePaintLevel(want)) changePaintLevel(maxPaintLevel);
     dispatchStrokeMngr(true);
     setActiveObject();
-    return strokeMngr4 && strokeMngr5;
+    return strokeMngr4 != nullptr && strokeMngr5 != nullptr;
 }
 
 void TPaper::closePaintModeZB5()
 {
     if (!strokeMngr4 && !strokeMngr5) return;
-    SPaperGlue& g = glue();
     strokeMngr = nullptr;
-    strokeMngr4 = nullptr;
+    strokeMngr4.reset();
     strokeMngr5 = nullptr;
-    g.mngr4.reset();
     maxPaintLevel = PAINT_LEVEL_zB2;
     if (actPaintLevel > PAINT_LEVEL_zB2) {
         actPaintLevel = PAINT_LEVEL_zB2;
@@ -181,8 +175,7 @@ void TPaper::changePaintModeZB1toZB2()
 {
     m_fnDraw = paperDraw::drawEntry2;
     makeUndoMngrEx();
-    delete m_select;
-    m_select = nullptr;
+    m_select.reset();
     for (int32_t i = 0; i < getLayerCount(); ++i) {
         if (CLayerData* ld = getLayerData(i)) {
             ld->fillAlpha(255);

@@ -7,6 +7,7 @@
 
 #include "document/layer_blt.h"
 #include "document/paper.h"
+#include "raster/draw_trunc.h"
 #include "raster/mtc_transform.h"
 #include "raster/std_paint.h"
 #include "raster/view_resample.h"
@@ -152,13 +153,13 @@ int32_t TPaper::getUseZoomCacheIndex() const
 void TPaper::GetViewCenter(int32_t cw, int32_t ch, int32_t& mx, int32_t& my) const
 {
     if (m_degree != 0.0f || bVisReverse) {
-        mx = int32_t(m_vrX);
-        my = int32_t(m_vrY);
+        mx = drawTrunc::trunc32(m_vrX);
+        my = drawTrunc::trunc32(m_vrY);
         return;
     }
     const float z = GetZoomScale();
-    mx = int32_t(m_dx < 1 ? float(cw / 2) / z + float(m_vx) : float(cw / 2) / z - float(m_dx) / z);
-    my = int32_t(m_dy < 1 ? float(ch / 2) / z + float(m_vy) : float(ch / 2) / z - float(m_dy) / z);
+    mx = drawTrunc::trunc32(m_dx < 1 ? float(cw / 2) / z + float(m_vx) : float(cw / 2) / z - float(m_dx) / z);
+    my = drawTrunc::trunc32(m_dy < 1 ? float(ch / 2) / z + float(m_vy) : float(ch / 2) / z - float(m_dy) / z);
 }
 
 void TPaper::rotPos(sFPos& pos) const { rotPos(pos, sFPos{pos.x, pos.y}); }
@@ -204,8 +205,8 @@ void TPaper::convToViewPos(TPoint& pos) const
 {
     sFPos f{float(pos.x), float(pos.y)};
     convToViewPos(f);
-    pos.x = int32_t(f.x + 0.01f);
-    pos.y = int32_t(f.y + 0.01f);
+    pos.x = drawTrunc::trunc32(f.x + 0.01f);
+    pos.y = drawTrunc::trunc32(f.y + 0.01f);
 }
 
 TPoint TPaper::getLayerOfs(int32_t idx) const
@@ -241,7 +242,8 @@ void TPaper::fillCanvasColor(TMTC* tc, const sBox& box) const
 {
     sBox b = box;
     if (bVisCanvasCol) {
-        tc->fillBox(b, m_canvascolor, 255);
+        // The colour bytes replaced, alpha left: what a put at full weight gives.
+        tc->maskImage(b, 0x00FFFFFFu, m_canvascolor);
     } else {
         tc->fillBox(b, 0x00FFFFFFu);
     }
@@ -461,8 +463,8 @@ bool TPaper::pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, co
     const int64_t limX = int64_t(src->m_dwWidth) << 16, limY = int64_t(src->m_dwHeight) << 16;
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
         const long double tx = dirX * (b.x - hx), ty = y - hy;
-        int64_t sx = int64_t(std::floor((srcO.x + 0.5L + c * tx - s * ty) * 65536));
-        int64_t sy = int64_t(std::floor((srcO.y + 0.5L + s * tx + c * ty) * 65536));
+        int64_t sx = drawTrunc::trunc64(std::floor((srcO.x + 0.5L + c * tx - s * ty) * 65536));
+        int64_t sy = drawTrunc::trunc64(std::floor((srcO.y + 0.5L + s * tx + c * ty) * 65536));
         psBGRA out = dst->seekBGRA(b.x, y);
         for (int32_t i = 0; i < b.w; ++i, ++out, sx += stepX, sy += stepY)
             out->all = sx >= 0 && sy >= 0 && sx < limX && sy < limY ? src->getColor(int32_t(sx >> 16), int32_t(sy >> 16))
@@ -625,12 +627,12 @@ void TPaper::drawRotPart(const sRect& r, bool mirror)
     const float z = GetZoomScale();
     const float w = float(r.x1 - r.x0), h = float(r.y1 - r.y0);
     const float cx = float(r.x0) + w / 2, cy = float(r.y0) + h / 2;
-    const int32_t half = int32_t(std::sqrt(2.0f) * std::max(w, h) * z / 2) + 2;
+    const int32_t half = drawTrunc::trunc32(std::sqrt(2.0f) * std::max(w, h) * z / 2) + 2;
     int32_t vcx = 0, vcy = 0;
     GetViewCenter(cs.x, cs.y, vcx, vcy);
     const float dx = (cx - float(vcx)) * z, dy = (cy - float(vcy)) * z;
-    int32_t wx = int32_t(m_cos * dx + m_sin * dy);
-    const int32_t wy = int32_t(-m_sin * dx + m_cos * dy) + cs.y / 2;
+    int32_t wx = drawTrunc::trunc32(m_cos * dx + m_sin * dy);
+    const int32_t wy = drawTrunc::trunc32(-m_sin * dx + m_cos * dy) + cs.y / 2;
     wx = (mirror ? -wx : wx) + cs.x / 2;
     sBox sq{.x = wx - half, .y = wy - half, .w = 2 * half, .h = 2 * half};
     if (!m_rotation->clipping(sq)) return;

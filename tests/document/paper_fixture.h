@@ -87,7 +87,8 @@ public:
     void UpdateMaskView(int32_t) override { ++maskViews; }
     IPenShapeObj* GetPenNibObj() override { return nullptr; }
     CColorSlotGroup* GetGradientSlots() override { return nullptr; }
-    void getGradAttr(SGradAttr& attr) const override { gradate::initGradAttr(attr); }
+    void getGradAttr(SGradAttr& attr) const override { attr = grad; }
+    SGradAttr grad{0, gtLinear, gmNormal, grTimes, 1};
     int layerViews = 0;
     int maskViews = 0;
 };

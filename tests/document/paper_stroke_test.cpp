@@ -114,7 +114,7 @@ TEST_F(PaperStrokeTest, LevelsFollowTheEnginesThePaperHas)
     ASSERT_NE(paper->strokeMngr4, nullptr);
     EXPECT_EQ(paper->maxPaintLevel, PAINT_LEVEL_zB4);
     EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB4);
-    EXPECT_EQ(paper->strokeMngr, static_cast<void*>(paper->strokeMngr4));
+    EXPECT_EQ(paper->strokeMngr, static_cast<void*>(paper->strokeMngr4.get()));
     EXPECT_EQ(paper->m_fnDraw, paperDraw::drawEntry4);
     EXPECT_FALSE(paper->changePaintLevel(PAINT_LEVEL_zB1));
     EXPECT_TRUE(paper->changePaintLevel(PAINT_LEVEL_zB2));
@@ -332,6 +332,9 @@ TEST_F(PaperStrokeTest, UndoCountSetsBothLimits)
     profile.undo = 5;
     ASSERT_TRUE(paper->dispatchUndoCount());
     EXPECT_EQ(paper->undoMngrEx->undoMaxCnt, 5);
+    paint(kLine, true);
+    ASSERT_TRUE(paper->CanLayerUndo(0));
     paper->disposeUndoAll();
-    EXPECT_EQ(eventUnits(), 0);
+    EXPECT_FALSE(paper->CanLayerUndo(0));
+    EXPECT_FALSE(paper->canLayerRedo(0));
 }

@@ -15,6 +15,10 @@ TEST_F(PaperTest, CreatedPaperHoldsItsManagersAndStartsRecording)
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->layerMngr);
     EXPECT_EQ(p->getLayerCount(), 0);
+    ASSERT_TRUE(p->maskMngr);
+    EXPECT_EQ(p->maskMngr->getMaskCount(), 1);
+    EXPECT_EQ(p->maskMngr->ownerObj, p.get());
+    EXPECT_FALSE(p->m_select);
     ASSERT_TRUE(p->eventMngr);
     EXPECT_TRUE(p->eventMngr->isRecording());
     EXPECT_TRUE(p->m_grad);
@@ -28,13 +32,18 @@ TEST_F(PaperTest, CreatedPaperHoldsItsManagersAndStartsRecording)
     EXPECT_EQ(+(p->FDisplayFraction.Numerator), 1);
     EXPECT_EQ(+(p->FDisplayFraction.Denominator), 1);
     EXPECT_FALSE(p->m_ready);
-    // No document undo manager yet: legal, undo is simply off.
-    EXPECT_FALSE(p->isUndoEnable());
     for (const auto& c : p->zoom_vramCaches) EXPECT_TRUE(c);
 }
 
 CLayerMngr* noLayerMngr(int32_t) { return nullptr; }
 CLayerMngr* throwingLayerMngr(int32_t) { throw std::bad_alloc(); }
+CMaskMngr* noMaskMngr(IMaskOwner*, int32_t) { return nullptr; }
+CMaskMngr* emptyMaskMngr(IMaskOwner* o, int32_t cap)
+{
+    auto* m = new CMaskMngr(o, cap);
+    m->deleteAll();
+    return m;
+}
 CEventMngr* noEventMngr(IEventMngrOwner*, uint32_t, uint32_t) { return nullptr; }
 CEventMngr* unusableEventMngr(IEventMngrOwner* o, uint32_t mlen, uint32_t) { return new CEventMngr(o, mlen, 0); }
 bool refuseStart(CEventMngr*, TStroke*, IToneMngr*, uint32_t, uint32_t) { return false; }
@@ -46,13 +55,42 @@ TEST_F(PaperTest, PaperIsNotCreatedWhenAManagerFails)
         SPaperMakers makers;
     };
     const Case cases[] = {
-        {"no layer stack", SPaperMakers{noLayerMngr, nullptr, nullptr}},
-        {"layer stack throws", SPaperMakers{throwingLayerMngr, nullptr, nullptr}},
-        {"no recorder", SPaperMakers{nullptr, noEventMngr, nullptr}},
-        {"unusable recorder", SPaperMakers{nullptr, unusableEventMngr, nullptr}},
-        {"recorder does not start", SPaperMakers{nullptr, nullptr, refuseStart}},
+        {"no layer stack", SPaperMakers{.layerMngr = noLayerMngr}},
+        {"layer stack throws", SPaperMakers{.layerMngr = throwingLayerMngr}},
+        {"no mask list", SPaperMakers{.maskMngr = noMaskMngr}},
+        {"mask list without a mask", SPaperMakers{.maskMngr = emptyMaskMngr}},
+        {"no recorder", SPaperMakers{.eventMngr = noEventMngr}},
+        {"unusable recorder", SPaperMakers{.eventMngr = unusableEventMngr}},
+        {"recorder does not start", SPaperMakers{.startRecording = refuseStart}},
     };
     for (const Case& c : cases) EXPECT_FALSE(TPaper::Create(&window, &c.makers)) << c.what;
+}
+
+CUndoMngrEx* noUndoMngr(IUndoPaper*, CLayerMngr*, int32_t, int32_t, int32_t) { return nullptr; }
+
+TEST_F(PaperTest, DocumentUndoManagerFollowsTheProfileAndMayBeMissing)
+{
+    profile.undo = 5;
+    auto p = TPaper::Create(&window);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->undoMngrEx);
+    EXPECT_TRUE(p->isUndoEnable());
+    EXPECT_EQ(p->undoMngrEx->ownerObj, p->layerMngr.get());
+    EXPECT_EQ(p->undoMngrEx->ownerPaper, p->undoView());
+
+    // The paper-colour step goes through the paper's undo view.
+    TFlowImage fl(p.get());
+    ASSERT_TRUE(p->eventEditCreate("c", &fl, 8, 8, 8, 8, 72, false, false));
+    p->undoView()->changePaperColor(0xFF336699u);
+    EXPECT_EQ(p->m_canvascolor, 0x336699u);
+    EXPECT_EQ(p->m_vram->getColor(0, 0) & 0xFFFFFF, 0xFFFFFFu);  // the opaque white layer covers it
+    EXPECT_EQ(p->undoView()->undoMaskList()->getMaskCount(), 1);
+
+    const SPaperMakers none{.undoMngr = noUndoMngr};
+    auto q = TPaper::Create(&window, &none);
+    ASSERT_TRUE(q);
+    EXPECT_FALSE(q->undoMngrEx);
+    EXPECT_FALSE(q->isUndoEnable());
 }
 
 TEST_F(PaperTest, EventEditCreateSetsUpTheDocument)
@@ -89,6 +127,12 @@ TEST_F(PaperTest, EventEditCreateSetsUpTheDocument)
         EXPECT_EQ(+(p->zoom_vramCaches[7]->m_dwHeight), 1);
         EXPECT_EQ(fl.m_layerIdx, 0);
         EXPECT_EQ(fl.m_imageType, fitActiveLayer);
+        // Creation recorded, then the recording start closes the unit.
+        SEventHdr last{};
+        ASSERT_TRUE(p->eventMngr->peekLastUnitHeader(last));
+        EXPECT_EQ(+last.group, 2);
+        EXPECT_EQ(+last.code, 254);
+        EXPECT_GT(p->eventMngr->curLength, 28u);
         TPoint g0, g1;
         p->getGradationFX(g0, g1);
         EXPECT_EQ(+(g1.x), 40 << 16);
@@ -134,6 +178,23 @@ TEST_F(PaperTest, SetViewDegreeWrapsIntoOneTurnAndSnapsRightAngles)
     EXPECT_LE(p->m_degree, 0.0f);
     p->SetViewRot(float(M_PI / 2));
     EXPECT_FLOAT_EQ(p->m_degree, 90.0f);  // not wrapped
+}
+
+TEST_F(PaperTest, DocumentGradientTakesThePalettesKind)
+{
+    palette.grad = SGradAttr{0, gtGrade, gmReturn, grEndless, 3};
+    auto p = TPaper::Create(&window);
+    ASSERT_TRUE(p);
+    evBrush::SGradAttr a{};
+    p->getGradType(a);
+    EXPECT_EQ(a.gradType, gtGrade);
+    EXPECT_EQ(a.gradMap, gmReturn);
+    EXPECT_EQ(a.gradRep, grEndless);
+    EXPECT_EQ(+a.gradRepCnt, 3);
+    palette.grad.gradType = eGradType(9);  // refused: the gradient stays
+    p->dispatchGradType();
+    p->getGradType(a);
+    EXPECT_EQ(a.gradType, gtGrade);
 }
 
 TEST_F(PaperTest, AddViewRotPointMovesAgainstTheTurnedOffset)

@@ -24,6 +24,9 @@ TEST_F(PaperViewTest, ZoomStepsWalkTheTable)
     EXPECT_FLOAT_EQ(p->SetZoomFraction(1, 32), 0.0625f);
     EXPECT_EQ(+(p->FDisplayFraction.Denominator), 16);
     EXPECT_FALSE(p->CanZoomOut());
+    EXPECT_FLOAT_EQ(p->SetZoomFraction(40, 1), 16.0f);
+    EXPECT_FLOAT_EQ(p->SetZoomFraction(3, 0), 1.0f);  // no division by zero
+    p->SetZoomFraction(1, 16);
     for (int i = 1; i < TPaper::kZoomStepCount; ++i) {
         p->ZoomIn();
         EXPECT_EQ(+(p->FDisplayFraction.Numerator), +(TPaper::tblZoomStep[i].Numerator)) << i;
@@ -445,6 +448,50 @@ TEST_F(PaperViewTest, AntViewReadsThePapersView)
     p->convToViewPos(b);
     EXPECT_EQ(a.x, b.x);
     EXPECT_EQ(a.y, b.y);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaperViewTest, IntegerViewPositionTruncatesAfterAHundredth)
+{
+    auto p = makePaper(20, 20);
+    ASSERT_TRUE(p);
+    struct Case {
+        int n, d;
+        int want;
+    };
+    // One canvas pixel lands at window x 9.995 and 9.98.
+    for (const Case c : {Case{1999, 200, 10}, Case{499, 50, 9}}) {
+        p->FDisplayFraction = TFraction{c.n, c.d};
+        TPoint pt{1, 0};
+        p->convToViewPos(pt);
+        EXPECT_EQ(pt.x, c.want) << c.n << "/" << c.d;
+    }
+}
+
+TEST_F(PaperViewTest, OldestLevelComposesThroughTheOlderBlitAndPreviewsFollow)
+{
+    auto p = makePaper(12, 10);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_MUL, 180, true, 0, false, 81}});
+    TMTC want(12, 10);
+    want.fillAll(0xFFFFFFu);
+    p->m_fnDraw = paperDraw::drawEntry;
+    ASSERT_TRUE(p->getLayerData(0)->oldBltPartTo(&want, 0, 0, 12, 10));
+    p->UpdateVRAM(false, false);
+    std::vector<uint32_t> got = testsupport::pixelsOf(*p->m_vram), exp = testsupport::pixelsOf(want);
+    for (uint32_t& v : got) v &= 0xFFFFFF;
+    for (uint32_t& v : exp) v &= 0xFFFFFF;
+    EXPECT_TRUE(testsupport::gridsEqual(exp, got, 12));
+
+    // The layer's thumbnail follows a dispatched change.
+    CLayerData* ld = p->getLayerData(0);
+    ASSERT_TRUE(ld->previewTC && ld->previewTC->isEnable());
+    ld->previewTC->fillAll(0x00123456u);
+    p->dispatchView(0);
+    EXPECT_NE(ld->previewTC->getColor(0, 0), 0x00123456u);
 }
 
 }  // namespace
