@@ -11,13 +11,16 @@
 #include <memory>
 
 #include "brush/stroke_mngr.h"
+#include "brush/stroke_mngr5.h"
 #include "brush/stroke_target.h"
+#include "document/line_engine2.h"
 
 class TPaper;
 class TFlowImage;
 
-// The paper as the stroke managers and renderers see it.
-class CPaperStrokeLink : public IStrokeMngrPaper {
+// The paper as the stroke managers, their renderers and the level-2 line
+// engine see it.
+class CPaperStrokeLink : public IStrokeMngr5Paper, public ILineEngine2Paper {
 public:
     explicit CPaperStrokeLink(TPaper& p) : paper(p) {}
     int32_t getStrokeLayerMode(int32_t index) const override;
@@ -30,6 +33,10 @@ public:
     uint8_t eventFileVersion() const override;
     CPenShapeObj* GetActivePenShapeObj() const override;
     CBlockVMTC* getLayerImage(int32_t idx) const override;
+    bool isPaintLevel5() const override;
+    int32_t getStrokeLM(const TStroke& stroke) const override;
+    const Paper::IPaintMask* activeMask() const override;
+    TPoint maskOffset() const override;
 
 private:
     TPaper& paper;
@@ -49,9 +56,15 @@ struct TPaper::SPaperGlue {
 
     CPaperStrokeLink paperLink;
     CFlowTargetLink flowLink;
+    // The newest manager (the paper's strokeMngr5 points at it).
+    std::unique_ptr<CStrokeMngr5> mngr5;
 
     // The owning window's stroke state: from begin to end, and the points
     // added since the begin.
     bool nowStroking = false;
     int32_t cntStroking = 0;
+    // The stroke under way: its level, work image and stroke object.
+    ePaintLevel strokeLevel = PAINT_LEVEL_zB2;
+    TFlowImage* strokeFlow = nullptr;
+    TStroke* strokeObj = nullptr;
 };

@@ -42,6 +42,11 @@ CBlockVMTC* CPaperStrokeLink::getLayerImage(int32_t idx) const
     return ld ? ld->imageTC : nullptr;
 }
 
+bool CPaperStrokeLink::isPaintLevel5() const { return paper.actPaintLevel == PAINT_LEVEL_zB5; }
+int32_t CPaperStrokeLink::getStrokeLM(const TStroke& stroke) const { return paper.getStrokeLM(&stroke); }
+const Paper::IPaintMask* CPaperStrokeLink::activeMask() const { return paper.activeMask(); }
+TPoint CPaperStrokeLink::maskOffset() const { return paper.maskOffset(); }
+
 TMTC& CFlowTargetLink::flowImage() { return flow->m_image; }
 TChannel& CFlowTargetLink::flowAlpha() { return flow->m_alpha; }
 TPoint CFlowTargetLink::flowViewPos() const { return flow ? flow->viewPos : TPoint{0, 0}; }
@@ -49,6 +54,7 @@ TPoint CFlowTargetLink::flowViewPos() const { return flow ? flow->viewPos : TPoi
 namespace {
 
 IDabRender4* activeDabRender(TPaper& paper) { return dynamic_cast<IDabRender4*>(paper.getActivePenRender()); }
+CPenRender5* activeRender5(TPaper& paper) { return dynamic_cast<CPenRender5*>(paper.getActivePenRender5()); }
 
 sBox toLayerBox(const TPaper& paper, int32_t idx, const sBox& box)
 {
@@ -140,8 +146,15 @@ bool TPaper::startPaintModeZB5()
                 strokeMngr4.reset();
             }
         }
-        // The newest manager is not part of this paper yet: level 4 is the
-        // highest it reaches.
+        SPaperGlue& g = glue();
+        if (!g.mngr5) {
+            try {
+                g.mngr5 = std::make_unique<CStrokeMngr5>(st, activeRender5(*this));
+            } catch (...) {
+                g.mngr5.reset();
+            }
+        }
+        strokeMngr5 = g.mngr5.get();
         if (strokeMngr4 && strokeMngr5) {
             maxPaintLevel = PAINT_LEVEL_zB5;
         } else if (strokeMngr4 && maxPaintLevel < PAINT_LEVEL_zB4) {
@@ -163,6 +176,7 @@ void TPaper::closePaintModeZB5()
     strokeMngr = nullptr;
     strokeMngr4.reset();
     strokeMngr5 = nullptr;
+    glue().mngr5.reset();
     maxPaintLevel = PAINT_LEVEL_zB2;
     if (actPaintLevel > PAINT_LEVEL_zB2) {
         actPaintLevel = PAINT_LEVEL_zB2;
@@ -190,16 +204,20 @@ void TPaper::changePaintModeZB1toZB2()
 
 void TPaper::setActiveObject()
 {
-    if (!strokeMngr4) return;
+    if (!strokeMngr4 || !strokeMngr5) return;
     strokeMngr4->setRender(activeDabRender(*this));
+    strokeMngr5->setRender(activeRender5(*this));
     strokeMngr4->setObject(getActiveStroke(), false);
+    strokeMngr5->setObject(getActiveStroke(), false);
 }
 
 void TPaper::resetStrokeManagers()
 {
-    if (!strokeMngr4) return;
-    strokeMngr4->setRender(nullptr);
+    if (!strokeMngr4 || !strokeMngr5) return;
+    strokeMngr4->setRender(static_cast<IDabRender4*>(nullptr));
+    strokeMngr5->setRender(static_cast<CPenRender5*>(nullptr));
     strokeMngr4->setObject(nullptr, false);
+    strokeMngr5->setObject(nullptr, false);
 }
 
 void TPaper::dispatchStrokeMngr(bool act)
@@ -210,8 +228,9 @@ void TPaper::dispatchStrokeMngr(bool act)
 
 void TPaper::syncStroke()
 {
-    if (eventPlaying() || !strokeMngr4) return;
-    strokeMngr4->syncStroke();
+    if (eventPlaying()) return;
+    if (strokeMngr4) strokeMngr4->syncStroke();
+    if (strokeMngr5) strokeMngr5->syncStroke();
 }
 
 bool TPaper::chkOldMaskMode(int32_t idx, int lm)
@@ -244,17 +263,25 @@ bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, fl
     if (!ld || !ld->imageTC) return false;
     if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(p))) return false;
     IDabRender4* render = nullptr;
+    CPenRender5* render5 = nullptr;
     if (lv == PAINT_LEVEL_zB4) {
         render = activeDabRender(*this);
         if (!strokeMngr4 || !render) return false;
     } else if (lv == PAINT_LEVEL_zB5) {
-        return false;  // no engine of that level on this paper yet
+        render5 = activeRender5(*this);
+        if (!strokeMngr5 || !render5) return false;
     }
     // Everything that can refuse is checked before anything is recorded, so
     // that a refused begin leaves no unfinished unit in the stream.
+    // A stroke still under way is ended first, so that its paint reaches
+    // its layer and each recorded unit holds one whole stroke.
+    if (g.nowStroking && g.strokeFlow && g.strokeObj) {
+        sBox prev{};
+        endEngine(g.strokeFlow, g.strokeObj, nullptr, prev, undo, g.strokeLevel);
+    }
+    g.nowStroking = false;
     setFlow(flow, idx, false);
     if (!flowHolds(flow, idx)) return false;
-    g.nowStroking = false;
 
     Paper::setActiveDrawWindow(this);
     if (lv == PAINT_LEVEL_zB1 || lv == PAINT_LEVEL_zB2) {
@@ -266,16 +293,25 @@ bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, fl
         }
     } else {
         g.flowLink.flow = flow;
-        strokeMngr4->setRender(render);
-        strokeMngr4->reset(idx, &g.flowLink, &g.paperLink, stroke);
         const SStrokeData sd{x, y, p};
-        if (!strokeMngr4->start(&sd)) return false;
+        if (lv == PAINT_LEVEL_zB4) {
+            strokeMngr4->setRender(render);
+            strokeMngr4->reset(idx, &g.flowLink, &g.paperLink, stroke);
+            if (!strokeMngr4->start(&sd)) return false;
+        } else {
+            strokeMngr5->setRender(render5);
+            strokeMngr5->reset(idx, &g.flowLink, &g.paperLink, stroke);
+            if (!strokeMngr5->start(&sd)) return false;
+        }
         if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
     }
     m_bDirWold = -1;
     Paper::setupStrokeProcs(*stroke, this);
     g.nowStroking = true;
     g.cntStroking = 0;
+    g.strokeLevel = lv;
+    g.strokeFlow = flow;
+    g.strokeObj = stroke;
     return true;
 }
 
@@ -287,6 +323,19 @@ bool TPaper::addPoint(TFlowImage* flow, TStroke* stroke, float x, float y, float
     if (undo && eventMngr) eventMngr->pushEventStrokeAdd(x, y, p);
     ++g.cntStroking;
     sBox box{};
+    if (lv == PAINT_LEVEL_zB5) {
+        if (!strokeMngr5) return false;
+        // A pen lift is added until the smoothed path has caught up with it.
+        const SStrokeData sd{x, y, p};
+        const int32_t n = strokeMngr5->getAddRepeat(sd);
+        for (int32_t i = 0; i < n; ++i) {
+            strokeMngr5->add(&sd);
+            Draw5(flow, stroke);
+            strokeMngr5->getUpdateBox(box);
+            updateStrokeView(flow, stroke, box, handle);
+        }
+        return true;
+    }
     if (lv == PAINT_LEVEL_zB4) {
         if (!strokeMngr4) return false;
         const SStrokeData sd{x, y, p};
@@ -313,6 +362,8 @@ bool TPaper::endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, s
     const int32_t idx = stroke->m_drawLayer;
     if (lv == PAINT_LEVEL_zB4 && strokeMngr4) {
         strokeMngr4->getUpdateAllBox(box);
+    } else if (lv == PAINT_LEVEL_zB5 && strokeMngr5) {
+        strokeMngr5->getUpdateAllBox(box);
     } else {
         stroke->GetMinimumStrokeRange(box);
     }
@@ -338,6 +389,9 @@ bool TPaper::endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, s
     if (lv == PAINT_LEVEL_zB4 && strokeMngr4) {
         strokeMngr4->clearFlowAlpha(&lb, false);
         strokeMngr4->endStroke();
+    } else if (lv == PAINT_LEVEL_zB5 && strokeMngr5) {
+        strokeMngr5->clearFlowAlpha(&lb, false);
+        strokeMngr5->endStroke();
     } else {
         if (isUsingAlphaPaint(stroke) && !boxEmpty(lb)) {
             sBox ab = lb;
@@ -389,11 +443,14 @@ bool TPaper::eventStrokeBegin5(TFlowImage* flow, TStroke* stroke, float x, float
 {
     return beginEngine(flow, stroke, x, y, p, undo, PAINT_LEVEL_zB5);
 }
-bool TPaper::eventStrokeAdd5(TFlowImage*, TStroke*, float, float, float, IDrawWindow*, bool) { return false; }
-bool TPaper::eventStrokeEnd5(TFlowImage*, TStroke*, IDrawWindow*, sBox& box, bool)
+bool TPaper::eventStrokeAdd5(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                             bool undo)
 {
-    box = sBox{};
-    return false;
+    return addPoint(flow, stroke, mx, my, Press, handle, undo, PAINT_LEVEL_zB5);
+}
+bool TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo)
+{
+    return endEngine(flow, stroke, handle, box, undo, PAINT_LEVEL_zB5);
 }
 
 bool TPaper::strokeBegin(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo)
@@ -442,8 +499,13 @@ bool TPaper::Draw(TFlowImage* flow, TStroke* stroke)
     return true;
 }
 
-// The level-2 line engine paints here once it is part of the paper.
-bool TPaper::Draw2(TFlowImage*, TStroke*) { return false; }
+bool TPaper::Draw2(TFlowImage* flow, TStroke* stroke)
+{
+    if (!flow || !stroke) return false;
+    const SLineEngine2Dir dir{m_bDirW, m_bDirWold, m_lastPos};
+    lineEngine2::Draw2(glue().paperLink, dir, flow->m_image, flow->m_alpha, *stroke);
+    return true;
+}
 
 bool TPaper::Draw4(TFlowImage* flow, TStroke* stroke)
 {
@@ -456,15 +518,29 @@ bool TPaper::Draw4(TFlowImage* flow, TStroke* stroke)
     return true;
 }
 
-bool TPaper::Draw5(TFlowImage*, TStroke*) { return false; }
+bool TPaper::Draw5(TFlowImage* flow, TStroke* stroke)
+{
+    if (!strokeMngr5 || !flow) return false;
+    SPaperGlue& g = glue();
+    g.flowLink.flow = flow;
+    strokeMngr5->setTarget(&g.flowLink, &g.paperLink);
+    strokeMngr5->setObject(stroke, true);
+    strokeMngr5->stroker();
+    return true;
+}
 
 // ---- alpha painting ----
 
 bool TPaper::isUsingAlphaPaint(const TStroke* stroke) const
 {
     if (!stroke) return false;
-    if (actPaintLevel >= PAINT_LEVEL_zB4) {
-        const IDabRender4* r = dynamic_cast<const IDabRender4*>(const_cast<TPaper*>(this)->getActivePenRender());
+    TPaper& self = const_cast<TPaper&>(*this);
+    if (actPaintLevel == PAINT_LEVEL_zB5) {
+        const CPenRender5* r = activeRender5(self);
+        return r && r->isEnbRender1();
+    }
+    if (actPaintLevel == PAINT_LEVEL_zB4) {
+        const IDabRender4* r = activeDabRender(self);
         return r && r->isEnbRender1();
     }
     return stroke->m_drawMode == DM_PEN || stroke->m_drawMode == DM_BLUR2;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "brush/pen_render.h"
+#include "brush/pen_render5.h"
+#include "brush/stroke_mngr5.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
 #include "document/undo_mngr_ex.h"
@@ -21,27 +23,38 @@ using testsupport::pixelsOf;
 using papertest::HeadlessPalette;
 using papertest::HeadlessWindow;
 
-// A main window whose current stroke and level-4 renderer are real.
+// A main window whose current stroke and renderers are real.
 class PaintMain : public IMainWindow {
 public:
     PaintMain()
     {
         stroke.m_drawColor = 0x00C03020;
         stroke.m_opaque = 1.0f;
+        stroke.m_penWidth = 4;
         SPenParam p{400, 1000, 0, 1000};  // a 4-pixel round nib
         render.changePenParam(&p);
+        render5.changePenParam(&p);
     }
     TStroke* GetStroke() override { return &stroke; }
     IPenRender* FpenRender() override { return withRender ? &render : nullptr; }
-    IPenRender5* FPenRender5() override { return nullptr; }
+    IPenRender5* FPenRender5() override { return withRender ? &render5 : nullptr; }
     uint8_t paintLevel() const override { return level; }
     IToneMngr* getToneMngr() override { return nullptr; }
     IGradMngr* getGradMngr() override { return nullptr; }
 
     TStroke stroke;
     CPenRender render{&stroke};
+    CPenRender5 render5{&stroke};
     bool withRender = true;
     uint8_t level = PAINT_LEVEL_zB5;
+};
+
+// Counts the view repaints while painting.
+class CountingWindow : public HeadlessWindow {
+public:
+    using HeadlessWindow::HeadlessWindow;
+    void EraseBrushGhost() override { ++repaints; }
+    int repaints = 0;
 };
 
 class PaperStrokeTest : public ::testing::Test {
@@ -59,7 +72,8 @@ protected:
         paperServices::paperEnv() = saved;
     }
 
-    // A 64 x 48 paper, white opaque layer, at level 4 with document undo.
+    // A 64 x 48 paper, white opaque layer, with document undo, raised to the
+    // level the main window asks for.
     void makePaper(bool raise = true)
     {
         paper = TPaper::Create(&window);
@@ -72,6 +86,8 @@ protected:
     }
     std::vector<uint32_t> layerPixels(int32_t idx = 0) const { return pixelsOf(*paper->getLayerData(idx)->imageTC); }
     int32_t eventUnits() const { return paper->eventMngr->getUndoCnt(); }
+
+    void paintUndoRedo(ePaintLevel level);
 
     // Begin at the first sample, add the others, end; answers the end's box.
     sBox paint(const std::vector<SStrokeData>& s, bool undo = true)
@@ -89,7 +105,7 @@ protected:
     PaintMain main;
     HeadlessPalette palette;
     FixedProfile profile;
-    HeadlessWindow window{sSize{64, 48}};
+    CountingWindow window{sSize{64, 48}};
     std::unique_ptr<TPaper> paper;
     std::unique_ptr<TFlowImage> flow;
 };
@@ -108,23 +124,30 @@ TEST_F(PaperStrokeTest, LevelsFollowTheEnginesThePaperHas)
     EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB2);
     EXPECT_EQ(paper->m_fnDraw, paperDraw::drawEntry2);
 
-    // Raising makes the level-4 manager; the main window's wish is capped by
-    // what the paper has.
-    EXPECT_FALSE(paper->startPaintModeZB5());
+    // Raising makes both managers and takes the main window's level.
+    main.level = PAINT_LEVEL_zB4;
+    EXPECT_TRUE(paper->startPaintModeZB5());
     ASSERT_NE(paper->strokeMngr4, nullptr);
-    EXPECT_EQ(paper->maxPaintLevel, PAINT_LEVEL_zB4);
+    ASSERT_NE(paper->strokeMngr5, nullptr);
+    EXPECT_EQ(paper->maxPaintLevel, PAINT_LEVEL_zB5);
     EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB4);
     EXPECT_EQ(paper->strokeMngr, static_cast<void*>(paper->strokeMngr4.get()));
     EXPECT_EQ(paper->m_fnDraw, paperDraw::drawEntry4);
+    EXPECT_TRUE(paper->changePaintLevel(PAINT_LEVEL_zB5));
+    EXPECT_EQ(paper->strokeMngr, static_cast<void*>(paper->strokeMngr5));
+    EXPECT_EQ(paper->m_fnDraw, paperDraw::drawEntry5);
     EXPECT_FALSE(paper->changePaintLevel(PAINT_LEVEL_zB1));
     EXPECT_TRUE(paper->changePaintLevel(PAINT_LEVEL_zB2));
     EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB2);
+    EXPECT_TRUE(paper->startPaintModeZB5());
+    EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB4);
 
     paper->closePaintModeZB5();
     EXPECT_EQ(paper->maxPaintLevel, PAINT_LEVEL_zB2);
     EXPECT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB2);
     EXPECT_EQ(paper->strokeMngr, nullptr);
     EXPECT_EQ(paper->strokeMngr4, nullptr);
+    EXPECT_EQ(paper->strokeMngr5, nullptr);
 
     // The oldest level drops the document history for the layers' own.
     paper->setDrawProcOld();
@@ -143,8 +166,17 @@ TEST_F(PaperStrokeTest, LevelsFollowTheEnginesThePaperHas)
 
 TEST_F(PaperStrokeTest, StrokeReachesTheLayerAtItsEndAndUndoRedoGiveTheExactBytes)
 {
+    for (ePaintLevel level : {PAINT_LEVEL_zB2, PAINT_LEVEL_zB4, PAINT_LEVEL_zB5}) {
+        SCOPED_TRACE(int(level));
+        main.level = level;
+        paintUndoRedo(level);
+    }
+}
+
+void PaperStrokeTest::paintUndoRedo(ePaintLevel level)
+{
     makePaper();
-    ASSERT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB4);
+    ASSERT_EQ(paper->actPaintLevel, level);
     const std::vector<uint32_t> before = layerPixels();
     const sRect whole{.x0 = 0, .y0 = 0, .x1 = 64, .y1 = 48};
     paper->updateViewPart(&window, &whole);
@@ -248,7 +280,8 @@ TEST_F(PaperStrokeTest, ABeginWhoseEngineCannotStartRecordsNothing)
     for (const Case& c : {Case{"no renderer", PAINT_LEVEL_zB4, false, 0, 10},
                           Case{"no layer", PAINT_LEVEL_zB4, true, 5, 10},
                           Case{"not a number", PAINT_LEVEL_zB4, true, 0, nan},
-                          Case{"no newest manager", PAINT_LEVEL_zB5, true, 0, 10},
+                          Case{"level 5 without a renderer", PAINT_LEVEL_zB5, false, 0, 10},
+                          Case{"level 5 without a layer", PAINT_LEVEL_zB5, true, -1, 10},
                           Case{"level 2 without a layer", PAINT_LEVEL_zB2, true, 7, 10}}) {
         makePaper();
         main.withRender = c.render;
@@ -271,6 +304,7 @@ TEST_F(PaperStrokeTest, ABeginWhoseEngineCannotStartRecordsNothing)
 
 TEST_F(PaperStrokeTest, AlphaPaintingLaysTheColourThroughTheWorkAlpha)
 {
+    main.level = PAINT_LEVEL_zB4;
     makePaper();
     SPenRenderAttr attr{};
     attr.renderType = 1;  // dabs go to the work alpha
@@ -297,6 +331,33 @@ TEST_F(PaperStrokeTest, AlphaPaintingLaysTheColourThroughTheWorkAlpha)
     sRect r{};
     ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
     EXPECT_EQ(layerPixels(), before);
+}
+
+TEST_F(PaperStrokeTest, APenLiftIsAddedSmoothingLevelPlusOneTimes)
+{
+    makePaper();
+    ASSERT_EQ(paper->actPaintLevel, PAINT_LEVEL_zB5);
+    ASSERT_TRUE(paper->strokeMngr5->setSmoothLevel(3));
+    TStroke* st = &main.stroke;
+    ASSERT_TRUE(paper->strokeBegin(flow.get(), st, 8, 8, 1, true));
+    for (float x = 12; x <= 40; x += 4) ASSERT_TRUE(paper->strokeAdd(flow.get(), st, x, 8 + x / 4, 1, &window, true));
+    const int repaints = window.repaints;
+    const int32_t added = paper->cntStroking();
+    const int32_t recorded = paper->eventMngr->strokeTotalCnt;
+    ASSERT_TRUE(paper->strokeAdd(flow.get(), st, 44, 20, 0, &window, true));
+    // Drawn and repainted four times, recorded and counted once.
+    EXPECT_EQ(window.repaints - repaints, 4);
+    EXPECT_EQ(paper->cntStroking(), added + 1);
+    EXPECT_EQ(paper->eventMngr->strokeTotalCnt, recorded + 1);
+    // A begin ends the stroke still under way first; any other pressure is
+    // added once.
+    const std::vector<uint32_t> before = layerPixels();
+    ASSERT_TRUE(paper->strokeBegin(flow.get(), st, 8, 30, 1, true));
+    EXPECT_NE(layerPixels(), before);
+    EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 1);
+    const int shown = window.repaints;
+    ASSERT_TRUE(paper->strokeAdd(flow.get(), st, 30, 30, 0.01f, &window, true));
+    EXPECT_LE(window.repaints - shown, 1);
 }
 
 TEST_F(PaperStrokeTest, OldestLevelUsesTheLayersOwnHistory)
