@@ -3,8 +3,8 @@
 // 4000 x 3000 paper at radius 20 and 100, with the view recomposed after
 // every sample as while painting. Samples per second say whether painting
 // keeps up with a 200 Hz tablet; dabs per second what the engine placed.
-// The paper paints with the fourth-generation engine (the highest level its
-// engines reach).
+// The paper paints with the newest engine; the fourth generation runs too,
+// for comparison.
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "brush/pen_render.h"
+#include "brush/pen_render5.h"
 #include "brush/stroke_mngr.h"
+#include "brush/stroke_mngr5.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
@@ -53,12 +55,13 @@ public:
     }
     TStroke* GetStroke() override { return &stroke; }
     IPenRender* FpenRender() override { return &render; }
-    IPenRender5* FPenRender5() override { return nullptr; }
+    IPenRender5* FPenRender5() override { return &render5; }
     uint8_t paintLevel() const override { return PAINT_LEVEL_zB5; }
     IToneMngr* getToneMngr() override { return nullptr; }
     IGradMngr* getGradMngr() override { return nullptr; }
     TStroke stroke;
     CPenRender render{&stroke};
+    CPenRender5 render5{&stroke};
 };
 
 struct Scene {
@@ -91,12 +94,15 @@ Scene* scene()
     return s;
 }
 
+// range(0): radius in pixels; range(1): the paint level.
 void BM_PaintStroke(benchmark::State& state)
 {
     Scene& s = *scene();
     SPenParam pp{int32_t(state.range(0)) * 100, 1000, 0, 300};
     s.main.render.changePenParam(&pp);
+    s.main.render5.changePenParam(&pp);
     TPaper& p = *s.paper;
+    p.changePaintLevel(ePaintLevel(state.range(1)));
     TStroke* st = &s.main.stroke;
     double dabs = 0;
     for (auto _ : state) {
@@ -106,7 +112,8 @@ void BM_PaintStroke(benchmark::State& state)
             const SStrokeData& b = s.samples[size_t(i)];
             p.strokeAdd(s.flow.get(), st, b.x, b.y, b.p, &s.window, false);
         }
-        dabs += double(p.strokeMngr4->getPenPutCount());
+        dabs += double(p.actPaintLevel == PAINT_LEVEL_zB5 ? p.strokeMngr5->getPenPutCount()
+                                                          : p.strokeMngr4->getPenPutCount());
         sBox box{};
         p.strokeEnd(s.flow.get(), st, &s.window, box, false);
     }
@@ -114,6 +121,11 @@ void BM_PaintStroke(benchmark::State& state)
         benchmark::Counter(double(kSamples) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["dabs"] = benchmark::Counter(dabs, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PaintStroke)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintStroke)
+    ->Args({20, PAINT_LEVEL_zB5})
+    ->Args({100, PAINT_LEVEL_zB5})
+    ->Args({20, PAINT_LEVEL_zB4})
+    ->Args({100, PAINT_LEVEL_zB4})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
