@@ -193,6 +193,7 @@ void PaperStrokeTest::paintUndoRedo(ePaintLevel level)
         EXPECT_EQ(layerPixels(), before);
     }
     EXPECT_EQ(paper->cntStroking(), int32_t(kLine.size() - 1));
+    EXPECT_EQ(paper->eventMngr->strokeTotalCnt, int32_t(kLine.size()));
     EXPECT_NE(pixelsOf(window.screen), screenBefore);
     EXPECT_NE(paper->m_vram->getColor(32, 16) & 0xFFFFFF, 0xFFFFFFu);
 
@@ -208,6 +209,11 @@ void PaperStrokeTest::paintUndoRedo(ePaintLevel level)
     EXPECT_EQ(pixelsOf(flow->m_image), after);
     EXPECT_EQ(eventUnits(), units + 1);
     EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 1);
+    // The unit opens with the level's stroke begin.
+    SEventHdr hdr{};
+    ASSERT_TRUE(paper->eventMngr->peekLastUnitHeader(hdr));
+    const int beginGroup = level == PAINT_LEVEL_zB2 ? 23 : level == PAINT_LEVEL_zB4 ? 48 : 80;
+    EXPECT_EQ(int(hdr.group), beginGroup);
 
     // The record held the pixels from before the write-back.
     sRect r{};
