@@ -12,6 +12,10 @@
 #include "document/paint_procs.h"
 #include "document/paper.h"
 #include "document/undo_mngr_ex.h"
+#include "platform/fakes.h"
+#include "platform/scoped_install.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 #include "tests/document/paper_fixture.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
@@ -364,6 +368,32 @@ TEST_F(PaperStrokeTest, APenLiftIsAddedSmoothingLevelPlusOneTimes)
     const int shown = window.repaints;
     ASSERT_TRUE(paper->strokeAdd(flow.get(), st, 30, 30, 0.01f, &window, true));
     EXPECT_LE(window.repaints - shown, 1);
+}
+
+TEST_F(PaperStrokeTest, HistoriesThatDisagreeAreReportedAndTheStepStands)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use(boxes);
+    makePaper();
+    const std::vector<uint32_t> before = layerPixels();
+    // Document steps without their event units: the recorder falls behind.
+    const int32_t units = eventUnits();
+    for (int32_t i = 0; i <= units; ++i) ASSERT_TRUE(paper->pushUndo(0, udcnImageBox));
+    paper->getLayerData(0)->imageTC->fillImageAll(0xFF000000u);
+    sRect r{};
+    EXPECT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+    // Reported once as repaired, then as still wrong; the step stands.
+    EXPECT_EQ(layerPixels(), before);
+    EXPECT_EQ(pixelsOf(flow->m_image), before);
+    std::vector<std::string> texts;
+    for (const auto& m : boxes->shown) texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{zbRes::loadString(zbStr::S_PAPER_EVENT_REPAIRED),
+                                               zbRes::loadString(zbStr::S_PAPER_EVENT_BROKEN)}));
+    // Both stepped once, so their redo counts agree: redo warns nothing.
+    boxes->shown.clear();
+    EXPECT_TRUE(paper->eventLayerRedo(flow.get(), 0, r));
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_EQ(paper->getLayerData(0)->imageTC->getColor(5, 5), 0xFF000000u);
 }
 
 TEST_F(PaperStrokeTest, OldestLevelUsesTheLayersOwnHistory)
