@@ -30,6 +30,7 @@
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
+#include "document/line_engine2.h"
 #include "document/mask_mngr.h"
 #include "document/mask_owner.h"
 #include "document/paint_procs.h"
@@ -92,7 +93,7 @@ struct SPaperMakers {
 // The geometry records are packed; members of them are aligned here so that
 // code taking references to their fields reads aligned ints.
 class TPaper : public IEventMngrOwner, public IStrokePaper, public Paper::IStrokeSetupPaper,
-               public Paper::IPaintWindow, public IMaskOwner {
+               public Paper::IPaintWindow, public IMaskOwner, public ILineEngine2Paper {
 public:
     static constexpr int32_t kZoomStepCount = 17;
     static constexpr int32_t kZoomCacheCount = 8;
@@ -258,7 +259,12 @@ public:
     TPoint getLayerOfs(int32_t idx) const;
     void convLayerPosToVramPos(int32_t idx, TPoint& pos) const;
     void convVramPosToLayerPos(int32_t idx, TPoint& pos) const;
-    void convVramPosToLayerPos(int32_t idx, float& x, float& y) const;
+    void convVramPosToLayerPos(int32_t idx, float& x, float& y) const override;
+    CBlockVMTC* getLayerImage(int32_t idx) const override
+    {
+        const CLayerData* ld = getLayerData(idx);
+        return ld ? ld->imageTC : nullptr;
+    }
 
     // ---- composition ----
     void UpdateVRAM(bool grid, bool updateCache);

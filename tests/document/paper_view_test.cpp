@@ -76,7 +76,7 @@ TEST_F(PaperViewTest, ZoomCacheIndexAndSimpleZoom)
 
 // ---- composition against a plain per-pixel reference ----
 
-struct LayerSpec {
+struct LayerRecipe {
     TLayerMode mode;
     uint8_t trans;
     bool visible;
@@ -96,7 +96,7 @@ uint32_t layerPixel(uint32_t seed, int x, int y)
 // The canvas-colour path written out per pixel: groups by the opacity of the
 // latest layer at each shallower level, clipping groups composed on their base
 // and put through the base's mode.
-uint32_t referencePixel(const std::vector<LayerSpec>& ls, int x, int y, uint32_t canvas)
+uint32_t referencePixel(const std::vector<LayerRecipe>& ls, int x, int y, uint32_t canvas)
 {
     sBGRA out;
     out.all = canvas;
@@ -105,7 +105,7 @@ uint32_t referencePixel(const std::vector<LayerSpec>& ls, int x, int y, uint32_t
     for (int i = 0; i < n;) {
         int members = 0;
         while (i + members + 1 < n && ls[size_t(i + members + 1)].clip) ++members;
-        const LayerSpec& l = ls[size_t(i)];
+        const LayerRecipe& l = ls[size_t(i)];
         levelTrans[l.level] = l.trans;
         uint32_t e = l.visible ? l.trans : 0;
         for (int k = l.level - 1; k >= 0; --k) e = stdPaint::mul255(e, levelTrans[k]);
@@ -116,7 +116,7 @@ uint32_t referencePixel(const std::vector<LayerSpec>& ls, int x, int y, uint32_t
             for (int m = i + 1; m <= i + members; ++m) anyMember |= ls[size_t(m)].visible && ls[size_t(m)].trans > 0;
             if (members > 0 && anyMember) {
                 for (int m = i + 1; m <= i + members; ++m) {
-                    const LayerSpec& ml = ls[size_t(m)];
+                    const LayerRecipe& ml = ls[size_t(m)];
                     if (!ml.visible || ml.trans == 0) continue;
                     getLayerModeInfo(ml.mode)->fnPutA(&src, layerPixel(ml.seed, x, y), ml.trans);
                 }
@@ -128,11 +128,11 @@ uint32_t referencePixel(const std::vector<LayerSpec>& ls, int x, int y, uint32_t
     return out.all;
 }
 
-void buildLayers(TPaper& p, const std::vector<LayerSpec>& ls)
+void buildLayers(TPaper& p, const std::vector<LayerRecipe>& ls)
 {
     while (p.getLayerCount() > 0) p.DeleteLayer(0);
     for (size_t i = 0; i < ls.size(); ++i) {
-        const LayerSpec& l = ls[i];
+        const LayerRecipe& l = ls[i];
         ASSERT_EQ(p.CreateLayer(int32_t(i), l.mode, l.trans, l.visible), int32_t(i));
         CLayerData* ld = p.getLayerData(int32_t(i));
         ld->setGroupLevel(l.level);
@@ -145,7 +145,7 @@ void buildLayers(TPaper& p, const std::vector<LayerSpec>& ls)
 
 TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
 {
-    const std::vector<LayerSpec> ls = {
+    const std::vector<LayerRecipe> ls = {
         {LM_STD, 255, true, 0, false, 1},
         {LM_MUL, 200, true, 0, false, 2},      // clipping base
         {LM_SCR, 180, true, 0, true, 3},       //   clipped
@@ -331,6 +331,7 @@ TEST_F(PaperViewTest, RotatedViewShowsTheCanvasPointUnderEachWindowPixel)
 
 TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
 {
+    for (const TFraction zoom : {TFraction{3, 2}, TFraction{2, 3}, TFraction{1, 3}, TFraction{12, 1}})
     for (bool smooth : {false, true}) {
         for (bool canvasShown : {true, false}) {
             auto p = makePaper(40, 30, !canvasShown, false);
@@ -340,7 +341,7 @@ TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
             buildLayers(*p, {{LM_STD, 255, true, 0, false, 51}, {LM_STD, 255, true, 0, false, 52}});
             p->SetViewRotPoint(20, 15);
             p->SetViewDegree(15);
-            p->FDisplayFraction = TFraction{3, 2};
+            p->FDisplayFraction = zoom;
             p->UpdateVRAM(false, true);
             p->UpdateView(true);
             p->blitVRAM();
@@ -351,7 +352,8 @@ TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
             p->UpdateView(true);
             p->blitVRAM();
             EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(window.screen), part, 64))
-                << "smooth " << smooth << " canvas " << canvasShown;
+                << "zoom " << zoom.Numerator << "/" << zoom.Denominator << " smooth " << smooth << " canvas "
+                << canvasShown;
         }
     }
 }
