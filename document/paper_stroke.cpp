@@ -455,11 +455,11 @@ bool TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* stroke, IDrawWindow* han
 
 bool TPaper::strokeBegin(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo)
 {
+    // The draw procedure tells the oldest level from the second.
+    if (!isDrawProcNew()) return EventStrokeBeginOld(flow, stroke, x, y, p, undo);
     switch (actPaintLevel) {
-    case PAINT_LEVEL_zB1: return EventStrokeBeginOld(flow, stroke, x, y, p, undo);
-    case PAINT_LEVEL_zB2:
-        return isDrawProcNew() ? eventStrokeBegin(flow, stroke, x, y, p, undo)
-                               : EventStrokeBeginOld(flow, stroke, x, y, p, undo);
+    case PAINT_LEVEL_zB1:
+    case PAINT_LEVEL_zB2: return eventStrokeBegin(flow, stroke, x, y, p, undo);
     case PAINT_LEVEL_zB4: return eventStrokeBegin4(flow, stroke, x, y, p, undo);
     case PAINT_LEVEL_zB5: return eventStrokeBegin5(flow, stroke, x, y, p, undo);
     default: return false;
