@@ -430,6 +430,17 @@ public:
     // then the zoom caches and the window over it.
     void updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box, IDrawWindow* handle);
 
+    // ---- the document gradient ----
+    // Points in pixels, taken to 16.16 (fractions rounded to even); a point
+    // whose 16.16 form does not fit leaves the gradient as it was.
+    bool setGradation(const TPoint* p0, const TPoint* p1);
+    bool setGradation(const sFPos* p0, const sFPos* p1);
+    void setGradationFX(const TPoint& p0, const TPoint& p1);
+    // Takes the current colour group, then the kind, mapping, repeat mode and count.
+    bool setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep);
+    void dispatchDefaultGradType();
+    CColorSlotGroup* getCurGradColorGroup() const;
+
     // ---- undo ----
     // Makes the document undo manager when the paper has none (limits from
     // the profile); false when it cannot.

@@ -52,7 +52,9 @@ public:
 };
 
 struct TPaper::SPaperGlue {
-    explicit SPaperGlue(TPaper& p) : paperLink(p) {}
+    explicit SPaperGlue(TPaper& p) : owner(p), paperLink(p) {}
+
+    TPaper& owner;
 
     CPaperStrokeLink paperLink;
     CFlowTargetLink flowLink;

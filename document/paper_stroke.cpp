@@ -14,7 +14,13 @@
 
 // ---- the glue and its adapters ----
 
-void TPaper::SPaperGlueFree::operator()(SPaperGlue* g) const { delete g; }
+void TPaper::SPaperGlueFree::operator()(SPaperGlue* g) const
+{
+    // The shared pixel procedures must not keep reading a paper that is gone.
+    if (g && Paper::activeDrawWindow() == static_cast<const Paper::IPaintWindow*>(&g->owner))
+        Paper::setActiveDrawWindow(nullptr);
+    delete g;
+}
 
 TPaper::SPaperGlue& TPaper::glue()
 {
@@ -320,6 +326,7 @@ bool TPaper::addPoint(TFlowImage* flow, TStroke* stroke, float x, float y, float
 {
     SPaperGlue& g = glue();
     if (!g.nowStroking || !flow || !stroke) return false;
+    if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(p))) return false;
     if (undo && eventMngr) eventMngr->pushEventStrokeAdd(x, y, p);
     ++g.cntStroking;
     sBox box{};
@@ -650,4 +657,61 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
         const sRect r{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h};
         updateViewPart(handle, &r);
     }
+}
+
+// ---- the document gradient ----
+
+namespace {
+
+// v pixels in 16.16; false when that does not fit.
+bool toFX(double v, int32_t& fx)
+{
+    const double f = std::nearbyint(v * 65536.0);
+    if (!(f >= -2147483648.0 && f <= 2147483647.0)) return false;
+    fx = int32_t(f);
+    return true;
+}
+
+}  // namespace
+
+bool TPaper::setGradation(const TPoint* p0, const TPoint* p1)
+{
+    TPoint a{}, b{};
+    if (!p0 || !p1 || !toFX(p0->x, a.x) || !toFX(p0->y, a.y) || !toFX(p1->x, b.x) || !toFX(p1->y, b.y)) return false;
+    setGradationFX(a, b);
+    return true;
+}
+
+bool TPaper::setGradation(const sFPos* p0, const sFPos* p1)
+{
+    TPoint a{}, b{};
+    if (!p0 || !p1 || !toFX(p0->x, a.x) || !toFX(p0->y, a.y) || !toFX(p1->x, b.x) || !toFX(p1->y, b.y)) return false;
+    setGradationFX(a, b);
+    return true;
+}
+
+void TPaper::setGradationFX(const TPoint& p0, const TPoint& p1)
+{
+    if (m_grad) m_grad->setPos(p0, p1);
+}
+
+CColorSlotGroup* TPaper::getCurGradColorGroup() const
+{
+    // The player hands its colours over through the palette while it plays.
+    IToolPalette* t = paperServices::paperEnv().tool;
+    return t ? t->GetGradientSlots() : nullptr;
+}
+
+bool TPaper::setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep)
+{
+    if (!m_grad) return false;
+    m_grad->setGradGroup(getCurGradColorGroup());
+    return m_grad->setGradType(gt, gm, gr, rep);
+}
+
+void TPaper::dispatchDefaultGradType()
+{
+    SGradAttr a{};
+    gradate::initGradAttr(a);
+    setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
 }

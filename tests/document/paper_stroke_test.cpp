@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,6 +114,8 @@ protected:
     std::unique_ptr<TPaper> paper;
     std::unique_ptr<TFlowImage> flow;
 };
+
+std::pair<int32_t, int32_t> xy(const TPoint& p) { return {p.x, p.y}; }
 
 const std::vector<SStrokeData> kLine = {{8, 10, 1}, {20, 12, 1}, {32, 16, 0.8f}, {44, 20, 0.6f}, {50, 30, 1}};
 
@@ -418,6 +421,41 @@ TEST_F(PaperStrokeTest, OldestLevelUsesTheLayersOwnHistory)
     EXPECT_EQ(pixelsOf(flow->m_image), before);
     // Without a document history nothing is redone.
     EXPECT_FALSE(paper->eventLayerRedo(flow.get(), 0, r));
+}
+
+TEST_F(PaperStrokeTest, GradientPointsBecomeSixteenSixteen)
+{
+    makePaper(false);
+    TPoint p0{}, p1{};
+    const TPoint a{3, -2}, b{100, 40};
+    ASSERT_TRUE(paper->setGradation(&a, &b));
+    paper->getGradationFX(p0, p1);
+    EXPECT_EQ(xy(p0), (std::pair<int32_t, int32_t>{3 << 16, -(2 << 16)}));
+    EXPECT_EQ(xy(p1), (std::pair<int32_t, int32_t>{100 << 16, 40 << 16}));
+    // Fractions round to even; a point too far for 16.16 changes nothing.
+    const sFPos fa{0.5f / 65536.0f, 1.5f / 65536.0f}, fb{2.25f, -0.75f};
+    ASSERT_TRUE(paper->setGradation(&fa, &fb));
+    paper->getGradationFX(p0, p1);
+    EXPECT_EQ(xy(p0), (std::pair<int32_t, int32_t>{0, 2}));
+    EXPECT_EQ(xy(p1), (std::pair<int32_t, int32_t>{0x24000, -0xC000}));
+    const TPoint far{40000, 0};
+    const sFPos nan{std::numeric_limits<float>::quiet_NaN(), 0};
+    EXPECT_FALSE(paper->setGradation(&far, &b));
+    EXPECT_FALSE(paper->setGradation(&nan, &fb));
+    paper->getGradationFX(p0, p1);
+    EXPECT_EQ(xy(p1), (std::pair<int32_t, int32_t>{0x24000, -0xC000}));
+
+    EXPECT_TRUE(paper->setGradType(gtRot, gmReturn, grEndless, 3));
+    EXPECT_FALSE(paper->setGradType(gtRot, gmReturn, grEndless, 0));
+    evBrush::SGradAttr attr{};
+    paper->getGradType(attr);
+    EXPECT_EQ(int(attr.gradType), int(gtRot));
+    EXPECT_EQ(attr.gradRepCnt, 3);
+    paper->dispatchDefaultGradType();
+    paper->getGradType(attr);
+    EXPECT_EQ(int(attr.gradType), int(gtLinear));
+    EXPECT_EQ(int(attr.gradRep), int(grTimes));
+    EXPECT_EQ(attr.gradRepCnt, 1);
 }
 
 TEST_F(PaperStrokeTest, UndoCountSetsBothLimits)
