@@ -175,11 +175,15 @@ bool TPaper::refreshAfterStep(TFlowImage* flow, int32_t idx, sRect rect, udUpdat
 {
     IToolPalette* tool = paperServices::paperEnv().tool;
     if (ut & udutCanvas) {
-        // The canvas changed size: everything is composed again.
+        // The canvas changed: the work image and the view are made again
+        // (no per-layer preview refresh).
         if (flow) flow->changeSize(true);
         if (flow && isIndexValid(ActiveLayer())) setFlow(flow, ActiveLayer(), true);
         UpdateVRAM(false, true);
-        if (m_ownerDW) m_ownerDW->invalidate(false);
+        if (ut & udutAnts) {
+            if (m_ownerDW) m_ownerDW->invalidate(false);
+            if (m_undoView) m_undoView->remakeAnts();
+        }
         return true;
     }
     if (idx != ActiveLayer() && !(ut & udutNoActiveLayer) && isIndexValid(idx)) EventLayerActive(flow, idx);
@@ -196,6 +200,7 @@ bool TPaper::refreshAfterStep(TFlowImage* flow, int32_t idx, sRect rect, udUpdat
         }
     }
     if (ut & udutMask) {
+        if ((ut & udutAnts) && m_undoView) m_undoView->remakeAnts();
         if (ut & udutLayer) {
             ut &= ~udutMask;
         } else if (m_ownerDW) {

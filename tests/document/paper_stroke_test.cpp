@@ -423,6 +423,23 @@ TEST_F(PaperStrokeTest, OldestLevelUsesTheLayersOwnHistory)
     EXPECT_FALSE(paper->eventLayerRedo(flow.get(), 0, r));
 }
 
+TEST_F(PaperStrokeTest, AMaskAndLayerStepRefreshesMasksLayersAndTheView)
+{
+    makePaper(false);
+    CLayerData* ld = paper->getLayerData(0);
+    const TPoint pos = ld->viewPos;
+    // A layer-and-selection move by (2, 3), pushed before the move.
+    ASSERT_TRUE(paper->pushUndo(ld, UDATA(2), UDATA(3), udcnValueLayerSelectPos));
+    ld->viewPos = TPoint{pos.x - 2, pos.y - 3};
+    const int masks = palette.maskViews, layers = palette.layerViews, shown = window.repaints;
+    sRect r{};
+    ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+    EXPECT_EQ(xy(ld->viewPos), xy(pos));
+    EXPECT_GT(palette.maskViews, masks);
+    EXPECT_GT(palette.layerViews, layers);
+    EXPECT_GT(window.repaints, shown);
+}
+
 TEST_F(PaperStrokeTest, GradientPointsBecomeSixteenSixteen)
 {
     makePaper(false);
