@@ -325,7 +325,8 @@ bool TPaper::addPoint(TFlowImage* flow, TStroke* stroke, float x, float y, float
                       ePaintLevel lv)
 {
     SPaperGlue& g = glue();
-    if (!g.nowStroking || !flow || !stroke) return false;
+    // A sample for another level than the stroke began at is refused.
+    if (!g.nowStroking || !flow || !stroke || lv != g.strokeLevel) return false;
     if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(p))) return false;
     if (undo && eventMngr) eventMngr->pushEventStrokeAdd(x, y, p);
     ++g.cntStroking;
@@ -366,6 +367,8 @@ bool TPaper::endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, s
 {
     SPaperGlue& g = glue();
     if (!g.nowStroking || !flow || !stroke) return false;
+    // The stroke ends through the engine it began with.
+    lv = g.strokeLevel;
     const int32_t idx = stroke->m_drawLayer;
     if (lv == PAINT_LEVEL_zB4 && strokeMngr4) {
         strokeMngr4->getUpdateAllBox(box);
