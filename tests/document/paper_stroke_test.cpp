@@ -371,6 +371,13 @@ TEST_F(PaperStrokeTest, APenLiftIsAddedSmoothingLevelPlusOneTimes)
     const int shown = window.repaints;
     ASSERT_TRUE(paper->strokeAdd(flow.get(), st, 30, 30, 0.01f, &window, true));
     EXPECT_LE(window.repaints - shown, 1);
+    // A sample for another level is refused; the end goes through the
+    // stroke's own engine.
+    EXPECT_FALSE(paper->eventStrokeAdd4(flow.get(), st, 40, 30, 1, &window, true));
+    sBox b{};
+    EXPECT_TRUE(paper->eventStrokeEnd4(flow.get(), st, &window, b, true));
+    EXPECT_FALSE(paper->nowStroking());
+    EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 2);
 }
 
 TEST_F(PaperStrokeTest, HistoriesThatDisagreeAreReportedAndTheStepStands)
