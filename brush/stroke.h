@@ -193,6 +193,7 @@ private:
     uint32_t layerBgColor(int32_t layer) const;
     void selectAirMap(eAirMap kind, bool force);
     void setupPixelProcs();
+    bool switchProcFlag(bool& flag, bool sw, bool updt, bool marks);
 
     const IStrokePaper* m_paper = nullptr;  // the paper of the running stroke, not owned
 };
