@@ -257,26 +257,32 @@ TEST_F(PaperStrokeTest, ReplayWithoutUndoPaintsTheSameAndLeavesTheHistories)
     EXPECT_EQ(paper->undoMngrEx->getRedoCnt(), redo);
 }
 
-TEST_F(PaperStrokeTest, DegenerateStrokesStayOneUndoStep)
+TEST_F(PaperStrokeTest, DegenerateAndHostileStrokesStayOneUndoStep)
 {
-    // One sample, the same sample repeated, and a stroke wholly off the
-    // layer: each is one unit and one undo step that gives the layer back.
+    // One sample, the same sample repeated, a stroke wholly off the layer and
+    // samples far beyond any image: at every level each is one unit and one
+    // undo step that gives the layer back.
     const std::vector<std::vector<SStrokeData>> cases = {
         {{20, 20, 1}},
         {{20, 20, 1}, {20, 20, 1}, {20, 20, 1}},
         {{-400, -400, 1}, {-300, -420, 1}},
+        {{20, 20, 1}, {1e30f, 5, 1}, {-1e30f, 1e30f, 1}, {30, 30, 2}, {30, 31, -1}},
     };
-    for (const auto& c : cases) {
-        makePaper();
-        const std::vector<uint32_t> before = layerPixels();
-        const int32_t units = eventUnits();
-        paint(c, true);
-        EXPECT_EQ(eventUnits(), units + 1) << c.size();
-        EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 1);
-        sRect r{};
-        ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
-        EXPECT_EQ(layerPixels(), before);
-        EXPECT_EQ(eventUnits(), units);
+    for (ePaintLevel level : {PAINT_LEVEL_zB2, PAINT_LEVEL_zB4, PAINT_LEVEL_zB5}) {
+        main.level = level;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "level " << int(level) << " case " << i);
+            makePaper();
+            const std::vector<uint32_t> before = layerPixels();
+            const int32_t units = eventUnits();
+            paint(cases[i], true);
+            EXPECT_EQ(eventUnits(), units + 1);
+            EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 1);
+            sRect r{};
+            ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+            EXPECT_EQ(layerPixels(), before);
+            EXPECT_EQ(eventUnits(), units);
+        }
     }
 }
 
