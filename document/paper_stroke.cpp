@@ -502,8 +502,9 @@ bool TPaper::Draw(TFlowImage* flow, TStroke* stroke)
     SStrokeData a{}, b{};
     if (!stroke->getSD(a, 2) || !stroke->getSD(b, 1)) return false;
     if (stroke->m_penGamma != 0.0f) {
-        a.p = std::clamp(std::pow(a.p, stroke->m_penGamma), 0.0f, 1.0f);
-        b.p = std::clamp(std::pow(b.p, stroke->m_penGamma), 0.0f, 1.0f);
+        // A pressure outside 0..1 would make the power undefined.
+        a.p = std::clamp(std::pow(std::clamp(a.p, 0.0f, 1.0f), stroke->m_penGamma), 0.0f, 1.0f);
+        b.p = std::clamp(std::pow(std::clamp(b.p, 0.0f, 1.0f), stroke->m_penGamma), 0.0f, 1.0f);
     }
     stroke->DrawLine(a.x, a.y, a.p, b.x, b.y, b.p, flow->m_image, flow->m_alpha, stroke->m_drawLayer);
     return true;
