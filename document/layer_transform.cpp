@@ -311,6 +311,7 @@ std::unique_ptr<CLayerData> makeMovedLayer(CLayerData& ld, const sSize& size, co
     ld.imageTC->shrinkMemory();
     nl->imageTC->copyArea(ld.imageTC, dpos, exUtils::sizeToBox(ld.imageTC->imageSize));
     nl->updatePreview();
+    nl->imageTC->shrinkMemory();
     if (mode > 0) {
         CLayerData* fit = makeRefitLayer(paperSize, nl.get());
         if (!fit) return nullptr;
