@@ -45,9 +45,16 @@ TEST(LayerTransform, RotateByZeroReproducesThePixels)
 {
     auto ld = ltfix::patterned(70, 45, {3, 5}, {60, 40});
     auto nl = layer2::makeRotatedLayer({60, 40}, *ld, 0.0f);
-    ASSERT_NE(nl, nullptr);
+    auto weighted = layer2::makeRotatedLayer2({60, 40}, *ld, 0.0f);
+    ASSERT_TRUE(nl && weighted);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x) ASSERT_EQ(atPaper(*nl, x, y), atPaper(*ld, x, y)) << x << "," << y;
+        for (int x = 0; x < 60; ++x) {
+            const uint32_t want = atPaper(*ld, x, y);
+            ASSERT_EQ(atPaper(*nl, x, y), want) << x << "," << y;
+            // the alpha-weighted form keeps opaque pixels and every alpha
+            if (want >> 24 == 255) ASSERT_EQ(atPaper(*weighted, x, y), want) << x << "," << y;
+            ASSERT_EQ(atPaper(*weighted, x, y) >> 24, want >> 24);
+        }
 }
 
 TEST(LayerTransform, FreeRotationByRightAnglesMatchesTheExactTurns)
