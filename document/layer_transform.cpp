@@ -104,16 +104,15 @@ struct Turn {
     }
 };
 
-// Bilinear weights of the pixel at the truncated position and of the next.
+// Bilinear weights of the pixel at the whole part of p and of the next. The
+// whole part is the floor: truncating toward zero would, left of and above
+// the image (p < 0), weigh the pixel one step too far right or down and grow
+// the turned layer a ghost row and column. For p >= 0 both agree.
 void axisWeights(int64_t p, int64_t& ip, fixp& w0)
 {
-    ip = p / 65536;
-    if ((p & 0xFFFF) == 0) {
-        w0 = 65536;
-        return;
-    }
-    const int64_t q = ((p >> 16) + 1) << 16;
-    w0 = fixp(q - p);
+    ip = p >> 16;
+    const int64_t frac = p & 0xFFFF;
+    w0 = frac == 0 ? 65536 : fixp(65536 - frac);
 }
 
 uint32_t clampSum(int64_t v) { return uint32_t(std::clamp<int64_t>(v, 0, 0xFF0000) >> 16); }
@@ -160,52 +159,79 @@ std::unique_ptr<CLayerData> rotateLayer(const sSize& paperSize, CLayerData& ld, 
     const Turn back{-fwd.s, fwd.c};
     const int64_t Dx = X0 * 65536 + cx, Dy = Y0 * 65536 + cy;
     const int64_t Sx = int64_t(ld.viewPos.x) * 65536 + cx, Sy = int64_t(ld.viewPos.y) * 65536 + cy;
-    auto px = [&](int64_t x, int64_t y) {
-        return src->getColor2(sat32(x), sat32(y));
+    auto px = [&](int64_t x, int64_t y) { return src->getColor2(sat32(x), sat32(y)); };
+    // The source point of destination pixel (x, y). dx >> 8 steps by exactly
+    // 256 per pixel, so the map is affine on whole pixels.
+    auto sourceOf = [&](int32_t x, int32_t y, int64_t& sx, int64_t& sy) {
+        int64_t tx, ty;
+        back.apply(int64_t(x) * 65536 - Dx + 32768, int64_t(y) * 65536 - Dy + 32768, tx, ty);
+        sx = Sx + tx - 32768;
+        sy = Sy + ty - 32768;
     };
-    for (int32_t y = 0; y < int32_t(NH); ++y) {
-        const int64_t dy = int64_t(y) * 65536 - Dy + 32768;
-        for (int32_t x = 0; x < int32_t(NW); ++x) {
-            const int64_t dx = int64_t(x) * 65536 - Dx + 32768;
-            int64_t tx, ty;
-            back.apply(dx, dy, tx, ty);
-            int64_t ix, iy;
-            fixp wx0, wy0;
-            axisWeights(Sx + tx - 32768, ix, wx0);
-            axisWeights(Sy + ty - 32768, iy, wy0);
-            const fixp wx1 = 65536 - wx0, wy1 = 65536 - wy0;
-            const int64_t w[4] = {exUtils::fixMul(wx0, wy0), exUtils::fixMul(wx1, wy0), exUtils::fixMul(wx0, wy1), 0};
-            const int64_t w3 = 65536 - w[0] - w[1] - w[2];
-            const uint32_t c[4] = {px(ix, iy), px(ix + 1, iy), px(ix, iy + 1), px(ix + 1, iy + 1)};
-            const int64_t wt[4] = {w[0], w[1], w[2], w3};
-            uint32_t out;
-            if constexpr (!Weighted) {
-                int64_t sum[4] = {0, 0, 0, 0};
-                for (int k = 0; k < 4; ++k)
-                    for (int ch = 0; ch < 4; ++ch) sum[ch] += int64_t((c[k] >> (ch * 8)) & 255) * wt[k];
-                out = clampSum(sum[0]) | clampSum(sum[1]) << 8 | clampSum(sum[2]) << 16 | clampSum(sum[3]) << 24;
-            } else {
-                int64_t sum[3] = {0, 0, 0}, asum = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const uint32_t a = c[k] >> 24;
-                    const float fa = float(a) / 255.0f;
-                    for (int ch = 0; ch < 3; ++ch)
-                        sum[ch] += int64_t(float((c[k] >> (ch * 8)) & 255) * fa) * wt[k];
-                    asum += int64_t(a) * wt[k];
-                }
-                uint32_t col[3];
-                for (int ch = 0; ch < 3; ++ch) {
-                    if (asum != 0) {
-                        const float v = float(sum[ch]) / float(asum) * 255.0f;
-                        col[ch] = uint32_t(std::clamp<int64_t>(int64_t(v), 0, 255));
-                    } else {
-                        col[ch] = clampSum(sum[ch]);
-                    }
-                }
-                out = col[0] | col[1] << 8 | col[2] << 16 | clampSum(asum) << 24;
+    auto samplePixel = [&](int32_t x, int32_t y) -> uint32_t {
+        int64_t sx, sy, ix, iy;
+        sourceOf(x, y, sx, sy);
+        fixp wx0, wy0;
+        axisWeights(sx, ix, wx0);
+        axisWeights(sy, iy, wy0);
+        const fixp wx1 = 65536 - wx0, wy1 = 65536 - wy0;
+        int64_t wt[4] = {exUtils::fixMul(wx0, wy0), exUtils::fixMul(wx1, wy0), exUtils::fixMul(wx0, wy1), 0};
+        wt[3] = 65536 - wt[0] - wt[1] - wt[2];
+        const uint32_t c[4] = {px(ix, iy), px(ix + 1, iy), px(ix, iy + 1), px(ix + 1, iy + 1)};
+        if constexpr (!Weighted) {
+            int64_t sum[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 4; ++k)
+                for (int ch = 0; ch < 4; ++ch) sum[ch] += int64_t((c[k] >> (ch * 8)) & 255) * wt[k];
+            return clampSum(sum[0]) | clampSum(sum[1]) << 8 | clampSum(sum[2]) << 16 | clampSum(sum[3]) << 24;
+        } else {
+            int64_t sum[3] = {0, 0, 0}, asum = 0;
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t a = c[k] >> 24;
+                const float fa = float(a) / 255.0f;
+                for (int ch = 0; ch < 3; ++ch) sum[ch] += int64_t(float((c[k] >> (ch * 8)) & 255) * fa) * wt[k];
+                asum += int64_t(a) * wt[k];
             }
-            // Untouched blank areas stay uniform blocks.
-            if (dst->getColor(x, y) != out) dst->setPixel(x, y, out);
+            uint32_t col[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                if (asum != 0) {
+                    const float v = float(sum[ch]) / float(asum) * 255.0f;
+                    col[ch] = uint32_t(std::clamp<int64_t>(int64_t(v), 0, 255));
+                } else {
+                    col[ch] = clampSum(sum[ch]);
+                }
+            }
+            return col[0] | col[1] << 8 | col[2] << 16 | clampSum(asum) << 24;
+        }
+    };
+    // Every sample reads only pixels outside the source when its point lies
+    // at or beyond one edge (the pixel left of -1 included): such a sample is
+    // the outside colour itself, or transparent black when weighted.
+    const int64_t farX = int64_t(src->imageSize.x) * 65536, farY = int64_t(src->imageSize.y) * 65536;
+    const uint32_t outside = Weighted ? 0u : src->initColor.all;
+    const int32_t unit = dst->BLOCK_UNIT;
+    for (int32_t by = 0; by < int32_t(NH); by += unit) {
+        const int32_t bh = std::min<int32_t>(unit, int32_t(NH) - by);
+        for (int32_t bx = 0; bx < int32_t(NW); bx += unit) {
+            const int32_t bw = std::min<int32_t>(unit, int32_t(NW) - bx);
+            int64_t cxs[4], cys[4];
+            for (int k = 0; k < 4; ++k) sourceOf(bx + ((k & 1) ? bw - 1 : 0), by + ((k & 2) ? bh - 1 : 0), cxs[k], cys[k]);
+            auto all = [](const int64_t* v, auto pred) { return pred(v[0]) && pred(v[1]) && pred(v[2]) && pred(v[3]); };
+            const bool away = all(cxs, [](int64_t v) { return v <= -2 * 65536; }) ||
+                              all(cxs, [&](int64_t v) { return v >= farX; }) ||
+                              all(cys, [](int64_t v) { return v <= -2 * 65536; }) ||
+                              all(cys, [&](int64_t v) { return v >= farY; });
+            if (away) {
+                // A whole uncommitted block only takes the value.
+                if (dst->getColor(bx, by) != outside || dst->seekBlock(bx, by, false)->commit)
+                    dst->maskImage(sBox{{{bx, by, bw, bh}}}, 0xFFFFFFFFu, outside);
+                continue;
+            }
+            for (int32_t y = by; y < by + bh; ++y)
+                for (int32_t x = bx; x < bx + bw; ++x) {
+                    const uint32_t out = samplePixel(x, y);
+                    // Untouched blank areas stay uniform blocks.
+                    if (dst->getColor(x, y) != out) dst->setPixel(x, y, out);
+                }
         }
     }
     nl->copyAttr(ld);

@@ -91,6 +91,24 @@ TEST(LayerTransform, FreeRotationGrowsTheImageToHoldTheTurnedLayer)
     }
 }
 
+TEST(LayerTransform, FreeRotationReadsOutsideTheImageAsItsInitialColour)
+{
+    // A 40 x 40 layer in the middle of a 200 x 200 paper, and the same content
+    // on a paper-sized image: the turned pixels agree everywhere on the paper.
+    auto small = ltfix::patterned(40, 40, {-80, -80}, {200, 200});
+    auto padded = std::make_unique<CLayerData>(2, false);
+    ASSERT_TRUE(padded->createLayer(200, 200, LM_STD));
+    padded->imageTC->copyArea(small->imageTC, {80, 80}, testsupport::box(0, 0, 40, 40));
+    for (auto make : {layer2::makeRotatedLayer, layer2::makeRotatedLayer2}) {
+        auto a = make({200, 200}, *small, 30.0f);
+        auto b = make({200, 200}, *padded, 30.0f);
+        ASSERT_TRUE(a && b);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) ASSERT_EQ(atPaper(*a, x, y), atPaper(*b, x, y)) << x << "," << y;
+        EXPECT_NE(atPaper(*a, 100, 100) >> 24, 0u);
+    }
+}
+
 TEST(LayerTransform, AlphaWeightedRotationIgnoresTheColourOfTransparentPixels)
 {
     // Half a pixel between opaque red and transparent green: the plain turn
