@@ -1,5 +1,7 @@
 #include "document/layer_transform.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "document/scale_layer_image.h"
@@ -88,6 +90,12 @@ TEST(LayerTransform, FreeRotationGrowsTheImageToHoldTheTurnedLayer)
         // the centre keeps its colour family, the corners of the new image are empty
         EXPECT_EQ(nl->imageTC->getColor(0, 0) >> 24, 0u);
         EXPECT_NE(atPaper(*nl, 20, 20) >> 24, 0u);
+    }
+    // angles from a file: no crash, never smaller than the paper
+    for (float deg : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f, -720.0f}) {
+        auto nl = layer2::makeRotatedLayer({40, 40}, *ld, deg);
+        ASSERT_NE(nl, nullptr) << deg;
+        EXPECT_GE(nl->imageTC->imageSize.x, 40);
     }
 }
 
