@@ -41,8 +41,8 @@ void CPaperStrokeLink::convVramPosToLayerPos(int32_t idx, float& x, float& y) co
 void CPaperStrokeLink::convLayerPosToVramPos(int32_t idx, TPoint& pos) const { paper.convLayerPosToVramPos(idx, pos); }
 bool CPaperStrokeLink::isEventPlaying() const { return paper.eventPlaying(); }
 uint8_t CPaperStrokeLink::eventFileVersion() const { return paper.eventMngr ? paper.eventMngr->fileVersion : 0; }
-// A nib handed out by someone else than the nib presets (a stand-in) has no
-// picture for the renderers: none.
+// The active nib as the renderers take it; a stand-in that is not a nib
+// preset object gives none.
 CPenShapeObj* CPaperStrokeLink::GetActivePenShapeObj() const
 {
     return dynamic_cast<CPenShapeObj*>(paper.GetActivePenShapeObj());
