@@ -392,6 +392,10 @@ public:
     void resetStrokeManagers();
     void dispatchStrokeMngr(bool act);
     void syncStroke();
+    // Modes below LM_STD make layer idx wholly opaque (the oldest level has
+    // no separate mask for them).
+    void setOldMaskMode(int32_t idx, int lm);
+    // On a level-1 paper: setOldMaskMode, and true.
     bool chkOldMaskMode(int32_t idx, int lm);
 
     // ---- strokes (x, y in paper pixels; undo: record and push undo data) ----
@@ -425,6 +429,13 @@ public:
     bool effectAlphaPaint(TFlowImage* flow, TStroke* stroke, const sBox& box);
     bool flowBltAlphaStd(TFlowImage* flow, TStroke* stroke, const sBox& box);
     bool flowBltAlphaBlur2(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    // As flowBltAlphaStd with the layer mode's neutral colour; the alpha is
+    // erased unless the stroke protects transparency.
+    bool flowBltAlphaEraseMask(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    // The work-alpha write-back of levels 1 and 2 (by draw mode) and of
+    // levels 4 and 5 (by the renderer's mode).
+    bool flowBltAlphaZB2(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    bool flowBltAlphaZB4(TFlowImage* flow, TStroke* stroke, const sBox& box);
     int getStrokeLM(const TStroke* stroke) const;
     // Recomposes a paper box with the work image standing in for its layer,
     // then the zoom caches and the window over it.

@@ -6,11 +6,13 @@
 #include <cmath>
 
 #include "brush/ex_paint2.h"
+#include "brush/pen_shape_obj.h"
 #include "document/layer_mode.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
 #include "document/paper_glue.h"
 #include "raster/channel.h"
+#include "raster/paper_pixel.h"
 
 // ---- the glue and its adapters ----
 
@@ -39,9 +41,12 @@ void CPaperStrokeLink::convVramPosToLayerPos(int32_t idx, float& x, float& y) co
 void CPaperStrokeLink::convLayerPosToVramPos(int32_t idx, TPoint& pos) const { paper.convLayerPosToVramPos(idx, pos); }
 bool CPaperStrokeLink::isEventPlaying() const { return paper.eventPlaying(); }
 uint8_t CPaperStrokeLink::eventFileVersion() const { return paper.eventMngr ? paper.eventMngr->fileVersion : 0; }
-// The palette hands out nib presets through its own interface, which the
-// fourth-generation renderer cannot take; the renderer keeps its own nib.
-CPenShapeObj* CPaperStrokeLink::GetActivePenShapeObj() const { return nullptr; }
+// The active nib as the renderers take it; a stand-in that is not a nib
+// preset object gives none.
+CPenShapeObj* CPaperStrokeLink::GetActivePenShapeObj() const
+{
+    return dynamic_cast<CPenShapeObj*>(paper.GetActivePenShapeObj());
+}
 CBlockVMTC* CPaperStrokeLink::getLayerImage(int32_t idx) const
 {
     CLayerData* ld = paper.getLayerData(idx);
@@ -239,13 +244,16 @@ void TPaper::syncStroke()
     if (strokeMngr5) strokeMngr5->syncStroke();
 }
 
+void TPaper::setOldMaskMode(int32_t idx, int lm)
+{
+    if (lm < 0 || lm >= LM_STD) return;
+    if (CLayerData* ld = getLayerData(idx)) ld->fillAlpha(255);
+}
+
 bool TPaper::chkOldMaskMode(int32_t idx, int lm)
 {
     if (isDrawProcNew()) return false;
-    // Level-1 layers carry no separate mask: the modes below LM_STD paint
-    // through the whole layer already.
-    (void)idx;
-    (void)lm;
+    setOldMaskMode(idx, lm);
     return true;
 }
 
@@ -300,11 +308,16 @@ bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, fl
     } else {
         g.flowLink.flow = flow;
         const SStrokeData sd{x, y, p};
+        // A live stroke paints with the palette's nib (a replay takes the
+        // player's inside start); without one the renderer keeps its own.
+        CPenShapeObj* nib = eventPlaying() ? nullptr : g.paperLink.GetActivePenShapeObj();
         if (lv == PAINT_LEVEL_zB4) {
+            if (nib) render->setPenShapeObj(nib, false, false, false);
             strokeMngr4->setRender(render);
             strokeMngr4->reset(idx, &g.flowLink, &g.paperLink, stroke);
             if (!strokeMngr4->start(&sd)) return false;
         } else {
+            if (nib) render5->setPenShapeObj(nib, false, false, false);
             strokeMngr5->setRender(render5);
             strokeMngr5->reset(idx, &g.flowLink, &g.paperLink, stroke);
             if (!strokeMngr5->start(&sd)) return false;
@@ -560,9 +573,32 @@ bool TPaper::isUsingAlphaPaint(const TStroke* stroke) const
 bool TPaper::effectAlphaPaint(TFlowImage* flow, TStroke* stroke, const sBox& box)
 {
     if (!isUsingAlphaPaint(stroke)) return false;
-    if (actPaintLevel >= PAINT_LEVEL_zB4 || stroke->m_drawMode == DM_PEN) return flowBltAlphaStd(flow, stroke, box);
+    if (actPaintLevel >= PAINT_LEVEL_zB4) return flowBltAlphaZB4(flow, stroke, box);
+    return flowBltAlphaZB2(flow, stroke, box);
+}
+
+bool TPaper::flowBltAlphaZB2(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    if (!stroke) return false;
+    if (stroke->m_drawMode == DM_PEN) return flowBltAlphaStd(flow, stroke, box);
     if (stroke->m_drawMode == DM_BLUR2) return flowBltAlphaBlur2(flow, stroke, box);
     return false;
+}
+
+bool TPaper::flowBltAlphaZB4(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    // An eraser whose dabs went to the work alpha erases through it rather
+    // than laying the stroke colour.
+    uint8_t mode = PRMODE_Std;
+    if (actPaintLevel == PAINT_LEVEL_zB5) {
+        if (const CPenRender5* r = activeRender5(*this)) mode = r->FRenderAttr.renderMode;
+    } else if (const IDabRender4* r = activeDabRender(*this)) {
+        SPenRenderAttr a{};
+        r->getRenderAttr(a);
+        mode = a.renderMode;
+    }
+    if (mode == PRMODE_Erase) return flowBltAlphaEraseMask(flow, stroke, box);
+    return flowBltAlphaStd(flow, stroke, box);
 }
 
 bool TPaper::flowBltAlphaStd(TFlowImage* flow, TStroke* stroke, const sBox& box)
@@ -580,6 +616,21 @@ bool TPaper::flowBltAlphaStd(TFlowImage* flow, TStroke* stroke, const sBox& box)
                                            Paper::fnPutBase);
     }
     return exPaint2::bltAlphaColor(flow->m_image, flow->m_alpha, TPoint{b.x, b.y}, op, stroke->m_drawColor, b);
+}
+
+bool TPaper::flowBltAlphaEraseMask(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    if (!flow || !stroke) return false;
+    CLayerData* ld = getLayerData(stroke->m_drawLayer);
+    if (!ld || !ld->imageTC || boxEmpty(box)) return false;
+    sBox b = box;
+    if (!flow->m_image.clipping(b)) return false;
+    ld->imageTC->bltTo(&flow->m_image, TPoint{b.x, b.y}, b, 255, false);
+    // Under transparency protection the neutral colour is painted instead.
+    Paper::CPixelProcSaver<fptrPixelPut4core> keep(Paper::fnPutBase);
+    if (!stroke->m_bProtectMask) Paper::fnPutBase = Paper::alphaErase;
+    return exPaint2::bltAlphaColor(flow->m_image, flow->m_alpha, TPoint{b.x, b.y}, stroke->OpaqueDWORD(),
+                                   getLayerModeBgColor(ld->mode), b);
 }
 
 bool TPaper::flowBltAlphaBlur2(TFlowImage* flow, TStroke* stroke, const sBox& box)

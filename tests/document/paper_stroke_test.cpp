@@ -9,6 +9,7 @@
 
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
+#include "brush/pen_shape_obj.h"
 #include "brush/stroke_mngr5.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
@@ -52,6 +53,13 @@ public:
     CPenRender5 render5{&stroke};
     bool withRender = true;
     uint8_t level = PAINT_LEVEL_zB5;
+};
+
+// A palette whose current nib the test chooses.
+class NibPalette : public HeadlessPalette {
+public:
+    IPenShapeObj* GetPenNibObj() override { return nib; }
+    IPenShapeObj* nib = nullptr;
 };
 
 // Counts the view repaints while painting.
@@ -108,7 +116,7 @@ protected:
 
     SPaperEnv saved;
     PaintMain main;
-    HeadlessPalette palette;
+    NibPalette palette;
     FixedProfile profile;
     CountingWindow window{sSize{64, 48}};
     std::unique_ptr<TPaper> paper;
@@ -502,4 +510,129 @@ TEST_F(PaperStrokeTest, UndoCountSetsBothLimits)
     paper->disposeUndoAll();
     EXPECT_FALSE(paper->CanLayerUndo(0));
     EXPECT_FALSE(paper->canLayerRedo(0));
+}
+
+TEST_F(PaperStrokeTest, OldMaskModeMakesTheLowModesOpaqueOnTheOldestLevelOnly)
+{
+    struct Case {
+        bool oldest;
+        int lm;
+        bool answer;
+        uint32_t alpha;
+    };
+    for (const Case& c : {Case{true, LM_MUL, true, 255}, Case{true, LM_ADD, true, 255}, Case{true, LM_SUB, true, 255},
+                          Case{true, LM_STD, true, 0}, Case{true, -1, true, 0}, Case{false, LM_MUL, false, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "oldest " << c.oldest << " mode " << c.lm);
+        makePaper(false);
+        if (c.oldest) paper->setDrawProcOld();
+        CLayerData* ld = paper->getLayerData(0);
+        ld->fillAlpha(0);
+        EXPECT_EQ(paper->chkOldMaskMode(0, c.lm), c.answer);
+        EXPECT_EQ(ld->imageTC->getColor(5, 7) >> 24, c.alpha);
+        EXPECT_EQ(ld->imageTC->getColor(63, 47) >> 24, c.alpha);
+        // A layer that is not there is passed over.
+        paper->setOldMaskMode(9, LM_MUL);
+    }
+}
+
+TEST_F(PaperStrokeTest, ErasingThroughTheWorkAlphaClearsAlphaOrPaintsTheNeutralColour)
+{
+    const uint32_t neutral = getLayerModeBgColor(LM_MUL) & 0xFFFFFFu;
+    for (bool protect : {false, true}) {
+        SCOPED_TRACE(protect);
+        makePaper(false);
+        CLayerData* ld = paper->getLayerData(0);
+        ld->mode = LM_MUL;
+        ld->imageTC->fillImageAll(0xFF204060u);
+        ASSERT_TRUE(paper->setFlow(flow.get(), 0, true));
+        ld->maskProtected = protect;  // the stroke follows its layer at setup
+        Paper::setupStrokeProcs(main.stroke, paper.get());
+        ASSERT_EQ(main.stroke.m_bProtectMask, protect);
+        const fptrPixelPut4core put = Paper::fnPutBase;
+        // Stale work pixels are replaced by the layer's before the erase.
+        flow->m_image.fillBox(0, 0, 64, 48, 0xFF00FF00u);
+        flow->m_alpha.fillBox(10, 10, 8, 8, 255);
+        flow->m_alpha.fillBox(20, 10, 4, 4, 128);
+        ASSERT_TRUE(paper->flowBltAlphaEraseMask(flow.get(), &main.stroke, sBox{.x = 0, .y = 0, .w = 40, .h = 30}));
+        EXPECT_EQ(Paper::fnPutBase, put);
+        EXPECT_EQ(flow->m_image.getColor(30, 25), 0xFF204060u);
+        EXPECT_EQ(flow->m_image.getColor(50, 40), 0xFF00FF00u);  // outside the box
+        if (protect) {
+            EXPECT_EQ(flow->m_image.getColor(12, 12), 0xFF000000u | neutral);
+            EXPECT_EQ(flow->m_image.getColor(21, 11) >> 24, 255u);
+            EXPECT_NE(flow->m_image.getColor(21, 11), 0xFF204060u);
+        } else {
+            EXPECT_EQ(flow->m_image.getColor(12, 12), 0x00204060u);
+            EXPECT_EQ(flow->m_image.getColor(21, 11), 0x7F204060u);
+        }
+        EXPECT_FALSE(paper->flowBltAlphaEraseMask(flow.get(), &main.stroke, sBox{.x = 0, .y = 0, .w = 0, .h = 5}));
+    }
+}
+
+TEST_F(PaperStrokeTest, AnEraserWhoseDabsGoToTheWorkAlphaErasesTheLayer)
+{
+    for (ePaintLevel level : {PAINT_LEVEL_zB4, PAINT_LEVEL_zB5}) {
+        SCOPED_TRACE(int(level));
+        main.level = level;
+        makePaper();
+        SPenRenderAttr attr{};
+        attr.renderMode = PRMODE_Erase;
+        attr.renderType = level == PAINT_LEVEL_zB5 ? 17 : 1;
+        main.render.changeRenderAttr(&attr, 7);
+        main.render5.changeRenderAttr(&attr, 7);
+        const std::vector<uint32_t> before = layerPixels();
+        paint(kLine, true);
+        // Transparent along the line, the colour left as it was; untouched elsewhere.
+        const uint32_t on = paper->getLayerData(0)->imageTC->getColor(20, 12);
+        EXPECT_LT(on >> 24, 128u);
+        EXPECT_EQ(on & 0xFFFFFFu, 0xFFFFFFu);
+        EXPECT_EQ(paper->getLayerData(0)->imageTC->getColor(60, 44), 0xFFFFFFFFu);
+        EXPECT_EQ(flow->m_alpha.getColor(20, 12), 0);
+        sRect r{};
+        ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
+        EXPECT_EQ(layerPixels(), before);
+        attr = SPenRenderAttr{};
+        main.render.changeRenderAttr(&attr, 7);
+        main.render5.changeRenderAttr(&attr, 7);
+    }
+}
+
+TEST_F(PaperStrokeTest, LiveStrokesPaintWithThePalettesImageNib)
+{
+    // A nib whose ink is its left half only: a vertical line painted with it
+    // lies left of its path, one painted with the computed round nib on both sides.
+    TChannel pic(24, 24);
+    pic.fillBox(0, 0, 24, 24, 255);
+    pic.fillBox(0, 0, 12, 24, 0);
+    CPenShapeObj imageNib;
+    ASSERT_TRUE(imageNib.setImage(&pic, true));
+    CPenShapeObj roundNib;
+    const std::vector<SStrokeData> down = {{32, 8, 1}, {32, 16, 1}, {32, 24, 1}, {32, 32, 1}, {32, 40, 1}};
+    // Pixels changed left and right of the path, row 24.
+    auto sides = [&](IPenShapeObj* nib) {
+        palette.nib = nib;
+        makePaper();
+        const std::vector<uint32_t> before = layerPixels();
+        paint(down, true);
+        const std::vector<uint32_t> after = layerPixels();
+        int left = 0, right = 0;
+        for (int32_t x = 0; x < 64; ++x) {
+            const size_t i = size_t(24 * 64 + x);
+            if (after[i] == before[i]) continue;
+            (x < 32 ? left : right) += 1;
+        }
+        return std::pair<int, int>{left, right};
+    };
+    for (ePaintLevel level : {PAINT_LEVEL_zB4, PAINT_LEVEL_zB5}) {
+        SCOPED_TRACE(int(level));
+        main.level = level;
+        const auto [l0, r0] = sides(nullptr);
+        EXPECT_GT(l0, 0);
+        EXPECT_NEAR(l0, r0, 1);
+        const auto [l1, r1] = sides(&imageNib);
+        EXPECT_GT(l1, 0);
+        EXPECT_LT(r1 * 3, l1) << l1 << " " << r1;
+        // A standard nib from the palette takes the picture away again.
+        EXPECT_EQ(sides(&roundNib), (std::pair<int, int>{l0, r0}));
+    }
 }
