@@ -342,9 +342,10 @@ std::string nameFrom8Bit(const std::vector<uint8_t>& raw)
     return toneFile::utf16ToUtf8(w);
 }
 
-// Reads one LPAT record (after its chunk head) and its image chunk, and
-// appends the pattern. consumed gets the image chunk's bytes.
-int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t& consumed)
+// Reads one LPAT record (after its chunk head) and its image chunk into a new
+// pattern. consumed gets the image chunk's bytes.
+int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t& consumed,
+                std::unique_ptr<CPatObj>& out)
 {
     consumed = 0;
     if (len < uint32_t(kRecordLen)) return kErrChunkShort;
@@ -375,9 +376,8 @@ int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t
     int err = toneFile::readImageChunk8(s, left, d, ch, consumed);
     if (err) return err;
 
-    int32_t idx;
     if (kind == 0) {
-        idx = mngr.appendPattern(ch, zoom, &ofs);
+        out = mngr.createPattern(ch, zoom, &ofs);
     } else {
         SToneAttr attr;
         tone::initToneAttr(attr);
@@ -389,16 +389,16 @@ int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t
         attr.band = int32_t(get32(r + 60));
         attr.genName = (flags & 1) != 0;
         attr.name = name;
-        idx = mngr.appendTone(attr, false, &ch);
-        if (CPatObj* p = mngr.getPattern(idx)) {
-            p->ofs = ofs;
-            p->zoom = zoom;
+        // Keeps the stored image; the generator is built when it is needed.
+        out = mngr.createTone(attr, false, &ch);
+        if (out) {
+            out->ofs = ofs;
+            out->zoom = zoom;
         }
     }
-    CPatObj* p = mngr.getPattern(idx);
-    if (!p) return kErrAppend;
-    p->setName(name);
-    p->Fnega = (flags & 2) != 0;
+    if (!out) return kErrAppend;
+    out->setName(name);
+    out->Fnega = (flags & 2) != 0;
     return 0;
 }
 
@@ -458,7 +458,8 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
     const int32_t cur = get16(head + 14);
     if (count == 0) return kErrEmpty;
 
-    if (!append) mngr.reset();
+    // Patterns are collected first: a file that fails leaves the set as it was.
+    std::vector<std::unique_ptr<CPatObj>> got;
     int64_t left = fileSize - int64_t(sizeof head);
     int32_t read = 0;
     while (read < count && left > 0) {
@@ -469,8 +470,10 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
         const int64_t chunkStart = s->Position();
         int64_t image = 0;
         if (checkChunkTag(ch, "LPAT") == 0) {
-            int err = readPattern(*s, mngr, len, left - 8 - len, image);
+            std::unique_ptr<CPatObj> pat;
+            int err = readPattern(*s, mngr, len, left - 8 - len, image, pat);
             if (err) return err;
+            got.push_back(std::move(pat));
             ++read;
         }
         // Whatever the record did not read is passed over.
@@ -478,6 +481,8 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
         left -= 8 + int64_t(len) + image;
     }
     if (read == 0) return kErrEmpty;
+    if (!append) mngr.reset();
+    for (auto& p : got) mngr.appendPattern(std::move(p));
     if (!append) {
         mngr.setCurPat(cur);
         mngr.setLastPath(path);
