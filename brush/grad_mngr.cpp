@@ -116,6 +116,8 @@ bool CGradMngr::useSpecialIndex(bool sw)
     } else if (!hasSpecialGrad()) {
         items.insert(items.begin(), makeSpecialGrad(profileAttr()));
         specialIdx = 0;
+        // The same gradient stays current, one place further on.
+        if (gradIdx >= 0) ++gradIdx;
     }
     return true;
 }

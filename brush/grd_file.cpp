@@ -179,7 +179,7 @@ int readGradBody(TStream& stream, int64_t start, CColorSlotGroup& crsg, SGradAtt
     a.gradType = eGradType(std::min<uint16_t>(h.gradType, gtMaxNum - 1));
     a.gradMap = eGradMap(std::min<uint16_t>(h.gradMap, gmMaxNum - 1));
     a.gradRep = eGradRep(std::min<uint16_t>(h.gradRep, grMaxNum - 1));
-    a.gradRepCnt = h.gradRepCnt;
+    a.gradRepCnt = std::max<int32_t>(h.gradRepCnt, 1);  // a count of 0 repeats nothing
 
     crsg.reset(16);
     crsg.setName(name);

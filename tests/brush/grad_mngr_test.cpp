@@ -72,6 +72,21 @@ TEST_F(GradMngr, SpecialGradientTakesTheProfileAttributes)
     m.useSpecialIndex(false);
     EXPECT_EQ(m.Count(), 0);
     EXPECT_EQ(m.getSpecialIdx(), -1);
+
+    // Switched on later, the special gradient goes first and the current
+    // gradient stays the same one.
+    m.appendGrad(rgba(0xFF000000), rgba(0xFFFFFFFF));
+    m.appendGrad(rgba(0xFF000000), rgba(0xFFFFFFFF));
+    m.setCurGrad(1);
+    CGradObj* cur = m.getCurGrad();
+    EXPECT_TRUE(m.useSpecialIndex(true));
+    EXPECT_EQ(m.getSpecialIdx(), 0);
+    EXPECT_EQ(m.getCurIndex(), 2);
+    EXPECT_EQ(m.getActiveGrad(), cur);
+    EXPECT_FALSE(m.isUsingSpecialGrad());
+    m.useSpecialIndex(false);
+    EXPECT_EQ(m.getCurIndex(), 1);
+    EXPECT_EQ(m.getActiveGrad(), cur);
 }
 
 TEST_F(GradMngr, BuiltInSet)

@@ -333,6 +333,7 @@ TEST_F(GrdFile, StoredAttributesAreHeldToRealValues)
     c[12] = 9;    // kind
     c[14] = 200;  // mapping
     c[16] = 3;    // repetition
+    c[18] = 0;    // count
     TMemoryStream s;
     s.Write(c.data(), int64_t(c.size()));
     s.SetPosition(0);
@@ -344,6 +345,7 @@ TEST_F(GrdFile, StoredAttributesAreHeldToRealValues)
     EXPECT_EQ(a.gradType, gtGrade);
     EXPECT_EQ(a.gradMap, gmReturn);
     EXPECT_EQ(a.gradRep, grEndless);
+    EXPECT_EQ(a.gradRepCnt, 1);
     EXPECT_EQ(s.Position(), int64_t(c.size()));
 }
 
