@@ -361,12 +361,10 @@ eAirMap paintAirMapToAirMap(int pam)
 
 TPaintAirMap airMapToPaintAirMap(int am)
 {
+    // ABMAP_FLAT90 reads back as the flat profile; gamma and square only fold into it.
     am = low7(am);
     for (const SAirMapRow& row : tblAirMap)
-        if (row.airMap == am && row.paintAirMap != pamGamma && row.paintAirMap != pamSquare) {
-            // ABMAP_FLAT90 stands for the flat profile; gamma and square only fold into it.
-            return row.paintAirMap;
-        }
+        if (row.airMap == am && row.paintAirMap != pamGamma && row.paintAirMap != pamSquare) return row.paintAirMap;
     return pamNo;
 }
 
@@ -378,12 +376,10 @@ eGradeMap paintAirMapToGradeMap(int pam)
 
 TPaintAirMap gradeMapToPaintAirMap(int gm)
 {
+    // GMAP_CIRCLE reads back as the circle; pamFlat only folds into it.
     gm = low7(gm);
     for (const SAirMapRow& row : tblAirMap)
-        if (row.gradeMap == gm && row.paintAirMap != pamFlat) {
-            // GMAP_CIRCLE stands for the circle; pamFlat only folds into it.
-            return row.paintAirMap;
-        }
+        if (row.gradeMap == gm && row.paintAirMap != pamFlat) return row.paintAirMap;
     return pamNo;
 }
 
