@@ -10,11 +10,11 @@
 #include "resources/string_table.h"
 
 namespace paperDraw {
-// The engines of each level fill these in; until then nothing is drawn.
-bool drawEntry(TPaper&) { return false; }
-bool drawEntry2(TPaper&) { return false; }
-bool drawEntry4(TPaper&) { return false; }
-bool drawEntry5(TPaper&) { return false; }
+// The draw procedure of each level paints the active work image with the active stroke.
+bool drawEntry(TPaper& p) { return p.Draw(p.getActiveFlow(), p.getActiveStroke()); }
+bool drawEntry2(TPaper& p) { return p.Draw2(p.getActiveFlow(), p.getActiveStroke()); }
+bool drawEntry4(TPaper& p) { return p.Draw4(p.getActiveFlow(), p.getActiveStroke()); }
+bool drawEntry5(TPaper& p) { return p.Draw5(p.getActiveFlow(), p.getActiveStroke()); }
 }  // namespace paperDraw
 
 namespace paperServices {
@@ -229,14 +229,7 @@ void TPaper::getGradType(evBrush::SGradAttr& attr) const
     }
 }
 
-bool TPaper::switchPaintLevel(evBrush::ePaintLevel level)
-{
-    // Raising the level creates the engines of that level, which come later;
-    // until then only the levels this paper has engines for are taken.
-    if (level > maxPaintLevel) return false;
-    actPaintLevel = level;
-    return true;
-}
+bool TPaper::switchPaintLevel(evBrush::ePaintLevel level) { return changePaintLevel(level); }
 
 bool TPaper::getLayerImageSize(int32_t index, sSize& size) const
 {

@@ -364,4 +364,116 @@ private:
                          uint32_t ocol, bool mirror, bool fromCache);
     bool stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
                        float rot, float zoom, uint32_t ocol, bool mirror, bool mix);
+
+    // ==== painting and undo (paper_stroke.cpp, paper_undo_steps.cpp) ====
+public:
+    struct SPaperGlue;
+    struct SPaperGlueFree {
+        void operator()(SPaperGlue* g) const;
+    };
+    // Made on first use.
+    SPaperGlue& glue();
+
+    // ---- paint levels ----
+    void changeDrawProc(fptrDraw fn, ePaintLevel lv);
+    void setDrawProcOld();
+    void setDrawProcZB2();
+    void setDrawProcZB4();
+    void setDrawProcZB5();
+    // The whole level switch: a level without engines, or level 1, is
+    // refused; the draw procedure and strokeMngr follow the level.
+    bool changePaintLevel(ePaintLevel level);
+    // Makes the engines of the newer levels; true when both could be had.
+    // Without the newest manager the paper goes up to level 4 only.
+    bool startPaintModeZB5();
+    void closePaintModeZB5();
+    void changePaintModeZB1toZB2();
+    void setActiveObject();
+    void resetStrokeManagers();
+    void dispatchStrokeMngr(bool act);
+    void syncStroke();
+    bool chkOldMaskMode(int32_t idx, int lm);
+
+    // ---- strokes (x, y in paper pixels; undo: record and push undo data) ----
+    // Each begin answers false, with nothing recorded and no stroke under
+    // way, when its engine cannot start.
+    bool EventStrokeBeginOld(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool eventStrokeBegin(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool EventStrokeAdd(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                        bool undo);
+    bool EventStrokeEnd(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo);
+    bool eventStrokeBegin4(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool eventStrokeAdd4(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                         bool undo);
+    bool eventStrokeEnd4(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo);
+    bool eventStrokeBegin5(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool eventStrokeAdd5(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                         bool undo);
+    bool eventStrokeEnd5(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo);
+    // The level's begin, add and end, by actPaintLevel.
+    bool strokeBegin(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool strokeAdd(TFlowImage* flow, TStroke* stroke, float x, float y, float p, IDrawWindow* handle, bool undo);
+    bool strokeEnd(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo);
+    bool nowStroking() const;
+    int32_t cntStroking() const;
+
+    bool Draw(TFlowImage* flow, TStroke* stroke);
+    bool Draw2(TFlowImage* flow, TStroke* stroke);
+    bool Draw4(TFlowImage* flow, TStroke* stroke);
+    bool Draw5(TFlowImage* flow, TStroke* stroke);
+    bool isUsingAlphaPaint(const TStroke* stroke) const;
+    bool effectAlphaPaint(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    bool flowBltAlphaStd(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    bool flowBltAlphaBlur2(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    int getStrokeLM(const TStroke* stroke) const;
+    // Recomposes a paper box with the work image standing in for its layer,
+    // then the zoom caches and the window over it.
+    void updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box, IDrawWindow* handle);
+
+    // ---- the document gradient ----
+    // Points in pixels, taken to 16.16 (fractions rounded to even); a point
+    // whose 16.16 form does not fit leaves the gradient as it was.
+    bool setGradation(const TPoint* p0, const TPoint* p1);
+    bool setGradation(const sFPos* p0, const sFPos* p1);
+    void setGradationFX(const TPoint& p0, const TPoint& p1);
+    // Takes the current colour group, then the kind, mapping, repeat mode and count.
+    bool setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep);
+    void dispatchDefaultGradType();
+    CColorSlotGroup* getCurGradColorGroup() const;
+
+    // ---- undo ----
+    // Makes the document undo manager when the paper has none (limits from
+    // the profile); false when it cannot.
+    bool makeUndoMngrEx();
+    bool isUsingNewUndo() const { return undoMngrEx != nullptr; }
+    bool pushUndo(int32_t idx, udCmdName cn);
+    bool pushUndo(CLayerData* ld, udCmdName cn);
+    bool pushUndo(CLayerData* ld, const sBox& box, udCmdName cn);
+    bool pushUndo(CLayerData* ld, UDATA val1, UDATA val2, udCmdName cn);
+    bool pushUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3);
+    bool UndoStock(int32_t index, udCmdName udcn);
+    bool undoStockPart(int32_t index, const sBox& box, udCmdName udcn);
+    bool UndoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, udCmdName udcn);
+    bool orgUndoStock(int32_t index) { return UndoStock(index, udcnImageBox); }
+    bool orgUndoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        return UndoStockPart(index, x, y, w, h, udcnImageBox);
+    }
+    bool CanLayerUndo(int32_t index) const;
+    bool canLayerRedo(int32_t idx) const;
+    bool eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect);
+    bool eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect);
+    void disposeRedo();
+    void disposeUndoAll();
+    void EventEditUndoDispose();
+    bool dispatchUndoCount();
+
+private:
+    std::unique_ptr<SPaperGlue, SPaperGlueFree> m_glue;
+    bool refreshAfterStep(TFlowImage* flow, int32_t idx, sRect rect, udUpdateType ut, bool redo);
+    bool beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo, ePaintLevel lv);
+    bool addPoint(TFlowImage* flow, TStroke* stroke, float x, float y, float p, IDrawWindow* handle, bool undo,
+                  ePaintLevel lv);
+    bool endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo, ePaintLevel lv);
+    // ==== end of painting and undo ====
 };
