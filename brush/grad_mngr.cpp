@@ -165,7 +165,7 @@ void CGradMngr::setCommonAttr(const SGradAttr& attr)
     SGradAttr a = attr;
     a.enbAttr = 0;
     if (a.gradRepCnt < 1) a.gradRepCnt = 1;
-    if (!hasSpecialGrad()) comAttr = attr;
+    if (!hasSpecialGrad()) comAttr = a;
     for (auto& g : items)
         if (!g->attr.enbAttr) g->copyGradAttr(a);
     saveProfile();

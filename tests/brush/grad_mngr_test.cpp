@@ -214,7 +214,7 @@ TEST_F(GradMngr, CommonAttributesReachGradientsWithoutTheirOwn)
         m->setCommonAttr(a);
         const SGradAttr c = m->getCommonAttr();
         EXPECT_EQ(c.gradType, gtGrade);
-        EXPECT_EQ(c.gradRepCnt, sp ? 1 : 0);  // the special gradient's copy is raised to 1
+        EXPECT_EQ(c.gradRepCnt, 1);
         const CGradObj* other = m->getGrad(own - 1);
         EXPECT_EQ(other->attr.enbAttr, 0);
         EXPECT_EQ(other->attr.gradType, gtGrade);
