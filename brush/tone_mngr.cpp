@@ -370,6 +370,11 @@ bool CToneMngr::save()
     return save(path);
 }
 
+bool CToneMngr::loadDefault(bool make)
+{
+    return loadDefault(make, toneProfile::profile());
+}
+
 bool CToneMngr::loadDefault(bool make, SToneProfile& prof)
 {
     static const char* const kDefault = "default.lts";

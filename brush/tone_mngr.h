@@ -17,6 +17,7 @@
 
 #include "brush/engine_interfaces.h"
 #include "brush/pat_obj.h"
+#include "brush/tone_profile.h"
 #include "document/paint_procs.h"
 
 class CPatMngrBase {
@@ -63,14 +64,6 @@ protected:
     std::vector<std::unique_ptr<CPatObj>> m_items;
 };
 
-// The settings the default-set search reads and writes.
-struct SToneProfile {
-    std::string toneFile;    // the remembered tone set file
-    std::string tonePath;    // its folder
-    std::string presetPath;  // the per-user application-data folder
-    std::string appPath;     // the program's folder
-};
-
 class CToneMngr : public CPatMngrBase, public IToneMngr, public Paper::IScreenTone {
 public:
     // Asks for a tone set file to open (save false) or to save under (save
@@ -106,6 +99,8 @@ public:
 
     bool load(const std::string& path, bool append);
     bool load(bool append);
+    // The search through the process-wide profile (toneProfile::profile()).
+    bool loadDefault(bool make);
     bool loadDefault(bool make, SToneProfile& prof);
     bool save(const std::string& path);
     bool save();
