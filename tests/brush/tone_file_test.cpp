@@ -264,3 +264,31 @@ TEST_F(ToneFile, DefaultSetSearch)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToneFile, DialogsStartFromTheLastPath)
+{
+    std::string asked;
+    std::string answer;
+    CToneMngr::fileDialog = [&](bool, const std::string& start, std::string& path) {
+        asked = start;
+        if (answer.empty()) return false;
+        path = answer;
+        return true;
+    };
+    CToneMngr m;
+    m.makeDefault();
+    m.setLastPath(dir + "/old.lts");
+    EXPECT_FALSE(m.save());  // cancelled
+    EXPECT_EQ(asked, dir + "/old.lts");
+    answer = dir + "/new.lts";
+    EXPECT_TRUE(m.save());
+    EXPECT_EQ(m.LastPath(), answer);
+    EXPECT_TRUE(m.load(true));
+    EXPECT_EQ(asked, dir);
+    EXPECT_EQ(m.Count(), 4);
+    CToneMngr::fileDialog = nullptr;
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/std_paint.h"
+#include "recording/status_records.h"
 #include "tests/support/raster_fixtures.h"
 
 namespace {
@@ -171,6 +172,32 @@ TEST(ToneMngr, DuplicateAndBuiltIns)
     EXPECT_EQ(m.duplicateTone(0), 4);
     EXPECT_EQ(m.getToneObj(4), nullptr);
     EXPECT_EQ(m.duplicateTone(7), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToneMngr, RecorderReadsTheCurrentToneThroughItsInterface)
+{
+    CToneMngr m;
+    IToneMngr& seen = m;
+    EXPECT_EQ(seen.getCurPat(), nullptr);
+    m.appendTone(dots(40), true, nullptr);
+    m.getPattern(0)->Fnega = true;
+    m.setCurPat(0);
+    IPatObj* t = seen.getCurPat();
+    ASSERT_EQ(t, m.getPattern(0));
+    SEvToneID rec;
+    ASSERT_TRUE(evStatus::makeToneID(rec, *t));
+    EXPECT_EQ(+rec.serial, uint32_t(m.getPattern(0)->Fid));
+    EXPECT_EQ(+rec.flags, 3);  // negative, generated
+    EXPECT_EQ(float(rec.d), 8.0f);
+
+    // The paint procedures screen through it.
+    const Paper::IScreenTone& screen = m;
+    uint32_t v = m.modPat->getValue(3, 3);
+    EXPECT_EQ(screen.effectScreenTone(3, 3, 255), stdPaint::mulDiv255(255, v));
 }
 
 }  // namespace
