@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iconv.h>
 #include <vector>
 
 #include "brush/pen_shape_mngr.h"
@@ -60,6 +61,27 @@ void scramble(uint8_t* p, size_t n, const uint8_t key[4])
 
 std::string nibSetName() { return zbRes::loadString(zbStr::S_NIBSET_NAME); }
 
+bool ansiToUtf16(const std::vector<uint8_t>& in, std::u16string& out)
+{
+    out.clear();
+    if (in.empty()) return true;
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == iconv_t(-1)) return false;
+    std::vector<char> dst(in.size() * 2 + 4);
+    char* ip = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
+    size_t il = in.size();
+    char* op = dst.data();
+    size_t ol = dst.size();
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1) || il != 0) return false;
+    const size_t bytes = dst.size() - ol;
+    out.resize(bytes / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = char16_t(uint8_t(dst[i * 2]) | uint8_t(dst[i * 2 + 1]) << 8);
+    return true;
+}
+
 }  // namespace
 
 int checkChunkTag(const uint8_t head[8], const char tag[4])
@@ -77,7 +99,8 @@ int readChunkAnsiString(TStream& s, uint32_t n, std::u16string& out)
 {
     std::vector<uint8_t> b(n);
     if (!s.ReadBuffer(b.data(), n)) return PF_ERR_READ;
-    out.assign(b.begin(), b.end());
+    // Old records hold the Japanese code page; bytes it cannot take stay as they are.
+    if (!ansiToUtf16(b, out)) out.assign(b.begin(), b.end());
     return PF_OK;
 }
 

@@ -244,6 +244,34 @@ TEST_F(PenFile, DamagedItemsAreSkippedAndCounted)
     EXPECT_EQ(boxes->shown.back().text, "2個のペン先集が読み込めませんでした！");
 }
 
+TEST_F(PenFile, OldRecordsHoldEightBitNames)
+{
+    CPenShapeMngr m;
+    m.appendShape(stdNib(u"xy"));
+    const std::string path = dir + "/old.psh";
+    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
+    const std::vector<uint8_t> good = fileBytes(path);
+    struct Case {
+        uint32_t version;
+        std::vector<uint8_t> name;
+        std::u16string want;
+    } cases[] = {
+        {0, {'a', 'b', 'c', 'd'}, u"abcd"},
+        {1, {0x83, 0x79, 0x83, 0x93}, u"ペン"},  // the Japanese code page
+        {2, {0xDA, 0x30, 0xF3, 0x30}, u"ペン"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::vector<uint8_t> b = good;
+        wr16(b, 32 + 12, c.version);
+        std::copy(c.name.begin(), c.name.end(), b.begin() + 32 + 128);
+        writeFile(path, b);
+        CPenShapeMngr r;
+        ASSERT_EQ(penFile::loadPenShapeFile(path, r, false), 0);
+        EXPECT_EQ(r.getObj(0)->Name(), c.want);
+    }
+}
+
 TEST_F(PenFile, AppendingKeepsCurrentAndMarksModified)
 {
     CPenShapeMngr src;
