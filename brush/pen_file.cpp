@@ -341,11 +341,12 @@ int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, 
     const int32_t count = int32_t(get16(h + 12));
     const int32_t cur = int32_t(get16(h + 14));
     if (count == 0) return PF_ERR_EMPTY;
-    if (!append) mngr.reset();
 
+    // The nibs are gathered first, so that a file of which nothing loads
+    // leaves the set as it was.
+    std::vector<std::unique_ptr<CPenShapeObj>> read;
     int code = PF_OK, itemErr = PF_OK;
-    int32_t loaded = 0;
-    while (loaded < count && f->Position() < size) {
+    while (int32_t(read.size()) < count && f->Position() < size) {
         uint8_t head[8];
         if (!f->ReadBuffer(head, 8)) {
             code = PF_ERR_READ;
@@ -369,13 +370,17 @@ int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, 
             f->SetPosition(recStart + len + imageBytes);
             continue;
         }
-        if (mngr.appendShape(std::move(obj)) < 0) {
-            itemErr = PF_ERR_ADD;
-            continue;
-        }
+        read.push_back(std::move(obj));
+    }
+    // Nothing read: the last record's own error (such as a too new version)
+    // says more than "empty"; 37 when there was none.
+    if (read.empty()) return itemErr != PF_OK ? itemErr : PF_ERR_EMPTY;
+    if (!append) mngr.reset();
+    int32_t loaded = 0;
+    for (auto& obj : read) {
+        if (mngr.appendShape(std::move(obj)) < 0) return PF_ERR_ADD;
         ++loaded;
     }
-    if (loaded == 0) return itemErr != PF_OK ? itemErr : PF_ERR_EMPTY;
     if (!append) {
         mngr.setCurIndex(std::clamp(cur, 0, mngr.Count() - 1));
         mngr.setLastPath(path);

@@ -381,14 +381,19 @@ TEST_F(PenFile, BrokenFilesGiveTheirCode)
         {"psh_image_chunk_too_short.psh", 11},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        // An appending load leaves the set as it was.
-        CPenShapeMngr m;
-        m.appendDefaultShapes();
-        m.setModified(false);
-        EXPECT_EQ(penFile::loadPenShapeFile(testsupport::dataPath(std::string("bad/") + c.file), m, true), c.code);
-        EXPECT_EQ(m.Count(), 7);
-        EXPECT_FALSE(m.Modified());
+        for (bool append : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (append ? " appending" : " replacing"));
+            // A file of which nothing loads leaves the set as it was.
+            CPenShapeMngr m;
+            m.appendDefaultShapes();
+            m.setCurIndex(3);
+            m.setModified(false);
+            const std::string path = testsupport::dataPath(std::string("bad/") + c.file);
+            EXPECT_EQ(penFile::loadPenShapeFile(path, m, append), c.code);
+            EXPECT_EQ(m.Count(), 7);
+            EXPECT_EQ(m.getCurIndex(), 3);
+            EXPECT_FALSE(m.Modified());
+        }
     }
     CPenShapeMngr m;
     EXPECT_EQ(penFile::loadPenShapeFile(dir + "/absent.psh", m, false), 4);
