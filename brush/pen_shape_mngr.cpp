@@ -12,6 +12,7 @@
 
 namespace {
 INibSetProfile* g_profile = nullptr;
+penShpMngr::TNibFileDialog g_dialog;
 
 std::string formatCodeMessage(int id, int code)
 {
@@ -30,6 +31,18 @@ bool fileExists(const std::string& p)
 
 void penShpMngr::setProfile(INibSetProfile* p) { g_profile = p; }
 INibSetProfile* penShpMngr::profile() { return g_profile; }
+void penShpMngr::setFileDialog(TNibFileDialog fn) { g_dialog = std::move(fn); }
+
+namespace {
+// Asks for a path starting in the folder and with the name of last.
+bool askPath(bool forSave, const std::string& last, std::string& path)
+{
+    if (!g_dialog) return false;
+    const std::filesystem::path p(last);
+    path = p.filename().string();
+    return g_dialog(forSave, p.parent_path().string(), path) && !path.empty();
+}
+}  // namespace
 
 CPenShapeMngr::~CPenShapeMngr()
 {
@@ -158,6 +171,18 @@ bool CPenShapeMngr::save(const std::string& path)
     const int code = penFile::savePenShapeFile(path, *this);
     if (code != 0) zbConfig::showWarning(formatCodeMessage(zbStr::S_NIBSET_SAVE_FAILED, code));
     return code == 0;
+}
+
+bool CPenShapeMngr::load(bool append)
+{
+    std::string path;
+    return askPath(false, FLastPath, path) && load(path, append);
+}
+
+bool CPenShapeMngr::save()
+{
+    std::string path;
+    return askPath(true, FLastPath, path) && save(path);
 }
 
 bool CPenShapeMngr::loadDefault(bool make)

@@ -31,6 +31,12 @@ namespace penShpMngr {
 void setProfile(INibSetProfile* p);
 INibSetProfile* profile();
 constexpr const char* kDefaultFileName = "default.psh";
+
+// The open or save dialog for nib set files: starts in folder with the name
+// given, answers false when cancelled. The shell installs it; unset, the
+// dialog forms of load and save answer false.
+typedef std::function<bool(bool forSave, const std::string& folder, std::string& path)> TNibFileDialog;
+void setFileDialog(TNibFileDialog fn);
 }  // namespace penShpMngr
 
 class CPenShapeMngr {
@@ -68,6 +74,9 @@ public:
     bool load(const std::string& path, bool append);
     // True when the file was written.
     bool save(const std::string& path);
+    // The same with the path asked through the dialog, starting at LastPath.
+    bool load(bool append);
+    bool save();
     // The profile's file, the set's folder, the per-user and the program's
     // "preset" folders; without a loadable file and with make, the built-in set.
     bool loadDefault(bool make);

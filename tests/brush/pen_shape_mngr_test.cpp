@@ -90,7 +90,18 @@ TEST(PenShapeMngr, ListEditsNotifyAndMoveCurrent)
     // A disabled source makes no copy.
     EXPECT_EQ(m.appendShapeDup(CPenShapeObj()), -1);
 
-    EXPECT_EQ(m.reset(), 7);
+    // A nib from records: enabled, appended, current data readable.
+    SPenShapeData d;
+    initPenShapeData(d);
+    d.param.radius = 4321;
+    const int32_t pos = m.appendShape(d);
+    ASSERT_EQ(pos, m.Count() - 1);
+    ASSERT_TRUE(m.setCurIndex(pos));
+    SPenShapeData back{};
+    ASSERT_TRUE(m.getCurData(back));
+    EXPECT_EQ(int32_t(back.param.radius), 4321);
+
+    EXPECT_EQ(m.reset(), 8);
     EXPECT_EQ(m.Count(), 0);
     EXPECT_EQ(m.getCurIndex(), -1);
     EXPECT_EQ(m.getCurObj(), nullptr);
@@ -175,6 +186,33 @@ TEST(PenShapeMngr, LoadDefaultSearchOrder)
     EXPECT_EQ(p.file, "");
     EXPECT_EQ(m.LastPath(), "");
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+TEST(PenShapeMngr, DialogFormsStartAtTheLastPath)
+{
+    const std::string dir = testsupport::makeTempDir("nibset_dialog");
+    std::vector<std::string> asked;
+    std::string answer;
+    penShpMngr::setFileDialog([&](bool forSave, const std::string& folder, std::string& path) {
+        asked.push_back(std::string(forSave ? "save " : "open ") + folder + " " + path);
+        path = answer;
+        return !answer.empty();
+    });
+    CPenShapeMngr m;
+    m.appendDefaultShapes();
+    m.setLastPath(dir + "/mine.psh");
+    answer = dir + "/out.psh";
+    EXPECT_TRUE(m.save());
+    EXPECT_EQ(m.LastPath(), answer);
+    CPenShapeMngr r;
+    EXPECT_TRUE(r.load(false));
+    EXPECT_EQ(r.Count(), 7);
+    answer.clear();
+    EXPECT_FALSE(r.load(true));
+    EXPECT_EQ(r.Count(), 7);
+    penShpMngr::setFileDialog(nullptr);
+    EXPECT_FALSE(r.save());
+    EXPECT_EQ(asked, (std::vector<std::string>{"save " + dir + " mine.psh", "open  ", "open " + dir + " out.psh"}));
 }
 
 TEST(PenShapeMngr, LoadAndSaveReportFailures)
