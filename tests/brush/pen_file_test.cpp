@@ -178,6 +178,32 @@ TEST_F(PenFile, ChunkLayout)
     EXPECT_EQ(int32_t(r.getObj(1)->getPenParam().radius), 25600);
 }
 
+// The nib chunk as another file embeds it: each read leaves the stream right
+// after the nib, an image nib's picture included.
+TEST_F(PenFile, NibChunksInAnotherStream)
+{
+    auto a = imageNib(7, 3);
+    auto b = stdNib(u"後");
+    TMemoryStream s;
+    ASSERT_EQ(penFile::writePenShapeChunk(s, *a), 0);
+    const int64_t afterA = s.Position();
+    ASSERT_EQ(penFile::writePenShapeChunk(s, *b), 0);
+    const int64_t end = s.Position();
+    s.SetPosition(0);
+    for (int64_t stop : {afterA, end}) {
+        SCOPED_TRACE(stop);
+        uint8_t head[8];
+        ASSERT_TRUE(s.ReadBuffer(head, 8));
+        ASSERT_EQ(penFile::checkChunkTag(head, "PSHP"), 0);
+        std::unique_ptr<CPenShapeObj> o;
+        int64_t imageBytes = -1;
+        ASSERT_EQ(penFile::readPenShapeChunk(s, uint32_t(head[4] | head[5] << 8), o, imageBytes), 0);
+        EXPECT_EQ(s.Position(), stop);
+        EXPECT_EQ(imageBytes > 0, stop == afterA);
+        EXPECT_EQ(o->hasImage(), stop == afterA);
+    }
+}
+
 TEST_F(PenFile, StoredZoomRestoredOnlyInsideTheRange)
 {
     CPenShapeMngr m;
