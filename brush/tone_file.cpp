@@ -11,6 +11,7 @@
 #include "platform/zb_config.h"
 #include "raster/file_stream.h"
 #include "recording/image_file.h"
+#include "recording/status_records.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -332,16 +333,6 @@ int writePattern(TStream& s, const CPatObj& pat)
     return toneFile::writeImageChunk8(s, d, ch);
 }
 
-// Old record versions store names as 8-bit text: taken as UTF-8 when they
-// are, else byte by byte.
-std::string nameFrom8Bit(const std::vector<uint8_t>& raw)
-{
-    std::string s(raw.begin(), raw.end());
-    if (toneFile::utf16ToUtf8(toneFile::utf8ToUtf16(s)) == s) return s;
-    std::u16string w(raw.begin(), raw.end());
-    return toneFile::utf16ToUtf8(w);
-}
-
 // Reads one LPAT record (after its chunk head) and its image chunk into a new
 // pattern. consumed gets the image chunk's bytes.
 int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t& consumed,
@@ -365,7 +356,8 @@ int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t
         for (size_t i = 0; i < w.size(); ++i) w[i] = char16_t(get16(&raw[2 * i]));
         name = toneFile::utf16ToUtf8(w);
     } else {
-        name = nameFrom8Bit(raw);
+        // Old records hold the Japanese code page.
+        name = evStatus::toneNameFromCodePage(reinterpret_cast<const char*>(raw.data()), nameBytes);
     }
     const uint32_t flags = get32(r + 8);
     const int32_t zoom = int32_t(get32(r + 12));

@@ -193,7 +193,7 @@ TEST_F(ToneFile, PartialSetsUnknownChunksAndEightBitNames)
     CToneMngr a;
     ASSERT_EQ(ReadToneSetFile(dataPath("tone/ansi_name.lts"), a, false), 0);
     ASSERT_EQ(a.Count(), 1);
-    EXPECT_EQ(a.getPattern(0)->Fname, "dots");
+    EXPECT_EQ(a.getPattern(0)->Fname, "網点");
     EXPECT_EQ(boxes->shown.size(), 1u);
 }
 

@@ -50,10 +50,12 @@ one = header(count=1, cur=0)
 write(TONE, "five_announced_three_present.lts", header(count=5) + every)
 write(TONE, "unknown_chunk_between.lts",
       hdr + b"".join(chunks[:2]) + b"XTRA" + struct.pack("<I", 12) + b"\x01" * 12 + b"".join(chunks[2:]))
-ansi = bytearray(lpat[:80]) + b"dots"
-ansi[12:14] = struct.pack("<H", 4)
-ansi[14:16] = struct.pack("<H", 0)
-ansi[4:8] = struct.pack("<I", 76)
+# An old record: its name "網点" as 8-bit text in the Japanese code page.
+sjis = "網点".encode("cp932")
+ansi = bytearray(lpat[:80]) + sjis
+ansi[12:14] = struct.pack("<H", len(sjis))
+ansi[14:16] = struct.pack("<H", 1)
+ansi[4:8] = struct.pack("<I", 72 + len(sjis))
 write(TONE, "ansi_name.lts", one + ansi + ltnl)
 
 # Broken files.
