@@ -63,12 +63,13 @@ using ::SPenAttr;
 using ::SPenParam;
 using ::SStrokeParam;
 
-// A generated tone's attributes.
+// A generated tone's attributes (the tone set's own record).
 struct SToneAttr {
     int32_t pattern = 0;
     float dpi = 0, line = 0, percent = 0, degree = 0;
     int32_t band = 0;
     bool genName = true;
+    std::string name{};  // UTF-8
 };
 
 }  // namespace evBrush
@@ -113,7 +114,8 @@ public:
 
 // A screen tone of the tone set: a bitmap pattern (objType potStd, its 8-bit
 // image in memCH) or a generated tone (potTone, toneAttr and the first value
-// of its generator, toneMakerD).
+// of its generator, toneMakerD). The tone set's CPatObj derives from it and
+// keeps these fields as its own.
 class IPatObj {
 public:
     virtual ~IPatObj() = default;

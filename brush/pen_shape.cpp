@@ -63,29 +63,20 @@ CPenShape::~CPenShape()
     dynArray::freeDynArray2D(dataAry);
 }
 
-bool CPenShape::switchAreaMap(bool sw)
+// A changed switch leaves the maps to be built again.
+bool CPenShape::switchMap(bool& flag, bool sw)
 {
-    if (enbAreaMap == sw) return false;
-    enbAreaMap = sw;
+    if (flag == sw) return false;
+    flag = sw;
     enable = false;
     return true;
 }
 
-bool CPenShape::switchRadiusMap(bool sw)
-{
-    if (enbRadiusMap == sw) return false;
-    enbRadiusMap = sw;
-    enable = false;
-    return true;
-}
+bool CPenShape::switchAreaMap(bool sw) { return switchMap(enbAreaMap, sw); }
 
-bool CPenShape::switchGradeMap(bool sw)
-{
-    if (enbGradeMap == sw) return false;
-    enbGradeMap = sw;
-    enable = false;
-    return true;
-}
+bool CPenShape::switchRadiusMap(bool sw) { return switchMap(enbRadiusMap, sw); }
+
+bool CPenShape::switchGradeMap(bool sw) { return switchMap(enbGradeMap, sw); }
 
 int32_t CPenShape::quantizeRadius(int32_t r)
 {

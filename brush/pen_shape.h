@@ -85,6 +85,7 @@ private:
     enum class Built { None, Round, Ellipse, Image, DabMap };
     bool setupSize(int32_t x, int32_t y, bool rot, bool oneCellPerPixel = false);
     void setAngle(int32_t deg);
+    bool switchMap(bool& flag, bool sw);
     // Radius and coverage of every cell; with ellipse, cells are first turned
     // into the circle's space.
     void fillComputed(bool ellipse);

@@ -4,12 +4,16 @@
 //
 // Ids come from a counter of the program starting at 1; attaching an image
 // draws a new id, so builders that cache by id see a changed picture.
+//
+// The recorder and the palette hand nibs out as IPenShapeObj; the engines
+// take the object itself back from that.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "brush/engine_interfaces.h"
 #include "brush/grade_map.h"
 #include "brush/pen_param.h"
 #include "raster/channel.h"
@@ -36,13 +40,14 @@ enum ePenShapeType : int32_t {
     pstImage = 1,
     pstMaxNum = 2,
 };
+static_assert(int(pstStd) == int(evBrush::pstStd) && int(pstImage) == int(evBrush::pstImage));
 
-class CPenShapeObj {
+class CPenShapeObj : public IPenShapeObj {
 public:
     CPenShapeObj();
     CPenShapeObj(const SGradeMapParam* map, const SPenParam* prm, const SPenAttr* atr);
     explicit CPenShapeObj(const SPenShapeData* data);
-    ~CPenShapeObj();
+    ~CPenShapeObj() override;
     CPenShapeObj(const CPenShapeObj&) = delete;
     CPenShapeObj& operator=(const CPenShapeObj&) = delete;
 
@@ -57,7 +62,7 @@ public:
     bool getData(SPenShapeData& data) const;
     bool copy(const CPenShapeObj& obj);
 
-    bool hasImage() const;
+    bool hasImage() const override;
     bool hasZoom() const { return hasImage(); }
     bool setGradeMapType(uint8_t t);
     void setRadiusSingle(float v);
@@ -81,11 +86,12 @@ public:
 
     // Properties.
     int32_t ID() const { return Fid; }
-    bool isEnable() const { return enable; }
-    ePenShapeType getShapeType() const { return shapeType; }
+    bool isEnable() const override { return enable; }
+    // In the recorder's enumeration, which holds the same values.
+    evBrush::ePenShapeType getShapeType() const override { return evBrush::ePenShapeType(shapeType); }
     const std::u16string& Name() const { return Fname; }
     void setName(const std::u16string& n) { Fname = n; }
-    int32_t getZoomRate() const { return zoomRate; }
+    int32_t getZoomRate() const override { return zoomRate; }
     const sRange& ZoomRange() const { return zoomRng; }
     TChannel* Image() const { return shapeCH.get(); }
     int32_t ImageR() const { return imageRadius; }
@@ -96,6 +102,11 @@ public:
     void __PenParam(const SPenParam& v) { penParam = v; }
     void __PenAttr(const SPenAttr& v) { penAttr = v; }
     float RealRadius() const { return getRealRadiusSingle(); }
+
+    // The rest of what the recorder reads.
+    int32_t getId() const override { return Fid; }
+    sRange getZoomRng() const override { return zoomRng; }
+    const TChannel* getShapeCH() const override { return shapeCH.get(); }
 
     bool enable = false;
     ePenShapeType shapeType = pstStd;

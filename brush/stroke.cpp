@@ -96,31 +96,22 @@ void TStroke::SetDrawColor(uint32_t color) { setMarked(m_drawColor, color, m_cha
 
 void TStroke::setOpaque(float v) { m_opaque = limit(v, penLimit::kOpaqueMin, penLimit::kOpaqueMax); }
 
-bool TStroke::switchScreenTone(bool sw, bool updt)
+// The tone and gradation switches are part of what a changed stroke reports;
+// the protection switch is not.
+bool TStroke::switchProcFlag(bool& flag, bool sw, bool updt, bool marks)
 {
-    const bool changed = m_bUseTone != sw;
-    m_bUseTone = sw;
-    if (changed) m_changed = true;
+    const bool changed = flag != sw;
+    flag = sw;
+    if (changed && marks) m_changed = true;
     if (updt) setupPixelProcs();
     return changed;
 }
 
-bool TStroke::switchGradation(bool sw, bool updt)
-{
-    const bool changed = m_bUseGradation != sw;
-    m_bUseGradation = sw;
-    if (changed) m_changed = true;
-    if (updt) setupPixelProcs();
-    return changed;
-}
+bool TStroke::switchScreenTone(bool sw, bool updt) { return switchProcFlag(m_bUseTone, sw, updt, true); }
 
-bool TStroke::switchMaskProtection(bool sw, bool updt)
-{
-    const bool changed = m_bProtectMask != sw;
-    m_bProtectMask = sw;
-    if (updt) setupPixelProcs();
-    return changed;
-}
+bool TStroke::switchGradation(bool sw, bool updt) { return switchProcFlag(m_bUseGradation, sw, updt, true); }
+
+bool TStroke::switchMaskProtection(bool sw, bool updt) { return switchProcFlag(m_bProtectMask, sw, updt, false); }
 
 bool TStroke::isScreenToneSupported() const { return info().screenTone; }
 bool TStroke::isGradationSupported() const { return info().gradation; }
@@ -422,7 +413,7 @@ void TStroke::DrawLine(float x1, float y1, float p1, float x2, float y2, float p
         minor += minorStep;
         pressure += pStep;
         major += majorStep;
-        ++m_penCount;
+        IncPenCount();
         m_penProgress += len / float(baseSteps) * 4.0f * pressure;
     }
 }

@@ -133,7 +133,8 @@ public:
     void DrawLine(float x1, float y1, float p1, float x2, float y2, float p2, TMTC& imageflow, TChannel& alphaflow,
                   int32_t ld);
     void MinimumRectUpdate();
-    void IncPenCount() { ++m_penCount; }
+    // Wraps instead of overflowing on endless hostile strokes.
+    void IncPenCount() { m_penCount = int32_t(uint32_t(m_penCount) + 1u); }
     void setPenProgress(float v) { m_penProgress = v; }
     void AddPenProgress(float add) { m_penProgress += add; }
 
@@ -192,6 +193,7 @@ private:
     uint32_t layerBgColor(int32_t layer) const;
     void selectAirMap(eAirMap kind, bool force);
     void setupPixelProcs();
+    bool switchProcFlag(bool& flag, bool sw, bool updt, bool marks);
 
     const IStrokePaper* m_paper = nullptr;  // the paper of the running stroke, not owned
 };

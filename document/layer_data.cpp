@@ -19,16 +19,6 @@ uint32_t clockMillis()
                         .count());
 }
 
-sBox makeBox(int32_t x, int32_t y, int32_t w, int32_t h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
-}
-
 }  // namespace
 
 CLayerData::CLayerData(int32_t idx, bool undo) : index(idx), uniqueID(g_nextUniqueID++)
@@ -47,7 +37,7 @@ int32_t CLayerData::peekNextUniqueID() { return g_nextUniqueID; }
 
 sBox CLayerData::imageBox() const
 {
-    return imageTC ? exUtils::sizeToBox(imageTC->imageSize) : makeBox(0, 0, 0, 0);
+    return imageTC ? exUtils::sizeToBox(imageTC->imageSize) : sBox{};
 }
 
 bool CLayerData::createLayer(int32_t w, int32_t h, int lm)
@@ -308,7 +298,7 @@ bool CLayerData::bltTo(TMTC* dst, int32_t x, int32_t y)
 bool CLayerData::bltPartTo(TMTC* dst, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     const TPoint s = layerData::offsetOf(TPoint{x, y}, layerData::offsetOf(TPoint{0, 0}, viewPos));
-    return layerBlt::layerBltTo(imageTC, dst, *this, TPoint{x, y}, makeBox(s.x, s.y, w, h), true);
+    return layerBlt::layerBltTo(imageTC, dst, *this, TPoint{x, y}, sBox{{{s.x, s.y, w, h}}}, true);
 }
 
 bool CLayerData::oldBltTo(TMTC* dst, int32_t x, int32_t y)
@@ -324,7 +314,7 @@ bool CLayerData::oldBltPartTo(TMTC* dst, int32_t x, int32_t y, int32_t w, int32_
     if (!imageTC) return false;
     const SOldBltProcs& p = getOldBltProcs(mode);
     const TPoint s = layerData::offsetOf(TPoint{x, y}, layerData::offsetOf(TPoint{0, 0}, viewPos));
-    return imageTC->layerOldBltTo(dst, TPoint{x, y}, makeBox(s.x, s.y, w, h), trans, p.fnLine, p.fnPixel);
+    return imageTC->layerOldBltTo(dst, TPoint{x, y}, sBox{{{s.x, s.y, w, h}}}, trans, p.fnLine, p.fnPixel);
 }
 
 bool CLayerData::oldBltTo(CLayerData* dst)
@@ -387,9 +377,9 @@ bool CLayerData::ChangeUnderLyrClip(bool clip)
 bool CLayerData::clipBltToLayer(const CLayerData& src_ld)
 {
     if (!imageTC || !src_ld.imageTC) return false;
-    const sBox dstBox = makeBox(viewPos.x, viewPos.y, imageTC->imageSize.x, imageTC->imageSize.y);
+    const sBox dstBox = sBox{{{viewPos.x, viewPos.y, imageTC->imageSize.x, imageTC->imageSize.y}}};
     const sBox srcBox =
-        makeBox(src_ld.viewPos.x, src_ld.viewPos.y, src_ld.imageTC->imageSize.x, src_ld.imageTC->imageSize.y);
+        sBox{{{src_ld.viewPos.x, src_ld.viewPos.y, src_ld.imageTC->imageSize.x, src_ld.imageTC->imageSize.y}}};
     return layerBlt::clipBltTo(imageTC, src_ld.imageTC, dstBox, srcBox, src_ld);
 }
 

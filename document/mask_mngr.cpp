@@ -501,6 +501,23 @@ bool CMaskMngr::makeExtendMask(const CMaskData* md, CMaskData*& nmd) const
     return true;
 }
 
+bool CMaskMngr::putCutOf(int32_t idx, const CMaskData* m, const sBox& area, CMaskData*& md)
+{
+    CCommitFailureWatch watch;
+    std::unique_ptr<CBlockVCH> img = CMaskData::newImage(area.w, area.h);
+    if (!img) return false;
+    img->copyArea(m->maskTC.get(), TPoint{0, 0}, area);
+    if (watch.failed()) return false;
+    img->shrinkMemory();
+    // The paper keeps its place over the cut: it stays at viewPos - area.
+    CMaskData* nmd =
+        newMaskWith(m->index, std::move(img), int64_t(m->viewPos.x) - area.x, int64_t(m->viewPos.y) - area.y);
+    if (!nmd) return false;
+    updatePreview(nmd);
+    putKeepingTitle(idx, nmd, md);
+    return true;
+}
+
 bool CMaskMngr::cutOutside(int32_t idx, CMaskData*& md)
 {
     md = nullptr;
@@ -508,18 +525,8 @@ bool CMaskMngr::cutOutside(int32_t idx, CMaskData*& md)
     sRect r{};
     if (!m || !m->hasMask() || getMaskRect(m, r)) return false;
     const sSize ps = paperSize();
-    CCommitFailureWatch watch;
-    std::unique_ptr<CBlockVCH> img = CMaskData::newImage(ps.x, ps.y);
-    if (!img) return false;
     // Paper pixel (x, y) is mask pixel (x + viewPos.x, y + viewPos.y).
-    img->copyArea(m->maskTC.get(), TPoint{0, 0}, sBox{{{m->viewPos.x, m->viewPos.y, ps.x, ps.y}}});
-    if (watch.failed()) return false;
-    img->shrinkMemory();
-    CMaskData* nmd = newMaskWith(m->index, std::move(img), 0, 0);
-    if (!nmd) return false;
-    updatePreview(nmd);
-    putKeepingTitle(idx, nmd, md);
-    return true;
+    return putCutOf(idx, m, sBox{{{m->viewPos.x, m->viewPos.y, ps.x, ps.y}}}, md);
 }
 
 bool CMaskMngr::cutOutside(int32_t idx)
@@ -540,17 +547,7 @@ bool CMaskMngr::shrinkSize(int32_t idx, CMaskData*& md)
     if (!m->maskTC->findRect(b)) return cutOutside(idx, md);
     const sSize ps = paperSize();
     const int32_t w = std::max(b.x1 - b.x0, ps.x), h = std::max(b.y1 - b.y0, ps.y);
-    CCommitFailureWatch watch;
-    std::unique_ptr<CBlockVCH> img = CMaskData::newImage(w, h);
-    if (!img) return false;
-    img->copyArea(m->maskTC.get(), TPoint{0, 0}, sBox{{{b.x0, b.y0, w, h}}});
-    if (watch.failed()) return false;
-    img->shrinkMemory();
-    CMaskData* nmd = newMaskWith(m->index, std::move(img), int64_t(m->viewPos.x) - b.x0, int64_t(m->viewPos.y) - b.y0);
-    if (!nmd) return false;
-    updatePreview(nmd);
-    putKeepingTitle(idx, nmd, md);
-    return true;
+    return putCutOf(idx, m, sBox{{{b.x0, b.y0, w, h}}}, md);
 }
 
 bool CMaskMngr::shrinkSize(int32_t idx)

@@ -188,6 +188,8 @@ private:
     std::string defaultTitle() const;
     // Puts md at idx keeping the old title; old receives the old entry.
     void putKeepingTitle(int32_t idx, CMaskData* md, CMaskData*& old);
+    // The mask m cut to area (in its own pixels) put in place of entry idx.
+    bool putCutOf(int32_t idx, const CMaskData* m, const sBox& area, CMaskData*& md);
     CMaskData* combine(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs, eMaskAddType mat);
     CMaskData* makeResizeMask(int32_t idx, const sSize& size, bool hq) const;
     bool changeResolution(const sSize& size, bool hq);

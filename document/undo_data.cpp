@@ -201,14 +201,7 @@ void CUndoData::setCmd(int32_t id, const sBox& box, udCmdName cn)
 void CUndoData::setValue(int32_t id, udCmdName cn, UDATA val0, UDATA val1, UDATA val2, UDATA val3)
 {
     freeImage();
-    enable = true;
-    dataType = uddtValue;
-    cmdName = cn;
-    layerID = id;
-    dataVal0 = val0;
-    dataVal1 = val1;
-    dataVal2 = val2;
-    dataVal3 = val3;
+    setAttr(true, id, uddtValue, cn, val0, val1, val2, val3);
 }
 
 void CUndoData::setAttr(bool enb, int32_t id, udDataType dt, udCmdName cn, UDATA val0, UDATA val1, UDATA val2,

@@ -348,11 +348,9 @@ bool clipDestination(const sSize& size, TPoint& dpos, sBox& box)
 
 }  // namespace
 
-bool CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t alpha, fptrPixelPut4core fnPut)
+template <class Read>
+void CBlockVMTC::putOverAlpha(TPoint dpos, const sBox& box, uint32_t alpha, fptrPixelPut4core fnPut, Read read)
 {
-    if (!src || !src->isEnable() || !isEnable() || !fnPut) return false;
-    if (!clipDestination(imageSize, dpos, box)) return false;
-    const int32_t ox = box.x - dpos.x, oy = box.y - dpos.y;
     forEachPiece(sBox{{{dpos.x, dpos.y, box.w, box.h}}}, [&](const sBox& piece) {
         SBlockPack* d = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
         if (!d->commit && d->bgCol.A == 0) return;
@@ -361,11 +359,19 @@ bool CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC* src, TPoint dpos, sBox box, uint32
             psBGRA row = pixelAt(d, 0, y & kMask);
             for (int32_t x = piece.x; x < piece.x + piece.w; ++x) {
                 psBGRA p = row + (x & kMask);
-                if (p->A != 0) fnPut(p, src->PixelGet(x + ox, y + oy), alpha);
+                if (p->A != 0) fnPut(p, read(x, y), alpha);
             }
         }
     });
     setupTraceRect();
+}
+
+bool CBlockVMTC::clipBltBlkTCFrom(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t alpha, fptrPixelPut4core fnPut)
+{
+    if (!src || !src->isEnable() || !isEnable() || !fnPut) return false;
+    if (!clipDestination(imageSize, dpos, box)) return false;
+    const int32_t ox = box.x - dpos.x, oy = box.y - dpos.y;
+    putOverAlpha(dpos, box, alpha, fnPut, [&](int32_t x, int32_t y) { return src->PixelGet(x + ox, y + oy); });
     return true;
 }
 
@@ -375,20 +381,7 @@ bool CBlockVMTC::clipBltTcFrom(const TMTC* src, TPoint dpos, sBox box, uint32_t 
     // The flat source is read directly, so the box is kept inside it.
     if (!channel::clipBltArea(imageSize, src->m_size, dpos, box)) return false;
     const int32_t ox = box.x - dpos.x, oy = box.y - dpos.y;
-    forEachPiece(sBox{{{dpos.x, dpos.y, box.w, box.h}}}, [&](const sBox& piece) {
-        SBlockPack* d = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
-        if (!d->commit && d->bgCol.A == 0) return;
-        if (!commitForWrite(d)) return;
-        for (int32_t y = piece.y; y < piece.y + piece.h; ++y) {
-            psBGRA row = pixelAt(d, 0, y & kMask);
-            const sBGRA* s = src->seekBGRA(piece.x + ox, y + oy);
-            for (int32_t x = 0; x < piece.w; ++x) {
-                psBGRA p = row + ((piece.x + x) & kMask);
-                if (p->A != 0) fnPut(p, s[x].all, alpha);
-            }
-        }
-    });
-    setupTraceRect();
+    putOverAlpha(dpos, box, alpha, fnPut, [&](int32_t x, int32_t y) { return src->seekBGRA(x + ox, y + oy)->all; });
     return true;
 }
 

@@ -346,28 +346,29 @@ bool anyAlpha(const SBlockPack* p)
     return false;
 }
 
-}  // namespace
-
-bool CBlockVMTC::findBlockRect(sRect& r) const
+// r = the union of the whole blocks for which keep(pack) holds; false when none.
+template <class Keep>
+bool uniteBlocks(const CBlockVMTC& img, sRect& r, Keep keep)
 {
     bool any = false;
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        const SBlockPack* p = getBlock(i);
-        if (p->commit || p->bgCol.A != 0)
+    for (int32_t i = 0; i < img.getBlockCount(); ++i) {
+        const SBlockPack* p = img.getBlock(i);
+        if (keep(p))
             unite(r, any, p->bpos.x * kUnit, p->bpos.y * kUnit, p->bpos.x * kUnit + kUnit, p->bpos.y * kUnit + kUnit);
     }
     return any;
 }
 
+}  // namespace
+
+bool CBlockVMTC::findBlockRect(sRect& r) const
+{
+    return uniteBlocks(*this, r, [](const SBlockPack* p) { return p->commit || p->bgCol.A != 0; });
+}
+
 bool CBlockVMTC::findVisibleRect(sRect& r) const
 {
-    bool any = false;
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        const SBlockPack* p = getBlock(i);
-        if (p->commit ? anyAlpha(p) : p->bgCol.A != 0)
-            unite(r, any, p->bpos.x * kUnit, p->bpos.y * kUnit, p->bpos.x * kUnit + kUnit, p->bpos.y * kUnit + kUnit);
-    }
-    return any;
+    return uniteBlocks(*this, r, [](const SBlockPack* p) { return p->commit ? anyAlpha(p) : p->bgCol.A != 0; });
 }
 
 bool CBlockVMTC::findRect(sRect& r) const

@@ -197,6 +197,10 @@ private:
     template <class OnValue, class OnView>
     bool writePieces(const sBox& box, OnValue onValue, OnView onView);
     bool transformVia(const sBox& box, bool (*op)(TMTC& img, sBox box));
+    // fnPut(pixel, read(x, y), alpha) for every pixel of the rectangle (dpos,
+    // size of box), cut to the image, whose alpha is not 0.
+    template <class Read>
+    void putOverAlpha(TPoint dpos, const sBox& box, uint32_t alpha, fptrPixelPut4core fnPut, Read read);
 
     TVMTC* m_views = nullptr;  // one per block, released with the grid
 };

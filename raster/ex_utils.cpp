@@ -6,38 +6,17 @@
 #include <cstring>
 #include <utility>
 
+#include "raster/draw_trunc.h"
+
 namespace exUtils {
 
 namespace {
 
-// Round half to even of an extended value, saturating at the 32-bit limits
-// (the original raised on overflow; a replay must not crash instead).
-int32_t roundSat(long double v)
-{
-    if (std::isnan(v)) return 0;
-    const long double r = std::nearbyintl(v);
-    if (r >= 2147483647.0L) return INT32_MAX;
-    if (r <= -2147483648.0L) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
-int32_t floorSat(long double v)
-{
-    if (std::isnan(v)) return 0;
-    const long double r = std::floor(v);
-    if (r >= 2147483647.0L) return INT32_MAX;
-    if (r <= -2147483648.0L) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
-int32_t ceilSat(long double v)
-{
-    if (std::isnan(v)) return 0;
-    const long double r = std::ceil(v);
-    if (r >= 2147483647.0L) return INT32_MAX;
-    if (r <= -2147483648.0L) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
+// Saturating at the 32-bit limits (the original raised on overflow; a replay
+// must not crash instead). Rounding is half to even.
+int32_t roundSat(long double v) { return drawTrunc::trunc32(std::nearbyintl(v)); }
+int32_t floorSat(long double v) { return drawTrunc::trunc32(std::floor(v)); }
+int32_t ceilSat(long double v) { return drawTrunc::trunc32(std::ceil(v)); }
 
 // Quotient of two integers as a single, rounded once from extended precision.
 float ratioF(int32_t a, int32_t b)

@@ -9,16 +9,6 @@
 
 namespace {
 
-sBox makeBox(int32_t x, int32_t y, int32_t w, int32_t h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
-}
-
 // x / 255 for x <= 65025, in 16 bits.
 inline uint8_t div255(uint16_t x)
 {
@@ -215,7 +205,7 @@ bool TMTC::eachPixel(sBox& box, Fn fn)
 
 void TMTC::fillAll(uint32_t color)
 {
-    sBox b = makeBox(0, 0, m_dwWidth, m_dwHeight);
+    sBox b = exUtils::sizeToBox(m_size);
     fillBox(b, color);
 }
 
@@ -226,7 +216,7 @@ void TMTC::fillAllRGBA(uint32_t color)
 
 void TMTC::fillImageAll(uint32_t color)
 {
-    sBox b = makeBox(0, 0, m_dwWidth, m_dwHeight);
+    sBox b = exUtils::sizeToBox(m_size);
     maskImage(b, 0x00FFFFFFu, color);
 }
 
@@ -239,7 +229,7 @@ bool TMTC::fillBox(sBox& box, uint32_t col)
 
 bool TMTC::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col)
 {
-    sBox b = makeBox(x, y, w, h);
+    sBox b{{{x, y, w, h}}};
     return fillBox(b, col);
 }
 
@@ -264,7 +254,7 @@ bool TMTC::fillBox(sBox& box, uint32_t col, uint32_t a)
 
 bool TMTC::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uint32_t a)
 {
-    sBox b = makeBox(x, y, w, h);
+    sBox b{{{x, y, w, h}}};
     return fillBox(b, col, a);
 }
 
@@ -289,7 +279,7 @@ bool TMTC::zb11_BltFill(sBox& box, uint32_t color, uint32_t alpha)
 
 bool TMTC::zb11_BltFill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t color, uint32_t alpha)
 {
-    sBox b = makeBox(x, y, w, h);
+    sBox b{{{x, y, w, h}}};
     return zb11_BltFill(b, color, alpha);
 }
 
@@ -306,7 +296,7 @@ bool TMTC::setAlphaPart(sBox& box, uint32_t val)
 
 void TMTC::setAlphaAll(uint32_t val)
 {
-    sBox b = makeBox(0, 0, m_dwWidth, m_dwHeight);
+    sBox b = exUtils::sizeToBox(m_size);
     setAlphaPart(b, val);
 }
 
@@ -327,19 +317,19 @@ bool TMTC::effectXor(sBox& box, uint32_t mask)
 
 void TMTC::FilterAnd(uint32_t mask)
 {
-    sBox b = makeBox(0, 0, m_dwWidth, m_dwHeight);
+    sBox b = exUtils::sizeToBox(m_size);
     effectAnd(b, mask);
 }
 
 void TMTC::FilterOr(uint32_t mask)
 {
-    sBox b = makeBox(0, 0, m_dwWidth, m_dwHeight);
+    sBox b = exUtils::sizeToBox(m_size);
     effectOr(b, mask);
 }
 
 void TMTC::FilterXor(uint32_t mask)
 {
-    sBox b = makeBox(0, 0, m_dwWidth, m_dwHeight);
+    sBox b = exUtils::sizeToBox(m_size);
     effectXor(b, mask);
 }
 
@@ -351,7 +341,7 @@ bool TMTC::fillCheckBoard(sBox& box, const sSize& sz, uint32_t c0, uint32_t c1)
     const int32_t x1 = box.x + box.w, y1 = box.y + box.h;
     for (int32_t y = box.y, j = 0; y < y1; y += std::min(chh, y1 - y), ++j)
         for (int32_t x = box.x, i = 0; x < x1; x += std::min(cw, x1 - x), ++i)
-            fillBoxNC(makeBox(x, y, std::min(cw, x1 - x), std::min(chh, y1 - y)), ((i + j) & 1) ? c1 : c0);
+            fillBoxNC(sBox{{{x, y, std::min(cw, x1 - x), std::min(chh, y1 - y)}}}, ((i + j) & 1) ? c1 : c0);
     return true;
 }
 
@@ -394,7 +384,7 @@ void TMTC::convert32to24(uint32_t bgCol)
 {
     sBGRA bg;
     bg.all = bgCol;
-    sBox b = makeBox(0, 0, m_dwWidth, m_dwHeight);
+    sBox b = exUtils::sizeToBox(m_size);
     eachPixel(b, [bg](psBGRA p) {
         const int a = p->A;
         if (a == 255) return;
@@ -431,7 +421,7 @@ bool TMTC::blitRows(TMTC* dst, const TMTC* src, TPoint dpos, sBox box, Fn rowFn)
 bool TMTC::copyArea(int32_t dx, int32_t dy, const TMTC* src)
 {
     if (!src) return false;
-    return copyArea(src, TPoint{dx, dy}, makeBox(0, 0, src->m_dwWidth, src->m_dwHeight));
+    return copyArea(src, TPoint{dx, dy}, exUtils::sizeToBox(src->m_size));
 }
 
 bool TMTC::copyArea(const TMTC* src, TPoint dpos, sBox sbox)
@@ -499,7 +489,7 @@ bool TMTC::bltEx(TMTC* dst, TPoint dp, sBox sbx, uint32_t a) const
 
 bool TMTC::bltEx(TMTC* dst, int32_t x, int32_t y, uint32_t a) const
 {
-    return bltEx(dst, TPoint{x, y}, makeBox(0, 0, m_dwWidth, m_dwHeight), a);
+    return bltEx(dst, TPoint{x, y}, exUtils::sizeToBox(m_size), a);
 }
 
 bool TMTC::bltPartEx2(TMTC* target, TPoint dpos, sBox box, uint32_t alpha, fptrPixelPut4core fnPut) const
@@ -515,7 +505,7 @@ bool TMTC::bltPartEx2(TMTC* target, TPoint dpos, sBox box, uint32_t alpha, fptrP
 bool TMTC::bltPartEx2(TMTC* target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y, uint32_t alpha,
                       fptrPixelPut4core fnPut) const
 {
-    return bltPartEx2(target, TPoint{x, y}, makeBox(sx, sy, w, h), alpha, fnPut);
+    return bltPartEx2(target, TPoint{x, y}, sBox{{{sx, sy, w, h}}}, alpha, fnPut);
 }
 
 void TMTC::bltPartEx2NC(TMTC* target, TPoint dpos, const sBox& box, uint32_t alpha, fptrPixelPut4core fnPut) const
@@ -572,12 +562,12 @@ bool TMTC::zb11_BltPart(TMTC* dst, TPoint dpos, sBox box, uint32_t alpha) const
 bool TMTC::zb11_BltPart(TMTC* dst, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
                         uint32_t alpha) const
 {
-    return zb11_BltPart(dst, TPoint{x, y}, makeBox(sx, sy, w, h), alpha);
+    return zb11_BltPart(dst, TPoint{x, y}, sBox{{{sx, sy, w, h}}}, alpha);
 }
 
 bool TMTC::zb11_Blt(TMTC* dst, int32_t x, int32_t y, uint32_t alpha) const
 {
-    return zb11_BltPart(dst, TPoint{x, y}, makeBox(0, 0, m_dwWidth, m_dwHeight), alpha);
+    return zb11_BltPart(dst, TPoint{x, y}, exUtils::sizeToBox(m_size), alpha);
 }
 
 bool TMTC::bltPartEx(TMTC* target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y, uint32_t alpha,
@@ -585,7 +575,7 @@ bool TMTC::bltPartEx(TMTC* target, int32_t sx, int32_t sy, int32_t w, int32_t h,
 {
     if (!fnLine) return false;
     alpha &= 255;
-    return blitRows(target, this, TPoint{x, y}, makeBox(sx, sy, w, h), [=](psBGRA d, const sBGRA* s, int32_t n) {
+    return blitRows(target, this, TPoint{x, y}, sBox{{{sx, sy, w, h}}}, [=](psBGRA d, const sBGRA* s, int32_t n) {
         if (alpha != 0) fnLine(d, s, n, alpha);
     });
 }
@@ -593,7 +583,7 @@ bool TMTC::bltPartEx(TMTC* target, int32_t sx, int32_t sy, int32_t w, int32_t h,
 bool TMTC::bltWithKey(const TMTC* src, int32_t x, int32_t y, uint32_t key, uint32_t alpha)
 {
     if (!src) return false;
-    return blitRows(this, src, TPoint{x, y}, makeBox(0, 0, src->m_dwWidth, src->m_dwHeight),
+    return blitRows(this, src, TPoint{x, y}, exUtils::sizeToBox(src->m_size),
                     [=](psBGRA d, const sBGRA* s, int32_t w) {
                         for (int32_t i = 0; i < w; ++i)
                             if ((s[i].all ^ key) & 0x00FFFFFFu) stdPaint::putAlphaRGB(d + i, s[i].all, alpha);

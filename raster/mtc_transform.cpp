@@ -18,16 +18,6 @@ namespace mtcTransform {
 
 namespace {
 
-sBox makeBox(int32_t x, int32_t y, int32_t w, int32_t h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
-}
-
 bool sameSize(const TMTC& a, int32_t w, int32_t h)
 {
     return a.isEnable() && a.m_dwWidth == w && a.m_dwHeight == h;
@@ -171,9 +161,9 @@ bool rot180(TMTC& tc, sBox box)
     return true;
 }
 
-bool flipTB(TMTC& tc) { return flipTB(tc, makeBox(0, 0, tc.m_dwWidth, tc.m_dwHeight)); }
-bool flipLR(TMTC& tc) { return flipLR(tc, makeBox(0, 0, tc.m_dwWidth, tc.m_dwHeight)); }
-bool rot180(TMTC& tc) { return rot180(tc, makeBox(0, 0, tc.m_dwWidth, tc.m_dwHeight)); }
+bool flipTB(TMTC& tc) { return flipTB(tc, exUtils::sizeToBox(tc.m_size)); }
+bool flipLR(TMTC& tc) { return flipLR(tc, exUtils::sizeToBox(tc.m_size)); }
+bool rot180(TMTC& tc) { return rot180(tc, exUtils::sizeToBox(tc.m_size)); }
 
 // ---- turns into another image ----
 
@@ -247,7 +237,7 @@ bool stretchImage(TMTC& dst, const TMTC& srcTC, const sBox& dbx, const sBox& sbx
 
 bool BltRotation(const TMTC& tc, TMTC& dest, const TPoint& cp, float rot, float zoom)
 {
-    return rotatedBlt(tc, dest, cp, makeBox(0, 0, dest.m_dwWidth, dest.m_dwHeight), rot, zoom, false);
+    return rotatedBlt(tc, dest, cp, exUtils::sizeToBox(dest.m_size), rot, zoom, false);
 }
 
 bool BltRotationPart(const TMTC& tc, TMTC& dest, const TPoint& cp, const sBox& box, float rot, float zoom)
@@ -257,7 +247,7 @@ bool BltRotationPart(const TMTC& tc, TMTC& dest, const TPoint& cp, const sBox& b
 
 bool BltReverse(const TMTC& tc, TMTC& dest, const TPoint& cp, float rot, float zoom)
 {
-    return rotatedBlt(tc, dest, cp, makeBox(0, 0, dest.m_dwWidth, dest.m_dwHeight), rot, zoom, true);
+    return rotatedBlt(tc, dest, cp, exUtils::sizeToBox(dest.m_size), rot, zoom, true);
 }
 
 bool BltReversePart(const TMTC& tc, TMTC& dest, const TPoint& cp, const sBox& box, float rot, float zoom)
@@ -302,7 +292,7 @@ bool FilterSmallenPart(const TMTC& tc, TMTC& dest, int32_t dx, int32_t dy, int32
 {
     int64_t stepX, stepY;
     if (!reductionSteps(tc, dest, stepX, stepY)) return false;
-    sBox b = makeBox(dx, dy, dw, dh);
+    sBox b{{{dx, dy, dw, dh}}};
     if (!dest.clipping(b)) return false;
     SourceView src(tc, dest);
     sRect r{};

@@ -311,26 +311,29 @@ void CScaleImage::putPixelPremul(void* dst, const float* acc, float total)
 
 // ---- subclasses ----
 
+void CScaleImage::bindFlat(const TCDataStruct* src, const TCDataStruct* dst)
+{
+    m_srcView = src;
+    srcSize = src ? src->m_size : sSize{0, 0};
+    dstSize = dst ? dst->m_size : sSize{0, 0};
+}
+
 void CScaleImageTMTC::reset(const TMTC* src, TMTC* dst)
 {
     m_src = src;
-    m_srcView = src;
     m_dst = dst;
     m_srcBytes = 4;
     m_dstBytes = 4;
-    srcSize = src ? src->m_size : sSize{0, 0};
-    dstSize = dst ? dst->m_size : sSize{0, 0};
+    bindFlat(src, dst);
 }
 
 void CScaleImageCH2TMTC::reset(const TChannel* src, TMTC* dst)
 {
     m_src = src;
-    m_srcView = src;
     m_dst = dst;
     m_srcBytes = 1;
     m_dstBytes = 4;
-    srcSize = src ? src->m_size : sSize{0, 0};
-    dstSize = dst ? dst->m_size : sSize{0, 0};
+    bindFlat(src, dst);
 }
 
 void CScaleImageCH2TMTC::putPixel(void* dst, const float* acc, float total)
@@ -353,10 +356,8 @@ void CScaleImage8::putPixel(void* dst, const float* acc, float total)
 void CScaleImageCH::reset(const TChannel* src, TChannel* dst)
 {
     m_src = src;
-    m_srcView = src;
     m_dst = dst;
-    srcSize = src ? src->m_size : sSize{0, 0};
-    dstSize = dst ? dst->m_size : sSize{0, 0};
+    bindFlat(src, dst);
 }
 
 void CScaleImageCH_fixp::putPixel(void* dst, const float* acc, float total)

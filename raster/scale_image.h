@@ -114,6 +114,8 @@ protected:
 
     // Clips the boxes and computes rate; false when either box is empty.
     bool setupRate();
+    // Takes the source as the flat view and both sizes (0 for a missing image).
+    void bindFlat(const TCDataStruct* src, const TCDataStruct* dst);
 
 private:
     template <class Acc>

@@ -1,5 +1,7 @@
 #include "raster/vcl_util.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,9 +120,11 @@ bool parseUInt(const char* p, uint32_t& value, int& used)
     const char* q = p;
     skipSpaces(q);
     if (!isDigit(*q)) return false;
-    uint32_t v = 0;
-    while (isDigit(*q)) v = v * 10u + uint32_t(*q++ - '0');
-    value = v;
+    // Numbers come from palette and settings files: a value past the 32-bit
+    // range saturates instead of wrapping into a small one.
+    uint64_t v = 0;
+    while (isDigit(*q)) v = std::min<uint64_t>(v * 10u + uint64_t(*q++ - '0'), UINT32_MAX);
+    value = uint32_t(v);
     used = int(q - p);
     return true;
 }

@@ -48,7 +48,7 @@ int skipSpaces(const char*& p);
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Skips spaces, then reads decimal digits. used counts the characters
 // consumed, spaces included. False (value 0) when no digit follows the
-// spaces. Values past 32 bits wrap.
+// spaces. Values past 32 bits saturate at 0xFFFFFFFF.
 bool parseUInt(const char* p, uint32_t& value, int& used);
 // Offset of the first byte c in s, or of its terminator.
 int charIndex(const char* s, char c);

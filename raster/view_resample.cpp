@@ -208,6 +208,20 @@ void twoThirdsRows(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge)
     }
 }
 
+using TReduceRows = void (*)(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge);
+
+// The zoom-cache reducers: the destination box clipped, then one pass of rows.
+void reduceImage(TMTC* dst, const TMTC* src, const sBox& rect, bool alpha, TColor32 edge, TReduceRows withAlpha,
+                 TReduceRows plain)
+{
+    if (!channel::isImageReady(dst) || !channel::isImageReady(src)) return;
+    sBox b = rect;
+    if (!dst->clipping(b)) return;
+    sBGRA e;
+    e.all = edge;
+    (alpha ? withAlpha : plain)(dst, src, b, e);
+}
+
 }  // namespace
 
 namespace gutil {
@@ -261,28 +275,12 @@ bool scaleRotateBytes(uint8_t* dst, const uint8_t* src, const sSize& dstSize, co
 
 void halveImage(TMTC* dst, const TMTC* src, const sBox& rect, bool alpha, TColor32 edge)
 {
-    if (!channel::isImageReady(dst) || !channel::isImageReady(src)) return;
-    sBox b = rect;
-    if (!dst->clipping(b)) return;
-    sBGRA e;
-    e.all = edge;
-    if (alpha)
-        halveRows<true>(dst, src, b, e);
-    else
-        halveRows<false>(dst, src, b, e);
+    reduceImage(dst, src, rect, alpha, edge, halveRows<true>, halveRows<false>);
 }
 
 void twoThirdsImage(TMTC* dst, const TMTC* src, const sBox& rect, bool alpha, TColor32 edge)
 {
-    if (!channel::isImageReady(dst) || !channel::isImageReady(src)) return;
-    sBox b = rect;
-    if (!dst->clipping(b)) return;
-    sBGRA e;
-    e.all = edge;
-    if (alpha)
-        twoThirdsRows<true>(dst, src, b, e);
-    else
-        twoThirdsRows<false>(dst, src, b, e);
+    reduceImage(dst, src, rect, alpha, edge, twoThirdsRows<true>, twoThirdsRows<false>);
 }
 
 }  // namespace gutil

@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/zb_config.h"
 #include "recording/event_mngr.h"
 #include "recording/packet_bytes.h"
-#include "resources/string_ids.h"
-#include "resources/string_table.h"
 
 using evPacketText::inCodeList;
 using evPacketText::nameBytes;
@@ -59,25 +56,16 @@ bool CEventMngr::writePacketParts(uint8_t group, uint8_t code, const SEvPart* pa
     }
     if (int64_t(total) != rule.sizeWith(lenValue) || total > uint64_t(INT32_MAX)) return false;
 
-    uint32_t back = curLength;
-    try {
+    const bool written = writeRollingBack([&] {
         // Bytes written from here on overwrite any undone units.
         evTopTable.clearForeCnt();
         SEventHdr hdr{group, code};
         bool ok = writeDataEx(&hdr, 2) == 2;
         for (size_t k = 0; ok && k < count; ++k)
             if (parts[k].len > 0) ok = writeDataEx(parts[k].data, int32_t(parts[k].len)) == parts[k].len;
-        if (!ok) {
-            curLength = back;
-            return false;
-        }
-    } catch (...) {
-        curLength = back;
-        curStatus = esEnd;
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
-        return false;
-    }
-    return !closeUnit || closeEventUnit();
+        return ok;
+    });
+    return written && (!closeUnit || closeEventUnit());
 }
 
 bool CEventMngr::writeCommand(uint8_t group, uint8_t code, const void* head, uint32_t headLen,
@@ -215,7 +203,8 @@ bool CEventMngr::pushEventLayerCreate(int32_t idx, int32_t w, int32_t h, TLayerM
                                       bool prt)
 {
     uint16_t i;
-    if (!isRecording() || !indexToWord(idx, i) || !writeBasicStatus()) return false;
+    // The player takes the mode as it stands: only a real mode goes into the stream.
+    if (!isRecording() || !indexToWord(idx, i) || !isLayerModeValid(lm) || !writeBasicStatus()) return false;
     TPacketBytes d(14);
     d.w(0, i).i(2, w).i(6, h).b(10, lm).b(11, trn).b(12, uint8_t((vis ? 1 : 0) | (prt ? 2 : 0)));
     return writeCommand(kGroupLayer, 0, d.data(), d.size());
@@ -228,8 +217,8 @@ bool CEventMngr::pushEventLayerCreateEx(int32_t idx, int32_t w, int32_t h, TLaye
     std::vector<uint8_t> name;
     // A zero inside the string would end the name early on replay.
     size_t len = std::min(str.size(), nameLength(str.c_str()));
-    if (!isRecording() || !indexToWord(idx, i) || trn > 255 || !nameBytes(str.c_str(), len, name) ||
-        !writeBasicStatus())
+    if (!isRecording() || !indexToWord(idx, i) || !isLayerModeValid(lm) || trn > 255 ||
+        !nameBytes(str.c_str(), len, name) || !writeBasicStatus())
         return false;
     TPacketBytes d(42);
     d.w(0, i).i(2, w).i(6, h).b(18, lm).b(19, uint8_t(trn)).w(20, uint16_t((vis ? 1 : 0) | (prt ? 2 : 0)));
@@ -244,7 +233,7 @@ bool CEventMngr::writeLayerAttr(uint8_t code, int32_t idx, const std::function<v
     if (!isRecording() || !layer || !indexToWord(idx, i)) return false;
     SLayerAttr a = *layer;
     change(a);
-    if (!writeBasicStatus()) return false;
+    if (!isLayerModeValid(a.mode) || !writeBasicStatus()) return false;
     uint16_t flags = uint16_t((a.visible ? kAttrVisible : 0) | (a.maskProtected ? kAttrProtected : 0) |
                               (a.underLyrClip ? kAttrClipped : 0) | (a.ditherEnable ? kAttrDither : 0));
     TPacketBytes d(full ? 18 : 6);

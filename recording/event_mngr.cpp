@@ -246,17 +246,28 @@ bool CEventMngr::writePacket(const SEventHdr& hdr, const void* data, uint32_t da
 bool CEventMngr::writePacketGuarded(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra,
                                     uint32_t extraLen)
 {
+    return writeRollingBack([&] { return writePacket(hdr, data, dataLen, extra, extraLen); });
+}
+
+bool CEventMngr::writeRollingBack(const std::function<bool()>& write)
+{
     uint32_t back = curLength;
     try {
-        if (writePacket(hdr, data, dataLen, extra, extraLen)) return true;
+        if (write()) return true;
         curLength = back;
         return false;
     } catch (...) {
-        curLength = back;
-        curStatus = esEnd;
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
+        stopAfterException(back);
         return false;
     }
+}
+
+void CEventMngr::stopAfterException(uint32_t back)
+{
+    // The stream written so far stays and can be saved; nothing more is added.
+    curLength = back;
+    curStatus = esEnd;
+    zbConfig::showWarning(zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
 }
 
 bool CEventMngr::writeEventPacket(uint8_t group, uint8_t code, const void* data, uint32_t dataLen, const void* extra,

@@ -143,6 +143,9 @@ public:
     bool writePacket(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra, uint32_t extraLen);
     bool writePacketGuarded(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra,
                             uint32_t extraLen);
+    // Runs write; on failure the stream goes back to where it was, and an
+    // exception also ends the recording with a warning.
+    bool writeRollingBack(const std::function<bool()>& write);
     bool writeEventPacket(uint8_t group, uint8_t code, const void* data, uint32_t dataLen,
                           const void* extra = nullptr, uint32_t extraLen = 0);
     bool writeUnitPacket(uint8_t group, uint8_t code, const void* data, uint32_t dataLen,
@@ -411,6 +414,9 @@ public:
 
 private:
     void freeSegments();
+    // After an exception inside a packet write: the packet rolled back
+    // (curLength := back), a warning, and recording stops (esEnd).
+    void stopAfterException(uint32_t back);
     void resetStream();
     bool appendSegment();
     bool walkUnitObjects(uint32_t start, uint32_t len, bool forget);
@@ -418,6 +424,13 @@ private:
     // A status step of the basic and engine sets: false for a failure.
     template <class Rec, class Fn>
     bool statusStep(uint8_t code, Rec& cache, Fn&& build, bool always = false);
+    // An object whose image goes into the stream once: its ID record (idCode,
+    // written if changed) once map knows its serial, else its image record
+    // (imageCode, Head, pixels) with cache and bit set after it. 0, 1 or 2 as
+    // writeStatusIfChanged.
+    template <class Head, class Id, class MakeHead, class MakeId>
+    int writeImageOnce(uint8_t idCode, uint8_t imageCode, uint32_t sizeOfs, Id& cache, eEvEnbF bit, CMapDD& map,
+                       uint32_t serial, const TChannel* pixels, MakeHead&& makeHead, MakeId&& makeId);
     // An image packet: head (headLen bytes, its three 32-bit sizes at
     // sizeOfs filled here), then the packed pixels of ch; maps the serial to
     // the packet's position. 1 written, 2 failure.

@@ -53,6 +53,30 @@ bool CEventMngr::statusStep(uint8_t code, Rec& cache, Fn&& build, bool always)
            }) != 2;
 }
 
+template <class Head, class Id, class MakeHead, class MakeId>
+int CEventMngr::writeImageOnce(uint8_t idCode, uint8_t imageCode, uint32_t sizeOfs, Id& cache, eEvEnbF bit,
+                               CMapDD& map, uint32_t serial, const TChannel* pixels, MakeHead&& makeHead,
+                               MakeId&& makeId)
+{
+    uint32_t at = 0;
+    if (map.lookup(serial, at)) {
+        return writeStatusIfChanged(idCode, &cache, sizeof cache, [&](void* out) {
+            Id r;
+            if (!makeId(r)) return 2;
+            std::memcpy(out, &r, sizeof r);
+            return 0;
+        });
+    }
+    Head head;
+    Id id;
+    if (!makeHead(head) || !makeId(id)) return 2;
+    evEnbStat.exclude(bit);
+    if (writeImagePacket(imageCode, &head, sizeof head, sizeOfs, pixels, serial, map) != 1) return 2;
+    cache = id;
+    evEnbStat.include(bit);
+    return 1;
+}
+
 bool CEventMngr::writeBasicStatus()
 {
     if (!isRecording()) return true;
@@ -280,26 +304,12 @@ int CEventMngr::writeToneStatus()
     if (!(evFlags.flags & kEvFlagTone)) return 0;
     IPatObj* tone = ownerToneMngr ? ownerToneMngr->getCurPat() : nullptr;
     if (!tone) return 2;
-    uint32_t serial = uint32_t(tone->Fid), at = 0;
-    if (mapToneObj->lookup(serial, at)) {
-        return writeStatusIfChanged(scToneID, &toneCache, sizeof toneCache, [&](void* out) {
-            SEvToneID r;
-            if (!makeToneID(r, *tone)) return 2;
-            std::memcpy(out, &r, sizeof r);
-            return 0;
-        });
-    }
-    SEvToneImageHead head;
-    SEvToneID id;
-    if (!makeToneImageHead(head, *tone) || !makeToneID(id, *tone)) return 2;
+    // A generated tone is rebuilt from its head: it stores no pixels.
     const TChannel* pixels = tone->objType == evBrush::potStd ? tone->memCH : nullptr;
-    evEnbStat.exclude(enbToneObj);
-    if (writeImagePacket(scToneImage, &head, sizeof head, offsetof(SEvToneImageHead, unpackedSize), pixels, serial,
-                         *mapToneObj) != 1)
-        return 2;
-    toneCache = id;
-    evEnbStat.include(enbToneObj);
-    return 1;
+    return writeImageOnce<SEvToneImageHead>(
+        scToneID, scToneImage, offsetof(SEvToneImageHead, unpackedSize), toneCache, enbToneObj, *mapToneObj,
+        uint32_t(tone->Fid), pixels, [&](SEvToneImageHead& h) { return makeToneImageHead(h, *tone); },
+        [&](SEvToneID& r) { return makeToneID(r, *tone); });
 }
 
 int CEventMngr::writePenShapeStatus(bool engine5)
@@ -309,27 +319,12 @@ int CEventMngr::writePenShapeStatus(bool engine5)
     IPenShapeObj* nib = ownerPaper ? ownerPaper->GetActivePenShapeObj() : nullptr;
     // A standard nib is described fully by the parameter records.
     if (!isImageNib(nib)) return 0;
-    SEvPen4ShapeID& cache = engine5 ? pen5ShapeID : pen4ShapeID;
-    eEvEnbF bit = engine5 ? enbPen5ShapeID : enbPen4ShapeID;
-    uint32_t serial = uint32_t(nib->getId()), at = 0;
-    if (mapPenShapeObj->lookup(serial, at)) {
-        return writeStatusIfChanged(engine5 ? scPen5ShapeID : scPen4ShapeID, &cache, sizeof cache, [&](void* out) {
-            SEvPen4ShapeID r;
-            if (!makePenShapeID(r, *nib)) return 2;
-            std::memcpy(out, &r, sizeof r);
-            return 0;
-        });
-    }
-    SEvPenImageHead head;
-    SEvPen4ShapeID id;
-    if (!makePenImageHead(head, *nib) || !makePenShapeID(id, *nib)) return 2;
-    evEnbStat.exclude(bit);
-    if (writeImagePacket(engine5 ? scPen5Image : scPen4Image, &head, sizeof head,
-                         offsetof(SEvPenImageHead, unpackedSize), nib->getShapeCH(), serial, *mapPenShapeObj) != 1)
-        return 2;
-    cache = id;
-    evEnbStat.include(bit);
-    return 1;
+    return writeImageOnce<SEvPenImageHead>(
+        engine5 ? scPen5ShapeID : scPen4ShapeID, engine5 ? scPen5Image : scPen4Image,
+        offsetof(SEvPenImageHead, unpackedSize), engine5 ? pen5ShapeID : pen4ShapeID,
+        engine5 ? enbPen5ShapeID : enbPen4ShapeID, *mapPenShapeObj, uint32_t(nib->getId()), nib->getShapeCH(),
+        [&](SEvPenImageHead& h) { return makePenImageHead(h, *nib); },
+        [&](SEvPen4ShapeID& r) { return makePenShapeID(r, *nib); });
 }
 
 int CEventMngr::writeGradGroup(bool force)

@@ -55,6 +55,17 @@ sBGRA paletteColour(const Layout& L, uint32_t index)
     return index < L.paletteCount ? L.palette[index] : opaque(0, 0, 0);
 }
 
+// A 16- or 32-bit pixel through the layout's bit masks.
+sBGRA maskedColour(const Layout& L, uint32_t px)
+{
+    sBGRA c;
+    c.B = L.b.get(px);
+    c.G = L.g.get(px);
+    c.R = L.r.get(px);
+    c.A = L.hasAlpha ? L.a.get(px) : 255;
+    return c;
+}
+
 void decodeRow(const Layout& L, const uint8_t* s, sBGRA* d)
 {
     const int w = L.width;
@@ -70,13 +81,7 @@ void decodeRow(const Layout& L, const uint8_t* s, sBGRA* d)
         break;
     }
     case 16:
-        for (int x = 0; x < w; ++x) {
-            uint32_t px = rd16(s + 2 * x);
-            d[x].B = L.b.get(px);
-            d[x].G = L.g.get(px);
-            d[x].R = L.r.get(px);
-            d[x].A = L.hasAlpha ? L.a.get(px) : 255;
-        }
+        for (int x = 0; x < w; ++x) d[x] = maskedColour(L, rd16(s + 2 * x));
         break;
     case 24:
         for (int x = 0; x < w; ++x, s += 3) d[x] = opaque(s[0], s[1], s[2]);
@@ -85,13 +90,7 @@ void decodeRow(const Layout& L, const uint8_t* s, sBGRA* d)
         if (L.compression == kRGB) {
             std::memcpy(d, s, size_t(w) * 4);
         } else {
-            for (int x = 0; x < w; ++x) {
-                uint32_t px = rd32(s + 4 * x);
-                d[x].B = L.b.get(px);
-                d[x].G = L.g.get(px);
-                d[x].R = L.r.get(px);
-                d[x].A = L.hasAlpha ? L.a.get(px) : 255;
-            }
+            for (int x = 0; x < w; ++x) d[x] = maskedColour(L, rd32(s + 4 * x));
         }
         break;
     }

@@ -87,7 +87,7 @@ TEST(PenShapeObj, EmptyImagesAreRefused)
     TChannel empty;
     EXPECT_FALSE(o.setImage(&empty, true));
     EXPECT_FALSE(o.hasImage());
-    EXPECT_EQ(o.getShapeType(), pstStd);
+    EXPECT_EQ(o.getShapeType(), evBrush::pstStd);
 }
 
 TEST(PenShapeObj, ImageFromPictureLumaAndCopies)
@@ -146,4 +146,28 @@ TEST(PenShapeObj, SmallChangers)
     EXPECT_EQ(o.ID(), -3);
     EXPECT_EQ(o.setNewID(), -3);
     EXPECT_GT(o.ID(), id);
+}
+
+TEST(PenShapeObj, TheRecorderReadsTheNibThroughItsInterface)
+{
+    CPenShapeObj o;
+    const IPenShapeObj& seen = o;
+    EXPECT_FALSE(seen.isEnable());
+    EXPECT_EQ(seen.getShapeType(), evBrush::pstStd);
+    EXPECT_EQ(seen.getShapeCH(), nullptr);
+    EXPECT_FALSE(seen.hasImage());
+
+    ASSERT_TRUE(o.attachImage(makeChannel(40, 20), true));
+    ASSERT_TRUE(o.changeZoom(150));
+    EXPECT_TRUE(seen.isEnable());
+    EXPECT_EQ(seen.getShapeType(), evBrush::pstImage);
+    EXPECT_TRUE(seen.hasImage());
+    EXPECT_EQ(seen.getId(), o.ID());
+    EXPECT_EQ(seen.getZoomRate(), 150);
+    EXPECT_EQ(seen.getZoomRng().min, o.ZoomRange().min);
+    EXPECT_EQ(seen.getZoomRng().max, o.ZoomRange().max);
+    EXPECT_EQ(seen.getShapeCH(), o.Image());
+    // Handed out as the interface, the engines get the object itself back.
+    const IPenShapeObj* handed = &o;
+    EXPECT_EQ(dynamic_cast<const CPenShapeObj*>(handed), &o);
 }

@@ -9,20 +9,14 @@
 
 #include "document/undo_cmd_table.h"
 #include "raster/block_vmtc.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-sBox box(int x, int y, int w, int h) { return sBox{{{x, y, w, h}}}; }
+using testsupport::box;
+using testsupport::pixelsOf;
 std::vector<int> parts(const sBox& b) { return {b.x, b.y, b.w, b.h}; }
-
-std::vector<uint32_t> pixels(const CBlockVMTC& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.imageSize.y; ++y)
-        for (int x = 0; x < img.imageSize.x; ++x) v.push_back(img.getColor(x, y));
-    return v;
-}
 
 uint32_t pattern(int x, int y) { return (uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u)) * 2246822519u; }
 
@@ -89,7 +83,7 @@ TEST(UndoData, ImageRecordSavesAndRestoresWholeBlocksAndCountsTheirMemory)
     CBlockVMTC layer(100, 70);
     paint(layer, 40, 10);                         // blocks (0,0) and (1,0) committed
     layer.setAlpha(box(0, 32, 32, 32), 200);      // block (0,1): uniform value with alpha
-    const auto before = pixels(layer);
+    const auto before = pixelsOf(layer);
 
     sBox b = box(20, 5, 20, 40);
     CUndoData ud(3, b, udcnImageStroke);
@@ -107,7 +101,7 @@ TEST(UndoData, ImageRecordSavesAndRestoresWholeBlocksAndCountsTheirMemory)
         for (int x = 0; x < 100; ++x)
             if (x >= 64 || y >= 64) expected[y * 100 + x] = (before[y * 100 + x] & 0xFF000000) | 0x123456;
     expected[60 * 100 + 90] = 0xFF000000;
-    EXPECT_TRUE(testsupport::gridsEqual(expected, pixels(layer), 100));
+    EXPECT_TRUE(testsupport::gridsEqual(expected, pixelsOf(layer), 100));
     EXPECT_FALSE(layer.seekBlockBP(0, 1, false)->commit);
 
     ud.enable = false;
@@ -162,7 +156,7 @@ TEST(UndoData, AlphaRecordKeepsClippedBytesAndRestoresOnlyAlpha)
 {
     CBlockVMTC layer(40, 40);
     paint(layer, 40, 40);
-    const auto before = pixels(layer);
+    const auto before = pixelsOf(layer);
     CUndoData ud(5);
     ASSERT_TRUE(ud.setAlpha(5, &layer, box(-3, 2, 10, 5), udcnAlphaFill));
     EXPECT_TRUE(ud.enable);
@@ -425,8 +419,8 @@ TEST(UndoData, DuplicateSharesNothingOwned)
     EXPECT_EQ(parts(dup.getBox()), parts(src.getBox()));
     ASSERT_NE(dup.image, src.image);
     ASSERT_NE(dup.dataImage, src.dataImage);
-    EXPECT_EQ(pixels(*dup.image), pixels(*src.image));
-    EXPECT_EQ(pixels(*dup.dataImage), pixels(*src.dataImage));
+    EXPECT_EQ(pixelsOf(*dup.image), pixelsOf(*src.image));
+    EXPECT_EQ(pixelsOf(*dup.dataImage), pixelsOf(*src.dataImage));
     src.image->setPixel(0, 0, 0x11111111);
     EXPECT_EQ(dup.image->getColor(0, 0), pattern(0, 0));
     EXPECT_EQ(dup.getUsedMemSize(), src.getUsedMemSize());

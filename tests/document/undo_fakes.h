@@ -11,8 +11,17 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/undo_paper.h"
+#include "raster/block_vmtc.h"
 
 namespace undofake {
+
+// A distinct, seed-dependent pixel everywhere in the image.
+inline void paint(CBlockVMTC& img, uint32_t seed)
+{
+    for (int y = 0; y < img.imageSize.y; ++y)
+        for (int x = 0; x < img.imageSize.x; ++x)
+            img.setPixel(x, y, (uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u) ^ seed) * 2246822519u);
+}
 
 class FakeMask : public CUndoObject {
 public:

@@ -12,28 +12,16 @@
 #include "platform/scoped_install.h"
 #include "raster/block_vmtc.h"
 #include "tests/document/undo_fakes.h"
+#include "tests/support/raster_fixtures.h"
 
 namespace {
 
 using platform::FakeMessageBoxes;
 using undofake::FakePaper;
 
-sBox box(int x, int y, int w, int h) { return sBox{{{x, y, w, h}}}; }
-
-std::vector<uint32_t> pixels(const CBlockVMTC& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.imageSize.y; ++y)
-        for (int x = 0; x < img.imageSize.x; ++x) v.push_back(img.getColor(x, y));
-    return v;
-}
-
-void paint(CBlockVMTC& img, uint32_t seed)
-{
-    for (int y = 0; y < img.imageSize.y; ++y)
-        for (int x = 0; x < img.imageSize.x; ++x)
-            img.setPixel(x, y, (uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u) ^ seed) * 2246822519u);
-}
+using testsupport::box;
+using testsupport::pixelsOf;
+using undofake::paint;
 
 class DocUndo : public ::testing::Test {
 protected:
@@ -192,12 +180,12 @@ TEST_F(DocUndo, ImageUndoRedoRestoresTheExactBytes)
 {
     CLayerData* ld = layer(1);
     paint(*ld->imageTC, 1);
-    const std::vector<uint32_t> before = pixels(*ld->imageTC);
+    const std::vector<uint32_t> before = pixelsOf(*ld->imageTC);
     sBox b = box(5, 5, 10, 10);
     ASSERT_TRUE(um->pushUndo(ld, b, udcnImageStroke));
     EXPECT_EQ(b.w, 32);  // widened to the block grid
     paint(*ld->imageTC, 2);
-    const std::vector<uint32_t> after = pixels(*ld->imageTC);
+    const std::vector<uint32_t> after = pixelsOf(*ld->imageTC);
 
     int32_t idx = -1;
     sRect r{};
@@ -209,20 +197,20 @@ TEST_F(DocUndo, ImageUndoRedoRestoresTheExactBytes)
     std::vector<uint32_t> want = after;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) want[size_t(y * 64 + x)] = before[size_t(y * 64 + x)];
-    EXPECT_EQ(pixels(*ld->imageTC), want);
+    EXPECT_EQ(pixelsOf(*ld->imageTC), want);
     ASSERT_TRUE(redo(idx, r, ut));
-    EXPECT_EQ(pixels(*ld->imageTC), after);
+    EXPECT_EQ(pixelsOf(*ld->imageTC), after);
 }
 
 TEST_F(DocUndo, AdoptedImageRecord)
 {
     auto* img = new CBlockVMTC(64, 64);
     paint(*img, 9);
-    const std::vector<uint32_t> saved = pixels(*img);
+    const std::vector<uint32_t> saved = pixelsOf(*img);
     ASSERT_TRUE(um->pushUndo(img, udcnImageAll, 2, layer(2)->uniqueID));
     paint(*layer(2)->imageTC, 4);
     ASSERT_TRUE(undo());
-    EXPECT_EQ(pixels(*layer(2)->imageTC), saved);
+    EXPECT_EQ(pixelsOf(*layer(2)->imageTC), saved);
     um->cleanAll();
     EXPECT_FALSE(um->pushUndo(img = new CBlockVMTC(8, 8), udcnValueLayerMode, 0, 0));  // not an image command
     delete img;
@@ -232,19 +220,19 @@ TEST_F(DocUndo, AlphaRecordRestoresAlphaOnly)
 {
     CLayerData* ld = layer(0);
     paint(*ld->imageTC, 3);
-    const std::vector<uint32_t> before = pixels(*ld->imageTC);
+    const std::vector<uint32_t> before = pixelsOf(*ld->imageTC);
     sBox b = box(0, 0, 64, 64);
     ASSERT_TRUE(um->pushUndo(ld, b, udcnAlphaFill));
     EXPECT_TRUE(CUndoMngrEx::isHeavy(um->undoList.getAt(0)));
     ld->imageTC->setAlphaAll(0x80);
     ld->imageTC->effectXor(box(0, 0, 64, 64), 0x00FF0000u);  // a colour change the record must not touch
-    const std::vector<uint32_t> after = pixels(*ld->imageTC);
+    const std::vector<uint32_t> after = pixelsOf(*ld->imageTC);
     ASSERT_TRUE(undo());
     std::vector<uint32_t> want = after;
     for (size_t i = 0; i < want.size(); ++i) want[i] = (want[i] & 0x00FFFFFFu) | (before[i] & 0xFF000000u);
-    EXPECT_EQ(pixels(*ld->imageTC), want);
+    EXPECT_EQ(pixelsOf(*ld->imageTC), want);
     ASSERT_TRUE(redo());
-    EXPECT_EQ(pixels(*ld->imageTC), after);
+    EXPECT_EQ(pixelsOf(*ld->imageTC), after);
 }
 
 TEST_F(DocUndo, CommandRecordsAreTheirOwnInverse)
@@ -253,7 +241,7 @@ TEST_F(DocUndo, CommandRecordsAreTheirOwnInverse)
     paint(*ld->imageTC, 5);
     ld->viewPos = TPoint{0, 0};
     ld->viewSize = sSize{48, 40};
-    const std::vector<uint32_t> before = pixels(*ld->imageTC);
+    const std::vector<uint32_t> before = pixelsOf(*ld->imageTC);
     const struct {
         udCmdName cn;
         int viewX, viewY;  // after one application
@@ -269,16 +257,16 @@ TEST_F(DocUndo, CommandRecordsAreTheirOwnInverse)
         sBox b = box(0, 0, 64, 64);
         ASSERT_TRUE(CUndoMngrEx::doLayerCmd(ld, row.cn, b));
         ASSERT_TRUE(um->pushUndo(ld, b, row.cn));
-        const std::vector<uint32_t> done = pixels(*ld->imageTC);
+        const std::vector<uint32_t> done = pixelsOf(*ld->imageTC);
         EXPECT_NE(done, before);
         EXPECT_EQ(ld->viewPos.x, row.viewX);
         EXPECT_EQ(ld->viewPos.y, row.viewY);
         ASSERT_TRUE(undo());
-        EXPECT_EQ(pixels(*ld->imageTC), before);
+        EXPECT_EQ(pixelsOf(*ld->imageTC), before);
         EXPECT_EQ(ld->viewPos.x, 0);
         EXPECT_EQ(ld->viewPos.y, 0);
         ASSERT_TRUE(redo());
-        EXPECT_EQ(pixels(*ld->imageTC), done);
+        EXPECT_EQ(pixelsOf(*ld->imageTC), done);
         ASSERT_TRUE(undo());
     }
 }
@@ -288,7 +276,7 @@ TEST_F(DocUndo, WholeDocumentCommandsActOnEveryLayer)
     std::vector<std::vector<uint32_t>> before;
     for (int i = 0; i < 3; ++i) {
         paint(*layer(i)->imageTC, uint32_t(10 + i));
-        before.push_back(pixels(*layer(i)->imageTC));
+        before.push_back(pixelsOf(*layer(i)->imageTC));
     }
     sBox b = box(0, 0, 64, 64);
     ASSERT_TRUE(um->pushUndo(layer(2), b, udcnCmdVisNot));
@@ -298,7 +286,7 @@ TEST_F(DocUndo, WholeDocumentCommandsActOnEveryLayer)
     udUpdateType ut = 0;
     ASSERT_TRUE(undo(idx, r, ut));
     EXPECT_EQ(ut, udutAll);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixels(*layer(i)->imageTC), before[size_t(i)]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixelsOf(*layer(i)->imageTC), before[size_t(i)]) << i;
 
     // The visible-layers form leaves a hidden layer alone both ways.
     layer(1)->visible = false;
@@ -307,7 +295,7 @@ TEST_F(DocUndo, WholeDocumentCommandsActOnEveryLayer)
     ASSERT_TRUE(undo());
     ASSERT_TRUE(redo());
     ASSERT_TRUE(undo());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixels(*layer(i)->imageTC), before[size_t(i)]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pixelsOf(*layer(i)->imageTC), before[size_t(i)]) << i;
 }
 
 // ---- value records ----

@@ -9,27 +9,16 @@
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "raster/block_vmtc.h"
+#include "tests/document/undo_fakes.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-sBox box(int x, int y, int w, int h) { return sBox{{{x, y, w, h}}}; }
+using testsupport::box;
+using testsupport::pixelsOf;
+using undofake::paint;
 std::vector<int> parts(const sBox& b) { return {b.x, b.y, b.w, b.h}; }
-
-std::vector<uint32_t> pixels(const CBlockVMTC& img)
-{
-    std::vector<uint32_t> v;
-    for (int y = 0; y < img.imageSize.y; ++y)
-        for (int x = 0; x < img.imageSize.x; ++x) v.push_back(img.getColor(x, y));
-    return v;
-}
-
-void paint(CBlockVMTC& img, uint32_t seed)
-{
-    for (int y = 0; y < img.imageSize.y; ++y)
-        for (int x = 0; x < img.imageSize.x; ++x)
-            img.setPixel(x, y, (uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u) ^ seed) * 2246822519u);
-}
 
 // The layer ids of a list, top first.
 std::vector<int> ids(const CUndoList& list)
@@ -127,7 +116,7 @@ TEST(UndoMngr, UndoAndRedoRestoreTheWidenedBoxExactly)
 {
     CBlockVMTC layer(70, 50);
     paint(layer, 11);
-    const auto original = pixels(layer);
+    const auto original = pixelsOf(layer);
     CUndoMngr um(8, 8);
 
     sBox b = box(5, 5, 10, 10);
@@ -139,7 +128,7 @@ TEST(UndoMngr, UndoAndRedoRestoreTheWidenedBoxExactly)
 
     layer.fillImage(box(0, 0, 70, 50), 0x00FF00);
     layer.setPixel(3, 3, 0xFF0000FF);
-    const auto changed = pixels(layer);
+    const auto changed = pixelsOf(layer);
 
     sBox restored{};
     ASSERT_TRUE(um.popUndo(&layer, restored));
@@ -147,22 +136,22 @@ TEST(UndoMngr, UndoAndRedoRestoreTheWidenedBoxExactly)
     auto expectUndone = changed;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) expectUndone[y * 70 + x] = original[y * 70 + x];
-    EXPECT_TRUE(testsupport::gridsEqual(expectUndone, pixels(layer), 70));
+    EXPECT_TRUE(testsupport::gridsEqual(expectUndone, pixelsOf(layer), 70));
     EXPECT_EQ(um.getUndoCnt(), 0);
     ASSERT_EQ(um.getRedoCnt(), 1);
     EXPECT_EQ(um.redoList.getAt(0)->layerID, 42);
     EXPECT_EQ(parts(um.redoList.getAt(0)->getBox()), parts(box(0, 0, 32, 32)));
 
     ASSERT_TRUE(um.popRedo(&layer, restored));
-    EXPECT_TRUE(testsupport::gridsEqual(changed, pixels(layer), 70));
+    EXPECT_TRUE(testsupport::gridsEqual(changed, pixelsOf(layer), 70));
     EXPECT_EQ(um.getRedoCnt(), 0);
     ASSERT_EQ(um.getUndoCnt(), 1);
     ASSERT_TRUE(um.popUndo(&layer, restored));
-    EXPECT_TRUE(testsupport::gridsEqual(expectUndone, pixels(layer), 70));
+    EXPECT_TRUE(testsupport::gridsEqual(expectUndone, pixelsOf(layer), 70));
 
     EXPECT_FALSE(um.popUndo(&layer, restored));  // empty list: nothing changes
     EXPECT_EQ(um.getRedoCnt(), 1);
-    EXPECT_TRUE(testsupport::gridsEqual(expectUndone, pixels(layer), 70));
+    EXPECT_TRUE(testsupport::gridsEqual(expectUndone, pixelsOf(layer), 70));
 }
 
 TEST(UndoMngr, PushEndsRedoHistoryStepsNeverClearTheOtherList)
@@ -244,7 +233,7 @@ TEST(UndoMngr, OutOfMemoryLeavesListsAndImageAsTheyWere)
     sBox b = box(0, 0, 64, 32), r{};
     ASSERT_TRUE(um.pushUndo(0, 1, &layer, b));
     layer.fillImage(box(0, 0, 64, 32), 0x0000FF);
-    const auto changed = pixels(layer);
+    const auto changed = pixelsOf(layer);
 
     g_allocsLeft = 1;  // one of the two blocks
     auto prev = blockImage::setBlockAllocProc(limitedAlloc);
@@ -257,7 +246,7 @@ TEST(UndoMngr, OutOfMemoryLeavesListsAndImageAsTheyWere)
 
     EXPECT_EQ(ids(um.undoList), (std::vector<int>{1}));
     EXPECT_EQ(um.getRedoCnt(), 0);
-    EXPECT_TRUE(testsupport::gridsEqual(changed, pixels(layer), 64));
+    EXPECT_TRUE(testsupport::gridsEqual(changed, pixelsOf(layer), 64));
     EXPECT_FALSE(boxes->shown.empty());
 
     ASSERT_TRUE(um.popUndo(&layer, r));  // memory again: the step goes through

@@ -102,6 +102,8 @@ TEST(BlockVMTC, AllocationFollowsThePieceRule)
     ASSERT_TRUE(fresh.findRect(r));
     EXPECT_EQ(corners(r), (std::vector<int>{40, 3, 41, 4}));
     EXPECT_EQ(committed(fresh), 1);
+    ASSERT_TRUE(fresh.findVisibleRect(r));  // the whole block holding the pixel
+    EXPECT_EQ(corners(r), (std::vector<int>{32, 0, 64, 32}));
     EXPECT_EQ(fresh.setupTraceRect(), 1);
     EXPECT_EQ(fresh.rectTrace.rects[0].x0, 32);
     EXPECT_EQ(fresh.rectTrace.rects[0].x1, 64);

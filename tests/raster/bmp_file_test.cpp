@@ -20,12 +20,6 @@ using namespace testsupport;
 
 namespace {
 
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
 template <class T>
 T at(const std::vector<uint8_t>& b, size_t off)
 {

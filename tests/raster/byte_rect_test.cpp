@@ -7,21 +7,14 @@
 #include <vector>
 
 #include "raster/channel.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
 using namespace exUtils2;
 
 namespace {
 
-sBox B(int x, int y, int w, int h)
-{
-    sBox b{};
-    b.x = x;
-    b.y = y;
-    b.w = w;
-    b.h = h;
-    return b;
-}
+using testsupport::box;
 
 // A channel whose byte at (x, y) is y * 16 + x.
 void numbered(TChannel& ch, int w, int h)
@@ -49,7 +42,7 @@ TEST(ByteRect, SavesAndRestoresAClippedPartOfAChannel)
     numbered(ch, 5, 4);
     SByteRect r{};
     // Hangs over the left and bottom edges: only (0, 1) .. (2, 3) is taken.
-    ASSERT_TRUE(copyByteRectFromChannel(r, ch, B(-2, 1, 5, 9)));
+    ASSERT_TRUE(copyByteRectFromChannel(r, ch, box(-2, 1, 5, 9)));
     EXPECT_EQ(r.width, 3);
     EXPECT_EQ(r.height, 3);
     EXPECT_TRUE(testsupport::gridsEqual<uint8_t>({0x10, 0x11, 0x12,  //
@@ -73,7 +66,7 @@ TEST(ByteRect, SavesAndRestoresAClippedPartOfAChannel)
 
     // Whole round trip in place.
     numbered(ch, 5, 4);
-    ASSERT_TRUE(copyByteRectFromChannel(r, ch, B(1, 1, 3, 2)));
+    ASSERT_TRUE(copyByteRectFromChannel(r, ch, box(1, 1, 3, 2)));
     const std::vector<uint8_t> before = pixels(ch);
     ch.PixelFill(0xEE);
     ASSERT_TRUE(copyByteRectToChannel(r, ch, TPoint{1, 1}));
@@ -92,8 +85,8 @@ TEST(ByteRect, NothingToCopyLeavesEverythingAlone)
     SByteRect r{};
     ASSERT_TRUE(allocByteRect(r, 2, 2));
     uint8_t* kept = r.buffer;
-    for (const sBox& b : {B(4, 0, 2, 2), B(0, -3, 4, 3), B(1, 1, 0, 2), B(1, 1, -5, 2),
-                          B(INT32_MAX - 1, 0, 100, 2), B(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX)}) {
+    for (const sBox& b : {box(4, 0, 2, 2), box(0, -3, 4, 3), box(1, 1, 0, 2), box(1, 1, -5, 2),
+                          box(INT32_MAX - 1, 0, 100, 2), box(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX)}) {
         EXPECT_FALSE(copyByteRectFromChannel(r, ch, b)) << b.x << "," << b.y << "," << b.w << "," << b.h;
         EXPECT_EQ(r.buffer, kept);
         EXPECT_EQ(r.width, 2);
@@ -107,7 +100,7 @@ TEST(ByteRect, NothingToCopyLeavesEverythingAlone)
     EXPECT_EQ(pixels(ch), before);
 
     TChannel empty;  // no pixels at all
-    EXPECT_FALSE(copyByteRectFromChannel(r, empty, B(0, 0, 1, 1)));
+    EXPECT_FALSE(copyByteRectFromChannel(r, empty, box(0, 0, 1, 1)));
     EXPECT_FALSE(copyByteRectToChannel(r, empty, TPoint{0, 0}));
     freeByteRect(r);
 }

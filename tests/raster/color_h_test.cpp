@@ -115,7 +115,9 @@ TEST(ColorHHls, KnownValuesOfBothForms)
         HLS quick, exact;
         RGB quickBack, exactBack;
     };
-    // Worked through the formulas with exact rational arithmetic.
+    // Worked through the formulas with exact rational arithmetic. Both
+    // scalings take 255 to 65536 (quick: (255 * 32897) >> 7 = 0x80007F >> 7),
+    // so pure colours have l = 0x8000 and L = 0x8000 * 255 = 8355840 in both.
     const Case cases[] = {
         {{100, 100, 100}, {0, 100 << 16, 0}, {0, 100 << 16, 0}, {100, 100, 100}, {100, 100, 100}},
         {{255, 0, 0}, {0, 8355840, 255 << 16}, {0, 8355840, 255 << 16}, {255, 0, 0}, {255, 0, 0}},

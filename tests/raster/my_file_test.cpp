@@ -12,11 +12,7 @@
 
 namespace {
 
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
+using testsupport::fileBytes;
 
 int filesIn(const std::string& dir) { return int(std::distance(std::filesystem::directory_iterator(dir), {})); }
 

@@ -16,17 +16,8 @@ namespace {
 
 std::vector<uint8_t> written(TMyMemory& m) { return {m.BeginBuffer(), m.BeginBuffer() + m.m_writed}; }
 
-std::vector<uint8_t> fileBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testsupport::fileBytes;
+using testsupport::writeFile;
 
 // Limits the size of files this process may write, so writes past it fail.
 struct FileSizeLimit {

@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/raster_fixtures.h"
+
 using namespace exUtils2;
 
 namespace {
 
-sRect R(int x0, int y0, int x1, int y1)
-{
-    sRect r{};
-    r.x0 = x0;
-    r.y0 = y0;
-    r.x1 = x1;
-    r.y1 = y1;
-    return r;
-}
+using testsupport::rect;
 
 std::string show(const SRectTracer& t)
 {
@@ -53,25 +47,25 @@ TEST(RectTracer, MergesAndPlacesAsExpected)
         std::vector<sRect> adds;
         const char* expect;
     } cases[] = {
-        {"side by side", {R(0, 0, 10, 10), R(10, 0, 20, 10)}, "(0,0,20,10)"},
-        {"corner to corner", {R(0, 0, 5, 5), R(5, 5, 8, 8)}, "(0,0,8,8)"},
-        {"one pixel apart stays apart", {R(0, 0, 5, 5), R(6, 0, 8, 5)}, "(0,0,5,5)(6,0,8,5)"},
-        {"clipped to the image", {R(-5, -5, 3, 3), R(95, 90, 120, 130)}, "(0,0,3,3)(95,90,100,100)"},
+        {"side by side", {rect(0, 0, 10, 10), rect(10, 0, 20, 10)}, "(0,0,20,10)"},
+        {"corner to corner", {rect(0, 0, 5, 5), rect(5, 5, 8, 8)}, "(0,0,8,8)"},
+        {"one pixel apart stays apart", {rect(0, 0, 5, 5), rect(6, 0, 8, 5)}, "(0,0,5,5)(6,0,8,5)"},
+        {"clipped to the image", {rect(-5, -5, 3, 3), rect(95, 90, 120, 130)}, "(0,0,3,3)(95,90,100,100)"},
         // The fifth goes into the nearest of the first four.
         {"fifth into nearest",
-         {R(0, 0, 2, 2), R(50, 0, 52, 2), R(0, 50, 2, 52), R(50, 50, 52, 52), R(45, 47, 46, 48)},
+         {rect(0, 0, 2, 2), rect(50, 0, 52, 2), rect(0, 50, 2, 52), rect(50, 50, 52, 52), rect(45, 47, 46, 48)},
          "(0,0,2,2)(50,0,52,2)(0,50,2,52)(45,47,52,52)"},
         // Equal distance: the smaller area wins.
         {"tie on distance, smaller area",
-         {R(0, 0, 4, 4), R(10, 0, 12, 2), R(0, 80, 2, 82), R(80, 80, 82, 82), R(6, 0, 8, 2)},
+         {rect(0, 0, 4, 4), rect(10, 0, 12, 2), rect(0, 80, 2, 82), rect(80, 80, 82, 82), rect(6, 0, 8, 2)},
          "(0,0,4,4)(6,0,12,2)(0,80,2,82)(80,80,82,82)"},
         // Equal distance and area: the earlier wins.
         {"tie on both, earlier",
-         {R(0, 0, 2, 2), R(10, 0, 12, 2), R(0, 80, 2, 82), R(80, 80, 82, 82), R(5, 0, 7, 2)},
+         {rect(0, 0, 2, 2), rect(10, 0, 12, 2), rect(0, 80, 2, 82), rect(80, 80, 82, 82), rect(5, 0, 7, 2)},
          "(0,0,7,2)(10,0,12,2)(0,80,2,82)(80,80,82,82)"},
         // A merge that reaches other rectangles pulls them in as well.
         {"cascade",
-         {R(0, 0, 2, 2), R(10, 0, 12, 2), R(20, 0, 22, 2), R(0, 80, 2, 82), R(1, 0, 21, 1)},
+         {rect(0, 0, 2, 2), rect(10, 0, 12, 2), rect(20, 0, 22, 2), rect(0, 80, 2, 82), rect(1, 0, 21, 1)},
          "(0,0,22,2)(0,80,2,82)"},
     };
     for (const Case& c : cases) {
@@ -84,14 +78,14 @@ TEST(RectTracer, MergesAndPlacesAsExpected)
 
 TEST(RectTracer, RefusesWhatLiesOutsideOrIsEmpty)
 {
-    SRectTracer t = tracer(50, 40, {R(1, 1, 4, 4)});
-    for (const sRect& r : {R(50, 0, 60, 10), R(-10, 0, 0, 10), R(0, 40, 5, 45), R(5, 5, 5, 9), R(9, 9, 3, 3)})
+    SRectTracer t = tracer(50, 40, {rect(1, 1, 4, 4)});
+    for (const sRect& r : {rect(50, 0, 60, 10), rect(-10, 0, 0, 10), rect(0, 40, 5, 45), rect(5, 5, 5, 9), rect(9, 9, 3, 3)})
         EXPECT_FALSE(addTraceRect(t, r));
     EXPECT_EQ(show(t), "(1,1,4,4)");
 
     SRectTracer none;
     clearRectTracer(none);  // no size: everything is outside
-    EXPECT_FALSE(addTraceRect(none, R(0, 0, 1, 1)));
+    EXPECT_FALSE(addTraceRect(none, rect(0, 0, 1, 1)));
     EXPECT_EQ(none.cnt, 0);
 
     resetRectTracer(t, sSize{8, 8});
@@ -115,7 +109,7 @@ TEST(RectTracer, StaysSmallSeparateAndCoversEverythingAdded)
         std::vector<uint8_t> added(W * H, 0);
         for (int step = 0; step < 12; ++step) {
             int x0 = rnd(W + 10) - 5, y0 = rnd(H + 10) - 5;
-            sRect r = R(x0, y0, x0 + 1 + rnd(8), y0 + 1 + rnd(8));
+            sRect r = rect(x0, y0, x0 + 1 + rnd(8), y0 + 1 + rnd(8));
             if (!addTraceRect(t, r)) continue;
             for (int y = std::max(r.y0, 0); y < std::min(r.y1, H); ++y)
                 for (int x = std::max(r.x0, 0); x < std::min(r.x1, W); ++x) added[y * W + x] = 1;

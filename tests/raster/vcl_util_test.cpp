@@ -21,7 +21,9 @@ TEST(VclUtil, ParseUInt)
         {"7", true, 7, 1},
         {"\t5", false, 0, 0},  // only the space character is skipped
         {"0012 3", true, 12, 4},
-        {"4294967296", true, 0, 10},  // no overflow test: wraps
+        {"4294967295", true, 4294967295u, 10},
+        {"4294967301", true, 4294967295u, 10},  // saturates instead of wrapping to 5
+        {" 99999999999999999999999", true, 4294967295u, 24},
     };
     for (const auto& c : cases) {
         uint32_t v = 99;

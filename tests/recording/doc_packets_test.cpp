@@ -3,10 +3,17 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/fakes.h"
+#include "platform/scoped_install.h"
 #include "recording/event_mngr.h"
+#include "recording/mem_seg.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 #include "status_fakes.h"
 
 using namespace statusfakes;
@@ -201,12 +208,19 @@ TEST(DocPackets, UnlistedCodesAndValuesThatDoNotFitAreRefusedUnwritten)
          [&](CEventMngr& m) { return m.pushEventLayerCreateEx(0, 1, 1, LM_STD, 255, 0, tooLong, true, false); }},
         {"opacity 256", [](CEventMngr& m) { return m.pushEventLayerCreateEx(0, 1, 1, LM_STD, 256, 0, u"", true, false); }},
         {"attribute of a missing layer", [](CEventMngr& m) { return m.pushEventLayerMode(9, LM_STD); }},
+        {"layer created with mode 22",
+         [](CEventMngr& m) { return m.pushEventLayerCreate(0, 1, 1, TLayerMode(22), 255, true, false); }},
+        {"layer created with mode 200",
+         [](CEventMngr& m) { return m.pushEventLayerCreateEx(0, 1, 1, TLayerMode(200), 255, 0, u"", true, false); }},
+        {"blend mode 22", [](CEventMngr& m) { return m.pushEventLayerMode(0, TLayerMode(22)); }},
+        {"visibility of a layer holding mode 22", [](CEventMngr& m) { return m.pushEventLayerVisible(3, true); }},
         {"resize version 256", [](CEventMngr& m) { return m.pushEventResize(1, 1, 0, 256); }},
         {"link table of 65536", [&](CEventMngr& m) { return m.pushEventGroupIn(0, true, 65536, t, t); }},
         {"link tables missing", [](CEventMngr& m) { return m.pushEventGroupIn(0, true, 1, nullptr, nullptr); }},
         {"crop without box", [](CEventMngr& m) { return m.pushEventCropEx(0, nullptr, 0); }},
     };
     Rig r;
+    r.paper.layers[3].mode = TLayerMode(22);  // as a damaged file could leave it
     CEventMngr& m = *r.m;
     for (const auto& [what, write] : refused) {
         SCOPED_TRACE(what);
@@ -237,4 +251,33 @@ TEST(DocPackets, NotRecordingWritesNothingAndOnlyBeginAndCreateAnswerTrue)
     EXPECT_FALSE(m.pushEventLayerMode(0, LM_STD));
     EXPECT_FALSE(m.pushEventGroupData2(8, 0, 0, 0, 0));
     EXPECT_EQ(m.curLength, 0u);
+}
+
+namespace {
+
+void* throwingAlloc(uint32_t) { throw std::runtime_error("segment"); }
+
+}  // namespace
+
+TEST(DocPackets, AFailedSegmentTakesTheCommandBackAndStopsRecording)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped use(boxes);
+    Rig r;
+    CEventMngr& m = *r.m;
+    ASSERT_TRUE(m.pushEventLayerCmd(1, 1, 2));  // every status record is cached now
+    // Link tables that cannot fit in the segment in hand: the packet needs a
+    // new one, and getting it throws.
+    const uint16_t n = uint16_t((m.limitLen - m.curLength) / 2);
+    const std::vector<uint8_t> t(n, 1);
+    const uint32_t from = m.curLength;
+    CMemSeg::AllocHook old = CMemSeg::setAllocHook(throwingAlloc);
+    const bool ok = m.pushEventGroupIn(0, true, n, t.data(), t.data());
+    CMemSeg::setAllocHook(old);
+    EXPECT_FALSE(ok);
+    // Only the target record stays; the command is gone.
+    EXPECT_EQ(m.curLength, from + 2 + sizeof(SEvTrgtObj));
+    EXPECT_EQ(m.curStatus, esEnd);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
 }

@@ -196,7 +196,7 @@ inline std::unique_ptr<IPatObj> generatedTone(int32_t id)
     t->size = sSize{100, 100};
     t->zoom = 100;
     t->Fname = "網点 60線";
-    t->toneAttr = evBrush::SToneAttr{0, 600.0f, 60.0f, 20.0f, 45.0f, 2, true};
+    t->toneAttr = evBrush::SToneAttr{0, 600.0f, 60.0f, 20.0f, 45.0f, 2, true, "網点 60線"};
     t->toneMakerD = 14.14f;
     return t;
 }

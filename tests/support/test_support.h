@@ -15,6 +15,10 @@ inline std::string dataPath(const std::string& rel) { return std::string(LORVANE
 // A fresh, empty folder under the test's temporary area.
 std::string makeTempDir(const std::string& tag);
 
+// Every byte of a file (empty when it cannot be read), and a file made of bytes.
+std::vector<uint8_t> fileBytes(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
 // Prints a grid of 32-bit values (0xAARRGGBB) or bytes, `w` per row.
 std::string formatGrid(const std::vector<uint32_t>& px, int w);
 std::string formatGrid(const std::vector<uint8_t>& px, int w);

@@ -1,0 +1,85 @@
+// The nib set file (".psh"): a "PSST" header chunk, then one "PSHP" chunk per
+// nib, an image nib's chunk followed by an image chunk holding its picture.
+// The "PSHP" chunk writer and reader are shared with the brush set file.
+//
+// Every function answers an error code, 0 for success. Readers treat the file
+// as hostile: lengths, counts and image sizes are checked before use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TStream;
+class TChannel;
+class CPenShapeObj;
+class CPenShapeMngr;
+
+namespace penFile {
+
+// Error codes of the preset files.
+enum : int {
+    PF_OK = 0,
+    PF_ERR_MEMORY = 1,
+    PF_ERR_MISSING = 4,
+    PF_ERR_CREATE = 5,
+    PF_ERR_OPEN = 6,
+    PF_ERR_WRITE = 8,
+    PF_ERR_READ = 9,
+    PF_ERR_CHUNK_LONG = 10,   // a chunk longer than the rest of the file
+    PF_ERR_RECORD_SHORT = 11, // a record too short for its fixed part or name
+    PF_ERR_VERSION = 12,
+    PF_ERR_IMAGE_KIND = 14,   // an image chunk kind other than 1 or 2
+    PF_ERR_UNSUPPORTED = 15,  // an unsupported image, nib or palette kind
+    PF_ERR_TAG = 16,
+    PF_ERR_HEADER_LEN = 17,
+    PF_ERR_BAD_ITEM = 20,     // an item to be written of an unknown kind
+    PF_ERR_EMPTY = 37,        // an empty set to save, or nothing read
+    PF_ERR_ADD = 48,          // a read item that cannot be added
+};
+
+constexpr uint32_t kPshpFixedBytes = 120;  // after the 8-byte chunk head
+constexpr uint32_t kImageDescBytes = 40;
+
+// The four scramble bytes the nib writer stores with every nib image.
+constexpr uint8_t kNibScramble[4] = {0x5A, 0xC3, 0x17, 0x8E};
+
+// --- chunk helpers ---------------------------------------------------------
+
+// 0 when the head's tag matches, else 16.
+int checkChunkTag(const uint8_t head[8], const char tag[4]);
+// 0, 16 for another tag, 17 for another length.
+int checkChunkHeader(const uint8_t head[8], const char tag[4], uint32_t length);
+// n bytes as 8-bit text (each byte one character); 0, 1 or 9.
+int readChunkAnsiString(TStream& s, uint32_t n, std::u16string& out);
+// n bytes as UTF-16LE text (an odd last byte is dropped); 0, 1 or 9.
+int readChunkWideString(TStream& s, uint32_t n, std::u16string& out);
+
+// --- image chunk ("LTNL") ---------------------------------------------------
+
+// Writes an 8-bit channel as an image chunk: kind 2 (scrambled with the four
+// bytes given, then packed) or 1 (packed), pixel format fmt. On failure the
+// stream goes back to the chunk start and is cut there. 0, 8 or 14.
+int writeImageChunk8(TStream& s, const TChannel& ch, uint16_t kind, uint16_t fmt, const uint8_t scramble[4]);
+// Reads the image chunk at the stream position into a new channel (pixel
+// formats 2 and 4 only, else 15); used receives the bytes the chunk took when
+// its head could be read. 0, 1, 9, 10, 11, 14, 15 or 16.
+int readImageChunk8(TStream& s, std::unique_ptr<TChannel>& out, int64_t& used);
+
+// --- nib chunk ("PSHP") -----------------------------------------------------
+
+// Writes one nib, and an image nib's image chunk. On any error the stream
+// goes back to where it was and is cut there. 0, 8, 14 or 20.
+int writePenShapeChunk(TStream& s, const CPenShapeObj& obj);
+// Reads one nib whose 8-byte chunk head was read (length: its length field).
+// The stream ends after the chunk (and an image nib's image chunk) on success;
+// imageBytes receives the image chunk bytes consumed, also on failure.
+int readPenShapeChunk(TStream& s, uint32_t length, std::unique_ptr<CPenShapeObj>& out, int64_t& imageBytes);
+
+// --- the set file -----------------------------------------------------------
+
+int savePenShapeFile(const std::string& path, CPenShapeMngr& mngr);
+// missing: receives the number of announced nibs that did not load.
+int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, int* missing = nullptr);
+
+}  // namespace penFile

@@ -1,0 +1,490 @@
+#include "brush/tone_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "brush/tone_mngr.h"
+#include "platform/zb_config.h"
+#include "raster/file_stream.h"
+#include "recording/image_file.h"
+#include "recording/status_records.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr int kErrMemory = 1;
+constexpr int kErrMissing = 4;
+constexpr int kErrCreate = 5;
+constexpr int kErrOpen = 6;
+constexpr int kErrWrite = 8;
+constexpr int kErrRead = 9;
+constexpr int kErrChunkLong = 10;
+constexpr int kErrChunkShort = 11;
+constexpr int kErrVersion = 12;
+constexpr int kErrImageKind = 14;
+constexpr int kErrRecord = 15;
+constexpr int kErrTag = 16;
+constexpr int kErrSize = 17;
+constexpr int kErrKind = 20;
+constexpr int kErrEmpty = 37;
+constexpr int kErrAppend = 48;
+
+constexpr int32_t kHeaderLen = 24;
+constexpr int32_t kRecordLen = 72;
+constexpr int32_t kImageDescLen = 40;
+constexpr size_t kPiece = 16384;
+// The scramble parameters every tone image is written with.
+constexpr uint8_t kScramble[4] = {7, 0x5A, 3, 4};
+
+void put16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void putF(uint8_t* p, float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32(p, v);
+}
+uint16_t get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+float getF(const uint8_t* p)
+{
+    uint32_t v = get32(p);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+int checkChunkTag(const uint8_t* head, const char* tag)
+{
+    return std::memcmp(head, tag, 4) == 0 ? 0 : kErrTag;
+}
+
+int checkChunkHeader(const uint8_t* head, const char* tag, uint32_t len)
+{
+    if (checkChunkTag(head, tag)) return kErrTag;
+    return get32(head + 4) == len ? 0 : kErrSize;
+}
+
+// One piece: reverse every whole group, then invert the first byte and every
+// (stride + 1)-th byte after it.
+void scramblePiece(uint8_t* p, size_t n, const uint8_t* prm)
+{
+    size_t g = prm[0];
+    if (g >= 2 && g <= n)
+        for (size_t i = 0; i + g <= n; i += g) std::reverse(p + i, p + i + g);
+    if (prm[1])
+        for (size_t i = 0; i < n; i += size_t(prm[2]) + 1) p[i] ^= uint8_t(~prm[1]);
+}
+
+void unscramblePiece(uint8_t* p, size_t n, const uint8_t* prm)
+{
+    if (prm[1])
+        for (size_t i = 0; i < n; i += size_t(prm[2]) + 1) p[i] ^= uint8_t(~prm[1]);
+    size_t g = prm[0];
+    if (g >= 2 && g <= n)
+        for (size_t i = 0; i + g <= n; i += g) std::reverse(p + i, p + i + g);
+}
+
+void descToBytes(const toneFile::SImageDesc& d, uint8_t* b)
+{
+    std::memset(b, 0, kImageDescLen);
+    put16(b + 0, d.kind);
+    put16(b + 2, d.format);
+    std::memcpy(b + 4, d.param, 4);
+    put32(b + 8, uint32_t(d.srcW));
+    put32(b + 12, uint32_t(d.srcH));
+    put32(b + 16, uint32_t(d.width));
+    put32(b + 20, uint32_t(d.height));
+    put32(b + 24, d.stored);
+    put32(b + 28, d.unpacked);
+}
+
+void bytesToDesc(const uint8_t* b, toneFile::SImageDesc& d)
+{
+    d.kind = get16(b + 0);
+    d.format = get16(b + 2);
+    std::memcpy(d.param, b + 4, 4);
+    d.srcW = int32_t(get32(b + 8));
+    d.srcH = int32_t(get32(b + 12));
+    d.width = int32_t(get32(b + 16));
+    d.height = int32_t(get32(b + 20));
+    d.stored = get32(b + 24);
+    d.unpacked = get32(b + 28);
+}
+
+bool skip(TStream& s, int64_t n)
+{
+    if (n <= 0) return true;
+    int64_t to = s.Position() + n;
+    return s.Seek(to, soBeginning) == to;
+}
+
+}  // namespace
+
+namespace toneFile {
+
+std::u16string utf8ToUtf16(const std::string& s)
+{
+    std::u16string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        uint8_t c = uint8_t(s[i]);
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
+            cp = ((c & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
+            len = 2;
+        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3Fu);
+            len = 3;
+        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
+            cp = ((c & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
+                 (uint8_t(s[i + 3]) & 0x3Fu);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp > 0xFFFF ? 0xFFFD : cp));
+        }
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(const std::u16string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+int writeImageChunk8(TStream& s, SImageDesc desc, const TChannel& ch)
+{
+    if (desc.kind != 1 && desc.kind != 2) return kErrImageKind;
+    if (desc.kind == 1) std::memset(desc.param, 0, 4);
+    const size_t n = size_t(ch.isEnable() ? ch.getImageDataBytes() : 0);
+    desc.unpacked = uint32_t(n);
+    void* buf = nullptr;
+    size_t bufSize = 0;
+    size_t packed = n ? gdll::compressToMemory(ch.m_pBuffer, n, buf, bufSize) : 0;
+    std::unique_ptr<void, decltype(&std::free)> hold(buf, &std::free);
+    if (n && !packed) return kErrMemory;
+    std::vector<uint8_t> data(static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + packed);
+    if (desc.kind == 2) {
+        size_t lastStart = 0;
+        for (size_t at = 0; at < data.size(); at += kPiece) {
+            scramblePiece(data.data() + at, std::min(kPiece, data.size() - at), desc.param);
+            lastStart = at;
+        }
+        // The tail repeats the first bytes of the last piece.
+        for (size_t i = 0; i < desc.param[3]; ++i)
+            data.push_back(lastStart + i < packed ? data[lastStart + i] : 0);
+    }
+    desc.stored = uint32_t(data.size());
+    size_t pad = (4 - data.size() % 4) % 4;
+    uint8_t head[8 + kImageDescLen];
+    std::memcpy(head, "LTNL", 4);
+    put32(head + 4, uint32_t(kImageDescLen + data.size() + pad));
+    descToBytes(desc, head + 8);
+    static const uint8_t zeros[4] = {0, 0, 0, 0};
+    if (!s.WriteBuffer(head, sizeof head) || !s.WriteBuffer(data.data(), int64_t(data.size())) ||
+        !s.WriteBuffer(zeros, int64_t(pad)))
+        return kErrWrite;
+    return 0;
+}
+
+int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, TChannel& ch, int64_t& used)
+{
+    used = 0;
+    uint8_t head[8 + kImageDescLen];
+    if (limit < int64_t(sizeof head) || !s.ReadBuffer(head, sizeof head)) return kErrRead;
+    if (checkChunkTag(head, "LTNL")) return kErrTag;
+    uint32_t len = get32(head + 4);
+    if (int64_t(len) > limit - 8) return kErrChunkLong;
+    if (len < uint32_t(kImageDescLen)) return kErrChunkShort;
+    bytesToDesc(head + 8, desc);
+    if (desc.kind != 1 && desc.kind != 2) return kErrImageKind;
+    if (desc.format != 4 && desc.format != 2) return kErrRecord;
+    if (desc.stored > len - kImageDescLen) return kErrChunkShort;
+    // Sizes are the file's word: bound them before anything is allocated.
+    if (desc.width <= 0 || desc.height <= 0 || desc.width >= CDibCore::kMaxSide ||
+        desc.height >= CDibCore::kMaxSide)
+        return kErrRecord;
+    const int64_t pixels = int64_t(desc.width) * desc.height;
+    if (desc.unpacked > uint64_t(pixels) * 4) return kErrRecord;
+    std::vector<uint8_t> stored(desc.stored);
+    if (!s.ReadBuffer(stored.data(), int64_t(stored.size()))) return kErrRead;
+    if (!skip(s, int64_t(len) - kImageDescLen - desc.stored)) return kErrRead;
+    size_t body = stored.size();
+    if (desc.kind == 2) {
+        body = body >= desc.param[3] ? body - desc.param[3] : 0;
+        for (size_t at = 0; at < body; at += kPiece)
+            unscramblePiece(stored.data() + at, std::min(kPiece, body - at), desc.param);
+    }
+    std::vector<uint8_t> pix(desc.unpacked);
+    if (desc.unpacked && !gdll::decompressToMemory(stored.data(), body, pix.data(), pix.size())) return kErrRead;
+    if (!ch.Resize(desc.width, desc.height)) return kErrMemory;
+    ch.PixelFill(0);
+    std::memcpy(ch.m_pBuffer, pix.data(), std::min<size_t>(pix.size(), size_t(pixels)));
+    used = 8 + int64_t(len);
+    return 0;
+}
+
+}  // namespace toneFile
+
+namespace {
+
+// One pattern: its LPAT chunk and image chunk.
+int writePattern(TStream& s, const CPatObj& pat)
+{
+    if (pat.objType != potStd && pat.objType != potTone) return kErrKind;
+    const auto* p8 = dynamic_cast<const CPat8*>(&pat);
+    if (!p8) return kErrKind;
+    const bool isTone = pat.objType == potTone;
+    std::u16string name = toneFile::utf8ToUtf16(pat.Fname);
+    if (name.size() > 32767) name.resize(32767);
+    const uint32_t nameBytes = uint32_t(name.size() * 2);
+    const uint32_t pad = (4 - nameBytes % 4) % 4;
+    std::vector<uint8_t> b(8 + kRecordLen + nameBytes + pad, 0);
+    std::memcpy(b.data(), "LPAT", 4);
+    put32(&b[4], kRecordLen + nameBytes + pad);
+    uint8_t* r = &b[8];
+    put16(r + 0, 8);
+    put16(r + 2, isTone ? 1 : 0);
+    put16(r + 4, nameBytes);
+    put16(r + 6, 2);
+    uint32_t flags = 0;
+    if (isTone) {
+        if (pat.toneAttr.genName) flags |= 1;
+    } else {
+        flags |= 256;
+    }
+    if (pat.Fnega) flags |= 2;
+    put32(r + 8, flags);
+    put32(r + 12, uint32_t(pat.zoom));
+    put32(r + 16, uint32_t(pat.ofs.x));
+    put32(r + 20, uint32_t(pat.ofs.y));
+    put32(r + 24, uint32_t(pat.size.x));
+    put32(r + 28, uint32_t(pat.size.y));
+    if (isTone) {
+        put32(r + 40, uint32_t(pat.toneAttr.pattern));
+        putF(r + 44, pat.toneAttr.dpi);
+        putF(r + 48, pat.toneAttr.line);
+        putF(r + 52, pat.toneAttr.percent);
+        putF(r + 56, pat.toneAttr.degree);
+        put32(r + 60, uint32_t(pat.toneAttr.band));
+    }
+    for (size_t i = 0; i < name.size(); ++i) put16(r + kRecordLen + 2 * i, name[i]);
+    if (!s.WriteBuffer(b.data(), int64_t(b.size()))) return kErrWrite;
+
+    const TChannel& ch = p8->channel();
+    toneFile::SImageDesc d;
+    d.kind = 2;
+    d.format = isTone ? 2 : 4;
+    std::memcpy(d.param, kScramble, 4);
+    d.srcW = d.width = ch.m_dwWidth;
+    d.srcH = d.height = ch.m_dwHeight;
+    return toneFile::writeImageChunk8(s, d, ch);
+}
+
+// Reads one LPAT record (after its chunk head) and its image chunk into a new
+// pattern. consumed gets the image chunk's bytes.
+int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t& consumed,
+                std::unique_ptr<CPatObj>& out)
+{
+    consumed = 0;
+    if (len < uint32_t(kRecordLen)) return kErrChunkShort;
+    uint8_t r[kRecordLen];
+    if (!s.ReadBuffer(r, kRecordLen)) return kErrRead;
+    const uint32_t nameBytes = get16(r + 4);
+    if (len < kRecordLen + nameBytes) return kErrChunkShort;
+    std::vector<uint8_t> raw(nameBytes);
+    if (!s.ReadBuffer(raw.data(), nameBytes)) return kErrRead;
+    if (!skip(s, int64_t(len) - kRecordLen - nameBytes)) return kErrRead;
+    const uint16_t version = get16(r + 0), kind = get16(r + 2), nameFmt = get16(r + 6);
+    if (version != 8 || kind > 1) return kErrRecord;
+    if (nameFmt >= 3) return kErrVersion;
+    std::string name;
+    if (nameFmt == 2) {
+        std::u16string w(nameBytes / 2, u'\0');
+        for (size_t i = 0; i < w.size(); ++i) w[i] = char16_t(get16(&raw[2 * i]));
+        name = toneFile::utf16ToUtf8(w);
+    } else {
+        // Old records hold the Japanese code page.
+        name = evStatus::toneNameFromCodePage(reinterpret_cast<const char*>(raw.data()), nameBytes);
+    }
+    const uint32_t flags = get32(r + 8);
+    const int32_t zoom = int32_t(get32(r + 12));
+    const TPoint ofs{int32_t(get32(r + 16)), int32_t(get32(r + 20))};
+
+    TChannel ch;
+    toneFile::SImageDesc d;
+    int err = toneFile::readImageChunk8(s, left, d, ch, consumed);
+    if (err) return err;
+
+    if (kind == 0) {
+        out = mngr.createPattern(ch, zoom, &ofs);
+    } else {
+        SToneAttr attr;
+        tone::initToneAttr(attr);
+        attr.pattern = int32_t(get32(r + 40));
+        attr.dpi = getF(r + 44);
+        attr.line = getF(r + 48);
+        attr.percent = getF(r + 52);
+        attr.degree = getF(r + 56);
+        attr.band = int32_t(get32(r + 60));
+        attr.genName = (flags & 1) != 0;
+        attr.name = name;
+        // Keeps the stored image; the generator is built when it is needed.
+        out = mngr.createTone(attr, false, &ch);
+        if (out) {
+            out->ofs = ofs;
+            out->zoom = zoom;
+        }
+    }
+    if (!out) return kErrAppend;
+    out->setName(name);
+    out->Fnega = (flags & 2) != 0;
+    return 0;
+}
+
+}  // namespace
+
+int WriteToneSetFile(const std::string& path, CToneMngr& mngr)
+{
+    if (mngr.Count() == 0) return kErrEmpty;
+    auto s = TFileStream::Open(path, fmCreate);
+    if (!s) return kErrCreate;
+    uint8_t head[8 + kHeaderLen] = {};
+    std::memcpy(head, "PTST", 4);
+    put32(head + 4, kHeaderLen);
+    put16(head + 8, 0);
+    put16(head + 10, 1);
+    put16(head + 12, uint32_t(mngr.Count()) & 0xFFFF);
+    put16(head + 14, uint32_t(mngr.patIdx) & 0xFFFF);
+    if (!s->WriteBuffer(head, sizeof head)) {
+        s->Discard();
+        return kErrWrite;
+    }
+    int32_t written = 0;
+    for (int32_t i = 0; i < mngr.Count(); ++i) {
+        int64_t start = s->Position();
+        int err = writePattern(*s, *mngr.getPattern(i));
+        if (err) {
+            // Cut back to the pattern's start; the old file stays in place.
+            s->SetSize(start);
+            s->Discard();
+            return err;
+        }
+        ++written;
+    }
+    if (written == 0) {
+        s->Discard();
+        return kErrEmpty;
+    }
+    if (!s->Commit()) return kErrWrite;
+    mngr.setLastPath(path);
+    mngr.setModified(false);
+    return 0;
+}
+
+int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return kErrMissing;
+    auto s = TFileStream::Open(path, fmOpenRead | fmShareDenyWrite);
+    if (!s) return kErrOpen;
+    const int64_t fileSize = s->Size();
+    uint8_t head[8 + kHeaderLen];
+    if (!s->ReadBuffer(head, sizeof head)) return kErrRead;
+    if (int err = checkChunkHeader(head, "PTST", kHeaderLen)) return err;
+    if (get16(head + 8) != 0) return kErrRecord;
+    if (get16(head + 10) > 1) return kErrVersion;
+    const int32_t count = get16(head + 12);
+    const int32_t cur = get16(head + 14);
+    if (count == 0) return kErrEmpty;
+
+    // Patterns are collected first: a file that fails leaves the set as it was.
+    std::vector<std::unique_ptr<CPatObj>> got;
+    int64_t left = fileSize - int64_t(sizeof head);
+    int32_t read = 0;
+    while (read < count && left > 0) {
+        uint8_t ch[8];
+        if (!s->ReadBuffer(ch, 8)) return kErrRead;
+        const uint32_t len = get32(ch + 4);
+        if (int64_t(len) > left - 8) return kErrChunkLong;
+        const int64_t chunkStart = s->Position();
+        int64_t image = 0;
+        if (checkChunkTag(ch, "LPAT") == 0) {
+            std::unique_ptr<CPatObj> pat;
+            int err = readPattern(*s, mngr, len, left - 8 - len, image, pat);
+            if (err) return err;
+            got.push_back(std::move(pat));
+            ++read;
+        }
+        // Whatever the record did not read is passed over.
+        if (!s->SetPosition(chunkStart + len + image)) return kErrRead;
+        left -= 8 + int64_t(len) + image;
+    }
+    if (read == 0) return kErrEmpty;
+    if (!append) mngr.reset();
+    for (auto& p : got) mngr.appendPattern(std::move(p));
+    if (!append) {
+        mngr.setCurPat(cur);
+        mngr.setLastPath(path);
+    }
+    mngr.setModified(append);
+    if (read < count) {
+        const std::string setName = zbRes::loadString(zbStr::S_TONE_SET_NAME);
+        char buf[512];
+        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_TONE_PARTIAL_LOAD), int(count - read), setName.c_str());
+        zbConfig::showWarning(buf);
+    }
+    return 0;
+}

@@ -1,0 +1,490 @@
+// TPaper: one open document. It owns the layer stack, the masks, the
+// document undo manager, the event recorder, the composed image (m_vram),
+// the window-sized view images, the navigator preview, eight zoom caches and
+// the document's gradient, and keeps the view state (scroll, zoom, rotation,
+// mirroring, grid, canvas colour and checkerboard).
+//
+// Rules of use:
+// - Made only through TPaper::Create, which answers nullptr when the layer
+//   stack, the mask list or the recorder (or its start) cannot be had: a
+//   paper without them would fail at its first edit. A missing document undo
+//   manager is legal (papers of the oldest paint level have none).
+// - The owning window (IDrawWindow) outlives its paper or is replaced with
+//   setOwner first; it may be nullptr (a headless paper draws nothing).
+// - The palette, main window and profile come from paperServices::paperEnv().
+// - The stroke managers are held by pointer and stay nullptr until their
+//   classes exist; everything here tolerates them and the document undo
+//   manager missing.
+// - Composition (paper_view.cpp) and the setup events (paper_events.cpp) are
+//   members of this class; UI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "brush/gradation.h"
+#include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
+#include "document/flow_image.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/line_engine2.h"
+#include "document/mask_mngr.h"
+#include "document/mask_owner.h"
+#include "document/paint_procs.h"
+#include "document/paper_services.h"
+#include "document/paper_undo.h"
+#include "document/select_mng.h"
+#include "document/undo_mngr_ex.h"
+#include "raster/geometry.h"
+#include "raster/mtc.h"
+#include "raster/scale_image.h"
+#include "raster/ttc.h"
+#include "recording/brush_services.h"
+#include "recording/event_mngr.h"
+
+class CStrokeMngr5;
+class TSelectTransform;
+class TPaper;
+
+// The engine generation of a paper.
+using ePaintLevel = evBrush::ePaintLevel;
+using evBrush::PAINT_LEVEL_zB1;
+using evBrush::PAINT_LEVEL_zB2;
+using evBrush::PAINT_LEVEL_zB4;
+using evBrush::PAINT_LEVEL_zB5;
+constexpr int PAINT_LEVEL_MAX_NUM = 4;
+
+enum TPaperMode : uint8_t { PM_NORMAL = 0, PM_NETWORK = 1, PM_SHUTDOWN = 2 };
+
+// The draw procedure of a paint level; the entries are completed with the
+// engines of each level.
+typedef bool (*fptrDraw)(TPaper& paper);
+namespace paperDraw {
+bool drawEntry(TPaper& paper);   // generation 1
+bool drawEntry2(TPaper& paper);  // generation 2
+bool drawEntry4(TPaper& paper);
+bool drawEntry5(TPaper& paper);
+}  // namespace paperDraw
+
+typedef void (*TPaperChangeReadyState)(TPaper* paper, bool ready, void* data);
+
+// One record per group level: the latest layer met at that level.
+#pragma pack(push, 1)
+struct SLyrGrpAttr {
+    int32_t index;
+    int32_t group;
+    uint8_t trans;
+};
+#pragma pack(pop)
+static_assert(sizeof(SLyrGrpAttr) == 9);
+
+// How Create makes the managers; tests replace one to make it fail.
+struct SPaperMakers {
+    CLayerMngr* (*layerMngr)(int32_t capacity) = nullptr;
+    CMaskMngr* (*maskMngr)(IMaskOwner* owner, int32_t capacity) = nullptr;
+    CUndoMngrEx* (*undoMngr)(IUndoPaper* paper, CLayerMngr* stack, int32_t undo, int32_t redo, int32_t ext) = nullptr;
+    CEventMngr* (*eventMngr)(IEventMngrOwner* owner, uint32_t mlen, uint32_t usz) = nullptr;
+    bool (*startRecording)(CEventMngr* em, TStroke* strk, IToneMngr* tone, uint32_t bk, uint32_t fr) = nullptr;
+};
+
+// The geometry records are packed; members of them are aligned here so that
+// code taking references to their fields reads aligned ints.
+class TPaper : public IEventMngrOwner, public IStrokePaper, public Paper::IStrokeSetupPaper,
+               public Paper::IPaintWindow, public IMaskOwner, public ILineEngine2Paper {
+public:
+    static constexpr int32_t kZoomStepCount = 17;
+    static constexpr int32_t kZoomCacheCount = 8;
+    static constexpr int32_t kGroupTableSize = 255;
+    static const TFraction tblZoomStep[kZoomStepCount];
+    static const TFraction tblZoomCache[kZoomCacheCount];
+
+    // nullptr when a required manager cannot be made (the debug output says which).
+    static std::unique_ptr<TPaper> Create(IDrawWindow* dw, const SPaperMakers* makers = nullptr);
+    ~TPaper() override;
+    TPaper(const TPaper&) = delete;
+    TPaper& operator=(const TPaper&) = delete;
+
+    void setOwner(IDrawWindow* dw) { m_ownerDW = dw; }
+
+    // ---- fields ----
+    std::string m_filename;
+    fptrDraw m_fnDraw = paperDraw::drawEntry2;
+    ePaintLevel maxPaintLevel = PAINT_LEVEL_zB2;
+    ePaintLevel actPaintLevel = PAINT_LEVEL_zB2;
+    IDrawWindow* m_ownerDW = nullptr;
+    bool bVisCanvasCol = true;
+    bool bVisBGPat = false;
+    uint32_t m_canvascolor = 0xFFFFFF;
+    TPaperMode m_paperMode = PM_NORMAL;
+    int32_t m_paperDPI = 0;
+    alignas(4) sSize m_paperSize{0, 0};
+    bool bVisMask = false;
+    bool bEnbMask = false;
+    bool m_noEventAddMode = false;
+    bool m_lockedMode = false;
+    bool m_ready = false;
+    bool m_visGrid = false;
+    alignas(4) sSize m_gridSize{25, 25};
+    int32_t m_netID = 0;
+    int32_t m_netConnect = 0;
+    std::unique_ptr<CGradation> m_grad;
+    int32_t m_dx = 0, m_dy = 0;
+    int32_t m_vx = 0, m_vy = 0;
+    alignas(4) TFraction FDisplayFraction{1, 1};
+    float m_vr = 0;
+    float m_vrX = 0, m_vrY = 0;
+    float m_degree = 0;
+    float m_sin = 0, m_cos = 1;
+    std::unique_ptr<TTC> m_vram;
+    std::unique_ptr<TTC> m_rotation;
+    std::unique_ptr<TTC> m_mixTC;
+    std::unique_ptr<TMTC> m_preview;
+    bool bVisReverse = false;
+    std::unique_ptr<CScaleImageTMTC> rotScaler;
+    std::unique_ptr<CLayerMngr> layerMngr;
+    std::unique_ptr<CMaskMngr> maskMngr;
+    std::unique_ptr<TSelectMng> m_select;  // made by the version-1.1 loader only
+    std::unique_ptr<CUndoMngrEx> undoMngrEx;  // nullptr: no document undo
+    std::unique_ptr<CEventMngr> eventMngr;
+    void* strokeMngr = nullptr;  // strokeMngr4 or strokeMngr5, by paint level
+    std::unique_ptr<CStrokeMngr> strokeMngr4;
+    CStrokeMngr5* strokeMngr5 = nullptr;
+    bool m_bDirW = false;
+    int32_t m_bDirWold = -1;
+    alignas(4) sFPos m_lastPos{0, 0};
+    TPaperChangeReadyState FOnChangeReadyState = nullptr;
+    void* FOnChangeReadyStateData = nullptr;
+    TSelectTransform* FFreeTransformer = nullptr;
+    std::unique_ptr<TMTC> clipTempTC;
+    std::array<std::unique_ptr<TMTC>, kZoomCacheCount> zoom_vramCaches;
+    std::array<SLyrGrpAttr, kGroupTableSize> tblLyrGrpAttr{};
+
+    // ---- accessors ----
+    int32_t ActiveLayer() const override { return layerMngr->curIndex; }
+    int32_t MaxLayer() const { return layerMngr->getLayerCount() - 1; }
+    int32_t getLayerCount() const { return layerMngr->getLayerCount(); }
+    bool getMaxSize(psSize size) const;
+    TFlowImage* getActiveFlow() const;
+    bool isUndoEnable() const;
+    IPenShapeObj* GetActivePenShapeObj() override;
+    bool isVramDirty() const { return m_visGrid; }
+    bool isIndexValid(int32_t idx) const { return layerMngr->chkIndex(idx); }
+    bool isLayerMaskProtected(int32_t idx) const;
+    CLayerData* getLayerData(int32_t idx) const { return layerMngr->getLayer(idx); }
+    CLayerData* getActiveLayerData() const { return layerMngr->getLayer(layerMngr->curIndex); }
+    // The stroke settings in use (the player's while the window plays back).
+    TStroke* getActiveStroke();
+    bool isDrawProcNew() const override { return m_fnDraw != paperDraw::drawEntry; }
+    bool eventPlaying() const { return m_ownerDW && m_ownerDW->eventPlaying(); }
+
+    // ---- work image ----
+    bool setFlow(TFlowImage* flow, int32_t index, bool force);
+    void RefreshFlow(TFlowImage* flow, int32_t index, bool f2l);
+    void RefreshFlow(TFlowImage* flow, int32_t index, const sRect* r, bool f2l);
+    bool bltToLayer(int32_t idx, const TMTC* src, int32_t dx, int32_t dy, uint32_t alpha);
+    bool bltToLayer(int32_t idx, const TMTC* src, const TPoint* dpos, const sBox* box, uint32_t alpha);
+    bool bltFromLayer(TMTC* dst, int32_t idx, int32_t dx, int32_t dy, uint32_t alpha, bool fast);
+    bool bltFromLayer(TMTC* dst, int32_t idx, const TPoint* dpos, const sBox* box, uint32_t alpha, bool fast);
+
+    // The palette's gradient kind, mapping and repetition applied to the
+    // document gradient (the player's while the window plays back comes with
+    // the player).
+    void dispatchGradType();
+
+    // ---- view state ----
+    void SetDrawPoint(int32_t dx, int32_t dy);
+    void SetViewPoint(int32_t vx, int32_t vy);
+    void SetViewRotPoint(float x, float y);
+    void SetViewDegree(float deg);
+    void SetViewRot(float rot);
+    void AddViewRotPoint(float x, float y);
+    void SetGrid(bool vis, int32_t w, int32_t h, bool mk);
+    void dispatchGridSize(bool mk);
+    bool switchVisCanvasColor(bool sw, bool bg, bool updt);
+    bool switchVisCanvasColor(bool sw);
+    bool switchVisBGPattern(bool bg);
+    std::string GetCaption() const;
+
+    // ---- setup events ----
+    bool eventEditCreate(const std::string& name, TFlowImage* flow, int32_t pw, int32_t ph, int32_t lw, int32_t lh,
+                         int32_t dpi, bool ctp, bool ltp);
+    bool EventEditCreate(const std::string& filename, TFlowImage* flow, int32_t x, int32_t y, int32_t dpi, bool ctp,
+                         bool ltp);
+    // Refused (false, nothing changed) for a side below 1 or at or above
+    // 32768, or w x h x 4 at or above 2^31: the 16.16 renderers and the
+    // flat images cannot hold more.
+    bool changePaperSize(TFlowImage* flow, int32_t w, int32_t h);
+    static bool isPaperSizeValid(int32_t w, int32_t h);
+    int32_t CreateLayer(int32_t idx, int lm, uint8_t trans, bool vis);
+    int32_t CreateLayer(int32_t idx, int32_t w, int32_t h, int lm, uint8_t trans, bool vis);
+    bool DeleteLayer(int32_t index);
+    bool setActiveLayer(TFlowImage* flow, int32_t idx);
+    // Stores the canvas colour and recomposes.
+    void changePaperColor(uint32_t col);
+    bool EventLayerActive(TFlowImage* flow, int32_t idx);
+    void dispatchView(int32_t idx);
+    void dispatchView(int32_t idx, const sRect& r);
+    void dispatchViewFast(int32_t idx, const sRect* r, bool prv);
+    bool dispatchLayerView(int32_t idx, bool prv);
+    void eventBeginRecording();
+    void changeReadyState(bool ready);
+    void setModified();
+
+    // ---- zoom ----
+    float GetZoomScale() const;
+    float SetZoomFraction(int32_t Numerator, int32_t Denominator);
+    bool CanZoomIn() const { return GetZoomScale() < 16.0f; }
+    bool CanZoomOut() const { return GetZoomScale() > 1.0f / 16.0f; }
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset() { SetZoomFraction(1, 1); }
+    bool isZoomSimple() const;
+    bool isRotSimple() const;
+    bool nowSmoothZoom() const;
+    bool NeedAntiAliasing() const;
+    int32_t getUseZoomCacheIndex() const;
+    bool chkZoomCache() const { return getUseZoomCacheIndex() >= 0; }
+    bool NeedZoomCache() const { return chkZoomCache(); }
+
+    // ---- positions ----
+    void GetViewCenter(int32_t cw, int32_t ch, int32_t& mx, int32_t& my) const;
+    void rotPos(sFPos& pos) const;
+    void rotPos(sFPos& dst, const sFPos& src) const;
+    void CursorCorrection(int32_t clw, int32_t clh, float& mx, float& my) const;
+    void convToViewPos(sFPos& pos) const;
+    void convToViewPos(TPoint& pos) const;
+    TPoint getLayerOfs(int32_t idx) const;
+    void convLayerPosToVramPos(int32_t idx, TPoint& pos) const;
+    void convVramPosToLayerPos(int32_t idx, TPoint& pos) const;
+    void convVramPosToLayerPos(int32_t idx, float& x, float& y) const override;
+    CBlockVMTC* getLayerImage(int32_t idx) const override
+    {
+        const CLayerData* ld = getLayerData(idx);
+        return ld ? ld->imageTC : nullptr;
+    }
+
+    // ---- composition ----
+    void UpdateVRAM(bool grid, bool updateCache);
+    void UpdateVRAMPart(const sBox& box, bool grid, bool updateCache);
+    void UpdateVRAMPart(int32_t x, int32_t y, int32_t w, int32_t h, bool grid, bool updateCache);
+    void fillCanvasColor(TMTC* tc, const sBox& box) const;
+    uint8_t updtGrpLyrTbl(int32_t idx);
+    int32_t getClippingLayerCount(int32_t idx) const { return layerMngr->countClipMember(idx); }
+    bool isClippingLayer(int32_t idx) const { return layerMngr->isClippingLayer(idx); }
+    bool isClippingGroup(int32_t idx) const { return layerMngr->isClippingGroup(idx); }
+    bool resizeClippingImage(int32_t w, int32_t h);
+    bool updateClippingImage(int32_t idx, const sBox& box);
+    bool updateClippingImage(TMTC* clipBaseImage, int32_t idx, const sBox& box);
+    bool updateClippingImage_inFlow(TMTC* flow, int32_t idx, const sBox& box, int32_t act);
+    void drawOptionalImage();
+    void drawOptionalImage(const sBox& box);
+
+    // ---- zoom caches ----
+    bool resizeZoomCache(int32_t w, int32_t h);
+    void clearZoomCache();
+    void updateZoomCache();
+    void updateZoomCache(const sBox& srcBox);
+    void updateZoomCache(const sBox& srcBox, const TMTC* src);
+
+    // ---- window drawing ----
+    void updateViewPart(IDrawWindow* wnd, const sRect* r);
+    void updateViewPart(IDrawWindow* wnd, int32_t left, int32_t bottom, int32_t right, int32_t top);
+    void makeRotVRAM2();
+    void blitVRAM();
+    void UpdateView(bool mk);
+    void invalidateView(bool clr);
+    bool useZoomCache(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom);
+    bool stretchZoomRot2(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
+                         float rot, float zoom, uint32_t ocol);
+    bool stretchZoomRotRev2(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
+                            float rot, float zoom, uint32_t ocol);
+    bool stretchZoomRotMix2(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
+                            uint32_t ocol);
+    bool stretchZoomRotRevMix2(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot,
+                               float zoom, uint32_t ocol);
+
+    // ---- previews ----
+    void PreviewRefresh(bool vramonly, int32_t layer, const sBox& box);
+    void PreviewRefresh(bool vramonly, int32_t layer);
+    void makePreviewImage(const sBox& box);
+    void updatePreview(int32_t idx);
+    void updatePreview(int32_t idx, int32_t dx, int32_t dy, int32_t dw, int32_t dh);
+    void updatePreviewAll();
+
+    // ---- IEventMngrOwner ----
+    void* getStrokeMngr() override { return strokeMngr; }
+    IPenRender* getActivePenRender() override;
+    IPenRender5* getActivePenRender5() override;
+    TColor32 getCanvasColor() const override { return m_canvascolor; }
+    bool getVisCanvasCol() const override { return bVisCanvasCol; }
+    bool getVisBGPat() const override { return bVisBGPat; }
+    bool getEnbMask() const override { return bEnbMask; }
+    void getGradationFX(TPoint& p0, TPoint& p1) const override;
+    void getGradType(evBrush::SGradAttr& attr) const override;
+    int32_t getActiveMaskIndex() const override { return maskMngr ? maskMngr->curIndex : -1; }
+    evBrush::ePaintLevel getActPaintLevel() const override { return actPaintLevel; }
+    bool switchPaintLevel(evBrush::ePaintLevel level) override;
+    const SLayerAttr* getLayerAttr(int32_t index) const override { return getLayerData(index); }
+    bool getLayerImageSize(int32_t index, sSize& size) const override;
+
+    // ---- IStrokePaper, IStrokeSetupPaper ----
+    int32_t getStrokeLayerMode(int32_t index) const override;
+    bool hasLayers() const override { return getLayerCount() > 0; }
+    bool activeLayerProtected() const override { return isLayerMaskProtected(ActiveLayer()); }
+    bool playsBackLevel1() const override { return eventPlaying() && !isDrawProcNew(); }
+
+    // ---- IPaintWindow ----
+    const Paper::IPaintMask* activeMask() const override;
+    TPoint maskOffset() const override;
+    const Paper::IScreenTone* toneMngr() const override { return nullptr; }
+    sRGBA calcGradColor(int32_t x, int32_t y) const override;
+
+    // The paper as its undo records see it.
+    IUndoPaper* undoView() { return m_undoView.get(); }
+
+    // ---- IMaskOwner ----
+    sSize getPaperSize() const override { return m_paperSize; }
+    IAntView* getAntView() const override { return m_antView.get(); }
+
+private:
+    explicit TPaper(IDrawWindow* dw);
+    std::unique_ptr<IAntView> m_antView;
+    std::unique_ptr<TPaperUndo> m_undoView;
+    void composeOverCanvas(const sBox& box);
+    void composeKeepAlpha(const sBox& box);
+    void drawView(const sRect& r);
+    void drawRotPart(const sRect& r, bool mirror);
+    void mixBackground(TMTC* tc, const sRect& r, TPoint anchor) const;
+    bool pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
+                          uint32_t ocol, bool mirror) const;
+    bool areaSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
+                         uint32_t ocol, bool mirror, bool fromCache);
+    bool stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
+                       float rot, float zoom, uint32_t ocol, bool mirror, bool mix);
+
+    // ==== painting and undo (paper_stroke.cpp, paper_undo_steps.cpp) ====
+public:
+    struct SPaperGlue;
+    struct SPaperGlueFree {
+        void operator()(SPaperGlue* g) const;
+    };
+    // Made on first use.
+    SPaperGlue& glue();
+
+    // ---- paint levels ----
+    void changeDrawProc(fptrDraw fn, ePaintLevel lv);
+    void setDrawProcOld();
+    void setDrawProcZB2();
+    void setDrawProcZB4();
+    void setDrawProcZB5();
+    // The whole level switch: a level without engines, or level 1, is
+    // refused; the draw procedure and strokeMngr follow the level.
+    bool changePaintLevel(ePaintLevel level);
+    // Makes the engines of the newer levels; true when both could be had.
+    // Without the newest manager the paper goes up to level 4 only.
+    bool startPaintModeZB5();
+    void closePaintModeZB5();
+    void changePaintModeZB1toZB2();
+    void setActiveObject();
+    void resetStrokeManagers();
+    void dispatchStrokeMngr(bool act);
+    void syncStroke();
+    // Modes below LM_STD make layer idx wholly opaque (the oldest level has
+    // no separate mask for them).
+    void setOldMaskMode(int32_t idx, int lm);
+    // On a level-1 paper: setOldMaskMode, and true.
+    bool chkOldMaskMode(int32_t idx, int lm);
+
+    // ---- strokes (x, y in paper pixels; undo: record and push undo data) ----
+    // Each begin answers false, with nothing recorded and no stroke under
+    // way, when its engine cannot start.
+    bool EventStrokeBeginOld(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool eventStrokeBegin(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool EventStrokeAdd(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                        bool undo);
+    bool EventStrokeEnd(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo);
+    bool eventStrokeBegin4(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool eventStrokeAdd4(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                         bool undo);
+    bool eventStrokeEnd4(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo);
+    bool eventStrokeBegin5(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool eventStrokeAdd5(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                         bool undo);
+    bool eventStrokeEnd5(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo);
+    // The level's begin, add and end, by actPaintLevel.
+    bool strokeBegin(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo);
+    bool strokeAdd(TFlowImage* flow, TStroke* stroke, float x, float y, float p, IDrawWindow* handle, bool undo);
+    bool strokeEnd(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo);
+    bool nowStroking() const;
+    int32_t cntStroking() const;
+
+    bool Draw(TFlowImage* flow, TStroke* stroke);
+    bool Draw2(TFlowImage* flow, TStroke* stroke);
+    bool Draw4(TFlowImage* flow, TStroke* stroke);
+    bool Draw5(TFlowImage* flow, TStroke* stroke);
+    bool isUsingAlphaPaint(const TStroke* stroke) const;
+    bool effectAlphaPaint(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    bool flowBltAlphaStd(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    bool flowBltAlphaBlur2(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    // As flowBltAlphaStd with the layer mode's neutral colour; the alpha is
+    // erased unless the stroke protects transparency.
+    bool flowBltAlphaEraseMask(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    // The work-alpha write-back of levels 1 and 2 (by draw mode) and of
+    // levels 4 and 5 (by the renderer's mode).
+    bool flowBltAlphaZB2(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    bool flowBltAlphaZB4(TFlowImage* flow, TStroke* stroke, const sBox& box);
+    int getStrokeLM(const TStroke* stroke) const;
+    // Recomposes a paper box with the work image standing in for its layer,
+    // then the zoom caches and the window over it.
+    void updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box, IDrawWindow* handle);
+
+    // ---- the document gradient ----
+    // Points in pixels, taken to 16.16 (fractions rounded to even); a point
+    // whose 16.16 form does not fit leaves the gradient as it was.
+    bool setGradation(const TPoint* p0, const TPoint* p1);
+    bool setGradation(const sFPos* p0, const sFPos* p1);
+    void setGradationFX(const TPoint& p0, const TPoint& p1);
+    // Takes the current colour group, then the kind, mapping, repeat mode and count.
+    bool setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep);
+    void dispatchDefaultGradType();
+    CColorSlotGroup* getCurGradColorGroup() const;
+
+    // ---- undo ----
+    // Makes the document undo manager when the paper has none (limits from
+    // the profile); false when it cannot.
+    bool makeUndoMngrEx();
+    bool isUsingNewUndo() const { return undoMngrEx != nullptr; }
+    bool pushUndo(int32_t idx, udCmdName cn);
+    bool pushUndo(CLayerData* ld, udCmdName cn);
+    bool pushUndo(CLayerData* ld, const sBox& box, udCmdName cn);
+    bool pushUndo(CLayerData* ld, UDATA val1, UDATA val2, udCmdName cn);
+    bool pushUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3);
+    bool UndoStock(int32_t index, udCmdName udcn);
+    bool undoStockPart(int32_t index, const sBox& box, udCmdName udcn);
+    bool UndoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, udCmdName udcn);
+    bool orgUndoStock(int32_t index) { return UndoStock(index, udcnImageBox); }
+    bool orgUndoStockPart(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        return UndoStockPart(index, x, y, w, h, udcnImageBox);
+    }
+    bool CanLayerUndo(int32_t index) const;
+    bool canLayerRedo(int32_t idx) const;
+    bool eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect);
+    bool eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect);
+    void disposeRedo();
+    void disposeUndoAll();
+    void EventEditUndoDispose();
+    bool dispatchUndoCount();
+
+private:
+    std::unique_ptr<SPaperGlue, SPaperGlueFree> m_glue;
+    bool refreshAfterStep(TFlowImage* flow, int32_t idx, sRect rect, udUpdateType ut, bool redo);
+    bool beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo, ePaintLevel lv);
+    bool addPoint(TFlowImage* flow, TStroke* stroke, float x, float y, float p, IDrawWindow* handle, bool undo,
+                  ePaintLevel lv);
+    bool endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo, ePaintLevel lv);
+    // ==== end of painting and undo ====
+};

@@ -1,0 +1,127 @@
+// What a paper uses of the windows around it: the document window that owns
+// it, the tool palette, the main window and the settings profile. The Qt
+// windows implement these later; the core and its tests see only these
+// interfaces (tests give headless ones).
+//
+// The palette, the main window and the profile are shared by every paper and
+// reached through paperEnv(), which the shell fills at start-up. Any of them
+// may be nullptr: the paper then takes the defaults noted below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "brush/grad_attr.h"
+#include "raster/geometry.h"
+#include "raster/mtc.h"
+
+class TFlowImage;
+class TStroke;
+class CColorSlotGroup;
+class IPenRender;
+class IPenRender5;
+class IToneMngr;
+class IGradMngr;
+class IPenShapeObj;
+
+// The document window (TDrawWindow) as its paper sees it.
+class IDrawWindow {
+public:
+    virtual ~IDrawWindow() = default;
+
+    // The window's work image (flowImage); nullptr when it has none yet.
+    virtual TFlowImage* flowImage() = 0;
+    // m_eventPlaying: the window plays recorded events back.
+    virtual bool eventPlaying() const = 0;
+    // m_bSmoothZoom: the smoothed-view setting.
+    virtual bool smoothZoom() const = 0;
+    // ClientWidth, ClientHeight.
+    virtual sSize clientSize() const = 0;
+    // m_bModified.
+    virtual bool isModified() const = 0;
+    // Stores the modified flag; answers the previous value.
+    virtual bool setModified(bool sw) = 0;
+
+    // Invalidates the whole window (erasing when erase) / pushes pending
+    // paints out at once (UpdateWindow).
+    virtual void invalidate(bool erase) = 0;
+    virtual void updateWindow() = 0;
+    // The box of src (window-sized or not) copied to the window at dst: the
+    // BitBlt of the window drawing.
+    virtual void blitToWindow(const TMTC& src, const sBox& box, TPoint dst) = 0;
+    // The box of src drawn k times larger at dst (StretchBlt by a whole zoom).
+    virtual void stretchToWindow(const TMTC& src, const sBox& box, TPoint dst, int32_t k) = 0;
+    // The window's margin colour (fillBG), 0x00RRGGBB.
+    virtual uint32_t marginColor() const = 0;
+
+    virtual void resetScrollBars() = 0;
+    virtual void updateCaption(bool clr) = 0;
+    virtual void EraseBrushGhost() = 0;
+    // The grid over a view rectangle / over the whole view.
+    virtual void showGrid(const sBox& box) = 0;
+    virtual void showGrid() = 0;
+    // The stroke of the window's own playback, or nullptr (getActiveStroke).
+    virtual TStroke* playStroke() = 0;
+    // The playback kind of the window (1: the event player's stroke is used).
+    virtual int32_t playKind() const = 0;
+    // Wait cursor around long work.
+    virtual void beginWait() {}
+    virtual void endWait() {}
+};
+
+// The tool palette (TToolForm).
+class IToolPalette {
+public:
+    virtual ~IToolPalette() = default;
+    virtual void UpdateLayerView() = 0;
+    virtual void UpdateLayerView(int32_t AIndex) = 0;
+    virtual void UpdateMaskView() = 0;
+    virtual void UpdateMaskView(int32_t midx) = 0;
+    // GetPenNibObj: the current nib shape object, or nullptr.
+    virtual IPenShapeObj* GetPenNibObj() = 0;
+    // GetGradientSlots: the colour group of the current gradient, or nullptr.
+    virtual CColorSlotGroup* GetGradientSlots() = 0;
+    // Kind, mapping, repeat mode and count of the current gradient.
+    virtual void getGradAttr(SGradAttr& attr) const = 0;
+};
+
+// The main window (TMainForm) and the unit-level services beside it.
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+    // GetStroke: the current stroke every document paints with.
+    virtual TStroke* GetStroke() = 0;
+    virtual IPenRender* FpenRender() = 0;
+    virtual IPenRender5* FPenRender5() = 0;
+    // paintLevel (an ePaintLevel value).
+    virtual uint8_t paintLevel() const = 0;
+    // Main.getToneMngr, Main.getGradMngr; nullptr when none.
+    virtual IToneMngr* getToneMngr() = 0;
+    virtual IGradMngr* getGradMngr() = 0;
+};
+
+// The settings profile (CAppProfile) values a paper reads.
+class IAppProfile {
+public:
+    virtual ~IAppProfile() = default;
+    virtual int32_t undoMax() const = 0;
+    virtual sSize gridSize() const = 0;
+    virtual bool titleFullpath() const = 0;
+};
+
+struct SPaperEnv {
+    IMainWindow* main = nullptr;
+    IToolPalette* tool = nullptr;
+    IAppProfile* profile = nullptr;
+};
+
+namespace paperServices {
+
+// The profile's defaults when no profile is installed.
+constexpr int32_t kDefaultUndoMax = 32;
+constexpr int32_t kDefaultGridSize = 25;
+
+// The shared services; the shell fills them, tests swap them.
+SPaperEnv& paperEnv();
+
+}  // namespace paperServices

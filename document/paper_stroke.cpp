@@ -1,0 +1,772 @@
+// Paint levels and the stroke glue of the paper: which engine a paper paints
+// with, the begin, add and end of a stroke at each level, the draw
+// procedures, laying the colour through the work alpha, and the view kept up
+// to date while painting with the work image standing in for its layer.
+#include <algorithm>
+#include <cmath>
+
+#include "brush/ex_paint2.h"
+#include "brush/pen_shape_obj.h"
+#include "document/layer_mode.h"
+#include "document/paint_procs.h"
+#include "document/paper.h"
+#include "document/paper_glue.h"
+#include "raster/channel.h"
+#include "raster/paper_pixel.h"
+
+// ---- the glue and its adapters ----
+
+void TPaper::SPaperGlueFree::operator()(SPaperGlue* g) const
+{
+    // The shared pixel procedures must not keep reading a paper that is gone.
+    if (g && Paper::activeDrawWindow() == static_cast<const Paper::IPaintWindow*>(&g->owner))
+        Paper::setActiveDrawWindow(nullptr);
+    delete g;
+}
+
+TPaper::SPaperGlue& TPaper::glue()
+{
+    if (!m_glue) m_glue.reset(new SPaperGlue(*this));
+    return *m_glue;
+}
+
+int32_t CPaperStrokeLink::getStrokeLayerMode(int32_t index) const { return paper.getStrokeLayerMode(index); }
+bool CPaperStrokeLink::isDrawProcNew() const { return paper.isDrawProcNew(); }
+int32_t CPaperStrokeLink::ActiveLayer() const { return paper.ActiveLayer(); }
+int32_t CPaperStrokeLink::MaxLayer() const { return paper.MaxLayer(); }
+void CPaperStrokeLink::convVramPosToLayerPos(int32_t idx, float& x, float& y) const
+{
+    paper.convVramPosToLayerPos(idx, x, y);
+}
+void CPaperStrokeLink::convLayerPosToVramPos(int32_t idx, TPoint& pos) const { paper.convLayerPosToVramPos(idx, pos); }
+bool CPaperStrokeLink::isEventPlaying() const { return paper.eventPlaying(); }
+uint8_t CPaperStrokeLink::eventFileVersion() const { return paper.eventMngr ? paper.eventMngr->fileVersion : 0; }
+// The active nib as the renderers take it; a stand-in that is not a nib
+// preset object gives none.
+CPenShapeObj* CPaperStrokeLink::GetActivePenShapeObj() const
+{
+    return dynamic_cast<CPenShapeObj*>(paper.GetActivePenShapeObj());
+}
+CBlockVMTC* CPaperStrokeLink::getLayerImage(int32_t idx) const
+{
+    CLayerData* ld = paper.getLayerData(idx);
+    return ld ? ld->imageTC : nullptr;
+}
+
+bool CPaperStrokeLink::isPaintLevel5() const { return paper.actPaintLevel == PAINT_LEVEL_zB5; }
+int32_t CPaperStrokeLink::getStrokeLM(const TStroke& stroke) const { return paper.getStrokeLM(&stroke); }
+const Paper::IPaintMask* CPaperStrokeLink::activeMask() const { return paper.activeMask(); }
+TPoint CPaperStrokeLink::maskOffset() const { return paper.maskOffset(); }
+
+TMTC& CFlowTargetLink::flowImage() { return flow->m_image; }
+TChannel& CFlowTargetLink::flowAlpha() { return flow->m_alpha; }
+TPoint CFlowTargetLink::flowViewPos() const { return flow ? flow->viewPos : TPoint{0, 0}; }
+
+namespace {
+
+IDabRender4* activeDabRender(TPaper& paper) { return dynamic_cast<IDabRender4*>(paper.getActivePenRender()); }
+CPenRender5* activeRender5(TPaper& paper) { return dynamic_cast<CPenRender5*>(paper.getActivePenRender5()); }
+
+sBox toLayerBox(const TPaper& paper, int32_t idx, const sBox& box)
+{
+    const TPoint o = paper.getLayerOfs(idx);
+    return sBox{.x = box.x + o.x, .y = box.y + o.y, .w = box.w, .h = box.h};
+}
+
+bool boxEmpty(const sBox& b) { return b.w <= 0 || b.h <= 0; }
+
+sBox andBox(const sBox& a, const sBox& b)
+{
+    const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int32_t x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return sBox{.x = x0, .y = y0, .w = std::max(0, x1 - x0), .h = std::max(0, y1 - y0)};
+}
+
+int32_t profileUndo()
+{
+    const IAppProfile* pr = paperServices::paperEnv().profile;
+    return std::max(0, pr ? pr->undoMax() : paperServices::kDefaultUndoMax);
+}
+
+// The flow is loaded with layer idx (a call that found it loaded already
+// answers false, so the state is what tells).
+bool flowHolds(const TFlowImage* flow, int32_t idx)
+{
+    return flow->m_layerIdx == idx && flow->m_imageType == fitActiveLayer && flow->m_image.isEnable() &&
+           flow->m_alpha.isEnable();
+}
+
+}  // namespace
+
+// ---- paint levels ----
+
+void TPaper::changeDrawProc(fptrDraw fn, ePaintLevel lv)
+{
+    m_fnDraw = fn;
+    if (fn == paperDraw::drawEntry) {
+        // The oldest level keeps its history in the layers themselves.
+        undoMngrEx.reset();
+        const int32_t n = profileUndo();
+        for (int32_t i = 0; i < getLayerCount(); ++i) {
+            CLayerData* ld = getLayerData(i);
+            if (ld && !ld->undoMngr) ld->undoMngr = std::make_unique<CUndoMngr>(n, n);
+        }
+    }
+    if (maxPaintLevel < lv) maxPaintLevel = lv;
+    actPaintLevel = lv;
+}
+
+void TPaper::setDrawProcOld() { changeDrawProc(paperDraw::drawEntry, PAINT_LEVEL_zB1); }
+void TPaper::setDrawProcZB2() { changeDrawProc(paperDraw::drawEntry2, PAINT_LEVEL_zB2); }
+void TPaper::setDrawProcZB4() { changeDrawProc(paperDraw::drawEntry4, PAINT_LEVEL_zB4); }
+void TPaper::setDrawProcZB5() { changeDrawProc(paperDraw::drawEntry5, PAINT_LEVEL_zB5); }
+
+bool TPaper::changePaintLevel(ePaintLevel level)
+{
+    if (level > maxPaintLevel) return false;
+    switch (level) {
+    case PAINT_LEVEL_zB2:
+        m_fnDraw = paperDraw::drawEntry2;
+        strokeMngr = strokeMngr4.get();
+        break;
+    case PAINT_LEVEL_zB4:
+        if (!strokeMngr4) return false;
+        m_fnDraw = paperDraw::drawEntry4;
+        strokeMngr = strokeMngr4.get();
+        break;
+    case PAINT_LEVEL_zB5:
+        if (!strokeMngr5) return false;
+        m_fnDraw = paperDraw::drawEntry5;
+        strokeMngr = strokeMngr5;
+        break;
+    default: return false;
+    }
+    dispatchStrokeMngr(false);
+    actPaintLevel = level;
+    return true;
+}
+
+bool TPaper::startPaintModeZB5()
+{
+    if (maxPaintLevel < PAINT_LEVEL_zB5) {
+        TStroke* st = getActiveStroke();
+        if (!strokeMngr4) {
+            try {
+                strokeMngr4 = std::make_unique<CStrokeMngr>(st, activeDabRender(*this));
+            } catch (...) {
+                strokeMngr4.reset();
+            }
+        }
+        SPaperGlue& g = glue();
+        if (!g.mngr5) {
+            try {
+                g.mngr5 = std::make_unique<CStrokeMngr5>(st, activeRender5(*this));
+            } catch (...) {
+                g.mngr5.reset();
+            }
+        }
+        strokeMngr5 = g.mngr5.get();
+        if (strokeMngr4 && strokeMngr5) {
+            maxPaintLevel = PAINT_LEVEL_zB5;
+        } else if (strokeMngr4 && maxPaintLevel < PAINT_LEVEL_zB4) {
+            maxPaintLevel = PAINT_LEVEL_zB4;
+        }
+    }
+    const IMainWindow* mw = paperServices::paperEnv().main;
+    ePaintLevel want = mw ? ePaintLevel(std::min<int>(mw->paintLevel(), PAINT_LEVEL_zB5)) : maxPaintLevel;
+    want = std::min(want, maxPaintLevel);
+    if (!changePaintLevel(want)) changePaintLevel(maxPaintLevel);
+    dispatchStrokeMngr(true);
+    setActiveObject();
+    return strokeMngr4 != nullptr && strokeMngr5 != nullptr;
+}
+
+void TPaper::closePaintModeZB5()
+{
+    if (!strokeMngr4 && !strokeMngr5) return;
+    strokeMngr = nullptr;
+    strokeMngr4.reset();
+    strokeMngr5 = nullptr;
+    glue().mngr5.reset();
+    maxPaintLevel = PAINT_LEVEL_zB2;
+    if (actPaintLevel > PAINT_LEVEL_zB2) {
+        actPaintLevel = PAINT_LEVEL_zB2;
+        m_fnDraw = paperDraw::drawEntry2;
+    }
+    if (eventMngr) eventMngr->updateStrokeMngr();
+}
+
+void TPaper::changePaintModeZB1toZB2()
+{
+    m_fnDraw = paperDraw::drawEntry2;
+    makeUndoMngrEx();
+    m_select.reset();
+    for (int32_t i = 0; i < getLayerCount(); ++i) {
+        if (CLayerData* ld = getLayerData(i)) {
+            ld->fillAlpha(255);
+            ld->freeUndo();
+        }
+    }
+    if (TFlowImage* fl = getActiveFlow(); fl && fl->m_image.isEnable()) fl->m_image.setAlphaAll(255);
+    maxPaintLevel = PAINT_LEVEL_zB2;
+    actPaintLevel = PAINT_LEVEL_zB2;
+    startPaintModeZB5();
+}
+
+void TPaper::setActiveObject()
+{
+    if (!strokeMngr4 || !strokeMngr5) return;
+    strokeMngr4->setRender(activeDabRender(*this));
+    strokeMngr5->setRender(activeRender5(*this));
+    strokeMngr4->setObject(getActiveStroke(), false);
+    strokeMngr5->setObject(getActiveStroke(), false);
+}
+
+void TPaper::resetStrokeManagers()
+{
+    if (!strokeMngr4 || !strokeMngr5) return;
+    strokeMngr4->setRender(static_cast<IDabRender4*>(nullptr));
+    strokeMngr5->setRender(static_cast<CPenRender5*>(nullptr));
+    strokeMngr4->setObject(nullptr, false);
+    strokeMngr5->setObject(nullptr, false);
+}
+
+void TPaper::dispatchStrokeMngr(bool act)
+{
+    if (eventMngr) eventMngr->updateStrokeMngr();
+    if (act && !eventPlaying()) syncStroke();
+}
+
+void TPaper::syncStroke()
+{
+    if (eventPlaying()) return;
+    if (strokeMngr4) strokeMngr4->syncStroke();
+    if (strokeMngr5) strokeMngr5->syncStroke();
+}
+
+void TPaper::setOldMaskMode(int32_t idx, int lm)
+{
+    if (lm < 0 || lm >= LM_STD) return;
+    if (CLayerData* ld = getLayerData(idx)) ld->fillAlpha(255);
+}
+
+bool TPaper::chkOldMaskMode(int32_t idx, int lm)
+{
+    if (isDrawProcNew()) return false;
+    setOldMaskMode(idx, lm);
+    return true;
+}
+
+int TPaper::getStrokeLM(const TStroke* stroke) const
+{
+    const CLayerData* ld = stroke ? getLayerData(stroke->m_drawLayer) : nullptr;
+    return ld ? int(ld->mode) : -1;
+}
+
+bool TPaper::nowStroking() const { return m_glue && m_glue->nowStroking; }
+int32_t TPaper::cntStroking() const { return m_glue ? m_glue->cntStroking : 0; }
+
+// ---- strokes ----
+
+bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo, ePaintLevel lv)
+{
+    if (!flow || !stroke || !layerMngr) return false;
+    SPaperGlue& g = glue();
+    const int32_t idx = stroke->m_drawLayer;
+    CLayerData* ld = getLayerData(idx);
+    if (!ld || !ld->imageTC) return false;
+    if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(p))) return false;
+    IDabRender4* render = nullptr;
+    CPenRender5* render5 = nullptr;
+    if (lv == PAINT_LEVEL_zB4) {
+        render = activeDabRender(*this);
+        if (!strokeMngr4 || !render) return false;
+    } else if (lv == PAINT_LEVEL_zB5) {
+        render5 = activeRender5(*this);
+        if (!strokeMngr5 || !render5) return false;
+    }
+    // Everything that can refuse is checked before anything is recorded, so
+    // that a refused begin leaves no unfinished unit in the stream.
+    // A stroke still under way is ended first, so that its paint reaches
+    // its layer and each recorded unit holds one whole stroke.
+    if (g.nowStroking && g.strokeFlow && g.strokeObj) {
+        sBox prev{};
+        endEngine(g.strokeFlow, g.strokeObj, nullptr, prev, undo, g.strokeLevel);
+    }
+    g.nowStroking = false;
+    setFlow(flow, idx, false);
+    if (!flowHolds(flow, idx)) return false;
+
+    Paper::setActiveDrawWindow(this);
+    if (lv == PAINT_LEVEL_zB1 || lv == PAINT_LEVEL_zB2) {
+        if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+        if (lv == PAINT_LEVEL_zB1) {
+            stroke->InitBeginStrokeOld(this, x, y, p, flow->m_image);
+        } else {
+            stroke->initBeginStroke(this, flow->m_image, flow->viewPos, x, y, p);
+        }
+    } else {
+        g.flowLink.flow = flow;
+        const SStrokeData sd{x, y, p};
+        // A live stroke paints with the palette's nib (a replay takes the
+        // player's inside start); without one the renderer keeps its own.
+        CPenShapeObj* nib = eventPlaying() ? nullptr : g.paperLink.GetActivePenShapeObj();
+        if (lv == PAINT_LEVEL_zB4) {
+            if (nib) render->setPenShapeObj(nib, false, false, false);
+            strokeMngr4->setRender(render);
+            strokeMngr4->reset(idx, &g.flowLink, &g.paperLink, stroke);
+            if (!strokeMngr4->start(&sd)) return false;
+        } else {
+            if (nib) render5->setPenShapeObj(nib, false, false, false);
+            strokeMngr5->setRender(render5);
+            strokeMngr5->reset(idx, &g.flowLink, &g.paperLink, stroke);
+            if (!strokeMngr5->start(&sd)) return false;
+        }
+        if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+    }
+    m_bDirWold = -1;
+    Paper::setupStrokeProcs(*stroke, this);
+    g.nowStroking = true;
+    g.cntStroking = 0;
+    g.strokeLevel = lv;
+    g.strokeFlow = flow;
+    g.strokeObj = stroke;
+    return true;
+}
+
+bool TPaper::addPoint(TFlowImage* flow, TStroke* stroke, float x, float y, float p, IDrawWindow* handle, bool undo,
+                      ePaintLevel lv)
+{
+    SPaperGlue& g = glue();
+    // A sample for another level than the stroke began at is refused.
+    if (!g.nowStroking || !flow || !stroke || lv != g.strokeLevel) return false;
+    if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(p))) return false;
+    if (undo && eventMngr) eventMngr->pushEventStrokeAdd(x, y, p);
+    ++g.cntStroking;
+    sBox box{};
+    if (lv == PAINT_LEVEL_zB5) {
+        if (!strokeMngr5) return false;
+        // A pen lift is added until the smoothed path has caught up with it.
+        const SStrokeData sd{x, y, p};
+        const int32_t n = strokeMngr5->getAddRepeat(sd);
+        for (int32_t i = 0; i < n; ++i) {
+            strokeMngr5->add(&sd);
+            Draw5(flow, stroke);
+            strokeMngr5->getUpdateBox(box);
+            updateStrokeView(flow, stroke, box, handle);
+        }
+        return true;
+    }
+    if (lv == PAINT_LEVEL_zB4) {
+        if (!strokeMngr4) return false;
+        const SStrokeData sd{x, y, p};
+        strokeMngr4->add(&sd);
+        Draw4(flow, stroke);
+        strokeMngr4->getUpdateBox(box);
+    } else {
+        stroke->AddStroke(x, y, p);
+        if (lv == PAINT_LEVEL_zB1) {
+            Draw(flow, stroke);
+        } else {
+            Draw2(flow, stroke);
+        }
+        stroke->GetMinimumMoveRange(box);
+    }
+    updateStrokeView(flow, stroke, box, handle);
+    return true;
+}
+
+bool TPaper::endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo, ePaintLevel lv)
+{
+    SPaperGlue& g = glue();
+    if (!g.nowStroking || !flow || !stroke) return false;
+    // The stroke ends through the engine it began with.
+    lv = g.strokeLevel;
+    const int32_t idx = stroke->m_drawLayer;
+    if (lv == PAINT_LEVEL_zB4 && strokeMngr4) {
+        strokeMngr4->getUpdateAllBox(box);
+    } else if (lv == PAINT_LEVEL_zB5 && strokeMngr5) {
+        strokeMngr5->getUpdateAllBox(box);
+    } else {
+        stroke->GetMinimumStrokeRange(box);
+    }
+    box = toLayerBox(*this, idx, box);
+    CLayerData* ld = getLayerData(idx);
+    sBox lb = box;
+    if (ld && ld->imageTC) {
+        const sBox whole{.x = 0, .y = 0, .w = ld->imageTC->imageSize.x, .h = ld->imageTC->imageSize.y};
+        lb = andBox(lb, whole);
+    }
+    if (undo) {
+        if (eventMngr) eventMngr->pushEventStrokeEnd();
+        // Every recorded stroke is one undo step even when it changed
+        // nothing, so that both histories keep the same count.
+        sBox ub = lb;
+        if (boxEmpty(ub)) ub = sBox{.x = 0, .y = 0, .w = 1, .h = 1};
+        undoStockPart(idx, ub, udcnImageStroke);
+    }
+    if (!boxEmpty(lb)) {
+        const TPoint dpos{lb.x, lb.y};
+        bltToLayer(idx, &flow->m_image, &dpos, &lb, 255);
+    }
+    if (lv == PAINT_LEVEL_zB4 && strokeMngr4) {
+        strokeMngr4->clearFlowAlpha(&lb, false);
+        strokeMngr4->endStroke();
+    } else if (lv == PAINT_LEVEL_zB5 && strokeMngr5) {
+        strokeMngr5->clearFlowAlpha(&lb, false);
+        strokeMngr5->endStroke();
+    } else {
+        if (isUsingAlphaPaint(stroke) && !boxEmpty(lb)) {
+            sBox ab = lb;
+            flow->m_alpha.fillBox(ab, 0);
+        }
+        if (m_paperMode == PM_NETWORK) {
+            sBox pb = box;
+            const TPoint o = getLayerOfs(idx);
+            pb.x -= o.x;
+            pb.y -= o.y;
+            updateStrokeView(flow, stroke, pb, handle);
+        }
+    }
+    g.nowStroking = false;
+    return true;
+}
+
+bool TPaper::EventStrokeBeginOld(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo)
+{
+    return beginEngine(flow, stroke, x, y, p, undo, PAINT_LEVEL_zB1);
+}
+bool TPaper::eventStrokeBegin(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo)
+{
+    return beginEngine(flow, stroke, x, y, p, undo, PAINT_LEVEL_zB2);
+}
+bool TPaper::EventStrokeAdd(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                            bool undo)
+{
+    return addPoint(flow, stroke, mx, my, Press, handle, undo, isDrawProcNew() ? PAINT_LEVEL_zB2 : PAINT_LEVEL_zB1);
+}
+bool TPaper::EventStrokeEnd(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo)
+{
+    return endEngine(flow, stroke, handle, box, undo, isDrawProcNew() ? PAINT_LEVEL_zB2 : PAINT_LEVEL_zB1);
+}
+bool TPaper::eventStrokeBegin4(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo)
+{
+    return beginEngine(flow, stroke, x, y, p, undo, PAINT_LEVEL_zB4);
+}
+bool TPaper::eventStrokeAdd4(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                             bool undo)
+{
+    return addPoint(flow, stroke, mx, my, Press, handle, undo, PAINT_LEVEL_zB4);
+}
+bool TPaper::eventStrokeEnd4(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo)
+{
+    return endEngine(flow, stroke, handle, box, undo, PAINT_LEVEL_zB4);
+}
+bool TPaper::eventStrokeBegin5(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo)
+{
+    return beginEngine(flow, stroke, x, y, p, undo, PAINT_LEVEL_zB5);
+}
+bool TPaper::eventStrokeAdd5(TFlowImage* flow, TStroke* stroke, float mx, float my, float Press, IDrawWindow* handle,
+                             bool undo)
+{
+    return addPoint(flow, stroke, mx, my, Press, handle, undo, PAINT_LEVEL_zB5);
+}
+bool TPaper::eventStrokeEnd5(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo)
+{
+    return endEngine(flow, stroke, handle, box, undo, PAINT_LEVEL_zB5);
+}
+
+bool TPaper::strokeBegin(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo)
+{
+    // The draw procedure tells the oldest level from the second.
+    if (!isDrawProcNew()) return EventStrokeBeginOld(flow, stroke, x, y, p, undo);
+    switch (actPaintLevel) {
+    case PAINT_LEVEL_zB1:
+    case PAINT_LEVEL_zB2: return eventStrokeBegin(flow, stroke, x, y, p, undo);
+    case PAINT_LEVEL_zB4: return eventStrokeBegin4(flow, stroke, x, y, p, undo);
+    case PAINT_LEVEL_zB5: return eventStrokeBegin5(flow, stroke, x, y, p, undo);
+    default: return false;
+    }
+}
+
+bool TPaper::strokeAdd(TFlowImage* flow, TStroke* stroke, float x, float y, float p, IDrawWindow* handle, bool undo)
+{
+    switch (actPaintLevel) {
+    case PAINT_LEVEL_zB4: return eventStrokeAdd4(flow, stroke, x, y, p, handle, undo);
+    case PAINT_LEVEL_zB5: return eventStrokeAdd5(flow, stroke, x, y, p, handle, undo);
+    default: return EventStrokeAdd(flow, stroke, x, y, p, handle, undo);
+    }
+}
+
+bool TPaper::strokeEnd(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, sBox& box, bool undo)
+{
+    switch (actPaintLevel) {
+    case PAINT_LEVEL_zB4: return eventStrokeEnd4(flow, stroke, handle, box, undo);
+    case PAINT_LEVEL_zB5: return eventStrokeEnd5(flow, stroke, handle, box, undo);
+    default: return EventStrokeEnd(flow, stroke, handle, box, undo);
+    }
+}
+
+// ---- draw procedures ----
+
+bool TPaper::Draw(TFlowImage* flow, TStroke* stroke)
+{
+    if (!flow || !stroke) return false;
+    SStrokeData a{}, b{};
+    if (!stroke->getSD(a, 2) || !stroke->getSD(b, 1)) return false;
+    if (stroke->m_penGamma != 0.0f) {
+        // A pressure outside 0..1 would make the power undefined.
+        a.p = std::clamp(std::pow(std::clamp(a.p, 0.0f, 1.0f), stroke->m_penGamma), 0.0f, 1.0f);
+        b.p = std::clamp(std::pow(std::clamp(b.p, 0.0f, 1.0f), stroke->m_penGamma), 0.0f, 1.0f);
+    }
+    stroke->DrawLine(a.x, a.y, a.p, b.x, b.y, b.p, flow->m_image, flow->m_alpha, stroke->m_drawLayer);
+    return true;
+}
+
+bool TPaper::Draw2(TFlowImage* flow, TStroke* stroke)
+{
+    if (!flow || !stroke) return false;
+    const SLineEngine2Dir dir{m_bDirW, m_bDirWold, m_lastPos};
+    lineEngine2::Draw2(glue().paperLink, dir, flow->m_image, flow->m_alpha, *stroke);
+    return true;
+}
+
+bool TPaper::Draw4(TFlowImage* flow, TStroke* stroke)
+{
+    if (!strokeMngr4 || !flow) return false;
+    SPaperGlue& g = glue();
+    g.flowLink.flow = flow;
+    strokeMngr4->setTarget(&g.flowLink, &g.paperLink);
+    strokeMngr4->setObject(stroke, true);
+    strokeMngr4->stroker();
+    return true;
+}
+
+bool TPaper::Draw5(TFlowImage* flow, TStroke* stroke)
+{
+    if (!strokeMngr5 || !flow) return false;
+    SPaperGlue& g = glue();
+    g.flowLink.flow = flow;
+    strokeMngr5->setTarget(&g.flowLink, &g.paperLink);
+    strokeMngr5->setObject(stroke, true);
+    strokeMngr5->stroker();
+    return true;
+}
+
+// ---- alpha painting ----
+
+bool TPaper::isUsingAlphaPaint(const TStroke* stroke) const
+{
+    if (!stroke) return false;
+    TPaper& self = const_cast<TPaper&>(*this);
+    if (actPaintLevel == PAINT_LEVEL_zB5) {
+        const CPenRender5* r = activeRender5(self);
+        return r && r->isEnbRender1();
+    }
+    if (actPaintLevel == PAINT_LEVEL_zB4) {
+        const IDabRender4* r = activeDabRender(self);
+        return r && r->isEnbRender1();
+    }
+    return stroke->m_drawMode == DM_PEN || stroke->m_drawMode == DM_BLUR2;
+}
+
+bool TPaper::effectAlphaPaint(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    if (!isUsingAlphaPaint(stroke)) return false;
+    if (actPaintLevel >= PAINT_LEVEL_zB4) return flowBltAlphaZB4(flow, stroke, box);
+    return flowBltAlphaZB2(flow, stroke, box);
+}
+
+bool TPaper::flowBltAlphaZB2(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    if (!stroke) return false;
+    if (stroke->m_drawMode == DM_PEN) return flowBltAlphaStd(flow, stroke, box);
+    if (stroke->m_drawMode == DM_BLUR2) return flowBltAlphaBlur2(flow, stroke, box);
+    return false;
+}
+
+bool TPaper::flowBltAlphaZB4(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    // An eraser whose dabs went to the work alpha erases through it rather
+    // than laying the stroke colour.
+    uint8_t mode = PRMODE_Std;
+    if (actPaintLevel == PAINT_LEVEL_zB5) {
+        if (const CPenRender5* r = activeRender5(*this)) mode = r->FRenderAttr.renderMode;
+    } else if (const IDabRender4* r = activeDabRender(*this)) {
+        SPenRenderAttr a{};
+        r->getRenderAttr(a);
+        mode = a.renderMode;
+    }
+    if (mode == PRMODE_Erase) return flowBltAlphaEraseMask(flow, stroke, box);
+    return flowBltAlphaStd(flow, stroke, box);
+}
+
+bool TPaper::flowBltAlphaStd(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    if (!flow || !stroke) return false;
+    CLayerData* ld = getLayerData(stroke->m_drawLayer);
+    if (!ld || !ld->imageTC || boxEmpty(box)) return false;
+    sBox b = box;
+    if (!flow->m_image.clipping(b)) return false;
+    // The layer under the box, then the stroke through the work alpha.
+    ld->imageTC->bltTo(&flow->m_image, TPoint{b.x, b.y}, b, 255, false);
+    const uint32_t op = stroke->OpaqueDWORD();
+    if (stroke->m_bUseGradation && m_grad) {
+        return exPaint2::bltAlphaGradation(flow->m_image, flow->m_alpha, *m_grad, op, b, TPoint{b.x, b.y},
+                                           Paper::fnPutBase);
+    }
+    return exPaint2::bltAlphaColor(flow->m_image, flow->m_alpha, TPoint{b.x, b.y}, op, stroke->m_drawColor, b);
+}
+
+bool TPaper::flowBltAlphaEraseMask(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    if (!flow || !stroke) return false;
+    CLayerData* ld = getLayerData(stroke->m_drawLayer);
+    if (!ld || !ld->imageTC || boxEmpty(box)) return false;
+    sBox b = box;
+    if (!flow->m_image.clipping(b)) return false;
+    ld->imageTC->bltTo(&flow->m_image, TPoint{b.x, b.y}, b, 255, false);
+    // Under transparency protection the neutral colour is painted instead.
+    Paper::CPixelProcSaver<fptrPixelPut4core> keep(Paper::fnPutBase);
+    if (!stroke->m_bProtectMask) Paper::fnPutBase = Paper::alphaErase;
+    return exPaint2::bltAlphaColor(flow->m_image, flow->m_alpha, TPoint{b.x, b.y}, stroke->OpaqueDWORD(),
+                                   getLayerModeBgColor(ld->mode), b);
+}
+
+bool TPaper::flowBltAlphaBlur2(TFlowImage* flow, TStroke* stroke, const sBox& box)
+{
+    if (!flow || !stroke) return false;
+    CLayerData* ld = getLayerData(stroke->m_drawLayer);
+    if (!ld || !ld->imageTC || boxEmpty(box)) return false;
+    sBox b = box;
+    if (!flow->m_image.clipping(b)) return false;
+    exPaint2::applyFlowBlur3x3(flow->m_image, *ld->imageTC, flow->m_alpha, nullptr, b);
+    return true;
+}
+
+// ---- the view while painting ----
+
+void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box, IDrawWindow* handle)
+{
+    if (!flow || !stroke || boxEmpty(box)) return;
+    const int32_t act = stroke->m_drawLayer;
+    effectAlphaPaint(flow, stroke, toLayerBox(*this, act, box));
+    if (!m_vram || !m_vram->isEnable()) return;
+    sBox b = box;
+    if (!m_vram->clipping(b)) return;
+
+    tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
+    fillCanvasColor(m_vram.get(), b);
+    const bool newProc = isDrawProcNew();
+    const TPoint dpos{b.x, b.y};
+    const int32_t count = getLayerCount();
+    for (int32_t i = 0; i < count;) {
+        CLayerData* ld = getLayerData(i);
+        const int32_t n = getClippingLayerCount(i);
+        const uint8_t e = updtGrpLyrTbl(i);
+        const bool shown = ld->visible && ld->trans > 0 && e > 0;
+        if (!shown) {
+            i += n + 1;
+            continue;
+        }
+        const bool inGroup = n > 0 && act >= i && act <= i + n;
+        const bool clip = n > 0 && (inGroup ? updateClippingImage_inFlow(&flow->m_image, i, b, act)
+                                            : updateClippingImage(i, b));
+        const uint8_t old = ld->trans;
+        ld->trans = e;
+        const sBox lb{.x = b.x + ld->viewPos.x, .y = b.y + ld->viewPos.y, .w = b.w, .h = b.h};
+        if (bVisCanvasCol) {
+            if (clip) {
+                bltLayerPart(m_vram.get(), clipTempTC.get(), b, true, *ld, dpos);
+            } else if (i == act) {
+                if (newProc) {
+                    bltLayerPart(m_vram.get(), &flow->m_image, lb, false, *ld, dpos);
+                } else if (ld->mode <= LM_STD) {
+                    // The oldest level blits with the older routines of its modes.
+                    const SOldBltProcs& pr = getOldBltProcs(ld->mode);
+                    sBox sb = lb;
+                    TPoint dp = dpos;
+                    if (channel::clipBltArea(m_vram->m_size, flow->m_image.m_size, dp, sb)) {
+                        for (int32_t y = 0; y < sb.h; ++y)
+                            pr.fnLine(m_vram->seekBGRA(dp.x, dp.y + y), flow->m_image.seekBGRA(sb.x, sb.y + y), sb.w,
+                                      ld->trans);
+                    }
+                }
+            } else if (newProc) {
+                ld->bltPartTo(m_vram.get(), b.x, b.y, b.w, b.h);
+            } else {
+                ld->oldBltPartTo(m_vram.get(), b.x, b.y, b.w, b.h);
+            }
+        } else if (clip) {
+            mixLayerTC(m_vram.get(), clipTempTC.get(), *ld, 0x30003, dpos, b);
+        } else if (i == act) {
+            mixLayerTC(m_vram.get(), &flow->m_image, *ld, 0x30003, dpos, lb);
+        } else {
+            ld->mixToEx(m_vram.get(), dpos, lb, 0x30003);
+        }
+        ld->trans = old;
+        i += n + 1;
+    }
+    updateZoomCache(b);
+    if (handle) {
+        const sRect r{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h};
+        updateViewPart(handle, &r);
+    }
+}
+
+// ---- the document gradient ----
+
+namespace {
+
+// v pixels in 16.16; false when that does not fit.
+bool toFX(double v, int32_t& fx)
+{
+    const double f = std::nearbyint(v * 65536.0);
+    if (!(f >= -2147483648.0 && f <= 2147483647.0)) return false;
+    fx = int32_t(f);
+    return true;
+}
+
+}  // namespace
+
+bool TPaper::setGradation(const TPoint* p0, const TPoint* p1)
+{
+    TPoint a{}, b{};
+    if (!p0 || !p1 || !toFX(p0->x, a.x) || !toFX(p0->y, a.y) || !toFX(p1->x, b.x) || !toFX(p1->y, b.y)) return false;
+    setGradationFX(a, b);
+    return true;
+}
+
+bool TPaper::setGradation(const sFPos* p0, const sFPos* p1)
+{
+    TPoint a{}, b{};
+    if (!p0 || !p1 || !toFX(p0->x, a.x) || !toFX(p0->y, a.y) || !toFX(p1->x, b.x) || !toFX(p1->y, b.y)) return false;
+    setGradationFX(a, b);
+    return true;
+}
+
+void TPaper::setGradationFX(const TPoint& p0, const TPoint& p1)
+{
+    if (m_grad) m_grad->setPos(p0, p1);
+}
+
+CColorSlotGroup* TPaper::getCurGradColorGroup() const
+{
+    // The player hands its colours over through the palette while it plays.
+    IToolPalette* t = paperServices::paperEnv().tool;
+    return t ? t->GetGradientSlots() : nullptr;
+}
+
+bool TPaper::setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep)
+{
+    if (!m_grad) return false;
+    m_grad->setGradGroup(getCurGradColorGroup());
+    return m_grad->setGradType(gt, gm, gr, rep);
+}
+
+void TPaper::dispatchDefaultGradType()
+{
+    SGradAttr a{};
+    gradate::initGradAttr(a);
+    setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
+}

@@ -1,0 +1,785 @@
+// View composition of a paper: the layers composed into m_vram, the eight
+// zoom caches, the window's view at any zoom, rotation and mirroring, the
+// conversions between window and canvas positions, and the previews.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "document/layer_blt.h"
+#include "document/paper.h"
+#include "raster/draw_trunc.h"
+#include "raster/mtc_transform.h"
+#include "raster/std_paint.h"
+#include "raster/view_resample.h"
+
+const TFraction TPaper::tblZoomStep[kZoomStepCount] = {
+    {1, 16}, {1, 12}, {1, 8}, {1, 6}, {1, 4}, {1, 3}, {1, 2}, {2, 3}, {1, 1},
+    {3, 2},  {2, 1},  {3, 1}, {4, 1}, {6, 1}, {8, 1}, {12, 1}, {16, 1}};
+
+const TFraction TPaper::tblZoomCache[kZoomCacheCount] = {{2, 3}, {1, 2}, {1, 3},  {1, 4},
+                                                         {1, 6}, {1, 8}, {1, 12}, {1, 16}};
+
+namespace {
+
+constexpr uint32_t kCheckEven = 0xC8C8C8;
+constexpr uint32_t kCheckOdd = 0xE0E0E0;
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+sBox boxOf(const sRect& r) { return sBox{.x = r.x0, .y = r.y0, .w = r.x1 - r.x0, .h = r.y1 - r.y0}; }
+sRect rectOf(const sBox& b) { return sRect{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h}; }
+
+int32_t floorDiv(int64_t a, int64_t b) { return int32_t(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+int32_t ceilDiv(int64_t a, int64_t b) { return int32_t(a >= 0 ? (a + b - 1) / b : -((-a) / b)); }
+
+// Destination pixels a reduction reads source pixels [x, x + w) into: the
+// halving reads 2d .. 2d + 1, the two-thirds reduction [1.5d, 1.5d + 1.5).
+sBox halfCover(const sBox& b)
+{
+    const int32_t x0 = floorDiv(b.x, 2), y0 = floorDiv(b.y, 2);
+    const int32_t x1 = floorDiv(int64_t(b.x) + b.w - 1, 2) + 1, y1 = floorDiv(int64_t(b.y) + b.h - 1, 2) + 1;
+    return sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
+}
+
+sBox twoThirdsCover(const sBox& b)
+{
+    const int32_t x0 = floorDiv(int64_t(b.x) * 2, 3), y0 = floorDiv(int64_t(b.y) * 2, 3);
+    const int32_t x1 = ceilDiv((int64_t(b.x) + b.w) * 2, 3), y1 = ceilDiv((int64_t(b.y) + b.h) * 2, 3);
+    return sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
+}
+
+// Nearest-pixel enlargement by a whole k of src's box into dst at dpos (dst clipped).
+void stretchWhole(TMTC& dst, const TMTC& src, const sBox& sbox, TPoint dpos, int32_t k)
+{
+    sRect d{.x0 = dpos.x, .y0 = dpos.y, .x1 = dpos.x + sbox.w * k, .y1 = dpos.y + sbox.h * k};
+    if (!dst.clipping(d)) return;
+    for (int32_t y = d.y0; y < d.y1; ++y) {
+        const int32_t sy = sbox.y + (y - dpos.y) / k;
+        const sBGRA* srow = src.seekBGRA(0, sy);
+        psBGRA out = dst.seekBGRA(d.x0, y);
+        for (int32_t x = d.x0; x < d.x1; ++x) *out++ = srow[sbox.x + (x - dpos.x) / k];
+    }
+}
+
+}  // namespace
+
+// ---- zoom ----
+
+float TPaper::GetZoomScale() const { return float(FDisplayFraction.Numerator) / float(FDisplayFraction.Denominator); }
+
+float TPaper::SetZoomFraction(int32_t Numerator, int32_t Denominator)
+{
+    if (Numerator <= 0 || Denominator <= 0) {
+        Numerator = 1;
+        Denominator = 1;
+    }
+    if (int64_t(Numerator) * 16 < Denominator) {
+        Numerator = 1;
+        Denominator = 16;
+    } else if (Numerator > int64_t(Denominator) * 16) {
+        Numerator = 16;
+        Denominator = 1;
+    }
+    FDisplayFraction = TFraction{Numerator, Denominator};
+    return GetZoomScale();
+}
+
+void TPaper::ZoomIn()
+{
+    if (!CanZoomIn()) return;
+    const int64_t n = int64_t(FDisplayFraction.Numerator) * 10000, d = FDisplayFraction.Denominator;
+    for (const TFraction& s : tblZoomStep) {
+        if (int64_t(std::floor(double(s.Numerator) / s.Denominator * 10000)) * d > n) {
+            SetZoomFraction(s.Numerator, s.Denominator);
+            return;
+        }
+    }
+    SetZoomFraction(16, 1);
+}
+
+void TPaper::ZoomOut()
+{
+    if (!CanZoomOut()) return;
+    const int64_t n = int64_t(FDisplayFraction.Numerator) * 10000, d = FDisplayFraction.Denominator;
+    for (int32_t i = kZoomStepCount - 1; i >= 0; --i) {
+        const TFraction& s = tblZoomStep[i];
+        if (int64_t(std::ceil(double(s.Numerator) / s.Denominator * 10000)) * d < n) {
+            SetZoomFraction(s.Numerator, s.Denominator);
+            return;
+        }
+    }
+    SetZoomFraction(1, 16);
+}
+
+bool TPaper::isZoomSimple() const
+{
+    const int32_t n = FDisplayFraction.Numerator, d = FDisplayFraction.Denominator;
+    if (d <= 0 || n % d != 0) return false;
+    const int64_t side = std::max(m_paperSize.x, m_paperSize.y);
+    return ((side * n) >> 15) < d;
+}
+
+bool TPaper::isRotSimple() const
+{
+    const float a = std::fabs(m_degree);
+    return a == 0.0f || a == 90.0f || a == 180.0f || a == 270.0f;
+}
+
+bool TPaper::nowSmoothZoom() const
+{
+    if (isZoomSimple() && m_degree == 0.0f) return false;
+    return m_ownerDW && m_ownerDW->smoothZoom();
+}
+
+bool TPaper::NeedAntiAliasing() const
+{
+    return m_ownerDW && m_ownerDW->smoothZoom() && (!isZoomSimple() || !isRotSimple());
+}
+
+int32_t TPaper::getUseZoomCacheIndex() const
+{
+    int32_t n = FDisplayFraction.Numerator, d = FDisplayFraction.Denominator;
+    if (n <= 0 || d <= 0) return -1;
+    const int32_t g = std::gcd(n, d);
+    n /= g, d /= g;
+    for (int32_t i = 0; i < kZoomCacheCount; ++i) {
+        const int32_t cg = std::gcd(tblZoomCache[i].Numerator, tblZoomCache[i].Denominator);
+        if (tblZoomCache[i].Numerator / cg == n && tblZoomCache[i].Denominator / cg == d) return i;
+    }
+    return -1;
+}
+
+// ---- positions ----
+
+void TPaper::GetViewCenter(int32_t cw, int32_t ch, int32_t& mx, int32_t& my) const
+{
+    if (m_degree != 0.0f || bVisReverse) {
+        mx = drawTrunc::trunc32(m_vrX);
+        my = drawTrunc::trunc32(m_vrY);
+        return;
+    }
+    const float z = GetZoomScale();
+    mx = drawTrunc::trunc32(m_dx < 1 ? float(cw / 2) / z + float(m_vx) : float(cw / 2) / z - float(m_dx) / z);
+    my = drawTrunc::trunc32(m_dy < 1 ? float(ch / 2) / z + float(m_vy) : float(ch / 2) / z - float(m_dy) / z);
+}
+
+void TPaper::rotPos(sFPos& pos) const { rotPos(pos, sFPos{pos.x, pos.y}); }
+
+void TPaper::rotPos(sFPos& dst, const sFPos& src) const
+{
+    const sFPos s = src;
+    dst.x = m_cos * s.x - m_sin * s.y;
+    dst.y = m_sin * s.x + m_cos * s.y;
+}
+
+void TPaper::CursorCorrection(int32_t clw, int32_t clh, float& mx, float& my) const
+{
+    const float s = float(FDisplayFraction.Denominator) / float(FDisplayFraction.Numerator);
+    if (m_degree == 0.0f && !bVisReverse) {
+        mx = (mx - float(m_dx) + 0.5f) * s + float(m_vx) - 0.5f;
+        my = (my - float(m_dy) + 0.5f) * s + float(m_vy) - 0.5f;
+        return;
+    }
+    float dx = (mx - float(clw / 2)) * s;
+    const float dy = (my - float(clh / 2)) * s;
+    if (bVisReverse) dx = -dx;
+    mx = m_cos * dx - m_sin * dy + m_vrX;
+    my = m_sin * dx + m_cos * dy + m_vrY;
+}
+
+void TPaper::convToViewPos(sFPos& pos) const
+{
+    const float z = GetZoomScale();
+    if (m_degree == 0.0f && !bVisReverse) {
+        pos.x = (pos.x - float(m_vx)) * z + float(m_dx);
+        pos.y = (pos.y - float(m_vy)) * z + float(m_dy);
+        return;
+    }
+    const sSize cs = m_ownerDW ? m_ownerDW->clientSize() : sSize{0, 0};
+    const float dx = pos.x - m_vrX - 0.5f, dy = pos.y - m_vrY - 0.5f;
+    const float rx = m_cos * dx + m_sin * dy, ry = -m_sin * dx + m_cos * dy;
+    pos.x = (bVisReverse ? -rx : rx) * z + float(cs.x / 2) + 0.5f;
+    pos.y = ry * z + float(cs.y / 2) + 0.5f;
+}
+
+void TPaper::convToViewPos(TPoint& pos) const
+{
+    sFPos f{float(pos.x), float(pos.y)};
+    convToViewPos(f);
+    pos.x = drawTrunc::trunc32(f.x + 0.01f);
+    pos.y = drawTrunc::trunc32(f.y + 0.01f);
+}
+
+TPoint TPaper::getLayerOfs(int32_t idx) const
+{
+    const CLayerData* ld = getLayerData(idx);
+    return ld ? ld->viewPos : TPoint{0, 0};
+}
+
+void TPaper::convLayerPosToVramPos(int32_t idx, TPoint& pos) const
+{
+    const TPoint o = getLayerOfs(idx);
+    pos.x -= o.x;
+    pos.y -= o.y;
+}
+
+void TPaper::convVramPosToLayerPos(int32_t idx, TPoint& pos) const
+{
+    const TPoint o = getLayerOfs(idx);
+    pos.x += o.x;
+    pos.y += o.y;
+}
+
+void TPaper::convVramPosToLayerPos(int32_t idx, float& x, float& y) const
+{
+    const TPoint o = getLayerOfs(idx);
+    x += float(o.x);
+    y += float(o.y);
+}
+
+// ---- composition ----
+
+void TPaper::fillCanvasColor(TMTC* tc, const sBox& box) const
+{
+    sBox b = box;
+    if (bVisCanvasCol) {
+        // The colour bytes replaced, alpha left: what a put at full weight gives.
+        tc->maskImage(b, 0x00FFFFFFu, m_canvascolor);
+    } else {
+        tc->fillBox(b, 0x00FFFFFFu);
+    }
+}
+
+uint8_t TPaper::updtGrpLyrTbl(int32_t idx)
+{
+    const CLayerData* ld = getLayerData(idx);
+    if (!ld) return 0;
+    const int32_t level = std::clamp(ld->groupLevel, 0, kGroupTableSize - 1);
+    tblLyrGrpAttr[size_t(level)] = SLyrGrpAttr{idx, level, ld->trans};
+    if (!ld->visible) return 0;
+    uint32_t e = ld->trans;
+    for (int32_t l = level - 1; l >= 0; --l) e = stdPaint::mul255(e, tblLyrGrpAttr[size_t(l)].trans);
+    return uint8_t(e);
+}
+
+bool TPaper::resizeClippingImage(int32_t w, int32_t h) { return clipTempTC->Resize(w, h); }
+
+bool TPaper::updateClippingImage(int32_t idx, const sBox& box) { return updateClippingImage_inFlow(nullptr, idx, box, -1); }
+
+bool TPaper::updateClippingImage(TMTC* clipBaseImage, int32_t idx, const sBox& box)
+{
+    return updateClippingImage_inFlow(clipBaseImage, idx, box, idx);
+}
+
+bool TPaper::updateClippingImage_inFlow(TMTC* flow, int32_t idx, const sBox& box, int32_t act)
+{
+    CLayerData* base = getLayerData(idx);
+    const int32_t n = getClippingLayerCount(idx);
+    if (!base || n <= 0 || !base->visible || base->trans == 0 || !base->imageTC) return false;
+    bool anyMember = false;
+    for (int32_t i = idx + 1; i <= idx + n; ++i) {
+        const CLayerData* m = getLayerData(i);
+        if (m && m->visible && m->trans > 0) anyMember = true;
+    }
+    if (!anyMember || !clipTempTC->isEnable()) return false;
+    sBox b = box;
+    if (!clipTempTC->clipping(b)) return false;
+    const TPoint dpos{b.x, b.y};
+    clipTempTC->fillBox(b, 0x00FFFFFFu);
+    const sBox baseBox{.x = b.x + base->viewPos.x, .y = b.y + base->viewPos.y, .w = b.w, .h = b.h};
+    if (flow && act == idx) {
+        clipTempTC->copyArea(flow, dpos, baseBox);
+    } else {
+        base->imageTC->bltTo(clipTempTC.get(), dpos, baseBox, 255, false);
+    }
+    for (int32_t i = idx + 1; i <= idx + n; ++i) {
+        CLayerData* m = getLayerData(i);
+        if (!m || !m->visible || m->trans == 0 || !m->imageTC) continue;
+        const sBox mb{.x = b.x + m->viewPos.x, .y = b.y + m->viewPos.y, .w = b.w, .h = b.h};
+        if (flow && act == i) {
+            bltLayerPart(clipTempTC.get(), flow, mb, false, *m, dpos);
+        } else {
+            layerBlt::layerBltTo(m->imageTC, clipTempTC.get(), *m, dpos, mb, true);
+        }
+    }
+    return true;
+}
+
+void TPaper::composeOverCanvas(const sBox& b)
+{
+    tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
+    fillCanvasColor(m_vram.get(), b);
+    const bool newProc = isDrawProcNew();
+    const int32_t count = getLayerCount();
+    for (int32_t i = 0; i < count;) {
+        CLayerData* ld = getLayerData(i);
+        const int32_t n = getClippingLayerCount(i);
+        // Every layer visited enters the group table, so that a group head of
+        // opacity 0 hides its members here as it does when alpha is kept.
+        const uint8_t e = updtGrpLyrTbl(i);
+        if (!ld->visible || ld->trans == 0 || e == 0) {
+            i += n + 1;
+            continue;
+        }
+        const bool clip = n > 0 && updateClippingImage(i, b);
+        const uint8_t old = ld->trans;
+        ld->trans = e;
+        if (clip) {
+            bltLayerPart(m_vram.get(), clipTempTC.get(), b, true, *ld, TPoint{b.x, b.y});
+        } else if (newProc) {
+            ld->bltPartTo(m_vram.get(), b.x, b.y, b.w, b.h);
+        } else {
+            ld->oldBltPartTo(m_vram.get(), b.x, b.y, b.w, b.h);
+        }
+        ld->trans = old;
+        i += n + 1;
+    }
+}
+
+void TPaper::composeKeepAlpha(const sBox& b)
+{
+    tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
+    fillCanvasColor(m_vram.get(), b);
+    const int32_t count = getLayerCount();
+    for (int32_t i = 0; i < count;) {
+        CLayerData* ld = getLayerData(i);
+        const int32_t n = getClippingLayerCount(i);
+        const uint8_t e = updtGrpLyrTbl(i);
+        if (e > 0 && ld->visible) {
+            const bool clip = n > 0 && updateClippingImage(i, b);
+            const uint8_t old = ld->trans;
+            ld->trans = e;
+            if (clip) {
+                mixLayerTC(m_vram.get(), clipTempTC.get(), *ld, 0x30003, TPoint{b.x, b.y}, b);
+            } else {
+                const sBox lb{.x = b.x + ld->viewPos.x, .y = b.y + ld->viewPos.y, .w = b.w, .h = b.h};
+                ld->mixToEx(m_vram.get(), TPoint{b.x, b.y}, lb, 0x30003);
+            }
+            ld->trans = old;
+        }
+        i += n + 1;
+    }
+}
+
+void TPaper::UpdateVRAMPart(const sBox& box, bool grid, bool updateCache)
+{
+    if (!m_vram || !m_vram->isEnable()) return;
+    sBox b = box;
+    if (!m_vram->clipping(b)) return;
+    if (bVisCanvasCol) {
+        composeOverCanvas(b);
+    } else {
+        composeKeepAlpha(b);
+    }
+    if (updateCache) updateZoomCache(b);
+    if (grid) drawOptionalImage(b);
+}
+
+void TPaper::UpdateVRAMPart(int32_t x, int32_t y, int32_t w, int32_t h, bool grid, bool updateCache)
+{
+    UpdateVRAMPart(sBox{.x = x, .y = y, .w = w, .h = h}, grid, updateCache);
+}
+
+void TPaper::UpdateVRAM(bool grid, bool updateCache)
+{
+    UpdateVRAMPart(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}, grid, updateCache);
+    invalidateView(false);
+}
+
+void TPaper::drawOptionalImage() { invalidateView(false); }
+
+void TPaper::drawOptionalImage(const sBox&) {}
+
+// ---- zoom caches ----
+
+bool TPaper::resizeZoomCache(int32_t w, int32_t h)
+{
+    bool ok = true;
+    for (int32_t i = 0; i < kZoomCacheCount; ++i) {
+        const TFraction f = tblZoomCache[i];
+        const int32_t cw = std::max<int32_t>(1, int32_t(int64_t(w) * f.Numerator / f.Denominator));
+        const int32_t ch = std::max<int32_t>(1, int32_t(int64_t(h) * f.Numerator / f.Denominator));
+        ok = zoom_vramCaches[size_t(i)]->Resize(cw, ch) && ok;
+    }
+    return ok;
+}
+
+void TPaper::clearZoomCache()
+{
+    for (auto& c : zoom_vramCaches)
+        if (c->isEnable()) c->fillAll(0xFFFFFFFFu);
+}
+
+void TPaper::updateZoomCache() { updateZoomCache(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}); }
+
+void TPaper::updateZoomCache(const sBox& srcBox) { updateZoomCache(srcBox, m_vram.get()); }
+
+void TPaper::updateZoomCache(const sBox& srcBox, const TMTC* src)
+{
+    // The rebuilt boxes cover every cache pixel whose source square meets the
+    // changed box, so a partial rebuild gives the bytes of a whole one.
+    if (!src || !src->isEnable() || srcBox.w <= 0 || srcBox.h <= 0) return;
+    const bool alpha = !bVisCanvasCol;
+    const TColor32 edge = TrueCnvs::outsideColor;
+    std::array<sBox, kZoomCacheCount> boxes;
+    boxes[0] = twoThirdsCover(srcBox);
+    boxes[1] = halfCover(srcBox);
+    for (int32_t k = 2; k < kZoomCacheCount; ++k) boxes[size_t(k)] = halfCover(boxes[size_t(k - 2)]);
+    for (int32_t k = 0; k < kZoomCacheCount; ++k) {
+        TMTC* dst = zoom_vramCaches[size_t(k)].get();
+        sBox b = boxes[size_t(k)];
+        if (!dst->isEnable() || !dst->clipping(b)) continue;
+        const TMTC* from = k < 2 ? src : zoom_vramCaches[size_t(k - 2)].get();
+        if (!from->isEnable()) continue;
+        if (k == 0) {
+            gutil::twoThirdsImage(dst, from, b, alpha, edge);
+        } else {
+            gutil::halveImage(dst, from, b, alpha, edge);
+        }
+    }
+}
+
+// ---- window drawing ----
+
+void TPaper::mixBackground(TMTC* tc, const sRect& r, TPoint anchor) const
+{
+    sRect c = r;
+    if (bVisBGPat) {
+        tc->mixInvCheckBoard(c, anchor, sSize{8, 8}, kCheckEven, kCheckOdd);
+    } else {
+        tc->mixInvFill(c, 0xFFFFFF);
+    }
+}
+
+bool TPaper::pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
+                              uint32_t ocol, bool mirror) const
+{
+    sBox b = bx;
+    if (!dst->isEnable() || !src->isEnable() || !dst->clipping(b) || !(zoom > 0.0f)) return false;
+    // 16.16 steps from the destination centre, as the rotated blits take them.
+    const long double hx = (dst->m_dwWidth / 2) - 0.5L, hy = (dst->m_dwHeight / 2) - 0.5L;
+    const long double c = std::cos((long double)rot) / zoom, s = std::sin((long double)rot) / zoom;
+    const long double dirX = mirror ? -1.0L : 1.0L;
+    const int64_t stepX = int64_t(std::nearbyint(dirX * c * 65536)), stepY = int64_t(std::nearbyint(dirX * s * 65536));
+    const int64_t limX = int64_t(src->m_dwWidth) << 16, limY = int64_t(src->m_dwHeight) << 16;
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        const long double tx = dirX * (b.x - hx), ty = y - hy;
+        int64_t sx = drawTrunc::trunc64(std::floor((srcO.x + 0.5L + c * tx - s * ty) * 65536));
+        int64_t sy = drawTrunc::trunc64(std::floor((srcO.y + 0.5L + s * tx + c * ty) * 65536));
+        psBGRA out = dst->seekBGRA(b.x, y);
+        for (int32_t i = 0; i < b.w; ++i, ++out, sx += stepX, sy += stepY)
+            out->all = sx >= 0 && sy >= 0 && sx < limX && sy < limY ? src->getColor(int32_t(sx >> 16), int32_t(sy >> 16))
+                                                                  : (ocol | kOpaque);
+    }
+    // Outside pixels were made opaque so that only picture pixels get the background.
+    mixBackground(dst, rectOf(b), TPoint{0, 0});
+    return true;
+}
+
+bool TPaper::areaSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
+                             uint32_t ocol, bool mirror, bool fromCache)
+{
+    (void)fromCache;
+    const bool ok = mirror ? gutil::stretchZoomRotateMirror(dst, src, rotScaler.get(), srcO, bx, rot, zoom, ocol | kOpaque)
+                           : gutil::stretchZoomRotate(dst, src, rotScaler.get(), srcO, bx, rot, zoom, ocol | kOpaque);
+    if (!ok) return false;
+    sBox b = bx;
+    if (dst->clipping(b)) mixBackground(dst, rectOf(b), TPoint{0, 0});
+    return true;
+}
+
+bool TPaper::useZoomCache(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom)
+{
+    (void)src;
+    const int32_t ci = getUseZoomCacheIndex();
+    if (ci < 0) return false;
+    if (!(rot == 0.0f || m_degree == -90.0f || m_degree == -180.0f || m_degree == -270.0f)) return false;
+    const TMTC* cache = zoom_vramCaches[size_t(ci)].get();
+    if (!cache->isEnable()) return false;
+    const TFraction f = tblZoomCache[ci];
+    const TPoint c{int32_t(int64_t(srcO.x) * f.Numerator / f.Denominator),
+                   int32_t(int64_t(srcO.y) * f.Numerator / f.Denominator)};
+    (void)zoom;
+    if (!bVisCanvasCol) {
+        pointSampleCheck(dst, cache, c, bx, rot, 1.0f, TrueCnvs::outsideColor, bVisReverse);
+    } else if (bVisReverse) {
+        mtcTransform::BltReversePart(*cache, *dst, c, bx, rot, 1.0f);
+    } else {
+        mtcTransform::BltRotationPart(*cache, *dst, c, bx, rot, 1.0f);
+    }
+    return true;
+}
+
+bool TPaper::stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
+                           float rot, float zoom, uint32_t ocol, bool mirror, bool mix)
+{
+    sBox b = bx;
+    if (!dst->isEnable() || !dst->clipping(b)) return false;
+    if (useZoomCache(dst, src, srcO, b, rot, zoom)) return true;
+    TPoint c = srcO;
+    const int32_t ci = getUseZoomCacheIndex();
+    if (ci >= 0 && zoom_vramCaches[size_t(ci)]->isEnable()) {
+        // The reduced copy read at zoom 1 averages far fewer pixels.
+        src = zoom_vramCaches[size_t(ci)].get();
+        const TFraction f = tblZoomCache[ci];
+        c = TPoint{int32_t(int64_t(srcO.x) * f.Numerator / f.Denominator),
+                   int32_t(int64_t(srcO.y) * f.Numerator / f.Denominator)};
+        zoom = 1.0f;
+    }
+    if (mix) return areaSampleCheck(dst, src, c, b, rot, zoom, ocol, mirror, ci >= 0);
+    if (!scale) scale = rotScaler.get();
+    return mirror ? gutil::stretchZoomRotateMirror(dst, src, scale, c, b, rot, zoom, ocol)
+                  : gutil::stretchZoomRotate(dst, src, scale, c, b, rot, zoom, ocol);
+}
+
+bool TPaper::stretchZoomRot2(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
+                             float rot, float zoom, uint32_t ocol)
+{
+    return stretchSmooth(dst, src, scale, srcO, bx, rot, zoom, ocol, false, false);
+}
+
+bool TPaper::stretchZoomRotRev2(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO,
+                                const sBox& bx, float rot, float zoom, uint32_t ocol)
+{
+    return stretchSmooth(dst, src, scale, srcO, bx, rot, zoom, ocol, true, false);
+}
+
+bool TPaper::stretchZoomRotMix2(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
+                                uint32_t ocol)
+{
+    return stretchSmooth(dst, src, nullptr, srcO, bx, rot, zoom, ocol, false, true);
+}
+
+bool TPaper::stretchZoomRotRevMix2(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot,
+                                   float zoom, uint32_t ocol)
+{
+    return stretchSmooth(dst, src, nullptr, srcO, bx, rot, zoom, ocol, true, true);
+}
+
+void TPaper::updateViewPart(IDrawWindow* wnd, int32_t left, int32_t bottom, int32_t right, int32_t top)
+{
+    const sRect r{.x0 = left, .y0 = top, .x1 = right, .y1 = bottom};
+    updateViewPart(wnd, &r);
+}
+
+void TPaper::updateViewPart(IDrawWindow* wnd, const sRect* rp)
+{
+    if (!wnd || wnd != m_ownerDW || !rp || !m_vram->isEnable()) return;
+    wnd->EraseBrushGhost();
+    sRect r = *rp;
+    r.x0 = std::max(r.x0, 0);
+    r.y0 = std::max(r.y0, 0);
+    r.x1 = std::min(r.x1, m_paperSize.x);
+    r.y1 = std::min(r.y1, m_paperSize.y);
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+    const bool simple = !bVisReverse && isZoomSimple() && m_degree == 0.0f;
+    if (simple) {
+        drawView(r);
+    } else {
+        drawRotPart(r, bVisReverse);
+    }
+    if (m_visGrid) {
+        if (simple) {
+            const int32_t k = FDisplayFraction.Numerator / FDisplayFraction.Denominator;
+            wnd->showGrid(sBox{.x = r.x0 * k + m_dx - m_vx * k, .y = r.y0 * k + m_dy - m_vy * k,
+                               .w = (r.x1 - r.x0) * k, .h = (r.y1 - r.y0) * k});
+        } else {
+            wnd->showGrid();
+        }
+    }
+}
+
+// The unrotated view of a paper rectangle at a whole zoom.
+void TPaper::drawView(const sRect& r)
+{
+    const int32_t k = FDisplayFraction.Numerator / FDisplayFraction.Denominator;
+    const sBox sb = boxOf(r);
+    const TPoint at{r.x0 * k + m_dx - m_vx * k, r.y0 * k + m_dy - m_vy * k};
+    if (bVisCanvasCol) {
+        if (k == 1) {
+            m_ownerDW->blitToWindow(*m_vram, sb, at);
+        } else {
+            m_ownerDW->stretchToWindow(*m_vram, sb, at, k);
+        }
+        return;
+    }
+    const sSize cs = m_ownerDW->clientSize();
+    if (cs.x <= 0 || cs.y <= 0) return;
+    if (!m_mixTC->isEnable() || m_mixTC->m_dwWidth != cs.x || m_mixTC->m_dwHeight != cs.y) {
+        if (!m_mixTC->Resize(cs.x, cs.y)) return;
+        m_mixTC->fillAll(m_ownerDW->marginColor());
+    }
+    stretchWhole(*m_mixTC, *m_vram, sb, at, k);
+    sRect wr{.x0 = at.x, .y0 = at.y, .x1 = at.x + sb.w * k, .y1 = at.y + sb.h * k};
+    if (!m_mixTC->clipping(wr)) return;
+    mixBackground(m_mixTC.get(), wr, TPoint{m_dx - m_vx * k, m_dy - m_vy * k});
+    m_ownerDW->blitToWindow(*m_mixTC, boxOf(wr), TPoint{wr.x0, wr.y0});
+}
+
+void TPaper::drawRotPart(const sRect& r, bool mirror)
+{
+    const sSize cs = m_ownerDW->clientSize();
+    if (cs.x <= 0 || cs.y <= 0) return;
+    if (!m_rotation->isEnable() || m_rotation->m_dwWidth != cs.x || m_rotation->m_dwHeight != cs.y) {
+        makeRotVRAM2();
+        m_ownerDW->blitToWindow(*m_rotation, sBox{.x = 0, .y = 0, .w = cs.x, .h = cs.y}, TPoint{0, 0});
+        return;
+    }
+    const float z = GetZoomScale();
+    const float w = float(r.x1 - r.x0), h = float(r.y1 - r.y0);
+    const float cx = float(r.x0) + w / 2, cy = float(r.y0) + h / 2;
+    const int32_t half = drawTrunc::trunc32(std::sqrt(2.0f) * std::max(w, h) * z / 2) + 2;
+    int32_t vcx = 0, vcy = 0;
+    GetViewCenter(cs.x, cs.y, vcx, vcy);
+    const float dx = (cx - float(vcx)) * z, dy = (cy - float(vcy)) * z;
+    int32_t wx = drawTrunc::trunc32(m_cos * dx + m_sin * dy);
+    const int32_t wy = drawTrunc::trunc32(-m_sin * dx + m_cos * dy) + cs.y / 2;
+    wx = (mirror ? -wx : wx) + cs.x / 2;
+    sBox sq{.x = wx - half, .y = wy - half, .w = 2 * half, .h = 2 * half};
+    if (!m_rotation->clipping(sq)) return;
+    const TPoint vc{vcx, vcy};
+    const bool rightAngle = isRotSimple() && isZoomSimple();
+    const bool smooth = m_ownerDW->smoothZoom();
+    if (rightAngle || !smooth) {
+        if (!bVisCanvasCol) {
+            pointSampleCheck(m_rotation.get(), m_vram.get(), vc, sq, m_vr, z, TrueCnvs::outsideColor, mirror);
+        } else if (mirror) {
+            mtcTransform::BltReversePart(*m_vram, *m_rotation, vc, sq, m_vr, 1.0f / z);
+        } else {
+            mtcTransform::BltRotationPart(*m_vram, *m_rotation, vc, sq, m_vr, 1.0f / z);
+        }
+    } else {
+        stretchSmooth(m_rotation.get(), m_vram.get(), rotScaler.get(), vc, sq, m_vr, z, TrueCnvs::outsideColor, mirror,
+                      !bVisCanvasCol);
+    }
+    m_ownerDW->blitToWindow(*m_rotation, sq, TPoint{sq.x, sq.y});
+}
+
+void TPaper::makeRotVRAM2()
+{
+    if (!m_ownerDW || !m_vram->isEnable()) return;
+    const sSize cs = m_ownerDW->clientSize();
+    if (cs.x <= 0 || cs.y <= 0) return;
+    const float z = GetZoomScale();
+    if (isZoomSimple() && m_degree == 0.0f && !bVisReverse) {
+        if (bVisCanvasCol) return;
+        if (!m_mixTC->isEnable() || m_mixTC->m_dwWidth != cs.x || m_mixTC->m_dwHeight != cs.y) {
+            if (!m_mixTC->Resize(cs.x, cs.y)) return;
+        }
+        m_mixTC->fillAll(m_ownerDW->marginColor());
+        const int32_t k = FDisplayFraction.Numerator / FDisplayFraction.Denominator;
+        const TPoint at{m_dx - m_vx * k, m_dy - m_vy * k};
+        stretchWhole(*m_mixTC, *m_vram, sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}, at, k);
+        sRect wr{.x0 = at.x, .y0 = at.y, .x1 = at.x + m_paperSize.x * k, .y1 = at.y + m_paperSize.y * k};
+        if (m_mixTC->clipping(wr)) mixBackground(m_mixTC.get(), wr, at);
+        return;
+    }
+    if (!m_rotation->isEnable() || m_rotation->m_dwWidth != cs.x || m_rotation->m_dwHeight != cs.y) {
+        if (!m_rotation->Resize(cs.x, cs.y)) return;
+    }
+    int32_t vcx = 0, vcy = 0;
+    GetViewCenter(cs.x, cs.y, vcx, vcy);
+    const TPoint vc{vcx, vcy};
+    const sBox all{.x = 0, .y = 0, .w = cs.x, .h = cs.y};
+    const uint32_t ocol = TrueCnvs::outsideColor;
+    if (NeedAntiAliasing()) {
+        stretchSmooth(m_rotation.get(), m_vram.get(), rotScaler.get(), vc, all, m_vr, z, ocol, bVisReverse,
+                      !bVisCanvasCol);
+    } else if (!bVisCanvasCol) {
+        pointSampleCheck(m_rotation.get(), m_vram.get(), vc, all, m_vr, z, ocol, bVisReverse);
+    } else if (bVisReverse) {
+        mtcTransform::BltReversePart(*m_vram, *m_rotation, vc, all, m_vr, 1.0f / z);
+    } else {
+        mtcTransform::BltRotationPart(*m_vram, *m_rotation, vc, all, m_vr, 1.0f / z);
+    }
+}
+
+void TPaper::blitVRAM()
+{
+    if (!m_ownerDW) return;
+    if (isZoomSimple() && m_degree == 0.0f && !bVisReverse) {
+        if (!bVisCanvasCol) {
+            if (m_mixTC->isEnable())
+                m_ownerDW->blitToWindow(*m_mixTC, sBox{.x = 0, .y = 0, .w = m_mixTC->m_dwWidth, .h = m_mixTC->m_dwHeight},
+                                        TPoint{0, 0});
+            return;
+        }
+        if (!m_vram->isEnable()) return;
+        const int32_t k = FDisplayFraction.Numerator / FDisplayFraction.Denominator;
+        const sBox all{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y};
+        const TPoint at{m_dx - m_vx * k, m_dy - m_vy * k};
+        if (k == 1) {
+            m_ownerDW->blitToWindow(*m_vram, all, at);
+        } else {
+            m_ownerDW->stretchToWindow(*m_vram, all, at, k);
+        }
+        return;
+    }
+    if (m_rotation->isEnable())
+        m_ownerDW->blitToWindow(*m_rotation, sBox{.x = 0, .y = 0, .w = m_rotation->m_dwWidth, .h = m_rotation->m_dwHeight},
+                                TPoint{0, 0});
+}
+
+void TPaper::UpdateView(bool mk)
+{
+    if (mk) makeRotVRAM2();
+    if (!m_ownerDW) return;
+    if (m_ownerDW->eventPlaying()) {
+        m_ownerDW->updateWindow();
+    } else {
+        m_ownerDW->invalidate(false);
+    }
+}
+
+void TPaper::invalidateView(bool clr)
+{
+    if (m_ownerDW) m_ownerDW->invalidate(clr);
+}
+
+// ---- previews ----
+
+void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
+{
+    if (!vramonly) {
+        CLayerData* ld = getLayerData(layer);
+        if (ld && ld->previewTC && ld->previewTC->isEnable() && ld->viewSize.x > 0 && ld->viewSize.y > 0) {
+            const double sx = double(ld->previewTC->m_dwWidth) / ld->viewSize.x;
+            const double sy = double(ld->previewTC->m_dwHeight) / ld->viewSize.y;
+            ld->updatePreview(int32_t(box.x * sx), int32_t(box.y * sy), int32_t(box.w * sx) + 1,
+                              int32_t(box.h * sy) + 1);
+        }
+        if (!eventPlaying()) {
+            if (IToolPalette* t = paperServices::paperEnv().tool) t->UpdateLayerView();
+        }
+    }
+    if (m_preview && m_preview->isEnable() && m_paperSize.x > 0 && m_paperSize.y > 0) {
+        const double sx = double(m_preview->m_dwWidth) / m_paperSize.x;
+        const double sy = double(m_preview->m_dwHeight) / m_paperSize.y;
+        const sBox pb{.x = int32_t(box.x * sx), .y = int32_t(box.y * sy), .w = int32_t(box.w * sx) + 1,
+                      .h = int32_t(box.h * sy) + 1};
+        mtcTransform::FilterSmallenPart(*m_vram, *m_preview, pb.x, pb.y, pb.w, pb.h);
+        if (!bVisCanvasCol) makePreviewImage(pb);
+    }
+}
+
+void TPaper::PreviewRefresh(bool vramonly, int32_t layer)
+{
+    PreviewRefresh(vramonly, layer, sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y});
+}
+
+void TPaper::makePreviewImage(const sBox& box)
+{
+    if (!m_preview || !m_preview->isEnable()) return;
+    mixBackground(m_preview.get(), rectOf(box), TPoint{0, 0});
+}
+
+void TPaper::updatePreview(int32_t idx, int32_t dx, int32_t dy, int32_t dw, int32_t dh)
+{
+    if (CLayerData* ld = getLayerData(idx)) ld->updatePreview(dx, dy, dw, dh);
+}
+
+void TPaper::updatePreview(int32_t idx)
+{
+    if (CLayerData* ld = getLayerData(idx)) ld->updatePreview();
+}
+
+void TPaper::updatePreviewAll() { layerMngr->updatePreviewAll(); }

@@ -1,0 +1,430 @@
+#include "brush/pen_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brush/pen_shape_mngr.h"
+#include "platform/fakes.h"
+#include "platform/scoped_install.h"
+#include "raster/channel.h"
+#include "raster/memory_stream.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testsupport::fileBytes;
+using testsupport::writeFile;
+
+uint32_t rd16(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
+uint32_t rd32(const std::vector<uint8_t>& b, size_t at) { return rd16(b, at) | rd16(b, at + 2) << 16; }
+void wr16(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+// A w by h channel with a pattern that shows rows swapped or bytes lost.
+std::unique_ptr<TChannel> pattern(int w, int h)
+{
+    auto ch = std::make_unique<TChannel>(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) *ch->seek(x, y) = uint8_t(x * 7 + y * 13);
+    return ch;
+}
+
+std::vector<uint8_t> pixelsOf(const TChannel& ch)
+{
+    std::vector<uint8_t> v;
+    for (int y = 0; y < ch.m_dwHeight; ++y)
+        for (int x = 0; x < ch.m_dwWidth; ++x) v.push_back(*ch.seek(x, y));
+    return v;
+}
+
+std::unique_ptr<CPenShapeObj> stdNib(const std::u16string& name)
+{
+    SPenShapeData d;
+    initPenShapeData(d);
+    d.map = {GMAP_PINTOP, 250, 40};
+    d.param = {1234, 600, 1800, 333};
+    d.attr.antiOff = 1;
+    auto o = std::make_unique<CPenShapeObj>(&d);
+    o->setName(name);
+    return o;
+}
+
+std::unique_ptr<CPenShapeObj> imageNib(int w, int h)
+{
+    auto o = stdNib(u"画像");
+    EXPECT_TRUE(o->attachImage(pattern(w, h), false));
+    return o;
+}
+
+class PenFile : public ::testing::Test {
+protected:
+    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use{boxes};
+    std::string dir = testsupport::makeTempDir("nibset_file");
+};
+
+TEST_F(PenFile, RoundTripKeepsEveryField)
+{
+    CPenShapeMngr m;
+    m.appendShape(stdNib(u"丸ペン"));
+    auto img = imageNib(40, 200);
+    ASSERT_TRUE(img->changeZoom(150));
+    const std::vector<uint8_t> px = pixelsOf(*img->Image());
+    m.appendShape(std::move(img));
+    m.appendShape(stdNib(u""));
+    m.setCurIndex(1);
+    const std::string path = dir + "/set.psh";
+    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
+    EXPECT_EQ(m.LastPath(), path);
+    EXPECT_FALSE(m.Modified());
+
+    CPenShapeMngr r;
+    ASSERT_EQ(penFile::loadPenShapeFile(path, r, false), 0);
+    ASSERT_EQ(r.Count(), 3);
+    EXPECT_EQ(r.getCurIndex(), 1);
+    EXPECT_EQ(r.LastPath(), path);
+    EXPECT_FALSE(r.Modified());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const CPenShapeObj& a = *m.getObj(i);
+        const CPenShapeObj& b = *r.getObj(i);
+        EXPECT_EQ(b.Name(), a.Name());
+        EXPECT_EQ(b.getShapeType(), a.getShapeType());
+        EXPECT_TRUE(isSameGradeMapParam(b.getGradeMap(), a.getGradeMap()));
+        EXPECT_EQ(std::memcmp(&b.getPenParam(), &a.getPenParam(), sizeof(SPenParam)), 0);
+        EXPECT_EQ(int32_t(b.getPenAttr().antiOff), int32_t(a.getPenAttr().antiOff));
+    }
+    const CPenShapeObj& ri = *r.getObj(1);
+    ASSERT_TRUE(ri.hasImage());
+    EXPECT_EQ(ri.getZoomRate(), 150);
+    EXPECT_EQ(ri.ZoomRange().min, 10);
+    EXPECT_EQ(ri.ZoomRange().max, 256);
+    EXPECT_EQ(int32_t(ri.getPenParam().radius), 15000);
+    EXPECT_EQ(ri.ImageR(), 200);
+    EXPECT_TRUE(testsupport::gridsEqual(px, pixelsOf(*ri.Image()), 40));
+}
+
+TEST_F(PenFile, ChunkLayout)
+{
+    CPenShapeMngr m;
+    m.appendShape(stdNib(u"abc"));
+    auto img = imageNib(40, 200);
+    ASSERT_TRUE(img->changeZoom(256));
+    img->setName(u"");
+    m.appendShape(std::move(img));
+    const std::string path = dir + "/layout.psh";
+    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
+    const std::vector<uint8_t> b = fileBytes(path);
+
+    // Header.
+    ASSERT_GE(b.size(), 32u);
+    EXPECT_EQ(std::memcmp(b.data(), "PSST", 4), 0);
+    EXPECT_EQ(rd32(b, 4), 24u);
+    EXPECT_EQ(rd16(b, 8), 1u);
+    EXPECT_EQ(rd16(b, 12), 2u);
+
+    // Standard nib: 128 bytes, a 3-character name in 6 bytes and 2 of padding.
+    const size_t a = 32;
+    EXPECT_EQ(std::memcmp(&b[a], "PSHP", 4), 0);
+    EXPECT_EQ(rd32(b, a + 4), 128u);
+    EXPECT_EQ(rd16(b, a + 8), 0u);
+    EXPECT_EQ(rd16(b, a + 10), 6u);
+    EXPECT_EQ(rd16(b, a + 12), 2u);
+    EXPECT_EQ(rd16(b, a + 24), uint32_t(GMAP_PINTOP));
+    EXPECT_EQ(rd16(b, a + 28), 250u);
+    EXPECT_EQ(rd16(b, a + 30), 40u);
+    EXPECT_EQ(rd16(b, a + 48), 1234u);
+    EXPECT_EQ(rd16(b, a + 50), 333u);
+    EXPECT_EQ(rd16(b, a + 52), 600u);
+    EXPECT_EQ(rd16(b, a + 54), 1800u);
+    EXPECT_EQ(rd32(b, a + 72), 1u);
+    EXPECT_EQ(rd16(b, a + 96), 0u);
+    EXPECT_EQ(rd16(b, a + 128), uint32_t(u'a'));
+    EXPECT_EQ(rd16(b, a + 132), uint32_t(u'c'));
+
+    // Image nib: zoom fields, then its image chunk.
+    const size_t c = a + 136;
+    EXPECT_EQ(std::memcmp(&b[c], "PSHP", 4), 0);
+    EXPECT_EQ(rd32(b, c + 4), 120u);
+    EXPECT_EQ(rd16(b, c + 8), 1u);
+    EXPECT_EQ(rd16(b, c + 48), 25600u);  // zoom x 100, unsigned
+    EXPECT_EQ(rd16(b, c + 96), 256u);
+    EXPECT_EQ(rd16(b, c + 100), 10u);
+    EXPECT_EQ(rd16(b, c + 102), 256u);
+    const size_t t = c + 128;
+    EXPECT_EQ(std::memcmp(&b[t], "LTNL", 4), 0);
+    const uint32_t len = rd32(b, t + 4);
+    EXPECT_EQ(len % 4, 0u);
+    EXPECT_EQ(t + 8 + len, b.size());
+    EXPECT_EQ(rd16(b, t + 8), 2u);
+    EXPECT_EQ(rd16(b, t + 10), 4u);
+    EXPECT_EQ(std::memcmp(&b[t + 12], penFile::kNibScramble, 4), 0);
+    EXPECT_EQ(rd32(b, t + 16), 40u);
+    EXPECT_EQ(rd32(b, t + 20), 200u);
+    EXPECT_EQ(rd32(b, t + 24), 40u);
+    EXPECT_EQ(rd32(b, t + 28), 200u);
+    EXPECT_EQ(rd32(b, t + 36), 8000u);
+
+    // The radius above 32767 reads back unsigned.
+    CPenShapeMngr r;
+    ASSERT_EQ(penFile::loadPenShapeFile(path, r, false), 0);
+    EXPECT_EQ(int32_t(r.getObj(1)->getPenParam().radius), 25600);
+}
+
+// The nib chunk as another file embeds it: each read leaves the stream right
+// after the nib, an image nib's picture included.
+TEST_F(PenFile, NibChunksInAnotherStream)
+{
+    auto a = imageNib(7, 3);
+    auto b = stdNib(u"後");
+    TMemoryStream s;
+    ASSERT_EQ(penFile::writePenShapeChunk(s, *a), 0);
+    const int64_t afterA = s.Position();
+    ASSERT_EQ(penFile::writePenShapeChunk(s, *b), 0);
+    const int64_t end = s.Position();
+    s.SetPosition(0);
+    for (int64_t stop : {afterA, end}) {
+        SCOPED_TRACE(stop);
+        uint8_t head[8];
+        ASSERT_TRUE(s.ReadBuffer(head, 8));
+        ASSERT_EQ(penFile::checkChunkTag(head, "PSHP"), 0);
+        std::unique_ptr<CPenShapeObj> o;
+        int64_t imageBytes = -1;
+        ASSERT_EQ(penFile::readPenShapeChunk(s, uint32_t(head[4] | head[5] << 8), o, imageBytes), 0);
+        EXPECT_EQ(s.Position(), stop);
+        EXPECT_EQ(imageBytes > 0, stop == afterA);
+        EXPECT_EQ(o->hasImage(), stop == afterA);
+    }
+}
+
+TEST_F(PenFile, StoredZoomRestoredOnlyInsideTheRange)
+{
+    CPenShapeMngr m;
+    auto img = imageNib(40, 200);
+    ASSERT_TRUE(img->changeZoom(150));
+    m.appendShape(std::move(img));
+    const std::string path = dir + "/zoom.psh";
+    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
+    std::vector<uint8_t> b = fileBytes(path);
+    struct Case {
+        uint32_t stored;
+        int32_t zoom;
+    } cases[] = {{150, 150}, {10, 10}, {300, 100}, {9, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        wr16(b, 32 + 96, c.stored);
+        writeFile(path, b);
+        CPenShapeMngr r;
+        ASSERT_EQ(penFile::loadPenShapeFile(path, r, false), 0);
+        EXPECT_EQ(r.getObj(0)->getZoomRate(), c.zoom);
+        EXPECT_EQ(int32_t(r.getObj(0)->getPenParam().radius), c.zoom * 100);
+    }
+}
+
+TEST_F(PenFile, DamagedItemsAreSkippedAndCounted)
+{
+    CPenShapeMngr m;
+    for (int i = 0; i < 3; ++i) m.appendShape(stdNib(std::u16string(size_t(i + 1), u'x')));
+    m.getObj(1)->attachImage(pattern(3, 5), true);
+    const std::string path = dir + "/partial.psh";
+    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
+    const std::vector<uint8_t> good = fileBytes(path);
+
+    // Another tag in place of the first nib: two load, one is reported missing.
+    std::vector<uint8_t> b = good;
+    std::memcpy(&b[32], "XXXX", 4);
+    writeFile(path, b);
+    CPenShapeMngr r;
+    int missing = -1;
+    EXPECT_EQ(penFile::loadPenShapeFile(path, r, false, &missing), 0);
+    EXPECT_EQ(r.Count(), 2);
+    EXPECT_EQ(missing, 1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "1個のペン先集が読み込めませんでした！");
+
+    // The image nib's record refused (version 3): its image chunk is skipped
+    // with it and the nib after it still loads.
+    b = good;
+    const size_t second = 32 + 8 + rd32(good, 36);
+    wr16(b, second + 12, 3);
+    writeFile(path, b);
+    EXPECT_EQ(penFile::loadPenShapeFile(path, r, false, &missing), 0);
+    ASSERT_EQ(r.Count(), 2);
+    EXPECT_EQ(r.getObj(0)->Name(), u"x");
+    EXPECT_EQ(r.getObj(1)->Name(), u"xxx");
+
+    // More announced than present.
+    b = good;
+    wr16(b, 12, 5);
+    writeFile(path, b);
+    EXPECT_EQ(penFile::loadPenShapeFile(path, r, false, &missing), 0);
+    EXPECT_EQ(r.Count(), 3);
+    EXPECT_EQ(missing, 2);
+    EXPECT_EQ(boxes->shown.back().text, "2個のペン先集が読み込めませんでした！");
+}
+
+TEST_F(PenFile, OldRecordsHoldEightBitNames)
+{
+    CPenShapeMngr m;
+    m.appendShape(stdNib(u"xy"));
+    const std::string path = dir + "/old.psh";
+    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
+    const std::vector<uint8_t> good = fileBytes(path);
+    struct Case {
+        uint32_t version;
+        std::vector<uint8_t> name;
+        std::u16string want;
+    } cases[] = {
+        {0, {'a', 'b', 'c', 'd'}, u"abcd"},
+        {1, {0x83, 0x79, 0x83, 0x93}, u"ペン"},  // the Japanese code page
+        {2, {0xDA, 0x30, 0xF3, 0x30}, u"ペン"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::vector<uint8_t> b = good;
+        wr16(b, 32 + 12, c.version);
+        std::copy(c.name.begin(), c.name.end(), b.begin() + 32 + 128);
+        writeFile(path, b);
+        CPenShapeMngr r;
+        ASSERT_EQ(penFile::loadPenShapeFile(path, r, false), 0);
+        EXPECT_EQ(r.getObj(0)->Name(), c.want);
+    }
+}
+
+TEST_F(PenFile, AppendingKeepsCurrentAndMarksModified)
+{
+    CPenShapeMngr src;
+    src.appendDefaultShapes();
+    src.setCurIndex(5);
+    const std::string path = dir + "/append.psh";
+    ASSERT_EQ(penFile::savePenShapeFile(path, src), 0);
+
+    CPenShapeMngr m;
+    m.appendShape(stdNib(u"a"));
+    m.appendShape(stdNib(u"b"));
+    m.setCurIndex(1);
+    m.setLastPath("old.psh");
+    m.setModified(false);
+    ASSERT_EQ(penFile::loadPenShapeFile(path, m, true), 0);
+    EXPECT_EQ(m.Count(), 9);
+    EXPECT_EQ(m.getCurIndex(), 1);
+    EXPECT_EQ(m.LastPath(), "old.psh");
+    EXPECT_TRUE(m.Modified());
+
+    ASSERT_EQ(penFile::loadPenShapeFile(path, m, false), 0);
+    EXPECT_EQ(m.Count(), 7);
+    EXPECT_EQ(m.getCurIndex(), 5);
+    EXPECT_EQ(m.LastPath(), path);
+    EXPECT_FALSE(m.Modified());
+
+    // A current index past the list is clamped to it.
+    std::vector<uint8_t> b = fileBytes(path);
+    wr16(b, 14, 40);
+    writeFile(path, b);
+    ASSERT_EQ(penFile::loadPenShapeFile(path, m, false), 0);
+    EXPECT_EQ(m.getCurIndex(), 6);
+}
+
+// A memory stream that takes no byte past a limit.
+class LimitedStream : public TMemoryStream {
+public:
+    explicit LimitedStream(int64_t limit) : m_limit(limit) {}
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        const int64_t room = std::max<int64_t>(0, m_limit - Position());
+        return TMemoryStream::Write(buffer, std::min(count, room));
+    }
+
+private:
+    int64_t m_limit;
+};
+
+TEST_F(PenFile, FailedWritesRollBack)
+{
+    auto a = stdNib(u"abc");
+    auto img = imageNib(16, 16);
+    // The image nib's fixed part fits, its image chunk does not.
+    LimitedStream s(136 + 128 + 20);
+    ASSERT_EQ(penFile::writePenShapeChunk(s, *a), 0);
+    EXPECT_EQ(s.Size(), 136);
+    EXPECT_EQ(penFile::writePenShapeChunk(s, *img), 8);
+    EXPECT_EQ(s.Size(), 136);
+    EXPECT_EQ(s.Position(), 136);
+
+    // A nib of no known kind is refused, and a failed save keeps the old file.
+    CPenShapeMngr m;
+    m.appendShape(stdNib(u"keep"));
+    const std::string path = dir + "/keep.psh";
+    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
+    const std::vector<uint8_t> before = fileBytes(path);
+    auto bad = stdNib(u"bad");
+    bad->shapeType = ePenShapeType(7);
+    m.appendShape(std::move(bad));
+    EXPECT_EQ(penFile::savePenShapeFile(path, m), 20);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_TRUE(m.Modified());
+
+    CPenShapeMngr empty;
+    EXPECT_EQ(penFile::savePenShapeFile(dir + "/empty.psh", empty), 37);
+    EXPECT_EQ(penFile::savePenShapeFile(dir + "/no/such/folder/x.psh", m), 5);
+}
+
+TEST_F(PenFile, BrokenFilesGiveTheirCode)
+{
+    struct Case {
+        const char* file;
+        int code;
+    } cases[] = {
+        {"psh_header_short.psh", 9},
+        {"psh_wrong_tag.psh", 16},
+        {"psh_wrong_header_length.psh", 17},
+        {"psh_header_version_2.psh", 12},
+        {"psh_count_zero.psh", 37},
+        {"psh_chunk_longer_than_file.psh", 37},
+        {"psh_chunk_head_cut.psh", 37},
+        {"psh_record_too_short.psh", 11},
+        {"psh_name_past_chunk.psh", 11},
+        {"psh_record_version_3.psh", 12},
+        {"psh_shape_type_7.psh", 15},
+        {"psh_grade_map_type_9.psh", 15},
+        {"psh_image_chunk_missing.psh", 9},
+        {"psh_image_wrong_tag.psh", 16},
+        {"psh_image_kind_5.psh", 14},
+        {"psh_image_format_3.psh", 15},
+        {"psh_image_zero_width.psh", 15},
+        {"psh_image_side_too_large.psh", 15},
+        {"psh_image_byte_size_wrong.psh", 9},
+        {"psh_image_packed_data_damaged.psh", 9},
+        {"psh_image_huge_claim.psh", 9},
+        {"psh_image_chunk_longer_than_file.psh", 10},
+        {"psh_image_chunk_too_short.psh", 11},
+    };
+    for (const Case& c : cases) {
+        for (bool append : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (append ? " appending" : " replacing"));
+            // A file of which nothing loads leaves the set as it was.
+            CPenShapeMngr m;
+            m.appendDefaultShapes();
+            m.setCurIndex(3);
+            m.setModified(false);
+            const std::string path = testsupport::dataPath(std::string("bad/") + c.file);
+            EXPECT_EQ(penFile::loadPenShapeFile(path, m, append), c.code);
+            EXPECT_EQ(m.Count(), 7);
+            EXPECT_EQ(m.getCurIndex(), 3);
+            EXPECT_FALSE(m.Modified());
+        }
+    }
+    CPenShapeMngr m;
+    EXPECT_EQ(penFile::loadPenShapeFile(dir + "/absent.psh", m, false), 4);
+    EXPECT_EQ(penFile::loadPenShapeFile(dir, m, false), 4);
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+}  // namespace

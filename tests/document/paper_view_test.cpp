@@ -1,0 +1,499 @@
+// View composition: zoom steps, layers composed into the view image, the
+// zoom caches, window drawing at any zoom and rotation, position conversions.
+#include <cmath>
+#include <vector>
+
+#include "../support/raster_fixtures.h"
+#include "../support/test_support.h"
+#include "document/layer_mode.h"
+#include "document/paper_ant_view.h"
+#include "raster/mtc_transform.h"
+#include "paper_fixture.h"
+
+using papertest::PaperEnvTest;
+
+namespace {
+
+class PaperViewTest : public PaperEnvTest {};
+
+TEST_F(PaperViewTest, ZoomStepsWalkTheTable)
+{
+    auto p = TPaper::Create(&window);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->changePaperSize(nullptr, 100, 100));
+    EXPECT_FLOAT_EQ(p->SetZoomFraction(1, 32), 0.0625f);
+    EXPECT_EQ(+(p->FDisplayFraction.Denominator), 16);
+    EXPECT_FALSE(p->CanZoomOut());
+    EXPECT_FLOAT_EQ(p->SetZoomFraction(40, 1), 16.0f);
+    EXPECT_FLOAT_EQ(p->SetZoomFraction(3, 0), 1.0f);  // no division by zero
+    p->SetZoomFraction(1, 16);
+    for (int i = 1; i < TPaper::kZoomStepCount; ++i) {
+        p->ZoomIn();
+        EXPECT_EQ(+(p->FDisplayFraction.Numerator), +(TPaper::tblZoomStep[i].Numerator)) << i;
+        EXPECT_EQ(+(p->FDisplayFraction.Denominator), +(TPaper::tblZoomStep[i].Denominator)) << i;
+    }
+    EXPECT_FALSE(p->CanZoomIn());
+    p->ZoomIn();
+    EXPECT_EQ(+(p->FDisplayFraction.Numerator), 16);
+    for (int i = TPaper::kZoomStepCount - 2; i >= 0; --i) {
+        p->ZoomOut();
+        EXPECT_EQ(+(p->FDisplayFraction.Numerator), +(TPaper::tblZoomStep[i].Numerator)) << i;
+        EXPECT_EQ(+(p->FDisplayFraction.Denominator), +(TPaper::tblZoomStep[i].Denominator)) << i;
+    }
+    struct Case {
+        TFraction from;
+        bool in;
+        TFraction to;
+    };
+    const Case cases[] = {{{5, 7}, true, {1, 1}}, {{1, 1}, true, {3, 2}}, {{1, 1}, false, {2, 3}},
+                          {{5, 7}, false, {2, 3}}, {{40, 1}, false, {12, 1}}};
+    for (const Case& c : cases) {
+        p->SetZoomFraction(c.from.Numerator, c.from.Denominator);
+        c.in ? p->ZoomIn() : p->ZoomOut();
+        EXPECT_EQ(+(p->FDisplayFraction.Numerator), +(c.to.Numerator));
+        EXPECT_EQ(+(p->FDisplayFraction.Denominator), +(c.to.Denominator));
+    }
+}
+
+TEST_F(PaperViewTest, ZoomCacheIndexAndSimpleZoom)
+{
+    auto p = TPaper::Create(&window);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->changePaperSize(nullptr, 5000, 100));
+    struct Case {
+        int n, d;
+        int cache;
+        bool simple;
+    };
+    const Case cases[] = {{1, 2, 1, false}, {2, 4, 1, false}, {3, 4, -1, false}, {2, 3, 0, false},
+                          {1, 16, 7, false}, {1, 1, -1, true}, {6, 1, -1, true},  {8, 1, -1, false}};
+    for (const Case& c : cases) {
+        p->FDisplayFraction = TFraction{c.n, c.d};
+        EXPECT_EQ(p->getUseZoomCacheIndex(), c.cache) << c.n << "/" << c.d;
+        EXPECT_EQ(p->isZoomSimple(), c.simple) << c.n << "/" << c.d;
+    }
+}
+
+// ---- composition against a plain per-pixel reference ----
+
+struct LayerRecipe {
+    TLayerMode mode;
+    uint8_t trans;
+    bool visible;
+    int level;
+    bool clip;
+    uint32_t seed;
+};
+
+uint32_t layerPixel(uint32_t seed, int x, int y)
+{
+    // Some pixels transparent, some opaque, some in between.
+    const uint32_t h = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (seed * 83492791u);
+    const uint32_t a = (h >> 3) % 3 == 0 ? 0 : ((h >> 5) % 2 ? 255 : 90 + (h % 120));
+    return (a << 24) | (h & 0xFFFFFF);
+}
+
+// The canvas-colour path written out per pixel: groups by the opacity of the
+// latest layer at each shallower level, clipping groups composed on their base
+// and put through the base's mode.
+uint32_t referencePixel(const std::vector<LayerRecipe>& ls, int x, int y, uint32_t canvas)
+{
+    sBGRA out;
+    out.all = canvas;
+    uint8_t levelTrans[256] = {};
+    const int n = int(ls.size());
+    for (int i = 0; i < n;) {
+        int members = 0;
+        while (i + members + 1 < n && ls[size_t(i + members + 1)].clip) ++members;
+        const LayerRecipe& l = ls[size_t(i)];
+        levelTrans[l.level] = l.trans;
+        uint32_t e = l.visible ? l.trans : 0;
+        for (int k = l.level - 1; k >= 0; --k) e = stdPaint::mul255(e, levelTrans[k]);
+        if (e > 0) {
+            sBGRA src;
+            src.all = layerPixel(l.seed, x, y);
+            bool anyMember = false;
+            for (int m = i + 1; m <= i + members; ++m) anyMember |= ls[size_t(m)].visible && ls[size_t(m)].trans > 0;
+            if (members > 0 && anyMember) {
+                for (int m = i + 1; m <= i + members; ++m) {
+                    const LayerRecipe& ml = ls[size_t(m)];
+                    if (!ml.visible || ml.trans == 0) continue;
+                    getLayerModeInfo(ml.mode)->fnPutA(&src, layerPixel(ml.seed, x, y), ml.trans);
+                }
+            }
+            getLayerModeInfo(l.mode)->fnPutA(&out, src.all, e);
+        }
+        i += members + 1;
+    }
+    return out.all;
+}
+
+void buildLayers(TPaper& p, const std::vector<LayerRecipe>& ls)
+{
+    while (p.getLayerCount() > 0) p.DeleteLayer(0);
+    for (size_t i = 0; i < ls.size(); ++i) {
+        const LayerRecipe& l = ls[i];
+        ASSERT_EQ(p.CreateLayer(int32_t(i), l.mode, l.trans, l.visible), int32_t(i));
+        CLayerData* ld = p.getLayerData(int32_t(i));
+        ld->setGroupLevel(l.level);
+        ld->underLyrClip = l.clip;
+        for (int y = 0; y < p.m_paperSize.y; ++y)
+            for (int x = 0; x < p.m_paperSize.x; ++x) ld->imageTC->setPixel(x, y, layerPixel(l.seed, x, y));
+    }
+    p.layerMngr->setCurIndex(0);
+}
+
+TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
+{
+    const std::vector<LayerRecipe> ls = {
+        {LM_STD, 255, true, 0, false, 1},
+        {LM_MUL, 200, true, 0, false, 2},      // clipping base
+        {LM_SCR, 180, true, 0, true, 3},       //   clipped
+        {LM_STD, 255, false, 0, true, 4},      //   clipped, hidden
+        {LM_STD, 128, true, 0, false, 5},      // group head at half opacity
+        {LM_STD, 200, true, 1, false, 6},      //   member
+        {LM_ADD, 255, true, 1, false, 7},      //   member
+        {LM_STD, 255, false, 0, false, 8},     // hidden clipping base ...
+        {LM_STD, 255, true, 0, true, 9},       //   ... hides its member
+        {LM_STD, 0, true, 0, false, 10},       // group head at opacity 0 ...
+        {LM_STD, 255, true, 1, false, 11},     //   ... hides its members
+        {LM_OVLY, 150, true, 0, false, 12},
+    };
+    auto p = makePaper(9, 7);
+    ASSERT_TRUE(p);
+    buildLayers(*p, ls);
+    for (uint32_t canvas : {0xFFFFFFu, 0x3080C0u}) {
+        p->m_canvascolor = canvas;
+        p->UpdateVRAM(false, false);
+        std::vector<uint32_t> want;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) want.push_back(referencePixel(ls, x, y, canvas) & 0xFFFFFF);
+        std::vector<uint32_t> got = testsupport::pixelsOf(*p->m_vram);
+        for (uint32_t& v : got) v &= 0xFFFFFF;  // alpha means nothing over the canvas
+        EXPECT_TRUE(testsupport::gridsEqual(want, got, 9));
+    }
+}
+
+TEST_F(PaperViewTest, HiddenCanvasKeepsAlphaAndShowsTheCheckerboardOnScreenAndPreview)
+{
+    auto p = makePaper(16, 16, true, true);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->m_preview->Resize(16, 16));
+    p->getLayerData(0)->imageTC->setPixel(0, 0, 0xFF102030u);
+    p->UpdateVRAM(false, false);
+    EXPECT_EQ(p->m_vram->getColor(0, 0), 0xFF102030u);
+    EXPECT_EQ(p->m_vram->getColor(9, 1) >> 24, 0u);
+
+    for (bool pattern : {false, true}) {
+        p->bVisBGPat = pattern;
+        window.screen.fillAll(0);
+        p->dispatchView(0);
+        // Paper origin at the window origin: cells count from there.
+        EXPECT_EQ(window.screen.getColor(0, 0) & 0xFFFFFF, 0x102030u);
+        EXPECT_EQ(window.screen.getColor(1, 1) & 0xFFFFFF, pattern ? 0xC8C8C8u : 0xFFFFFFu);
+        EXPECT_EQ(window.screen.getColor(9, 1) & 0xFFFFFF, pattern ? 0xE0E0E0u : 0xFFFFFFu);
+        EXPECT_EQ(p->m_preview->getColor(9, 1) & 0xFFFFFF, pattern ? 0xE0E0E0u : 0xFFFFFFu);
+        EXPECT_EQ(p->m_vram->getColor(9, 1) >> 24, 0u);
+    }
+}
+
+// ---- zoom caches ----
+
+TEST_F(PaperViewTest, PartialCacheRebuildEqualsWholeRebuild)
+{
+    for (bool canvasShown : {true, false}) {
+        auto p = makePaper(37, 29, !canvasShown, false);
+        ASSERT_TRUE(p);
+        buildLayers(*p, {{LM_STD, 255, true, 0, false, 21}, {LM_MUL, 190, true, 0, false, 22}});
+        p->UpdateVRAM(false, true);
+        // Odd boxes: their edges fall inside reduced pixels of every cache.
+        const sBox boxes[] = {testsupport::box(5, 3, 1, 1), testsupport::box(4, 4, 3, 5),
+                              testsupport::box(30, 20, 7, 9), testsupport::box(11, 6, 2, 2)};
+        for (const sBox& b : boxes) {
+            for (int y = b.y; y < b.y + b.h; ++y)
+                for (int x = b.x; x < b.x + b.w; ++x) p->getLayerData(1)->imageTC->setPixel(x, y, 0xFF0000FFu);
+            p->UpdateVRAMPart(b, false, true);
+        }
+        std::vector<std::vector<uint32_t>> partial;
+        for (const auto& c : p->zoom_vramCaches) partial.push_back(testsupport::pixelsOf(*c));
+        p->updateZoomCache();
+        for (int k = 0; k < TPaper::kZoomCacheCount; ++k)
+            EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(*p->zoom_vramCaches[size_t(k)]),
+                                                partial[size_t(k)], p->zoom_vramCaches[size_t(k)]->m_dwWidth))
+                << "cache " << k << (canvasShown ? " canvas shown" : " canvas hidden");
+    }
+}
+
+// ---- positions ----
+
+TEST_F(PaperViewTest, CursorCorrectionAndConvToViewPosAreInverse)
+{
+    auto p = makePaper(200, 150);
+    ASSERT_TRUE(p);
+    p->SetDrawPoint(3, -2);
+    p->SetViewPoint(10, 20);
+    p->SetViewRotPoint(90, 70);
+    struct Case {
+        float deg;
+        bool mirror;
+        int n, d;
+    };
+    const Case cases[] = {{0, false, 1, 1}, {0, false, 3, 1}, {0, false, 1, 3}, {30, false, 1, 1},
+                          {90, false, 2, 1}, {0, true, 1, 1},  {-135, true, 3, 2}, {200, true, 1, 4}};
+    for (const Case& c : cases) {
+        p->SetViewDegree(c.deg);
+        p->bVisReverse = c.mirror;
+        p->FDisplayFraction = TFraction{c.n, c.d};
+        const float z = p->GetZoomScale();
+        for (const sFPos w : {sFPos{0, 0}, sFPos{17, 33}, sFPos{63, 47}, sFPos{-5, 100}}) {
+            float mx = w.x, my = w.y;
+            p->CursorCorrection(64, 48, mx, my);
+            sFPos back{mx, my};
+            p->convToViewPos(back);
+            // The two meet at pixel centres: half a canvas pixel each way.
+            const float tol = 0.5f + 0.5f * z + 1e-3f;
+            EXPECT_NEAR(back.x, w.x, tol) << c.deg << " " << c.mirror << " " << c.n << "/" << c.d;
+            EXPECT_NEAR(back.y, w.y, tol) << c.deg << " " << c.mirror << " " << c.n << "/" << c.d;
+        }
+    }
+    // Exact values of both forms.
+    p->SetViewDegree(0);
+    p->bVisReverse = false;
+    p->FDisplayFraction = TFraction{2, 1};
+    float mx = 13, my = 8;
+    p->CursorCorrection(64, 48, mx, my);
+    EXPECT_FLOAT_EQ(mx, (13 - 3 + 0.5f) * 0.5f + 10 - 0.5f);
+    EXPECT_FLOAT_EQ(my, (8 + 2 + 0.5f) * 0.5f + 20 - 0.5f);
+    TPoint ip{15, 25};
+    p->convToViewPos(ip);
+    EXPECT_EQ(+(ip.x), (15 - 10) * 2 + 3);
+    EXPECT_EQ(+(ip.y), (25 - 20) * 2 - 2);
+    p->SetViewDegree(-90);
+    p->FDisplayFraction = TFraction{1, 1};
+    sFPos f{90.5f + 4, 70.5f};  // four pixels right of the centre
+    p->convToViewPos(f);
+    EXPECT_FLOAT_EQ(f.x, 32.5f);  // turned onto the vertical axis
+    EXPECT_FLOAT_EQ(f.y, 24.5f + 4);
+}
+
+// ---- window drawing ----
+
+TEST_F(PaperViewTest, UnrotatedViewCopiesOrEnlargesTheComposedImage)
+{
+    auto p = makePaper(20, 10);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_STD, 255, true, 0, false, 31}});
+    p->UpdateVRAM(false, true);
+    p->SetDrawPoint(5, 4);
+    for (int k : {1, 2}) {
+        p->FDisplayFraction = TFraction{k, 1};
+        window.screen.fillAll(0);
+        p->blitVRAM();
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int wx = 5 + x * k, wy = 4 + y * k;
+                if (wx >= 64 || wy >= 48) continue;
+                EXPECT_EQ(window.screen.getColor(wx, wy), p->m_vram->getColor(x, y)) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(PaperViewTest, RotatedViewShowsTheCanvasPointUnderEachWindowPixel)
+{
+    auto p = makePaper(40, 30);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_STD, 255, true, 0, false, 41}});
+    p->UpdateVRAM(false, true);
+    p->SetViewRotPoint(20, 15);
+    struct Case {
+        float deg;
+        bool mirror;
+    };
+    for (const Case c : {Case{90, false}, Case{180, true}, Case{270, false}}) {
+        p->SetViewDegree(c.deg);
+        p->bVisReverse = c.mirror;
+        p->UpdateView(true);
+        p->blitVRAM();
+        int checked = 0;
+        for (int wy = 0; wy < 48; wy += 3)
+            for (int wx = 0; wx < 64; wx += 3) {
+                float mx = float(wx) + 0.5f, my = float(wy) + 0.5f;
+                p->CursorCorrection(64, 48, mx, my);
+                const int sx = int(std::floor(mx + 0.5f)), sy = int(std::floor(my + 0.5f));
+                const uint32_t want = sx >= 0 && sy >= 0 && sx < 40 && sy < 30 ? p->m_vram->getColor(sx, sy)
+                                                                              : TrueCnvs::outsideColor;
+                EXPECT_EQ(window.screen.getColor(wx, wy), want) << c.deg << " " << wx << "," << wy;
+                ++checked;
+            }
+        EXPECT_GT(checked, 300);
+    }
+}
+
+TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
+{
+    for (const TFraction zoom : {TFraction{3, 2}, TFraction{2, 3}, TFraction{1, 3}, TFraction{12, 1}})
+    for (bool smooth : {false, true}) {
+        for (bool canvasShown : {true, false}) {
+            auto p = makePaper(40, 30, !canvasShown, false);
+            ASSERT_TRUE(p);
+            window.smooth = smooth;
+            p->bVisBGPat = true;
+            buildLayers(*p, {{LM_STD, 255, true, 0, false, 51}, {LM_STD, 255, true, 0, false, 52}});
+            p->SetViewRotPoint(20, 15);
+            p->SetViewDegree(15);
+            p->FDisplayFraction = zoom;
+            p->UpdateVRAM(false, true);
+            p->UpdateView(true);
+            p->blitVRAM();
+            for (int y = 10; y < 14; ++y)
+                for (int x = 17; x < 22; ++x) p->getLayerData(1)->imageTC->setPixel(x, y, 0xFFFF0000u);
+            p->dispatchView(1, testsupport::rect(17, 10, 22, 14));
+            const std::vector<uint32_t> part = testsupport::pixelsOf(window.screen);
+            p->UpdateView(true);
+            p->blitVRAM();
+            EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(window.screen), part, 64))
+                << "zoom " << zoom.Numerator << "/" << zoom.Denominator << " smooth " << smooth << " canvas "
+                << canvasShown;
+        }
+    }
+}
+
+TEST_F(PaperViewTest, HalfZoomIsDrawnFromItsCache)
+{
+    auto p = makePaper(40, 30);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_STD, 255, true, 0, false, 61}});
+    p->UpdateVRAM(false, true);
+    window.smooth = true;
+    p->SetViewRotPoint(20, 15);
+    p->SetViewDegree(90);
+    p->FDisplayFraction = TFraction{1, 2};
+    // Mark the cache: a view read from it shows the mark.
+    p->zoom_vramCaches[1]->fillAll(0xFF123456u);
+    p->UpdateView(true);
+    EXPECT_EQ(p->m_rotation->getColor(32, 24), 0xFF123456u);
+    p->FDisplayFraction = TFraction{3, 4};  // no cache of that fraction
+    p->UpdateView(true);
+    EXPECT_NE(p->m_rotation->getColor(32, 24), 0xFF123456u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaperViewTest, RotatedViewOverTheCheckerboardLeavesTheOutsideAlone)
+{
+    auto p = makePaper(40, 30, true, true);  // canvas hidden, layer transparent
+    ASSERT_TRUE(p);
+    p->bVisBGPat = true;
+    p->UpdateVRAM(false, true);
+    p->SetViewRotPoint(20, 15);
+    p->SetViewDegree(90);
+    for (bool smooth : {false, true}) {
+        window.smooth = smooth;
+        p->UpdateView(true);
+        p->blitVRAM();
+        // Window centre: inside the paper, transparent: a checkerboard cell.
+        const uint32_t in = window.screen.getColor(32, 24) & 0xFFFFFF;
+        EXPECT_TRUE(in == 0xC8C8C8u || in == 0xE0E0E0u) << std::hex << in;
+        // The paper turned upright is 30 wide: x = 2 lies outside it.
+        EXPECT_EQ(window.screen.getColor(2, 24) & 0xFFFFFF, TrueCnvs::outsideColor & 0xFFFFFF);
+    }
+}
+
+TEST_F(PaperViewTest, LayerDispatchRecomposesWhereItsBlocksAre)
+{
+    auto p = makePaper(96, 80, false, true);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_STD, 255, true, 0, false, 71},
+                     {LM_STD, 200, true, 0, false, 72},    // group head
+                     {LM_MUL, 255, true, 1, false, 73}});  // its member
+    p->UpdateVRAM(false, true);
+    // The member changes where the head has blocks too; only the head is dispatched.
+    for (int y = 40; y < 44; ++y)
+        for (int x = 70; x < 75; ++x) p->getLayerData(2)->imageTC->setPixel(x, y, 0xFF00FF00u);
+    EXPECT_TRUE(p->dispatchLayerView(1, true));
+    const std::vector<uint32_t> fast = testsupport::pixelsOf(*p->m_vram);
+    p->UpdateVRAM(false, true);
+    EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(*p->m_vram), fast, 96));
+
+    // dispatchViewFast stays inside the given rectangle, then covers the layer.
+    const uint32_t before33 = p->m_vram->getColor(3, 3);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) p->getLayerData(0)->imageTC->setPixel(x, y, 0xFFFF0000u);
+    const sRect r = testsupport::rect(0, 0, 2, 2);
+    p->dispatchViewFast(0, &r, false);
+    EXPECT_EQ(p->m_vram->getColor(3, 3), before33);
+    p->dispatchViewFast(0, nullptr, true);
+    const std::vector<uint32_t> traced = testsupport::pixelsOf(*p->m_vram);
+    p->UpdateVRAM(false, true);
+    EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(*p->m_vram), traced, 96));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaperViewTest, AntViewReadsThePapersView)
+{
+    auto p = makePaper(20, 20);
+    ASSERT_TRUE(p);
+    p->FDisplayFraction = TFraction{2, 1};
+    p->SetViewDegree(-90);
+    p->bVisReverse = true;
+    TPaperAntView v(*p);
+    EXPECT_FLOAT_EQ(v.GetZoomScale(), 2.0f);
+    EXPECT_EQ(v.viewSin(), -1.0f);
+    EXPECT_TRUE(v.bVisReverse());
+    TPoint a{4, 5}, b{4, 5};
+    v.convToViewPos(&a);
+    p->convToViewPos(b);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaperViewTest, IntegerViewPositionTruncatesAfterAHundredth)
+{
+    auto p = makePaper(20, 20);
+    ASSERT_TRUE(p);
+    struct Case {
+        int n, d;
+        int want;
+    };
+    // One canvas pixel lands at window x 9.995 and 9.98.
+    for (const Case c : {Case{1999, 200, 10}, Case{499, 50, 9}}) {
+        p->FDisplayFraction = TFraction{c.n, c.d};
+        TPoint pt{1, 0};
+        p->convToViewPos(pt);
+        EXPECT_EQ(pt.x, c.want) << c.n << "/" << c.d;
+    }
+}
+
+TEST_F(PaperViewTest, OldestLevelComposesThroughTheOlderBlitAndPreviewsFollow)
+{
+    auto p = makePaper(12, 10);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_MUL, 180, true, 0, false, 81}});
+    TMTC want(12, 10);
+    want.fillAll(0xFFFFFFu);
+    p->m_fnDraw = paperDraw::drawEntry;
+    ASSERT_TRUE(p->getLayerData(0)->oldBltPartTo(&want, 0, 0, 12, 10));
+    p->UpdateVRAM(false, false);
+    std::vector<uint32_t> got = testsupport::pixelsOf(*p->m_vram), exp = testsupport::pixelsOf(want);
+    for (uint32_t& v : got) v &= 0xFFFFFF;
+    for (uint32_t& v : exp) v &= 0xFFFFFF;
+    EXPECT_TRUE(testsupport::gridsEqual(exp, got, 12));
+
+    // The layer's thumbnail follows a dispatched change.
+    CLayerData* ld = p->getLayerData(0);
+    ASSERT_TRUE(ld->previewTC && ld->previewTC->isEnable());
+    ld->previewTC->fillAll(0x00123456u);
+    p->dispatchView(0);
+    EXPECT_NE(ld->previewTC->getColor(0, 0), 0x00123456u);
+}
+
+}  // namespace
