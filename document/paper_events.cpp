@@ -4,6 +4,7 @@
 
 #include "document/paper.h"
 #include "raster/dib_core.h"
+#include "raster/ex_utils.h"
 
 namespace {
 
@@ -200,8 +201,11 @@ bool TPaper::dispatchLayerView(int32_t idx, bool prv)
             TPoint dpos{0, 0};
             sBox lb = paperBox(img->imageSize);
             if (!img->intersectTraceRect(i, dpos, lb)) continue;
-            sRect pr{.x0 = lb.x - ld->viewPos.x, .y0 = lb.y - ld->viewPos.y, .x1 = lb.x + lb.w - ld->viewPos.x,
-                     .y1 = lb.y + lb.h - ld->viewPos.y};
+            sRect pr = exUtils::boxToRect(lb);
+            pr.x0 -= ld->viewPos.x;
+            pr.x1 -= ld->viewPos.x;
+            pr.y0 -= ld->viewPos.y;
+            pr.y1 -= ld->viewPos.y;
             if (clipToPaper(pr, m_paperSize)) each(pr);
         }
     };
