@@ -4,43 +4,10 @@
 #include <cmath>
 
 #include "brush/nib_math.h"
+#include "brush/stroke_rects.h"
 #include "raster/channel.h"
 #include "raster/ex_utils.h"
 #include "raster/mtc.h"
-
-namespace {
-
-// Pressure through the curve p ^ g. Pressures outside 0..1 (or not numbers)
-// from a stream are limited first, and so is the result, so that no gamma a
-// preset can hold gives an infinite radius or opacity.
-float pressureCurve(float p, float g)
-{
-    if (!(p > 0.0f)) p = 0.0f;
-    if (p > 1.0f) p = 1.0f;
-    float r = std::pow(p, g);
-    if (!(r >= 0.0f)) r = 0.0f;
-    if (r > 1.0f) r = 1.0f;
-    return r;
-}
-
-// Box edges stay well inside the 32-bit range whatever size a renderer reports.
-int32_t edge(int64_t v)
-{
-    constexpr int64_t lim = int64_t(1) << 30;
-    return int32_t(std::clamp(v, -lim, lim));
-}
-
-void evenBox(const sRect& r, sBox& box)
-{
-    const int64_t x0 = int64_t(r.x0) & ~int64_t(1), y0 = int64_t(r.y0) & ~int64_t(1);
-    const int64_t x1 = (int64_t(r.x1) + 1) & ~int64_t(1), y1 = (int64_t(r.y1) + 1) & ~int64_t(1);
-    box.x = int32_t(x0);
-    box.y = int32_t(y0);
-    box.w = int32_t(x1 - x0);
-    box.h = int32_t(y1 - y0);
-}
-
-}  // namespace
 
 CStrokeMngr::CStrokeMngr(TStroke* strk, IDabRender4* pr) : Fstroke(strk), penRender(pr)
 {
@@ -127,8 +94,8 @@ int32_t CStrokeMngr::stroker()
     Fpaper->convVramPosToLayerPos(layerIdx, x0, y0);
     Fpaper->convVramPosToLayerPos(layerIdx, x1, y1);
     const float g = float(strokeParam.prsGamma) / 100.0f;
-    const float pA = pressureCurve(P0.p, g);
-    const float pB = pressureCurve(P1.p, g);
+    const float pA = strkmngr::pressureCurve(P0.p, g);
+    const float pB = strkmngr::pressureCurve(P1.p, g);
 
     for (float v : {x0, y0, x1, y1})
         if (!(std::fabs(v) <= kMaxPosition)) return 0;
@@ -223,41 +190,16 @@ bool CStrokeMngr::renderDab(float x, float y, float rad, float f)
 
 void CStrokeMngr::updateRects(TPoint centre, bool resetRect, int32_t hx, int32_t hy)
 {
-    const int64_t ex = std::clamp<int64_t>(hx, 0, int64_t(1) << 24) + 2;
-    const int64_t ey = std::clamp<int64_t>(hy, 0, int64_t(1) << 24) + 2;
-    sRect box{};
-    box.x0 = edge(int64_t(centre.x) - ex);
-    box.y0 = edge(int64_t(centre.y) - ey);
-    box.x1 = edge(int64_t(centre.x) + ex);
-    box.y1 = edge(int64_t(centre.y) + ey);
-    if (penPutCount == 0) {
-        updtRect = box;
-        updtRectAll = box;
-        return;
-    }
-    exUtils::unionRect(updtRectAll, box);
-    if (resetRect)
-        updtRect = box;
-    else
-        exUtils::unionRect(updtRect, box);
+    strkmngr::addUpdateRect(updtRect, updtRectAll, centre, penPutCount == 0, resetRect, hx, hy);
 }
 
-void CStrokeMngr::getUpdateBox(sBox& box) const { evenBox(updtRect, box); }
+void CStrokeMngr::getUpdateBox(sBox& box) const { strkmngr::evenBox(updtRect, box); }
 
-void CStrokeMngr::getUpdateAllBox(sBox& box) const { evenBox(updtRectAll, box); }
+void CStrokeMngr::getUpdateAllBox(sBox& box) const { strkmngr::evenBox(updtRectAll, box); }
 
 void CStrokeMngr::clearFlowAlpha(const sBox* box, bool force)
 {
-    if (!Fflow) return;
-    TChannel& alpha = Fflow->flowAlpha();
-    if (!alpha.isEnable()) return;
-    if (!force && !(penRender && penRender->isEnbRender1())) return;
-    if (box) {
-        sBox b = *box;
-        alpha.fillBox(b, 0);
-    } else {
-        alpha.PixelFill(0);
-    }
+    strkmngr::clearFlowAlpha(Fflow, penRender && penRender->isEnbRender1(), box, force);
 }
 
 void CStrokeMngr::endStroke()

@@ -4,45 +4,17 @@
 #include <cmath>
 
 #include "brush/nib_math.h"
+#include "brush/stroke_rects.h"
 #include "raster/channel.h"
 #include "raster/ex_utils.h"
 #include "raster/mtc.h"
 
 namespace {
 
-// Pressure through the curve p ^ g, in Single. Pressures outside 0..1 (or
-// not numbers) from a stream are limited first, and so is the result.
-float pressureCurve(float p, float g)
-{
-    if (!(p > 0.0f)) p = 0.0f;
-    if (p > 1.0f) p = 1.0f;
-    float r = std::pow(p, g);
-    if (!(r >= 0.0f)) r = 0.0f;
-    if (r > 1.0f) r = 1.0f;
-    return r;
-}
-
 float limit01(float p)
 {
     if (!(p > 0.0f)) return 0.0f;
     return p > 1.0f ? 1.0f : p;
-}
-
-// Box edges stay well inside the 32-bit range whatever size a renderer reports.
-int32_t edge(int64_t v)
-{
-    constexpr int64_t lim = int64_t(1) << 30;
-    return int32_t(std::clamp(v, -lim, lim));
-}
-
-void evenBox(const sRect& r, sBox& box)
-{
-    const int64_t x0 = int64_t(r.x0) & ~int64_t(1), y0 = int64_t(r.y0) & ~int64_t(1);
-    const int64_t x1 = (int64_t(r.x1) + 1) & ~int64_t(1), y1 = (int64_t(r.y1) + 1) & ~int64_t(1);
-    box.x = int32_t(x0);
-    box.y = int32_t(y0);
-    box.w = int32_t(x1 - x0);
-    box.h = int32_t(y1 - y0);
 }
 
 // Restores the stroke's pressure-to-opacity switch however the dab ends.
@@ -202,8 +174,8 @@ void CStrokeMngr5::placeDabsAlongSegment(const SStrokeData& A, const SStrokeData
         if (!(std::fabs(v) <= kMaxPosition)) return;
     updateRects(TPoint{exUtils::roundF(A.x), exUtils::roundF(A.y)}, isFirst, 8, 8);
     const float g = float(strokeParam.prsGamma) / 100.0f;
-    const float pA = pressureCurve(A.p, g);
-    const float pB = pressureCurve(B.p, g);
+    const float pA = strkmngr::pressureCurve(A.p, g);
+    const float pB = strkmngr::pressureCurve(B.p, g);
 
     const float dx = bx - ax, dy = by - ay, dp = pB - pA;
     const float len = std::sqrt(dx * dx + dy * dy);
@@ -290,41 +262,16 @@ void CStrokeMngr5::renderDab(float x, float y, float rad, float f)
 
 void CStrokeMngr5::updateRects(TPoint centre, bool resetRect, int32_t hx, int32_t hy)
 {
-    const int64_t ex = std::clamp<int64_t>(hx, 0, int64_t(1) << 24) + 2;
-    const int64_t ey = std::clamp<int64_t>(hy, 0, int64_t(1) << 24) + 2;
-    sRect box{};
-    box.x0 = edge(int64_t(centre.x) - ex);
-    box.y0 = edge(int64_t(centre.y) - ey);
-    box.x1 = edge(int64_t(centre.x) + ex);
-    box.y1 = edge(int64_t(centre.y) + ey);
-    if (penPutCount == 0) {
-        updtRect = box;
-        updtRectAll = box;
-        return;
-    }
-    exUtils::unionRect(updtRectAll, box);
-    if (resetRect)
-        updtRect = box;
-    else
-        exUtils::unionRect(updtRect, box);
+    strkmngr::addUpdateRect(updtRect, updtRectAll, centre, penPutCount == 0, resetRect, hx, hy);
 }
 
-void CStrokeMngr5::getUpdateBox(sBox& box) const { evenBox(updtRect, box); }
+void CStrokeMngr5::getUpdateBox(sBox& box) const { strkmngr::evenBox(updtRect, box); }
 
-void CStrokeMngr5::getUpdateAllBox(sBox& box) const { evenBox(updtRectAll, box); }
+void CStrokeMngr5::getUpdateAllBox(sBox& box) const { strkmngr::evenBox(updtRectAll, box); }
 
 void CStrokeMngr5::clearFlowAlpha(const sBox* box, bool force)
 {
-    if (!Fflow) return;
-    TChannel& alpha = Fflow->flowAlpha();
-    if (!alpha.isEnable()) return;
-    if (!force && !(FPenRender && FPenRender->isEnbRender1())) return;
-    if (box) {
-        sBox b = *box;
-        alpha.fillBox(b, 0);
-    } else {
-        alpha.PixelFill(0);
-    }
+    strkmngr::clearFlowAlpha(Fflow, FPenRender && FPenRender->isEnbRender1(), box, force);
 }
 
 void CStrokeMngr5::endStroke()
