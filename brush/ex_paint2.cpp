@@ -45,30 +45,6 @@ inline uint32_t packBGRA(uint32_t b, uint32_t g, uint32_t r, uint32_t a)
 }
 
 // One column of the window: premultiplied (or plain) colour sums and alpha.
-struct SColumnSum {
-    uint32_t b, g, r, a;
-};
-
-template <bool Premul>
-SColumnSum columnSum(const CBlockVMTC& layer, int32_t x, int32_t y0, int32_t y1)
-{
-    SColumnSum s{0, 0, 0, 0};
-    for (int32_t y = y0; y <= y1; ++y) {
-        sBGRA p;
-        p.all = layer.PixelGet(x, y);
-        if (Premul) {
-            s.b += stdPaint::mulDiv255(p.B, p.A);
-            s.g += stdPaint::mulDiv255(p.G, p.A);
-            s.r += stdPaint::mulDiv255(p.R, p.A);
-        } else {
-            s.b += p.B;
-            s.g += p.G;
-            s.r += p.R;
-        }
-        s.a += p.A;
-    }
-    return s;
-}
 
 // The colour a box-blur window hands over; false when nothing is put.
 template <bool Premul>
@@ -519,5 +495,32 @@ void strokeBlurSlot(TMTC& dst, const IStrokePaper* paper, int32_t layer, int32_t
 }  // namespace
 
 void installStrokeProcs() { strokeProcs().drawBlurDabOld = strokeBlurSlot; }
+
+template <bool Premul>
+SColumnSum columnSum(const CBlockVMTC& layer, int32_t x, int32_t y0, int32_t y1, uint32_t* lastA)
+{
+    SColumnSum s{0, 0, 0, 0};
+    uint32_t a = 0;
+    for (int32_t y = y0; y <= y1; ++y) {
+        sBGRA p;
+        p.all = layer.PixelGet(x, y);
+        if (Premul) {
+            s.b += stdPaint::mulDiv255(p.B, p.A);
+            s.g += stdPaint::mulDiv255(p.G, p.A);
+            s.r += stdPaint::mulDiv255(p.R, p.A);
+        } else {
+            s.b += p.B;
+            s.g += p.G;
+            s.r += p.R;
+        }
+        s.a += p.A;
+        a = p.A;
+    }
+    if (lastA) *lastA = a;
+    return s;
+}
+
+template SColumnSum columnSum<true>(const CBlockVMTC&, int32_t, int32_t, int32_t, uint32_t*);
+template SColumnSum columnSum<false>(const CBlockVMTC&, int32_t, int32_t, int32_t, uint32_t*);
 
 }  // namespace exPaint2

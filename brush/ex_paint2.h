@@ -101,4 +101,15 @@ bool bltAlphaGradation(TMTC& dst, const TChannel& cov, const CGradation& grad, u
 // nothing drawn when the paper has none or the layer does not exist).
 void installStrokeProcs();
 
+// One column of a blur window: colour sums (premultiplied by alpha when
+// Premul) and the alpha sum over rows y0..y1; lastA, when given, receives the
+// alpha of the last pixel read. Shared by the box blurs of both older levels.
+struct SColumnSum {
+    uint32_t b, g, r, a;
+};
+static_assert(sizeof(SColumnSum) == 16);
+
+template <bool Premul>
+SColumnSum columnSum(const CBlockVMTC& layer, int32_t x, int32_t y0, int32_t y1, uint32_t* lastA = nullptr);
+
 }  // namespace exPaint2

@@ -36,32 +36,13 @@ uint32_t blendTowards(uint32_t a, uint32_t b, uint32_t w)
     return p.all;
 }
 
-struct SColumnSum {
-    uint32_t b, g, r, a;
-};
-static_assert(sizeof(SColumnSum) == 16);
+using exPaint2::SColumnSum;
 
 // One column of the blur window over rows y0..y1; lastA is the alpha of the
 // last pixel read.
 SColumnSum columnSum(const CBlockVMTC& img, int32_t x, int32_t y0, int32_t y1, bool premul, uint32_t& lastA)
 {
-    SColumnSum s{0, 0, 0, 0};
-    for (int32_t y = y0; y <= y1; ++y) {
-        sBGRA p;
-        p.all = img.PixelGet(x, y);
-        if (premul) {
-            s.b += stdPaint::mulDiv255(p.B, p.A);
-            s.g += stdPaint::mulDiv255(p.G, p.A);
-            s.r += stdPaint::mulDiv255(p.R, p.A);
-        } else {
-            s.b += p.B;
-            s.g += p.G;
-            s.r += p.R;
-        }
-        s.a += p.A;
-        lastA = p.A;
-    }
-    return s;
+    return premul ? exPaint2::columnSum<true>(img, x, y0, y1, &lastA) : exPaint2::columnSum<false>(img, x, y0, y1, &lastA);
 }
 
 void warnOutOfMemory()
