@@ -18,33 +18,11 @@
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
+#include "bench/bench_null_window.h"
 
 namespace {
 
 constexpr int kW = 4000, kH = 3000, kSamples = 2000;
-
-class NullWindow : public IDrawWindow {
-public:
-    TFlowImage* flowImage() override { return flow; }
-    bool eventPlaying() const override { return false; }
-    bool smoothZoom() const override { return false; }
-    sSize clientSize() const override { return sSize{1600, 1000}; }
-    bool isModified() const override { return false; }
-    bool setModified(bool) override { return false; }
-    void invalidate(bool) override {}
-    void updateWindow() override {}
-    void blitToWindow(const TMTC&, const sBox&, TPoint) override {}
-    void stretchToWindow(const TMTC&, const sBox&, TPoint, int32_t) override {}
-    uint32_t marginColor() const override { return 0x404040; }
-    void resetScrollBars() override {}
-    void updateCaption(bool) override {}
-    void EraseBrushGhost() override {}
-    void showGrid(const sBox&) override {}
-    void showGrid() override {}
-    TStroke* playStroke() override { return nullptr; }
-    int32_t playKind() const override { return 0; }
-    TFlowImage* flow = nullptr;
-};
 
 class BenchMain : public IMainWindow {
 public:
@@ -77,6 +55,7 @@ Scene* scene()
     static Scene* s = [] {
         Paper::initPixelProcs();
         auto* sc = new Scene;
+        sc->window.smooth = false;
         paperServices::paperEnv().main = &sc->main;
         sc->paper = TPaper::Create(&sc->window);
         sc->flow = std::make_unique<TFlowImage>(sc->paper.get());

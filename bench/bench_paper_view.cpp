@@ -10,33 +10,11 @@
 
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "bench/bench_null_window.h"
 
 namespace {
 
 constexpr int kW = 4000, kH = 3000;
-
-// A window that takes the view and shows nothing: only the paper's work is timed.
-class NullWindow : public IDrawWindow {
-public:
-    TFlowImage* flowImage() override { return nullptr; }
-    bool eventPlaying() const override { return false; }
-    bool smoothZoom() const override { return true; }
-    sSize clientSize() const override { return sSize{1600, 1000}; }
-    bool isModified() const override { return false; }
-    bool setModified(bool) override { return false; }
-    void invalidate(bool) override {}
-    void updateWindow() override {}
-    void blitToWindow(const TMTC&, const sBox&, TPoint) override {}
-    void stretchToWindow(const TMTC&, const sBox&, TPoint, int32_t) override {}
-    uint32_t marginColor() const override { return 0x404040; }
-    void resetScrollBars() override {}
-    void updateCaption(bool) override {}
-    void EraseBrushGhost() override {}
-    void showGrid(const sBox&) override {}
-    void showGrid() override {}
-    TStroke* playStroke() override { return nullptr; }
-    int32_t playKind() const override { return 0; }
-};
 
 struct Scene {
     NullWindow window;

@@ -19,6 +19,7 @@
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
+#include "bench/bench_null_window.h"
 #include "raster/channel.h"
 #include "raster/mtc.h"
 
@@ -55,30 +56,6 @@ struct PaperFlow : IFlowTarget {
     TMTC& flowImage() override { return flow->m_image; }
     TChannel& flowAlpha() override { return flow->m_alpha; }
     TPoint flowViewPos() const override { return flow->viewPos; }
-};
-
-// A window that shows nothing: only the paper's work is timed.
-class NullWindow : public IDrawWindow {
-public:
-    TFlowImage* flow = nullptr;
-    TFlowImage* flowImage() override { return flow; }
-    bool eventPlaying() const override { return false; }
-    bool smoothZoom() const override { return true; }
-    sSize clientSize() const override { return sSize{1600, 1000}; }
-    bool isModified() const override { return false; }
-    bool setModified(bool) override { return false; }
-    void invalidate(bool) override {}
-    void updateWindow() override {}
-    void blitToWindow(const TMTC&, const sBox&, TPoint) override {}
-    void stretchToWindow(const TMTC&, const sBox&, TPoint, int32_t) override {}
-    uint32_t marginColor() const override { return 0x404040; }
-    void resetScrollBars() override {}
-    void updateCaption(bool) override {}
-    void EraseBrushGhost() override {}
-    void showGrid(const sBox&) override {}
-    void showGrid() override {}
-    TStroke* playStroke() override { return nullptr; }
-    int32_t playKind() const override { return 0; }
 };
 
 std::vector<SStrokeData> recordedStroke()
