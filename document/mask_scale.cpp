@@ -1,7 +1,6 @@
 #include "document/mask_scale.h"
 
 #include <array>
-#include <vector>
 
 namespace {
 
@@ -19,6 +18,7 @@ constexpr std::array<uint8_t, 256> kValueBytes = makeValueBytes();
 CScaleMaskImage::CScaleMaskImage(CBlockVCH* src, CBlockVCH* dst) : m_src(src), m_dst(dst)
 {
     m_srcRowsContiguous = false;
+    m_dstRowsContiguous = false;
     srcSize = src && src->isEnable() ? src->imageSize : sSize{0, 0};
     dstSize = dst && dst->isEnable() ? dst->imageSize : sSize{0, 0};
 }
@@ -34,26 +34,9 @@ uint8_t* CScaleMaskImage::seekDst(int32_t x, int32_t y) const { return m_dst->se
 
 bool CScaleMaskImage::scaleAll()
 {
-    srcBox = sBox{{{0, 0, srcSize.x, srcSize.y}}};
-    dstBox = sBox{{{0, 0, dstSize.x, dstSize.y}}};
-    if (!setupRate()) return false;
-    // The base kernel's positions, one destination row at a time.
-    std::vector<uint8_t> row(size_t(dstBox.w));
+    // One commit warning for the whole scale, not one per destination pixel.
     blockImage::CommitWarningScope scope;
-    int64_t y0 = 0;
-    for (int32_t y = 0; y < dstBox.h; ++y, y0 += rate.y) {
-        int64_t x0 = 0;
-        for (int32_t x = 0; x < dstBox.w; ++x, x0 += rate.x) {
-            sRect r{};
-            r.x0 = int32_t(x0);
-            r.y0 = int32_t(y0);
-            r.x1 = int32_t(x0 + rate.x);
-            r.y1 = int32_t(y0 + rate.y);
-            calcSrcRectNC(&row[size_t(x)], r);
-        }
-        m_dst->copyLine(0, y, row.data(), dstBox.w);
-    }
-    return true;
+    return scale(sBox{{{0, 0, srcSize.x, srcSize.y}}}, sBox{{{0, 0, dstSize.x, dstSize.y}}});
 }
 
 namespace mask2 {

@@ -2,10 +2,8 @@
 // change of a paper's masks.
 //
 // The source is read without committing: a uniform block gives the address
-// of a constant byte holding its value. The destination is written row by
-// row (its blocks are not contiguous in memory, so the base scale() that
-// steps one address along a row must not be used on it); scaleAll gives the
-// same bytes the base kernel would.
+// of a constant byte holding its value. Neither side's rows are contiguous
+// in memory, so the kernel asks for every pixel.
 #pragma once
 
 #include "raster/block_vch.h"

@@ -1,7 +1,8 @@
 // The area-averaging scaler between two tiled layer images. Destination
 // pixels are reached through seekPixel (blocks are committed as they are
 // written); source pixels are read without committing, uniform blocks giving
-// their value.
+// their value. Neither side's rows are contiguous, so the kernel asks for
+// every pixel.
 #pragma once
 
 #include "raster/block_vmtc.h"
@@ -9,7 +10,11 @@
 
 class CScaleLayerImage : public CScaleImage {
 public:
-    CScaleLayerImage() { m_srcRowsContiguous = false; }
+    CScaleLayerImage()
+    {
+        m_srcRowsContiguous = false;
+        m_dstRowsContiguous = false;
+    }
     CScaleLayerImage(CBlockVMTC* src, CBlockVMTC* dst) : CScaleLayerImage() { Create(src, dst); }
 
     CBlockVMTC* srcImage = nullptr;
@@ -18,16 +23,9 @@ public:
     // Binds both images (either may be nullptr: its size is then 0).
     void Create(CBlockVMTC* src, CBlockVMTC* dst);
 
-    // The base kernel steps the destination address along a row, which a
-    // tiled destination does not allow; these ask for every destination
-    // pixel and give the same bytes.
-    bool scale(const sBox& src, const sBox& dst);
-    bool scale2(const sBox& src, const sBox& dst);
-
     const uint8_t* seekSrc(int32_t x, int32_t y) const override;
     uint8_t* seekDst(int32_t x, int32_t y) const override;
 
 private:
     mutable uint32_t m_srcPixel = 0;
-    bool scaleEach(const sBox& src, const sBox& dst, bool premul);
 };

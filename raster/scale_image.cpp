@@ -238,10 +238,15 @@ bool CScaleImage::runScale(const sBox& src, const sBox& dst)
     if (!setupRate()) return false;
     int64_t y0 = int64_t(srcBox.y) << 16;
     for (int32_t y = dstBox.y; y < dstBox.y + dstBox.h; ++y, y0 += rate.y) {
-        uint8_t* d = seekDst(dstBox.x, y);
         int64_t x0 = int64_t(srcBox.x) << 16;
-        for (int32_t x = 0; x < dstBox.w; ++x, x0 += rate.x, d += m_dstBytes)
-            areaAverage<Acc>(d, x0, y0, x0 + rate.x, y0 + rate.y);
+        if (m_dstRowsContiguous) {
+            uint8_t* d = seekDst(dstBox.x, y);
+            for (int32_t x = 0; x < dstBox.w; ++x, x0 += rate.x, d += m_dstBytes)
+                areaAverage<Acc>(d, x0, y0, x0 + rate.x, y0 + rate.y);
+        } else {
+            for (int32_t x = dstBox.x; x < dstBox.x + dstBox.w; ++x, x0 += rate.x)
+                areaAverage<Acc>(seekDst(x, y), x0, y0, x0 + rate.x, y0 + rate.y);
+        }
     }
     return true;
 }

@@ -7,9 +7,10 @@
 // giving the pixel addresses (seekSrc, seekDst) and, where the format needs,
 // their own put step. Accumulation follows the source's bytes per pixel (4:
 // R, G, B, A; 1: the byte into acc[0]). The kernel walks a source row by
-// stepping the address from seekSrc; a subclass whose rows are not contiguous
-// in memory (tiled images) clears m_srcRowsContiguous and is asked for every
-// pixel.
+// stepping the address from seekSrc, and a destination row by stepping the
+// address from seekDst; a subclass whose rows are not contiguous in memory
+// (tiled images) clears m_srcRowsContiguous or m_dstRowsContiguous and is
+// asked for every pixel of that side.
 //
 // The premultiplied (alpha-weighted) operations read 32-bit sources only; on
 // an 8-bit scaler they answer false and write nothing.
@@ -111,6 +112,7 @@ protected:
     // instead of seekSrc. nullptr for sources that give only seekSrc.
     const TCDataStruct* m_srcView = nullptr;
     bool m_srcRowsContiguous = true;
+    bool m_dstRowsContiguous = true;
 
     // Clips the boxes and computes rate; false when either box is empty.
     bool setupRate();

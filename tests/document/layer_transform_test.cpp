@@ -174,16 +174,21 @@ TEST(LayerTransform, ZoomNeverLeavesTheImageSmallerThanThePaper)
 TEST(LayerTransform, ZoomingTiledImagesMatchesTheFlatScaler)
 {
     auto ld = ltfix::patterned(70, 50, {0, 0}, {70, 50});
-    CBlockVMTC dst(33, 21);
-    ASSERT_TRUE(layer2::zoomLayerImage(ld->imageTC, &dst));
-    TMTC flatSrc, flatDst;
+    TMTC flatSrc;
     ASSERT_TRUE(flatSrc.Resize(70, 50));
-    ASSERT_TRUE(flatDst.Resize(33, 21));
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 70; ++x) flatSrc.seekBGRA(x, y)->all = ld->imageTC->getColor(x, y);
-    CScaleImageTMTC flat(&flatSrc, &flatDst);
-    ASSERT_TRUE(flat.scale(testsupport::box(0, 0, 70, 50), testsupport::box(0, 0, 33, 21)));
-    EXPECT_EQ(testsupport::pixelsOf(dst), testsupport::pixelsOf(flatDst));
+    // One destination block, and rows and columns crossing block edges.
+    for (const sSize sz : {sSize{33, 21}, sSize{150, 90}}) {
+        SCOPED_TRACE(testing::Message() << sz.x << "x" << sz.y);
+        CBlockVMTC dst(sz.x, sz.y);
+        ASSERT_TRUE(layer2::zoomLayerImage(ld->imageTC, &dst));
+        TMTC flatDst;
+        ASSERT_TRUE(flatDst.Resize(sz.x, sz.y));
+        CScaleImageTMTC flat(&flatSrc, &flatDst);
+        ASSERT_TRUE(flat.scale(testsupport::box(0, 0, 70, 50), testsupport::box(0, 0, sz.x, sz.y)));
+        EXPECT_EQ(testsupport::pixelsOf(dst), testsupport::pixelsOf(flatDst));
+    }
     // reading never commits source blocks
     CBlockVMTC blank(64, 64), out(16, 16);
     ASSERT_TRUE(layer2::zoomLayerImage2(&blank, &out));
