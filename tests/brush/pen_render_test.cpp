@@ -1,6 +1,7 @@
 #include "brush/pen_render.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -429,6 +430,39 @@ TEST_F(PenRenderTest, RubbingPensDrawThePatch)
     // One pixel on: the patch of the start is drawn at the new place.
     EXPECT_TRUE(dab(tc, 5.5f, 4.5f, 1.0f, 2.0f, 0xFFABCDEFu));
     EXPECT_EQ(g_log.colour[4 * 9 + 5], 0xFF000044u);
+}
+
+// A patch taken in the middle and a dab clipped at an edge, or a patch of
+// another size: the offset into the patch may fall outside it. Such a dab is
+// refused or drawn inside the image; the patch is never read out of bounds.
+TEST_F(PenRenderTest, RubbingDabsAtTheEdgesStayInsideThePatch)
+{
+    TMTC tc(9, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) tc.seekBGRA(x, y)->all = 0xFF000000u | uint32_t(y * 16 + x);
+    int refused = 0, drawn = 0;
+    for (uint8_t m : {PRMODE_RubSingle, PRMODE_RubDouble}) {
+        setMode(attrOf(m, 0));
+        for (float r0 : {1.0f, 2.0f, 3.5f}) {
+            for (float r : {0.6f, 2.0f, 3.5f}) {
+                for (float e = -3.75f; e <= 12.75f; e += 0.5f) {
+                    for (const auto& at : {std::pair{e, 4.3f}, std::pair{4.3f, e}, std::pair{e, e}}) {
+                        render.startRender(&tc, 4.5f, 4.5f, 1.0f);
+                        dab(tc, 4.5f, 4.5f, 1.0f, r0);  // the patch comes from the middle
+                        const bool ok = dab(tc, at.first, at.second, 1.0f, r);
+                        if (!ok) {
+                            ++refused;
+                            EXPECT_TRUE(gridsEqual(Pixels(81, N), g_log.weight, 9)) << int(m) << " " << e;
+                        } else if (g_log.weight != Pixels(81, N)) {
+                            ++drawn;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(drawn, 0);
 }
 
 // An image nib: its zoom is the dab radius, the dab covers the zoomed image,
