@@ -105,6 +105,36 @@ TEST_F(GradationTest, EllipseUnitSizeComesFromTheKindAtSetPos)
     EXPECT_EQ(r.getColor(TPoint{50, 60}).R, 127);
 }
 
+// The ellipse and the turn repeat and map their distance as the line does.
+TEST_F(GradationTest, EllipseAndTurnRepeatAndMapLikeTheLine)
+{
+    CGradation g(&bw);
+    struct Case {
+        int gt, gm, gr, cnt, x, y;
+        uint8_t v;
+    } cases[] = {
+        // Around (50, 50), unit size 20 by 10.
+        {gtGrade, gmNormal, grTimes, 1, 60, 50, 127},   {gtGrade, gmNormal, grTimes, 1, 80, 50, 255},
+        {gtGrade, gmNormal, grTimes, 2, 80, 50, 127},   {gtGrade, gmNormal, grTimes, 2, 70, 50, 0},
+        {gtGrade, gmNormal, grEndless, 1, 50, 65, 127}, {gtGrade, gmReturn, grTimes, 1, 55, 50, 127},
+        {gtGrade, gmReturn, grTimes, 1, 60, 50, 255},   {gtGrade, gmReturn, grTimes, 1, 70, 50, 0},
+        {gtGrade, gmReturn, grEndless, 1, 75, 50, 127},
+        // Turns measured from the end point's direction, straight right.
+        {gtRot, gmReturn, grTimes, 1, 50, 80, 127},     {gtRot, gmReturn, grTimes, 1, 20, 50, 255},
+        {gtRot, gmReturn, grTimes, 1, 50, 20, 127},     {gtRot, gmNormal, grEndless, 2, 50, 80, 127},
+        {gtRot, gmReturn, grEndless, 2, 50, 80, 255},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(g.setGradType(c.gt, c.gm, c.gr, c.cnt));
+        if (c.gt == gtGrade)
+            g.setPos(fx(50, 50), fx(70, 60));
+        else
+            g.setPos(fx(50, 50), fx(150, 50));
+        EXPECT_EQ(g.getColor(TPoint{c.x, c.y}).R, c.v)
+            << c.gt << " " << c.gm << " " << c.gr << " " << c.cnt << " at " << c.x << "," << c.y;
+    }
+}
+
 TEST_F(GradationTest, RefusedAttributesAndDegeneratePoints)
 {
     CGradation g(fx(0, 0), fx(100, 0), &bw);
