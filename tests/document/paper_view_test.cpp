@@ -1,5 +1,6 @@
 // View composition: zoom steps, layers composed into the view image, the
 // zoom caches, window drawing at any zoom and rotation, position conversions.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -327,6 +328,49 @@ TEST_F(PaperViewTest, RotatedViewShowsTheCanvasPointUnderEachWindowPixel)
             }
         EXPECT_GT(checked, 300);
     }
+}
+
+// Any angle, reduced or enlarged: a window pixel shows the canvas
+// pixel under its centre. Pixels whose centre falls within a hair of a canvas
+// pixel edge may go either way and are left out.
+TEST_F(PaperViewTest, TurnedAndZoomedViewShowsTheCanvasPointUnderEachWindowPixel)
+{
+    auto p = makePaper(40, 30);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_STD, 255, true, 0, false, 43}});
+    p->UpdateVRAM(false, true);
+    p->SetViewRotPoint(20, 15);
+    struct Case {
+        float deg;
+        bool mirror;
+    };
+    const TFraction zooms[] = {{1, 4}, {2, 3}, {1, 1}, {3, 2}, {2, 1}, {4, 1}};
+    for (const TFraction zoom : zooms)
+        for (const Case c : {Case{30, false}, Case{-75, true}, Case{135, false}, Case{200, true}}) {
+            p->SetViewDegree(c.deg);
+            p->bVisReverse = c.mirror;
+            p->FDisplayFraction = zoom;
+            p->UpdateView(true);
+            p->blitVRAM();
+            int checked = 0;
+            for (int wy = 0; wy < 48; ++wy)
+                for (int wx = 0; wx < 64; ++wx) {
+                    float mx = float(wx) + 0.5f, my = float(wy) + 0.5f;
+                    p->CursorCorrection(64, 48, mx, my);
+                    const float fx = mx + 0.5f - std::floor(mx + 0.5f), fy = my + 0.5f - std::floor(my + 0.5f);
+                    if (fx < 0.02f || fx > 0.98f || fy < 0.02f || fy > 0.98f) continue;
+                    const int sx = int(std::floor(mx + 0.5f)), sy = int(std::floor(my + 0.5f));
+                    if (sx < 0 || sy < 0 || sx >= 40 || sy >= 30) continue;
+                    EXPECT_EQ(window.screen.getColor(wx, wy), p->m_vram->getColor(sx, sy))
+                        << c.deg << " " << c.mirror << " " << zoom.Numerator << "/" << zoom.Denominator << " at " << wx
+                        << "," << wy;
+                    ++checked;
+                }
+            // At least half the pixels the paper covers on screen (200 once it fills the window).
+            const float z = float(zoom.Numerator) / float(zoom.Denominator);
+            EXPECT_GT(checked, std::min(200, int(0.5f * 40 * 30 * z * z)))
+                << c.deg << " " << zoom.Numerator << "/" << zoom.Denominator;
+        }
 }
 
 TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
