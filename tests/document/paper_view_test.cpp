@@ -330,7 +330,7 @@ TEST_F(PaperViewTest, RotatedViewShowsTheCanvasPointUnderEachWindowPixel)
     }
 }
 
-// Any angle, reduced or enlarged: a window pixel shows the canvas
+// Any angle at every zoom step: a window pixel shows the canvas
 // pixel under its centre. Pixels whose centre falls within a hair of a canvas
 // pixel edge may go either way and are left out.
 TEST_F(PaperViewTest, TurnedAndZoomedViewShowsTheCanvasPointUnderEachWindowPixel)
@@ -344,8 +344,7 @@ TEST_F(PaperViewTest, TurnedAndZoomedViewShowsTheCanvasPointUnderEachWindowPixel
         float deg;
         bool mirror;
     };
-    const TFraction zooms[] = {{1, 4}, {2, 3}, {1, 1}, {3, 2}, {2, 1}, {4, 1}};
-    for (const TFraction zoom : zooms)
+    for (const TFraction zoom : TPaper::tblZoomStep)
         for (const Case c : {Case{30, false}, Case{-75, true}, Case{135, false}, Case{200, true}}) {
             p->SetViewDegree(c.deg);
             p->bVisReverse = c.mirror;
@@ -366,10 +365,12 @@ TEST_F(PaperViewTest, TurnedAndZoomedViewShowsTheCanvasPointUnderEachWindowPixel
                         << "," << wy;
                     ++checked;
                 }
-            // At least half the pixels the paper covers on screen (200 once it fills the window).
+            // At least half the pixels the paper covers on screen (200 once it fills the window); below
+            // a quarter the paper is a few pixels that may all lie on edges.
             const float z = float(zoom.Numerator) / float(zoom.Denominator);
-            EXPECT_GT(checked, std::min(200, int(0.5f * 40 * 30 * z * z)))
-                << c.deg << " " << zoom.Numerator << "/" << zoom.Denominator;
+            if (z >= 0.25f)
+                EXPECT_GT(checked, std::min(200, int(0.5f * 40 * 30 * z * z)))
+                    << c.deg << " " << zoom.Numerator << "/" << zoom.Denominator;
         }
 }
 
