@@ -18,8 +18,6 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
-#include <zstd.h>
-
 namespace penFile {
 
 using zbFile::checkChunkHeader;

@@ -11,6 +11,7 @@
 
 #include "raster/channel.h"
 #include "raster/dib_core.h"
+#include "raster/mtc.h"
 #include "raster/file_stream.h"
 #include "recording/image_file.h"
 
@@ -221,10 +222,14 @@ int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, si
     return rc;
 }
 
-int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used,
-                    eScramble style)
+namespace {
+
+// Reads and checks the chunk, and unpacks its image into pix (the image's
+// byte size, at most width * height * bpp). The 8-bit images of the preset
+// files come in pixel formats 2 and 4 only.
+int readImageData(TStream& s, int64_t limit, SImageDesc& desc, int64_t& used, eScramble style, uint32_t bpp,
+                  std::vector<uint8_t>& pix)
 {
-    out.reset();
     used = 0;
     uint8_t head[8];
     if (limit < 8 || !s.ReadBuffer(head, 8)) return CF_ERR_READ;
@@ -240,17 +245,17 @@ int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr
     if (!s.ReadBuffer(d, kImageDescBytes)) return CF_ERR_READ;
     bytesToDesc(d, desc);
     if (desc.kind != 1 && desc.kind != 2) return CF_ERR_IMAGE_KIND;
-    if (desc.format != 2 && desc.format != 4) return CF_ERR_UNSUPPORTED;
+    if (bpp == 1 && desc.format != 2 && desc.format != 4) return CF_ERR_UNSUPPORTED;
     const uint32_t room = len - kImageDescBytes;
     const bool pieces = style == eScramble::packedPieces;
     if (pieces && desc.stored > room) return CF_ERR_CHUNK_SHORT;
     // Sizes are the file's word: bound them before anything is allocated.
     if (!sideOk(desc.srcW) || !sideOk(desc.srcH) || !sideOk(desc.width) || !sideOk(desc.height))
         return CF_ERR_UNSUPPORTED;
-    const uint64_t pixels = uint64_t(desc.width) * uint64_t(desc.height);
+    const uint64_t bytes = uint64_t(desc.width) * uint64_t(desc.height) * bpp;
     if (pieces) {
-        if (desc.unpacked > pixels * 4) return CF_ERR_UNSUPPORTED;
-    } else if (desc.unpacked != pixels) {
+        if (desc.unpacked > bytes * (bpp == 1 ? 4 : 1)) return CF_ERR_UNSUPPORTED;
+    } else if (desc.unpacked != bytes) {
         // The nib writer stores every pixel; anything else is damaged.
         return CF_ERR_READ;
     }
@@ -273,17 +278,47 @@ int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr
     }
     // The packed block states its length: check it before allocating the image.
     if (desc.unpacked && ZSTD_getFrameContentSize(stored.data(), body) != desc.unpacked) return CF_ERR_READ;
-
-    auto ch = std::make_unique<TChannel>(desc.width, desc.height);
-    if (!ch->isEnable()) return CF_ERR_MEMORY;
-    std::vector<uint8_t> pix(desc.unpacked);
+    try {
+        pix.assign(desc.unpacked, 0);
+    } catch (const std::bad_alloc&) {
+        return CF_ERR_MEMORY;
+    }
     if (desc.unpacked && !gdll::decompressToMemory(stored.data(), body, pix.data(), pix.size())) return CF_ERR_READ;
     if (!pieces && desc.kind == 2) xorKey(pix.data(), pix.size(), desc.param);
-    const size_t n = std::min<size_t>(pix.size(), size_t(ch->getImageDataBytes()));
-    std::memset(ch->m_pBuffer, 0, size_t(ch->getImageDataBytes()));
-    std::memcpy(ch->m_pBuffer, pix.data(), n);
-    out = std::move(ch);
     return CF_OK;
+}
+
+// Copies at most the image's byte size; what the chunk did not hold stays 0.
+template <class Image>
+int intoImage(const SImageDesc& desc, const std::vector<uint8_t>& pix, std::unique_ptr<Image>& out)
+{
+    auto img = std::make_unique<Image>(desc.width, desc.height);
+    if (!img->isEnable()) return CF_ERR_MEMORY;
+    const size_t total = size_t(img->getImageDataBytes());
+    std::memset(img->m_pBuffer, 0, total);
+    std::memcpy(img->m_pBuffer, pix.data(), std::min(pix.size(), total));
+    out = std::move(img);
+    return CF_OK;
+}
+
+}  // namespace
+
+int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used,
+                    eScramble style)
+{
+    out.reset();
+    std::vector<uint8_t> pix;
+    const int rc = readImageData(s, limit, desc, used, style, 1, pix);
+    return rc != CF_OK ? rc : intoImage(desc, pix, out);
+}
+
+int readImageChunk32(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TMTC>& out, int64_t& used,
+                     eScramble style)
+{
+    out.reset();
+    std::vector<uint8_t> pix;
+    const int rc = readImageData(s, limit, desc, used, style, 4, pix);
+    return rc != CF_OK ? rc : intoImage(desc, pix, out);
 }
 
 }  // namespace zbFile3

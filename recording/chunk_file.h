@@ -11,6 +11,7 @@
 
 class TStream;
 class TChannel;
+class TMTC;
 
 namespace zbFile {
 
@@ -78,5 +79,8 @@ int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, si
 // or 16 for another tag.
 int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used,
                     eScramble style);
+// The same into a new 32-bit image (any pixel format; 4 bytes a pixel).
+int readImageChunk32(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TMTC>& out, int64_t& used,
+                     eScramble style);
 
 }  // namespace zbFile3

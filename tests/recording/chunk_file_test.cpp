@@ -8,6 +8,7 @@
 
 #include "raster/channel.h"
 #include "raster/memory_stream.h"
+#include "raster/mtc.h"
 
 namespace {
 
@@ -77,6 +78,29 @@ TEST(ChunkFile, ImageChunkRoundTripsInBothScrambleStyles)
         ASSERT_EQ(ch->m_dwWidth, 150);
         ASSERT_EQ(ch->m_dwHeight, 130);
         EXPECT_EQ(std::memcmp(ch->m_pBuffer, px.data(), px.size()), 0);
+    }
+}
+
+TEST(ChunkFile, ImageChunk32TakesFourBytesAPixel)
+{
+    for (const eScramble style : {eScramble::pixelKey, eScramble::packedPieces}) {
+        const auto px = noise(16 * 4, 9);
+        SImageDesc w = descOf(2, 16, 9);
+        w.format = 1;
+        TMemoryStream s;
+        ASSERT_EQ(zbFile3::writeImageChunk(s, w, px.data(), px.size(), style), 0);
+        SImageDesc d;
+        std::unique_ptr<TMTC> img;
+        int64_t used = 0;
+        s.SetPosition(0);
+        ASSERT_EQ(zbFile3::readImageChunk32(s, s.Size(), d, img, used, style), 0);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->m_dwWidth, 16);
+        EXPECT_EQ(std::memcmp(img->m_pBuffer, px.data(), px.size()), 0);
+        // The 8-bit reader takes formats 2 and 4 only.
+        std::unique_ptr<TChannel> ch;
+        s.SetPosition(0);
+        EXPECT_EQ(zbFile3::readImageChunk8(s, s.Size(), d, ch, used, style), 15);
     }
 }
 
