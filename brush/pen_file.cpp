@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iconv.h>
 #include <vector>
 
 #include "brush/pen_shape_mngr.h"
@@ -14,13 +13,17 @@
 #include "raster/channel.h"
 #include "raster/file_stream.h"
 #include "raster/vcl_util.h"
+#include "recording/chunk_file.h"
 #include "recording/image_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
-#include <zstd.h>
-
 namespace penFile {
+
+using zbFile::checkChunkHeader;
+using zbFile::checkChunkTag;
+using zbFile::readChunkAnsiString;
+using zbFile::readChunkWideString;
 
 namespace {
 
@@ -44,160 +47,17 @@ void rollback(TStream& s, int64_t pos)
     s.SetSize(pos);
 }
 
-constexpr char kTagImage[4] = {'L', 'T', 'N', 'L'};
 constexpr char kTagShape[4] = {'P', 'S', 'H', 'P'};
 constexpr char kTagSet[4] = {'P', 'S', 'S', 'T'};
 constexpr uint32_t kSetHeaderLen = 24;
 constexpr uint16_t kShapeRecordVersion = 2;
 constexpr uint16_t kSetVersion = 1;
 constexpr uint16_t kNibImageFormat = 4;
-constexpr uint16_t kImageKindPlain = 1;
 constexpr uint16_t kImageKindScrambled = 2;
-
-void scramble(uint8_t* p, size_t n, const uint8_t key[4])
-{
-    for (size_t i = 0; i < n; ++i) p[i] ^= key[i & 3];
-}
 
 std::string nibSetName() { return zbRes::loadString(zbStr::S_NIBSET_NAME); }
 
-bool ansiToUtf16(const std::vector<uint8_t>& in, std::u16string& out)
-{
-    out.clear();
-    if (in.empty()) return true;
-    iconv_t cd = iconv_open("UTF-16LE", "CP932");
-    if (cd == iconv_t(-1)) return false;
-    std::vector<char> dst(in.size() * 2 + 4);
-    char* ip = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
-    size_t il = in.size();
-    char* op = dst.data();
-    size_t ol = dst.size();
-    const size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == size_t(-1) || il != 0) return false;
-    const size_t bytes = dst.size() - ol;
-    out.resize(bytes / 2);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = char16_t(uint8_t(dst[i * 2]) | uint8_t(dst[i * 2 + 1]) << 8);
-    return true;
-}
-
 }  // namespace
-
-int checkChunkTag(const uint8_t head[8], const char tag[4])
-{
-    return std::memcmp(head, tag, 4) == 0 ? PF_OK : PF_ERR_TAG;
-}
-
-int checkChunkHeader(const uint8_t head[8], const char tag[4], uint32_t length)
-{
-    if (checkChunkTag(head, tag) != PF_OK) return PF_ERR_TAG;
-    return get32(head + 4) == length ? PF_OK : PF_ERR_HEADER_LEN;
-}
-
-int readChunkAnsiString(TStream& s, uint32_t n, std::u16string& out)
-{
-    std::vector<uint8_t> b(n);
-    if (!s.ReadBuffer(b.data(), n)) return PF_ERR_READ;
-    // Old records hold the Japanese code page; bytes it cannot take stay as they are.
-    if (!ansiToUtf16(b, out)) out.assign(b.begin(), b.end());
-    return PF_OK;
-}
-
-int readChunkWideString(TStream& s, uint32_t n, std::u16string& out)
-{
-    std::vector<uint8_t> b(n);
-    if (!s.ReadBuffer(b.data(), n)) return PF_ERR_READ;
-    out.resize(n / 2);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = char16_t(get16(&b[i * 2]));
-    return PF_OK;
-}
-
-int writeImageChunk8(TStream& s, const TChannel& ch, uint16_t kind, uint16_t fmt, const uint8_t key[4])
-{
-    if (kind != kImageKindPlain && kind != kImageKindScrambled) return PF_ERR_IMAGE_KIND;
-    if (!ch.isEnable()) return PF_ERR_WRITE;
-    const size_t bytes = size_t(ch.getImageDataBytes());
-    std::vector<uint8_t> pixels(ch.m_pBuffer, ch.m_pBuffer + bytes);
-    if (kind == kImageKindScrambled) scramble(pixels.data(), bytes, key);
-
-    void* buf = nullptr;
-    size_t bufSize = 0;
-    const size_t packed = gdll::compressToMemory(pixels.data(), bytes, buf, bufSize);
-    if (packed == 0) {
-        std::free(buf);
-        return PF_ERR_MEMORY;
-    }
-    const uint32_t pad = uint32_t((4 - packed % 4) % 4);
-    uint8_t head[8 + kImageDescBytes] = {};
-    std::memcpy(head, kTagImage, 4);
-    put32(head + 4, uint32_t(kImageDescBytes + packed + pad));
-    uint8_t* d = head + 8;
-    put16(d, kind);
-    put16(d + 2, fmt);
-    if (kind == kImageKindScrambled) std::memcpy(d + 4, key, 4);
-    put32(d + 8, uint32_t(ch.m_dwWidth));
-    put32(d + 12, uint32_t(ch.m_dwHeight));
-    put32(d + 16, uint32_t(ch.m_dwWidth));
-    put32(d + 20, uint32_t(ch.m_dwHeight));
-    put32(d + 28, uint32_t(bytes));
-
-    const int64_t start = s.Position();
-    static const uint8_t zeros[4] = {};
-    const bool ok = s.WriteBuffer(head, sizeof head) && s.WriteBuffer(buf, int64_t(packed)) && s.WriteBuffer(zeros, pad);
-    std::free(buf);
-    if (!ok) {
-        rollback(s, start);
-        return PF_ERR_WRITE;
-    }
-    return PF_OK;
-}
-
-int readImageChunk8(TStream& s, std::unique_ptr<TChannel>& out, int64_t& used)
-{
-    out.reset();
-    used = 0;
-    const int64_t start = s.Position();
-    const int64_t rest = s.Size() - start;
-    uint8_t head[8];
-    if (!s.ReadBuffer(head, 8)) return PF_ERR_READ;
-    if (checkChunkTag(head, kTagImage) != PF_OK) return PF_ERR_TAG;
-    const uint32_t len = get32(head + 4);
-    if (int64_t(len) > rest - 8) return PF_ERR_CHUNK_LONG;
-    used = 8 + int64_t(len);
-    if (len < kImageDescBytes) return PF_ERR_RECORD_SHORT;
-    uint8_t d[kImageDescBytes];
-    if (!s.ReadBuffer(d, kImageDescBytes)) return PF_ERR_READ;
-    const uint32_t kind = get16(d), fmt = get16(d + 2);
-    if (kind != kImageKindPlain && kind != kImageKindScrambled) return PF_ERR_IMAGE_KIND;
-    if (fmt != 2 && fmt != 4) return PF_ERR_UNSUPPORTED;
-    const uint32_t w = get32(d + 8), h = get32(d + 12), byteSize = get32(d + 28);
-    // A nib image needs both sides; the limits come before any allocation.
-    if (w < 1 || h < 1 || w >= uint32_t(CDibCore::kMaxSide) || h >= uint32_t(CDibCore::kMaxSide))
-        return PF_ERR_UNSUPPORTED;
-    const uint64_t pixels = uint64_t(w) * h;
-    // Our writer stores every pixel; anything else is damaged.
-    if (byteSize != pixels) return PF_ERR_READ;
-
-    const uint32_t packedLen = len - kImageDescBytes;
-    std::vector<uint8_t> packed;
-    try {
-        packed.resize(packedLen);
-    } catch (const std::bad_alloc&) {
-        return PF_ERR_MEMORY;
-    }
-    if (!s.ReadBuffer(packed.data(), packedLen)) return PF_ERR_READ;
-    // The packed block states its length: check it before allocating the image.
-    const unsigned long long stated = ZSTD_getFrameContentSize(packed.data(), packedLen);
-    if (stated != byteSize) return PF_ERR_READ;
-
-    auto ch = std::make_unique<TChannel>(int32_t(w), int32_t(h));
-    if (!ch->isEnable()) return PF_ERR_MEMORY;
-    if (!gdll::decompressToMemory(packed.data(), packedLen, ch->m_pBuffer, byteSize)) return PF_ERR_READ;
-    if (kind == kImageKindScrambled) scramble(ch->m_pBuffer, byteSize, d + 4);
-    out = std::move(ch);
-    return PF_OK;
-}
 
 int writePenShapeChunk(TStream& s, const CPenShapeObj& obj)
 {
@@ -237,7 +97,19 @@ int writePenShapeChunk(TStream& s, const CPenShapeObj& obj)
         return PF_ERR_WRITE;
     }
     if (image) {
-        const int rc = writeImageChunk8(s, *obj.Image(), kImageKindScrambled, kNibImageFormat, kNibScramble);
+        const TChannel& ch = *obj.Image();
+        if (!ch.isEnable()) {
+            rollback(s, start);
+            return PF_ERR_WRITE;
+        }
+        zbFile3::SImageDesc d;
+        d.kind = kImageKindScrambled;
+        d.format = kNibImageFormat;
+        std::memcpy(d.param, kNibScramble, 4);
+        d.srcW = d.width = ch.m_dwWidth;
+        d.srcH = d.height = ch.m_dwHeight;
+        const int rc = zbFile3::saveImageChunk(s, d, ch.m_pBuffer, size_t(ch.getImageDataBytes()),
+                                               zbFile3::eScramble::pixelKey);
         if (rc != PF_OK) {
             rollback(s, start);
             return rc;
@@ -267,7 +139,9 @@ int readPenShapeChunk(TStream& s, uint32_t length, std::unique_ptr<CPenShapeObj>
     std::unique_ptr<TChannel> ch;
     const uint32_t type = f[0];
     if (type == pstImage) {
-        const int rc = readImageChunk8(s, ch, imageBytes);
+        zbFile3::SImageDesc d;
+        const int rc = zbFile3::readImageChunk8(s, s.Size() - s.Position(), d, ch, imageBytes,
+                                                zbFile3::eScramble::pixelKey);
         if (rc != PF_OK) return rc;
     } else if (type != pstStd) {
         return PF_ERR_UNSUPPORTED;

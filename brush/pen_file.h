@@ -11,7 +11,6 @@
 #include <string>
 
 class TStream;
-class TChannel;
 class CPenShapeObj;
 class CPenShapeMngr;
 
@@ -39,32 +38,9 @@ enum : int {
 };
 
 constexpr uint32_t kPshpFixedBytes = 120;  // after the 8-byte chunk head
-constexpr uint32_t kImageDescBytes = 40;
 
 // The four scramble bytes the nib writer stores with every nib image.
 constexpr uint8_t kNibScramble[4] = {0x5A, 0xC3, 0x17, 0x8E};
-
-// --- chunk helpers ---------------------------------------------------------
-
-// 0 when the head's tag matches, else 16.
-int checkChunkTag(const uint8_t head[8], const char tag[4]);
-// 0, 16 for another tag, 17 for another length.
-int checkChunkHeader(const uint8_t head[8], const char tag[4], uint32_t length);
-// n bytes as 8-bit text (each byte one character); 0, 1 or 9.
-int readChunkAnsiString(TStream& s, uint32_t n, std::u16string& out);
-// n bytes as UTF-16LE text (an odd last byte is dropped); 0, 1 or 9.
-int readChunkWideString(TStream& s, uint32_t n, std::u16string& out);
-
-// --- image chunk ("LTNL") ---------------------------------------------------
-
-// Writes an 8-bit channel as an image chunk: kind 2 (scrambled with the four
-// bytes given, then packed) or 1 (packed), pixel format fmt. On failure the
-// stream goes back to the chunk start and is cut there. 0, 8 or 14.
-int writeImageChunk8(TStream& s, const TChannel& ch, uint16_t kind, uint16_t fmt, const uint8_t scramble[4]);
-// Reads the image chunk at the stream position into a new channel (pixel
-// formats 2 and 4 only, else 15); used receives the bytes the chunk took when
-// its head could be read. 0, 1, 9, 10, 11, 14, 15 or 16.
-int readImageChunk8(TStream& s, std::unique_ptr<TChannel>& out, int64_t& used);
 
 // --- nib chunk ("PSHP") -----------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "brush/tone_mngr.h"
 #include "platform/zb_config.h"
 #include "raster/file_stream.h"
+#include "recording/chunk_file.h"
 #include "recording/image_file.h"
 #include "recording/status_records.h"
 #include "resources/string_ids.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kErrMemory = 1;
 constexpr int kErrMissing = 4;
 constexpr int kErrCreate = 5;
 constexpr int kErrOpen = 6;
@@ -26,18 +26,13 @@ constexpr int kErrRead = 9;
 constexpr int kErrChunkLong = 10;
 constexpr int kErrChunkShort = 11;
 constexpr int kErrVersion = 12;
-constexpr int kErrImageKind = 14;
 constexpr int kErrRecord = 15;
-constexpr int kErrTag = 16;
-constexpr int kErrSize = 17;
 constexpr int kErrKind = 20;
 constexpr int kErrEmpty = 37;
 constexpr int kErrAppend = 48;
 
 constexpr int32_t kHeaderLen = 24;
 constexpr int32_t kRecordLen = 72;
-constexpr int32_t kImageDescLen = 40;
-constexpr size_t kPiece = 16384;
 // The scramble parameters every tone image is written with.
 constexpr uint8_t kScramble[4] = {7, 0x5A, 3, 4};
 
@@ -70,64 +65,6 @@ float getF(const uint8_t* p)
     float f;
     std::memcpy(&f, &v, 4);
     return f;
-}
-
-int checkChunkTag(const uint8_t* head, const char* tag)
-{
-    return std::memcmp(head, tag, 4) == 0 ? 0 : kErrTag;
-}
-
-int checkChunkHeader(const uint8_t* head, const char* tag, uint32_t len)
-{
-    if (checkChunkTag(head, tag)) return kErrTag;
-    return get32(head + 4) == len ? 0 : kErrSize;
-}
-
-// One piece: reverse every whole group, then invert the first byte and every
-// (stride + 1)-th byte after it.
-void scramblePiece(uint8_t* p, size_t n, const uint8_t* prm)
-{
-    size_t g = prm[0];
-    if (g >= 2 && g <= n)
-        for (size_t i = 0; i + g <= n; i += g) std::reverse(p + i, p + i + g);
-    if (prm[1])
-        for (size_t i = 0; i < n; i += size_t(prm[2]) + 1) p[i] ^= uint8_t(~prm[1]);
-}
-
-void unscramblePiece(uint8_t* p, size_t n, const uint8_t* prm)
-{
-    if (prm[1])
-        for (size_t i = 0; i < n; i += size_t(prm[2]) + 1) p[i] ^= uint8_t(~prm[1]);
-    size_t g = prm[0];
-    if (g >= 2 && g <= n)
-        for (size_t i = 0; i + g <= n; i += g) std::reverse(p + i, p + i + g);
-}
-
-void descToBytes(const toneFile::SImageDesc& d, uint8_t* b)
-{
-    std::memset(b, 0, kImageDescLen);
-    put16(b + 0, d.kind);
-    put16(b + 2, d.format);
-    std::memcpy(b + 4, d.param, 4);
-    put32(b + 8, uint32_t(d.srcW));
-    put32(b + 12, uint32_t(d.srcH));
-    put32(b + 16, uint32_t(d.width));
-    put32(b + 20, uint32_t(d.height));
-    put32(b + 24, d.stored);
-    put32(b + 28, d.unpacked);
-}
-
-void bytesToDesc(const uint8_t* b, toneFile::SImageDesc& d)
-{
-    d.kind = get16(b + 0);
-    d.format = get16(b + 2);
-    std::memcpy(d.param, b + 4, 4);
-    d.srcW = int32_t(get32(b + 8));
-    d.srcH = int32_t(get32(b + 12));
-    d.width = int32_t(get32(b + 16));
-    d.height = int32_t(get32(b + 20));
-    d.stored = get32(b + 24);
-    d.unpacked = get32(b + 28);
 }
 
 bool skip(TStream& s, int64_t n)
@@ -204,78 +141,6 @@ std::string utf16ToUtf8(const std::u16string& s)
     return out;
 }
 
-int writeImageChunk8(TStream& s, SImageDesc desc, const TChannel& ch)
-{
-    if (desc.kind != 1 && desc.kind != 2) return kErrImageKind;
-    if (desc.kind == 1) std::memset(desc.param, 0, 4);
-    const size_t n = size_t(ch.isEnable() ? ch.getImageDataBytes() : 0);
-    desc.unpacked = uint32_t(n);
-    void* buf = nullptr;
-    size_t bufSize = 0;
-    size_t packed = n ? gdll::compressToMemory(ch.m_pBuffer, n, buf, bufSize) : 0;
-    std::unique_ptr<void, decltype(&std::free)> hold(buf, &std::free);
-    if (n && !packed) return kErrMemory;
-    std::vector<uint8_t> data(static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + packed);
-    if (desc.kind == 2) {
-        size_t lastStart = 0;
-        for (size_t at = 0; at < data.size(); at += kPiece) {
-            scramblePiece(data.data() + at, std::min(kPiece, data.size() - at), desc.param);
-            lastStart = at;
-        }
-        // The tail repeats the first bytes of the last piece.
-        for (size_t i = 0; i < desc.param[3]; ++i)
-            data.push_back(lastStart + i < packed ? data[lastStart + i] : 0);
-    }
-    desc.stored = uint32_t(data.size());
-    size_t pad = (4 - data.size() % 4) % 4;
-    uint8_t head[8 + kImageDescLen];
-    std::memcpy(head, "LTNL", 4);
-    put32(head + 4, uint32_t(kImageDescLen + data.size() + pad));
-    descToBytes(desc, head + 8);
-    static const uint8_t zeros[4] = {0, 0, 0, 0};
-    if (!s.WriteBuffer(head, sizeof head) || !s.WriteBuffer(data.data(), int64_t(data.size())) ||
-        !s.WriteBuffer(zeros, int64_t(pad)))
-        return kErrWrite;
-    return 0;
-}
-
-int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, TChannel& ch, int64_t& used)
-{
-    used = 0;
-    uint8_t head[8 + kImageDescLen];
-    if (limit < int64_t(sizeof head) || !s.ReadBuffer(head, sizeof head)) return kErrRead;
-    if (checkChunkTag(head, "LTNL")) return kErrTag;
-    uint32_t len = get32(head + 4);
-    if (int64_t(len) > limit - 8) return kErrChunkLong;
-    if (len < uint32_t(kImageDescLen)) return kErrChunkShort;
-    bytesToDesc(head + 8, desc);
-    if (desc.kind != 1 && desc.kind != 2) return kErrImageKind;
-    if (desc.format != 4 && desc.format != 2) return kErrRecord;
-    if (desc.stored > len - kImageDescLen) return kErrChunkShort;
-    // Sizes are the file's word: bound them before anything is allocated.
-    if (desc.width <= 0 || desc.height <= 0 || desc.width >= CDibCore::kMaxSide ||
-        desc.height >= CDibCore::kMaxSide)
-        return kErrRecord;
-    const int64_t pixels = int64_t(desc.width) * desc.height;
-    if (desc.unpacked > uint64_t(pixels) * 4) return kErrRecord;
-    std::vector<uint8_t> stored(desc.stored);
-    if (!s.ReadBuffer(stored.data(), int64_t(stored.size()))) return kErrRead;
-    if (!skip(s, int64_t(len) - kImageDescLen - desc.stored)) return kErrRead;
-    size_t body = stored.size();
-    if (desc.kind == 2) {
-        body = body >= desc.param[3] ? body - desc.param[3] : 0;
-        for (size_t at = 0; at < body; at += kPiece)
-            unscramblePiece(stored.data() + at, std::min(kPiece, body - at), desc.param);
-    }
-    std::vector<uint8_t> pix(desc.unpacked);
-    if (desc.unpacked && !gdll::decompressToMemory(stored.data(), body, pix.data(), pix.size())) return kErrRead;
-    if (!ch.Resize(desc.width, desc.height)) return kErrMemory;
-    ch.PixelFill(0);
-    std::memcpy(ch.m_pBuffer, pix.data(), std::min<size_t>(pix.size(), size_t(pixels)));
-    used = 8 + int64_t(len);
-    return 0;
-}
-
 }  // namespace toneFile
 
 namespace {
@@ -324,13 +189,15 @@ int writePattern(TStream& s, const CPatObj& pat)
     if (!s.WriteBuffer(b.data(), int64_t(b.size()))) return kErrWrite;
 
     const TChannel& ch = p8->channel();
-    toneFile::SImageDesc d;
+    zbFile3::SImageDesc d;
     d.kind = 2;
     d.format = isTone ? 2 : 4;
     std::memcpy(d.param, kScramble, 4);
     d.srcW = d.width = ch.m_dwWidth;
     d.srcH = d.height = ch.m_dwHeight;
-    return toneFile::writeImageChunk8(s, d, ch);
+    return zbFile3::writeImageChunk(s, d, ch.isEnable() ? ch.m_pBuffer : nullptr,
+                                    size_t(ch.isEnable() ? ch.getImageDataBytes() : 0),
+                                    zbFile3::eScramble::packedPieces);
 }
 
 // Reads one LPAT record (after its chunk head) and its image chunk into a new
@@ -363,10 +230,11 @@ int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t
     const int32_t zoom = int32_t(get32(r + 12));
     const TPoint ofs{int32_t(get32(r + 16)), int32_t(get32(r + 20))};
 
-    TChannel ch;
-    toneFile::SImageDesc d;
-    int err = toneFile::readImageChunk8(s, left, d, ch, consumed);
+    std::unique_ptr<TChannel> img;
+    zbFile3::SImageDesc d;
+    int err = zbFile3::readImageChunk8(s, left, d, img, consumed, zbFile3::eScramble::packedPieces);
     if (err) return err;
+    const TChannel& ch = *img;
 
     if (kind == 0) {
         out = mngr.createPattern(ch, zoom, &ofs);
@@ -443,7 +311,7 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
     const int64_t fileSize = s->Size();
     uint8_t head[8 + kHeaderLen];
     if (!s->ReadBuffer(head, sizeof head)) return kErrRead;
-    if (int err = checkChunkHeader(head, "PTST", kHeaderLen)) return err;
+    if (int err = zbFile::checkChunkHeader(head, "PTST", kHeaderLen)) return err;
     if (get16(head + 8) != 0) return kErrRecord;
     if (get16(head + 10) > 1) return kErrVersion;
     const int32_t count = get16(head + 12);
@@ -461,7 +329,7 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
         if (int64_t(len) > left - 8) return kErrChunkLong;
         const int64_t chunkStart = s->Position();
         int64_t image = 0;
-        if (checkChunkTag(ch, "LPAT") == 0) {
+        if (zbFile::checkChunkTag(ch, "LPAT") == 0) {
             std::unique_ptr<CPatObj> pat;
             int err = readPattern(*s, mngr, len, left - 8 - len, image, pat);
             if (err) return err;

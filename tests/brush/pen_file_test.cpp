@@ -12,6 +12,7 @@
 #include "platform/scoped_install.h"
 #include "raster/channel.h"
 #include "raster/memory_stream.h"
+#include "recording/chunk_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -194,7 +195,7 @@ TEST_F(PenFile, NibChunksInAnotherStream)
         SCOPED_TRACE(stop);
         uint8_t head[8];
         ASSERT_TRUE(s.ReadBuffer(head, 8));
-        ASSERT_EQ(penFile::checkChunkTag(head, "PSHP"), 0);
+        ASSERT_EQ(zbFile::checkChunkTag(head, "PSHP"), 0);
         std::unique_ptr<CPenShapeObj> o;
         int64_t imageBytes = -1;
         ASSERT_EQ(penFile::readPenShapeChunk(s, uint32_t(head[4] | head[5] << 8), o, imageBytes), 0);

@@ -1,0 +1,86 @@
+// Chunk framing shared by the binary preset files: a four-character tag, a
+// 32-bit little-endian length of the rest, the data, zero padding to four.
+//
+// Every function answers an error code, 0 for success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TStream;
+class TChannel;
+class TMTC;
+
+namespace zbFile {
+
+enum : int {
+    CF_OK = 0,
+    CF_ERR_MEMORY = 1,
+    CF_ERR_WRITE = 8,
+    CF_ERR_READ = 9,
+    CF_ERR_CHUNK_LONG = 10,   // a chunk longer than the bytes left for it
+    CF_ERR_CHUNK_SHORT = 11,  // a chunk too short for what it says it holds
+    CF_ERR_IMAGE_KIND = 14,   // an image chunk kind other than 1 or 2
+    CF_ERR_UNSUPPORTED = 15,  // an unsupported pixel format or image size
+    CF_ERR_TAG = 16,
+    CF_ERR_HEADER_LEN = 17,
+};
+
+// 0 when the head's tag matches, else 16.
+int checkChunkTag(const uint8_t head[8], const char tag[4]);
+// 0, 16 for another tag, 17 for another length.
+int checkChunkHeader(const uint8_t head[8], const char tag[4], uint32_t length);
+// n bytes as 8-bit text in the Japanese code page (bytes it cannot take are
+// kept one character each); 0, 1 or 9.
+int readChunkAnsiString(TStream& s, uint32_t n, std::u16string& out);
+// n bytes as UTF-16LE text (an odd last byte is dropped); 0, 1 or 9.
+int readChunkWideString(TStream& s, uint32_t n, std::u16string& out);
+
+}  // namespace zbFile
+
+// The image chunk ("LTNL"): its 8-byte head, a 40-byte descriptor, the packed
+// pixels and zero padding to four bytes.
+namespace zbFile3 {
+
+constexpr uint32_t kImageDescBytes = 40;
+
+// The descriptor as held in memory; on disk every field is little-endian at
+// the offsets noted.
+struct SImageDesc {
+    uint16_t kind = 2;                // 0: 1 plain, 2 scrambled
+    uint16_t format = 4;              // 2: 2 or 4 for an 8-bit channel
+    uint8_t param[4] = {0, 0, 0, 0};  // 4: the scramble's parameters (kind 2)
+    int32_t srcW = 0, srcH = 0;       // 8
+    int32_t width = 0, height = 0;    // 16
+    uint32_t stored = 0;              // 24: stored data bytes (packed-piece style only)
+    uint32_t unpacked = 0;            // 28: the image's byte size
+};
+
+// How kind 2 scrambles. The nib files XOR the pixels with the four parameter
+// bytes before packing and leave the stored-size word 0; the tone files
+// scramble the packed data in 16 KB pieces and append a tail of param[3]
+// bytes. Both layouts are in files already, so both stay.
+enum class eScramble { pixelKey, packedPieces };
+
+// Writes one image chunk of the pixel bytes at the stream position (the
+// descriptor's stored and unpacked words are filled in). 0, 1 when the pixels
+// cannot be packed, 8 short write, 14 for a kind other than 1 or 2.
+int writeImageChunk(TStream& s, SImageDesc desc, const uint8_t* pixels, size_t bytes, eScramble style);
+// The same; on failure the stream goes back to the chunk start and is cut there.
+int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, size_t bytes, eScramble style);
+
+// Reads the image chunk at the stream position into a new 8-bit channel of
+// the descriptor's width and height; limit is the number of bytes the chunk
+// may take. used receives the chunk's bytes once its length has been checked
+// against limit (also on a later failure); on success the stream stands after
+// the chunk. 0, 1, 9, 10, 11, 14, 15 for another pixel format or a bad size,
+// or 16 for another tag.
+int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used,
+                    eScramble style);
+// The same into a new 32-bit image (any pixel format; 4 bytes a pixel).
+int readImageChunk32(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TMTC>& out, int64_t& used,
+                     eScramble style);
+
+}  // namespace zbFile3
