@@ -1,5 +1,9 @@
 #include "raster/blend_ops.h"
 
+#include <iterator>
+
+#include "raster/row_put.h"
+
 #include "raster/color_h.h"
 #include <algorithm>
 #include <array>
@@ -288,3 +292,28 @@ void mixLighten(psBGRA p, uint32_t s, uint32_t op)
 }
 
 }  // namespace blendOps
+
+namespace rowPut::detail {
+using namespace blendOps;
+extern const SRowPutForms blendForms[] = {
+    formsT<putSubNeg>(),     formsT<putScreen>(),       formsT<putOverlay>(),      formsT<putHardLight>(),
+    formsT<putSoftLight>(),  formsT<putDifference>(),   formsT<putExclusion>(),    formsT<putDarken>(),
+    formsT<putLighten>(),    formsT<putBurn>(),         formsT<putDodge>(),        formsT<putHue>(),
+    formsT<putSaturation>(), formsT<putColor>(),        formsT<putLuminosity>(),   formsT<putLinearLight>(),
+    formsT<putVividLight>(), formsT<putPinLight>(),
+
+    formsT<putWithSrcAlpha<putSubNeg>>(),      formsT<putWithSrcAlpha<putScreen>>(),
+    formsT<putWithSrcAlpha<putOverlay>>(),     formsT<putWithSrcAlpha<putHardLight>>(),
+    formsT<putWithSrcAlpha<putSoftLight>>(),   formsT<putWithSrcAlpha<putDifference>>(),
+    formsT<putWithSrcAlpha<putExclusion>>(),   formsT<putWithSrcAlpha<putDarken>>(),
+    formsT<putWithSrcAlpha<putLighten>>(),     formsT<putWithSrcAlpha<putBurn>>(),
+    formsT<putWithSrcAlpha<putDodge>>(),       formsT<putWithSrcAlpha<putHue>>(),
+    formsT<putWithSrcAlpha<putSaturation>>(),  formsT<putWithSrcAlpha<putColor>>(),
+    formsT<putWithSrcAlpha<putLuminosity>>(),  formsT<putWithSrcAlpha<putLinearLight>>(),
+    formsT<putWithSrcAlpha<putVividLight>>(),  formsT<putWithSrcAlpha<putPinLight>>(),
+
+    formsT<mixNormal>(),     formsT<mixMultiply>(),     formsT<mixScreen>(),       formsT<mixAddSub>(),
+    formsT<mixDifference>(), formsT<mixDarken>(),       formsT<mixLighten>(),
+};
+extern const int blendFormsCount = int(std::size(blendForms));
+}  // namespace rowPut::detail

@@ -6,6 +6,7 @@
 #include "platform/debug_out.h"
 #include "raster/color_h.h"
 #include "raster/ex_utils.h"
+#include "raster/row_put.h"
 
 namespace {
 
@@ -261,15 +262,14 @@ bool TMTC::fillBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t col, uin
 bool TMTC::fillBox(sBox& box, uint32_t col, uint32_t a, fptrPixelPut4core fnPut)
 {
     if (!fnPut) return false;
-    return eachPixel(box, [=](psBGRA p) { fnPut(p, col, a); });
+    const SRowPutForms f = rowPut::formsOf(fnPut);
+    return eachBox(box, [&](psBGRA row, int32_t w) { rowPut::fillRow(f, row, col, w, a); });
 }
 
 void TMTC::fillBoxNC(const sBox& box, uint32_t col, uint32_t a, fptrPixelPut4core fnPut)
 {
-    for (int32_t y = box.y; y < box.y + box.h; ++y) {
-        psBGRA row = seekBGRA(box.x, y);
-        for (int32_t i = 0; i < box.w; ++i) fnPut(row + i, col, a);
-    }
+    const SRowPutForms f = rowPut::formsOf(fnPut);
+    for (int32_t y = box.y; y < box.y + box.h; ++y) rowPut::fillRow(f, seekBGRA(box.x, y), col, box.w, a);
 }
 
 bool TMTC::zb11_BltFill(sBox& box, uint32_t color, uint32_t alpha)
@@ -496,9 +496,9 @@ bool TMTC::bltPartEx2(TMTC* target, TPoint dpos, sBox box, uint32_t alpha, fptrP
 {
     if (!fnPut) return false;
     alpha &= 255;
-    return blitRows(target, this, dpos, box, [=](psBGRA d, const sBGRA* s, int32_t w) {
-        if (alpha == 0) return;
-        for (int32_t i = 0; i < w; ++i) fnPut(d + i, s[i].all, alpha);
+    const SRowPutForms f = rowPut::formsOf(fnPut);
+    return blitRows(target, this, dpos, box, [&](psBGRA d, const sBGRA* s, int32_t w) {
+        if (alpha != 0) rowPut::putRow(f, d, s, w, alpha);
     });
 }
 
@@ -512,11 +512,9 @@ void TMTC::bltPartEx2NC(TMTC* target, TPoint dpos, const sBox& box, uint32_t alp
 {
     alpha &= 255;
     if (alpha == 0) return;
-    for (int32_t r = 0; r < box.h; ++r) {
-        psBGRA d = target->seekBGRA(dpos.x, dpos.y + r);
-        const sBGRA* s = seekBGRA(box.x, box.y + r);
-        for (int32_t i = 0; i < box.w; ++i) fnPut(d + i, s[i].all, alpha);
-    }
+    const SRowPutForms f = rowPut::formsOf(fnPut);
+    for (int32_t r = 0; r < box.h; ++r)
+        rowPut::putRow(f, target->seekBGRA(dpos.x, dpos.y + r), seekBGRA(box.x, box.y + r), box.w, alpha);
 }
 
 bool TMTC::BltMulPart(TMTC* target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,
@@ -600,11 +598,12 @@ bool TMTC::mixWith(const TMTC* srcTC, TPoint dpos, sBox box, uint32_t dA, uint32
     sA &= 255;
     if (sA == 0 || !fnPut) return false;
     const uint8_t* scale = stdPaint::tblMul255.data() + ((dA & 255) << 8);
-    return blitRows(this, srcTC, dpos, box, [=](psBGRA d, const sBGRA* s, int32_t w) {
-        for (int32_t i = 0; i < w; ++i) {
-            d[i].A = scale[d[i].A];
-            fnPut(d + i, s[i].all, sA);
-        }
+    const SRowPutForms f = rowPut::formsOf(fnPut);
+    // Each pixel's put reads and writes that pixel only, so scaling the row's
+    // alphas first gives the bytes of scaling and putting pixel by pixel.
+    return blitRows(this, srcTC, dpos, box, [&](psBGRA d, const sBGRA* s, int32_t w) {
+        for (int32_t i = 0; i < w; ++i) d[i].A = scale[d[i].A];
+        rowPut::putRow(f, d, s, w, sA);
     });
 }
 
@@ -613,9 +612,10 @@ bool TMTC::mixFill(sBox& box, uint32_t col, uint32_t dA, uint32_t sA, fptrPixelP
     sA &= 255;
     if (sA == 0 || !fnPut) return false;
     const uint8_t* scale = stdPaint::tblMul255.data() + ((dA & 255) << 8);
-    return eachPixel(box, [=](psBGRA p) {
-        p->A = scale[p->A];
-        fnPut(p, col, sA);
+    const SRowPutForms f = rowPut::formsOf(fnPut);
+    return eachBox(box, [&](psBGRA d, int32_t w) {
+        for (int32_t i = 0; i < w; ++i) d[i].A = scale[d[i].A];
+        rowPut::fillRow(f, d, col, w, sA);
     });
 }
 

@@ -1,5 +1,9 @@
 #include "raster/paper_pixel.h"
 
+#include <iterator>
+
+#include "raster/row_put.h"
+
 #include "raster/color_h.h"
 
 namespace Paper {
@@ -81,3 +85,12 @@ void pixelPutCurve(psBGRA p, uint32_t, uint32_t w)
 }
 
 }  // namespace Paper
+
+namespace rowPut::detail {
+extern const SRowPutForms paperForms[] = {
+    formsT<Paper::pixelPutColor>(),    formsT<Paper::pixelPutMultiply>(), formsT<Paper::pixelPutAdd>(),
+    formsT<Paper::pixelPutSubtract>(), formsT<Paper::pixelPutOver>(),     formsT<Paper::pixelPutBlend>(),
+    formsT<Paper::alphaErase>(),
+};
+extern const int paperFormsCount = int(std::size(paperForms));
+}  // namespace rowPut::detail

@@ -1,5 +1,9 @@
 #include "raster/std_paint.h"
 
+#include <iterator>
+
+#include "raster/row_put.h"
+
 #include "raster/ex_utils.h"
 
 namespace stdPaint {
@@ -99,3 +103,11 @@ void putDither(psBGRA p, uint32_t c, uint32_t w)
 }
 
 }  // namespace stdPaint
+
+namespace rowPut::detail {
+extern const SRowPutForms stdPaintForms[] = {
+    formsT<stdPaint::putAlphaRGB>(), formsT<stdPaint::putCopy>(),     formsT<stdPaint::putMultiply>(),
+    formsT<stdPaint::putAdd>(),      formsT<stdPaint::putSubtract>(),
+};
+extern const int stdPaintFormsCount = int(std::size(stdPaintForms));
+}  // namespace rowPut::detail

@@ -1,0 +1,84 @@
+// Row forms of the colour puts: the compositing loops call one routine per row
+// instead of one put per pixel through a pointer.
+//
+// rowPut::formsOf(put) answers the forms registered for a put (the put's body
+// inlined into the loop, and SSE2/AVX2 kernels for the normal, multiply, add
+// and subtract puts), or the plain loop calling put per pixel for a put that
+// has none. Every form writes exactly the bytes of calling put on each pixel
+// in order; tests/raster/row_put_test.cpp holds them to that for every
+// registered put, weight and SIMD level.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/std_paint.h"
+
+// d[i] = put(d[i], s[i], a) for i in 0..n-1.
+typedef void (*fptrRowPut)(psBGRA d, const sBGRA* s, int32_t n, uint32_t a);
+// d[i] = put(d[i], col, a) for i in 0..n-1.
+typedef void (*fptrRowFill)(psBGRA d, uint32_t col, int32_t n, uint32_t a);
+
+struct SRowPutForms {
+    fptrPixelPut4core put;
+    fptrRowPut row;
+    fptrRowFill fill;
+};
+
+namespace rowPut {
+
+template <fptrPixelPut4core fn>
+void rowT(psBGRA d, const sBGRA* s, int32_t n, uint32_t a)
+{
+    for (int32_t i = 0; i < n; ++i) fn(d + i, s[i].all, a);
+}
+
+template <fptrPixelPut4core fn>
+void fillT(psBGRA d, uint32_t col, int32_t n, uint32_t a)
+{
+    for (int32_t i = 0; i < n; ++i) fn(d + i, col, a);
+}
+
+// Instantiate where fn's body is visible, so that the loop inlines it.
+template <fptrPixelPut4core fn>
+constexpr SRowPutForms formsT()
+{
+    return SRowPutForms{fn, rowT<fn>, fillT<fn>};
+}
+
+// The forms of put at the current SIMD level. row and fill are null for a put
+// without registered forms: putRow and fillRow then call put per pixel.
+SRowPutForms formsOf(fptrPixelPut4core put);
+
+inline void putRow(const SRowPutForms& f, psBGRA d, const sBGRA* s, int32_t n, uint32_t a)
+{
+    if (f.row) {
+        f.row(d, s, n, a);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) f.put(d + i, s[i].all, a);
+}
+
+inline void fillRow(const SRowPutForms& f, psBGRA d, uint32_t col, int32_t n, uint32_t a)
+{
+    if (f.fill) {
+        f.fill(d, col, n, a);
+        return;
+    }
+    for (int32_t i = 0; i < n; ++i) f.put(d + i, col, a);
+}
+
+// The forms without SIMD kernels: the reference the tests compare with.
+SRowPutForms plainFormsOf(fptrPixelPut4core put);
+
+// SIMD level: 0 plain, 1 SSE2, 2 AVX2. Starts at the best the processor has;
+// setSimdLevel lowers it (tests, comparisons) and never raises it above that.
+enum { kSimdPlain = 0, kSimdSSE2 = 1, kSimdAVX2 = 2 };
+int simdLevel();
+int maxSimdLevel();
+void setSimdLevel(int level);
+
+// Every put that has registered forms (for the tests).
+int registeredCount();
+fptrPixelPut4core registeredPut(int i);
+
+}  // namespace rowPut

@@ -1,0 +1,17 @@
+// SIMD row kernels of the normal, multiply, add and subtract puts, plain and
+// weighted by the source alpha (the Paper forms). Used through rowPut::formsOf;
+// each gives exactly the bytes of its put (the tests compare every weight).
+#pragma once
+
+#include "raster/row_put.h"
+
+namespace rowPutSimd {
+
+// The SIMD forms of put at level (kSimdSSE2 or kSimdAVX2), or forms with null
+// members when put has no kernel.
+SRowPutForms simdFormsOf(fptrPixelPut4core put, int level);
+
+// Whether the processor runs AVX2 code.
+bool cpuHasAVX2();
+
+}  // namespace rowPutSimd

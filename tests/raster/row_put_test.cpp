@@ -1,0 +1,181 @@
+// Every row form gives exactly the bytes of its put called pixel by pixel, at
+// every SIMD level the processor has, for every weight and row length.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "document/layer_mode.h"
+#include "raster/mtc.h"
+#include "raster/row_put.h"
+
+namespace {
+
+struct Rng {
+    uint32_t v;
+    uint32_t next()
+    {
+        v = v * 1664525u + 1013904223u;
+        return v ^ (v >> 15);
+    }
+};
+
+// Pixels whose alphas are 0, 255 or between, colours anywhere.
+std::vector<sBGRA> randomPixels(Rng& rng, int n)
+{
+    std::vector<sBGRA> px(n);
+    for (auto& p : px) {
+        p.all = rng.next();
+        const uint32_t k = rng.next() % 4;
+        if (k == 0) p.A = 0;
+        if (k == 1) p.A = 255;
+    }
+    return px;
+}
+
+class SimdLevel {
+public:
+    explicit SimdLevel(int level) : saved_(rowPut::simdLevel()) { rowPut::setSimdLevel(level); }
+    ~SimdLevel() { rowPut::setSimdLevel(saved_); }
+
+private:
+    int saved_;
+};
+
+TEST(RowPut, EveryFormEqualsItsPutPixelByPixel)
+{
+    ASSERT_GT(rowPut::registeredCount(), 40);
+    // Weights 0..255 and some above (puts take them modulo 256); lengths
+    // around the SIMD steps so that the tails run too.
+    std::vector<uint32_t> weights;
+    for (uint32_t a = 0; a < 256; ++a) weights.push_back(a);
+    weights.insert(weights.end(), {256u, 300u, 511u, 0xFFFFFFFFu});
+    const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 33};
+
+    for (int level = rowPut::kSimdPlain; level <= rowPut::maxSimdLevel(); ++level) {
+        SimdLevel scope(level);
+        for (int k = 0; k < rowPut::registeredCount(); ++k) {
+            const fptrPixelPut4core put = rowPut::registeredPut(k);
+            const SRowPutForms f = rowPut::formsOf(put);
+            ASSERT_TRUE(f.row && f.fill) << "put " << k;
+            Rng rng{uint32_t(k * 7919 + level)};
+            for (uint32_t a : weights) {
+                const int n = lengths[rng.next() % std::size(lengths)];
+                const auto src = randomPixels(rng, n);
+                const auto dst = randomPixels(rng, n);
+                auto want = dst, got = dst;
+                for (int i = 0; i < n; ++i) put(&want[i], src[i].all, a);
+                f.row(got.data(), src.data(), n, a);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(got[i].all, want[i].all)
+                        << "row: level " << level << " put " << k << " weight " << a << " pixel " << i;
+
+                const uint32_t col = src.empty() ? rng.next() : src[0].all;
+                want = dst;
+                got = dst;
+                for (int i = 0; i < n; ++i) put(&want[i], col, a);
+                f.fill(got.data(), col, n, a);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(got[i].all, want[i].all)
+                        << "fill: level " << level << " put " << k << " weight " << a << " pixel " << i;
+            }
+        }
+    }
+}
+
+// Every destination byte against every source byte, for the puts that have
+// SIMD kernels (a form other than the plain one).
+TEST(RowPut, SimdKernelsMatchOverEveryBytePair)
+{
+    for (int level = rowPut::kSimdSSE2; level <= rowPut::maxSimdLevel(); ++level) {
+        SimdLevel scope(level);
+        for (int k = 0; k < rowPut::registeredCount(); ++k) {
+            const fptrPixelPut4core put = rowPut::registeredPut(k);
+            const SRowPutForms f = rowPut::formsOf(put);
+            if (f.row == rowPut::plainFormsOf(put).row) continue;
+            for (uint32_t a : {1u, 128u, 254u}) {
+                std::vector<sBGRA> src(256), want(256), got(256);
+                for (int j = 0; j < 256; ++j) {
+                    for (int i = 0; i < 256; ++i) {
+                        src[i].all = uint32_t(j) | uint32_t(j ^ 0xA5) << 8 | uint32_t(255 - j) << 16 |
+                                     uint32_t((i * 37 + j) & 255) << 24;
+                        want[i].all = uint32_t(i) | uint32_t(255 - i) << 8 | uint32_t((i * 7) & 255) << 16 |
+                                      uint32_t(i ^ j) << 24;
+                    }
+                    got = want;
+                    for (int i = 0; i < 256; ++i) put(&want[i], src[i].all, a);
+                    f.row(got.data(), src.data(), 256, a);
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_EQ(got[i].all, want[i].all)
+                            << "level " << level << " put " << k << " weight " << a << " src " << j << " dst " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(RowPut, SimdLevelsCannotExceedTheProcessor)
+{
+    SimdLevel scope(99);
+    EXPECT_EQ(rowPut::simdLevel(), rowPut::maxSimdLevel());
+    rowPut::setSimdLevel(-3);
+    EXPECT_EQ(rowPut::simdLevel(), rowPut::kSimdPlain);
+}
+
+TEST(RowPut, UnregisteredPutRunsPixelByPixel)
+{
+    static int calls;
+    calls = 0;
+    const fptrPixelPut4core counting = [](psBGRA p, uint32_t c, uint32_t) {
+        ++calls;
+        p->all = c;
+    };
+    const SRowPutForms f = rowPut::formsOf(counting);
+    EXPECT_EQ(f.row, nullptr);
+    std::vector<sBGRA> d(5), s(5);
+    for (int i = 0; i < 5; ++i) s[i].all = 0x01020304u * uint32_t(i + 1);
+    rowPut::putRow(f, d.data(), s.data(), 5, 9);
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(d[4].all, s[4].all);
+}
+
+// The layer blit of every blend mode, through the image's own loops, equals
+// the put applied per pixel, off the block grid and at every SIMD level.
+TEST(RowPut, LayerBlitsOfEveryModeMatchThePerPixelPut)
+{
+    Rng rng{42};
+    constexpr int W = 45, H = 7;
+    TMTC src(W, H), base(W, H);
+    for (int y = 0; y < H; ++y) {
+        const auto s = randomPixels(rng, W), d = randomPixels(rng, W);
+        for (int x = 0; x < W; ++x) {
+            src.seekBGRA(x, y)->all = s[x].all;
+            base.seekBGRA(x, y)->all = d[x].all;
+        }
+    }
+    const sBox box{{{3, 1, 37, 5}}};
+    const TPoint at{5, 2};
+    for (int mode = 0; mode < LM_MAX_NUM; ++mode) {
+        const SLayerParam* p = getLayerModeInfo(mode);
+        ASSERT_NE(p, nullptr);
+        for (uint32_t op : {1u, 128u, 200u, 255u}) {
+            TMTC want(W, H);
+            want.copyArea(&base, TPoint{0, 0}, sBox{{{0, 0, W, H}}});
+            for (int y = 0; y < box.h; ++y)
+                for (int x = 0; x < box.w; ++x)
+                    p->fnPutA(want.seekBGRA(at.x + x, at.y + y), src.seekBGRA(box.x + x, box.y + y)->all, op);
+            for (int level = rowPut::kSimdPlain; level <= rowPut::maxSimdLevel(); ++level) {
+                SimdLevel scope(level);
+                TMTC got(W, H);
+                got.copyArea(&base, TPoint{0, 0}, sBox{{{0, 0, W, H}}});
+                ASSERT_TRUE(src.bltPartEx2(&got, at, box, op, p->fnPutA));
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x)
+                        ASSERT_EQ(got.seekBGRA(x, y)->all, want.seekBGRA(x, y)->all)
+                            << "mode " << mode << " opacity " << op << " level " << level << " at " << x << ","
+                            << y;
+            }
+        }
+    }
+}
+
+}  // namespace
