@@ -10,6 +10,11 @@
 
 #include "document/layer_mode.h"
 #include "raster/block_vmtc.h"
+#include "raster/row_put.h"
+
+#ifdef LORVANE_BENCH_PIXMAN
+#include <pixman.h>
+#endif
 
 namespace {
 
@@ -62,7 +67,74 @@ void BM_Memcpy(benchmark::State& state)
     setRate(state);
 }
 
+// The same compositing with the SIMD kernels switched off: the plain row loops.
+void BM_LayerBltPlain(benchmark::State& state)
+{
+    const int saved = rowPut::simdLevel();
+    rowPut::setSimdLevel(rowPut::kSimdPlain);
+    BM_LayerBlt(state);
+    rowPut::setSimdLevel(saved);
+}
+
+#ifdef LORVANE_BENCH_PIXMAN
+// The peer: pixman compositing premultiplied 4096 x 4096 images with the
+// operator of the same blend mode, through a solid mask of the same opacity.
+struct PixmanPeer {
+    int mode;
+    pixman_op_t op;
+};
+constexpr PixmanPeer kPeers[] = {
+    {LM_STD, PIXMAN_OP_OVER},           {LM_ADD, PIXMAN_OP_ADD},
+    {LM_MUL, PIXMAN_OP_MULTIPLY},       {LM_SCR, PIXMAN_OP_SCREEN},
+    {LM_OVLY, PIXMAN_OP_OVERLAY},       {LM_HARDLIGHT, PIXMAN_OP_HARD_LIGHT},
+    {LM_SOFTLIGHT, PIXMAN_OP_SOFT_LIGHT}, {LM_DIF, PIXMAN_OP_DIFFERENCE},
+    {LM_EXCLUSION, PIXMAN_OP_EXCLUSION}, {LM_DARK, PIXMAN_OP_DARKEN},
+    {LM_LIGHT, PIXMAN_OP_LIGHTEN},      {LM_BURN, PIXMAN_OP_COLOR_BURN},
+    {LM_DODGE, PIXMAN_OP_COLOR_DODGE},  {LM_HUE, PIXMAN_OP_HSL_HUE},
+    {LM_SATURATION, PIXMAN_OP_HSL_SATURATION}, {LM_COLOR, PIXMAN_OP_HSL_COLOR},
+    {LM_LUMINOSITY, PIXMAN_OP_HSL_LUMINOSITY},
+};
+
+std::vector<uint32_t> premultipliedPixels(uint32_t seed)
+{
+    std::vector<uint32_t> px(size_t(kSide) * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const uint32_t v = ((uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 40503u) ^ seed) * 2246822519u | 0x20000000u;
+            const uint32_t a = v >> 24;
+            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            px[size_t(y) * kSide + x] = a << 24 | pm((v >> 16) & 255) << 16 | pm((v >> 8) & 255) << 8 | pm(v & 255);
+        }
+    return px;
+}
+
+void BM_PixmanPeer(benchmark::State& state)
+{
+    const PixmanPeer& peer = kPeers[state.range(0)];
+    static std::vector<uint32_t> srcPx = premultipliedPixels(1), dstPx = premultipliedPixels(2);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, srcPx.data(), kSide * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, dstPx.data(), kSide * 4);
+    const pixman_color_t opacity{0, 0, 0, uint16_t(200 * 257)};
+    pixman_image_t* mask = pixman_image_create_solid_fill(&opacity);
+    std::string name;
+    getLayerModeName(peer.mode, name);
+    state.SetLabel("pixman, the peer of " + name);
+    for (auto _ : state) {
+        pixman_image_composite32(peer.op, src, mask, dst, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(mask);
+    pixman_image_unref(dst);
+    pixman_image_unref(src);
+    setRate(state);
+}
+#endif
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBlt)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltPlain)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
+#ifdef LORVANE_BENCH_PIXMAN
+BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);
+#endif

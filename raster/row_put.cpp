@@ -48,12 +48,21 @@ SRowPutForms plainFormsOf(fptrPixelPut4core put)
 
 SRowPutForms formsOf(fptrPixelPut4core put)
 {
+    // Tiled compositing asks once per block piece, mostly for the same put.
+    thread_local struct {
+        fptrPixelPut4core put = nullptr;
+        int level = -1;
+        SRowPutForms forms{};
+    } last;
     const int level = g_level.load(std::memory_order_relaxed);
-    if (level > kSimdPlain) {
-        const SRowPutForms f = rowPutSimd::simdFormsOf(put, level);
-        if (f.row) return f;
-    }
-    return plainFormsOf(put);
+    if (put == last.put && level == last.level) return last.forms;
+    SRowPutForms f{};
+    if (level > kSimdPlain) f = rowPutSimd::simdFormsOf(put, level);
+    if (!f.row) f = plainFormsOf(put);
+    last.put = put;
+    last.level = level;
+    last.forms = f;
+    return f;
 }
 
 int simdLevel() { return g_level.load(); }
