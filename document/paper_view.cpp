@@ -254,7 +254,14 @@ uint8_t TPaper::updtGrpLyrTbl(int32_t idx)
     const CLayerData* ld = getLayerData(idx);
     if (!ld) return 0;
     const int32_t level = std::clamp(ld->groupLevel, 0, kGroupTableSize - 1);
-    tblLyrGrpAttr[size_t(level)] = SLyrGrpAttr{idx, level, ld->trans};
+    // A hidden layer enters the table with opacity 0, not its own: the layers
+    // after it at deeper levels are its group's members, and hiding a group
+    // head hides them wherever the table is read (both composition paths, the
+    // view while painting, the caches and previews made from the composed
+    // image, the merge of the visible layers). Storing the head's opacity
+    // whatever its visibility would draw the members of a hidden group at
+    // that opacity, which no user hiding a group expects.
+    tblLyrGrpAttr[size_t(level)] = SLyrGrpAttr{idx, level, ld->visible ? ld->trans : uint8_t(0)};
     if (!ld->visible) return 0;
     uint32_t e = ld->trans;
     for (int32_t l = level - 1; l >= 0; --l) e = stdPaint::mul255(e, tblLyrGrpAttr[size_t(l)].trans);
