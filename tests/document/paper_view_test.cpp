@@ -128,6 +128,15 @@ uint32_t referencePixel(const std::vector<LayerRecipe>& ls, int x, int y, uint32
             }
             getLayerModeInfo(l.mode)->fnPutA(&out, src.all, e);
         }
+        // A hidden clipped layer, the last of its clipping group at its
+        // level, hides the group it heads.
+        bool seen[256] = {};
+        for (int m = i + members; m > i; --m) {
+            const LayerRecipe& ml = ls[size_t(m)];
+            if (seen[ml.level]) continue;
+            seen[ml.level] = true;
+            if (!ml.visible) levelTrans[ml.level] = 0;
+        }
         i += members + 1;
     }
     return out.all;
@@ -164,6 +173,14 @@ TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
         {LM_STD, 255, true, 1, false, 11},     //   ... hides its members
         {LM_STD, 220, false, 0, false, 13},    // hidden group head ...
         {LM_MUL, 255, true, 1, false, 14},     //   ... hides its members
+        {LM_STD, 160, true, 0, false, 15},     // clipping base
+        {LM_STD, 255, false, 0, true, 16},     //   hidden clipped layer
+        {LM_SCR, 200, true, 0, true, 17},      //   visible clipped layer heading a group ...
+        {LM_STD, 255, true, 1, false, 18},     //     ... whose member shows
+        {LM_STD, 140, true, 0, false, 19},     // clipping base
+        {LM_SCR, 200, true, 0, true, 20},      //   visible clipped layer
+        {LM_STD, 255, false, 0, true, 21},     //   hidden clipped layer heading a group ...
+        {LM_STD, 255, true, 1, false, 22},     //     ... whose member is hidden
         {LM_OVLY, 150, true, 0, false, 12},
     };
     auto p = makePaper(9, 7);
@@ -205,7 +222,7 @@ TEST_F(PaperViewTest, HiddenCanvasKeepsAlphaAndShowsTheCheckerboardOnScreenAndPr
 }
 
 // A hidden group head hides its whole group, nested groups and clipping
-// groups inside it included, in both composition paths, the view while
+// groups inside it included (a hidden clipped layer heading a group too), in both composition paths, the view while
 // painting, the zoom caches and the navigator preview: all of them equal a
 // stack that never had those layers. Hiding a nested head hides only its own
 // members.
@@ -224,8 +241,11 @@ TEST_F(PaperViewTest, HiddenGroupHeadHidesItsMembersEverywhere)
         {LM_STD, 255, true, 2, false, 40},   //     its member
         {LM_MUL, 230, true, 1, false, 41},   //   member after the nested group
         {LM_OVLY, 150, true, 0, false, 42},
+        {LM_STD, 255, true, 0, false, 43},   // clipping base
+        {LM_STD, 200, false, 0, true, 44},   //   hidden clipped layer heading a group
+        {LM_MUL, 255, true, 1, false, 45},   //     member
     };
-    const std::vector<LayerRecipe> shown = {full[0], full[7], full[10], full[11]};
+    const std::vector<LayerRecipe> shown = {full[0], full[7], full[10], full[11], full[12], full[13]};
     for (bool canvasShown : {true, false}) {
         SCOPED_TRACE(canvasShown ? "canvas shown" : "canvas hidden");
         struct Result {
