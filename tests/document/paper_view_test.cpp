@@ -692,6 +692,15 @@ TEST_F(PaperViewTest, AntsOfAPlacedMaskFollowZoomAndRotation)
             EXPECT_NE(got.getColor(w.x, w.y), 0u) << w.x << "," << w.y;
         }
     }
+
+    // A view position from a hostile file puts the outline far away: nothing
+    // is drawn and nothing overflows.
+    ml.getMask(0)->viewPos = TPoint{INT32_MIN, INT32_MAX};
+    ASSERT_TRUE(ml.createAntsEx(0));
+    TMTC far(64, 48);
+    far.fillAll(0);
+    ASSERT_TRUE(ml.showAnts(&far, sSize{64, 48}));
+    EXPECT_TRUE(testsupport::gridsEqual(std::vector<uint32_t>(64 * 48, 0), testsupport::pixelsOf(far), 64));
 }
 
 }  // namespace
