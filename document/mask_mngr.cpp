@@ -322,9 +322,10 @@ CMaskData* CMaskMngr::combine(int32_t idx, const TChannel* src, const sSize& sz,
         const Rect64 rm = rectOf(m);
         std::unique_ptr<CBlockVCH> img = CMaskData::newImage(m->maskTC->imageSize.x, m->maskTC->imageSize.y);
         if (!img) return nullptr;
-        // What lies outside the old mask is dropped: a source missing it
-        // entirely leaves the mask as it was.
-        img->copy(src, blitPoint(rs.x0 - rm.x0, rs.y0 - rm.y0), srcBox);
+        // What lies outside the old mask is dropped. A source missing it
+        // entirely gives no mask, so a replace changes nothing rather than
+        // putting an equal copy (with a new id and an undo step) in its place.
+        if (!img->copy(src, blitPoint(rs.x0 - rm.x0, rs.y0 - rm.y0), srcBox)) return nullptr;
         if (!img->copyArea(m->maskTC.get(), TPoint{0, 0}, wholeBox(*m->maskTC), putSubtract)) return nullptr;
         img->shrinkMemory();
         md = newMaskWith(idx, std::move(img), m->viewPos.x, m->viewPos.y);
@@ -363,7 +364,8 @@ int32_t CMaskMngr::insertMask(int32_t idx, const TChannel* src, const sSize& sz,
         delete md;
         return -1;
     }
-    setDefaultCaption(pos, 1);
+    // Inserted as made: no default title, and the counter that numbers new
+    // empty masks does not move.
     renumberIndex();
     return pos;
 }
@@ -518,12 +520,18 @@ bool CMaskMngr::putCutOf(int32_t idx, const CMaskData* m, const sBox& area, CMas
     return true;
 }
 
+CMaskData* CMaskMngr::maskReachingOutside(int32_t idx) const
+{
+    CMaskData* m = getMask(idx);
+    sRect r{};
+    return m && m->hasMask() && !getMaskRect(m, r) ? m : nullptr;
+}
+
 bool CMaskMngr::cutOutside(int32_t idx, CMaskData*& md)
 {
     md = nullptr;
-    CMaskData* m = getMask(idx);
-    sRect r{};
-    if (!m || !m->hasMask() || getMaskRect(m, r)) return false;
+    const CMaskData* m = maskReachingOutside(idx);
+    if (!m) return false;
     const sSize ps = paperSize();
     // Paper pixel (x, y) is mask pixel (x + viewPos.x, y + viewPos.y).
     return putCutOf(idx, m, sBox{{{m->viewPos.x, m->viewPos.y, ps.x, ps.y}}}, md);
@@ -540,9 +548,8 @@ bool CMaskMngr::cutOutside(int32_t idx)
 bool CMaskMngr::shrinkSize(int32_t idx, CMaskData*& md)
 {
     md = nullptr;
-    CMaskData* m = getMask(idx);
-    sRect r{};
-    if (!m || !m->hasMask() || getMaskRect(m, r)) return false;
+    const CMaskData* m = maskReachingOutside(idx);
+    if (!m) return false;
     sRect b{};
     if (!m->maskTC->findRect(b)) return cutOutside(idx, md);
     const sSize ps = paperSize();
@@ -623,12 +630,9 @@ bool CMaskMngr::createAntsEx(int32_t idx)
         curAnts->clear();
         return false;
     }
-    // The points are in canvas pixels: mask pixel (x, y) is paper pixel (x, y) - viewPos.
-    const TPoint shift{-md->viewPos.x, -md->viewPos.y};
-    curAnts->xonList.offsetList(shift);
-    curAnts->xoffList.offsetList(shift);
-    curAnts->yonList.offsetList(shift);
-    curAnts->yoffList.offsetList(shift);
+    // The points stay in mask pixels; mask pixel (x, y) is paper pixel
+    // (x, y) - viewPos, which the ants' offset says.
+    curAnts->viewOfs = TPoint{blitPos(-int64_t(md->viewPos.x)), blitPos(-int64_t(md->viewPos.y))};
     idxAnts = i;
     return true;
 }
@@ -729,7 +733,8 @@ CMaskMngr* CMaskMngr::makeResizeMaskMngr(const sSize& size, bool hq) const
         if (!md) return nullptr;
         mngr->m_list.push_back(md);
     }
-    mngr->totalNum = totalNum;
+    // The new list keeps the counter its construction gave it, not this
+    // list's: masks inserted after the change are numbered from there.
     mngr->curIndex = curIndex;
     mngr->chkCurIndex();
     return mngr.release();

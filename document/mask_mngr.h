@@ -114,7 +114,7 @@ public:
     CMaskData* createAddMask(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs);
     CMaskData* createSubMask(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs);
     CMaskData* createAndMask(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs);
-    // createMask, then inserted at idx with a default title.
+    // createMask, then inserted at idx; the title is left to the caller.
     int32_t insertMask(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs, eMaskAddType mat);
     // createMask, then put at idx with the old title; mask receives the old entry.
     bool replaceMask(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs, CMaskData*& mask,
@@ -158,11 +158,12 @@ public:
     // The outline of the paper's area of the mask (idx < 0: the active one)
     // at paper size sz.
     bool createAnts(const sSize& sz, int32_t idx);
-    // The outline of the whole mask image, placed on the paper.
+    // The outline of the whole mask image, in the mask's own pixels, placed
+    // on the paper by the ants' offset (minus the mask's viewPos).
     bool createAntsEx(int32_t idx);
     // Empties the outline; answers whether it held points.
     bool deleteAnts();
-    // The ants' offset in window pixels.
+    // The ants' offset: where the outline's origin lies on the canvas.
     void setAntsOfs(const TPoint& ofs);
     void getAntsOfs(TPoint& ofs) const;
     bool showAnts(TMTC* dc, const sSize& sz);
@@ -178,6 +179,7 @@ public:
     bool changeResolutionOld(const sSize& size);
     bool changeResolutionHQ(const sSize& size);
     // A new list of the scaled masks, this one untouched; caller owns it.
+    // Its title counter is that of a fresh list.
     CMaskMngr* makeResizeMaskMngrOld(const sSize& size) const;
     CMaskMngr* makeResizeMaskMngrHQ(const sSize& size) const;
 
@@ -188,6 +190,8 @@ private:
     std::string defaultTitle() const;
     // Puts md at idx keeping the old title; old receives the old entry.
     void putKeepingTitle(int32_t idx, CMaskData* md, CMaskData*& old);
+    // The entry at idx when it has pixels and reaches outside the paper.
+    CMaskData* maskReachingOutside(int32_t idx) const;
     // The mask m cut to area (in its own pixels) put in place of entry idx.
     bool putCutOf(int32_t idx, const CMaskData* m, const sBox& area, CMaskData*& md);
     CMaskData* combine(int32_t idx, const TChannel* src, const sSize& sz, const TPoint& ofs, eMaskAddType mat);

@@ -2,6 +2,7 @@
 // zoom caches, the window's view at any zoom, rotation and mirroring, the
 // conversions between window and canvas positions, and the previews.
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <numeric>
 
@@ -254,10 +255,32 @@ uint8_t TPaper::updtGrpLyrTbl(int32_t idx)
     const CLayerData* ld = getLayerData(idx);
     if (!ld) return 0;
     const int32_t level = std::clamp(ld->groupLevel, 0, kGroupTableSize - 1);
-    tblLyrGrpAttr[size_t(level)] = SLyrGrpAttr{idx, level, ld->trans};
-    if (!ld->visible) return 0;
-    uint32_t e = ld->trans;
-    for (int32_t l = level - 1; l >= 0; --l) e = stdPaint::mul255(e, tblLyrGrpAttr[size_t(l)].trans);
+    // A hidden layer enters the table with opacity 0, not its own: the layers
+    // after it at deeper levels are its group's members, and hiding a group
+    // head hides them in every walk that reads the table (both composition
+    // paths, the view while painting, and so the caches and previews made
+    // from the composed image; a merge of the visible layers is to read its
+    // opacities here too). Storing the head's opacity whatever its visibility
+    // would draw the members of a hidden group at that opacity, which no user
+    // hiding a group expects.
+    tblLyrGrpAttr[size_t(level)] = SLyrGrpAttr{idx, level, ld->visible ? ld->trans : uint8_t(0)};
+    uint32_t e = 0;
+    if (ld->visible) {
+        e = ld->trans;
+        for (int32_t l = level - 1; l >= 0; --l) e = stdPaint::mul255(e, tblLyrGrpAttr[size_t(l)].trans);
+    }
+    // The walks step over a clipping group's members, yet a clipped layer may
+    // head a group of its own. When the last of them at a level is hidden,
+    // that level passes 0 on; visible ones leave the table as the walk had it.
+    const int32_t n = getClippingLayerCount(idx);
+    std::bitset<kGroupTableSize> seen;
+    for (int32_t i = idx + n; i > idx; --i) {
+        const CLayerData* m = getLayerData(i);
+        const int32_t ml = std::clamp(m->groupLevel, 0, kGroupTableSize - 1);
+        if (seen[size_t(ml)]) continue;
+        seen.set(size_t(ml));
+        if (!m->visible) tblLyrGrpAttr[size_t(ml)] = SLyrGrpAttr{i, ml, 0};
+    }
     return uint8_t(e);
 }
 

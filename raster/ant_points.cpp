@@ -23,6 +23,10 @@ int32_t toFix16(float v)
     return int32_t(std::nearbyint(d * 65536.0));
 }
 
+// A canvas position held to +-2^30: nothing that far is on screen, and the
+// view conversion cannot overflow on it.
+int32_t farPos(int64_t v) { return int32_t(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
+
 // The eight bytes at p are all zero (set false) or all non-zero (set true).
 inline bool sameState8(const uint8_t* p, bool set)
 {
@@ -165,10 +169,10 @@ void CAntPoints::drawList(const CPointList& list, bool xList, bool offList, cons
         const TPoint* tbl = list.getTable(t);
         const int32_t n = list.getTableCount(t);
         for (int32_t k = 0; k < n; ++k) {
-            TPoint p = tbl[k];
+            // The offset moves the point on the canvas, before the view turns
+            // and scales it; far points stay far without wrapping.
+            TPoint p{farPos(int64_t(tbl[k].x) + viewOfs.x), farPos(int64_t(tbl[k].y) + viewOfs.y)};
             ownerDW->convToViewPos(&p);
-            p.x = int32_t(uint32_t(p.x) + uint32_t(viewOfs.x));
-            p.y = int32_t(uint32_t(p.y) + uint32_t(viewOfs.y));
             if (p.x < clipBox.x || p.y < clipBox.y || int64_t(p.x) >= int64_t(clipBox.x) + clipBox.w ||
                 int64_t(p.y) >= int64_t(clipBox.y) + clipBox.h)
                 continue;

@@ -44,6 +44,10 @@ public:
     IAntView* ownerDW;
     uint8_t patMask;
     uint8_t curMask;
+    // Where the lists' origin lies on the canvas: every point is moved by it
+    // before the view conversion, so an outline found in a mask's own pixels
+    // lands on the mask at any zoom, rotation and mirroring. (Added after the
+    // conversion, in window pixels, it would be right only at 1:1 unturned.)
     alignas(4) TPoint viewOfs{0, 0};  // TPoint is packed; keep it aligned after the bytes
     CPointList xonList{16};
     CPointList xoffList{16};

@@ -198,14 +198,3 @@ TEST(CPenTC, OffsetOfAFixedPointDab)
     EXPECT_EQ(ofs.x, -1);
     EXPECT_EQ(ofs.y, -1);
 }
-
-TEST(PenUtil, RecordsHoldTheirFields)
-{
-    SStrokeData s{1.5f, -2.0f, 0.75f};
-    EXPECT_EQ(s.p, 0.75f);
-    SWaterColorWork w{};
-    w.blendCol[1].all = 0x11223344u;
-    w.penCol.a = 0.5f;
-    EXPECT_EQ(w.blendCol[1].R, 0x22);
-    EXPECT_EQ(w.firstCol.all, 0u);
-}

@@ -150,8 +150,12 @@ TEST(MaskMngr, CombinationByTheFourTypes)
          {5, 6}},
         {"subtract keeps the mask's size and offset", 2, 2, {1, 0}, {200, 200, 200, 200}, 3, 3,
          {0, 0, 0, 0, 155, 0, 0, 0, 255}, {1, 1}, matSub, true, 2, 2, {1, 0}, {200, 100, 200, 200}},
-        {"subtract of a source beside the mask changes nothing", 2, 2, {0, 0}, {9, 8, 7, 6}, 2, 2,
-         {255, 255, 255, 255}, {-10, 0}, matSub, true, 2, 2, {0, 0}, {9, 8, 7, 6}},
+        {"subtract of a source far beside the mask gives nothing", 2, 2, {0, 0}, {9, 8, 7, 6}, 2, 2,
+         {255, 255, 255, 255}, {-10, 0}, matSub, false, 0, 0, {0, 0}, {}},
+        {"subtract of a source touching the mask's edge gives nothing", 2, 2, {0, 0}, {9, 8, 7, 6}, 2, 2,
+         {255, 255, 255, 255}, {0, 2}, matSub, false, 0, 0, {0, 0}, {}},
+        {"subtract of a source overlapping one corner", 2, 2, {0, 0}, {9, 8, 7, 6}, 2, 2,
+         {255, 255, 255, 255}, {1, 1}, matSub, true, 2, 2, {0, 0}, {0, 8, 7, 6}},
         {"intersect is 0 outside the old mask", 2, 2, {0, 0}, {255, 128, 64, 0}, 3, 3,
          {255, 255, 255, 255, 255, 255, 255, 255, 255}, {0, 0}, matAnd, true, 3, 3, {0, 0},
          {255, 128, 0, 64, 0, 0, 0, 0, 0}},
@@ -232,6 +236,15 @@ TEST(MaskMngr, ReplaceKeepsTheTitleAndTrimsAnAdd)
     CMaskData* none = nullptr;
     EXPECT_FALSE(list.replaceMask(3, &src, sSize{2, 2}, TPoint{0, 0}, none, matNew));
     EXPECT_EQ(list.getMaskCount(), 1);
+
+    // Subtracting what lies wholly outside the mask replaces nothing: the
+    // same object, id and pixels stay.
+    const int32_t id = md->uniqueID;
+    EXPECT_FALSE(list.replaceMask(0, &src, sSize{2, 2}, TPoint{-20, 0}, none, matSub));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(list.getMask(0), md);
+    EXPECT_EQ(list.getMask(0)->uniqueID, id);
+    EXPECT_EQ(md->getMaskValue(-3, -3), 9);
 }
 
 TEST(MaskMngr, InsertDeleteExchangeAndCopy)
@@ -239,16 +252,23 @@ TEST(MaskMngr, InsertDeleteExchangeAndCopy)
     FakeOwner paper;
     CMaskMngr list(&paper, 16);
     const TChannel src = channelOf(2, 1, {5, 6});
+    // A mask made from a source comes untitled and leaves the numbering of
+    // new empty masks alone.
     EXPECT_EQ(list.insertMask(1, &src, sSize{2, 1}, TPoint{0, 0}, matNew), 1);
-    EXPECT_EQ(list.getMask(1)->title, kMask + "2");
+    EXPECT_EQ(list.getMask(1)->title, "");
+    EXPECT_EQ(list.totalNum, 1);
     EXPECT_EQ(list.insertMask(0, &src, sSize{2, 1}, TPoint{0, 0}, matSub), -1);  // slot 0 is empty
+    EXPECT_EQ(list.insertMask(2), 2);
+    EXPECT_EQ(list.getMask(2)->title, kMask + "2");
+    delete list.removeAt(2);
+    list.getMask(1)->title = "sel";
 
     CMaskData* md = nullptr;
     ASSERT_TRUE(list.deleteMask(1, md));
     std::unique_ptr<CMaskData> deleted(md);
     EXPECT_TRUE(deleted->hasMask());
     EXPECT_FALSE(list.getMask(1)->hasMask());
-    EXPECT_EQ(list.getMask(1)->title, kMask + "2");
+    EXPECT_EQ(list.getMask(1)->title, "sel");
 
     // Exchanging puts the deleted mask back and hands the slot out.
     md = deleted.release();
@@ -438,17 +458,28 @@ TEST(MaskMngr, AntsOfThePaperAreaOrOfTheWholeMask)
     EXPECT_EQ(list.curAnts->xonList.getTable(0)[0].x, 1);
     EXPECT_EQ(list.curAnts->xonList.getTable(0)[0].y, 1);
 
-    // A pixel off the paper shows only in the extended form, at its canvas place.
+    // A pixel off the paper shows only in the extended form: the outline in
+    // mask pixels, the offset placing it on the canvas.
     px.assign(16, 0);
     px[0] = 255;
-    delete list.replaceAt(0, makeMask(0, 4, 4, TPoint{2, 2}, px));
+    delete list.replaceAt(0, makeMask(0, 4, 4, TPoint{2, 3}, px));
     EXPECT_FALSE(list.createAnts(sSize{4, 4}, 0));
     EXPECT_FALSE(list.hasAnts());
     ASSERT_TRUE(list.createAntsEx(0));
-    EXPECT_EQ(list.curAnts->xonList.getTable(0)[0].x, -2);
-    EXPECT_EQ(list.curAnts->xoffList.getTable(0)[0].x, -1);
-    EXPECT_EQ(list.curAnts->yonList.getTable(0)[0].y, -2);
-    EXPECT_EQ(list.curAnts->viewOfs.x, 0);
+    EXPECT_EQ(list.curAnts->xonList.getTable(0)[0].x, 0);
+    EXPECT_EQ(list.curAnts->xoffList.getTable(0)[0].x, 1);
+    EXPECT_EQ(list.curAnts->yonList.getTable(0)[0].y, 0);
+    TPoint placed{};
+    list.getAntsOfs(placed);
+    EXPECT_EQ(placed.x, -2);
+    EXPECT_EQ(placed.y, -3);
+    // The paper-area form places nothing.
+    px[15] = 255;
+    delete list.replaceAt(0, makeMask(0, 4, 4, TPoint{2, 3}, px));
+    ASSERT_TRUE(list.createAnts(sSize{4, 4}, 0));
+    list.getAntsOfs(placed);
+    EXPECT_EQ(placed.x, 0);
+    EXPECT_EQ(placed.y, 0);
 
     list.setAntsOfs(TPoint{5, 6});
     TPoint ofs{};

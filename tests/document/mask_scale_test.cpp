@@ -1,6 +1,7 @@
 #include "document/mask_scale.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ using maskfix::makeMask;
 using testsupport::gridsEqual;
 
 namespace {
+
+const std::string kMaskWord = "マスク";
 
 // A mask of w x h with a repeatable pattern; the same bytes as a flat channel.
 std::vector<uint8_t> pattern(int w, int h)
@@ -133,6 +136,11 @@ TEST(MaskResolution, NewListLeavesThisOneUntouched)
     EXPECT_EQ(scaled->getMask(0)->getMaskValue(7, 7), 80);
     EXPECT_EQ(scaled->getMask(1)->title, list.getMask(1)->title);
     EXPECT_EQ(list.getMask(0)->maskTC->imageSize.x, 4);
+    // The new list numbers its next empty mask as a fresh list does.
+    EXPECT_EQ(list.totalNum, 2);
+    EXPECT_EQ(scaled->totalNum, 1);
+    EXPECT_EQ(scaled->insertMask(-1), 1);
+    EXPECT_EQ(scaled->getMask(1)->title, kMaskWord + "2");
     std::unique_ptr<CMaskMngr> old(list.makeResizeMaskMngrOld(sSize{2, 2}));
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->getMask(0)->getMaskValue(1, 1), 80);

@@ -2,13 +2,16 @@
 // zoom caches, window drawing at any zoom and rotation, position conversions.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "../support/raster_fixtures.h"
 #include "../support/test_support.h"
 #include "document/layer_mode.h"
+#include "document/mask_mngr.h"
 #include "document/paper_ant_view.h"
 #include "raster/mtc_transform.h"
+#include "mask_fixtures.h"
 #include "paper_fixture.h"
 
 using papertest::PaperEnvTest;
@@ -107,7 +110,8 @@ uint32_t referencePixel(const std::vector<LayerRecipe>& ls, int x, int y, uint32
         int members = 0;
         while (i + members + 1 < n && ls[size_t(i + members + 1)].clip) ++members;
         const LayerRecipe& l = ls[size_t(i)];
-        levelTrans[l.level] = l.trans;
+        // A hidden layer passes opacity 0 to the members of its group.
+        levelTrans[l.level] = l.visible ? l.trans : 0;
         uint32_t e = l.visible ? l.trans : 0;
         for (int k = l.level - 1; k >= 0; --k) e = stdPaint::mul255(e, levelTrans[k]);
         if (e > 0) {
@@ -123,6 +127,15 @@ uint32_t referencePixel(const std::vector<LayerRecipe>& ls, int x, int y, uint32
                 }
             }
             getLayerModeInfo(l.mode)->fnPutA(&out, src.all, e);
+        }
+        // A hidden clipped layer, the last of its clipping group at its
+        // level, hides the group it heads.
+        bool seen[256] = {};
+        for (int m = i + members; m > i; --m) {
+            const LayerRecipe& ml = ls[size_t(m)];
+            if (seen[ml.level]) continue;
+            seen[ml.level] = true;
+            if (!ml.visible) levelTrans[ml.level] = 0;
         }
         i += members + 1;
     }
@@ -158,6 +171,16 @@ TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
         {LM_STD, 255, true, 0, true, 9},       //   ... hides its member
         {LM_STD, 0, true, 0, false, 10},       // group head at opacity 0 ...
         {LM_STD, 255, true, 1, false, 11},     //   ... hides its members
+        {LM_STD, 220, false, 0, false, 13},    // hidden group head ...
+        {LM_MUL, 255, true, 1, false, 14},     //   ... hides its members
+        {LM_STD, 160, true, 0, false, 15},     // clipping base
+        {LM_STD, 255, false, 0, true, 16},     //   hidden clipped layer
+        {LM_SCR, 200, true, 0, true, 17},      //   visible clipped layer heading a group ...
+        {LM_STD, 255, true, 1, false, 18},     //     ... whose member shows
+        {LM_STD, 140, true, 0, false, 19},     // clipping base
+        {LM_SCR, 200, true, 0, true, 20},      //   visible clipped layer
+        {LM_STD, 255, false, 0, true, 21},     //   hidden clipped layer heading a group ...
+        {LM_STD, 255, true, 1, false, 22},     //     ... whose member is hidden
         {LM_OVLY, 150, true, 0, false, 12},
     };
     auto p = makePaper(9, 7);
@@ -195,6 +218,72 @@ TEST_F(PaperViewTest, HiddenCanvasKeepsAlphaAndShowsTheCheckerboardOnScreenAndPr
         EXPECT_EQ(window.screen.getColor(9, 1) & 0xFFFFFF, pattern ? 0xE0E0E0u : 0xFFFFFFu);
         EXPECT_EQ(p->m_preview->getColor(9, 1) & 0xFFFFFF, pattern ? 0xE0E0E0u : 0xFFFFFFu);
         EXPECT_EQ(p->m_vram->getColor(9, 1) >> 24, 0u);
+    }
+}
+
+// A hidden group head hides its whole group, nested groups and clipping
+// groups inside it included (a hidden clipped layer heading a group too), in both composition paths, the view while
+// painting, the zoom caches and the navigator preview: all of them equal a
+// stack that never had those layers. Hiding a nested head hides only its own
+// members.
+TEST_F(PaperViewTest, HiddenGroupHeadHidesItsMembersEverywhere)
+{
+    const std::vector<LayerRecipe> full = {
+        {LM_STD, 255, true, 0, false, 31},
+        {LM_STD, 200, false, 0, false, 32},  // hidden head
+        {LM_STD, 255, true, 1, false, 33},   //   member
+        {LM_MUL, 200, true, 1, false, 34},   //   clipping base
+        {LM_SCR, 255, true, 1, true, 35},    //     clipped
+        {LM_STD, 180, true, 1, false, 36},   //   nested head
+        {LM_ADD, 255, true, 2, false, 37},   //     its member
+        {LM_STD, 200, true, 0, false, 38},   // visible head
+        {LM_STD, 255, false, 1, false, 39},  //   hidden nested head
+        {LM_STD, 255, true, 2, false, 40},   //     its member
+        {LM_MUL, 230, true, 1, false, 41},   //   member after the nested group
+        {LM_OVLY, 150, true, 0, false, 42},
+        {LM_STD, 255, true, 0, false, 43},   // clipping base
+        {LM_STD, 200, false, 0, true, 44},   //   hidden clipped layer heading a group
+        {LM_MUL, 255, true, 1, false, 45},   //     member
+    };
+    const std::vector<LayerRecipe> shown = {full[0], full[7], full[10], full[11], full[12], full[13]};
+    for (bool canvasShown : {true, false}) {
+        SCOPED_TRACE(canvasShown ? "canvas shown" : "canvas hidden");
+        struct Result {
+            std::vector<uint32_t> vram, preview, stroke;
+            std::vector<std::vector<uint32_t>> caches;
+        };
+        auto compose = [&](const std::vector<LayerRecipe>& ls) {
+            Result r;
+            auto p = makePaper(23, 19, !canvasShown, false);
+            EXPECT_TRUE(p);
+            if (!p) return r;
+            buildLayers(*p, ls);
+            EXPECT_TRUE(p->m_preview->Resize(23, 19));
+            p->UpdateVRAM(false, true);
+            p->PreviewRefresh(true, 0);
+            r.vram = testsupport::pixelsOf(*p->m_vram);
+            r.preview = testsupport::pixelsOf(*p->m_preview);
+            for (const auto& c : p->zoom_vramCaches) r.caches.push_back(testsupport::pixelsOf(*c));
+            // The same box recomposed while the top layer is being painted.
+            const int32_t top = p->getLayerCount() - 1;
+            main.stroke.m_drawLayer = top;
+            EXPECT_TRUE(p->setFlow(flow.get(), top, true));
+            p->m_vram->fillAll(0);
+            p->updateStrokeView(flow.get(), &main.stroke, testsupport::box(0, 0, 23, 19), nullptr);
+            r.stroke = testsupport::pixelsOf(*p->m_vram);
+            return r;
+        };
+        const Result a = compose(full), b = compose(shown);
+        auto masked = [&](std::vector<uint32_t> v) {
+            if (canvasShown)
+                for (uint32_t& c : v) c &= 0xFFFFFF;  // alpha means nothing over the canvas
+            return v;
+        };
+        EXPECT_TRUE(testsupport::gridsEqual(masked(b.vram), masked(a.vram), 23));
+        EXPECT_TRUE(testsupport::gridsEqual(masked(b.vram), masked(a.stroke), 23));
+        EXPECT_TRUE(testsupport::gridsEqual(b.preview, a.preview, 23));
+        ASSERT_EQ(a.caches.size(), b.caches.size());
+        for (size_t k = 0; k < a.caches.size(); ++k) EXPECT_EQ(a.caches[k], b.caches[k]) << "cache " << k;
     }
 }
 
@@ -539,6 +628,79 @@ TEST_F(PaperViewTest, OldestLevelComposesThroughTheOlderBlitAndPreviewsFollow)
     ld->previewTC->fillAll(0x00123456u);
     p->dispatchView(0);
     EXPECT_NE(ld->previewTC->getColor(0, 0), 0x00123456u);
+}
+
+}  // namespace
+
+namespace {
+
+// The outline of a mask placed away from the paper's origin lands on the
+// mask's edges at any zoom, rotation and mirroring: each edge is drawn where
+// the view puts its canvas point, exactly as an outline found in canvas
+// pixels is drawn.
+TEST_F(PaperViewTest, AntsOfAPlacedMaskFollowZoomAndRotation)
+{
+    auto p = makePaper(20, 20);
+    ASSERT_TRUE(p && p->maskMngr);
+    CMaskMngr& ml = *p->maskMngr;
+    // A 5 x 4 mask at viewPos (3, 2): mask pixel (1, 1) is paper (-2, -1),
+    // off the paper; mask pixel (4, 3) is paper (1, 1).
+    std::vector<uint8_t> px(20, 0);
+    px[1 * 5 + 1] = 255;
+    px[3 * 5 + 4] = 255;
+    delete ml.replaceAt(0, maskfix::makeMask(0, 5, 4, TPoint{3, 2}, px));
+    ASSERT_TRUE(ml.createAntsEx(0));
+    TPoint ofs{};
+    ml.getAntsOfs(ofs);
+    EXPECT_EQ(ofs.x, -3);
+    EXPECT_EQ(ofs.y, -2);
+
+    // The same outline with its points in canvas pixels.
+    TPaperAntView view(*p);
+    CAntPoints canvasAnts(&view, CMaskMngr::kAntPattern);
+    canvasAnts.rewindLists();
+    const CAntPoints& a = *ml.curAnts;
+    for (auto [from, to] : {std::pair{&a.xonList, &canvasAnts.xonList}, std::pair{&a.xoffList, &canvasAnts.xoffList},
+                            std::pair{&a.yonList, &canvasAnts.yonList}, std::pair{&a.yoffList, &canvasAnts.yoffList}})
+        for (int t = 0; t < from->Count(); ++t)
+            for (int k = 0; k < from->getTableCount(t); ++k)
+                ASSERT_TRUE(to->addPos(from->getTable(t)[k].x + ofs.x, from->getTable(t)[k].y + ofs.y));
+
+    struct Case {
+        int n, d;
+        float deg;
+        bool mirror;
+    };
+    p->SetViewRotPoint(5, 4);
+    p->SetDrawPoint(16, 12);  // the unturned view: room left of and above the paper
+    for (const Case c : {Case{2, 1, 0, false}, Case{2, 1, 30, false}, Case{3, 1, 30, true}, Case{1, 2, -30, false}}) {
+        SCOPED_TRACE(testing::Message() << c.n << "/" << c.d << " at " << c.deg << (c.mirror ? " mirrored" : ""));
+        p->FDisplayFraction = TFraction{c.n, c.d};
+        p->SetViewDegree(c.deg);
+        p->bVisReverse = c.mirror;
+        TMTC got(64, 48), want(64, 48);
+        got.fillAll(0);
+        want.fillAll(0);
+        ASSERT_TRUE(ml.showAnts(&got, sSize{64, 48}));
+        ASSERT_TRUE(canvasAnts.showAnts(&want, testsupport::box(0, 0, 64, 48)));
+        EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(want), testsupport::pixelsOf(got), 64));
+        // The left edges of both pixels start their dashes at the window
+        // points of their canvas places.
+        for (TPoint w : {TPoint{-2, -1}, TPoint{1, 1}}) {
+            p->convToViewPos(w);
+            ASSERT_TRUE(w.x >= 0 && w.y >= 0 && w.x < 64 && w.y < 48);
+            EXPECT_NE(got.getColor(w.x, w.y), 0u) << w.x << "," << w.y;
+        }
+    }
+
+    // A view position from a hostile file puts the outline far away: nothing
+    // is drawn and nothing overflows.
+    ml.getMask(0)->viewPos = TPoint{INT32_MIN, INT32_MAX};
+    ASSERT_TRUE(ml.createAntsEx(0));
+    TMTC far(64, 48);
+    far.fillAll(0);
+    ASSERT_TRUE(ml.showAnts(&far, sSize{64, 48}));
+    EXPECT_TRUE(testsupport::gridsEqual(std::vector<uint32_t>(64 * 48, 0), testsupport::pixelsOf(far), 64));
 }
 
 }  // namespace

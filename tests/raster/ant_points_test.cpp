@@ -421,10 +421,11 @@ TEST(AntPoints, ClipBoxAndViewOffset)
     EXPECT_NE(tc.getColor(15, 0), 0u);
     EXPECT_NE(tc.getColor(15, 7), 0u);
 
-    // Shifted left by 8 window pixels, the whole square's left half lands on
-    // the box's left part; its right half falls off the image.
+    // Shifted left by 2 canvas pixels (8 window pixels at zoom 4), the whole
+    // square's left half lands on the box's left part; its right half falls
+    // off the image.
     tc.fillAll(0);
-    ants.viewOfs = TPoint{-8, 0};
+    ants.viewOfs = TPoint{-2, 0};
     box.x = -100;
     box.y = -100;
     box.w = 300;
