@@ -1,0 +1,135 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/fakes.h"
+#include "platform/scoped_install.h"
+#include "platform/zb_config.h"
+#include "shell/single_instance.h"
+#include "shell/zb_start.h"
+
+// The table names only the start-up variables each case sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using zbConfig::TStartVars;
+
+std::string describe(const TStartVars& v)
+{
+    std::ostringstream s;
+    s << "render=" << v.renderMode << " viewer=" << v.viewerMode << " bmp=" << v.renderBmp << " jpg=" << v.renderJpg
+      << " q=" << v.renderJpgQuality << " png=" << v.renderPng << " txt=" << v.renderTxt << " o='" << v.renderOutDir
+      << "' t=" << v.viewerWaitSec << " w=" << v.renderNotifyWnd;
+    return s.str();
+}
+
+const std::string kUnknown = "unknown command line switch!\r    arg = ";
+std::string notInteger(const std::string& v) { return "''" + v + "'' は整数ではありません"; }
+
+TEST(CommandLine, SwitchTable)
+{
+    struct Case {
+        std::vector<std::string> args;
+        TStartVars expected;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {{"-render", "-bmp", "-png", "-o:/tmp/out", "ev.kr4"},
+         {.renderMode = true, .renderBmp = true, .renderPng = true, .renderOutDir = "/tmp/out"},
+         {}},
+        // Case does not matter; a slash works like a minus.
+        {{"/VIEWER"}, {.renderMode = true, .viewerMode = true}, {}},
+        {{"-viewer", "-Render"}, {.renderMode = true}, {}},
+        {{"-jpg"}, {.renderJpg = true}, {}},
+        {{"-jpg90"}, {.renderJpg = true, .renderJpgQuality = 90}, {}},
+        {{"-jpg:90"}, {.renderJpg = true, .renderJpgQuality = 90}, {}},
+        {{"-jpg:", "-JPG"}, {.renderJpg = true}, {}},
+        {{"-jpg:50", "-jpg60"}, {.renderJpg = true, .renderJpgQuality = 60}, {}},
+        // The quality is limited to 0..100.
+        {{"-jpg:150"}, {.renderJpg = true, .renderJpgQuality = 100}, {}},
+        {{"-jpg:-5"}, {.renderJpg = true, .renderJpgQuality = 0}, {}},
+        // A quality that is no number is ignored with a warning; the JPEG stays asked for.
+        {{"-jpg:9O"}, {.renderJpg = true}, {notInteger("9O")}},
+        {{"-t"}, {.viewerWaitSec = 10}, {}},
+        {{"-t:"}, {.viewerWaitSec = 10}, {}},
+        {{"-t3"}, {.viewerWaitSec = 3}, {}},
+        {{"-t3", "-t:abc"}, {.viewerWaitSec = 3}, {notInteger("abc")}},
+        {{"-txt"}, {.renderTxt = true}, {}},
+        {{"-w"}, {}, {}},
+        {{"-w:1234", "-w"}, {.renderNotifyWnd = 1234}, {}},
+        {{"-w:99999999999"}, {}, {notInteger("99999999999")}},
+        {{"-o"}, {}, {}},
+        {{"-o:/a", "-o/b"}, {.renderOutDir = "/b"}, {}},
+        // Whole words only: no prefix of a longer word is a switch.
+        {{"-tx"}, {}, {kUnknown + "-tx"}},
+        {{"-output:/tmp/x"}, {}, {kUnknown + "-output:/tmp/x"}},
+        {{"-bmpx", "-pngfile"}, {}, {kUnknown + "-bmpx", kUnknown + "-pngfile"}},
+        {{"-x", "-render"}, {.renderMode = true}, {kUnknown + "-x"}},
+        // A switch that takes no value refuses one.
+        {{"-bmp:3", "-render5"}, {}, {kUnknown + "-bmp:3", kUnknown + "-render5"}},
+        {{"-"}, {}, {kUnknown + "-"}},
+        // An absolute path is a file name, not a switch.
+        {{"/tmp", "/t5"}, {.viewerWaitSec = 5}, {}},
+    };
+    for (const auto& c : cases) {
+        TStartVars v;
+        std::vector<std::string> warnings;
+        zbConfig::parseSwitches(c.args, v, [&](const std::string& t) { warnings.push_back(t); });
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_EQ(describe(v), describe(c.expected)) << line;
+        EXPECT_EQ(warnings, c.warnings) << line;
+    }
+}
+
+TEST(CommandLine, FileNamesInOrderBesideSwitches)
+{
+    const std::vector<std::string> args = {"a.png", "-bmp", "", "b/c.png", "-x", "/tmp/d.png", "/render", "-o:/out"};
+    EXPECT_EQ(zbConfig::fileArgs(args), (std::vector<std::string>{"a.png", "b/c.png", "/tmp/d.png"}));
+    std::string rest;
+    EXPECT_TRUE(zbConfig::isSwitchArg("-Jpg:5", rest));
+    EXPECT_EQ(rest, "Jpg:5");
+    EXPECT_FALSE(zbConfig::isSwitchArg("", rest));
+    EXPECT_FALSE(zbConfig::isSwitchArg("file-name", rest));
+}
+
+class StartCommandLine : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        zbConfig::releaseInstanceMutex();
+        zbConfig::startVars() = {};
+        zbConfig::setBatchMode(false);
+        zbConfig::setRenderStatus(0);
+    }
+    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use{boxes};
+};
+
+TEST_F(StartCommandLine, UnknownSwitchWarnsAndTheProgramStarts)
+{
+    EXPECT_EQ(zbConfig::parseCommandLine({"-x", "pic.png"}), 0);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, kUnknown + "-x");
+    EXPECT_EQ(boxes->shown[0].caption, "警告 (Lorvane)");
+    // This process is now the running instance.
+    ASSERT_NE(zbConfig::instanceServer(), nullptr);
+    EXPECT_TRUE(zbConfig::instanceServer()->isListening());
+    EXPECT_EQ(zbConfig::commandLineFiles(), std::vector<std::string>{"pic.png"});
+}
+
+TEST_F(StartCommandLine, AfterABatchSwitchNothingIsShownAndNoLockIsTaken)
+{
+    EXPECT_EQ(zbConfig::parseCommandLine({"-x", "-render", "-y", "ev.kr4"}), 0);
+    // The first warning came before the batch switch; the second shows nothing.
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, kUnknown + "-x");
+    EXPECT_TRUE(zbConfig::isBatchMode());
+    EXPECT_EQ(zbConfig::renderStatus(), 0);
+    EXPECT_EQ(zbConfig::instanceServer(), nullptr);
+}
+
+}  // namespace
