@@ -52,10 +52,13 @@ public:
 };
 
 // Fewer than 15 bits per pixel: ask whether to start anyway.
-bool displayTestPassed()
+bool displayTestPassed(int depth)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || screen->depth() >= 15) return true;
+    if (depth <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        depth = screen ? screen->depth() : 32;
+    }
+    if (depth >= 15) return true;
     const std::string q = formatText(zbStr::S_START_PALETTE_MODE, zbRes::loadString(zbStr::S_PRODUCT_NAME));
     return confirmDlg(q, platform::mbYesNo) == platform::mrYes;
 }
@@ -79,10 +82,10 @@ void prepareQpaPlatform(int argc, char** argv)
     else if (x11) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
-int parseCommandLine(const std::vector<std::string>& args)
+int parseCommandLine(const std::vector<std::string>& args, int displayDepth)
 {
     argsStore() = args;
-    if (!displayTestPassed()) return 1;
+    if (!displayTestPassed(displayDepth)) return 1;
 
     TStartVars& v = startVars();
     // Once a batch switch has been read, warnings show nothing: no box may

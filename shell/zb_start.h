@@ -24,8 +24,9 @@ void prepareQpaPlatform(int argc, char** argv);
 
 // Display test, switches and the single-instance rule (needs the application
 // object). 1: end at once; 0: start as the running instance; -1: start
-// without the rule; -2: start as a further instance.
-int parseCommandLine(const std::vector<std::string>& args);
+// without the rule; -2: start as a further instance. displayDepth: bits per
+// pixel of the display, 0 for the primary screen's.
+int parseCommandLine(const std::vector<std::string>& args, int displayDepth = 0);
 
 // The arguments of this run (program name not included) and its file names
 // in command-line order.

@@ -132,4 +132,30 @@ TEST_F(StartCommandLine, AfterABatchSwitchNothingIsShownAndNoLockIsTaken)
     EXPECT_EQ(zbConfig::instanceServer(), nullptr);
 }
 
+TEST_F(StartCommandLine, PaletteDisplayAsksFirstAndNoEndsTheProgram)
+{
+    const std::string question =
+        "Lorvane はパレットモードでの動作には対応していません!\r16bit カラー以上でご使用ください "
+        "(** 32bit カラーが最適です **)\r\rそれでも起動しますか?";
+    boxes->answer = platform::mrNo;
+    EXPECT_EQ(zbConfig::parseCommandLine({"-render", "-x", "pic.png"}, 8), 1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].kind, platform::FakeMessageBoxes::Shown::Confirm);
+    EXPECT_EQ(boxes->shown[0].text, question);
+    EXPECT_EQ(boxes->shown[0].buttons, platform::mbYesNo);
+    // The command line was not read.
+    EXPECT_FALSE(zbConfig::startVars().renderMode);
+    EXPECT_EQ(zbConfig::instanceServer(), nullptr);
+
+    boxes->shown.clear();
+    boxes->answer = platform::mrYes;
+    EXPECT_EQ(zbConfig::parseCommandLine({"-render"}, 8), 0);
+    EXPECT_EQ(boxes->shown.size(), 1u);
+    EXPECT_TRUE(zbConfig::startVars().renderMode);
+    // 15 bits and more ask nothing.
+    boxes->shown.clear();
+    EXPECT_EQ(zbConfig::parseCommandLine({"-render"}, 16), 0);
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
 }  // namespace
