@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "tests/support/test_support.h"
 
@@ -180,13 +179,6 @@ TEST(InstanceMessage, BufferNeverHoldsMoreThanOneLargestFrame)
     EXPECT_FALSE(r.bad());
 }
 
-void writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    ASSERT_TRUE(out) << path;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // The committed seeds and fixtures come from here; the fixtures on disk are
 // refused like the table says.
 TEST(InstanceMessage, FuzzSeedsAndBrokenFixtures)
@@ -202,9 +194,10 @@ TEST(InstanceMessage, FuzzSeedsAndBrokenFixtures)
     const char* w = std::getenv("LORVANE_WRITE_FUZZ_SEEDS");
     if (w && std::string(w) == "1") {
         std::filesystem::create_directories(testsupport::dataPath("fuzz/instance_message"));
-        for (const auto& [name, bytes] : seeds) writeFile(testsupport::dataPath("fuzz/instance_message/" + name), bytes);
+        for (const auto& [name, bytes] : seeds)
+            testsupport::writeFile(testsupport::dataPath("fuzz/instance_message/" + name), bytes);
         for (const auto& c : badCases())
-            writeFile(testsupport::dataPath(std::string("bad/instance_msg_") + c.name + ".bin"), c.bytes);
+            testsupport::writeFile(testsupport::dataPath(std::string("bad/instance_msg_") + c.name + ".bin"), c.bytes);
     }
     for (const auto& [name, bytes] : seeds) {
         bool bad;
