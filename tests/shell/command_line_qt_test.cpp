@@ -96,6 +96,47 @@ TEST(CommandLine, FileNamesInOrderBesideSwitches)
     EXPECT_FALSE(zbConfig::isSwitchArg("file-name", rest));
 }
 
+TEST(CommandLine, WindowSystemPluginChosenBeforeTheApplicationExists)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* display;  // nullptr: unset
+        const char* wayland;
+        const char* preset;   // QT_QPA_PLATFORM before
+        const char* expected; // nullptr: stays unset
+    };
+    const Case cases[] = {
+        {{"-render", "ev.kr4"}, nullptr, nullptr, nullptr, "offscreen"},
+        {{"/viewer"}, nullptr, nullptr, nullptr, "offscreen"},
+        {{"-render"}, ":0", nullptr, nullptr, "xcb;wayland"},
+        {{"-render"}, nullptr, "wayland-0", nullptr, nullptr},
+        {{"pic.png"}, ":1", "wayland-0", nullptr, "xcb;wayland"},
+        {{"pic.png"}, nullptr, nullptr, nullptr, nullptr},
+        {{"-render"}, nullptr, nullptr, "vnc", "vnc"},
+    };
+    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+    const bool had[] = {qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), qEnvironmentVariableIsSet("DISPLAY"),
+                        qEnvironmentVariableIsSet("WAYLAND_DISPLAY")};
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    for (const auto& c : cases) {
+        const char* values[] = {c.preset, c.display, c.wayland};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) qputenv(names[i], values[i]);
+            else qunsetenv(names[i]);
+        }
+        std::vector<char*> argv = {const_cast<char*>("lorvane")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        zbConfig::prepareQpaPlatform(int(argv.size()), argv.data());
+        const std::string what = std::string(c.args[0]) + " display=" + (c.display ? c.display : "-");
+        if (c.expected) EXPECT_EQ(qgetenv("QT_QPA_PLATFORM").toStdString(), c.expected) << what;
+        else EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) << what;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i]) qputenv(names[i], saved[i]);
+        else qunsetenv(names[i]);
+    }
+}
+
 class StartCommandLine : public ::testing::Test {
 protected:
     void TearDown() override
