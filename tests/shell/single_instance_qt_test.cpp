@@ -163,7 +163,9 @@ TEST_F(SingleInstance, OversizedAndMalformedMessagesAreRefused)
         s.write(c.bytes);
         s.waitForBytesWritten(5000);
         // The running instance drops the connection without an answer.
-        if (s.state() != QLocalSocket::UnconnectedState) EXPECT_TRUE(s.waitForDisconnected(10000)) << c.what;
+        if (s.state() != QLocalSocket::UnconnectedState) {
+            EXPECT_TRUE(s.waitForDisconnected(10000)) << c.what;
+        }
         EXPECT_EQ(s.bytesAvailable(), 0) << c.what;
         ASSERT_TRUE(waitFor(first, log, "instance socket: malformed message refused", ++refused)) << c.what;
     }
