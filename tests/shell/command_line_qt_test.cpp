@@ -1,5 +1,8 @@
 #include "shell/command_line.h"
 
+#include <QFile>
+#include <QLockFile>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -170,6 +173,16 @@ TEST_F(StartCommandLine, AfterABatchSwitchNothingIsShownAndNoLockIsTaken)
     EXPECT_EQ(boxes->shown[0].text, kUnknown + "-x");
     EXPECT_TRUE(zbConfig::isBatchMode());
     EXPECT_EQ(zbConfig::renderStatus(), 0);
+    EXPECT_EQ(zbConfig::instanceServer(), nullptr);
+}
+
+TEST_F(StartCommandLine, LockHeldButNobodyAnsweringStartsAFurtherInstance)
+{
+    // Another process holds the lock but does not listen (hung, or still starting).
+    QLockFile held(zbConfig::instanceServerPath() + ".lock");
+    ASSERT_TRUE(held.tryLock(0));
+    QFile::remove(zbConfig::instanceServerPath());
+    EXPECT_EQ(zbConfig::parseCommandLine({"a.png"}), -2);
     EXPECT_EQ(zbConfig::instanceServer(), nullptr);
 }
 
