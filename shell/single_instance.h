@@ -1,0 +1,69 @@
+// The single normal instance. The running instance holds a lock file and
+// listens on a local socket, both named after "zB5 Application" and the user
+// in $XDG_RUNTIME_DIR (the temporary folder when that is unset). A starting
+// instance that finds the lock held asks the socket whether a normal instance
+// answers, hands it its file names (made absolute, in order) and ends. A lock
+// left by a crashed instance is taken over, and its socket replaced.
+// Messages: platform/instance_message.h.
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IMainForm;
+class QLocalSocket;
+class QLockFile;
+
+namespace instanceMsg {
+class TInstanceMessageReader;
+}
+
+namespace zbConfig {
+
+// "<folder>/zB5 Application-<user>"; the lock file adds ".lock".
+QString instanceServerPath();
+
+class TInstanceServer : public QObject {
+    Q_OBJECT
+public:
+    explicit TInstanceServer(QObject* parent = nullptr);
+    ~TInstanceServer() override;
+
+    enum TLockResult { lrTaken, lrHeld, lrFailed };
+    // Takes the lock (a stale one included) and listens: lrTaken. lrHeld when
+    // another process holds it; lrFailed when neither works.
+    TLockResult start();
+    // Names that arrive before the main window exists wait for it.
+    void setMainForm(IMainForm* main);
+    // Stops listening and gives the lock up.
+    void release();
+    bool isListening() const { return m_server.isListening(); }
+
+private:
+    struct Pending {
+        bool activate = false;
+        std::string path;
+    };
+    void onNewConnection();
+    void readFrom(QLocalSocket* socket, instanceMsg::TInstanceMessageReader& reader);
+    void deliver();
+
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer m_server;
+    std::deque<Pending> m_pending;
+    IMainForm* m_main = nullptr;
+    bool m_delivering = false;
+};
+
+// The starting side: hands the names to the running instance and asks it to
+// come to the front. 1 when a normal instance took them; -2 when none
+// answered as one (this process then starts as a further instance).
+int handOverToRunningInstance(const std::vector<std::string>& files);
+
+}  // namespace zbConfig

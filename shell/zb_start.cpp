@@ -1,0 +1,161 @@
+#include "shell/zb_start.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QScreen>
+#include <QUrl>
+
+#include <cstdlib>
+#include <memory>
+
+#include "document/paper_services.h"
+#include "platform/debug_out.h"
+#include "platform/qt/qt_message_boxes.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/zb_config.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+#include "shell/app_profile.h"
+#include "shell/command_line.h"
+#include "shell/single_instance.h"
+
+namespace zbConfig {
+
+namespace {
+
+std::vector<std::string>& argsStore()
+{
+    static std::vector<std::string> a;
+    return a;
+}
+
+std::unique_ptr<TInstanceServer>& serverStore()
+{
+    static std::unique_ptr<TInstanceServer> s;
+    return s;
+}
+
+std::vector<std::string> argsOf(int argc, char** argv)
+{
+    std::vector<std::string> a;
+    for (int i = 1; i < argc; ++i) a.emplace_back(argv[i] ? argv[i] : "");
+    return a;
+}
+
+// The values a paper reads from the profile.
+class TPaperProfile : public IAppProfile {
+public:
+    int32_t undoMax() const override { return appProfile().undoMax; }
+    sSize gridSize() const override { return appProfile().gridSize; }
+    bool titleFullpath() const override { return appProfile().titleFullpath; }
+};
+
+// Fewer than 15 bits per pixel: ask whether to start anyway.
+bool displayTestPassed(int depth)
+{
+    if (depth <= 0) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        depth = screen ? screen->depth() : 32;
+    }
+    if (depth >= 15) return true;
+    const std::string q = formatText(zbStr::S_START_PALETTE_MODE, zbRes::loadString(zbStr::S_PRODUCT_NAME));
+    return confirmDlg(q, platform::mbYesNo) == platform::mrYes;
+}
+
+}  // namespace
+
+const std::vector<std::string>& commandLineArgs() { return argsStore(); }
+
+std::vector<std::string> commandLineFiles() { return fileArgs(argsStore()); }
+
+TInstanceServer* instanceServer() { return serverStore().get(); }
+
+void prepareQpaPlatform(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
+    TStartVars v;
+    parseSwitches(argsOf(argc, argv), v, nullptr);
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (v.renderMode && !x11 && !wayland) qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (x11) qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
+int parseCommandLine(const std::vector<std::string>& args, int displayDepth)
+{
+    argsStore() = args;
+    if (!displayTestPassed(displayDepth)) return 1;
+
+    TStartVars& v = startVars();
+    // Once a batch switch has been read, warnings show nothing: no box may
+    // wait for a click in a batch run.
+    parseSwitches(args, v, [&v](const std::string& text) {
+        if (v.renderMode) exUtils::debugOut((text + "\n").c_str());
+        else showWarning(text);
+    });
+    setBatchMode(v.renderMode);
+    // Batch instances take no part in the single-instance rule.
+    if (v.renderMode) return 0;
+
+    auto server = std::make_unique<TInstanceServer>();
+    switch (server->start()) {
+    case TInstanceServer::lrTaken: serverStore() = std::move(server); return 0;
+    case TInstanceServer::lrFailed: return -1;
+    case TInstanceServer::lrHeld: break;
+    }
+    return handOverToRunningInstance(fileArgs(args));
+}
+
+bool appInitialize()
+{
+    appProfile().profileStartup();
+    static TPaperProfile paperProfile;
+    paperServices::paperEnv().profile = &paperProfile;
+    return true;
+}
+
+void appFinalize() { appProfile().profileExit(); }
+
+void releaseInstanceMutex()
+{
+    if (auto& s = serverStore()) s->release();
+    serverStore().reset();
+}
+
+bool shellOpen(const std::string& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+}
+
+bool openURL(const std::string& url)
+{
+    QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+    return u.isValid() && !u.isRelative() && QDesktopServices::openUrl(u);
+}
+
+int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
+{
+    prepareQpaPlatform(argc, argv);
+    QApplication app(argc, argv);
+    platform::QtMessageBoxes& boxes = platform::installQtPlatform();
+    if (parseCommandLine(argsOf(argc, argv)) > 0) return 0;
+
+    int code = 0;
+    {
+        appInitialize();
+        std::unique_ptr<IMainForm> main = createMainForm();
+        boxes.setMainWindow(main->widget());
+        if (TInstanceServer* s = instanceServer()) s->setMainForm(main.get());
+        code = app.exec();
+        if (TInstanceServer* s = instanceServer()) s->setMainForm(nullptr);
+        // The window still exists: the profile collects its placement.
+        appFinalize();
+        boxes.setMainWindow(nullptr);
+        paperServices::paperEnv().profile = nullptr;
+    }
+    releaseInstanceMutex();
+    return code;
+}
+
+}  // namespace zbConfig

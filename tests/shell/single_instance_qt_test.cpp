@@ -1,0 +1,203 @@
+// Two (and more) processes of the built program: a second start hands its
+// file names to the running instance and ends; malformed messages are
+// refused; a crashed instance does not block the next start; a batch start
+// ignores the running instance.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/instance_message.h"
+#include "shell/single_instance.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../lorvane"); }
+
+class SingleInstance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = QString::fromStdString(testsupport::makeTempDir("single_instance"));
+        for (const char* d : {"run", "config", "data", "a", "b/sub"}) QDir().mkpath(root + "/" + d);
+        QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", (root + "/run").toLocal8Bit());
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", root + "/run");
+        env.insert("XDG_CONFIG_HOME", root + "/config");
+        env.insert("XDG_DATA_HOME", root + "/data");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const char* f : {"b/one.png", "b/sub/two.png"}) {
+            QFile file(root + "/" + f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QFile::exists(program())) << program().toStdString();
+    }
+    void TearDown() override
+    {
+        for (auto& p : running) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        std::filesystem::remove_all(root.toStdString());
+    }
+
+    // Starts the program; the first one becomes the running instance.
+    QProcess* start(const QStringList& args, const QString& cwd)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(cwd);
+        p->start(program(), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        running.push_back(std::move(p));
+        return running.back().get();
+    }
+
+    // Waits until the running instance answers on its socket.
+    bool waitListening()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            QLocalSocket s;
+            s.connectToServer(zbConfig::instanceServerPath());
+            if (s.waitForConnected(200)) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Collects the debug output of p until it holds `count` lines equal to `line`.
+    bool waitFor(QProcess* p, QString& log, const QString& line, int count)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            log += QString::fromLocal8Bit(p->readAllStandardError());
+            if (log.split('\n').count(line) >= count) return true;
+            p->waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    // Runs a second start to its end and answers its exit code.
+    int runToEnd(const QStringList& args, const QString& cwd, QString* err = nullptr)
+    {
+        QProcess* p = start(args, cwd);
+        EXPECT_TRUE(p->waitForFinished(30000));
+        if (err) *err = QString::fromLocal8Bit(p->readAllStandardError());
+        return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    }
+
+    QStringList opened(const QString& log)
+    {
+        QStringList out;
+        for (const QString& l : log.split('\n'))
+            if (l.startsWith("openFile: ") || l == "bringToFront") out << l;
+        return out;
+    }
+
+    QString root;
+    QByteArray oldRuntime;
+    QProcessEnvironment env;
+    std::vector<std::unique_ptr<QProcess>> running;
+};
+
+TEST_F(SingleInstance, SecondStartHandsOverItsNamesAbsoluteAndInOrder)
+{
+    QProcess* first = start({}, root + "/a");
+    ASSERT_TRUE(waitListening());
+    QString log;
+
+    // Relative names, resolved in the second start's own folder.
+    QString err;
+    EXPECT_EQ(runToEnd({"sub/two.png", "-bmp", "one.png"}, root + "/b", &err), 0) << err.toStdString();
+    ASSERT_TRUE(waitFor(first, log, "bringToFront", 3)) << log.toStdString();
+    EXPECT_EQ(opened(log), (QStringList{"openFile: " + root + "/b/sub/two.png", "bringToFront",
+                                        "openFile: " + root + "/b/one.png", "bringToFront", "bringToFront"}));
+    EXPECT_FALSE(err.contains("openFile")) << "the second start opened nothing itself";
+
+    // A second start without names only raises the running instance.
+    log.clear();
+    EXPECT_EQ(runToEnd({}, root + "/b"), 0);
+    ASSERT_TRUE(waitFor(first, log, "bringToFront", 1));
+    EXPECT_EQ(opened(log), QStringList{"bringToFront"});
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstance, OversizedAndMalformedMessagesAreRefused)
+{
+    QProcess* first = start({}, root + "/a");
+    ASSERT_TRUE(waitListening());
+    QString log;
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    auto head = [](uint32_t kind, uint32_t size) {
+        QByteArray b(8, 0);
+        for (int i = 0; i < 4; ++i) b[i] = char(kind >> (8 * i)), b[4 + i] = char(size >> (8 * i));
+        return b;
+    };
+    const Case cases[] = {
+        {"a 1 GB name", head(instanceMsg::imCopyData, 1u << 30) + QByteArray(64, 'x')},
+        {"an unknown kind", head(77, 0)},
+        {"a relative name", head(instanceMsg::imCopyData, 8) + QByteArray("a\0b\0c\0\0\0", 8)},
+    };
+    int refused = 0;
+    for (const auto& c : cases) {
+        QLocalSocket s;
+        s.connectToServer(zbConfig::instanceServerPath());
+        ASSERT_TRUE(s.waitForConnected(5000)) << c.what;
+        s.write(c.bytes);
+        s.waitForBytesWritten(5000);
+        // The running instance drops the connection without an answer.
+        if (s.state() != QLocalSocket::UnconnectedState) {
+            EXPECT_TRUE(s.waitForDisconnected(10000)) << c.what;
+        }
+        EXPECT_EQ(s.bytesAvailable(), 0) << c.what;
+        ASSERT_TRUE(waitFor(first, log, "instance socket: malformed message refused", ++refused)) << c.what;
+    }
+    EXPECT_TRUE(opened(log).isEmpty()) << log.toStdString();
+
+    // It still takes well-formed names.
+    EXPECT_EQ(runToEnd({"one.png"}, root + "/b"), 0);
+    ASSERT_TRUE(waitFor(first, log, "openFile: " + root + "/b/one.png", 1)) << log.toStdString();
+}
+
+TEST_F(SingleInstance, CrashedInstanceDoesNotBlockTheNextStart)
+{
+    QProcess* crashed = start({}, root + "/a");
+    ASSERT_TRUE(waitListening());
+    crashed->kill();
+    ASSERT_TRUE(crashed->waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(zbConfig::instanceServerPath() + ".lock"));
+
+    // The next start takes the stale lock and socket over and keeps running.
+    QProcess* next = start({}, root + "/a");
+    ASSERT_TRUE(waitListening());
+    QString log;
+    EXPECT_EQ(runToEnd({"one.png"}, root + "/b"), 0);
+    ASSERT_TRUE(waitFor(next, log, "openFile: " + root + "/b/one.png", 1)) << log.toStdString();
+    EXPECT_EQ(next->state(), QProcess::Running);
+
+    // A batch start ignores the running instance: it runs by itself (and, as
+    // nothing can replay yet, ends with the status of a failed open).
+    QString err;
+    EXPECT_EQ(runToEnd({"-render", "-png", "one.png"}, root + "/b", &err), 10) << err.toStdString();
+    log += QString::fromLocal8Bit(next->readAllStandardError());
+    EXPECT_EQ(log.split('\n').count("openFile: " + root + "/b/one.png"), 1);
+}
+
+}  // namespace
