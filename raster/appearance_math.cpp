@@ -15,16 +15,27 @@ int32_t trunc32(float v) { return drawTrunc::trunc32(v); }
 
 uint8_t byteOf(float v) { return uint8_t(trunc32(v * 255.0f + 0.5f)); }
 
+// The hue in -pi .. pi of a colour with maximum mx and spread d > 0; a tie
+// with red takes red's branch.
+float hueOf(float r, float g, float b, float mx, float d)
+{
+    float k;
+    if (mx == r)
+        k = g - b;
+    else if (mx == g)
+        k = (b - r) + 2 * d;
+    else
+        k = (r - g) - 2 * d;
+    return float(kPi / 3) * k / d;
+}
+
 }  // namespace
 
 uint8_t blendKeep(uint8_t bg, uint8_t, float) { return bg; }
 
 uint8_t blendCopy(uint8_t, uint8_t fg, float) { return fg; }
 
-uint8_t blendLinear(uint8_t bg, uint8_t fg, float a)
-{
-    return uint8_t(int32_t(bg) + trunc32(float(int32_t(fg) - int32_t(bg)) * a));
-}
+uint8_t blendLinear(uint8_t bg, uint8_t fg, float a) { return linearByte(bg, fg, a); }
 
 uint8_t blendMultiply(uint8_t bg, uint8_t fg, float a) { return blendLinear(bg, mulDiv255(bg, fg), a); }
 
@@ -56,14 +67,7 @@ void rgbToHSV(float& h, float& s, float& v, float r, float g, float b)
     v = mx;
     const float d = mx - mn;
     s = d / mx;
-    float k;
-    if (mx == r)
-        k = g - b;
-    else if (mx == g)
-        k = (b - r) + 2 * d;
-    else
-        k = (r - g) - 2 * d;
-    h = float(kPi / 3) * k / d;
+    h = hueOf(r, g, b, mx, d);
 }
 
 void rgbToHSL(float& h, float& s, float& l, float r, float g, float b)
@@ -81,18 +85,7 @@ void rgbToHSL(float& h, float& s, float& l, float r, float g, float b)
     l = (mx + mn) / 2;
     const float d = mx - mn;
     s = l <= 0.5f ? d / (mx + mn) : d / (2 - (mx + mn));
-    if (d < 0.0001f) {
-        h = 0;
-        return;
-    }
-    float k;
-    if (mx == r)
-        k = g - b;
-    else if (mx == g)
-        k = (b - r) + 2 * d;
-    else
-        k = (r - g) - 2 * d;
-    h = float(kPi / 3) * k / d;
+    h = d < 0.0001f ? 0 : hueOf(r, g, b, mx, d);
 }
 
 void hsvToRGB(uint8_t& r, uint8_t& g, uint8_t& b, float h, float s, float v)

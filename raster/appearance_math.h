@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "raster/colour.h"
+#include "raster/draw_trunc.h"
 #include "raster/std_paint.h"
 
 namespace Appearance {
@@ -106,6 +107,10 @@ uint8_t blendKeep(uint8_t bg, uint8_t fg, float a);
 uint8_t blendCopy(uint8_t bg, uint8_t fg, float a);
 // bg + Trunc((fg - bg) * a), wrapped to a byte (callers pass a in 0..1).
 uint8_t blendLinear(uint8_t bg, uint8_t fg, float a);
+inline uint8_t linearByte(uint8_t bg, uint8_t fg, float a)
+{
+    return uint8_t(int32_t(bg) + drawTrunc::trunc32(float(int32_t(fg) - int32_t(bg)) * a));
+}
 // bg moved towards bg * fg / 255 by a.
 uint8_t blendMultiply(uint8_t bg, uint8_t fg, float a);
 

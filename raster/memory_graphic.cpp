@@ -142,11 +142,13 @@ bool TMemoryGraphic::BlendBuffer(TColor32* dst, int32_t dstW, int32_t dstH, int3
                                  TBlendProc blendRGB, TBlendProc blendA)
 {
     if (!dst || !src || !clipBoth(dstW, dstH, dx, dy, w, h, srcW, srcH, sx, sy)) return false;
-    for (int32_t j = 0; j < h; ++j) {
-        const TColor32* s = src + (int64_t(sy + j) * srcW + sx);
-        TColor32* d = dst + (int64_t(dy + j) * dstW + dx);
-        for (int32_t i = 0; i < w; ++i) put(d + i, s[i], weightOf(s[i]), 1.0f, blendRGB, blendA);
-    }
+    mgPixel::withOps(blendRGB, blendA, [&](auto rgb, auto alpha) {
+        for (int32_t j = 0; j < h; ++j) {
+            const TColor32* s = src + (int64_t(sy + j) * srcW + sx);
+            TColor32* d = dst + (int64_t(dy + j) * dstW + dx);
+            for (int32_t i = 0; i < w; ++i) mgPixel::putOp(d + i, s[i], weightOf(s[i]), 1.0f, rgb, alpha);
+        }
+    });
     return true;
 }
 
@@ -245,10 +247,12 @@ bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 color, TBlendProc b
     Block b;
     if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
     const float a0 = weightOf(color);
-    for (int32_t j = 0; j < b.h; ++j) {
-        PColor32 p = Seek(b.x, b.y + j);
-        for (int32_t i = 0; i < b.w; ++i) put(p + i, color, a0, 1.0f, blendRGB, blendA);
-    }
+    mgPixel::withOps(blendRGB, blendA, [&](auto rgb, auto alpha) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            PColor32 p = Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < b.w; ++i) mgPixel::putOp(p + i, color, a0, 1.0f, rgb, alpha);
+        }
+    });
     return true;
 }
 
@@ -410,88 +414,89 @@ void fillPlaneField(TMemoryGraphic& g, const Block& b, ColourAt colourAt, float 
 
 }  // namespace
 
+namespace {
+
+// One component of a colour field: fixed, a hue turn, or a 0..1 ramp.
+struct Component {
+    enum Kind { fixed, hue, unit } kind;
+    float value;
+    TAppearanceDirection dir;
+};
+Component fixedAt(float v) { return Component{Component::fixed, v, adLeftRight}; }
+Component hueFrom(float h, TAppearanceDirection dir) { return Component{Component::hue, h, dir}; }
+Component unitAlong(TAppearanceDirection dir) { return Component{Component::unit, 0, dir}; }
+
+Ramp rampOf(const Component& c, const Block& b)
+{
+    if (c.kind == Component::hue) return hueRamp(c.value, c.dir, b);
+    if (c.kind == Component::unit) return unitRamp(c.dir, b);
+    return Ramp{true, c.value, 0};
+}
+
+// Hue, saturation and value (lightness) of every pixel from their
+// components; colour weight d, alpha byte Trunc(d * 255 + 0.5).
+bool fillColourField(TMemoryGraphic& g, const TRectL& r, Component hue, Component sat, Component val, float d,
+                     TBlendProc blendRGB, TBlendProc blendA, bool hsv)
+{
+    Block b;
+    if (!g.CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
+    const TConvert conv = converter(hsv);
+    const uint8_t alpha = fieldAlpha(d);
+    const Ramp H = rampOf(hue, b), S = rampOf(sat, b), V = rampOf(val, b);
+    auto colourAt = [&](int32_t i, int32_t j) { return fieldColour(conv, H.at(i, j), S.at(i, j), V.at(i, j), alpha); };
+    const Component* varying = nullptr;
+    int32_t count = 0;
+    for (const Component* c : {&hue, &sat, &val})
+        if (c->kind != Component::fixed) {
+            varying = c;
+            ++count;
+        }
+    if (count == 1)
+        return fillRampField(
+            g, b, isHorizontal(varying->dir), [&](int32_t k) { return colourAt(k, k); }, d, blendRGB, blendA);
+    fillPlaneField(g, b, colourAt, d, blendRGB, blendA);
+    return true;
+}
+
+}  // namespace
+
 bool TMemoryGraphic::FillHueRectangle(const TRectL& r, float h, float s, float v, float d, TAppearanceDirection dir,
                                       TBlendProc blendRGB, TBlendProc blendA, bool hsv)
 {
-    Block b;
-    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
-    const TConvert conv = converter(hsv);
-    const uint8_t alpha = fieldAlpha(d);
-    const Ramp hue = hueRamp(h, dir, b);
-    return fillRampField(
-        *this, b, hue.horizontal, [&](int32_t k) { return fieldColour(conv, hue.at(k, k), s, v, alpha); }, d,
-        blendRGB, blendA);
+    return fillColourField(*this, r, hueFrom(h, dir), fixedAt(s), fixedAt(v), d, blendRGB, blendA, hsv);
 }
 
 bool TMemoryGraphic::FillSaturationRectangle(const TRectL& r, float h, float v, float d, TAppearanceDirection dir,
                                              TBlendProc blendRGB, TBlendProc blendA, bool hsv)
 {
-    Block b;
-    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
-    const TConvert conv = converter(hsv);
-    const uint8_t alpha = fieldAlpha(d);
-    const Ramp sat = unitRamp(dir, b);
-    return fillRampField(
-        *this, b, sat.horizontal, [&](int32_t k) { return fieldColour(conv, h, sat.at(k, k), v, alpha); }, d,
-        blendRGB, blendA);
+    return fillColourField(*this, r, fixedAt(h), unitAlong(dir), fixedAt(v), d, blendRGB, blendA, hsv);
 }
 
 bool TMemoryGraphic::FillValueRectangle(const TRectL& r, float h, float s, float d, TAppearanceDirection dir,
                                         TBlendProc blendRGB, TBlendProc blendA, bool hsv)
 {
-    Block b;
-    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
-    const TConvert conv = converter(hsv);
-    const uint8_t alpha = fieldAlpha(d);
-    const Ramp val = unitRamp(dir, b);
-    return fillRampField(
-        *this, b, val.horizontal, [&](int32_t k) { return fieldColour(conv, h, s, val.at(k, k), alpha); }, d,
-        blendRGB, blendA);
+    return fillColourField(*this, r, fixedAt(h), fixedAt(s), unitAlong(dir), d, blendRGB, blendA, hsv);
 }
 
 bool TMemoryGraphic::FillHueValueRectangle(const TRectL& r, float h, float s, float d, TAppearanceDirection dirH,
                                            TAppearanceDirection dirV, TBlendProc blendRGB, TBlendProc blendA,
                                            bool hsv)
 {
-    Block b;
-    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
-    const TConvert conv = converter(hsv);
-    const uint8_t alpha = fieldAlpha(d);
-    const Ramp hue = hueRamp(h, dirH, b), val = unitRamp(dirV, b);
-    fillPlaneField(
-        *this, b, [&](int32_t i, int32_t j) { return fieldColour(conv, hue.at(i, j), s, val.at(i, j), alpha); }, d,
-        blendRGB, blendA);
-    return true;
+    return fillColourField(*this, r, hueFrom(h, dirH), fixedAt(s), unitAlong(dirV), d, blendRGB, blendA, hsv);
 }
 
 bool TMemoryGraphic::FillHueSaturationRectangle(const TRectL& r, float h, float v, float d,
                                                 TAppearanceDirection dirH, TAppearanceDirection dirS,
                                                 TBlendProc blendRGB, TBlendProc blendA, bool hsv)
 {
-    Block b;
-    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
-    const TConvert conv = converter(hsv);
-    const uint8_t alpha = fieldAlpha(d);
-    const Ramp hue = hueRamp(h, dirH, b), sat = unitRamp(dirS, b);
-    fillPlaneField(
-        *this, b, [&](int32_t i, int32_t j) { return fieldColour(conv, hue.at(i, j), sat.at(i, j), v, alpha); }, d,
-        blendRGB, blendA);
-    return true;
+    return fillColourField(*this, r, hueFrom(h, dirH), unitAlong(dirS), fixedAt(v), d, blendRGB, blendA, hsv);
 }
 
 bool TMemoryGraphic::FillSaturationValueRectangle(const TRectL& r, float h, float d, TAppearanceDirection dirS,
                                                   TAppearanceDirection dirV, TBlendProc blendRGB, TBlendProc blendA,
                                                   bool hsv)
 {
-    Block b;
-    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
-    const TConvert conv = converter(hsv);
-    const uint8_t alpha = fieldAlpha(d);
-    const Ramp sat = unitRamp(dirS, b), val = unitRamp(dirV, b);
-    fillPlaneField(
-        *this, b, [&](int32_t i, int32_t j) { return fieldColour(conv, h, sat.at(i, j), val.at(i, j), alpha); }, d,
-        blendRGB, blendA);
-    return true;
+    return fillColourField(*this, r, fixedAt(h), unitAlong(dirS), unitAlong(dirV), d, blendRGB, blendA, hsv);
 }
 
 // ---- single pixels ----

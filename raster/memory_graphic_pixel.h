@@ -9,18 +9,62 @@
 
 namespace mgPixel {
 
-// Red, green, blue through blendRGB with weight cw, then alpha through blendA
+// The callbacks every caller passes, as inline operations: a loop picks its
+// operation once per call (withOps) instead of calling through a pointer
+// for every pixel. Any other callback is called through its pointer; both
+// give the same bytes.
+struct KeepOp {
+    uint8_t operator()(uint8_t bg, uint8_t, float) const { return bg; }
+};
+struct CopyOp {
+    uint8_t operator()(uint8_t, uint8_t fg, float) const { return fg; }
+};
+struct LinearOp {
+    uint8_t operator()(uint8_t bg, uint8_t fg, float a) const { return Appearance::linearByte(bg, fg, a); }
+};
+struct ProcOp {
+    Appearance::TBlendProc proc;
+    uint8_t operator()(uint8_t bg, uint8_t fg, float a) const { return proc(bg, fg, a); }
+};
+
+template <class Fn>
+void withOp(Appearance::TBlendProc proc, Fn&& fn)
+{
+    if (proc == Appearance::blendKeep)
+        fn(KeepOp{});
+    else if (proc == Appearance::blendCopy)
+        fn(CopyOp{});
+    else if (proc == Appearance::blendLinear)
+        fn(LinearOp{});
+    else
+        fn(ProcOp{proc});
+}
+
+// fn(rgbOp, alphaOp) with the operations of the two callbacks.
+template <class Fn>
+void withOps(Appearance::TBlendProc blendRGB, Appearance::TBlendProc blendA, Fn&& fn)
+{
+    withOp(blendRGB, [&](auto rgb) { withOp(blendA, [&](auto alpha) { fn(rgb, alpha); }); });
+}
+
+// Red, green, blue through rgb with weight cw, then alpha through alpha
 // with weight aw; c's alpha byte is the alpha source.
-inline void put(TColor32* p, TColor32 c, float cw, float aw, Appearance::TBlendProc blendRGB,
-                Appearance::TBlendProc blendA)
+template <class RGB, class Alpha>
+inline void putOp(TColor32* p, TColor32 c, float cw, float aw, RGB rgb, Alpha alpha)
 {
     using namespace Appearance;
     const TColor32 d = *p;
-    const uint8_t r = blendRGB(red32(d), red32(c), cw);
-    const uint8_t g = blendRGB(green32(d), green32(c), cw);
-    const uint8_t b = blendRGB(blue32(d), blue32(c), cw);
-    const uint8_t a = blendA(alpha32(d), alpha32(c), aw);
+    const uint8_t r = rgb(red32(d), red32(c), cw);
+    const uint8_t g = rgb(green32(d), green32(c), cw);
+    const uint8_t b = rgb(blue32(d), blue32(c), cw);
+    const uint8_t a = alpha(alpha32(d), alpha32(c), aw);
     *p = color32(b, g, r, a);
+}
+
+inline void put(TColor32* p, TColor32 c, float cw, float aw, Appearance::TBlendProc blendRGB,
+                Appearance::TBlendProc blendA)
+{
+    putOp(p, c, cw, aw, ProcOp{blendRGB}, ProcOp{blendA});
 }
 
 // A pixel of coverage w: nothing for w <= 0, colour a0 x w and alpha w below

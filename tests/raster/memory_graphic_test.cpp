@@ -252,4 +252,36 @@ TEST(MemoryGraphic, SinglePixels)
     EXPECT_EQ(getPixel32(empty, 0, 0), 0u);
 }
 
+// The same callbacks reached through pointers the surface does not know.
+uint8_t keepByPointer(uint8_t bg, uint8_t fg, float a) { return blendKeep(bg, fg, a); }
+uint8_t copyByPointer(uint8_t bg, uint8_t fg, float a) { return blendCopy(bg, fg, a); }
+uint8_t linearByPointer(uint8_t bg, uint8_t fg, float a) { return blendLinear(bg, fg, a); }
+
+TEST(MemoryGraphic, InlineCallbacksGiveThePointerPathsBytes)
+{
+    // Pseudo-random pixels with every kind of alpha.
+    std::vector<uint32_t> src(64), ground(64);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < 64; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        src[i] = seed;
+        seed = seed * 1103515245u + 12345u;
+        ground[i] = seed;
+    }
+    const TBlendProc known[3] = {blendKeep, blendCopy, blendLinear};
+    const TBlendProc pointers[3] = {keepByPointer, copyByPointer, linearByPointer};
+    for (int r = 0; r < 3; ++r)
+        for (int a = 0; a < 3; ++a) {
+            TMemoryGraphic fast(8, 8), plain(8, 8);
+            fast.Copy(0, 0, 8, 8, ground.data(), 0, 0, 8, 8);
+            plain.Copy(0, 0, 8, 8, ground.data(), 0, 0, 8, 8);
+            ASSERT_TRUE(fast.BlendImage(0, 0, 8, 8, src.data(), 0, 0, 8, 8, known[r], known[a]));
+            ASSERT_TRUE(plain.BlendImage(0, 0, 8, 8, src.data(), 0, 0, 8, 8, pointers[r], pointers[a]));
+            EXPECT_EQ(pixels(fast), pixels(plain)) << r << "," << a;
+            ASSERT_TRUE(fast.FillRectangle(TRectL{1, 1, 7, 7}, src[r * 3 + a], known[r], known[a]));
+            ASSERT_TRUE(plain.FillRectangle(TRectL{1, 1, 7, 7}, src[r * 3 + a], pointers[r], pointers[a]));
+            EXPECT_EQ(pixels(fast), pixels(plain)) << r << "," << a;
+        }
+}
+
 }  // namespace
