@@ -240,6 +240,33 @@ TColor32 fieldColour(TConvert conv, float h, float s, float v, uint8_t alpha)
 
 uint8_t fieldAlpha(float d) { return uint8_t(drawTrunc::trunc32(d * 255.0f + 0.5f)); }
 
+// A one-dimensional fill: the colour of each position along the axis is
+// worked out once (a row buffer, or one colour per row), then blended with
+// the colour weight weightOf gives it.
+template <class ColourAt, class WeightOf>
+bool fillRamp(TMemoryGraphic& g, const Block& b, bool horizontal, ColourAt colourAt, WeightOf weightOf,
+              TBlendProc blendRGB, TBlendProc blendA)
+{
+    std::vector<TColor32> row;
+    if (horizontal) {
+        try {
+            row.resize(size_t(b.w));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int32_t i = 0; i < b.w; ++i) row[size_t(i)] = colourAt(i);
+    }
+    for (int32_t j = 0; j < b.h; ++j) {
+        PColor32 p = g.Seek(b.x, b.y + j);
+        const TColor32 rowColour = horizontal ? 0 : colourAt(j);
+        for (int32_t i = 0; i < b.w; ++i) {
+            const TColor32 c = horizontal ? row[size_t(i)] : rowColour;
+            put(p + i, c, weightOf(c), 1.0f, blendRGB, blendA);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 color, TBlendProc blendRGB, TBlendProc blendA)
@@ -337,24 +364,9 @@ bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 c0, TColor32 c1, TA
     const bool horizontal = isHorizontal(dir);
     const int32_t n = horizontal ? b.w : b.h;
     const float step = n < 2 ? 1.0f : 1.0f / float(n - 1);
-    std::vector<TColor32> row;
-    if (horizontal) {
-        try {
-            row.resize(size_t(b.w));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        for (int32_t i = 0; i < b.w; ++i) row[size_t(i)] = mixColor32(start, end, float(i) * step);
-    }
-    for (int32_t j = 0; j < b.h; ++j) {
-        PColor32 p = Seek(b.x, b.y + j);
-        const TColor32 rowColour = horizontal ? 0 : mixColor32(start, end, float(j) * step);
-        for (int32_t i = 0; i < b.w; ++i) {
-            const TColor32 c = horizontal ? row[size_t(i)] : rowColour;
-            put(p + i, c, weightOf(c), 1.0f, blendRGB, blendA);
-        }
-    }
-    return true;
+    return fillRamp(
+        *this, b, horizontal, [&](int32_t k) { return mixColor32(start, end, float(k) * step); }, weightOf, blendRGB,
+        blendA);
 }
 
 bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 c0, TColor32 c1, TColor32 c2, TColor32 c3,
@@ -377,29 +389,6 @@ bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 c0, TColor32 c1, TC
 // ---- colour fields ----
 
 namespace {
-
-// A one-dimensional field: the colour of each position along the ramp's axis
-// is converted once (a row buffer, or one colour per row), then blended.
-template <class ColourAt>
-bool fillRampField(TMemoryGraphic& g, const Block& b, bool horizontal, ColourAt colourAt, float d,
-                   TBlendProc blendRGB, TBlendProc blendA)
-{
-    std::vector<TColor32> row;
-    if (horizontal) {
-        try {
-            row.resize(size_t(b.w));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        for (int32_t i = 0; i < b.w; ++i) row[size_t(i)] = colourAt(i);
-    }
-    for (int32_t j = 0; j < b.h; ++j) {
-        PColor32 p = g.Seek(b.x, b.y + j);
-        const TColor32 rowColour = horizontal ? 0 : colourAt(j);
-        for (int32_t i = 0; i < b.w; ++i) put(p + i, horizontal ? row[size_t(i)] : rowColour, d, 1.0f, blendRGB, blendA);
-    }
-    return true;
-}
 
 // A two-dimensional field: converted per pixel.
 template <class ColourAt>
@@ -452,8 +441,9 @@ bool fillColourField(TMemoryGraphic& g, const TRectL& r, Component hue, Componen
             ++count;
         }
     if (count == 1)
-        return fillRampField(
-            g, b, isHorizontal(varying->dir), [&](int32_t k) { return colourAt(k, k); }, d, blendRGB, blendA);
+        return fillRamp(
+            g, b, isHorizontal(varying->dir), [&](int32_t k) { return colourAt(k, k); },
+            [d](TColor32) { return d; }, blendRGB, blendA);
     fillPlaneField(g, b, colourAt, d, blendRGB, blendA);
     return true;
 }
