@@ -177,28 +177,32 @@ uint8_t hueToByte(int32_t step, float m1, float m2)
 
 float hueToSingle(int32_t step, float m1, float m2) { return std::clamp(hueLevel(step, m1, m2), 0.0f, 1.0f); }
 
-void hslToRGB(uint8_t& r, uint8_t& g, uint8_t& b, float h, float s, float l)
+namespace {
+
+// The HSL conversion with one channel function: grey without saturation.
+template <class T>
+void hslChannels(T& r, T& g, T& b, T grey, float h, float s, float l, T (*channel)(int32_t, float, float))
 {
-    r = g = b = byteOf(l);
+    r = g = b = grey;
     if (!(s > 0)) return;
     float q, p;
     hslLevels(s, l, q, p);
     const int32_t st = hueStep(h);
-    r = hueToByte(st + 512, q, p);
-    g = hueToByte(st, q, p);
-    b = hueToByte(st - 512, q, p);
+    r = channel(st + 512, q, p);
+    g = channel(st, q, p);
+    b = channel(st - 512, q, p);
+}
+
+}  // namespace
+
+void hslToRGB(uint8_t& r, uint8_t& g, uint8_t& b, float h, float s, float l)
+{
+    hslChannels(r, g, b, byteOf(l), h, s, l, hueToByte);
 }
 
 void hslToRGBSingle(float& r, float& g, float& b, float h, float s, float l)
 {
-    r = g = b = l;
-    if (!(s > 0)) return;
-    float q, p;
-    hslLevels(s, l, q, p);
-    const int32_t st = hueStep(h);
-    r = hueToSingle(st + 512, q, p);
-    g = hueToSingle(st, q, p);
-    b = hueToSingle(st - 512, q, p);
+    hslChannels(r, g, b, l, h, s, l, hueToSingle);
 }
 
 float mapFalloff(TMapProc map, float x, float flat, float add)

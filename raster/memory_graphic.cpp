@@ -351,7 +351,8 @@ bool TMemoryGraphic::DrawRoundRectangle(const TRectL& r, int32_t edgeWidth, TCol
     const TPoint corners[12] = {{0, 1},     {1, 0},     {1, 1},     {0, H - 2},     {1, H - 1},     {1, H - 2},
                                 {W - 2, 0}, {W - 1, 1}, {W - 2, 1}, {W - 1, H - 2}, {W - 2, H - 1}, {W - 2, H - 2}};
     for (const TPoint& c : corners)
-        if (c.x >= 0 && c.x < W && c.y >= 0 && c.y < H) put(Seek(b.x + c.x, b.y + c.y), color, 0.5f, 1.0f, blendRGB, blendA);
+        if (c.x >= 0 && c.x < W && c.y >= 0 && c.y < H)
+            put(Seek(b.x + c.x, b.y + c.y), color, 0.5f, 1.0f, blendRGB, blendA);
     return true;
 }
 

@@ -421,12 +421,13 @@ bool TMemoryGraphic::DrawLine(TPointSingle pos0, TPointSingle pos1, TColor32 col
     // A horizontal or vertical line has a box of no height or width; it
     // counts when its length is at least 2 and it lies in the image.
     const bool flat = (bw == 0 && bh >= 2) || (bh == 0 && bw >= 2);
-    if (!CalcDrawRect(b.x, b.y, b.w, b.h, left, top, int32_t(std::clamp<int64_t>(std::max<int64_t>(bw, flat), 0, INT32_MAX)),
-                      int32_t(std::clamp<int64_t>(std::max<int64_t>(bh, flat), 0, INT32_MAX))))
-        return false;
+    auto extent = [&](int64_t e) { return int32_t(std::clamp<int64_t>(std::max<int64_t>(e, flat), 0, INT32_MAX)); };
+    if (!CalcDrawRect(b.x, b.y, b.w, b.h, left, top, extent(bw), extent(bh))) return false;
     if (bw == 0) b.w = 0;
     if (bh == 0) b.h = 0;
-    auto clampInto = [](float v, int32_t lo, int32_t ext) { return std::clamp(v, float(lo), float(int64_t(lo) + ext)); };
+    auto clampInto = [](float v, int32_t lo, int32_t ext) {
+        return std::clamp(v, float(lo), float(int64_t(lo) + ext));
+    };
     const float x0 = clampInto(pos0.x, b.x, b.w), y0 = clampInto(pos0.y, b.y, b.h);
     const float x1 = clampInto(pos1.x, b.x, b.w), y1 = clampInto(pos1.y, b.y, b.h);
     const bool alongX = std::fabs(x1 - x0) > std::fabs(y1 - y0);

@@ -33,10 +33,14 @@ float coveredArea(const TPointSingle* poly, int32_t n, float x0, float y0)
     TPointSingle a[64], b[64];
     const float x1 = x0 + 1, y1 = y0 + 1;
     auto atX = [](float x) {
-        return [x](TPointSingle p, TPointSingle q) { return TPointSingle{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)}; };
+        return [x](TPointSingle p, TPointSingle q) {
+            return TPointSingle{x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)};
+        };
     };
     auto atY = [](float y) {
-        return [y](TPointSingle p, TPointSingle q) { return TPointSingle{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y}; };
+        return [y](TPointSingle p, TPointSingle q) {
+            return TPointSingle{p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y};
+        };
     };
     int32_t k = clipSide(poly, n, a, [&](TPointSingle p) { return p.x >= x0; }, atX(x0));
     k = clipSide(a, k, b, [&](TPointSingle p) { return p.x <= x1; }, atX(x1));
