@@ -7,7 +7,7 @@
 #include "raster/memory_graphic_pixel.h"
 
 using namespace Appearance;
-using mgPixel::put;
+using mgPixel::withWriter;
 using mgPixel::weightOf;
 
 TMemoryGraphic::TMemoryGraphic(int32_t w, int32_t h) { SetSize(w, h, false); }
@@ -142,11 +142,11 @@ bool TMemoryGraphic::BlendBuffer(TColor32* dst, int32_t dstW, int32_t dstH, int3
                                  TBlendProc blendRGB, TBlendProc blendA)
 {
     if (!dst || !src || !clipBoth(dstW, dstH, dx, dy, w, h, srcW, srcH, sx, sy)) return false;
-    mgPixel::withOps(blendRGB, blendA, [&](auto rgb, auto alpha) {
+    withWriter(blendRGB, blendA, [&](const auto& out) {
         for (int32_t j = 0; j < h; ++j) {
             const TColor32* s = src + (int64_t(sy + j) * srcW + sx);
             TColor32* d = dst + (int64_t(dy + j) * dstW + dx);
-            for (int32_t i = 0; i < w; ++i) mgPixel::putOp(d + i, s[i], weightOf(s[i]), 1.0f, rgb, alpha);
+            for (int32_t i = 0; i < w; ++i) out.put(d + i, s[i], weightOf(s[i]), 1.0f);
         }
     });
     return true;
@@ -256,14 +256,16 @@ bool fillRamp(TMemoryGraphic& g, const Block& b, bool horizontal, ColourAt colou
         }
         for (int32_t i = 0; i < b.w; ++i) row[size_t(i)] = colourAt(i);
     }
-    for (int32_t j = 0; j < b.h; ++j) {
-        PColor32 p = g.Seek(b.x, b.y + j);
-        const TColor32 rowColour = horizontal ? 0 : colourAt(j);
-        for (int32_t i = 0; i < b.w; ++i) {
-            const TColor32 c = horizontal ? row[size_t(i)] : rowColour;
-            put(p + i, c, weightOf(c), 1.0f, blendRGB, blendA);
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            PColor32 p = g.Seek(b.x, b.y + j);
+            const TColor32 rowColour = horizontal ? 0 : colourAt(j);
+            for (int32_t i = 0; i < b.w; ++i) {
+                const TColor32 c = horizontal ? row[size_t(i)] : rowColour;
+                out.put(p + i, c, weightOf(c), 1.0f);
+            }
         }
-    }
+    });
     return true;
 }
 
@@ -274,10 +276,10 @@ bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 color, TBlendProc b
     Block b;
     if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
     const float a0 = weightOf(color);
-    mgPixel::withOps(blendRGB, blendA, [&](auto rgb, auto alpha) {
+    withWriter(blendRGB, blendA, [&](const auto& out) {
         for (int32_t j = 0; j < b.h; ++j) {
             PColor32 p = Seek(b.x, b.y + j);
-            for (int32_t i = 0; i < b.w; ++i) mgPixel::putOp(p + i, color, a0, 1.0f, rgb, alpha);
+            for (int32_t i = 0; i < b.w; ++i) out.put(p + i, color, a0, 1.0f);
         }
     });
     return true;
@@ -289,15 +291,17 @@ bool TMemoryGraphic::FillCheckBoard(const TRectL& r, const tagSIZE& size, TColor
     Block b;
     if (size.cx < 1 || size.cy < 1 || !CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
     const int64_t cx2 = int64_t(size.cx) * 2, cy2 = int64_t(size.cy) * 2;
-    for (int32_t j = 0; j < b.h; ++j) {
-        const bool rowEven = j % cy2 < size.cy;
-        PColor32 p = Seek(b.x, b.y + j);
-        for (int32_t i = 0; i < b.w; ++i) {
-            const bool colEven = i % cx2 < size.cx;
-            const TColor32 c = rowEven == colEven ? col1 : col2;
-            put(p + i, c, weightOf(c), 1.0f, blendRGB, blendA);
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            const bool rowEven = j % cy2 < size.cy;
+            PColor32 p = Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < b.w; ++i) {
+                const bool colEven = i % cx2 < size.cx;
+                const TColor32 c = rowEven == colEven ? col1 : col2;
+                out.put(p + i, c, weightOf(c), 1.0f);
+            }
         }
-    }
+    });
     return true;
 }
 
@@ -350,9 +354,10 @@ bool TMemoryGraphic::DrawRoundRectangle(const TRectL& r, int32_t edgeWidth, TCol
     const int32_t W = b.w, H = b.h;
     const TPoint corners[12] = {{0, 1},     {1, 0},     {1, 1},     {0, H - 2},     {1, H - 1},     {1, H - 2},
                                 {W - 2, 0}, {W - 1, 1}, {W - 2, 1}, {W - 1, H - 2}, {W - 2, H - 1}, {W - 2, H - 2}};
-    for (const TPoint& c : corners)
-        if (c.x >= 0 && c.x < W && c.y >= 0 && c.y < H)
-            put(Seek(b.x + c.x, b.y + c.y), color, 0.5f, 1.0f, blendRGB, blendA);
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (const TPoint& c : corners)
+            if (c.x >= 0 && c.x < W && c.y >= 0 && c.y < H) out.put(Seek(b.x + c.x, b.y + c.y), color, 0.5f, 1.0f);
+    });
     return true;
 }
 
@@ -376,14 +381,16 @@ bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 c0, TColor32 c1, TC
     Block b;
     if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
     const float sx = b.w > 1 ? 1.0f / float(b.w - 1) : 0.0f, sy = b.h > 1 ? 1.0f / float(b.h - 1) : 0.0f;
-    for (int32_t j = 0; j < b.h; ++j) {
-        const TColor32 left = mixColor32(c0, c3, float(j) * sy), right = mixColor32(c1, c2, float(j) * sy);
-        PColor32 p = Seek(b.x, b.y + j);
-        for (int32_t i = 0; i < b.w; ++i) {
-            const TColor32 c = mixColor32(left, right, float(i) * sx);
-            put(p + i, c, weightOf(c), 1.0f, blendRGB, blendA);
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            const TColor32 left = mixColor32(c0, c3, float(j) * sy), right = mixColor32(c1, c2, float(j) * sy);
+            PColor32 p = Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < b.w; ++i) {
+                const TColor32 c = mixColor32(left, right, float(i) * sx);
+                out.put(p + i, c, weightOf(c), 1.0f);
+            }
         }
-    }
+    });
     return true;
 }
 
@@ -396,10 +403,12 @@ template <class ColourAt>
 void fillPlaneField(TMemoryGraphic& g, const Block& b, ColourAt colourAt, float d, TBlendProc blendRGB,
                     TBlendProc blendA)
 {
-    for (int32_t j = 0; j < b.h; ++j) {
-        PColor32 p = g.Seek(b.x, b.y + j);
-        for (int32_t i = 0; i < b.w; ++i) put(p + i, colourAt(i, j), d, 1.0f, blendRGB, blendA);
-    }
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            PColor32 p = g.Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < b.w; ++i) out.put(p + i, colourAt(i, j), d, 1.0f);
+        }
+    });
 }
 
 }  // namespace

@@ -61,22 +61,29 @@ inline void putOp(TColor32* p, TColor32 c, float cw, float aw, RGB rgb, Alpha al
     *p = color32(b, g, r, a);
 }
 
-inline void put(TColor32* p, TColor32 c, float cw, float aw, Appearance::TBlendProc blendRGB,
-                Appearance::TBlendProc blendA)
-{
-    putOp(p, c, cw, aw, ProcOp{blendRGB}, ProcOp{blendA});
-}
+// The pixel writes of a painter with its two operations picked once.
+template <class RGB, class Alpha>
+struct Writer {
+    RGB rgb;
+    Alpha alpha;
+    void put(TColor32* p, TColor32 c, float cw, float aw) const { putOp(p, c, cw, aw, rgb, alpha); }
+    // A pixel of coverage w: nothing for w <= 0, colour a0 x w and alpha w
+    // below 1, colour a0 and alpha 1 from 1 on.
+    void covered(TColor32* p, TColor32 c, float a0, float w) const
+    {
+        if (!(w > 0.0f)) return;
+        if (w >= 1.0f)
+            put(p, c, a0, 1.0f);
+        else
+            put(p, c, a0 * w, w);
+    }
+};
 
-// A pixel of coverage w: nothing for w <= 0, colour a0 x w and alpha w below
-// 1, colour a0 and alpha 1 from 1 on.
-inline void putCovered(TColor32* p, TColor32 c, float a0, float w, Appearance::TBlendProc blendRGB,
-                       Appearance::TBlendProc blendA)
+// fn(writer) with the writer of the two callbacks.
+template <class Fn>
+void withWriter(Appearance::TBlendProc blendRGB, Appearance::TBlendProc blendA, Fn&& fn)
 {
-    if (!(w > 0.0f)) return;
-    if (w >= 1.0f)
-        put(p, c, a0, 1.0f, blendRGB, blendA);
-    else
-        put(p, c, a0 * w, w, blendRGB, blendA);
+    withOps(blendRGB, blendA, [&](auto rgb, auto alpha) { fn(Writer<decltype(rgb), decltype(alpha)>{rgb, alpha}); });
 }
 
 // The colour weight of a plain colour: its alpha / 255.

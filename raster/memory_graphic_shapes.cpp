@@ -10,7 +10,7 @@
 using namespace Appearance;
 using mgPixel::ceilI;
 using mgPixel::floorI;
-using mgPixel::putCovered;
+using mgPixel::withWriter;
 using mgPixel::weightOf;
 
 namespace {
@@ -67,17 +67,34 @@ struct Ellipse {
 
 }  // namespace
 
-// Every visible pixel of a block through fn(x, y, pixel), absolute positions.
+// Every visible pixel of a block through fn(x, y, pixel, writer), absolute
+// positions; the writer's operations are picked once.
 template <class Fn>
-static bool eachPixel(TMemoryGraphic& g, int32_t sx, int32_t sy, int32_t sw, int32_t sh, Fn fn)
+static bool eachPixel(TMemoryGraphic& g, int32_t sx, int32_t sy, int32_t sw, int32_t sh, TBlendProc blendRGB,
+                      TBlendProc blendA, Fn fn)
 {
     int32_t dx, dy, dw, dh;
     if (!g.CalcDrawRect(dx, dy, dw, dh, sx, sy, sw, sh)) return false;
-    for (int32_t y = dy; y < dy + dh; ++y) {
-        PColor32 row = g.Seek(0, y);
-        for (int32_t x = dx; x < dx + dw; ++x) fn(x, y, row + x);
-    }
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t y = dy; y < dy + dh; ++y) {
+            PColor32 row = g.Seek(0, y);
+            for (int32_t x = dx; x < dx + dw; ++x) fn(x, y, row + x, out);
+        }
+    });
     return true;
+}
+
+// Every pixel of a visible block through fn(x, y, pixel, writer), counted
+// from the block's corner.
+template <class Fn>
+static void eachBlockPixel(TMemoryGraphic& g, const Block& b, TBlendProc blendRGB, TBlendProc blendA, Fn fn)
+{
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t y = 0; y < b.h; ++y) {
+            PColor32 row = g.Seek(b.x, b.y + y);
+            for (int32_t x = 0; x < b.w; ++x) fn(x, y, row + x, out);
+        }
+    });
 }
 
 // ---- discs and rings ----
@@ -87,10 +104,10 @@ bool TMemoryGraphic::FillCircle(TPointSingle center, float radius, TColor32 colo
 {
     const int32_t side = ceilI(2 * radius) + 2;
     const float a0 = weightOf(color);
-    return eachPixel(*this, floorI(center.x - radius - 0.5f), floorI(center.y - radius - 0.5f), side, side,
-                     [&](int32_t x, int32_t y, PColor32 p) {
+    return eachPixel(*this, floorI(center.x - radius - 0.5f), floorI(center.y - radius - 0.5f), side, side, blendRGB,
+                     blendA, [&](int32_t x, int32_t y, PColor32 p, const auto& out) {
                          const float dist = std::hypot(center.x - float(x), center.y - float(y));
-                         putCovered(p, color, a0, radius - dist + 1, blendRGB, blendA);
+                         out.covered(p, color, a0, radius - dist + 1);
                      });
 }
 
@@ -106,27 +123,29 @@ bool TMemoryGraphic::paintRound(TPoint pos, int32_t diameter, int32_t edgeWidth,
     const float c = float(n - 1) / 2;
     const float inner = c - float(edgeWidth);
     if (inner <= 0) ring = false;  // the band reaches the centre: a disc
-    for (int32_t j = 0; j < n; ++j) {
-        PColor32 p = Seek(b.x, b.y + j);
-        for (int32_t i = 0; i < n; ++i) {
-            const float dist = std::hypot(c - float(i), c - float(j));
-            float w = c - dist + 1;
-            if (ring) {
-                if (dist < inner) continue;
-                if (dist - inner <= 1) {
-                    if (w < 0)
-                        w = 0;
-                    else if (w > 1)
-                        w = dist - inner;  // inner edge only
-                    else
-                        w = (dist - inner) * w;  // both edges
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < n; ++j) {
+            PColor32 p = Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < n; ++i) {
+                const float dist = std::hypot(c - float(i), c - float(j));
+                float w = c - dist + 1;
+                if (ring) {
+                    if (dist < inner) continue;
+                    if (dist - inner <= 1) {
+                        if (w < 0)
+                            w = 0;
+                        else if (w > 1)
+                            w = dist - inner;  // inner edge only
+                        else
+                            w = (dist - inner) * w;  // both edges
+                    }
                 }
+                if (!(w > 0)) continue;
+                const Paint paint = colourOf(i, j, dist, c, n);
+                out.covered(p + i, paint.c, paint.a0, w);
             }
-            if (!(w > 0)) continue;
-            const Paint paint = colourOf(i, j, dist, c, n);
-            putCovered(p + i, paint.c, paint.a0, w, blendRGB, blendA);
         }
-    }
+    });
     return true;
 }
 
@@ -206,8 +225,9 @@ bool TMemoryGraphic::FillEllipse(TPointSingle center, TPointSingle radius, float
     const Ellipse e(center, std::max(radius.x, 1.0f), std::max(radius.y, 1.0f), radian);
     const float a0 = weightOf(color);
     const int32_t side = ceilI(2 * e.a + 2);
-    return eachPixel(*this, e.left(), e.top(), side, side, [&](int32_t x, int32_t y, PColor32 p) {
-        putCovered(p, color, a0, e.coverage(float(x), float(y)), blendRGB, blendA);
+    return eachPixel(*this, e.left(), e.top(), side, side, blendRGB, blendA,
+                     [&](int32_t x, int32_t y, PColor32 p, const auto& out) {
+        out.covered(p, color, a0, e.coverage(float(x), float(y)));
     });
 }
 
@@ -220,7 +240,8 @@ bool TMemoryGraphic::FillEllipse(TPointSingle center, TPointSingle radius, float
     // Also catches a flat ellipse: no core to divide by.
     if (!(core.b >= 1.0f / 255.0f)) return FillEllipse(center, radius, radian, col2, blendRGB, blendA);
     const int32_t side = ceilI(2 * e.a) + 2;
-    return eachPixel(*this, e.left(), e.top(), side, side, [&](int32_t x, int32_t y, PColor32 p) {
+    return eachPixel(*this, e.left(), e.top(), side, side, blendRGB, blendA,
+                     [&](int32_t x, int32_t y, PColor32 p, const auto& out) {
         const float w = e.coverage(float(x), float(y));
         if (!(w > 0.0f)) return;
         const float k = core.coverage(float(x), float(y));
@@ -231,10 +252,10 @@ bool TMemoryGraphic::FillEllipse(TPointSingle center, TPointSingle radius, float
             c = col1;
         } else {
             // The caller's own callbacks mix the two colours.
-            c = color32(blendRGB(blue32(col2), blue32(col1), k), blendRGB(green32(col2), green32(col1), k),
-                        blendRGB(red32(col2), red32(col1), k), blendA(alpha32(col2), alpha32(col1), k));
+            c = color32(out.rgb(blue32(col2), blue32(col1), k), out.rgb(green32(col2), green32(col1), k),
+                        out.rgb(red32(col2), red32(col1), k), out.alpha(alpha32(col2), alpha32(col1), k));
         }
-        putCovered(p, c, weightOf(c), w, blendRGB, blendA);
+        out.covered(p, c, weightOf(c), w);
     });
 }
 
@@ -245,10 +266,11 @@ bool TMemoryGraphic::GradientEllipse(TPointSingle center, TPointSingle radius, f
     const float a0 = weightOf(color);
     const float stretch = e.a / e.b;
     const int32_t side = ceilI(2 * e.a) + 2;
-    return eachPixel(*this, e.left(), e.top(), side, side, [&](int32_t x, int32_t y, PColor32 p) {
+    return eachPixel(*this, e.left(), e.top(), side, side, blendRGB, blendA,
+                     [&](int32_t x, int32_t y, PColor32 p, const auto& out) {
         float u, v;
         e.local(float(x), float(y), u, v);
-        putCovered(p, color, a0, (e.a - std::hypot(u, v * stretch)) / e.a, blendRGB, blendA);
+        out.covered(p, color, a0, (e.a - std::hypot(u, v * stretch)) / e.a);
     });
 }
 
@@ -260,7 +282,8 @@ bool TMemoryGraphic::GradientEllipse(TPointSingle center, TPointSingle radius, f
     const float a0 = weightOf(color);
     const float stretch = (e.a + 2) / (e.b + 2);
     const int32_t side = ceilI(2 * e.a) + 2;
-    return eachPixel(*this, e.left(), e.top(), side, side, [&](int32_t x, int32_t y, PColor32 p) {
+    return eachPixel(*this, e.left(), e.top(), side, side, blendRGB, blendA,
+                     [&](int32_t x, int32_t y, PColor32 p, const auto& out) {
         float w = std::min(1.0f, e.coverage(float(x), float(y)));
         if (w > 0.0f && flat < 1.0f && add < 1.0f) {
             float u, v;
@@ -268,7 +291,7 @@ bool TMemoryGraphic::GradientEllipse(TPointSingle center, TPointSingle radius, f
             const float r = std::hypot(u, v * stretch);
             w *= mapFalloff(map, r / (e.a + 2), flat, add);
         }
-        putCovered(p, color, a0, w, blendRGB, blendA);
+        out.covered(p, color, a0, w);
     });
 }
 
@@ -286,16 +309,13 @@ bool TMemoryGraphic::FillRightTriangle(TPoint p0, TPoint p1, TColor32 color, TBl
     const bool fromLeft = rightX != std::min(p0.x, p1.x), fromTop = rightY != std::min(p0.y, p1.y);
     const float W = float(b.w), H = float(b.h);
     const float a0 = weightOf(color);
-    for (int32_t y = 0; y < b.h; ++y) {
+    eachBlockPixel(*this, b, blendRGB, blendA, [&](int32_t x, int32_t y, PColor32 p, const auto& out) {
         const float j = float(fromTop ? y : b.h - 1 - y);
-        PColor32 p = Seek(b.x, b.y + y);
-        for (int32_t x = 0; x < b.w; ++x) {
-            const float i = float(fromLeft ? x : b.w - 1 - x);
-            const float w = H < W ? ((2 * i + 1) * H / W + (2 * j + 1) + 2 * (1 - H)) / 4
-                                  : ((2 * i + 1) + (2 * j + 1) * W / H + 2 * (1 - W)) / 4;
-            putCovered(p + x, color, a0, w, blendRGB, blendA);
-        }
-    }
+        const float i = float(fromLeft ? x : b.w - 1 - x);
+        const float w = H < W ? ((2 * i + 1) * H / W + (2 * j + 1) + 2 * (1 - H)) / 4
+                              : ((2 * i + 1) + (2 * j + 1) * W / H + 2 * (1 - W)) / 4;
+        out.covered(p, color, a0, w);
+    });
     return true;
 }
 
@@ -345,14 +365,11 @@ bool TMemoryGraphic::FillIsoscelesTriangle(const TRectL& r, TColor32 color, TApp
     if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
     const Isosceles t(dir, b);
     const float a0 = weightOf(color);
-    for (int32_t y = 0; y < b.h; ++y) {
-        PColor32 p = Seek(b.x, b.y + y);
-        for (int32_t x = 0; x < b.w; ++x) {
-            int32_t across, along;
-            t.split(x, y, across, along);
-            putCovered(p + x, color, a0, t.coverage(across, along), blendRGB, blendA);
-        }
-    }
+    eachBlockPixel(*this, b, blendRGB, blendA, [&](int32_t x, int32_t y, PColor32 p, const auto& out) {
+        int32_t across, along;
+        t.split(x, y, across, along);
+        out.covered(p, color, a0, t.coverage(across, along));
+    });
     return true;
 }
 
@@ -363,49 +380,46 @@ bool TMemoryGraphic::FillIsoscelesTriangle(const TRectL& r, TColor32 c0, TColor3
     if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
     const Isosceles t(dir, b);
     const TColor32 baseMiddle = mixColor32(c0, c2, 0.5f);
-    for (int32_t y = 0; y < b.h; ++y) {
-        PColor32 p = Seek(b.x, b.y + y);
-        for (int32_t x = 0; x < b.w; ++x) {
-            int32_t across, along;
-            t.split(x, y, across, along);
-            const float w = t.coverage(across, along);
-            if (!(w > 0)) continue;
-            TColor32 c;
-            if (t.vertical) {
-                // Rows from the apex: the edge colours run from c1 to c0
-                // (left) and c2 (right), the middle from c1 to the base middle.
-                const int32_t row = t.fromApex(along);
-                const float tt = t.L > 1 ? float(row) / float(t.L - 1) : 0.0f;
-                const TColor32 edge = mixColor32(c1, float(across) < t.h ? c0 : c2, tt);
-                const TColor32 middle = mixColor32(c1, baseMiddle, tt);
-                // The distance from the middle line to the pixel's outer side
-                // over the row's half-width.
-                const float out = std::max(t.h - float(across), float(across) + 1 - t.h);
-                const float halfWidth = float(row) * t.h / float(t.L);
-                const float s = row == 0 ? 0.0f : out / halfWidth;
-                c = s <= 0 ? middle : s >= 1 ? edge : mixColor32(middle, edge, s);
+    eachBlockPixel(*this, b, blendRGB, blendA, [&](int32_t x, int32_t y, PColor32 p, const auto& out) {
+        int32_t across, along;
+        t.split(x, y, across, along);
+        const float w = t.coverage(across, along);
+        if (!(w > 0)) return;
+        TColor32 c;
+        if (t.vertical) {
+            // Rows from the apex: the edge colours run from c1 to c0
+            // (left) and c2 (right), the middle from c1 to the base middle.
+            const int32_t row = t.fromApex(along);
+            const float tt = t.L > 1 ? float(row) / float(t.L - 1) : 0.0f;
+            const TColor32 edge = mixColor32(c1, float(across) < t.h ? c0 : c2, tt);
+            const TColor32 middle = mixColor32(c1, baseMiddle, tt);
+            // The distance from the middle line to the pixel's outer side
+            // over the row's half-width.
+            const float outer = std::max(t.h - float(across), float(across) + 1 - t.h);
+            const float halfWidth = float(row) * t.h / float(t.L);
+            const float s = row == 0 ? 0.0f : outer / halfWidth;
+            c = s <= 0 ? middle : s >= 1 ? edge : mixColor32(middle, edge, s);
+        } else {
+            // Rows in pairs from the outer ones inward; columns from the base.
+            const int32_t rr = std::min(across, t.B - 1 - across);
+            const float x0 = float(t.L - 1 - t.fromApex(along));
+            TColor32 base, edge;
+            float s;
+            if (across == t.B - 1 - across) {
+                base = baseMiddle;
+                edge = c1;
+                s = t.L > 1 ? x0 / float(t.L - 1) : 0.0f;
             } else {
-                // Rows in pairs from the outer ones inward; columns from the base.
-                const int32_t rr = std::min(across, t.B - 1 - across);
-                const float x0 = float(t.L - 1 - t.fromApex(along));
-                TColor32 base, edge;
-                float s;
-                if (across == t.B - 1 - across) {
-                    base = baseMiddle;
-                    edge = c1;
-                    s = t.L > 1 ? x0 / float(t.L - 1) : 0.0f;
-                } else {
-                    const float tt = 2 * float(rr) / float(t.B - 1);
-                    const bool upper = across < t.B - 1 - across;
-                    base = upper ? mixColor32(c0, c2, tt / 2) : mixColor32(c2, c0, tt / 2);
-                    edge = upper ? mixColor32(c0, c1, tt) : mixColor32(c2, c1, tt);
-                    s = rr == 0 ? 0.0f : x0 / (float(t.L - 1) * float(rr) / t.h);
-                }
-                c = mixColor32(base, edge, std::clamp(s, 0.0f, 1.0f));
+                const float tt = 2 * float(rr) / float(t.B - 1);
+                const bool upper = across < t.B - 1 - across;
+                base = upper ? mixColor32(c0, c2, tt / 2) : mixColor32(c2, c0, tt / 2);
+                edge = upper ? mixColor32(c0, c1, tt) : mixColor32(c2, c1, tt);
+                s = rr == 0 ? 0.0f : x0 / (float(t.L - 1) * float(rr) / t.h);
             }
-            putCovered(p + x, c, weightOf(c), w, blendRGB, blendA);
+            c = mixColor32(base, edge, std::clamp(s, 0.0f, 1.0f));
         }
-    }
+        out.covered(p, c, weightOf(c), w);
+    });
     return true;
 }
 
@@ -443,20 +457,22 @@ bool TMemoryGraphic::DrawLine(TPointSingle pos0, TPointSingle pos1, TColor32 col
     const int32_t first = drawTrunc::trunc32(ma0 + 0.5f), last = drawTrunc::trunc32(ma1 + 0.5f);
     // The end point may sit on the image's far edge: only pixels inside are written.
     const int32_t majorSize = alongX ? FWidth : FHeight, minorSize = alongX ? FHeight : FWidth;
-    auto write = [&](int32_t major, int64_t minor, int64_t weight) {
-        if (major < 0 || major >= majorSize || minor < 0 || minor >= minorSize) return;
-        const float f = float(alpha32(color)) * float(weight) / 16711425.0f;
-        mgPixel::put(alongX ? Seek(major, int32_t(minor)) : Seek(int32_t(minor), major), color, f, f, blendRGB, blendA);
-    };
-    for (int32_t k = first; k <= last; ++k, m += slope) {
-        int64_t w0 = 65535 - (m & 65535), w1 = m & 65535;
-        if (k == last) {
-            w0 >>= 2;
-            w1 >>= 2;
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        auto write = [&](int32_t major, int64_t minor, int64_t weight) {
+            if (major < 0 || major >= majorSize || minor < 0 || minor >= minorSize) return;
+            const float f = float(alpha32(color)) * float(weight) / 16711425.0f;
+            out.put(alongX ? Seek(major, int32_t(minor)) : Seek(int32_t(minor), major), color, f, f);
+        };
+        for (int32_t k = first; k <= last; ++k, m += slope) {
+            int64_t w0 = 65535 - (m & 65535), w1 = m & 65535;
+            if (k == last) {
+                w0 >>= 2;
+                w1 >>= 2;
+            }
+            write(k, m >> 16, w0);
+            write(k, (m >> 16) + 1, w1);
         }
-        write(k, m >> 16, w0);
-        write(k, (m >> 16) + 1, w1);
-    }
+    });
     return true;
 }
 

@@ -297,4 +297,54 @@ TEST(MemoryGraphicSums, AreasAddTheirCoveredPixels)
     EXPECT_EQ(empty.GetSumColor(q, rectSingle(0, 0, 1, 1)), 0.0f);
 }
 
+uint8_t keepByPointer(uint8_t bg, uint8_t fg, float a) { return blendKeep(bg, fg, a); }
+uint8_t copyByPointer(uint8_t bg, uint8_t fg, float a) { return blendCopy(bg, fg, a); }
+uint8_t linearByPointer(uint8_t bg, uint8_t fg, float a) { return blendLinear(bg, fg, a); }
+
+TEST(MemoryGraphicShapes, InlineCallbacksGiveThePointerPathsBytes)
+{
+    using Painter = bool (*)(TMemoryGraphic&, TBlendProc, TBlendProc);
+    const Painter painters[] = {
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.FillCircle(TPointSingle{7.3f, 6.6f}, 4.2f, 0x80FF8040u, r, a);
+        },
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.DrawHueCircle(TPoint{1, 0}, 14, 3, 0.4f, 0.8f, 0.9f, 0.7f, r, a, false);
+        },
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.FillEllipse(TPointSingle{8, 8}, TPointSingle{6, 3}, 0.5f, 0.7f, 0xFF20C040u, 0x60FF0000u, r, a);
+        },
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.GradientEllipse(TPointSingle{8, 7}, TPointSingle{5, 7}, 1.1f, 0xC0FFFFFFu, r, a);
+        },
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.FillIsoscelesTriangle(TRectL{2, 1, 13, 9}, 0xFF0000FFu, 0x80FF0000u, 0xFF00FF00u, adRightLeft, r,
+                                           a);
+        },
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.FillRightTriangle(TPoint{14, 2}, TPoint{3, 12}, 0x90406080u, r, a);
+        },
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.DrawLine(TPointSingle{1.2f, 13.7f}, TPointSingle{14.6f, 2.1f}, 0xE0FFFF00u, r, a);
+        },
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.FillSaturationValueRectangle(TRectL{0, 0, 16, 16}, 2.0f, 0.6f, adRightLeft, adTopBottom, r, a,
+                                                  true);
+        },
+        [](TMemoryGraphic& g, TBlendProc r, TBlendProc a) {
+            return g.FillCheckBoard(TRectL{-1, 2, 15, 16}, tagSIZE{3, 2}, 0x80FFFFFFu, 0xFF000000u, r, a);
+        },
+    };
+    const TBlendProc known[3] = {blendKeep, blendCopy, blendLinear};
+    const TBlendProc pointers[3] = {keepByPointer, copyByPointer, linearByPointer};
+    for (size_t k = 0; k < std::size(painters); ++k)
+        for (int r = 0; r < 3; ++r)
+            for (int a = 0; a < 3; ++a) {
+                TMemoryGraphic fast(16, 16, 0x7F204060u), plain(16, 16, 0x7F204060u);
+                ASSERT_TRUE(painters[k](fast, known[r], known[a]));
+                ASSERT_TRUE(painters[k](plain, pointers[r], pointers[a]));
+                EXPECT_EQ(pixels(fast), pixels(plain)) << k << ": " << r << "," << a;
+            }
+}
+
 }  // namespace
