@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QCursor>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,31 @@ TEST(AppearanceUi, InterfaceFontFallsBackToNotoCJK)
     EXPECT_EQ(f.pixelSize(), 11);
     const bool tahoma = fontExists(QStringLiteral("Tahoma"), SHIFTJIS_CHARSET);
     EXPECT_EQ(f.families().front(), tahoma ? QStringLiteral("Tahoma") : QStringLiteral("Noto Sans CJK JP"));
+}
+
+TEST(AppearanceUi, CursorInControlAndFrameSize)
+{
+    QWidget top;
+    top.setGeometry(100, 80, 200, 150);
+    QWidget child(&top);
+    child.setGeometry(10, 20, 50, 40);
+    top.show();
+    QCursor::setPos(top.mapToGlobal(QPoint(15, 27)));
+    TPoint p{-1, -1};
+    cursorPosInControl(&child, p);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 7);
+    // Without a parent: screen coordinates.
+    cursorPosInControl(&top, p);
+    EXPECT_EQ(p.x, QCursor::pos().x());
+    EXPECT_EQ(p.y, QCursor::pos().y());
+    TPoint frame{-1, -1};
+    windowFrameSize(&child, frame);
+    EXPECT_EQ(frame.x, top.frameGeometry().width() - top.width());
+    EXPECT_GE(frame.y, 0);
+    TPoint kept{3, 4};
+    windowFrameSize(nullptr, kept);
+    EXPECT_EQ(kept.x, 3);
 }
 
 }  // namespace
