@@ -4,96 +4,11 @@
 #include <cmath>
 #include <new>
 
-
-namespace Appearance {
-
-uint8_t blendKeep(uint8_t bg, uint8_t, float) { return bg; }
-
-uint8_t blendCopy(uint8_t, uint8_t fg, float) { return fg; }
-
-uint8_t blendLinear(uint8_t bg, uint8_t fg, float a)
-{
-    return uint8_t(int32_t(bg) + int32_t(std::trunc(float(int32_t(fg) - int32_t(bg)) * a)));
-}
-
-float mapFalloff(TMapProc map, float x, float flat, float add)
-{
-    if (x == 0.0f || flat >= 1.0f || add >= 1.0f || !map) return 1.0f;
-    float v;
-    if (flat == 0.0f) {
-        v = map(x);
-    } else {
-        const float t = std::clamp((x - flat) / (1.0f - flat), 0.0f, 1.0f);
-        v = map(t);
-    }
-    if (add != 0.0f) v = add + (1.0f - add) * v;
-    return std::clamp(v, 0.0f, 1.0f);
-}
-
-}  // namespace Appearance
+#include "raster/memory_graphic_pixel.h"
 
 using namespace Appearance;
-
-namespace {
-
-struct Ch {
-    uint8_t b, g, r, a;
-};
-
-Ch split(TColor32 c) { return Ch{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)}; }
-
-// Colour channels red, green, blue with weight a0 x w (a0 when w >= 1), then
-// alpha with weight w (1 when w >= 1); nothing for w <= 0.
-void writeCovered(PColor32 p, TColor32 color, float a0, float w, TBlendProc blendRGB, TBlendProc blendA)
-{
-    if (!(w > 0.0f)) return;
-    const Ch c = split(color);
-    Ch d = split(*p);
-    const float cw = w >= 1.0f ? a0 : a0 * w;
-    d.r = blendRGB(d.r, c.r, cw);
-    d.g = blendRGB(d.g, c.g, cw);
-    d.b = blendRGB(d.b, c.b, cw);
-    d.a = blendA(d.a, c.a, w >= 1.0f ? 1.0f : w);
-    *p = TColor32(d.b) | TColor32(d.g) << 8 | TColor32(d.r) << 16 | TColor32(d.a) << 24;
-}
-
-// The ellipse's axes and foci: a along radian, b across it.
-struct Ellipse {
-    float cx, cy, a, b, cosR, sinR, f;
-    Ellipse(TPointSingle c, float ra, float rb, float radian)
-        : cx(c.x), cy(c.y), a(std::max(ra, rb)), b(std::min(ra, rb)), cosR(std::cos(radian)), sinR(std::sin(radian)),
-          f(std::sqrt(std::max(0.0f, a * a - b * b)))
-    {
-    }
-    Ellipse scaled(float k) const
-    {
-        Ellipse e = *this;
-        e.a *= k;
-        e.b *= k;
-        e.f *= k;
-        return e;
-    }
-    // Edge coverage: 1 from one pixel inside the rim, 0 outside it.
-    float coverage(float x, float y) const
-    {
-        const float fx = f * cosR, fy = f * sinR;
-        const float d1 = std::hypot(x - (cx + fx), y - (cy + fy));
-        const float d2 = std::hypot(x - (cx - fx), y - (cy - fy));
-        return (2 * a - d1 - d2) * a / (2 * b) + 1;
-    }
-    // The offset turned by -radian: along the major axis, across it.
-    void local(float x, float y, float& u, float& v) const
-    {
-        const float dx = x - cx, dy = y - cy;
-        u = dx * cosR + dy * sinR;
-        v = -dx * sinR + dy * cosR;
-    }
-};
-
-int32_t floorI(float v) { return int32_t(std::floor(v)); }
-int32_t ceilI(float v) { return int32_t(std::ceil(v)); }
-
-}  // namespace
+using mgPixel::withWriter;
+using mgPixel::weightOf;
 
 TMemoryGraphic::TMemoryGraphic(int32_t w, int32_t h) { SetSize(w, h, false); }
 
@@ -103,6 +18,8 @@ bool TMemoryGraphic::SetSize(int32_t w, int32_t h, bool)
 {
     w = std::max(1, w);
     h = std::max(1, h);
+    // A surface whose pixels could not be had tries again at the same size
+    // rather than answering true without pixels.
     if (w == FWidth && h == FHeight && FImage) return true;
     m_pixels.clear();
     m_pixels.shrink_to_fit();
@@ -124,6 +41,8 @@ bool TMemoryGraphic::Clear()
 {
     return FillRectangle(TRectL{0, 0, FWidth, FHeight}, FColor, blendCopy, blendCopy);
 }
+
+// ---- clipping ----
 
 bool TMemoryGraphic::CalcDrawRect(int32_t& dx, int32_t& dy, int32_t& dw, int32_t& dh, int32_t sx, int32_t sy,
                                   int32_t sw, int32_t sh) const
@@ -148,28 +67,38 @@ bool TMemoryGraphic::CalcDrawRect(int32_t& dx, int32_t& dy, int32_t& dw, int32_t
     return true;
 }
 
+namespace {
+
+int32_t clampI32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
 bool TMemoryGraphic::CalcDrawRect(int32_t& dx, int32_t& dy, int32_t& dw, int32_t& dh, const TRectL& r) const
 {
-    const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
-    return CalcDrawRect(dx, dy, dw, dh, r.left, r.top, int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX)),
-                        int32_t(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX)));
+    return CalcDrawRect(dx, dy, dw, dh, r.left, r.top, clampI32(int64_t(r.right) - r.left),
+                        clampI32(int64_t(r.bottom) - r.top));
 }
 
-template <class Fn>
-bool TMemoryGraphic::eachPixel(int32_t sx, int32_t sy, int32_t sw, int32_t sh, Fn fn)
+bool TMemoryGraphic::CalcDrawRect(TRectL& dRect, const TRectL& sRect) const
 {
     int32_t dx, dy, dw, dh;
-    if (!CalcDrawRect(dx, dy, dw, dh, sx, sy, sw, sh)) return false;
-    for (int32_t y = dy; y < dy + dh; ++y) {
-        PColor32 row = Seek(0, y);
-        for (int32_t x = dx; x < dx + dw; ++x) fn(x, y, row + x);
-    }
+    if (!CalcDrawRect(dx, dy, dw, dh, sRect)) return false;
+    dRect = TRectL{dx, dy, dx + dw, dy + dh};
     return true;
 }
 
+bool TMemoryGraphic::CalcDrawRect(int32_t& dx, int32_t& dy, int32_t& dw, int32_t& dh, TPoint p0, TPoint p1) const
+{
+    return CalcDrawRect(dx, dy, dw, dh, std::min(p0.x, p1.x), std::min(p0.y, p1.y),
+                        clampI32(std::abs(int64_t(p1.x) - p0.x)), clampI32(std::abs(int64_t(p1.y) - p0.y)));
+}
+
+// ---- blocks ----
+
 namespace {
 
-// Clipping of a block copy on both sides; false when nothing is left.
+// Clipping of a block on both sides: the destination's left and top, the
+// source's left and top, then the three-way minimum. False when nothing is left.
 bool clipBoth(int32_t dstW, int32_t dstH, int32_t& dx, int32_t& dy, int32_t& w, int32_t& h, int32_t srcW,
               int32_t srcH, int32_t& sx, int32_t& sy)
 {
@@ -208,6 +137,34 @@ bool clipBoth(int32_t dstW, int32_t dstH, int32_t& dx, int32_t& dy, int32_t& w, 
 
 }  // namespace
 
+bool TMemoryGraphic::BlendBuffer(TColor32* dst, int32_t dstW, int32_t dstH, int32_t dx, int32_t dy, int32_t w,
+                                 int32_t h, const TColor32* src, int32_t srcW, int32_t srcH, int32_t sx, int32_t sy,
+                                 TBlendProc blendRGB, TBlendProc blendA)
+{
+    if (!dst || !src || !clipBoth(dstW, dstH, dx, dy, w, h, srcW, srcH, sx, sy)) return false;
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < h; ++j) {
+            const TColor32* s = src + (int64_t(sy + j) * srcW + sx);
+            TColor32* d = dst + (int64_t(dy + j) * dstW + dx);
+            for (int32_t i = 0; i < w; ++i) out.put(d + i, s[i], weightOf(s[i]), 1.0f);
+        }
+    });
+    return true;
+}
+
+bool TMemoryGraphic::BlendImage(int32_t dx, int32_t dy, int32_t w, int32_t h, const TMemoryGraphic& src, int32_t sx,
+                                int32_t sy, TBlendProc blendRGB, TBlendProc blendA)
+{
+    return BlendBuffer(FImage, FWidth, FHeight, dx, dy, w, h, src.FImage, src.FWidth, src.FHeight, sx, sy, blendRGB,
+                       blendA);
+}
+
+bool TMemoryGraphic::BlendImage(int32_t dx, int32_t dy, int32_t w, int32_t h, const TColor32* src, int32_t sx,
+                                int32_t sy, int32_t smaxw, int32_t smaxh, TBlendProc blendRGB, TBlendProc blendA)
+{
+    return BlendBuffer(FImage, FWidth, FHeight, dx, dy, w, h, src, smaxw, smaxh, sx, sy, blendRGB, blendA);
+}
+
 bool TMemoryGraphic::Copy(int32_t dx, int32_t dy, int32_t w, int32_t h, const TColor32* src, int32_t sx, int32_t sy,
                           int32_t smaxw, int32_t smaxh)
 {
@@ -217,85 +174,349 @@ bool TMemoryGraphic::Copy(int32_t dx, int32_t dy, int32_t w, int32_t h, const TC
     return true;
 }
 
-bool TMemoryGraphic::BlendImage(int32_t dx, int32_t dy, int32_t w, int32_t h, const TColor32* src, int32_t sx,
-                                int32_t sy, int32_t smaxw, int32_t smaxh, TBlendProc blendRGB, TBlendProc blendA)
+bool TMemoryGraphic::CopyTo(TColor32* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t dmaxw,
+                            int32_t dmaxh, int32_t sx, int32_t sy) const
 {
-    if (!FImage || !src || !clipBoth(FWidth, FHeight, dx, dy, w, h, smaxw, smaxh, sx, sy)) return false;
-    for (int32_t j = 0; j < h; ++j) {
-        const TColor32* s = src + (int64_t(sy + j) * smaxw + sx);
-        PColor32 d = Seek(dx, dy + j);
-        for (int32_t i = 0; i < w; ++i) writeCovered(d + i, s[i], float(s[i] >> 24) / 255.0f, 1.0f, blendRGB, blendA);
-    }
+    if (!FImage || !dst || !clipBoth(dmaxw, dmaxh, dx, dy, w, h, FWidth, FHeight, sx, sy)) return false;
+    for (int32_t j = 0; j < h; ++j) std::copy_n(Seek(sx, sy + j), w, dst + (int64_t(dy + j) * dmaxw + dx));
     return true;
 }
 
+// ---- rectangles ----
+
+namespace {
+
+// The visible block of a painter.
+struct Block {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+bool isHorizontal(TAppearanceDirection dir) { return dir == adLeftRight || dir == adRightLeft; }
+bool isReversed(TAppearanceDirection dir) { return dir == adBottomTop || dir == adRightLeft; }
+
+// A value that runs along one axis of the visible block.
+struct Ramp {
+    bool horizontal = true;
+    float start = 0, step = 0;
+    float at(int32_t i, int32_t j) const { return start + float(horizontal ? i : j) * step; }
+};
+
+// A full turn of hue from h without repeating the start.
+Ramp hueRamp(float h, TAppearanceDirection dir, const Block& b)
+{
+    Ramp r;
+    r.horizontal = isHorizontal(dir);
+    r.start = h;
+    r.step = float(2 * 3.14159265358979323846) / float(r.horizontal ? b.w : b.h);
+    if (isReversed(dir)) r.step = -r.step;
+    return r;
+}
+
+// 0 to 1 (1 to 0 reversed) over the axis; a single pixel takes the start.
+Ramp unitRamp(TAppearanceDirection dir, const Block& b)
+{
+    Ramp r;
+    r.horizontal = isHorizontal(dir);
+    const int32_t n = r.horizontal ? b.w : b.h;
+    r.step = n < 2 ? 0.0f : 1.0f / float(n - 1);
+    if (isReversed(dir)) {
+        r.start = 1;
+        r.step = -r.step;
+    }
+    return r;
+}
+
+typedef void (*TConvert)(uint8_t& r, uint8_t& g, uint8_t& b, float h, float s, float v);
+
+TConvert converter(bool hsv) { return hsv ? hsvToRGB : hslToRGB; }
+
+// The colour of a field pixel with the field's alpha byte.
+TColor32 fieldColour(TConvert conv, float h, float s, float v, uint8_t alpha)
+{
+    uint8_t r, g, b;
+    conv(r, g, b, h, s, v);
+    return color32(b, g, r, alpha);
+}
+
+uint8_t fieldAlpha(float d) { return uint8_t(drawTrunc::trunc32(d * 255.0f + 0.5f)); }
+
+// A one-dimensional fill: the colour of each position along the axis is
+// worked out once (a row buffer, or one colour per row), then blended with
+// the colour weight weightOf gives it.
+template <class ColourAt, class WeightOf>
+bool fillRamp(TMemoryGraphic& g, const Block& b, bool horizontal, ColourAt colourAt, WeightOf weightOf,
+              TBlendProc blendRGB, TBlendProc blendA)
+{
+    std::vector<TColor32> row;
+    if (horizontal) {
+        try {
+            row.resize(size_t(b.w));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int32_t i = 0; i < b.w; ++i) row[size_t(i)] = colourAt(i);
+    }
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            PColor32 p = g.Seek(b.x, b.y + j);
+            const TColor32 rowColour = horizontal ? 0 : colourAt(j);
+            for (int32_t i = 0; i < b.w; ++i) {
+                const TColor32 c = horizontal ? row[size_t(i)] : rowColour;
+                out.put(p + i, c, weightOf(c), 1.0f);
+            }
+        }
+    });
+    return true;
+}
+
+}  // namespace
+
 bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 color, TBlendProc blendRGB, TBlendProc blendA)
 {
-    int32_t dx, dy, dw, dh;
-    if (!CalcDrawRect(dx, dy, dw, dh, r)) return false;
-    const float a0 = float(color >> 24) / 255.0f;
-    return eachPixel(dx, dy, dw, dh, [&](int32_t, int32_t, PColor32 p) {
-        writeCovered(p, color, a0, 1.0f, blendRGB, blendA);
+    Block b;
+    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
+    const float a0 = weightOf(color);
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            PColor32 p = Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < b.w; ++i) out.put(p + i, color, a0, 1.0f);
+        }
+    });
+    return true;
+}
+
+bool TMemoryGraphic::FillCheckBoard(const TRectL& r, const tagSIZE& size, TColor32 col1, TColor32 col2,
+                                    TBlendProc blendRGB, TBlendProc blendA)
+{
+    Block b;
+    if (size.cx < 1 || size.cy < 1 || !CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
+    const int64_t cx2 = int64_t(size.cx) * 2, cy2 = int64_t(size.cy) * 2;
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            const bool rowEven = j % cy2 < size.cy;
+            PColor32 p = Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < b.w; ++i) {
+                const bool colEven = i % cx2 < size.cx;
+                const TColor32 c = rowEven == colEven ? col1 : col2;
+                out.put(p + i, c, weightOf(c), 1.0f);
+            }
+        }
+    });
+    return true;
+}
+
+bool TMemoryGraphic::DrawRectangle(const TRectL& r, int32_t edgeWidth, TColor32 color, TBlendProc blendRGB,
+                                   TBlendProc blendA)
+{
+    return DrawRectangle(r, edgeWidth, color, color, color, color, blendRGB, blendA);
+}
+
+bool TMemoryGraphic::DrawRectangle(const TRectL& r, int32_t edgeWidth, TColor32 cTopLeft, TColor32 cBottomRight,
+                                   TBlendProc blendRGB, TBlendProc blendA)
+{
+    return DrawRectangle(r, edgeWidth, cTopLeft, cTopLeft, cBottomRight, cBottomRight, blendRGB, blendA);
+}
+
+bool TMemoryGraphic::DrawRectangle(const TRectL& r, int32_t edgeWidth, TColor32 cLeft, TColor32 cTop,
+                                   TColor32 cRight, TColor32 cBottom, TBlendProc blendRGB, TBlendProc blendA)
+{
+    Block b;
+    if (edgeWidth < 1 || !CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
+    if (b.w < edgeWidth || b.h < edgeWidth) return false;
+    const int32_t e = edgeWidth;
+    // Bands in visible-block coordinates, each leaving out the corner that
+    // the next band clockwise covers.
+    auto band = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, TColor32 c) {
+        FillRectangle(TRectL{b.x + x0, b.y + y0, b.x + x1, b.y + y1}, c, blendRGB, blendA);
+    };
+    band(0, 0, b.w - 1, e, cTop);
+    band(1, b.h - e, b.w, b.h, cBottom);
+    band(0, 1, e, b.h, cLeft);
+    band(b.w - e, 0, b.w, b.h - 1, cRight);
+    return true;
+}
+
+bool TMemoryGraphic::DrawRoundRectangle(const TRectL& r, int32_t edgeWidth, TColor32 color, TBlendProc blendRGB,
+                                        TBlendProc blendA)
+{
+    Block b;
+    if (edgeWidth < 1 || !CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
+    if (b.w < edgeWidth || b.h < edgeWidth) return false;
+    const int32_t e = edgeWidth;
+    auto band = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        FillRectangle(TRectL{b.x + x0, b.y + y0, b.x + x1, b.y + y1}, color, blendRGB, blendA);
+    };
+    band(2, 0, b.w - 2, e);
+    band(2, b.h - e, b.w - 2, b.h);
+    band(0, 2, e, b.h - 2);
+    band(b.w - e, 2, b.w, b.h - 2);
+    // Three half-weight pixels soften each cut corner.
+    const int32_t W = b.w, H = b.h;
+    const TPoint corners[12] = {{0, 1},     {1, 0},     {1, 1},     {0, H - 2},     {1, H - 1},     {1, H - 2},
+                                {W - 2, 0}, {W - 1, 1}, {W - 2, 1}, {W - 1, H - 2}, {W - 2, H - 1}, {W - 2, H - 2}};
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (const TPoint& c : corners)
+            if (c.x >= 0 && c.x < W && c.y >= 0 && c.y < H) out.put(Seek(b.x + c.x, b.y + c.y), color, 0.5f, 1.0f);
+    });
+    return true;
+}
+
+bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 c0, TColor32 c1, TAppearanceDirection dir,
+                                   TBlendProc blendRGB, TBlendProc blendA)
+{
+    Block b;
+    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
+    const TColor32 start = isReversed(dir) ? c1 : c0, end = isReversed(dir) ? c0 : c1;
+    const bool horizontal = isHorizontal(dir);
+    const int32_t n = horizontal ? b.w : b.h;
+    const float step = n < 2 ? 1.0f : 1.0f / float(n - 1);
+    return fillRamp(
+        *this, b, horizontal, [&](int32_t k) { return mixColor32(start, end, float(k) * step); }, weightOf, blendRGB,
+        blendA);
+}
+
+bool TMemoryGraphic::FillRectangle(const TRectL& r, TColor32 c0, TColor32 c1, TColor32 c2, TColor32 c3,
+                                   TBlendProc blendRGB, TBlendProc blendA)
+{
+    Block b;
+    if (!CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
+    const float sx = b.w > 1 ? 1.0f / float(b.w - 1) : 0.0f, sy = b.h > 1 ? 1.0f / float(b.h - 1) : 0.0f;
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            const TColor32 left = mixColor32(c0, c3, float(j) * sy), right = mixColor32(c1, c2, float(j) * sy);
+            PColor32 p = Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < b.w; ++i) {
+                const TColor32 c = mixColor32(left, right, float(i) * sx);
+                out.put(p + i, c, weightOf(c), 1.0f);
+            }
+        }
+    });
+    return true;
+}
+
+// ---- colour fields ----
+
+namespace {
+
+// A two-dimensional field: converted per pixel.
+template <class ColourAt>
+void fillPlaneField(TMemoryGraphic& g, const Block& b, ColourAt colourAt, float d, TBlendProc blendRGB,
+                    TBlendProc blendA)
+{
+    withWriter(blendRGB, blendA, [&](const auto& out) {
+        for (int32_t j = 0; j < b.h; ++j) {
+            PColor32 p = g.Seek(b.x, b.y + j);
+            for (int32_t i = 0; i < b.w; ++i) out.put(p + i, colourAt(i, j), d, 1.0f);
+        }
     });
 }
 
-bool TMemoryGraphic::FillEllipse(TPointSingle center, TPointSingle radius, float radian, TColor32 color,
-                                 TBlendProc blendRGB, TBlendProc blendA)
+}  // namespace
+
+namespace {
+
+// One component of a colour field: fixed, a hue turn, or a 0..1 ramp.
+struct Component {
+    enum Kind { fixed, hue, unit } kind;
+    float value;
+    TAppearanceDirection dir;
+};
+Component fixedAt(float v) { return Component{Component::fixed, v, adLeftRight}; }
+Component hueFrom(float h, TAppearanceDirection dir) { return Component{Component::hue, h, dir}; }
+Component unitAlong(TAppearanceDirection dir) { return Component{Component::unit, 0, dir}; }
+
+Ramp rampOf(const Component& c, const Block& b)
 {
-    const Ellipse e(center, std::max(radius.x, 1.0f), std::max(radius.y, 1.0f), radian);
-    const float a0 = float(color >> 24) / 255.0f;
-    const int32_t side = ceilI(2 * e.a + 2);
-    return eachPixel(floorI(e.cx - e.a - 0.5f), floorI(e.cy - e.a - 0.5f), side, side,
-                     [&](int32_t x, int32_t y, PColor32 p) {
-                         writeCovered(p, color, a0, e.coverage(float(x), float(y)), blendRGB, blendA);
-                     });
+    if (c.kind == Component::hue) return hueRamp(c.value, c.dir, b);
+    if (c.kind == Component::unit) return unitRamp(c.dir, b);
+    return Ramp{true, c.value, 0};
 }
 
-bool TMemoryGraphic::FillEllipse(TPointSingle center, TPointSingle radius, float minRad, float radian, TColor32 col1,
-                                 TColor32 col2, TBlendProc blendRGB, TBlendProc blendA)
+// Hue, saturation and value (lightness) of every pixel from their
+// components; colour weight d, alpha byte Trunc(d * 255 + 0.5).
+bool fillColourField(TMemoryGraphic& g, const TRectL& r, Component hue, Component sat, Component val, float d,
+                     TBlendProc blendRGB, TBlendProc blendA, bool hsv)
 {
-    if (minRad >= 1.0f) return FillEllipse(center, radius, radian, col1, blendRGB, blendA);
-    const Ellipse e(center, radius.x, radius.y, radian);
-    const Ellipse core = e.scaled(minRad);
-    // Also catches a flat ellipse: no core to divide by.
-    if (!(core.b >= 1.0f / 255.0f)) return FillEllipse(center, radius, radian, col2, blendRGB, blendA);
-    const Ch c1 = split(col1), c2 = split(col2);
-    const int32_t side = ceilI(2 * e.a) + 2;
-    return eachPixel(floorI(e.cx - e.a - 0.5f), floorI(e.cy - e.a - 0.5f), side, side,
-                     [&](int32_t x, int32_t y, PColor32 p) {
-                         const float w = e.coverage(float(x), float(y));
-                         if (!(w > 0.0f)) return;
-                         const float k = core.coverage(float(x), float(y));
-                         TColor32 c;
-                         if (k <= 0.0f) {
-                             c = col2;
-                         } else if (k >= 1.0f) {
-                             c = col1;
-                         } else {
-                             c = TColor32(blendRGB(c2.b, c1.b, k)) | TColor32(blendRGB(c2.g, c1.g, k)) << 8 |
-                                 TColor32(blendRGB(c2.r, c1.r, k)) << 16 | TColor32(blendA(c2.a, c1.a, k)) << 24;
-                         }
-                         writeCovered(p, c, float(c >> 24) / 255.0f, w, blendRGB, blendA);
-                     });
+    Block b;
+    if (!g.CalcDrawRect(b.x, b.y, b.w, b.h, r)) return false;
+    const TConvert conv = converter(hsv);
+    const uint8_t alpha = fieldAlpha(d);
+    const Ramp H = rampOf(hue, b), S = rampOf(sat, b), V = rampOf(val, b);
+    auto colourAt = [&](int32_t i, int32_t j) { return fieldColour(conv, H.at(i, j), S.at(i, j), V.at(i, j), alpha); };
+    const Component* varying = nullptr;
+    int32_t count = 0;
+    for (const Component* c : {&hue, &sat, &val})
+        if (c->kind != Component::fixed) {
+            varying = c;
+            ++count;
+        }
+    if (count == 1)
+        return fillRamp(
+            g, b, isHorizontal(varying->dir), [&](int32_t k) { return colourAt(k, k); },
+            [d](TColor32) { return d; }, blendRGB, blendA);
+    fillPlaneField(g, b, colourAt, d, blendRGB, blendA);
+    return true;
 }
 
-bool TMemoryGraphic::GradientEllipse(TPointSingle center, TPointSingle radius, float radian, TColor32 color,
-                                     TMapProc map, float flat, float add, TBlendProc blendRGB, TBlendProc blendA)
+}  // namespace
+
+bool TMemoryGraphic::FillHueRectangle(const TRectL& r, float h, float s, float v, float d, TAppearanceDirection dir,
+                                      TBlendProc blendRGB, TBlendProc blendA, bool hsv)
 {
-    const Ellipse e(center, radius.x, radius.y, radian);
-    if (!(e.a > 0.0f) || !(e.b > 0.0f)) return false;
-    const float a0 = float(color >> 24) / 255.0f;
-    const float stretch = (e.a + 2) / (e.b + 2);
-    const int32_t side = ceilI(2 * e.a) + 2;
-    return eachPixel(floorI(e.cx - e.a - 0.5f), floorI(e.cy - e.a - 0.5f), side, side,
-                     [&](int32_t x, int32_t y, PColor32 p) {
-                         float w = std::min(1.0f, e.coverage(float(x), float(y)));
-                         if (w > 0.0f && flat < 1.0f && add < 1.0f) {
-                             float u, v;
-                             e.local(float(x), float(y), u, v);
-                             const float r = std::hypot(u, v * stretch);
-                             w *= mapFalloff(map, r / (e.a + 2), flat, add);
-                         }
-                         writeCovered(p, color, a0, w, blendRGB, blendA);
-                     });
+    return fillColourField(*this, r, hueFrom(h, dir), fixedAt(s), fixedAt(v), d, blendRGB, blendA, hsv);
 }
+
+bool TMemoryGraphic::FillSaturationRectangle(const TRectL& r, float h, float v, float d, TAppearanceDirection dir,
+                                             TBlendProc blendRGB, TBlendProc blendA, bool hsv)
+{
+    return fillColourField(*this, r, fixedAt(h), unitAlong(dir), fixedAt(v), d, blendRGB, blendA, hsv);
+}
+
+bool TMemoryGraphic::FillValueRectangle(const TRectL& r, float h, float s, float d, TAppearanceDirection dir,
+                                        TBlendProc blendRGB, TBlendProc blendA, bool hsv)
+{
+    return fillColourField(*this, r, fixedAt(h), fixedAt(s), unitAlong(dir), d, blendRGB, blendA, hsv);
+}
+
+bool TMemoryGraphic::FillHueValueRectangle(const TRectL& r, float h, float s, float d, TAppearanceDirection dirH,
+                                           TAppearanceDirection dirV, TBlendProc blendRGB, TBlendProc blendA,
+                                           bool hsv)
+{
+    return fillColourField(*this, r, hueFrom(h, dirH), fixedAt(s), unitAlong(dirV), d, blendRGB, blendA, hsv);
+}
+
+bool TMemoryGraphic::FillHueSaturationRectangle(const TRectL& r, float h, float v, float d,
+                                                TAppearanceDirection dirH, TAppearanceDirection dirS,
+                                                TBlendProc blendRGB, TBlendProc blendA, bool hsv)
+{
+    return fillColourField(*this, r, hueFrom(h, dirH), unitAlong(dirS), fixedAt(v), d, blendRGB, blendA, hsv);
+}
+
+bool TMemoryGraphic::FillSaturationValueRectangle(const TRectL& r, float h, float d, TAppearanceDirection dirS,
+                                                  TAppearanceDirection dirV, TBlendProc blendRGB, TBlendProc blendA,
+                                                  bool hsv)
+{
+    return fillColourField(*this, r, fixedAt(h), unitAlong(dirS), unitAlong(dirV), d, blendRGB, blendA, hsv);
+}
+
+// ---- single pixels ----
+
+namespace Appearance {
+
+TColor32 getPixel32(const TMemoryGraphic& image, int32_t x, int32_t y)
+{
+    if (!image.GetPrepared()) return 0;
+    return *image.Seek(std::clamp(x, 0, image.FWidth - 1), std::clamp(y, 0, image.FHeight - 1));
+}
+
+void setPixel32(TMemoryGraphic& image, int32_t x, int32_t y, TColor32 color)
+{
+    if (image.GetContains(x, y)) *image.Seek(x, y) = color;
+}
+
+PColor32 scanLine32(const TMemoryGraphic& image, int32_t y)
+{
+    return image.GetContains(0, y) ? image.Seek(0, y) : nullptr;
+}
+
+}  // namespace Appearance

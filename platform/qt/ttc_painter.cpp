@@ -1,5 +1,7 @@
 #include "platform/qt/ttc_painter.h"
 
+#include "platform/qt/draw_text_format.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -193,18 +195,8 @@ bool drawText(TTC& tc, const QFont& font, const sBox& box, const QString& str, u
         p.setPen(platformColor(textColor));
         p.setBackgroundMode(Qt::TransparentMode);
         const QRect rect(box.x, box.y, box.w, box.h);
-        int flags = (frmt & DT_RIGHT) ? Qt::AlignRight : (frmt & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
-        const bool single = (frmt & DT_SINGLELINE) != 0;
-        if (single)
-            flags |= (frmt & DT_VCENTER) ? Qt::AlignVCenter : (frmt & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
-        else
-            flags |= Qt::AlignTop;
-        if (!single && (frmt & DT_WORDBREAK)) flags |= Qt::TextWordWrap;
         if (!(frmt & DT_NOCLIP)) p.setClipRect(rect);
-        QString text = str;
-        if (single) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (frmt & DT_END_ELLIPSIS) text = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
-        p.drawText(rect, flags, text);
+        p.drawText(rect, drawTextFormat::qtFlags(frmt), drawTextFormat::shownText(str, frmt, font, rect.width()));
     });
 }
 
