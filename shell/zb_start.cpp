@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "controls/appearance_manager.h"
 #include "document/paper_services.h"
 #include "platform/debug_out.h"
 #include "platform/qt/qt_message_boxes.h"
@@ -110,12 +111,17 @@ int parseCommandLine(const std::vector<std::string>& args, int displayDepth)
 bool appInitialize()
 {
     appProfile().profileStartup();
+    Appearance::initAppearance();
     static TPaperProfile paperProfile;
     paperServices::paperEnv().profile = &paperProfile;
     return true;
 }
 
-void appFinalize() { appProfile().profileExit(); }
+void appFinalize()
+{
+    appProfile().profileExit();
+    Appearance::finalAppearance();
+}
 
 void releaseInstanceMutex()
 {
