@@ -19,10 +19,3 @@ class CToneMngr;
 int WriteToneSetFile(const std::string& path, CToneMngr& mngr);
 // A partial load shows the warning with the number of patterns missing.
 int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append);
-
-namespace toneFile {
-
-std::u16string utf8ToUtf16(const std::string& s);
-std::string utf16ToUtf8(const std::u16string& s);
-
-}  // namespace toneFile
