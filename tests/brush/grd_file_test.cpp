@@ -84,6 +84,17 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
+// Reads the one LGRD chunk of b; end gets the stream position after the read.
+int readOne(const Bytes& b, CColorSlotGroup& g, SGradAttr& a, int64_t& end)
+{
+    TMemoryStream s;
+    s.Write(b.data(), int64_t(b.size()));
+    s.SetPosition(0);
+    const int rc = grdFile::readGradObj(s, g, a);
+    end = s.Position();
+    return rc;
+}
+
 class GrdFile : public ::testing::Test {
 protected:
     void SetUp() override { gradProfile::profile() = SGradProfile{}; }
@@ -280,14 +291,12 @@ TEST_F(GrdFile, OldRecordNamesAreJapaneseCodePageText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
         const Bytes b = chunk(c.version, c.bytes, {0xFF000000, 0xFFFFFFFF});
-        TMemoryStream s;
-        s.Write(b.data(), int64_t(b.size()));
-        s.SetPosition(0);
         CColorSlotGroup g(16);
         SGradAttr a{};
-        ASSERT_EQ(grdFile::readGradObj(s, g, a), 0);
+        int64_t end = 0;
+        ASSERT_EQ(readOne(b, g, a, end), 0);
         EXPECT_EQ(g.name, c.want);
-        EXPECT_EQ(s.Position(), int64_t(b.size()));
+        EXPECT_EQ(end, int64_t(b.size()));
     }
 }
 
@@ -364,19 +373,17 @@ TEST_F(GrdFile, StoredAttributesAreHeldToRealValues)
     c[14] = 200;  // mapping
     c[16] = 3;    // repetition
     c[18] = 0;    // count
-    TMemoryStream s;
-    s.Write(c.data(), int64_t(c.size()));
-    s.SetPosition(0);
     CColorSlotGroup g(16);
     SGradAttr a{};
-    ASSERT_EQ(grdFile::readGradObj(s, g, a), 0);
+    int64_t end = 0;
+    ASSERT_EQ(readOne(c, g, a, end), 0);
     EXPECT_TRUE(gradate::isValidGradAttr(a));
     EXPECT_EQ(a.enbAttr, 1);
     EXPECT_EQ(a.gradType, gtGrade);
     EXPECT_EQ(a.gradMap, gmReturn);
     EXPECT_EQ(a.gradRep, grEndless);
     EXPECT_EQ(a.gradRepCnt, 1);
-    EXPECT_EQ(s.Position(), int64_t(c.size()));
+    EXPECT_EQ(end, int64_t(c.size()));
 }
 
 }  // namespace

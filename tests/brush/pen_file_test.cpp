@@ -135,6 +135,15 @@ protected:
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped<platform::IMessageBoxes> use{boxes};
     std::string dir = testsupport::makeTempDir("nibset_file");
+
+    // The bytes of a set holding the one nib, saved to path.
+    Bytes savedAlone(std::unique_ptr<CPenShapeObj> o, const std::string& path)
+    {
+        CPenShapeMngr m;
+        m.appendShape(std::move(o));
+        EXPECT_EQ(penFile::savePenShapeFile(path, m), 0);
+        return fileBytes(path);
+    }
 };
 
 TEST_F(PenFile, RoundTripKeepsEveryField)
@@ -267,11 +276,8 @@ TEST_F(PenFile, NibImageIsTheScrambledImageChunk)
 // Whatever scramble parameters a chunk holds, the nib reader takes them from it.
 TEST_F(PenFile, NibImagesOfAnyScrambleLoad)
 {
-    CPenShapeMngr m;
-    m.appendShape(stdNib(u"a"));
     const std::string path = dir + "/hand.psh";
-    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
-    Bytes file = fileBytes(path);
+    Bytes file = savedAlone(stdNib(u"a"), path);
     wr16(file, 32 + 8, 1);  // now an image nib, its picture after the record
     const uint8_t params[][4] = {
         {0x5A, 0xC3, 0x17, 0x8E}, {0, 0, 0, 0}, {2, 1, 0, 3}, {200, 0x80, 255, 255}, {255, 0xFF, 1, 0}};
@@ -296,11 +302,8 @@ TEST_F(PenFile, NibImagesOfAnyScrambleLoad)
 // curve (fifth).
 TEST_F(PenFile, GradeMapKindsAreKeptAsStored)
 {
-    CPenShapeMngr m;
-    m.appendShape(stdNib(u"k"));
     const std::string path = dir + "/kind.psh";
-    ASSERT_EQ(penFile::savePenShapeFile(path, m), 0);
-    Bytes b = fileBytes(path);
+    Bytes b = savedAlone(stdNib(u"k"), path);
     for (const uint32_t kind : {0u, 5u, 6u, 9u, 0x7Fu, 0x86u, 0xFFu}) {
         SCOPED_TRACE(kind);
         wr16(b, 32 + 24, kind);
