@@ -157,6 +157,7 @@ namespace {
 
 constexpr char kTagImage[4] = {'L', 'T', 'N', 'L'};
 constexpr size_t kPiece = 16384;
+constexpr uint64_t kMaxBlockOut = 131072;
 
 void put16(uint8_t* p, uint32_t v)
 {
@@ -346,13 +347,18 @@ int readImage(TStream& s, int64_t limit, SImageDesc& desc, int64_t& used, uint32
         for (size_t at = 0; at < body; at += kPiece)
             unscramblePiece(stored.data() + at, std::min(kPiece, body - at), desc.param);
     }
-    // The packed frame states its length: check it before allocating the image.
+    // No packed block yields more than 128 KB for every 4 bytes it takes: an
+    // unpacked count or an image larger than that cannot be what the data
+    // holds, and is refused before the image is allocated. The frame states
+    // its length too.
+    const uint64_t most = body / 4 * kMaxBlockOut;
+    const uint64_t total = uint64_t(desc.width) * uint64_t(desc.height) * bpp;
+    if (desc.unpacked > most || total > most) return CF_ERR_READ;
     if (desc.unpacked && ZSTD_getFrameContentSize(stored.data(), body) != desc.unpacked) return CF_ERR_READ;
     auto img = std::make_unique<Image>(desc.width, desc.height);
     if (!img->isEnable()) return CF_ERR_MEMORY;
-    const size_t total = size_t(img->getImageDataBytes());
-    std::memset(img->m_pBuffer, 0, total);
-    if (!unpackInto(stored.data(), body, desc.unpacked, img->m_pBuffer, total)) return CF_ERR_READ;
+    std::memset(img->m_pBuffer, 0, size_t(total));
+    if (!unpackInto(stored.data(), body, desc.unpacked, img->m_pBuffer, size_t(total))) return CF_ERR_READ;
     out = std::move(img);
     return CF_OK;
 }

@@ -159,6 +159,8 @@ TEST_F(ToneFile, BrokenFilesGiveTheirCodeAndLeaveTheSetAlone)
         {"tone_image_unpacked_size_huge.lts", 37},
         {"tone_image_stored_size_past_chunk.lts", 37},
         {"tone_image_damaged_data.lts", 37},
+        // Found by fuzzing: a 400 MB image claimed by a file of 232 bytes.
+        {"tone_image_16384x24576_without_data.lts", 37},
         // The record is passed over; its image chunk, cut, is the next chunk.
         {"tone_image_truncated.lts", 10},
     };

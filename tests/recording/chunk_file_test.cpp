@@ -143,6 +143,13 @@ TEST(ChunkFile, ImageChunkRefusesBadInput)
         {"side too large", [](std::vector<uint8_t>& b) { put32(&b[8 + 12], 40000); }, 0, 15},
         {"byte size not the pixels", [](std::vector<uint8_t>& b) { put32(&b[8 + 28], 0x7FFFFFFF); }, 0, 9},
         {"damaged packed data", [](std::vector<uint8_t>& b) { b[48] ^= 0xFF; }, 0, 9},
+        // Larger than any packed data of the chunk's size can fill.
+        {"image larger than its data",
+         [](std::vector<uint8_t>& b) {
+             for (int at : {8 + 16, 8 + 20}) put32(&b[size_t(at)], 16000);
+         },
+         0, 9},
+        {"unpacked count larger than its data", [](std::vector<uint8_t>& b) { put32(&b[8 + 28], 1u << 30); }, 0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
