@@ -58,7 +58,7 @@ constexpr uint32_t kImageDescBytes = 40;
 // the offsets noted (from the descriptor's start, 8 bytes into the chunk).
 struct SImageDesc {
     uint16_t kind = 2;                // 0: 1 plain, 2 scrambled
-    uint16_t format = 4;              // 2: 0 a 32-bit image; 2 or 4 an 8-bit channel
+    uint16_t format = 4;              // 2: pixel format; 2 and 4 are 8-bit channels
     uint8_t param[4] = {0, 0, 0, 0};  // 4: group length, key, stride, tail count (kind 2)
     int32_t srcW = 0, srcH = 0;       // 8
     int32_t width = 0, height = 0;    // 16
@@ -78,8 +78,9 @@ int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, si
 // (what the chunk does not hold stays 0); limit is the number of bytes the
 // chunk may take. used receives the chunk's bytes once its length has been
 // checked against limit (also on a later failure); on success the stream
-// stands after the chunk. 0, 1, 9 (short or damaged data), 10, 11, 14, 15 for
-// another pixel format or a bad size, or 16 for another tag.
+// stands after the chunk. 0, 1, 9 (short or damaged data, or an image or
+// unpacked count larger than the stored data could ever unpack to), 10, 11,
+// 14, 15 for another pixel format or a bad size, or 16 for another tag.
 int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used);
 // The same into a new 32-bit image (any pixel format; 4 bytes a pixel).
 int readImageChunk32(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TMTC>& out, int64_t& used);
