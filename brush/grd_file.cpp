@@ -13,6 +13,7 @@
 #include "platform/zb_config.h"
 #include "raster/file_stream.h"
 #include "raster/vcl_util.h"
+#include "recording/chunk_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -37,72 +38,6 @@ struct SGradHead {
 };
 #pragma pack(pop)
 static_assert(sizeof(SGradHead) == kGradFixed);
-
-void appendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// Unpaired surrogates become U+FFFD.
-std::string utf16ToUtf8(const uint8_t* p, size_t units)
-{
-    std::string out;
-    for (size_t i = 0; i < units; ++i) {
-        uint32_t u = uint32_t(p[2 * i]) | uint32_t(p[2 * i + 1]) << 8;
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-            const uint32_t v = uint32_t(p[2 * i + 2]) | uint32_t(p[2 * i + 3]) << 8;
-            if (v >= 0xDC00 && v < 0xE000) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u < 0xE000) u = 0xFFFD;
-        appendUtf8(out, u);
-    }
-    return out;
-}
-
-bool validUtf8(const std::string& s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const uint8_t c = uint8_t(s[i]);
-        size_t n;
-        if (c < 0x80) n = 0;
-        else if ((c & 0xE0) == 0xC0) n = 1;
-        else if ((c & 0xF0) == 0xE0) n = 2;
-        else if ((c & 0xF8) == 0xF0) n = 3;
-        else return false;
-        for (size_t k = 1; k <= n; ++k)
-            if (i + k >= s.size() || (uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n + 1;
-    }
-    return true;
-}
-
-// Old 8-bit names: kept when they read as UTF-8, else byte for code point.
-std::string narrowToUtf8(const std::string& s)
-{
-    if (validUtf8(s)) return s;
-    std::string out;
-    for (unsigned char c : s) appendUtf8(out, c);
-    return out;
-}
 
 // Little-endian UTF-16 bytes of a UTF-8 name, cut to kMaxNameBytes.
 std::vector<uint8_t> nameBytes(const std::string& name)
@@ -163,13 +98,12 @@ int readGradBody(TStream& stream, int64_t start, CColorSlotGroup& crsg, SGradAtt
     const uint32_t pad = (4 - n % 4) % 4;
     if (rest < int64_t(n) + pad) return errNameLong;
     if (int64_t(n) + pad > stream.Size() - stream.Position()) return errRead;
-    std::string raw(n, '\0');
-    if (n && !stream.ReadBuffer(raw.data(), n)) return errRead;
-    std::string name;
-    if (h.version < 2)
-        name = narrowToUtf8(raw);
-    else
-        name = utf16ToUtf8(reinterpret_cast<const uint8_t*>(raw.data()), n / 2);
+    // Old records hold 8-bit text in the Japanese code page.
+    std::u16string wide;
+    const int nrc = h.version < 2 ? zbFile::readChunkAnsiString(stream, n, wide)
+                                  : zbFile::readChunkWideString(stream, n, wide);
+    if (nrc != errNone) return nrc;
+    const std::string name = zbFile::utf16ToUtf8(wide);
     if (pad && stream.Seek(pad, soCurrent) < 0) return errRead;
 
     SGradAttr a;

@@ -108,8 +108,7 @@ int writePenShapeChunk(TStream& s, const CPenShapeObj& obj)
         std::memcpy(d.param, kNibScramble, 4);
         d.srcW = d.width = ch.m_dwWidth;
         d.srcH = d.height = ch.m_dwHeight;
-        const int rc = zbFile3::saveImageChunk(s, d, ch.m_pBuffer, size_t(ch.getImageDataBytes()),
-                                               zbFile3::eScramble::pixelKey);
+        const int rc = zbFile3::saveImageChunk(s, d, ch.m_pBuffer, size_t(ch.getImageDataBytes()));
         if (rc != PF_OK) {
             rollback(s, start);
             return rc;
@@ -140,19 +139,18 @@ int readPenShapeChunk(TStream& s, uint32_t length, std::unique_ptr<CPenShapeObj>
     const uint32_t type = f[0];
     if (type == pstImage) {
         zbFile3::SImageDesc d;
-        const int rc = zbFile3::readImageChunk8(s, s.Size() - s.Position(), d, ch, imageBytes,
-                                                zbFile3::eScramble::pixelKey);
+        const int rc = zbFile3::readImageChunk8(s, s.Size() - s.Position(), d, ch, imageBytes);
         if (rc != PF_OK) return rc;
     } else if (type != pstStd) {
         return PF_ERR_UNSUPPORTED;
     }
 
     SGradeMapParam map{};
+    // The kind byte is kept as it stands, so that the nib saves back unchanged;
+    // both engines' curve code draws a kind it does not know as a fixed curve.
     map.mapType = f[16];
     map.flatRate = int32_t(get16(f + 20));
     map.addRate = int32_t(get16(f + 22));
-    // The curve code reads the low seven bits; anything past the known curves is refused.
-    if ((map.mapType & 0x7F) >= GMAP_MAX_NUM) return PF_ERR_UNSUPPORTED;
     SPenParam prm{};
     // Unsigned: an image nib stores its zoom times 100, up to 50000.
     prm.radius = int32_t(get16(f + 40));

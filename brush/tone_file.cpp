@@ -12,7 +12,6 @@
 #include "raster/file_stream.h"
 #include "recording/chunk_file.h"
 #include "recording/image_file.h"
-#include "recording/status_records.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -76,72 +75,6 @@ bool skip(TStream& s, int64_t n)
 
 }  // namespace
 
-namespace toneFile {
-
-std::u16string utf8ToUtf16(const std::string& s)
-{
-    std::u16string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        uint8_t c = uint8_t(s[i]);
-        uint32_t cp = 0xFFFD;
-        size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-            cp = ((c & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
-            len = 2;
-        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3Fu);
-            len = 3;
-        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-            cp = ((c & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
-                 (uint8_t(s[i + 3]) & 0x3Fu);
-            len = 4;
-        }
-        i += len;
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp > 0xFFFF ? 0xFFFD : cp));
-        }
-    }
-    return out;
-}
-
-std::string utf16ToUtf8(const std::u16string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
-
-}  // namespace toneFile
 
 namespace {
 
@@ -152,7 +85,7 @@ int writePattern(TStream& s, const CPatObj& pat)
     const auto* p8 = dynamic_cast<const CPat8*>(&pat);
     if (!p8) return kErrKind;
     const bool isTone = pat.objType == potTone;
-    std::u16string name = toneFile::utf8ToUtf16(pat.Fname);
+    std::u16string name = zbFile::utf8ToUtf16(pat.Fname);
     if (name.size() > 32767) name.resize(32767);
     const uint32_t nameBytes = uint32_t(name.size() * 2);
     const uint32_t pad = (4 - nameBytes % 4) % 4;
@@ -196,8 +129,7 @@ int writePattern(TStream& s, const CPatObj& pat)
     d.srcW = d.width = ch.m_dwWidth;
     d.srcH = d.height = ch.m_dwHeight;
     return zbFile3::writeImageChunk(s, d, ch.isEnable() ? ch.m_pBuffer : nullptr,
-                                    size_t(ch.isEnable() ? ch.getImageDataBytes() : 0),
-                                    zbFile3::eScramble::packedPieces);
+                                    size_t(ch.isEnable() ? ch.getImageDataBytes() : 0));
 }
 
 // Reads one LPAT record (after its chunk head) and its image chunk into a new
@@ -211,28 +143,23 @@ int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t
     if (!s.ReadBuffer(r, kRecordLen)) return kErrRead;
     const uint32_t nameBytes = get16(r + 4);
     if (len < kRecordLen + nameBytes) return kErrChunkShort;
-    std::vector<uint8_t> raw(nameBytes);
-    if (!s.ReadBuffer(raw.data(), nameBytes)) return kErrRead;
-    if (!skip(s, int64_t(len) - kRecordLen - nameBytes)) return kErrRead;
     const uint16_t version = get16(r + 0), kind = get16(r + 2), nameFmt = get16(r + 6);
+    // Old records hold 8-bit text in the Japanese code page.
+    std::u16string wide;
+    const int nrc = nameFmt < 2 ? zbFile::readChunkAnsiString(s, nameBytes, wide)
+                                : zbFile::readChunkWideString(s, nameBytes, wide);
+    if (nrc) return nrc;
+    if (!skip(s, int64_t(len) - kRecordLen - nameBytes)) return kErrRead;
     if (version != 8 || kind > 1) return kErrRecord;
     if (nameFmt >= 3) return kErrVersion;
-    std::string name;
-    if (nameFmt == 2) {
-        std::u16string w(nameBytes / 2, u'\0');
-        for (size_t i = 0; i < w.size(); ++i) w[i] = char16_t(get16(&raw[2 * i]));
-        name = toneFile::utf16ToUtf8(w);
-    } else {
-        // Old records hold the Japanese code page.
-        name = evStatus::toneNameFromCodePage(reinterpret_cast<const char*>(raw.data()), nameBytes);
-    }
+    const std::string name = zbFile::utf16ToUtf8(wide);
     const uint32_t flags = get32(r + 8);
     const int32_t zoom = int32_t(get32(r + 12));
     const TPoint ofs{int32_t(get32(r + 16)), int32_t(get32(r + 20))};
 
     std::unique_ptr<TChannel> img;
     zbFile3::SImageDesc d;
-    int err = zbFile3::readImageChunk8(s, left, d, img, consumed, zbFile3::eScramble::packedPieces);
+    int err = zbFile3::readImageChunk8(s, left, d, img, consumed);
     if (err) return err;
     const TChannel& ch = *img;
 
@@ -318,29 +245,41 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
     const int32_t cur = get16(head + 14);
     if (count == 0) return kErrEmpty;
 
-    // Patterns are collected first: a file that fails leaves the set as it was.
+    // Patterns are collected first: a file of which nothing loads leaves the
+    // set as it was. A pattern that cannot be read is passed over with its
+    // image chunk; a damaged chunk frame ends the reading.
     std::vector<std::unique_ptr<CPatObj>> got;
     int64_t left = fileSize - int64_t(sizeof head);
     int32_t read = 0;
+    int code = 0;
     while (read < count && left > 0) {
         uint8_t ch[8];
-        if (!s->ReadBuffer(ch, 8)) return kErrRead;
+        if (!s->ReadBuffer(ch, 8)) {
+            code = kErrRead;
+            break;
+        }
         const uint32_t len = get32(ch + 4);
-        if (int64_t(len) > left - 8) return kErrChunkLong;
+        if (int64_t(len) > left - 8) {
+            code = kErrChunkLong;
+            break;
+        }
         const int64_t chunkStart = s->Position();
         int64_t image = 0;
         if (zbFile::checkChunkTag(ch, "LPAT") == 0) {
             std::unique_ptr<CPatObj> pat;
-            int err = readPattern(*s, mngr, len, left - 8 - len, image, pat);
-            if (err) return err;
-            got.push_back(std::move(pat));
-            ++read;
+            if (readPattern(*s, mngr, len, left - 8 - len, image, pat) == 0) {
+                got.push_back(std::move(pat));
+                ++read;
+            }
         }
         // Whatever the record did not read is passed over.
-        if (!s->SetPosition(chunkStart + len + image)) return kErrRead;
+        if (!s->SetPosition(chunkStart + len + image)) {
+            code = kErrRead;
+            break;
+        }
         left -= 8 + int64_t(len) + image;
     }
-    if (read == 0) return kErrEmpty;
+    if (read == 0) return code ? code : kErrEmpty;
     if (!append) mngr.reset();
     for (auto& p : got) mngr.appendPattern(std::move(p));
     if (!append) {
@@ -354,5 +293,5 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
         std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_TONE_PARTIAL_LOAD), int(count - read), setName.c_str());
         zbConfig::showWarning(buf);
     }
-    return 0;
+    return code;
 }

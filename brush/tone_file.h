@@ -17,12 +17,7 @@
 class CToneMngr;
 
 int WriteToneSetFile(const std::string& path, CToneMngr& mngr);
-// A partial load shows the warning with the number of patterns missing.
+// A pattern that cannot be read is passed over with its image chunk; the
+// patterns read are kept and the warning tells how many are missing. With
+// none read the answer is 37, or 9 or 10 for a chunk frame cut short.
 int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append);
-
-namespace toneFile {
-
-std::u16string utf8ToUtf16(const std::string& s);
-std::string utf16ToUtf8(const std::u16string& s);
-
-}  // namespace toneFile

@@ -84,6 +84,69 @@ int readChunkWideString(TStream& s, uint32_t n, std::u16string& out)
     return CF_OK;
 }
 
+std::u16string utf8ToUtf16(const std::string& s)
+{
+    std::u16string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        uint8_t c = uint8_t(s[i]);
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
+            cp = ((c & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
+            len = 2;
+        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3Fu);
+            len = 3;
+        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
+            cp = ((c & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
+                 (uint8_t(s[i + 3]) & 0x3Fu);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp > 0xFFFF ? 0xFFFD : cp));
+        }
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(const std::u16string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
 }  // namespace zbFile
 
 namespace zbFile3 {
@@ -94,6 +157,7 @@ namespace {
 
 constexpr char kTagImage[4] = {'L', 'T', 'N', 'L'};
 constexpr size_t kPiece = 16384;
+constexpr uint64_t kMaxBlockOut = 131072;
 
 void put16(uint8_t* p, uint32_t v)
 {
@@ -107,11 +171,6 @@ void put32(uint8_t* p, uint32_t v)
 }
 uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
-void xorKey(uint8_t* p, size_t n, const uint8_t key[4])
-{
-    for (size_t i = 0; i < n; ++i) p[i] ^= key[i & 3];
-}
 
 // One piece: reverse every whole group, then invert the first byte and every
 // (stride + 1)-th byte after it.
@@ -164,41 +223,39 @@ bool sideOk(int32_t v) { return v > 0 && v < CDibCore::kMaxSide; }
 
 }  // namespace
 
-int writeImageChunk(TStream& s, SImageDesc desc, const uint8_t* pixels, size_t bytes, eScramble style)
+int writeImageChunk(TStream& s, SImageDesc desc, const uint8_t* pixels, size_t bytes)
 {
     if (desc.kind != 1 && desc.kind != 2) return CF_ERR_IMAGE_KIND;
     if (desc.kind == 1) std::memset(desc.param, 0, 4);
     if (bytes > UINT32_MAX) return CF_ERR_WRITE;
     desc.unpacked = uint32_t(bytes);
 
-    std::vector<uint8_t> src;
-    const uint8_t* from = pixels;
-    if (desc.kind == 2 && style == eScramble::pixelKey) {
-        src.assign(pixels, pixels + bytes);
-        xorKey(src.data(), bytes, desc.param);
-        from = src.data();
-    }
     void* buf = nullptr;
     size_t bufSize = 0;
-    const size_t packed = bytes ? gdll::compressToMemory(from, bytes, buf, bufSize) : 0;
+    const size_t packed = bytes ? gdll::compressToMemory(pixels, bytes, buf, bufSize) : 0;
     std::unique_ptr<void, decltype(&std::free)> hold(buf, &std::free);
     if (bytes && !packed) return CF_ERR_MEMORY;
     std::vector<uint8_t> data(static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + packed);
-    if (style == eScramble::packedPieces) {
-        if (desc.kind == 2) {
-            size_t lastStart = 0;
-            for (size_t at = 0; at < data.size(); at += kPiece) {
-                scramblePiece(data.data() + at, std::min(kPiece, data.size() - at), desc.param);
-                lastStart = at;
-            }
-            // The tail repeats the first bytes of the last piece.
-            for (size_t i = 0; i < desc.param[3]; ++i)
-                data.push_back(lastStart + i < packed ? data[lastStart + i] : 0);
+    if (desc.kind == 2) {
+        size_t lastStart = 0;
+        for (size_t at = 0; at < packed; at += kPiece) {
+            scramblePiece(data.data() + at, std::min(kPiece, packed - at), desc.param);
+            lastStart = at;
         }
-        desc.stored = uint32_t(data.size());
-    } else {
-        desc.stored = 0;
+        // The tail repeats the start of the piece work buffer: the last piece,
+        // and past its end what the piece before it left there.
+        const size_t lastLen = packed - lastStart;
+        for (size_t i = 0; i < desc.param[3]; ++i) {
+            uint8_t v = 0;
+            if (i < lastLen)
+                v = data[lastStart + i];
+            else if (lastStart >= kPiece)
+                v = data[lastStart - kPiece + i];
+            data.push_back(v);
+        }
     }
+    if (data.size() > UINT32_MAX - kImageDescBytes - 3) return CF_ERR_WRITE;
+    desc.stored = uint32_t(data.size());
     const size_t pad = (4 - data.size() % 4) % 4;
     uint8_t head[8 + kImageDescBytes];
     std::memcpy(head, kTagImage, 4);
@@ -211,10 +268,10 @@ int writeImageChunk(TStream& s, SImageDesc desc, const uint8_t* pixels, size_t b
     return CF_OK;
 }
 
-int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, size_t bytes, eScramble style)
+int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, size_t bytes)
 {
     const int64_t start = s.Position();
-    const int rc = writeImageChunk(s, desc, pixels, bytes, style);
+    const int rc = writeImageChunk(s, desc, pixels, bytes);
     if (rc != CF_OK) {
         s.SetPosition(start);
         s.SetSize(start);
@@ -224,12 +281,34 @@ int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, si
 
 namespace {
 
-// Reads and checks the chunk, and unpacks its image into pix (the image's
-// byte size, at most width * height * bpp). The 8-bit images of the preset
-// files come in pixel formats 2 and 4 only.
-int readImageData(TStream& s, int64_t limit, SImageDesc& desc, int64_t& used, eScramble style, uint32_t bpp,
-                  std::vector<uint8_t>& pix)
+// Unpacks the frame (whose stated length was checked) into dst, taking at
+// most dstLen of its unpacked bytes.
+// A frame longer than dst is decoded only as far as dst reaches, with a small
+// window, so that its stated size allocates nothing.
+bool unpackInto(const uint8_t* packed, size_t len, uint32_t unpacked, uint8_t* dst, size_t dstLen)
 {
+    if (unpacked == 0) return true;
+    if (unpacked <= dstLen) return gdll::decompressToMemory(packed, len, dst, unpacked);
+    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> dc(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+    if (!dc || ZSTD_isError(ZSTD_DCtx_setParameter(dc.get(), ZSTD_d_windowLogMax, 23))) return false;
+    ZSTD_inBuffer in{packed, len, 0};
+    ZSTD_outBuffer out{dst, dstLen, 0};
+    while (out.pos < out.size) {
+        const size_t inPos = in.pos, outPos = out.pos;
+        const size_t r = ZSTD_decompressStream(dc.get(), &out, &in);
+        if (ZSTD_isError(r) || r == 0) return !ZSTD_isError(r) && out.pos == out.size;
+        if (in.pos == inPos && out.pos == outPos) return false;  // cut short
+    }
+    return true;
+}
+
+// Reads and checks the chunk and unpacks its image into a new image of the
+// descriptor's size (bpp bytes a pixel). The 8-bit images come in pixel
+// formats 2 and 4 only.
+template <class Image>
+int readImage(TStream& s, int64_t limit, SImageDesc& desc, int64_t& used, uint32_t bpp, std::unique_ptr<Image>& out)
+{
+    out.reset();
     used = 0;
     uint8_t head[8];
     if (limit < 8 || !s.ReadBuffer(head, 8)) return CF_ERR_READ;
@@ -247,78 +326,53 @@ int readImageData(TStream& s, int64_t limit, SImageDesc& desc, int64_t& used, eS
     if (desc.kind != 1 && desc.kind != 2) return CF_ERR_IMAGE_KIND;
     if (bpp == 1 && desc.format != 2 && desc.format != 4) return CF_ERR_UNSUPPORTED;
     const uint32_t room = len - kImageDescBytes;
-    const bool pieces = style == eScramble::packedPieces;
-    if (pieces && desc.stored > room) return CF_ERR_CHUNK_SHORT;
+    if (desc.stored > room) return CF_ERR_CHUNK_SHORT;
     // Sizes are the file's word: bound them before anything is allocated.
     if (!sideOk(desc.srcW) || !sideOk(desc.srcH) || !sideOk(desc.width) || !sideOk(desc.height))
         return CF_ERR_UNSUPPORTED;
-    const uint64_t bytes = uint64_t(desc.width) * uint64_t(desc.height) * bpp;
-    if (pieces) {
-        if (desc.unpacked > bytes * (bpp == 1 ? 4 : 1)) return CF_ERR_UNSUPPORTED;
-    } else if (desc.unpacked != bytes) {
-        // The nib writer stores every pixel; anything else is damaged.
-        return CF_ERR_READ;
-    }
+    if (int64_t(desc.width) * desc.height * bpp >= CDibCore::kMaxBytes) return CF_ERR_UNSUPPORTED;
 
-    const uint32_t storedLen = pieces ? desc.stored : room;
     std::vector<uint8_t> stored;
     try {
-        stored.resize(storedLen);
+        stored.resize(desc.stored);
     } catch (const std::bad_alloc&) {
         return CF_ERR_MEMORY;
     }
-    if (!s.ReadBuffer(stored.data(), storedLen)) return CF_ERR_READ;
-    const int64_t end = s.Position() + int64_t(room - storedLen);
+    if (!s.ReadBuffer(stored.data(), desc.stored)) return CF_ERR_READ;
+    const int64_t end = s.Position() + int64_t(room - desc.stored);
     if (s.Seek(end, soBeginning) != end) return CF_ERR_READ;
     size_t body = stored.size();
-    if (pieces && desc.kind == 2) {
+    if (desc.kind == 2) {
         body = body >= desc.param[3] ? body - desc.param[3] : 0;
         for (size_t at = 0; at < body; at += kPiece)
             unscramblePiece(stored.data() + at, std::min(kPiece, body - at), desc.param);
     }
-    // The packed block states its length: check it before allocating the image.
+    // No packed block yields more than 128 KB for every 4 bytes it takes: an
+    // unpacked count or an image larger than that cannot be what the data
+    // holds, and is refused before the image is allocated. The frame states
+    // its length too.
+    const uint64_t most = body / 4 * kMaxBlockOut;
+    const uint64_t total = uint64_t(desc.width) * uint64_t(desc.height) * bpp;
+    if (desc.unpacked > most || total > most) return CF_ERR_READ;
     if (desc.unpacked && ZSTD_getFrameContentSize(stored.data(), body) != desc.unpacked) return CF_ERR_READ;
-    try {
-        pix.assign(desc.unpacked, 0);
-    } catch (const std::bad_alloc&) {
-        return CF_ERR_MEMORY;
-    }
-    if (desc.unpacked && !gdll::decompressToMemory(stored.data(), body, pix.data(), pix.size())) return CF_ERR_READ;
-    if (!pieces && desc.kind == 2) xorKey(pix.data(), pix.size(), desc.param);
-    return CF_OK;
-}
-
-// Copies at most the image's byte size; what the chunk did not hold stays 0.
-template <class Image>
-int intoImage(const SImageDesc& desc, const std::vector<uint8_t>& pix, std::unique_ptr<Image>& out)
-{
     auto img = std::make_unique<Image>(desc.width, desc.height);
     if (!img->isEnable()) return CF_ERR_MEMORY;
-    const size_t total = size_t(img->getImageDataBytes());
-    std::memset(img->m_pBuffer, 0, total);
-    std::memcpy(img->m_pBuffer, pix.data(), std::min(pix.size(), total));
+    std::memset(img->m_pBuffer, 0, size_t(total));
+    if (!unpackInto(stored.data(), body, desc.unpacked, img->m_pBuffer, size_t(total))) return CF_ERR_READ;
     out = std::move(img);
     return CF_OK;
 }
 
 }  // namespace
 
-int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used,
-                    eScramble style)
+int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used)
 {
-    out.reset();
-    std::vector<uint8_t> pix;
-    const int rc = readImageData(s, limit, desc, used, style, 1, pix);
-    return rc != CF_OK ? rc : intoImage(desc, pix, out);
+    return readImage(s, limit, desc, used, 1, out);
 }
 
-int readImageChunk32(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TMTC>& out, int64_t& used,
-                     eScramble style)
+int readImageChunk32(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TMTC>& out, int64_t& used)
 {
-    out.reset();
-    std::vector<uint8_t> pix;
-    const int rc = readImageData(s, limit, desc, used, style, 4, pix);
-    return rc != CF_OK ? rc : intoImage(desc, pix, out);
+    return readImage(s, limit, desc, used, 4, out);
 }
 
 }  // namespace zbFile3

@@ -38,49 +38,51 @@ int readChunkAnsiString(TStream& s, uint32_t n, std::u16string& out);
 // n bytes as UTF-16LE text (an odd last byte is dropped); 0, 1 or 9.
 int readChunkWideString(TStream& s, uint32_t n, std::u16string& out);
 
+// The preset names held as UTF-8 and their UTF-16 form in the files: an
+// unpaired surrogate, or a UTF-8 sequence cut off at the end, becomes U+FFFD.
+std::string utf16ToUtf8(const std::u16string& s);
+std::u16string utf8ToUtf16(const std::string& s);
+
 }  // namespace zbFile
 
-// The image chunk ("LTNL"): its 8-byte head, a 40-byte descriptor, the packed
-// pixels and zero padding to four bytes.
+// The image chunk ("LTNL"): its 8-byte head, a 40-byte descriptor, the stored
+// data and zero padding to four bytes. The stored data is the pixel memory
+// packed by the imaging library; kind 2 then scrambles the packed bytes in
+// 16 KB pieces and appends param[3] tail bytes, which the reader ignores.
+// Every image chunk of every file takes this one form.
 namespace zbFile3 {
 
 constexpr uint32_t kImageDescBytes = 40;
 
 // The descriptor as held in memory; on disk every field is little-endian at
-// the offsets noted.
+// the offsets noted (from the descriptor's start, 8 bytes into the chunk).
 struct SImageDesc {
     uint16_t kind = 2;                // 0: 1 plain, 2 scrambled
-    uint16_t format = 4;              // 2: 2 or 4 for an 8-bit channel
-    uint8_t param[4] = {0, 0, 0, 0};  // 4: the scramble's parameters (kind 2)
+    uint16_t format = 4;              // 2: pixel format; 2 and 4 are 8-bit channels
+    uint8_t param[4] = {0, 0, 0, 0};  // 4: group length, key, stride, tail count (kind 2)
     int32_t srcW = 0, srcH = 0;       // 8
     int32_t width = 0, height = 0;    // 16
-    uint32_t stored = 0;              // 24: stored data bytes (packed-piece style only)
+    uint32_t stored = 0;              // 24: stored data bytes, the tail included
     uint32_t unpacked = 0;            // 28: the image's byte size
 };
-
-// How kind 2 scrambles. The nib files XOR the pixels with the four parameter
-// bytes before packing and leave the stored-size word 0; the tone files
-// scramble the packed data in 16 KB pieces and append a tail of param[3]
-// bytes. Both layouts are in files already, so both stay.
-enum class eScramble { pixelKey, packedPieces };
 
 // Writes one image chunk of the pixel bytes at the stream position (the
 // descriptor's stored and unpacked words are filled in). 0, 1 when the pixels
 // cannot be packed, 8 short write, 14 for a kind other than 1 or 2.
-int writeImageChunk(TStream& s, SImageDesc desc, const uint8_t* pixels, size_t bytes, eScramble style);
+int writeImageChunk(TStream& s, SImageDesc desc, const uint8_t* pixels, size_t bytes);
 // The same; on failure the stream goes back to the chunk start and is cut there.
-int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, size_t bytes, eScramble style);
+int saveImageChunk(TStream& s, const SImageDesc& desc, const uint8_t* pixels, size_t bytes);
 
 // Reads the image chunk at the stream position into a new 8-bit channel of
-// the descriptor's width and height; limit is the number of bytes the chunk
-// may take. used receives the chunk's bytes once its length has been checked
-// against limit (also on a later failure); on success the stream stands after
-// the chunk. 0, 1, 9, 10, 11, 14, 15 for another pixel format or a bad size,
-// or 16 for another tag.
-int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used,
-                    eScramble style);
+// the descriptor's width and height, copying at most the channel's byte size
+// (what the chunk does not hold stays 0); limit is the number of bytes the
+// chunk may take. used receives the chunk's bytes once its length has been
+// checked against limit (also on a later failure); on success the stream
+// stands after the chunk. 0, 1, 9 (short or damaged data, or an image or
+// unpacked count larger than the stored data could ever unpack to), 10, 11,
+// 14, 15 for another pixel format or a bad size, or 16 for another tag.
+int readImageChunk8(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TChannel>& out, int64_t& used);
 // The same into a new 32-bit image (any pixel format; 4 bytes a pixel).
-int readImageChunk32(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TMTC>& out, int64_t& used,
-                     eScramble style);
+int readImageChunk32(TStream& s, int64_t limit, SImageDesc& desc, std::unique_ptr<TMTC>& out, int64_t& used);
 
 }  // namespace zbFile3

@@ -84,6 +84,17 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
+// Reads the one LGRD chunk of b; end gets the stream position after the read.
+int readOne(const Bytes& b, CColorSlotGroup& g, SGradAttr& a, int64_t& end)
+{
+    TMemoryStream s;
+    s.Write(b.data(), int64_t(b.size()));
+    s.SetPosition(0);
+    const int rc = grdFile::readGradObj(s, g, a);
+    end = s.Position();
+    return rc;
+}
+
 class GrdFile : public ::testing::Test {
 protected:
     void SetUp() override { gradProfile::profile() = SGradProfile{}; }
@@ -257,8 +268,36 @@ TEST_F(GrdFile, VersionOneFileStartsWithTheDrawingColours)
     EXPECT_EQ(first.getSlot(0)->col.all, 0x00332211u);
     EXPECT_EQ(first.getSlot(1)->col.all, 0x01665544u);
     EXPECT_EQ(m.getGrad(1)->crsg->name, "old");
-    EXPECT_EQ(m.getGrad(2)->crsg->name, "\u0082\u00a0");  // 8-bit names that are not UTF-8
+    EXPECT_EQ(m.getGrad(2)->crsg->name, "あ");  // 8-bit names in the Japanese code page
     EXPECT_EQ(m.getGrad(2)->crsg->getSlot(0)->col.all, 0xFFFF0000u);
+}
+
+// Records below version 2 keep their names as 8-bit text in the Japanese
+// code page; bytes that are no text there stay one character each.
+TEST_F(GrdFile, OldRecordNamesAreJapaneseCodePageText)
+{
+    struct Case {
+        uint16_t version;
+        std::string bytes;
+        std::string want;
+    } cases[] = {
+        {0, "abc", "abc"},
+        {1, "\x82\xa0", "あ"},
+        {1, "\x83\x79\x83\x93\x31", "ペン1"},
+        {1, "\xb1\xb2", "ｱｲ"},  // half-width katakana, one byte each
+        {1, "\x82", "\u0082"},
+        {2, std::string("\x42\x30", 2), "あ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        const Bytes b = chunk(c.version, c.bytes, {0xFF000000, 0xFFFFFFFF});
+        CColorSlotGroup g(16);
+        SGradAttr a{};
+        int64_t end = 0;
+        ASSERT_EQ(readOne(b, g, a, end), 0);
+        EXPECT_EQ(g.name, c.want);
+        EXPECT_EQ(end, int64_t(b.size()));
+    }
 }
 
 TEST_F(GrdFile, BadChunkIsSkippedAndTheRestRead)
@@ -334,19 +373,17 @@ TEST_F(GrdFile, StoredAttributesAreHeldToRealValues)
     c[14] = 200;  // mapping
     c[16] = 3;    // repetition
     c[18] = 0;    // count
-    TMemoryStream s;
-    s.Write(c.data(), int64_t(c.size()));
-    s.SetPosition(0);
     CColorSlotGroup g(16);
     SGradAttr a{};
-    ASSERT_EQ(grdFile::readGradObj(s, g, a), 0);
+    int64_t end = 0;
+    ASSERT_EQ(readOne(c, g, a, end), 0);
     EXPECT_TRUE(gradate::isValidGradAttr(a));
     EXPECT_EQ(a.enbAttr, 1);
     EXPECT_EQ(a.gradType, gtGrade);
     EXPECT_EQ(a.gradMap, gmReturn);
     EXPECT_EQ(a.gradRep, grEndless);
     EXPECT_EQ(a.gradRepCnt, 1);
-    EXPECT_EQ(s.Position(), int64_t(c.size()));
+    EXPECT_EQ(end, int64_t(c.size()));
 }
 
 }  // namespace

@@ -1,18 +1,22 @@
 #include "brush/pen_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "brush/density_profile5.h"
+#include "brush/grade_map.h"
 #include "brush/pen_shape_mngr.h"
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "raster/channel.h"
 #include "raster/memory_stream.h"
 #include "recording/chunk_file.h"
+#include "recording/image_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -45,6 +49,68 @@ std::vector<uint8_t> pixelsOf(const TChannel& ch)
     return v;
 }
 
+using Bytes = std::vector<uint8_t>;
+
+void add16(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+void add32(Bytes& b, uint32_t v)
+{
+    add16(b, v & 0xFFFF);
+    add16(b, v >> 16);
+}
+
+// Pixels that pack badly, so that a large picture spans several 16 KB pieces.
+std::unique_ptr<TChannel> noisy(int w, int h)
+{
+    auto ch = std::make_unique<TChannel>(w, h);
+    uint32_t r = 77;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            r = r * 1103515245u + 12345u;
+            *ch->seek(x, y) = uint8_t(r >> 23);
+        }
+    return ch;
+}
+
+// The scrambled image chunk as its layout describes it, built here step by
+// step: the pixel memory packed by the imaging library; in pieces of 16384
+// bytes every whole group of prm[0] bytes reversed, then the first byte and
+// every (prm[2] + 1)-th after it XORed with ~prm[1]; prm[3] tail bytes from
+// the start of the (zero-initialised) piece buffer; padding to four.
+Bytes imageChunkOf(const TChannel& ch, const uint8_t prm[4])
+{
+    const Bytes px(ch.m_pBuffer, ch.m_pBuffer + ch.getImageDataBytes());
+    void* buf = nullptr;
+    size_t bufSize = 0;
+    const size_t n = gdll::compressToMemory(px.data(), px.size(), buf, bufSize);
+    EXPECT_GT(n, 0u);
+    Bytes data(static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + n);
+    std::free(buf);
+    Bytes work(16384, 0);
+    for (size_t at = 0; at < n; at += 16384) {
+        const size_t len = std::min<size_t>(16384, n - at);
+        std::copy_n(data.begin() + long(at), len, work.begin());
+        if (prm[0] >= 2 && prm[0] <= len)
+            for (size_t g = 0; g + prm[0] <= len; g += prm[0]) std::reverse(&work[g], &work[g] + prm[0]);
+        if (prm[1])
+            for (size_t i = 0; i < len; i += prm[2] + 1u) work[i] ^= uint8_t(~prm[1]);
+        std::copy_n(work.begin(), len, data.begin() + long(at));
+    }
+    data.insert(data.end(), work.begin(), work.begin() + prm[3]);
+    Bytes b{'L', 'T', 'N', 'L'};
+    const uint32_t pad = (4 - data.size() % 4) % 4;
+    add32(b, uint32_t(40 + data.size() + pad));
+    add16(b, 2);  // scrambled
+    add16(b, 4);  // 8-bit channel
+    b.insert(b.end(), prm, prm + 4);
+    for (uint32_t v : {ch.m_dwWidth, ch.m_dwHeight, ch.m_dwWidth, ch.m_dwHeight}) add32(b, v);
+    add32(b, uint32_t(data.size()));  // stored bytes, the tail included
+    add32(b, uint32_t(px.size()));
+    b.resize(b.size() + 8);
+    b.insert(b.end(), data.begin(), data.end());
+    b.resize(b.size() + pad);
+    return b;
+}
+
 std::unique_ptr<CPenShapeObj> stdNib(const std::u16string& name)
 {
     SPenShapeData d;
@@ -69,6 +135,15 @@ protected:
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped<platform::IMessageBoxes> use{boxes};
     std::string dir = testsupport::makeTempDir("nibset_file");
+
+    // The bytes of a set holding the one nib, saved to path.
+    Bytes savedAlone(std::unique_ptr<CPenShapeObj> o, const std::string& path)
+    {
+        CPenShapeMngr m;
+        m.appendShape(std::move(o));
+        EXPECT_EQ(penFile::savePenShapeFile(path, m), 0);
+        return fileBytes(path);
+    }
 };
 
 TEST_F(PenFile, RoundTripKeepsEveryField)
@@ -177,6 +252,83 @@ TEST_F(PenFile, ChunkLayout)
     CPenShapeMngr r;
     ASSERT_EQ(penFile::loadPenShapeFile(path, r, false), 0);
     EXPECT_EQ(int32_t(r.getObj(1)->getPenParam().radius), 25600);
+}
+
+// The picture after an image nib's record is the scrambled image chunk, with
+// the nib writer's fixed parameters: one piece with a tail longer than the
+// packed data, and several pieces.
+TEST_F(PenFile, NibImageIsTheScrambledImageChunk)
+{
+    for (const auto& [w, h] : {std::pair{5, 3}, std::pair{150, 130}}) {
+        SCOPED_TRACE(w);
+        auto ch = noisy(w, h);
+        const Bytes want = imageChunkOf(*ch, penFile::kNibScramble);
+        auto o = stdNib(u"");
+        ASSERT_TRUE(o->attachImage(std::move(ch), false));
+        TMemoryStream s;
+        ASSERT_EQ(penFile::writePenShapeChunk(s, *o), 0);
+        ASSERT_EQ(s.Size(), int64_t(128 + want.size()));
+        const Bytes got(s.Memory() + 128, s.Memory() + s.Size());
+        EXPECT_EQ(got, want);
+    }
+}
+
+// Whatever scramble parameters a chunk holds, the nib reader takes them from it.
+TEST_F(PenFile, NibImagesOfAnyScrambleLoad)
+{
+    const std::string path = dir + "/hand.psh";
+    Bytes file = savedAlone(stdNib(u"a"), path);
+    wr16(file, 32 + 8, 1);  // now an image nib, its picture after the record
+    const uint8_t params[][4] = {
+        {0x5A, 0xC3, 0x17, 0x8E}, {0, 0, 0, 0}, {2, 1, 0, 3}, {200, 0x80, 255, 255}, {255, 0xFF, 1, 0}};
+    for (const auto& prm : params) {
+        SCOPED_TRACE(int(prm[0]));
+        auto ch = noisy(150, 130);
+        const Bytes px = pixelsOf(*ch);
+        Bytes b = file;
+        const Bytes chunk = imageChunkOf(*ch, prm);
+        b.insert(b.end(), chunk.begin(), chunk.end());
+        writeFile(path, b);
+        CPenShapeMngr r;
+        ASSERT_EQ(penFile::loadPenShapeFile(path, r, false), 0);
+        ASSERT_EQ(r.Count(), 1);
+        ASSERT_TRUE(r.getObj(0)->hasImage());
+        EXPECT_EQ(pixelsOf(*r.getObj(0)->Image()), px);
+    }
+}
+
+// The grade-map kind byte is the nib's as it stands; the engines' profiles
+// draw kinds they do not know as the linear (fourth generation) and the gamma
+// curve (fifth).
+TEST_F(PenFile, GradeMapKindsAreKeptAsStored)
+{
+    const std::string path = dir + "/kind.psh";
+    Bytes b = savedAlone(stdNib(u"k"), path);
+    for (const uint32_t kind : {0u, 5u, 6u, 9u, 0x7Fu, 0x86u, 0xFFu}) {
+        SCOPED_TRACE(kind);
+        wr16(b, 32 + 24, kind);
+        writeFile(path, b);
+        CPenShapeMngr r;
+        ASSERT_EQ(penFile::loadPenShapeFile(path, r, false), 0);
+        ASSERT_EQ(r.Count(), 1);
+        const SGradeMapParam got = r.getObj(0)->getGradeMap();
+        EXPECT_EQ(uint32_t(got.mapType), kind);
+        ASSERT_EQ(penFile::savePenShapeFile(path, r), 0);
+        EXPECT_EQ(fileBytes(path), b);
+
+        const bool known = (kind & 0x7F) < GMAP_MAX_NUM;
+        SGradeMapParam same = got;
+        same.mapType = known ? got.mapType : uint8_t(GMAP_LINEAR);
+        CGradeMapObj g4(256), w4(256);
+        g4.setParam(&got);
+        w4.setParam(&same);
+        EXPECT_TRUE(std::equal(g4.table(), g4.table() + 256, w4.table()));
+        same.mapType = known ? got.mapType : uint8_t(GMAP_GAMMA);
+        CGradeMapObj5 g5(256), w5(256);
+        g5.setParam(&got);
+        w5.setParam(&same);
+        EXPECT_TRUE(std::equal(g5.table(), g5.table() + 256, w5.table()));
+    }
 }
 
 // The nib chunk as another file embeds it: each read leaves the stream right
@@ -394,7 +546,6 @@ TEST_F(PenFile, BrokenFilesGiveTheirCode)
         {"psh_name_past_chunk.psh", 11},
         {"psh_record_version_3.psh", 12},
         {"psh_shape_type_7.psh", 15},
-        {"psh_grade_map_type_9.psh", 15},
         {"psh_image_chunk_missing.psh", 9},
         {"psh_image_wrong_tag.psh", 16},
         {"psh_image_kind_5.psh", 14},

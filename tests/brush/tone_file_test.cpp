@@ -145,20 +145,24 @@ TEST_F(ToneFile, BrokenFilesGiveTheirCodeAndLeaveTheSetAlone)
         {"tone_count_zero.lts", 37},
         {"tone_chunk_head_truncated.lts", 9},
         {"tone_chunk_longer_than_file.lts", 10},
-        {"tone_record_shorter_than_72.lts", 11},
-        {"tone_name_longer_than_chunk.lts", 11},
-        {"tone_record_version_9.lts", 15},
-        {"tone_pattern_kind_2.lts", 15},
-        {"tone_name_format_3.lts", 12},
-        {"tone_image_missing.lts", 9},
-        {"tone_image_truncated.lts", 9},
-        {"tone_image_wrong_tag.lts", 16},
-        {"tone_image_kind_3.lts", 14},
-        {"tone_image_32bit_format.lts", 15},
-        {"tone_image_huge_size.lts", 15},
-        {"tone_image_unpacked_size_huge.lts", 15},
-        {"tone_image_stored_size_past_chunk.lts", 11},
-        {"tone_image_damaged_data.lts", 9},
+        // A file whose only record cannot be read loads nothing.
+        {"tone_record_shorter_than_72.lts", 37},
+        {"tone_name_longer_than_chunk.lts", 37},
+        {"tone_record_version_9.lts", 37},
+        {"tone_pattern_kind_2.lts", 37},
+        {"tone_name_format_3.lts", 37},
+        {"tone_image_missing.lts", 37},
+        {"tone_image_wrong_tag.lts", 37},
+        {"tone_image_kind_3.lts", 37},
+        {"tone_image_32bit_format.lts", 37},
+        {"tone_image_huge_size.lts", 37},
+        {"tone_image_unpacked_size_huge.lts", 37},
+        {"tone_image_stored_size_past_chunk.lts", 37},
+        {"tone_image_damaged_data.lts", 37},
+        // Found by fuzzing: a 400 MB image claimed by a file of 232 bytes.
+        {"tone_image_16384x24576_without_data.lts", 37},
+        // The record is passed over; its image chunk, cut, is the next chunk.
+        {"tone_image_truncated.lts", 10},
     };
     for (const auto& c : cases) {
         CToneMngr m;
@@ -195,6 +199,44 @@ TEST_F(ToneFile, PartialSetsUnknownChunksAndEightBitNames)
     ASSERT_EQ(a.Count(), 1);
     EXPECT_EQ(a.getPattern(0)->Fname, "網点");
     EXPECT_EQ(boxes->shown.size(), 1u);
+}
+
+// One unreadable pattern among three: the record and its image chunk are
+// passed over, the other two load and the one missing is reported.
+TEST_F(ToneFile, AnUnreadablePatternIsSkipped)
+{
+    for (const char* fault : {"record_version_9", "pattern_kind_2", "name_format_3", "image_kind_3",
+                              "image_damaged_data"}) {
+        SCOPED_TRACE(fault);
+        boxes->shown.clear();
+        CToneMngr m;
+        const std::string path = dataPath(std::string("bad/tone_middle_of_three_") + fault + ".lts");
+        ASSERT_EQ(ReadToneSetFile(path, m, false), 0);
+        ASSERT_EQ(m.Count(), 2);
+        EXPECT_EQ(m.getPattern(0)->Fname, "ドット");
+        EXPECT_EQ(m.getPattern(1)->Fname, "b");
+        EXPECT_TRUE(m.getPattern(1)->Fnega);
+        EXPECT_EQ(m.LastPath(), path);
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].text, "1個のトーン集が読み込めませんでした！");
+    }
+}
+
+// A chunk frame cut after two good patterns: they stay loaded, the error is told.
+TEST_F(ToneFile, ACutFileKeepsWhatWasRead)
+{
+    std::vector<uint8_t> b = bytesOf(dataPath("tone/three_patterns.lts"));
+    size_t at = 32;
+    for (int i = 0; i < 4; ++i) at += 8 + (b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | uint32_t(b[at + 7]) << 24);
+    b.resize(at + 5);
+    const std::string path = dir + "/cut.lts";
+    testsupport::writeFile(path, b);
+    CToneMngr m;
+    EXPECT_FALSE(m.load(path, false));
+    EXPECT_EQ(m.Count(), 2);
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(boxes->shown[0].text, "1個のトーン集が読み込めませんでした！");
+    EXPECT_EQ(boxes->shown[1].text, "トーン集の読み込みに失敗しました! (err=9)");
 }
 
 TEST_F(ToneFile, AppendKeepsTheCurrentItemAndMarksModified)

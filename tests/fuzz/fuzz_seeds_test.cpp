@@ -13,6 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "brush/grad_mngr.h"
+#include "brush/grd_file.h"
+#include "brush/pal_file.h"
+#include "brush/pen_file.h"
+#include "brush/pen_shape_mngr.h"
+#include "brush/swatch_item.h"
+#include "brush/tone_file.h"
+#include "brush/tone_mngr.h"
 #include "raster/bmp_file.h"
 #include "raster/channel.h"
 #include "raster/memory_stream.h"
@@ -328,4 +336,102 @@ TEST(FuzzSeeds, StatusRecordStreams)
         EXPECT_EQ(w.stopPos, s.bytes.size()) << s.name;
     }
     keep("status_records", seeds);
+}
+
+// The preset files as their writers save them.
+TEST(FuzzSeeds, PresetSets)
+{
+    const std::string dir = testsupport::makeTempDir("fuzz_seeds_presets");
+    std::vector<Seed> nib;
+    {
+        CPenShapeMngr m;
+        m.appendDefaultShapes();
+        ASSERT_EQ(penFile::savePenShapeFile(dir + "/a.psh", m), 0);
+        nib.push_back({"ok_built_in_nibs.psh", readAll(dir + "/a.psh")});
+        CPenShapeMngr im;
+        for (const auto& [w, h] : {std::pair{5, 3}, std::pair{40, 90}}) {
+            auto ch = std::make_unique<TChannel>(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) *ch->seek(x, y) = uint8_t(x * 31 + y * y * 7);
+            auto o = std::make_unique<CPenShapeObj>();
+            o->attachImage(std::move(ch), true);
+            o->setName(u"画像");
+            im.appendShape(std::move(o));
+        }
+        im.appendShapeDup(*m.getObj(6));
+        ASSERT_EQ(penFile::savePenShapeFile(dir + "/b.psh", im), 0);
+        nib.push_back({"ok_image_nibs.psh", readAll(dir + "/b.psh")});
+    }
+    for (const auto& s : nib) {
+        testsupport::writeFile(dir + "/check.psh", s.bytes);
+        CPenShapeMngr r;
+        int missing = -1;
+        EXPECT_EQ(penFile::loadPenShapeFile(dir + "/check.psh", r, false, &missing), 0) << s.name;
+        EXPECT_EQ(missing, 0) << s.name;
+    }
+    keep("nibset", nib);
+
+    std::vector<Seed> tone;
+    {
+        CToneMngr m;
+        m.makeDefault();
+        SToneAttr a;
+        tone::initToneAttr(a);
+        a.dpi = 600, a.line = 60, a.percent = 30, a.degree = 45, a.band = 2;
+        a.name = "網点";
+        ASSERT_GE(m.appendTone(a, true, nullptr), 0);
+        ASSERT_EQ(WriteToneSetFile(dir + "/a.lts", m), 0);
+        tone.push_back({"ok_patterns_and_tone.lts", readAll(dir + "/a.lts")});
+    }
+    for (const auto& s : tone) {
+        testsupport::writeFile(dir + "/check.lts", s.bytes);
+        CToneMngr r;
+        EXPECT_EQ(ReadToneSetFile(dir + "/check.lts", r, false), 0) << s.name;
+        EXPECT_EQ(r.Count(), 3) << s.name;
+    }
+    keep("toneset", tone);
+
+    std::vector<Seed> grad;
+    {
+        CGradMngr m(true);
+        m.makeDefault();
+        m.setCurGrad(3);
+        ASSERT_EQ(grdFile::saveGradSetFile(dir + "/a.lgs", m), 0);
+        grad.push_back({"ok_built_in_gradients.lgs", readAll(dir + "/a.lgs")});
+    }
+    for (const auto& s : grad) {
+        testsupport::writeFile(dir + "/check.lgs", s.bytes);
+        CGradMngr r(false);
+        EXPECT_EQ(grdFile::loadGradSetFile(dir + "/check.lgs", r, false), 0) << s.name;
+        EXPECT_EQ(r.Count(), 4) << s.name;
+    }
+    keep("gradset", grad);
+
+    // Every palette kind: each seed is read whole by its own reader.
+    const TColor32 colours[] = {makeSwatchColor(255, 0, 7), makeSwatchColor(1, 20, 200, ssHSB),
+                                makeSwatchColor(9, 9, 9, ssGray), makeSwatchColor(0, 128, 64, ssCMYK)};
+    std::vector<Seed> pal;
+    ASSERT_TRUE(palFile::writeNativePalette(dir + "/a.lpl", colours, 4, {20, 30}, {5, 6}));
+    pal.push_back({"ok_four.lpl", readAll(dir + "/a.lpl")});
+    ASSERT_TRUE(palFile::writeTextPalette(dir + "/a.pcs", colours, 4, {16, 12}, {8, 4}, false));
+    pal.push_back({"ok_four.pcs", readAll(dir + "/a.pcs")});
+    ASSERT_TRUE(palFile::writeTextPalette(dir + "/a.txt", colours, 4, {16, 12}, {8, 4}, true));
+    pal.push_back({"ok_four.txt", readAll(dir + "/a.txt")});
+    ASSERT_TRUE(palFile::writeAcoFile(dir + "/a.aco", colours, 4));
+    pal.push_back({"ok_four.aco", readAll(dir + "/a.aco")});
+    for (const auto& s : pal) {
+        TMemoryStream ms;
+        ms.WriteBuffer(s.bytes.data(), int64_t(s.bytes.size()));
+        ms.SetPosition(0);
+        SDynArray list{};
+        sSize item{16, 16}, repeat{8, 4};
+        int32_t announced = 0;
+        const std::string ext = s.name.substr(s.name.size() - 3);
+        const int32_t n = ext == "lpl"   ? palFile::readNativePalette(ms, list, item, repeat, announced)
+                          : ext == "aco" ? palFile::readAcoFile(ms, list, announced)
+                                         : palFile::readTextPalette(ms, list, item, repeat);
+        EXPECT_EQ(n, 4) << s.name;
+        dynArray::freeDynArray(list);
+    }
+    keep("palette", pal);
 }

@@ -12,7 +12,6 @@
 
 namespace {
 
-using zbFile3::eScramble;
 using zbFile3::SImageDesc;
 
 void put32(uint8_t* p, uint32_t v)
@@ -44,34 +43,30 @@ SImageDesc descOf(uint16_t kind, int w, int h)
     return d;
 }
 
-TEST(ChunkFile, ImageChunkRoundTripsInBothScrambleStyles)
+TEST(ChunkFile, ImageChunkRoundTripsInBothKinds)
 {
-    struct Case {
-        uint16_t kind;
-        eScramble style;
-    };
-    for (const Case c : {Case{1, eScramble::pixelKey}, Case{2, eScramble::pixelKey}, Case{1, eScramble::packedPieces},
-                         Case{2, eScramble::packedPieces}}) {
-        SCOPED_TRACE(int(c.kind) * 10 + int(c.style));
+    for (const uint16_t kind : {1, 2}) {
+        SCOPED_TRACE(kind);
         const auto px = noise(150, 130);
         TMemoryStream s;
         s.WriteBuffer("pre!", 4);
-        ASSERT_EQ(zbFile3::saveImageChunk(s, descOf(c.kind, 150, 130), px.data(), px.size(), c.style), 0);
+        ASSERT_EQ(zbFile3::saveImageChunk(s, descOf(kind, 150, 130), px.data(), px.size()), 0);
         const int64_t end = s.Size();
         EXPECT_EQ(end % 4, 0);
         EXPECT_GT(end, 4 + 48 + 16384);
-        // Only the packed-piece style records the stored size; kind 1 keeps no parameters.
+        // The stored size covers the data (and kind 2's tail); kind 1 keeps no parameters.
         const uint8_t* m = s.Memory();
-        uint32_t stored;
+        uint32_t len, stored;
+        std::memcpy(&len, m + 4 + 4, 4);
         std::memcpy(&stored, m + 4 + 8 + 24, 4);
-        EXPECT_EQ(stored != 0, c.style == eScramble::packedPieces);
-        EXPECT_EQ(m[4 + 8 + 4] != 0, c.kind == 2);
+        EXPECT_EQ(len, 40 + stored + (4 - stored % 4) % 4);
+        EXPECT_EQ(m[4 + 8 + 4] != 0, kind == 2);
 
         s.SetPosition(4);
         SImageDesc d;
         std::unique_ptr<TChannel> ch;
         int64_t used = 0;
-        ASSERT_EQ(zbFile3::readImageChunk8(s, end - 4, d, ch, used, c.style), 0);
+        ASSERT_EQ(zbFile3::readImageChunk8(s, end - 4, d, ch, used), 0);
         EXPECT_EQ(used, end - 4);
         EXPECT_EQ(s.Position(), end);
         ASSERT_TRUE(ch);
@@ -83,32 +78,52 @@ TEST(ChunkFile, ImageChunkRoundTripsInBothScrambleStyles)
 
 TEST(ChunkFile, ImageChunk32TakesFourBytesAPixel)
 {
-    for (const eScramble style : {eScramble::pixelKey, eScramble::packedPieces}) {
-        const auto px = noise(16 * 4, 9);
-        SImageDesc w = descOf(2, 16, 9);
-        w.format = 1;
-        TMemoryStream s;
-        ASSERT_EQ(zbFile3::writeImageChunk(s, w, px.data(), px.size(), style), 0);
-        SImageDesc d;
-        std::unique_ptr<TMTC> img;
-        int64_t used = 0;
-        s.SetPosition(0);
-        ASSERT_EQ(zbFile3::readImageChunk32(s, s.Size(), d, img, used, style), 0);
-        ASSERT_TRUE(img);
-        EXPECT_EQ(img->m_dwWidth, 16);
-        EXPECT_EQ(std::memcmp(img->m_pBuffer, px.data(), px.size()), 0);
-        // The 8-bit reader takes formats 2 and 4 only.
-        std::unique_ptr<TChannel> ch;
-        s.SetPosition(0);
-        EXPECT_EQ(zbFile3::readImageChunk8(s, s.Size(), d, ch, used, style), 15);
-    }
+    const auto px = noise(16 * 4, 9);
+    SImageDesc w = descOf(2, 16, 9);
+    w.format = 1;
+    TMemoryStream s;
+    ASSERT_EQ(zbFile3::writeImageChunk(s, w, px.data(), px.size()), 0);
+    SImageDesc d;
+    std::unique_ptr<TMTC> img;
+    int64_t used = 0;
+    s.SetPosition(0);
+    ASSERT_EQ(zbFile3::readImageChunk32(s, s.Size(), d, img, used), 0);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->m_dwWidth, 16);
+    EXPECT_EQ(std::memcmp(img->m_pBuffer, px.data(), px.size()), 0);
+    // The 8-bit reader takes formats 2 and 4 only.
+    std::unique_ptr<TChannel> ch;
+    s.SetPosition(0);
+    EXPECT_EQ(zbFile3::readImageChunk8(s, s.Size(), d, ch, used), 15);
+}
+
+// A chunk whose unpacked count is larger than its image fills the image and
+// no more, for both readers.
+TEST(ChunkFile, ImageChunkCopiesAtMostTheImageBytes)
+{
+    const auto px = noise(64, 64);
+    TMemoryStream s;
+    SImageDesc w = descOf(2, 8, 4);
+    ASSERT_EQ(zbFile3::writeImageChunk(s, w, px.data(), px.size()), 0);
+    SImageDesc d;
+    int64_t used = 0;
+    std::unique_ptr<TChannel> ch;
+    s.SetPosition(0);
+    ASSERT_EQ(zbFile3::readImageChunk8(s, s.Size(), d, ch, used), 0);
+    EXPECT_EQ(d.unpacked, px.size());
+    EXPECT_EQ(std::memcmp(ch->m_pBuffer, px.data(), 32), 0);
+    std::unique_ptr<TMTC> img;
+    s.SetPosition(0);
+    ASSERT_EQ(zbFile3::readImageChunk32(s, s.Size(), d, img, used), 0);
+    EXPECT_EQ(std::memcmp(img->m_pBuffer, px.data(), 128), 0);
+    EXPECT_EQ(s.Position(), s.Size());
 }
 
 TEST(ChunkFile, ImageChunkRefusesBadInput)
 {
     const auto px = noise(8, 8);
     TMemoryStream good;
-    ASSERT_EQ(zbFile3::writeImageChunk(good, descOf(2, 8, 8), px.data(), px.size(), eScramble::pixelKey), 0);
+    ASSERT_EQ(zbFile3::writeImageChunk(good, descOf(2, 8, 8), px.data(), px.size()), 0);
     const std::vector<uint8_t> bytes(good.Memory(), good.Memory() + good.Size());
 
     struct Case {
@@ -128,6 +143,13 @@ TEST(ChunkFile, ImageChunkRefusesBadInput)
         {"side too large", [](std::vector<uint8_t>& b) { put32(&b[8 + 12], 40000); }, 0, 15},
         {"byte size not the pixels", [](std::vector<uint8_t>& b) { put32(&b[8 + 28], 0x7FFFFFFF); }, 0, 9},
         {"damaged packed data", [](std::vector<uint8_t>& b) { b[48] ^= 0xFF; }, 0, 9},
+        // Larger than any packed data of the chunk's size can fill.
+        {"image larger than its data",
+         [](std::vector<uint8_t>& b) {
+             for (int at : {8 + 16, 8 + 20}) put32(&b[size_t(at)], 16000);
+         },
+         0, 9},
+        {"unpacked count larger than its data", [](std::vector<uint8_t>& b) { put32(&b[8 + 28], 1u << 30); }, 0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,30 +161,28 @@ TEST(ChunkFile, ImageChunkRefusesBadInput)
         SImageDesc d;
         std::unique_ptr<TChannel> ch;
         int64_t used = -1;
-        EXPECT_EQ(zbFile3::readImageChunk8(s, c.limit ? c.limit : int64_t(b.size()), d, ch, used, eScramble::pixelKey),
-                  c.code);
+        EXPECT_EQ(zbFile3::readImageChunk8(s, c.limit ? c.limit : int64_t(b.size()), d, ch, used), c.code);
         EXPECT_FALSE(ch);
     }
 
-    // The packed-piece style allows a shorter image (the rest stays 0) but no
-    // stored size past the chunk.
+    // A shorter image is allowed (the rest stays 0), a stored size past the chunk is not.
     TMemoryStream s;
-    ASSERT_EQ(zbFile3::writeImageChunk(s, descOf(2, 8, 8), px.data(), 40, eScramble::packedPieces), 0);
+    ASSERT_EQ(zbFile3::writeImageChunk(s, descOf(2, 8, 8), px.data(), 40), 0);
     SImageDesc d;
     std::unique_ptr<TChannel> ch;
     int64_t used = 0;
     s.SetPosition(0);
-    ASSERT_EQ(zbFile3::readImageChunk8(s, s.Size(), d, ch, used, eScramble::packedPieces), 0);
+    ASSERT_EQ(zbFile3::readImageChunk8(s, s.Size(), d, ch, used), 0);
     EXPECT_EQ(std::memcmp(ch->m_pBuffer, px.data(), 40), 0);
     EXPECT_EQ(ch->m_pBuffer[40], 0);
     put32(s.MutableMemory() + 8 + 24, uint32_t(s.Size()));
     s.SetPosition(0);
-    EXPECT_EQ(zbFile3::readImageChunk8(s, s.Size(), d, ch, used, eScramble::packedPieces), 11);
+    EXPECT_EQ(zbFile3::readImageChunk8(s, s.Size(), d, ch, used), 11);
 
     // A kind other than 1 or 2 is not written, and a failed save leaves nothing.
     TMemoryStream w;
     w.WriteBuffer("keep", 4);
-    EXPECT_EQ(zbFile3::saveImageChunk(w, descOf(5, 8, 8), px.data(), px.size(), eScramble::pixelKey), 14);
+    EXPECT_EQ(zbFile3::saveImageChunk(w, descOf(5, 8, 8), px.data(), px.size()), 14);
     EXPECT_EQ(w.Size(), 4);
 }
 

@@ -86,3 +86,19 @@ damaged = bytearray(ltnl)
 for k in range(48, len(damaged) - 4):
     damaged[k] ^= 0x5C
 write(HERE, "tone_image_damaged_data.lts", one + lpat + damaged)
+
+# Three patterns whose middle one is unreadable: the other two load.
+lpat2, ltnl2 = chunks[2], chunks[3]
+damaged2 = bytearray(ltnl2)
+for k in range(48, len(damaged2) - 4):
+    damaged2[k] ^= 0x5C
+middle = {
+    "record_version_9": (patched(lpat2, 8, "<H", 9), ltnl2),
+    "pattern_kind_2": (patched(lpat2, 10, "<H", 2), ltnl2),
+    "name_format_3": (patched(lpat2, 14, "<H", 3), ltnl2),
+    "image_kind_3": (lpat2, patched(ltnl2, 8, "<H", 3)),
+    "image_damaged_data": (lpat2, damaged2),
+}
+for fault, (rec, img) in middle.items():
+    write(HERE, "tone_middle_of_three_" + fault + ".lts",
+          hdr + b"".join(chunks[:2]) + rec + img + b"".join(chunks[4:]))
