@@ -128,11 +128,23 @@ bool TPaper::eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect)
     if (rec && eventMngr->getUndoCnt() < undoMngrEx->getUndoCnt()) {
         warn(zbStr::S_PAPER_EVENT_REPAIRED);
         undoMngrEx->cleanUndoLimit();
-        if (eventMngr->getUndoCnt() != undoMngrEx->getUndoCnt()) warn(zbStr::S_PAPER_EVENT_BROKEN);
+        // Records the recorder has no unit for lie at the bottom (its ring
+        // forgot them): they go too.
+        while (eventMngr->getUndoCnt() < undoMngrEx->getUndoCnt() && undoMngrEx->undoList.deleteBottom()) {
+        }
+        if (eventMngr->getUndoCnt() < undoMngrEx->getUndoCnt()) warn(zbStr::S_PAPER_EVENT_BROKEN);
     }
+    // (A recorder holding more units than the history is the usual state:
+    // the document creation and the records the manager trimmed under its
+    // limit left units below the history's bottom, which undo never reaches.)
     int32_t idx = index;
     udUpdateType ut = 0;
+    const int32_t had = undoMngrEx->getUndoCnt();
     if (!layerMngr->doUndo(undoMngrEx.get(), idx, rect, ut)) {
+        // A record that could not step was dropped while the recorder keeps
+        // its unit on top: the next undo would take that unit with another
+        // record's change. Nothing below can be undone in step any more.
+        if (rec && undoMngrEx->getUndoCnt() < had) undoMngrEx->cleanAll();
         if (m_ownerDW) m_ownerDW->endWait();
         return false;
     }
@@ -157,7 +169,10 @@ bool TPaper::eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect)
     if (rec && eventMngr->getRedoCnt() != undoMngrEx->getRedoCnt()) warn(zbStr::S_PAPER_EVENT_BROKEN);
     int32_t idx = index;
     udUpdateType ut = 0;
+    const int32_t had = undoMngrEx->getRedoCnt();
     if (!layerMngr->doRedo(undoMngrEx.get(), idx, rect, ut)) {
+        // The same on the redo side: the dropped record's unit goes too.
+        if (rec && undoMngrEx->getRedoCnt() < had) disposeRedo();
         if (m_ownerDW) m_ownerDW->endWait();
         return false;
     }
@@ -256,4 +271,16 @@ bool TPaper::dispatchUndoCount()
     }
     undoMngrEx->changeLimit(n, n);
     return true;
+}
+
+// ---- pushes that follow a recorded event ----
+
+void TPaper::alignAfterPush(bool pushed)
+{
+    if (!pushed && undoMngrEx && undoMngrEx->isUndoEnable()) undoMngrEx->cleanAll();
+}
+
+bool TPaper::pushStackUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3)
+{
+    return undoMngrEx && undoMngrEx->pushUndoOrClearAll(obj, cn, n0, n1, n2, n3);
 }
