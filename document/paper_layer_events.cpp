@@ -2,6 +2,7 @@
 // and reordering layers, names, transparency protection, visibility,
 // opacity, dithering and blend modes.
 #include <algorithm>
+#include <vector>
 
 #include "brush/tone_file.h"
 #include "document/paper.h"
@@ -213,7 +214,7 @@ bool TPaper::eventLayerCopy(TFlowImage* flow, int32_t index, bool undo)
     if (undo && !recorded(eventMngr->pushEventLayerCmd(index, index, 3))) return false;
     const int32_t n = CreateLayer(index + 1, s.x, s.y, src->mode, 255, true);
     if (n < 0 || !CopyLayer(index, n)) {
-        if (n >= 0) layerMngr->deleteAt(n), layerMngr->renumberIndex();
+        if (n >= 0) delete layerMngr->removeAt(n);
         if (undo) {
             warnNoMemory();
             withdrawEvent();

@@ -267,9 +267,7 @@ bool TPaper::pasteNewLayer(TFlowImage* flow, const TMTC* tc, const SOlyHeader* h
     ld->updatePreview();
     if (undo) {
         if (!recorded(eventMngr->pushEventImage(prev, tc, hdr, nam, atTop ? 1 : 4))) {
-            layerMngr->deleteAt(n);
-            layerMngr->renumberIndex();
-            layerMngr->chkCurIndex();
+            delete layerMngr->removeAt(n);
             return false;
         }
         pushStackUndo(nullptr, udcnComplexPasteLayer, n, ld->uniqueID, prev, prevId);

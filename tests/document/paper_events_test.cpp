@@ -5,7 +5,10 @@
 // nothing.
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <string>
@@ -17,6 +20,7 @@
 #include "document/stack_undo.h"
 #include "platform/fakes.h"
 #include "raster/bmp_file.h"
+#include "tests/support/test_support.h"
 #include "platform/scoped_install.h"
 #include "tests/document/paper_events_fixture.h"
 
@@ -298,6 +302,38 @@ TEST_F(PaperEventsTest, AFailedMergeLeavesBothLayersAndNoPacket)
     EXPECT_EQ(paper->getLayerCount(), 3);
 }
 
+TEST_F(PaperEventsTest, IdsBeyondSixteenBitsStillUndo)
+{
+    // As in a long session: every layer and the mask carry ids above 65535.
+    const std::vector<std::pair<const char*, Call>> calls = {
+        {"move with the selection", [](TPaper& p, TFlowImage* f, bool u) { return p.eventLayerSelectMove(f, 1, -1, TPoint{1, 0}, u); }},
+        {"move with the selection, growing",
+         [](TPaper& p, TFlowImage* f, bool u) { return p.eventLayerSelectMove(f, 1, -1, TPoint{0, -2}, u); }},
+        {"delete", [](TPaper& p, TFlowImage* f, bool u) { return p.EventLayerDelete(f, 1, u); }},
+        {"merge down", [](TPaper& p, TFlowImage* f, bool u) { return p.EventLayerCombLower(f, 1, u); }},
+        {"reorder", [](TPaper& p, TFlowImage* f, bool u) { return p.EventLayerInsert(f, 1, 0, u); }},
+        {"turn", [](TPaper& p, TFlowImage* f, bool u) { return p.eventLayerRotate90(f, 1, false, u); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        useDoc();
+        for (int32_t i = 0; i < 3; ++i) paper->getLayerData(i)->__setUniqueID(0x10000 * (i + 1) + 7);
+        CMaskData* md = paper->maskMngr->getActiveMask();
+        md->__setUniqueID(0x2345678);
+        md->createMask(kW, kH);
+        md->maskTC->fillArea(sBox{.x = 3, .y = 3, .w = 8, .h = 8}, 255);
+        if (std::string(name) == "move with the selection") paper->eventLayerMove(flow.get(), 1, 4, 0, false);
+        const auto before = snapshot(*paper);
+        ASSERT_TRUE(call(*paper, flow.get(), true));
+        const auto after = snapshot(*paper);
+        sRect r{};
+        ASSERT_TRUE(paper->eventLayerUndo(flow.get(), paper->ActiveLayer(), r));
+        EXPECT_TRUE(snapshot(*paper) == before);
+        ASSERT_TRUE(paper->eventLayerRedo(flow.get(), paper->ActiveLayer(), r));
+        EXPECT_TRUE(snapshot(*paper) == after);
+    }
+}
+
 TEST_F(PaperEventsTest, MoveStatesAndGrowth)
 {
     useDoc();
@@ -519,6 +555,53 @@ TEST(ClipLayerAttr, BrokenBlocksGiveNothing)
         {"length near 4 GiB", with(4, 0xFFFFFFF0u)},
     };
     for (const auto& c : bad) EXPECT_FALSE(clipPaste::layerAttrFromBlock(c.block.data(), c.block.size(), out, title)) << c.what;
+}
+
+// The fuzz target's seeds (a selector byte, then the block) are read back
+// whole; LORVANE_WRITE_FUZZ_SEEDS=1 writes them to tests/data/fuzz/clip_paste/.
+TEST(ClipPaste, SeedsReadWholeAndBrokenFixturesGiveNothing)
+{
+    SOlyHeader h{};
+    h.flags = 0x0040 | kOlyFlagVisible;
+    h.mode = LM_STD;
+    h.trans = 255;
+    h.nameLength = 2 * 3;
+    const std::vector<std::pair<std::string, platform::ClipBlock>> seeds = {
+        {"dib_32_opaque", cat({{0}, dib32(5, 3, 0x80402010)})},
+        {"dib_32_alpha", cat({{2}, dib32(3, 7, 0x10204080)})},
+        {"attr_titled", cat({{1}, attrBlock(h, u"ab")})},
+    };
+    const char* w = std::getenv("LORVANE_WRITE_FUZZ_SEEDS");
+    for (const auto& [name, bytes] : seeds) {
+        SCOPED_TRACE(name);
+        if (bytes[0] & 1) {
+            SOlyHeader out{};
+            std::u16string title;
+            EXPECT_TRUE(clipPaste::layerAttrFromBlock(bytes.data() + 1, bytes.size() - 1, out, title));
+            EXPECT_EQ(title, u"ab");
+        } else {
+            EXPECT_NE(clipPaste::imageFromDib(bytes.data() + 1, bytes.size() - 1, bytes[0] & 2), nullptr);
+        }
+        if (w && std::string(w) == "1") {
+            std::ofstream out(testsupport::dataPath("fuzz/clip_paste/" + name), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+    }
+    const char* bad[] = {"clip_attr_short.bin",          "clip_attr_wrong_tag.bin",
+                         "clip_attr_length_below_header.bin", "clip_attr_length_past_block.bin",
+                         "clip_dib_width_past_block.bin", "clip_dib_huge_area.bin",
+                         "clip_dib_header_only.bin",      "clip_dib_8_bit.bin"};
+    for (const char* name : bad) {
+        std::ifstream in(testsupport::dataPath(std::string("bad/") + name), std::ios::binary);
+        const platform::ClipBlock b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(b.size(), 1u) << name;
+        SOlyHeader out{};
+        std::u16string title;
+        if (b[0] & 1)
+            EXPECT_FALSE(clipPaste::layerAttrFromBlock(b.data() + 1, b.size() - 1, out, title)) << name;
+        else
+            EXPECT_EQ(clipPaste::imageFromDib(b.data() + 1, b.size() - 1, b[0] & 2), nullptr) << name;
+    }
 }
 
 TEST(PlacementOffset, HalvesRoundTowardZero)
