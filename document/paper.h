@@ -604,6 +604,9 @@ public:
     // packet, and the old layer goes to a cn record. A R U.
     bool replaceLayerEvent(TFlowImage* flow, int32_t idx, std::unique_ptr<CLayerData> nl, bool undo,
                            const std::function<bool()>& record, udCmdName cn);
+    // The document marked modified, the work image reloaded and the view
+    // recomposed after layer idx became a new object.
+    void afterLayerReplaced(TFlowImage* flow, int32_t idx);
 
 private:
     bool pasteNewLayer(TFlowImage* flow, const TMTC* tc, const SOlyHeader* hdr, const char16_t* nam, bool atTop,

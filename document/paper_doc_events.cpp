@@ -254,11 +254,16 @@ bool TPaper::replaceLayerEvent(TFlowImage* flow, int32_t idx, std::unique_ptr<CL
     }
     const bool kept = undo && pushStackUndo(old, cn, idx, newId, UDATA::fromObj(undoView()), 0);
     if (!kept) delete old;
+    afterLayerReplaced(flow, idx);
+    return true;
+}
+
+void TPaper::afterLayerReplaced(TFlowImage* flow, int32_t idx)
+{
     setModified();
     TFlowImage* f = flow ? flow : getActiveFlow();
     if (f && idx == ActiveLayer()) setFlow(f, idx, true);
     dispatchView(idx);
-    return true;
 }
 
 namespace {

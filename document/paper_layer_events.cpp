@@ -7,6 +7,7 @@
 #include "brush/tone_file.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
+#include "raster/ex_utils.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -38,42 +39,38 @@ void TPaper::SetLayerTrans(int32_t index, uint8_t alpha)
     if (CLayerData* ld = getLayerData(index)) ld->trans = alpha;
 }
 
+namespace {
+
+// The paper rectangle grown by the image rectangle of each layer of the
+// range that `take` accepts; answers how many were taken.
+template <class Take>
+int32_t growOverLayers(const TPaper& p, int32_t idx, int32_t cnt, sRect& ar, Take take)
+{
+    ar = sRect{.x0 = 0, .y0 = 0, .x1 = p.m_paperSize.x, .y1 = p.m_paperSize.y};
+    int32_t n = 0;
+    for (int32_t i = std::max(idx, 0); i < p.getLayerCount() && i < int64_t(idx) + cnt; ++i) {
+        const CLayerData* ld = p.getLayerData(i);
+        if (!ld->imageTC || !take(ld)) continue;
+        exUtils::unionRect(ar, ld->getLayerRect());
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
 int32_t TPaper::findMaxRect(sRect& ar) const { return findMaxRect(0, getLayerCount(), ar); }
 
 int32_t TPaper::findMaxRect(int32_t idx, int32_t cnt, sRect& ar) const
 {
-    ar = sRect{.x0 = 0, .y0 = 0, .x1 = m_paperSize.x, .y1 = m_paperSize.y};
-    int32_t n = 0;
-    for (int32_t i = std::max(idx, 0); i < getLayerCount() && i < int64_t(idx) + cnt; ++i) {
-        const CLayerData* ld = getLayerData(i);
-        if (!ld->imageTC) continue;
-        const sRect r = ld->getLayerRect();
-        ar.x0 = std::min(ar.x0, r.x0);
-        ar.y0 = std::min(ar.y0, r.y0);
-        ar.x1 = std::max(ar.x1, r.x1);
-        ar.y1 = std::max(ar.y1, r.y1);
-        ++n;
-    }
-    return n;
+    return growOverLayers(*this, idx, cnt, ar, [](const CLayerData*) { return true; });
 }
 
 int32_t TPaper::findMaxVisRect(sRect& ar, bool vis) const { return findMaxVisRect(0, getLayerCount(), ar, vis); }
 
 int32_t TPaper::findMaxVisRect(int32_t idx, int32_t cnt, sRect& ar, bool vis) const
 {
-    ar = sRect{.x0 = 0, .y0 = 0, .x1 = m_paperSize.x, .y1 = m_paperSize.y};
-    int32_t n = 0;
-    for (int32_t i = std::max(idx, 0); i < getLayerCount() && i < int64_t(idx) + cnt; ++i) {
-        const CLayerData* ld = getLayerData(i);
-        if (!ld->imageTC || ld->visible != vis) continue;
-        const sRect r = ld->getLayerRect();
-        ar.x0 = std::min(ar.x0, r.x0);
-        ar.y0 = std::min(ar.y0, r.y0);
-        ar.x1 = std::max(ar.x1, r.x1);
-        ar.y1 = std::max(ar.y1, r.y1);
-        ++n;
-    }
-    return n;
+    return growOverLayers(*this, idx, cnt, ar, [vis](const CLayerData* ld) { return ld->visible == vis; });
 }
 
 // ---- protection, adding, deleting, duplicating, reordering ----
@@ -113,6 +110,23 @@ bool canInsertLayer(const TPaper& p, int32_t idx, int32_t w, int32_t h, int lm)
 
 void warnNoMemory() { zbConfig::showWarning(zbRes::loadString(zbStr::S_EVENT_LAYER_NO_MEMORY)); }
 
+// The new layer of an add, captioned and in its group; -1 (the recorded
+// event withdrawn) when it cannot be made.
+int32_t createRecordedLayer(TPaper& p, int32_t idx, int32_t w, int32_t h, int lm, uint8_t trans, bool vis, bool undo)
+{
+    const int32_t n = p.CreateLayer(idx, w, h, lm, trans, vis);
+    if (n < 0) {
+        if (undo) {
+            warnNoMemory();
+            p.withdrawEvent();
+        }
+        return -1;
+    }
+    p.layerMngr->setDefaultCaption(n, 1);
+    p.chgGroupLevelOnInsertLayer(n);
+    return n;
+}
+
 }  // namespace
 
 bool TPaper::eventLayerAdd(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, int lm, uint8_t trans, bool vis,
@@ -122,16 +136,8 @@ bool TPaper::eventLayerAdd(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, 
     if (undo && !recorded(eventMngr->pushEventLayerCreate(idx, w, h, TLayerMode(lm), trans, vis, false)))
         return false;
     const int32_t prev = ActiveLayer(), prevId = layerMngr->index2id(prev);
-    const int32_t n = CreateLayer(idx, w, h, lm, trans, vis);
-    if (n < 0) {
-        if (undo) {
-            warnNoMemory();
-            withdrawEvent();
-        }
-        return false;
-    }
-    layerMngr->setDefaultCaption(n, 1);
-    chgGroupLevelOnInsertLayer(n);
+    const int32_t n = createRecordedLayer(*this, idx, w, h, lm, trans, vis, undo);
+    if (n < 0) return false;
     CLayerData* ld = getLayerData(n);
     if (undo) pushStackUndo(nullptr, udcnComplexAddLayer, n, ld->uniqueID, prev, prevId);
     ld->clearImage();
@@ -151,16 +157,8 @@ bool TPaper::eventLayerAddEx(TFlowImage* flow, int32_t idx, int32_t w, int32_t h
                                                             vis, false)))
         return false;
     const int32_t prev = ActiveLayer(), prevId = layerMngr->index2id(prev);
-    const int32_t n = CreateLayer(idx, w, h, lm, uint8_t(trans & 0xFF), vis);
-    if (n < 0) {
-        if (undo) {
-            warnNoMemory();
-            withdrawEvent();
-        }
-        return false;
-    }
-    layerMngr->setDefaultCaption(n, 1);
-    chgGroupLevelOnInsertLayer(n);
+    const int32_t n = createRecordedLayer(*this, idx, w, h, lm, uint8_t(trans & 0xFF), vis, undo);
+    if (n < 0) return false;
     CLayerData* ld = getLayerData(n);
     if (str && !str->empty()) ld->title = toneFile::utf16ToUtf8(*str);
     ld->imageTC->fillImageAll(col);

@@ -492,10 +492,7 @@ bool TPaper::eventLayerSelectMoveEx(TFlowImage* flow, int32_t idx, int32_t midx,
     const bool kept = undo && pushStackUndo(old, udcnComplexMoveLayerSelectPos, UDATA::halves(idx, newId),
                                             UDATA::halves(m, maskId), ofs.x, ofs.y);
     if (!kept) delete old;
-    setModified();
-    TFlowImage* f = flow ? flow : getActiveFlow();
-    if (f && idx == ActiveLayer()) setFlow(f, idx, true);
-    dispatchView(idx);
+    afterLayerReplaced(flow, idx);
     return true;
 }
 
