@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "brush/tone_file.h"
@@ -114,10 +115,17 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, bool tp, int32_t ver, bool undo
                                                           uint32_t(tp ? 1 : 0) + uint32_t(ver) * 256, 0)))
         return done(false);
     const int32_t resultId = base->uniqueID, activeId = layerMngr->index2id(ActiveLayer());
-    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
-        CLayerData* ld = layerMngr->extractAt(*it);
-        stack->insertAt(1, ld);
+    // The new stack takes the leaving layers first (that may need memory);
+    // only then do they leave the document, which cannot fail.
+    try {
+        for (const int32_t i : leaving) stack->insertAt(stack->getLayerCount(), getLayerData(i));
+    } catch (const std::bad_alloc&) {
+        stack->takeOutLayersAbove(0);
+        if (undo) withdrawEvent();
+        zbConfig::showWarning(zbRes::loadString(zbStr::S_EVENT_NO_MEMORY));
+        return done(false);
     }
+    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) layerMngr->extractAt(*it);
     layerMngr->swapLayer(0, stack.get(), 0, false);
     layerMngr->chkCurIndex();
     layerMngr->renumberIndex();

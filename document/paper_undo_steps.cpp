@@ -3,6 +3,7 @@
 // history, and the undo and redo steps, which move the recorder's history
 // together with the document's and refresh what each step's flags ask for.
 #include <algorithm>
+#include <new>
 
 #include "document/paper.h"
 #include "document/paper_undo.h"
@@ -49,23 +50,37 @@ bool TPaper::pushUndo(CLayerData* ld, udCmdName cn)
     return pushUndo(ld, sBox{.x = 0, .y = 0, .w = ld->imageTC->imageSize.x, .h = ld->imageTC->imageSize.y}, cn);
 }
 
+// A record that cannot get its memory is a refused push: the event methods
+// then keep the histories in step (alignAfterPush, pushStackUndo).
 bool TPaper::pushUndo(CLayerData* ld, const sBox& box, udCmdName cn)
 {
     if (!undoMngrEx || !ld) return false;
     sBox b = box;
-    return undoMngrEx->pushUndo(ld, b, cn);
+    try {
+        return undoMngrEx->pushUndo(ld, b, cn);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool TPaper::pushUndo(CLayerData* ld, UDATA val1, UDATA val2, udCmdName cn)
 {
     if (!undoMngrEx) return false;
-    return undoMngrEx->pushUndo(static_cast<CUndoObject*>(ld), val1, val2, cn);
+    try {
+        return undoMngrEx->pushUndo(static_cast<CUndoObject*>(ld), val1, val2, cn);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool TPaper::pushUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3)
 {
     if (!undoMngrEx) return false;
-    return undoMngrEx->pushUndo(obj, cn, n0, n1, n2, n3);
+    try {
+        return undoMngrEx->pushUndo(obj, cn, n0, n1, n2, n3);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // ---- image stock ----
@@ -282,5 +297,11 @@ void TPaper::alignAfterPush(bool pushed)
 
 bool TPaper::pushStackUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3)
 {
-    return undoMngrEx && undoMngrEx->pushUndoOrClearAll(obj, cn, n0, n1, n2, n3);
+    if (!undoMngrEx) return false;
+    try {
+        return undoMngrEx->pushUndoOrClearAll(obj, cn, n0, n1, n2, n3);
+    } catch (const std::bad_alloc&) {
+        undoMngrEx->cleanAll();
+        return false;
+    }
 }
