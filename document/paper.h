@@ -479,6 +479,14 @@ public:
     void disposeUndoAll();
     void EventEditUndoDispose();
     bool dispatchUndoCount();
+    // The version-1.1 per-layer undo into the work image (no recorder step).
+    bool orgEventLayerUndo(TFlowImage* flow, int32_t index, IDrawWindow* handle, bool event, sRect& rect);
+    // Memory for the status bar: the layer's own history, all history, and
+    // W x H x 9 + layers + rotated and mixing view images + masks + history
+    // (layer and undo receive their parts). Counted in 64 bits.
+    int64_t UndoBufferSize(int32_t index) const;
+    int64_t calcUndoMemSize() const;
+    int64_t UsedMemory(int64_t& layer, int64_t& undo) const;
 
     // ==== document and layer events (paper_doc_events.cpp,
     // paper_layer_events.cpp, paper_merge_events.cpp) ====

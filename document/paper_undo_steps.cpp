@@ -305,3 +305,47 @@ bool TPaper::pushStackUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, U
         return false;
     }
 }
+
+// ---- the version-1.1 per-layer undo and memory figures ----
+
+bool TPaper::orgEventLayerUndo(TFlowImage* flow, int32_t index, IDrawWindow* handle, bool event, sRect& rect)
+{
+    (void)handle;
+    (void)event;
+    CLayerData* ld = getLayerData(index);
+    if (!ld || !CanLayerUndo(index) || undoMngrEx) return false;
+    if (m_ownerDW) m_ownerDW->beginWait();
+    TFlowImage* f = flow ? flow : getActiveFlow();
+    if (f) setFlow(f, index, true);
+    sBox b{};
+    const bool ok = ld->doUndo(f && f->m_layerIdx == index ? &f->m_image : nullptr, b);
+    if (ok) {
+        rect = sRect{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h};
+        const TPoint o = getLayerOfs(index);
+        dispatchView(index, sRect{.x0 = rect.x0 - o.x, .y0 = rect.y0 - o.y, .x1 = rect.x1 - o.x, .y1 = rect.y1 - o.y});
+        if (f) RefreshFlow(f, index, false);
+    }
+    if (m_ownerDW) m_ownerDW->endWait();
+    return ok;
+}
+
+int64_t TPaper::UndoBufferSize(int32_t index) const
+{
+    const CLayerData* ld = getLayerData(index);
+    return ld ? ld->calcUndoMemSize() : 0;
+}
+
+int64_t TPaper::calcUndoMemSize() const
+{
+    if (undoMngrEx) return undoMngrEx->getUsedMemSize();
+    return layerMngr->calcUndoMemSize();
+}
+
+int64_t TPaper::UsedMemory(int64_t& layer, int64_t& undo) const
+{
+    auto bytes = [](const TTC* tc) { return tc && tc->isEnable() ? int64_t(tc->m_dwWidth) * tc->m_dwHeight * 4 : 0; };
+    layer = layerMngr->calcMemSize();
+    undo = calcUndoMemSize();
+    return int64_t(m_paperSize.x) * m_paperSize.y * 9 + layer + bytes(m_rotation.get()) + bytes(m_mixTC.get()) +
+           (maskMngr ? maskMngr->calcMemSize() : 0) + undo;
+}

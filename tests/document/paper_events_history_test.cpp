@@ -116,6 +116,36 @@ TEST_F(PaperEventsTest, ARecorderBehindTheHistoryIsRepairedAtTheBottom)
     EXPECT_LE(records(), 2);
 }
 
+TEST_F(PaperEventsTest, MemoryFiguresAndTheOldPerLayerUndo)
+{
+    useDoc();
+    int64_t layer = 0, undo = 0;
+    const int64_t before = paper->UsedMemory(layer, undo);
+    EXPECT_EQ(undo, 0);
+    EXPECT_GE(before, int64_t(kW) * kH * 9 + layer);
+    ASSERT_TRUE(paper->EventLayerClear(flow.get(), 1, true));
+    int64_t layer2 = 0, undo2 = 0;
+    const int64_t after = paper->UsedMemory(layer2, undo2);
+    // The whole-layer record holds at least the layer's pixels.
+    EXPECT_GE(undo2, int64_t(kW) * kH * 4);
+    EXPECT_EQ(undo2, paper->calcUndoMemSize());
+    EXPECT_EQ(after - before, (layer2 - layer) + undo2);
+
+    // Without a document undo manager the layer's own history answers.
+    paper->undoMngrEx.reset();
+    CLayerData* ld = paper->getLayerData(1);
+    ld->undoMngr = std::make_unique<CUndoMngr>(8, 8);
+    undofake::paint(*ld->imageTC, 5);  // (the clear left it uniform)
+    const auto kept = snapshot(*paper);
+    ASSERT_TRUE(paper->UndoStock(1, udcnImageAll));
+    EXPECT_GT(paper->UndoBufferSize(1), 0);
+    undofake::paint(*ld->imageTC, 99);
+    sRect r{};
+    ASSERT_TRUE(paper->orgEventLayerUndo(flow.get(), 1, nullptr, false, r));
+    EXPECT_TRUE(snapshot(*paper) == kept);
+    EXPECT_FALSE(paper->orgEventLayerUndo(flow.get(), 1, nullptr, false, r));
+}
+
 TEST_F(PaperEventsTest, RandomSequencesUndoToEveryEarlierDocument)
 {
     paperhistory::RandomHistory h;
