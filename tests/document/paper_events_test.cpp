@@ -334,6 +334,21 @@ TEST_F(PaperEventsTest, IdsBeyondSixteenBitsStillUndo)
     }
 }
 
+TEST_F(PaperEventsTest, ShowAllNeedsAHiddenLayerOrTwoInOldStreams)
+{
+    // Three layers, one hidden: enough for show-all, unless the stream
+    // continued is older than version 37, which needed two hidden.
+    useDoc();
+    paper->eventMngr->fileVersion = 36;
+    EXPECT_FALSE(paper->eventLayerVisAll(1, true, true));
+    paper->eventMngr->fileVersion = 37;
+    EXPECT_TRUE(paper->eventLayerVisAll(1, true, true));
+    EXPECT_FALSE(paper->eventLayerVisAll(1, true, true));  // none hidden now
+    EXPECT_TRUE(paper->eventLayerVisAll(1, false, true));
+    EXPECT_FALSE(paper->eventLayerVisAll(1, false, true));  // none visible now
+    EXPECT_EQ(records(), 2);
+}
+
 TEST_F(PaperEventsTest, MoveStatesAndGrowth)
 {
     useDoc();
