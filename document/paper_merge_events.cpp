@@ -68,7 +68,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, bool tp, int32_t ver, bool undo
         if (ld->underLyrClip && i > 0) continue;
         if (!ld->visible || eff == 0 || !ld->imageTC) continue;
         std::unique_ptr<CLayerData> temp;
-        const CLayerData* src = ld;
+        CLayerData* src = ld;
         if (layerMngr->countClipMember(i) > 0) {
             temp = std::make_unique<CLayerData>(ld->index, false);
             if (!temp->createLayer(*ld)) {
@@ -82,7 +82,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, bool tp, int32_t ver, bool undo
             src = temp.get();
         }
         const uint8_t was = src->trans;
-        const_cast<CLayerData*>(src)->trans = eff;
+        src->trans = eff;
         const TPoint pos = layerData::offsetOf(base->viewPos, src->viewPos);
         if (tp) {
             base->mixWithEx(*src, pos, imageBoxOf(src), ver);
@@ -91,7 +91,7 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, bool tp, int32_t ver, bool undo
             if (layerAttr::makeLayerParam(*src, row))
                 base->imageTC->layerBlt(src->imageTC, pos, imageBoxOf(src), eff, row.fnPutA);
         }
-        const_cast<CLayerData*>(src)->trans = was;
+        src->trans = was;
     }
     if (!tp) base->fillAlpha(255);
     base->imageTC->shrinkMemory();
