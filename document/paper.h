@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -478,6 +479,149 @@ public:
     void disposeUndoAll();
     void EventEditUndoDispose();
     bool dispatchUndoCount();
+    // The version-1.1 per-layer undo into the work image (no recorder step).
+    bool orgEventLayerUndo(TFlowImage* flow, int32_t index, IDrawWindow* handle, bool event, sRect& rect);
+    // Memory for the status bar: the layer's own history, all history, and
+    // W x H x 9 + layers + rotated and mixing view images + masks + history
+    // (layer and undo receive their parts). Counted in 64 bits.
+    int64_t UndoBufferSize(int32_t index) const;
+    int64_t calcUndoMemSize() const;
+    int64_t UsedMemory(int64_t& layer, int64_t& undo) const;
+
+    // ==== document and layer events (paper_doc_events.cpp,
+    // paper_layer_events.cpp, paper_merge_events.cpp) ====
+    // Called live (undo true) each records its packet, pushes its undo record
+    // and applies, in the order its comment gives (R record, U undo push,
+    // A apply); with undo false it only applies (the player's calls). Every
+    // index, size and mode is checked here, because the player hands them on
+    // from a stream. The stream never keeps an event the document did not
+    // receive: a method that fails after recording withdraws its unit, and one
+    // whose packet cannot be written changes nothing. A complex undo record
+    // that cannot be pushed after the stack changed clears the history.
+
+    // ---- document events ----
+    bool EventEditPC(uint32_t color, bool undo);  // R U A
+    // Always recorded; all: every layer, else the visible ones.
+    bool EventEditUpsideDown(TFlowImage* flow, bool all);
+    bool EventEditMirror(TFlowImage* flow, bool all);
+    bool EventEditNegaPosi(TFlowImage* flow, bool all);
+    bool EventEdit180(TFlowImage* flow, bool all);
+    // cn: one of the udcnCmdVis commands. R U A.
+    bool eventAllLayerCmd(TFlowImage* flow, udCmdName cn, bool undo);
+    bool eventVisLayerCmd(TFlowImage* flow, udCmdName cn, bool undo);
+    // cn: udcnCmdFlipLR, FlipTB, Rot180 or Not, on the whole image. A R U.
+    bool eventLayerCmd(TFlowImage* flow, int32_t index, udCmdName cn, bool undo);
+    bool orgEventLayerUpsideDown(TFlowImage* flow, int32_t index, bool undo);
+    bool orgEventLayerMirror(TFlowImage* flow, int32_t index, bool undo);
+    bool orgEventLayerNegaposi(TFlowImage* flow, int32_t index, bool undo);
+    bool orgEventLayer180(TFlowImage* flow, int32_t index, bool undo);
+    // Inside the enabled rectangle of mask midx (-1 the active one), else
+    // eventLayerCmd. noprt: alpha follows the command. R U A.
+    bool eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdName cn, bool noprt, bool undo);
+    bool eventLayerFlipLR(TFlowImage* flow, int32_t idx, bool undo);
+    bool eventLayerFlipTB(TFlowImage* flow, int32_t idx, bool undo);
+    bool eventLayerNega(TFlowImage* flow, int32_t idx, bool undo);
+    bool eventLayerRot180(TFlowImage* flow, int32_t idx, bool undo);
+    // A new layer replaces the old one. A R U.
+    bool eventLayerRotate90(TFlowImage* flow, int32_t idx, bool right, bool undo);
+    bool eventLayerRotate(TFlowImage* flow, int32_t idx, float deg, bool undo);
+    bool eventLayerRotate2(TFlowImage* flow, int32_t idx, float deg, bool undo);
+    bool eventLayerZoom(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo);
+    bool eventLayerZoom2(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, bool undo);
+    bool EventLayerClear(TFlowImage* flow, int32_t index, bool undo);  // R U A
+    bool CopyLayer(int32_t src, int32_t dest);
+    bool ClearLayer(int32_t index, const sBox& box);
+    void fillLayerMask(int32_t idx, uint32_t val);
+    bool ResizePreview(int32_t index);
+
+    // ---- layer events (none marks the document modified) ----
+    // idx < 0: the active layer; val < 0 toggles, 0 off, above 0 on. R U A.
+    bool eventLayerMaskProtected(int32_t idx, int32_t val, bool undo);
+    bool eventLayerAdd(TFlowImage* flow, int lm, bool undo);
+    // idx: the insert position 0..count. R A U.
+    bool eventLayerAdd(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, int lm, uint8_t trans, bool vis,
+                       bool undo);
+    // str: the title, nullptr for the default caption. R A U.
+    bool eventLayerAddEx(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, int lm, uint32_t trans, uint32_t col,
+                         const std::u16string* str, bool vis, bool undo);
+    bool EventLayerDelete(TFlowImage* flow, int32_t index, bool undo);  // R U A
+    bool eventLayerCopy(TFlowImage* flow, int32_t index, bool undo);    // R A U
+    bool EventLayerInsert(TFlowImage* flow, int32_t src, int32_t dst, bool undo);  // R A U
+    bool eventLayerName(TFlowImage* flow, int32_t idx, const std::u16string& name, bool undo);  // R U A
+    bool EventLayerVisible(int32_t index, bool vis, bool undo);      // R U A
+    bool EventLayerTrans(int32_t index, int32_t alpha, bool undo);   // R U A; alpha 0..255
+    bool eventLayerDither(int32_t idx, bool enb, uint8_t diz, bool undo);
+    bool EventLayerMode(int32_t index, int32_t mode, bool undo);
+    bool eventLayerVisOnly(int32_t idx, bool undo);
+    bool eventLayerVisAll(int32_t idx, bool vis, bool undo);
+    bool eventLayerVisFlip(int32_t idx, bool undo);
+    // One more layer fits, and chklm (when >= 0) is a blend mode.
+    bool CanLayerAdd(int32_t chklm) const;
+    bool CanLayerDelete() const { return getLayerCount() > 1; }
+    bool chgGroupLevelOnInsertLayer(int32_t idx);
+    int32_t getVisibleLayerCount() const { return layerMngr->getVisibleCount(); }
+    void SetLayerTrans(int32_t index, uint8_t alpha);
+    // The paper rectangle grown by each layer of the range (whose visibility
+    // equals vis); answers how many were taken.
+    int32_t findMaxRect(sRect& ar) const;
+    int32_t findMaxRect(int32_t idx, int32_t cnt, sRect& ar) const;
+    int32_t findMaxVisRect(sRect& ar, bool vis) const;
+    int32_t findMaxVisRect(int32_t idx, int32_t cnt, sRect& ar, bool vis) const;
+
+    // ---- merging, pasting and moving (each marks the document modified) ----
+    bool canBindLayerAll(int32_t& top, bool tp, int32_t ver) const;
+    bool eventBindLayerAll(TFlowImage* flow, bool tp, int32_t ver, bool undo);  // A R A U
+    bool CanLayerCombLower(int32_t index);
+    bool EventLayerCombLower(TFlowImage* flow, int32_t index, bool undo);             // R U A
+    bool eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool undo);  // R U A
+    // From the platform clipboard: its image, and the layer header and title
+    // when this program put them there.
+    bool eventPasteNewLayer(TFlowImage* flow, bool undo);
+    // tc: the image (its sides within the core's limits); hdr may be nullptr.
+    // A R U.
+    bool eventPasteNewLayer(TFlowImage* flow, const TMTC* tc, const SOlyHeader* hdr, const char16_t* nam,
+                            bool undo);
+    bool eventPasteNewLayerA(TFlowImage* flow, const TMTC* tc, const SOlyHeader* hdr, const char16_t* nam,
+                             bool undo);
+    bool eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr,
+                         const char16_t* name, bool undo);  // R U A
+    bool eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr,
+                          const char16_t* name, bool undo);
+    // Bit 0: the moved layer no longer covers the paper across, bit 1 down.
+    int32_t calcLayerMoveState(const CLayerData* ld, int32_t dx, int32_t dy) const;
+    bool eventLayerMove(TFlowImage* flow, int32_t index, int32_t dx, int32_t dy, bool undo);  // A R U
+    bool eventLayerMoveEx(TFlowImage* flow, int32_t idx, int32_t t, int32_t dx, int32_t dy, int32_t ver,
+                          bool undo);  // A R U
+    bool moveSelect(int32_t midx, TPoint ofs, bool updt);
+    bool eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
+    bool eventLayerSelectMoveEx(TFlowImage* flow, int32_t idx, int32_t midx, int32_t t, TPoint ofs, bool undo);
+    bool eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo);  // A R U
+
+    // ---- shared by the event methods ----
+    // False when recording and the packet could not be written.
+    bool recorded(bool pushed) const;
+    // Takes the unit just recorded off the stream again.
+    void withdrawEvent();
+    // After an undo push that followed a recorded event: when the manager
+    // refused it while undo is on, the history is cleared so that the
+    // recorder's top unit never meets another change's record.
+    void alignAfterPush(bool pushed);
+    // The complex push (pushUndoOrClearAll); false without a manager.
+    bool pushStackUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3);
+    // nl (refitted by the caller) takes layer idx's place; record writes the
+    // packet, and the old layer goes to a cn record. A R U.
+    bool replaceLayerEvent(TFlowImage* flow, int32_t idx, std::unique_ptr<CLayerData> nl, bool undo,
+                           const std::function<bool()>& record, udCmdName cn);
+    // The document marked modified, the work image reloaded and the view
+    // recomposed after layer idx became a new object.
+    void afterLayerReplaced(TFlowImage* flow, int32_t idx);
+
+private:
+    bool pasteNewLayer(TFlowImage* flow, const TMTC* tc, const SOlyHeader* hdr, const char16_t* nam, bool atTop,
+                       bool undo);
+    bool layerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr, const char16_t* name,
+                    uint8_t code, bool undo);
+    bool bindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool withVer, bool undo);
 
 private:
     std::unique_ptr<SPaperGlue, SPaperGlueFree> m_glue;

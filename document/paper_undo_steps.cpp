@@ -3,6 +3,7 @@
 // history, and the undo and redo steps, which move the recorder's history
 // together with the document's and refresh what each step's flags ask for.
 #include <algorithm>
+#include <new>
 
 #include "document/paper.h"
 #include "document/paper_undo.h"
@@ -49,23 +50,37 @@ bool TPaper::pushUndo(CLayerData* ld, udCmdName cn)
     return pushUndo(ld, sBox{.x = 0, .y = 0, .w = ld->imageTC->imageSize.x, .h = ld->imageTC->imageSize.y}, cn);
 }
 
+// A record that cannot get its memory is a refused push: the event methods
+// then keep the histories in step (alignAfterPush, pushStackUndo).
 bool TPaper::pushUndo(CLayerData* ld, const sBox& box, udCmdName cn)
 {
     if (!undoMngrEx || !ld) return false;
     sBox b = box;
-    return undoMngrEx->pushUndo(ld, b, cn);
+    try {
+        return undoMngrEx->pushUndo(ld, b, cn);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool TPaper::pushUndo(CLayerData* ld, UDATA val1, UDATA val2, udCmdName cn)
 {
     if (!undoMngrEx) return false;
-    return undoMngrEx->pushUndo(static_cast<CUndoObject*>(ld), val1, val2, cn);
+    try {
+        return undoMngrEx->pushUndo(static_cast<CUndoObject*>(ld), val1, val2, cn);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool TPaper::pushUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3)
 {
     if (!undoMngrEx) return false;
-    return undoMngrEx->pushUndo(obj, cn, n0, n1, n2, n3);
+    try {
+        return undoMngrEx->pushUndo(obj, cn, n0, n1, n2, n3);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // ---- image stock ----
@@ -128,11 +143,23 @@ bool TPaper::eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect)
     if (rec && eventMngr->getUndoCnt() < undoMngrEx->getUndoCnt()) {
         warn(zbStr::S_PAPER_EVENT_REPAIRED);
         undoMngrEx->cleanUndoLimit();
-        if (eventMngr->getUndoCnt() != undoMngrEx->getUndoCnt()) warn(zbStr::S_PAPER_EVENT_BROKEN);
+        // Records the recorder has no unit for lie at the bottom (its ring
+        // forgot them): they go too.
+        while (eventMngr->getUndoCnt() < undoMngrEx->getUndoCnt() && undoMngrEx->undoList.deleteBottom()) {
+        }
+        if (eventMngr->getUndoCnt() < undoMngrEx->getUndoCnt()) warn(zbStr::S_PAPER_EVENT_BROKEN);
     }
+    // (A recorder holding more units than the history is the usual state:
+    // the document creation and the records the manager trimmed under its
+    // limit left units below the history's bottom, which undo never reaches.)
     int32_t idx = index;
     udUpdateType ut = 0;
+    const int32_t had = undoMngrEx->getUndoCnt();
     if (!layerMngr->doUndo(undoMngrEx.get(), idx, rect, ut)) {
+        // A record that could not step was dropped while the recorder keeps
+        // its unit on top: the next undo would take that unit with another
+        // record's change. Nothing below can be undone in step any more.
+        if (rec && undoMngrEx->getUndoCnt() < had) undoMngrEx->cleanAll();
         if (m_ownerDW) m_ownerDW->endWait();
         return false;
     }
@@ -157,7 +184,10 @@ bool TPaper::eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect)
     if (rec && eventMngr->getRedoCnt() != undoMngrEx->getRedoCnt()) warn(zbStr::S_PAPER_EVENT_BROKEN);
     int32_t idx = index;
     udUpdateType ut = 0;
+    const int32_t had = undoMngrEx->getRedoCnt();
     if (!layerMngr->doRedo(undoMngrEx.get(), idx, rect, ut)) {
+        // The same on the redo side: the dropped record's unit goes too.
+        if (rec && undoMngrEx->getRedoCnt() < had) disposeRedo();
         if (m_ownerDW) m_ownerDW->endWait();
         return false;
     }
@@ -256,4 +286,66 @@ bool TPaper::dispatchUndoCount()
     }
     undoMngrEx->changeLimit(n, n);
     return true;
+}
+
+// ---- pushes that follow a recorded event ----
+
+void TPaper::alignAfterPush(bool pushed)
+{
+    if (!pushed && undoMngrEx && undoMngrEx->isUndoEnable()) undoMngrEx->cleanAll();
+}
+
+bool TPaper::pushStackUndo(CUndoObject* obj, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3)
+{
+    if (!undoMngrEx) return false;
+    try {
+        return undoMngrEx->pushUndoOrClearAll(obj, cn, n0, n1, n2, n3);
+    } catch (const std::bad_alloc&) {
+        undoMngrEx->cleanAll();
+        return false;
+    }
+}
+
+// ---- the version-1.1 per-layer undo and memory figures ----
+
+bool TPaper::orgEventLayerUndo(TFlowImage* flow, int32_t index, IDrawWindow* handle, bool event, sRect& rect)
+{
+    (void)handle;
+    (void)event;
+    CLayerData* ld = getLayerData(index);
+    if (!ld || !CanLayerUndo(index) || undoMngrEx) return false;
+    if (m_ownerDW) m_ownerDW->beginWait();
+    TFlowImage* f = flow ? flow : getActiveFlow();
+    if (f) setFlow(f, index, true);
+    sBox b{};
+    const bool ok = ld->doUndo(f && f->m_layerIdx == index ? &f->m_image : nullptr, b);
+    if (ok) {
+        rect = sRect{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h};
+        const TPoint o = getLayerOfs(index);
+        dispatchView(index, sRect{.x0 = rect.x0 - o.x, .y0 = rect.y0 - o.y, .x1 = rect.x1 - o.x, .y1 = rect.y1 - o.y});
+        if (f) RefreshFlow(f, index, false);
+    }
+    if (m_ownerDW) m_ownerDW->endWait();
+    return ok;
+}
+
+int64_t TPaper::UndoBufferSize(int32_t index) const
+{
+    const CLayerData* ld = getLayerData(index);
+    return ld ? ld->calcUndoMemSize() : 0;
+}
+
+int64_t TPaper::calcUndoMemSize() const
+{
+    if (undoMngrEx) return undoMngrEx->getUsedMemSize();
+    return layerMngr->calcUndoMemSize();
+}
+
+int64_t TPaper::UsedMemory(int64_t& layer, int64_t& undo) const
+{
+    auto bytes = [](const TTC* tc) { return tc && tc->isEnable() ? int64_t(tc->m_dwWidth) * tc->m_dwHeight * 4 : 0; };
+    layer = layerMngr->calcMemSize();
+    undo = calcUndoMemSize();
+    return int64_t(m_paperSize.x) * m_paperSize.y * 9 + layer + bytes(m_rotation.get()) + bytes(m_mixTC.get()) +
+           (maskMngr ? maskMngr->calcMemSize() : 0) + undo;
 }

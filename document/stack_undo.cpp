@@ -167,7 +167,8 @@ bool stepBindLayer(CLayerMngr* lm, CUndoData* ud, bool redo, int32_t& idx, sBox&
         const int32_t li = lm->findLayer(lowerId);
         ud->dataObj = lm->__replaceLayerData(li, lower);
         ud->bNowRedo = true;
-        idx = li;
+        // The layer that was merged down (the active one) is touched again.
+        idx = pos;
     } else {
         const int32_t ui = ud->dataVal0.lo();
         if (lm->getLayer(ui) != upper) return false;
@@ -193,7 +194,10 @@ bool stepBindAll(CLayerMngr* lm, CUndoData* ud, bool redo, int32_t& idx, sBox& b
     if (!redo) {
         if (ud->dataVal1.val() != 0 || lm->index2id(0) != ud->layerID || !roomFor(lm, above)) return false;
         lm->swapLayer(0, saved, 0, false);
-        for (int32_t i = 1; i <= above; ++i) lm->insertAt(i, saved->getLayer(i));
+        // Each layer goes back where it was: hidden layers that stayed may
+        // lie between them, so their own index, not their place in the
+        // saved stack, says where.
+        for (int32_t i = 1; i <= above; ++i) lm->insertAt(saved->getLayer(i)->index, saved->getLayer(i));
         ud->dataVal1 = UDATA(1);
     } else {
         if (ud->dataVal1.val() != 1 || !lm->chkIndex(0)) return false;
@@ -206,8 +210,13 @@ bool stepBindAll(CLayerMngr* lm, CUndoData* ud, bool redo, int32_t& idx, sBox& b
             if (std::find(ids.begin(), ids.end(), lm->index2id(i)) != ids.end()) lm->extractAt(i);
         ud->dataVal1 = UDATA(0);
     }
-    saved->renumberIndex();
     tidy(lm);
+    // The layer active before the merge is active again (when the event
+    // method kept its id: val3 set).
+    if (!redo && ud->dataVal3.val() == 1) {
+        const int32_t was = lm->findLayer(ud->dataVal2.val());
+        if (was >= 0) lm->setCurIndex(was);
+    }
     idx = redo ? 0 : lm->curIndex;
     box = imageBox(lm->getLayer(std::max(idx, 0)));
     ud->bNowRedo = !ud->bNowRedo;
@@ -668,6 +677,8 @@ CUndoData* makeComplex(CUndoMngrEx& um, CUndoObject* obj, udCmdName cn, UDATA n0
         f.id = n1.val();
         f.v0 = n0;
         f.v1 = UDATA(0);
+        f.v2 = n2;  // the active layer's id before the merge, when n3 is 1
+        f.v3 = n3;
         f.obj = saved;
         f.box = imageBox(lm->getLayer(lm->findLayer(n1.val())));
         break;

@@ -137,6 +137,11 @@ int32_t CUndoMngrEx::getTopRedoLayerID() const
 bool CUndoMngrEx::pushUndo(CLayerData* obj, sBox& box, udCmdName cn, bool visOnly)
 {
     if (!isUndoEnable() || !obj || !obj->imageTC) return false;
+    // A box that misses the image (or is empty) has nothing to take back: a
+    // record of it could never step, and dropping it then would leave the
+    // recorder a unit ahead of the history.
+    sBox inside = box;
+    if (box.w <= 0 || box.h <= 0 || !exUtils::clipBoxByBox(inside, imageBoxOf(obj))) return false;
     switch (undoCmd::getDataType(cn)) {
     case uddtImage:
         // The base push trims to undoMaxCnt; the document keeps its light records.

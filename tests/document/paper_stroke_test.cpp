@@ -406,13 +406,14 @@ TEST_F(PaperStrokeTest, HistoriesThatDisagreeAreReportedAndTheStepStands)
     paper->getLayerData(0)->imageTC->fillImageAll(0xFF000000u);
     sRect r{};
     EXPECT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
-    // Reported once as repaired, then as still wrong; the step stands.
+    // Reported as repaired (the oldest records, which have no units, go);
+    // the step stands.
     EXPECT_EQ(layerPixels(), before);
     EXPECT_EQ(pixelsOf(flow->m_image), before);
     std::vector<std::string> texts;
     for (const auto& m : boxes->shown) texts.push_back(m.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{zbRes::loadString(zbStr::S_PAPER_EVENT_REPAIRED),
-                                               zbRes::loadString(zbStr::S_PAPER_EVENT_BROKEN)}));
+    EXPECT_EQ(texts, (std::vector<std::string>{zbRes::loadString(zbStr::S_PAPER_EVENT_REPAIRED)}));
+    EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), eventUnits());
     // Both stepped once, so their redo counts agree: redo warns nothing.
     boxes->shown.clear();
     EXPECT_TRUE(paper->eventLayerRedo(flow.get(), 0, r));

@@ -1,0 +1,218 @@
+// Checks a paper's undo history against the document it records: a snapshot
+// of everything an undo step must give back (every layer's pixels and
+// attributes, the stack's order and active index, the masks' offsets, the
+// canvas colour) as bytes, and a seeded random run of live commands, undo
+// and redo that compares the document after every undo and redo with the
+// state it must return to, and the recorder's unit count with the document
+// history's.
+//
+// Later event issues add their commands with addCommand; a command answers
+// whether it ran (a refused command must leave the document as it was).
+#pragma once
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "document/paper.h"
+
+namespace paperhistory {
+
+// The document as undo must restore it, as bytes. The dither generators and
+// the caption counter are left out: neither is part of a step's promise.
+struct Snapshot {
+    std::vector<uint8_t> bytes;
+    std::string summary;  // one line per layer, for failure messages
+    bool operator==(const Snapshot& o) const { return bytes == o.bytes; }
+};
+
+inline void putBytes(std::vector<uint8_t>& b, const void* p, size_t n)
+{
+    const auto* c = static_cast<const uint8_t*>(p);
+    b.insert(b.end(), c, c + n);
+}
+
+template <class T>
+void put(std::vector<uint8_t>& b, T v)
+{
+    putBytes(b, &v, sizeof v);
+}
+
+// withIds false leaves the unique ids out, to compare two papers.
+inline Snapshot snapshot(const TPaper& p, bool withIds = true)
+{
+    Snapshot s;
+    auto& b = s.bytes;
+    std::ostringstream sum;
+    put(b, p.getLayerCount());
+    put(b, p.ActiveLayer());
+    put(b, p.m_canvascolor);
+    put(b, p.m_paperSize.x);
+    put(b, p.m_paperSize.y);
+    for (int32_t i = 0; i < p.getLayerCount(); ++i) {
+        const CLayerData* ld = p.getLayerData(i);
+        put(b, ld->index);
+        if (withIds) put(b, ld->uniqueID);
+        put(b, uint32_t(ld->title.size()));
+        putBytes(b, ld->title.data(), ld->title.size());
+        put(b, ld->maskProtected);
+        put(b, ld->trans);
+        put(b, int32_t(ld->mode));
+        put(b, ld->ditherEnable);
+        put(b, ld->dither);
+        put(b, ld->visible);
+        put(b, ld->groupLevel);
+        put(b, ld->underLyrClip);
+        put(b, ld->viewPos.x);
+        put(b, ld->viewPos.y);
+        put(b, ld->viewSize.x);
+        put(b, ld->viewSize.y);
+        const sSize is = ld->imageTC ? ld->imageTC->imageSize : sSize{0, 0};
+        put(b, is.x);
+        put(b, is.y);
+        uint32_t hash = 2166136261u;
+        for (int32_t y = 0; y < is.y; ++y)
+            for (int32_t x = 0; x < is.x; ++x) {
+                const uint32_t c = ld->imageTC->getColor(x, y);
+                put(b, c);
+                hash = (hash ^ c) * 16777619u;
+            }
+        sum << "  layer " << i << " id " << ld->uniqueID << " '" << ld->title << "' vis " << ld->visible << " mode "
+            << int(ld->mode) << " trans " << int(ld->trans) << " view (" << ld->viewPos.x << "," << ld->viewPos.y
+            << ") image " << is.x << "x" << is.y << " pixels #" << std::hex << hash << std::dec << "\n";
+    }
+    const CMaskMngr* mm = p.maskMngr.get();
+    put(b, mm ? mm->getMaskCount() : -1);
+    put(b, mm ? mm->curIndex : -1);
+    for (int32_t i = 0; mm && i < mm->getMaskCount(); ++i) {
+        const CMaskData* md = mm->getMask(i);
+        if (withIds) put(b, md->uniqueID);
+        put(b, md->viewPos.x);
+        put(b, md->viewPos.y);
+    }
+    sum << "  active " << p.ActiveLayer() << ", colour " << std::hex << p.m_canvascolor << std::dec;
+    s.summary = sum.str();
+    return s;
+}
+
+// A command of the random run: rng chooses its arguments.
+struct SCommand {
+    std::string name;
+    std::function<bool(TPaper& paper, TFlowImage* flow, std::mt19937& rng)> run;
+};
+
+class RandomHistory {
+public:
+    void addCommand(std::string name, std::function<bool(TPaper&, TFlowImage*, std::mt19937&)> run)
+    {
+        commands.push_back(SCommand{std::move(name), std::move(run)});
+    }
+
+    // steps operations: about one in four an undo, one in four a redo (when
+    // there is one), the rest a command chosen at random. Stops at the first
+    // mismatch; in the end everything kept is undone.
+    void run(TPaper& paper, TFlowImage* flow, uint32_t seed, int steps)
+    {
+        std::mt19937 rng(seed);
+        for (int step = 0; step < steps && !::testing::Test::HasFailure(); ++step) {
+            const uint32_t pick = rng() % 8;
+            if (pick < 2) {
+                undoOnce(paper, flow, step);
+            } else if (pick < 4) {
+                redoOnce(paper, flow, step);
+            } else {
+                const SCommand& c = commands[rng() % commands.size()];
+                liveOnce(paper, flow, rng, c, step);
+            }
+        }
+        while (!::testing::Test::HasFailure() && paper.CanLayerUndo(paper.ActiveLayer())) undoOnce(paper, flow, -1);
+    }
+
+    int undos = 0, redos = 0, commandsRun = 0;
+
+private:
+    void syncDepth(TPaper& paper)
+    {
+        // The manager trims its oldest records under its limits.
+        const size_t n = size_t(paper.undoMngrEx->getUndoCnt());
+        if (before.size() > n) before.erase(before.begin(), before.begin() + ptrdiff_t(before.size() - n));
+        const size_t r = size_t(paper.undoMngrEx->getRedoCnt());
+        if (after.size() > r) after.erase(after.begin(), after.begin() + ptrdiff_t(after.size() - r));
+    }
+
+    void liveOnce(TPaper& paper, TFlowImage* flow, std::mt19937& rng, const SCommand& c, int step)
+    {
+        const Snapshot s = snapshot(paper);
+        const int32_t docBefore = paper.undoMngrEx->getUndoCnt(), recBefore = paper.eventMngr->getUndoCnt();
+        const uint32_t streamBefore = paper.eventMngr->curLength;
+        const bool ran = c.run(paper, flow, rng);
+        const int32_t docAfter = paper.undoMngrEx->getUndoCnt(), recAfter = paper.eventMngr->getUndoCnt();
+        if (!ran) {
+            EXPECT_EQ(snapshot(paper).bytes, s.bytes) << "step " << step << ": refused " << c.name << " changed the document";
+            EXPECT_EQ(paper.eventMngr->curLength, streamBefore) << "step " << step << ": refused " << c.name
+                                                                 << " left bytes in the stream";
+            return;
+        }
+        ++commandsRun;
+        // A command that ran is one record on top (the manager may trim
+        // its oldest ones under the limit) and one unit in the stream.
+        EXPECT_TRUE(docAfter >= 1 && paper.undoMngrEx->getRedoCnt() == 0 && (docAfter > docBefore || docBefore >= paper.undoMngrEx->undoMaxCnt))
+            << "step " << step << ": " << c.name << " ran but the history went " << docBefore << " -> " << docAfter;
+        before.push_back(s);
+        after.clear();
+        syncDepth(paper);
+        const int32_t recMax = paper.eventMngr->evTopTable.backMax;
+        EXPECT_EQ(recAfter, std::min(recBefore + 1, recMax))
+            << "step " << step << ": " << c.name << " recorded " << recAfter - recBefore << " units";
+    }
+
+    void undoOnce(TPaper& paper, TFlowImage* flow, int step)
+    {
+        if (!paper.CanLayerUndo(paper.ActiveLayer()) || before.empty()) return;
+        const Snapshot now = snapshot(paper);
+        const int32_t rec = paper.eventMngr->getUndoCnt();
+        sRect r{};
+        EXPECT_TRUE(paper.eventLayerUndo(flow, paper.ActiveLayer(), r)) << "step " << step;
+        const Snapshot got = snapshot(paper);
+        EXPECT_TRUE(got == before.back()) << "step " << step << ": undo does not give back the earlier document\nwant\n"
+                                          << before.back().summary << "\ngot\n"
+                                          << got.summary;
+        // (A full ring spends its oldest entry on the end mark of the first undo.)
+        const int32_t units = paper.eventMngr->getUndoCnt();
+        EXPECT_TRUE(units == rec - 1 || (rec >= paper.eventMngr->evTopTable.backMax && units == rec - 2))
+            << "step " << step << ": the recorder went " << rec << " -> " << units;
+        before.pop_back();
+        after.push_back(now);
+        ++undos;
+    }
+
+    void redoOnce(TPaper& paper, TFlowImage* flow, int step)
+    {
+        if (!paper.canLayerRedo(paper.ActiveLayer()) || after.empty()) return;
+        const Snapshot now = snapshot(paper);
+        const int32_t rec = paper.eventMngr->getUndoCnt();
+        sRect r{};
+        EXPECT_TRUE(paper.eventLayerRedo(flow, paper.ActiveLayer(), r)) << "step " << step;
+        const Snapshot got = snapshot(paper);
+        EXPECT_TRUE(got == after.back()) << "step " << step << ": redo does not give back the later document\nwant\n"
+                                         << after.back().summary << "\ngot\n"
+                                         << got.summary;
+        EXPECT_EQ(paper.eventMngr->getUndoCnt(), rec + 1) << "step " << step;
+        after.pop_back();
+        before.push_back(now);
+        ++redos;
+    }
+
+    std::vector<SCommand> commands;
+    std::vector<Snapshot> before;  // the document before each record on the undo list
+    std::vector<Snapshot> after;   // the document after each record on the redo list
+};
+
+}  // namespace paperhistory
