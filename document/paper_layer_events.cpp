@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "brush/tone_file.h"
+#include "recording/chunk_file.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
 #include "raster/ex_utils.h"
@@ -160,7 +160,7 @@ bool TPaper::eventLayerAddEx(TFlowImage* flow, int32_t idx, int32_t w, int32_t h
     const int32_t n = createRecordedLayer(*this, idx, w, h, lm, uint8_t(trans & 0xFF), vis, undo);
     if (n < 0) return false;
     CLayerData* ld = getLayerData(n);
-    if (str && !str->empty()) ld->title = toneFile::utf16ToUtf8(*str);
+    if (str && !str->empty()) ld->title = zbFile::utf16ToUtf8(*str);
     ld->imageTC->fillImageAll(col);
     ld->imageTC->shrinkMemory();
     ld->updatePreview();
@@ -256,7 +256,7 @@ bool TPaper::eventLayerName(TFlowImage* flow, int32_t idx, const std::u16string&
 {
     CLayerData* ld = getLayerData(idx);
     if (!ld) return false;
-    const std::string title = toneFile::utf16ToUtf8(name);
+    const std::string title = zbFile::utf16ToUtf8(name);
     if (undo) {
         if (!recorded(eventMngr->pushEventLayerName(idx, name.c_str()))) return false;
         char* was = undoBlock::makeText(ld->title);

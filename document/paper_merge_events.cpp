@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "brush/tone_file.h"
+#include "recording/chunk_file.h"
 #include "document/layer_transform.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
@@ -222,7 +222,7 @@ void applyLayerAttr(CLayerData* ld, const SOlyHeader& hdr, const char16_t* name)
     ld->viewPos = hdr.viewPos;
     ld->visible = (hdr.flags & kOlyFlagVisible) != 0;
     ld->maskProtected = (hdr.flags & kOlyFlagProtected) != 0;
-    if (name) ld->title = toneFile::utf16ToUtf8(std::u16string(name));
+    if (name) ld->title = zbFile::utf16ToUtf8(std::u16string(name));
     ld->checkViewPos(true);
 }
 
