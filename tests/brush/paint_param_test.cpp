@@ -1,0 +1,201 @@
+#include "brush/paint_param.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "brush/pen_method.h"
+#include "brush/pen_shape_obj.h"
+#include "brush/stroke.h"
+#include "raster/channel.h"
+
+namespace {
+
+TEST(PaintParam, ModeDefaults)
+{
+    TPaintParam p5{pmPencil5};
+    EXPECT_EQ(p5.FItemName, "鉛筆");
+    EXPECT_FLOAT_EQ(p5.FDensity, 1.0f);
+    EXPECT_FLOAT_EQ(p5.FSpace, 0.1f);
+    EXPECT_FLOAT_EQ(p5.Radius(), 1.0f);
+    EXPECT_EQ(p5.FInterpolateType, itBSpline);
+    EXPECT_EQ(p5.FSmoothLevel, 2);
+    EXPECT_EQ(p5.FAirMap, pamLinear);
+    EXPECT_EQ(p5.FShapeId, -1);
+    TPaintParam b2{pmBlur2};
+    EXPECT_EQ(b2.PaintLevel(), pl1);
+    EXPECT_EQ(b2.FAirMap, pamNo);
+    EXPECT_EQ(b2.FItemName, "ぼかし");
+    EXPECT_EQ(TPaintParam{pmSpread4}.FItemName, "のばし");
+    EXPECT_EQ(TPaintParam{pmFingerTip1}.FAirMap, pamRoundTop);
+}
+
+TEST(PaintParam, WorkedConversionsIntoTheEngineRecords)
+{
+    TPaintParam p{pmPencil5};
+    p.FDensity = 0.7f;  // held just below 0.7: the product truncates to 699
+    p.FSpace = 0.123f;
+    p.FPrsGamma = 1.0f;
+    p.FWholeDrawRadius = 2.5f;
+    p.FRotation = 370.0f;
+    p.FAspect = 1.5f;
+    SStrokeParam sp;
+    ASSERT_TRUE(p.Write(sp));
+    EXPECT_EQ(int(sp.opaque), 699);
+    EXPECT_EQ(int(sp.spacing), 120);
+    EXPECT_EQ(int(sp.prsGamma), 100);
+    EXPECT_EQ(int(sp.everyFreqR), 3);
+    EXPECT_EQ(int(sp.smooth), 2);
+    EXPECT_EQ(int(sp.startDist), 10);  // kept at the initial value
+    SPenParam pp;
+    ASSERT_TRUE(p.Write(pp));
+    EXPECT_EQ(int(pp.degree), 100);
+    EXPECT_EQ(int(pp.flatRate), 1000);
+    EXPECT_EQ(int(pp.radius), 100);
+}
+
+TEST(PaintParam, RenderAttributesOnlyForTheNewerGenerations)
+{
+    TPaintParam old{pmPencil1};
+    SPenRenderAttr a;
+    std::memset(&a, 0x5A, sizeof a);
+    EXPECT_FALSE(old.Write(a));
+    const SPenRenderAttr cleared{};
+    EXPECT_EQ(std::memcmp(&a, &cleared, sizeof a), 0);
+    TPaintParam dodge{pmDodge4};
+    dodge.FEffect1 = 1.6f;
+    dodge.FEffect2 = 70000.0f;
+    dodge.FEffect3 = 9.4f;
+    ASSERT_TRUE(dodge.Write(a));
+    EXPECT_EQ(a.renderMode, PRMODE_GammaL);
+    EXPECT_EQ(a.subRenderMode, 1);
+    EXPECT_EQ(uint32_t(a.param1.all), 2u | 0xFFFFu << 16);
+    EXPECT_EQ(int(a.param2.all), 9);
+}
+
+// Profiles with no grade map or old profile never reach an engine as the
+// "none" byte: a substitute is stored and the Write answers false.
+TEST(PaintParam, ProfilesWithoutAMappingGetASoundSubstitute)
+{
+    struct Case {
+        TPaintMode pm;
+        TPaintAirMap map;
+        bool smoothEdge;
+        bool ok;
+        uint8_t type;
+        int32_t flat;
+    } cases[] = {
+        {pmAirBrush1, pamFlat, false, false, GMAP_LINEAR, 900},
+        {pmAirBrush1, pamNo, false, false, GMAP_LINEAR, 900},
+        {pmPencil4, pamNo, false, false, GMAP_LINEAR, 0},
+        {pmPencil1, pamNo, true, false, GMAP_CIRCLE, 0},
+        {pmPencil1, pamNo, false, false, GMAP_LINEAR, 900},
+        {pmPencil4, pamGamma, false, true, GMAP_GAMMA, 0},
+    };
+    for (const Case& c : cases) {
+        TPaintParam p{c.pm};
+        p.FAirMap = c.map;
+        p.FSmoothEdge = c.smoothEdge;
+        SGradeMapParam g;
+        EXPECT_EQ(p.Write(g), c.ok) << int(c.pm) << " " << int(c.map);
+        EXPECT_EQ(int(g.mapType), int(c.type)) << int(c.pm) << " " << int(c.map);
+        EXPECT_EQ(int(g.flatRate), c.flat) << int(c.pm) << " " << int(c.map);
+    }
+    TPaintParam air{pmAirBrush1};
+    air.FAirMap = pamNo;
+    SPenParamZB2 z{};
+    air.Write(z);
+    EXPECT_EQ(int(z.airMap), ABMAP_FLAT90);
+    TStroke s;
+    ASSERT_TRUE(air.Write(&s));
+    EXPECT_EQ(s.m_abMap, ABMAP_FLAT90);
+}
+
+TEST(PaintParam, NibImageRadiusAndRoundTripThroughAPenMethod)
+{
+    TPaintParam p{pmWaterColor5};
+    const uint8_t nib[6] = {0, 50, 255, 10, 20, 30};
+    p.SetShapeImage(nib, sSize{3, 2});
+    p.FShapeImageScale = 2.0f;
+    p.setRadius(7.0f);
+    EXPECT_FLOAT_EQ(p.Radius(), 0.0f);
+    EXPECT_FLOAT_EQ(p.RealRadius(), 3.0f);
+    p.FItemName = "水";
+    p.FEffect1 = 12;
+    p.FEffect2 = 34;
+    p.FEffect3 = 56;
+    p.FUseTone = true;
+    p.FPrsDensity = true;
+    p.FFlat = 0.25f;
+    p.FAirMap = pamPinTop;
+    p.FRotation = 45;
+
+    CPenMethodObj m;
+    ASSERT_TRUE(p.Write(&m));
+    SPenParam pp = m.getShapeObj()->getPenParam();
+    EXPECT_EQ(int(pp.radius), 20000);  // an image nib's radius field carries its zoom: 2.0 x 100, in hundredths
+    bool ok = false;
+    TPaintParam back{&m, ok};
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(back.Mode(), pmWaterColor5);
+    EXPECT_EQ(back.FItemName, "水");
+    EXPECT_FLOAT_EQ(back.FEffect1, 12);
+    EXPECT_FLOAT_EQ(back.FEffect2, 34);
+    EXPECT_FLOAT_EQ(back.FEffect3, 56);
+    EXPECT_TRUE(back.FUseTone);
+    EXPECT_TRUE(back.FPrsDensity);
+    EXPECT_FLOAT_EQ(back.FFlat, 0.25f);
+    EXPECT_EQ(back.FAirMap, pamPinTop);
+    EXPECT_FLOAT_EQ(back.FRotation, 45);
+    ASSERT_TRUE(back.UseShapeImage());
+    EXPECT_EQ(back.ShapeImageSize().x, 3);
+    EXPECT_EQ(std::memcmp(back.ShapeImage(), nib, 6), 0);
+    EXPECT_FLOAT_EQ(back.FShapeImageScale, 2.0f);
+
+    bool none = true;
+    TPaintParam empty{static_cast<const CPenMethodObj*>(nullptr), none};
+    EXPECT_FALSE(none);
+    EXPECT_FLOAT_EQ(empty.FDensity, 0.0f);
+}
+
+TEST(PaintParam, StrokeRoundTripForTheOldEngines)
+{
+    TPaintParam p{pmWaterColor1};
+    p.FDensity = 0.5f;
+    p.FRadius = 12.0f;
+    p.FMinRadius = 0.3f;
+    p.FEffect2 = 40;
+    p.FSmoothEdge = true;
+    TStroke s;
+    ASSERT_TRUE(p.Write(&s));
+    EXPECT_EQ(s.m_drawMode, DM_WC);
+    bool ok = false;
+    TPaintParam back{&s, ok};
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(back.Mode(), pmWaterColor1);
+    EXPECT_FLOAT_EQ(back.FDensity, 0.5f);
+    EXPECT_FLOAT_EQ(back.FRadius, 12.0f);
+    EXPECT_NEAR(back.FMinRadius, 0.3f, 1e-6);
+    EXPECT_FLOAT_EQ(back.FEffect2, 40);
+    EXPECT_TRUE(back.FSmoothEdge);
+}
+
+TEST(PaintParam, AirMapProfileGraphFillsFromTheBottom)
+{
+    TMemoryGraphic g(4, 4, 0xFF000000u);
+    ASSERT_TRUE(g.GetPrepared());
+    EXPECT_FALSE(modedef2::drawAirMapProfile(g, TRectL{0, 0, 5, 4}, pamLinear, 0, 0, 0xFFFFFFFFu));
+    // Without a profile the graph is full: every pixel white.
+    ASSERT_TRUE(modedef2::drawAirMapProfile(g, TRectL{0, 0, 4, 4}, pamNo, 0, 0, 0xFFFFFFFFu));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(*g.Seek(x, y), 0xFFFFFFFFu) << x << "," << y;
+    // The linear profile peaks in the middle: the bottom of the middle is
+    // full, the edge column covers 10 of its 16 samples there, the top corner none.
+    TMemoryGraphic l(4, 4, 0xFF000000u);
+    ASSERT_TRUE(modedef2::drawAirMapProfile(l, TRectL{0, 0, 4, 4}, pamLinear, 0, 0, 0xFFFFFFFFu));
+    EXPECT_EQ(*l.Seek(2, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(*l.Seek(0, 3) & 0xFF, uint32_t(255 * 10 / 16));
+    EXPECT_EQ(*l.Seek(0, 0), 0xFF000000u);
+}
+
+}  // namespace
