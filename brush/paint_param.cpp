@@ -67,6 +67,28 @@ eAirMap oldAirMapOf(TPaintAirMap pam)
     return am == modedef2::noAirMap ? ABMAP_FLAT90 : am;
 }
 
+// Nib bytes (255 = full paint, row 0 first) and the nib channel (0 = full
+// ink) are each other's complement.
+void nibBytesFromChannel(const TChannel& ch, uint8_t* dst)
+{
+    const int32_t w = ch.m_dwWidth;
+    for (int32_t y = 0; y < ch.m_dwHeight; ++y) {
+        const uint8_t* s = ch.seek(0, y);
+        uint8_t* d = dst + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x) d[x] = uint8_t(255 - s[x]);
+    }
+}
+
+void channelFromNibBytes(const uint8_t* src, TChannel& ch)
+{
+    const int32_t w = ch.m_dwWidth;
+    for (int32_t y = 0; y < ch.m_dwHeight; ++y) {
+        const uint8_t* s = src + size_t(y) * size_t(w);
+        uint8_t* d = ch.seek(0, y);
+        for (int32_t x = 0; x < w; ++x) d[x] = uint8_t(255 - s[x]);
+    }
+}
+
 }  // namespace
 
 namespace modedef2 {
@@ -227,11 +249,7 @@ void TPaintParam::SetShapeImage(const TChannel* AImage)
     if (!AImage || !AImage->isEnable()) return;
     const int32_t w = AImage->m_dwWidth, h = AImage->m_dwHeight;
     FShapeImage.resize(size_t(w) * size_t(h));
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = AImage->seek(0, y);
-        uint8_t* d = &FShapeImage[size_t(y) * size_t(w)];
-        for (int32_t x = 0; x < w; ++x) d[x] = uint8_t(255 - s[x]);
-    }
+    nibBytesFromChannel(*AImage, FShapeImage.data());
     FShapeImageSize = {w, h};
     FUseShapeImage = true;
 }
@@ -534,11 +552,7 @@ bool TPaintParam::Write(CPenShapeObj* shp) const
     if (FUseShapeImage) {
         TChannel ch(FShapeImageSize.x, FShapeImageSize.y);
         if (!ch.isEnable()) return false;
-        for (int32_t y = 0; y < FShapeImageSize.y; ++y) {
-            uint8_t* d = ch.seek(0, y);
-            const uint8_t* s = &FShapeImage[size_t(y) * size_t(FShapeImageSize.x)];
-            for (int32_t x = 0; x < FShapeImageSize.x; ++x) d[x] = uint8_t(255 - s[x]);
-        }
+        channelFromNibBytes(FShapeImage.data(), ch);
         if (!shp->setImage(&ch, false)) return false;
         shp->changeZoom(roundMul(FShapeImageScale, 100.0));
     }
@@ -654,11 +668,7 @@ void getPenShapeImageParam(const CPenShapeObj* shp, TShapeImageParam& p)
         p.ShapeImageSize = {ch->m_dwWidth, ch->m_dwHeight};
         p.ShapeImageScale = shp->getImageScale();
         p.ShapeImage = new uint8_t[size_t(ch->m_dwWidth) * size_t(ch->m_dwHeight)];
-        for (int32_t y = 0; y < ch->m_dwHeight; ++y) {
-            const uint8_t* s = ch->seek(0, y);
-            for (int32_t x = 0; x < ch->m_dwWidth; ++x)
-                p.ShapeImage[size_t(y) * size_t(ch->m_dwWidth) + size_t(x)] = uint8_t(255 - s[x]);
-        }
+        nibBytesFromChannel(*ch, p.ShapeImage);
     } else {
         p.ShapeImage = nullptr;
         p.ShapeImageSize = {0, 0};

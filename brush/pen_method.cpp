@@ -7,6 +7,7 @@
 #include "brush/brush_set_file.h"
 #include "brush/mode_tables.h"
 #include "brush/paint_param.h"
+#include "brush/preset_default.h"
 #include "platform/zb_config.h"
 #include "raster/mtc.h"
 #include "raster/scale_image.h"
@@ -19,12 +20,6 @@ namespace {
 int32_t g_nextId = 1;
 IBrushSetProfile* g_profile = nullptr;
 penMtdMngr::TBrushFileDialog g_dialog;
-
-bool fileExists(const std::string& p)
-{
-    std::error_code ec;
-    return !p.empty() && std::filesystem::is_regular_file(p, ec);
-}
 
 std::string formatCodeMessage(int id, int code)
 {
@@ -377,25 +372,11 @@ bool CPenMethodMngr::save()
 bool CPenMethodMngr::loadDefault(bool make)
 {
     IBrushSetProfile* prof = g_profile;
-    std::string file;
-    if (prof) {
-        file = prof->brushFile();
-        if (!fileExists(file)) {
-            file = vclUtil::joinPath(prof->penPath(), penMtdMngr::kDefaultFileName);
-            if (prof->penPath().empty() || !fileExists(file)) {
-                const std::string userDir = vclUtil::joinPath(prof->presetPath(), "preset");
-                file = vclUtil::joinPath(userDir, penMtdMngr::kDefaultFileName);
-                if (!prof->presetPath().empty() && fileExists(file)) {
-                    prof->setPenPath(userDir);
-                } else {
-                    const std::string appDir = vclUtil::joinPath(prof->appPath(), "preset");
-                    file = vclUtil::joinPath(appDir, penMtdMngr::kDefaultFileName);
-                    if (!prof->appPath().empty()) prof->setPenPath(appDir);
-                }
-            }
-        }
-    }
-    if (fileExists(file) && penFile2::loadPenMethodFile(file, *this, false) == 0 && check()) {
+    std::string file, folder;
+    if (prof && presetDefault::findDefaultFile(prof->brushFile(), prof->penPath(), prof->presetPath(),
+                                               prof->appPath(), penMtdMngr::kDefaultFileName, file, folder))
+        prof->setPenPath(folder);
+    if (presetDefault::fileExists(file) && penFile2::loadPenMethodFile(file, *this, false) == 0 && check()) {
         if (prof) prof->setBrushFile(file);
         return true;
     }

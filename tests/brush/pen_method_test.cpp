@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "brush/mode_tables.h"
 #include "brush/paint_param.h"
+#include "brush/brush_set_file.h"
 #include "raster/mtc.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -127,6 +131,49 @@ TEST(PenMethodObj, CopyTakesDataNameIconAndNibButNotTheId)
     EXPECT_NE(dst.getShapeObj(), src->getShapeObj());
     CPenMethodObj disabled;
     EXPECT_FALSE(dst.copy(&disabled));
+}
+
+struct FakeProfile : IBrushSetProfile {
+    std::string file, pen, preset, app;
+    std::string brushFile() const override { return file; }
+    void setBrushFile(const std::string& v) override { file = v; }
+    std::string penPath() const override { return pen; }
+    void setPenPath(const std::string& v) override { pen = v; }
+    std::string presetPath() const override { return preset; }
+    std::string appPath() const override { return app; }
+};
+
+TEST(PenMethodMngr, LoadDefaultSearchesTheProfileThenThePresetFolders)
+{
+    const std::string dir = testsupport::makeTempDir("pen_method_default");
+    std::filesystem::create_directories(dir + "/user/preset");
+    std::filesystem::create_directories(dir + "/app/preset");
+    CPenMethodMngr src;
+    ASSERT_TRUE(src.makeDefault());
+    src.setCurIndex(3);
+    ASSERT_EQ(penFile2::savePenMethodFile(dir + "/user/preset/default.pmt", src), 0);
+
+    FakeProfile prof;
+    prof.preset = dir + "/user";
+    prof.app = dir + "/app";
+    penMtdMngr::setProfile(&prof);
+    CPenMethodMngr m;
+    EXPECT_TRUE(m.loadDefault(false));
+    EXPECT_EQ(prof.pen, dir + "/user/preset");
+    EXPECT_EQ(prof.file, dir + "/user/preset/default.pmt");
+    EXPECT_EQ(m.getCurIndex(), 3);
+
+    // Nothing anywhere: the program's folder becomes the set's folder and,
+    // when asked to, the built-in set is made.
+    std::filesystem::remove(dir + "/user/preset/default.pmt");
+    prof.file.clear();
+    CPenMethodMngr none;
+    EXPECT_FALSE(none.loadDefault(false));
+    EXPECT_EQ(prof.pen, dir + "/app/preset");
+    EXPECT_TRUE(none.loadDefault(true));
+    EXPECT_EQ(none.Count(), 13);
+    EXPECT_TRUE(prof.file.empty());
+    penMtdMngr::setProfile(nullptr);
 }
 
 }  // namespace
