@@ -285,6 +285,51 @@ int importPSD(const std::string& path, SPsdImport& out)
     return importPSD(bytes.data(), bytes.size(), out);
 }
 
+namespace {
+std::unique_ptr<TMTC> mergedOf(const SPsdFile& f)
+{
+    int code = PSD_OK;
+    auto ld = readComposite(f, code);
+    if (!ld) return nullptr;
+    auto img = std::make_unique<TMTC>(f.width, f.height);
+    if (!img->isEnable()) return nullptr;
+    std::vector<uint8_t> row(size_t(f.width));
+    for (int32_t y = 0; y < f.height; ++y)
+        for (int p = 0; p < 4; ++p) {
+            ld->imageTC->getLine(0, y, p, row.data(), f.width);
+            uint8_t* d = img->seek(0, y) + p;
+            for (int32_t x = 0; x < f.width; ++x) d[size_t(x) * 4] = row[size_t(x)];
+        }
+    return img;
+}
+}  // namespace
+
+std::unique_ptr<TMTC> mergedImage(const uint8_t* data, size_t size, int* dpi)
+{
+    SPsdFile f;
+    if (readPsd(data, size, f) != PSD_OK) return nullptr;
+    auto img = mergedOf(f);
+    if (img && dpi) *dpi = f.dpi;
+    return img;
+}
+
+std::unique_ptr<TMTC> previewImage(const uint8_t* data, size_t size, sSize& docSize)
+{
+    SPsdFile f;
+    if (readPsd(data, size, f) != PSD_OK) return nullptr;
+    docSize = sSize{f.width, f.height};
+    if (f.thumbWidth <= 0) return mergedOf(f);
+    auto img = std::make_unique<TMTC>(f.thumbWidth, f.thumbHeight);
+    if (!img->isEnable()) return nullptr;
+    for (int32_t y = 0; y < f.thumbHeight; ++y)
+        for (int32_t x = 0; x < f.thumbWidth; ++x) {
+            const uint8_t* s = &f.thumbRGB[(size_t(y) * size_t(f.thumbWidth) + size_t(x)) * 3];
+            uint8_t* d = img->seek(x, y);
+            d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
+        }
+    return img;
+}
+
 // ---- export ----------------------------------------------------------------
 
 int buildPsdFile(SPsdExport& src, SPsdFile& f)

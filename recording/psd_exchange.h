@@ -85,6 +85,13 @@ int exportPSD(const std::string& path, SPsdExport& src, bool overwrite);
 // The paper's layers, masks and view image.
 int exportPSD(const std::string& path, const TPaper& paper, int saveVer, bool overwrite);
 
+// The merged image of a PSD file's bytes as an opaque image (nullptr when it
+// cannot be read); dpi, when given, receives the file's resolution.
+std::unique_ptr<TMTC> mergedImage(const uint8_t* data, size_t size, int* dpi);
+// The file's preview (its thumbnail, else its merged image) and, in size, the
+// document's own width and height; nullptr when the file cannot be read.
+std::unique_ptr<TMTC> previewImage(const uint8_t* data, size_t size, sSize& docSize);
+
 // The file model of an export, for callers that write it elsewhere.
 int buildPsdFile(SPsdExport& src, psdFile::SPsdFile& out);
 

@@ -14,6 +14,7 @@
 #include "raster/block_vmtc.h"
 #include "raster/memory_stream.h"
 #include "raster/mtc.h"
+#include "recording/image_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -183,6 +184,39 @@ TEST_F(PsdExchange, FileWithoutLayersOpensAsItsMergedImage)
     EXPECT_EQ(in.layers[0]->imageTC->getColor(0, 0), 0xFF000000u);
     EXPECT_EQ(in.layers[0]->imageTC->getColor(1, 0), 0xFFFFFFFFu);
     EXPECT_EQ(in.layers[0]->imageTC->getColor(9, 0), 0xFF000000u);
+}
+
+TEST_F(PsdExchange, ImageLoadingTakesTheMergedImageAndThePreview)
+{
+    SPsdFile f;
+    f.width = 3;
+    f.height = 2;
+    f.dpi = 144;
+    f.channels = 3;
+    f.merged = {{255, 0, 0, 1, 2, 3}, {0, 255, 0, 4, 5, 6}, {0, 0, 255, 7, 8, 9}};
+    f.thumbWidth = 1;
+    f.thumbHeight = 1;
+    f.thumbRGB = {10, 20, 30};
+    TMemoryStream s;
+    ASSERT_EQ(writePsd(s, f), 0);
+    testsupport::writeFile(path("Layers.PSD"), s.Bytes());
+    testsupport::writeFile(path("same.png"), s.Bytes());
+    int dpi = -1;
+    auto img = gdll::loadImageFile(path("Layers.PSD"), &dpi);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(dpi, 144);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) px.push_back(img->getColor(x, y));
+    EXPECT_TRUE(testsupport::gridsEqual({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF010407, 0xFF020508, 0xFF030609}, px, 3));
+
+    sSize doc{0, 0};
+    auto prev = gdll::loadPsdImage(path("Layers.PSD"), doc);
+    ASSERT_NE(prev, nullptr);
+    EXPECT_EQ(doc.x, 3);
+    EXPECT_EQ(doc.y, 2);
+    EXPECT_EQ(prev->getColor(0, 0), 0xFF0A141Eu);
+    EXPECT_EQ(gdll::loadPsdImage(path("same.png"), doc), nullptr);
 }
 
 TEST_F(PsdExchange, EveryFailedLayerIsReported)
