@@ -8,6 +8,7 @@
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
 #include "raster/channel.h"
+#include "raster/mtc.h"
 
 namespace {
 
@@ -196,6 +197,42 @@ TEST(PaintParam, AirMapProfileGraphFillsFromTheBottom)
     EXPECT_EQ(*l.Seek(2, 3), 0xFFFFFFFFu);
     EXPECT_EQ(*l.Seek(0, 3) & 0xFF, uint32_t(255 * 10 / 16));
     EXPECT_EQ(*l.Seek(0, 0), 0xFF000000u);
+}
+
+TEST(PaintParam, IconAndNibPreviews)
+{
+    TPaintParam p{pmPencil4};
+    TMTC icon(2, 1);
+    uint8_t* px = icon.seek(0, 0);
+    const uint8_t bytes[8] = {10, 20, 30, 255, 40, 50, 60, 255};
+    std::memcpy(px, bytes, 8);
+    p.SetIconImage(&icon);
+    EXPECT_TRUE(p.UserIcon());
+    TMemoryGraphic g(6, 3, 0x80FFFFFFu);
+    g.Clear();
+    EXPECT_FALSE(p.DrawIcon(g, TRectL{2, 1, 2, 3}));
+    ASSERT_TRUE(p.DrawIcon(g, TRectL{2, 1, 6, 2}));
+    // Stretched over four pixels; the alpha is the fill colour's, the rest untouched.
+    EXPECT_EQ(*g.Seek(2, 1), 0x801E140Au);
+    EXPECT_EQ(*g.Seek(5, 1), 0x803C3228u);
+    EXPECT_EQ(*g.Seek(1, 1), 0x80FFFFFFu);
+
+    // A digitized image nib covers exactly the nib's bytes in the heavy colour.
+    TPaintParam n{pmPencil4};
+    const uint8_t nib[9] = {0, 0, 0, 0, 255, 0, 0, 0, 0};
+    n.SetShapeImage(nib, sSize{3, 3});
+    n.FDigitize = true;
+    TMemoryGraphic s(3, 3, 0xFFFFFFFFu);
+    ASSERT_TRUE(n.DrawShape(s, 0xFF000000u, 0xFF808080u, false, 1.0f));
+    EXPECT_EQ(*s.Seek(1, 1), 0xFF000000u);
+    EXPECT_EQ(*s.Seek(0, 0), 0xFFFFFFFFu);
+    // A round nib without an image draws an ellipse about the centre.
+    TPaintParam r{pmPencil4};
+    r.setRadius(1.5f);
+    TMemoryGraphic e(5, 5, 0xFFFFFFFFu);
+    ASSERT_TRUE(r.DrawShape(e, 0xFF000000u, 0xFF000000u, false, 1.0f));
+    EXPECT_EQ(*e.Seek(2, 2) & 0xFFFFFF, 0u);
+    EXPECT_EQ(*e.Seek(0, 0), 0xFFFFFFFFu);
 }
 
 }  // namespace

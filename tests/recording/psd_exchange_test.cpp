@@ -15,6 +15,7 @@
 #include "raster/memory_stream.h"
 #include "raster/mtc.h"
 #include "recording/image_file.h"
+#include "tests/document/paper_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -109,6 +110,12 @@ TEST_F(PsdExchange, LayersAndMasksRoundTripAtEverySaveVersion)
         src.saveVersion = version;
         const std::string file = path("rt" + std::to_string(version) + ".psd");
         ASSERT_EQ(exportPSD(file, src, true), 0);
+        // Version 4 stores 8-bit layer names and the older thumbnail only.
+        const auto bytes = testsupport::fileBytes(file);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text.find("luni") != std::string::npos, version >= 5);
+        const char thumbId[2] = {0x04, char(version >= 5 ? 0x0C : 0x09)};
+        EXPECT_NE(text.find("8BIM" + std::string(thumbId, 2)), std::string::npos);
 
         SPsdImport in;
         ASSERT_EQ(importPSD(file, in), 0);
@@ -371,6 +378,33 @@ TEST_F(PsdExchange, DamagedFilesAreRefusedWithTheirCodes)
     EXPECT_NE(f.layers.at(0).channels.at(0).code, 0);
     SPsdImport in;
     EXPECT_EQ(importPSD(path("missing.psd"), in), PSD_ERR_MISSING);
+}
+
+struct PsdPaperExport : papertest::PaperEnvTest {
+    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use{boxes};
+};
+
+TEST_F(PsdPaperExport, APaperExportsItsLayersAndViewAndReadsBack)
+{
+    auto p = makePaper(8, 6);
+    ASSERT_TRUE(p);
+    CLayerData* ld = p->getLayerData(0);
+    ASSERT_TRUE(ld);
+    ld->imageTC->setPixel(3, 2, 0xFF123456u);
+    ld->title = "紙";
+    const std::string dir = testsupport::makeTempDir("psd_paper");
+    ASSERT_EQ(exportPSD(dir + "/p.psd", *p, 6, true), 0);
+    SPsdImport in;
+    ASSERT_EQ(importPSD(dir + "/p.psd", in), 0);
+    EXPECT_EQ(in.width, 8);
+    EXPECT_EQ(in.height, 6);
+    EXPECT_EQ(in.dpi, 72);
+    ASSERT_EQ(in.layers.size(), 1u);
+    EXPECT_EQ(in.layers[0]->title, "紙");
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(in.layers[0]->imageTC->getColor(x, y), ld->imageTC->getColor(x, y));
+    EXPECT_EQ(in.layers[0]->imageTC->getColor(3, 2), 0xFF123456u);
 }
 
 }  // namespace
