@@ -29,6 +29,14 @@ TEST(PaintParam, ModeDefaults)
     EXPECT_EQ(b2.FItemName, "ぼかし");
     EXPECT_EQ(TPaintParam{pmSpread4}.FItemName, "のばし");
     EXPECT_EQ(TPaintParam{pmFingerTip1}.FAirMap, pamRoundTop);
+    bool ok = true;
+    TPaintParam copy{static_cast<const TPaintParam*>(nullptr), ok};
+    EXPECT_FALSE(ok);
+    p5.FDensity = 0.25f;
+    TPaintParam copied{&p5, ok};
+    EXPECT_TRUE(ok);
+    EXPECT_FLOAT_EQ(copied.FDensity, 0.25f);
+    EXPECT_EQ(copied.Mode(), pmPencil5);
 }
 
 TEST(PaintParam, WorkedConversionsIntoTheEngineRecords)
