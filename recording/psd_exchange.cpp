@@ -13,6 +13,7 @@
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/progress_dlg.h"
 #include "platform/zb_config.h"
 #include "raster/block_vch.h"
 #include "raster/block_vmtc.h"
@@ -173,7 +174,7 @@ std::unique_ptr<CLayerData> readComposite(const SPsdFile& f, int& code)
     return ld;
 }
 
-int readMasks(const SPsdFile& f, SPsdImport& r)
+int readMasks(const SPsdFile& f, SPsdImport& r, progDlg::TProgressDlg& prog)
 {
     const int cc = f.colourChannels();
     size_t nameIdx = 0;
@@ -192,9 +193,11 @@ int readMasks(const SPsdFile& f, SPsdImport& r)
         md->title = name.empty() ? fmtSD(zbStr::S_PSD_NAME_LAYER, zbRes::loadString(zbStr::S_PSD_MASK),
                                          int(r.masks.size()) + 1)
                                  : toneFile::utf16ToUtf8(name);
+        prog.setMsg2(fmt1(zbStr::S_PSD_LOADING, md->title));
         md->maskTC->shrinkMemory();
         md->makePreview(f.width, f.height);
         r.masks.push_back(std::move(md));
+        prog.incStep(1);
     }
     return tried > 0 && r.masks.empty() ? PSD_ERR_NO_EXTRA : PSD_OK;
 }
@@ -227,27 +230,42 @@ int psdChannelPlane(int id)
     }
 }
 
-int importPSD(const uint8_t* data, size_t size, SPsdImport& out)
+namespace {
+
+std::string fileTitle(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::string& path)
 {
     out = SPsdImport{};
     SPsdFile f;
     const int rc = readPsd(data, size, f);
     if (rc != PSD_OK) return rc;
+    const int cc = f.colourChannels(), alpha = f.mergedAlpha ? 1 : 0;
+    const int32_t steps = std::max<int32_t>(int32_t(f.layers.size()), 1) + std::max(int(f.channels) - cc - alpha, 0);
+    const std::string image = zbRes::loadString(zbStr::S_PSD_IMAGE);
+    char title[512];
+    std::snprintf(title, sizeof title, zbRes::loadStr(zbStr::S_PSD_LOAD_TITLE), image.c_str(), fileTitle(path).c_str());
+    auto prog = progDlg::openProgressDlg(steps, title, "");
     SPsdImport r;
     r.width = f.width;
     r.height = f.height;
     r.dpi = f.dpi;
     if (f.layers.empty()) {
+        prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, image));
         int code = PSD_OK;
         auto ld = readComposite(f, code);
         if (!ld) return code;
         r.layers.push_back(std::move(ld));
+        prog->incStep(1);
     } else {
+        prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, zbRes::loadString(zbStr::S_PSD_LAYER)));
         int32_t read = 0;
         for (size_t i = 0; i < f.layers.size(); ++i) {
             int code = PSD_OK;
             const int32_t index = int32_t(r.layers.size());
             auto ld = readLayer(f, f.layers[i], index, code);
+            if (ld) prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, ld->title));
+            prog->incStep(1);
             if (code != PSD_OK) {
                 const std::string name = ld ? ld->title
                                          : f.layers[i].name.empty() ? madeUpName(index, f.layers[i].layerId)
@@ -263,8 +281,9 @@ int importPSD(const uint8_t* data, size_t size, SPsdImport& out)
     const int32_t n = int32_t(r.layers.size());
     r.activeLayer = f.targetLayer >= 0 && f.targetLayer < n ? f.targetLayer : n - 1;
     r.layerCaptionCounter = n - 1;
-    if (int(f.channels) > f.colourChannels() + (f.mergedAlpha ? 1 : 0)) {
-        r.maskCode = readMasks(f, r);
+    if (int(f.channels) > cc + alpha) {
+        prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, zbRes::loadString(zbStr::S_PSD_CHANNEL)));
+        r.maskCode = readMasks(f, r, *prog);
         if (r.maskCode != PSD_OK)
             r.warnings.push_back(fmtSD(zbStr::S_PSD_READ_ERROR, zbRes::loadString(zbStr::S_PSD_MASK), r.maskCode));
     }
@@ -274,6 +293,10 @@ int importPSD(const uint8_t* data, size_t size, SPsdImport& out)
     return PSD_OK;
 }
 
+}  // namespace
+
+int importPSD(const uint8_t* data, size_t size, SPsdImport& out) { return importBytes(data, size, out, ""); }
+
 int importPSD(const std::string& path, SPsdImport& out)
 {
     out = SPsdImport{};
@@ -282,7 +305,7 @@ int importPSD(const std::string& path, SPsdImport& out)
     std::ifstream in(path, std::ios::binary);
     if (!in) return PSD_ERR_HANDLE;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return importPSD(bytes.data(), bytes.size(), out);
+    return importBytes(bytes.data(), bytes.size(), out, path);
 }
 
 namespace {
@@ -332,7 +355,7 @@ std::unique_ptr<TMTC> previewImage(const uint8_t* data, size_t size, sSize& docS
 
 // ---- export ----------------------------------------------------------------
 
-int buildPsdFile(SPsdExport& src, SPsdFile& f)
+int buildPsdFile(SPsdExport& src, SPsdFile& f, progDlg::TProgressDlg* prog)
 {
     f = SPsdFile{};
     if (!src.merged || !sizeFits(src.width, src.height) || src.width > kMaxSide || src.height > kMaxSide)
@@ -348,6 +371,7 @@ int buildPsdFile(SPsdExport& src, SPsdFile& f)
 
     for (const CLayerData* ld : src.layers) {
         if (!ld || !ld->imageTC) continue;
+        if (prog) prog->setMsg2(fmt1(zbStr::S_PSD_SAVING, ld->title));
         SPsdLayer L;
         const sRect r = ld->getLayerRect();
         L.left = r.x0;
@@ -378,6 +402,7 @@ int buildPsdFile(SPsdExport& src, SPsdFile& f)
         }
         ld->imageTC->shrinkMemory();
         f.layers.push_back(std::move(L));
+        if (prog) prog->incStep(1);
     }
 
     // The colours of the merged image.
@@ -400,6 +425,7 @@ int buildPsdFile(SPsdExport& src, SPsdFile& f)
     src.droppedMasks = std::max(0, last + 1 - room);
     for (int32_t i = 0; i < n; ++i) {
         const CMaskData* md = src.masks[size_t(i)];
+        if (prog && md) prog->setMsg2(fmt1(zbStr::S_PSD_SAVING, md->title));
         std::vector<uint8_t> plane(size_t(W) * size_t(H), 0);
         if (md && md->hasMask()) {
             // The mask image's pixel (x + viewPos.x, y + viewPos.y) lies on paper pixel (x, y).
@@ -413,6 +439,7 @@ int buildPsdFile(SPsdExport& src, SPsdFile& f)
         }
         f.merged.push_back(std::move(plane));
         f.alphaNames.push_back(md ? toneFile::utf8ToUtf16(md->title) : std::u16string());
+        if (prog) prog->incStep(1);
     }
     f.channels = uint16_t(f.merged.size());
 
@@ -450,8 +477,12 @@ int exportPSD(const std::string& path, SPsdExport& src, bool overwrite)
 {
     std::error_code ec;
     if (!overwrite && std::filesystem::exists(path, ec)) return PSD_ERR_CREATE;
+    const std::string image = zbRes::loadString(zbStr::S_PSD_IMAGE);
+    char title[512];
+    std::snprintf(title, sizeof title, zbRes::loadStr(zbStr::S_PSD_SAVE_TITLE), image.c_str(), fileTitle(path).c_str());
+    auto prog = progDlg::openProgressDlg(int32_t(src.layers.size() + src.masks.size()), title, "");
     SPsdFile f;
-    int rc = buildPsdFile(src, f);
+    int rc = buildPsdFile(src, f, prog.get());
     if (rc != PSD_OK) return rc;
     if (src.droppedMasks > 0) {
         char buf[256];

@@ -26,6 +26,9 @@
 
 class TMTC;
 class TPaper;
+namespace progDlg {
+class TProgressDlg;
+}
 
 namespace psdExchange {
 
@@ -93,6 +96,7 @@ std::unique_ptr<TMTC> mergedImage(const uint8_t* data, size_t size, int* dpi);
 std::unique_ptr<TMTC> previewImage(const uint8_t* data, size_t size, sSize& docSize);
 
 // The file model of an export, for callers that write it elsewhere.
-int buildPsdFile(SPsdExport& src, psdFile::SPsdFile& out);
+// prog, when given, gets a line and a step per layer and per mask.
+int buildPsdFile(SPsdExport& src, psdFile::SPsdFile& out, progDlg::TProgressDlg* prog = nullptr);
 
 }  // namespace psdExchange

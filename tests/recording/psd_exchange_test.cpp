@@ -7,6 +7,7 @@
 
 #include "document/layer_data.h"
 #include "document/mask_data.h"
+#include "document/progress_dlg.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
@@ -160,6 +161,60 @@ TEST_F(PsdExchange, LayersAndMasksRoundTripAtEverySaveVersion)
                     ASSERT_EQ(in.masks[i]->maskTC->getColor(x, y), src.masks[i]->maskTC->getColor(x, y)) << i;
         EXPECT_EQ(in.maskCaptionCounter, 2);
     }
+}
+
+struct RecordingProgress : progDlg::IProgressDlgOpener {
+    struct Dlg : progDlg::TProgressDlg {
+        RecordingProgress* owner;
+        explicit Dlg(RecordingProgress* o) : owner(o) {}
+        void incStep(int32_t n) override { owner->done += n; }
+        void setMsg2(const std::string& m) override { owner->lines.push_back(m); }
+    };
+    std::unique_ptr<progDlg::TProgressDlg> open(int32_t steps, const std::string& title, const std::string&) override
+    {
+        this->steps = steps;
+        this->title = title;
+        done = 0;
+        lines.clear();
+        return std::make_unique<Dlg>(this);
+    }
+    int32_t steps = 0, done = 0;
+    std::string title;
+    std::vector<std::string> lines;
+};
+
+TEST_F(PsdExchange, ProgressCountsLayersAndMasks)
+{
+    auto rec = std::make_shared<RecordingProgress>();
+    auto old = progDlg::install(rec);
+    auto l0 = makeLayer(0, W, H, 0, 0, 1);
+    l0->title = "下";
+    auto l1 = makeLayer(1, W, H, 0, 0, 2);
+    l1->title = "上";
+    auto m0 = makeMask(0, "選択", 3);
+    TMTC merged(W, H);
+    merged.fillAllRGBA(0xFFFFFFFFu);
+    SPsdExport src;
+    src.width = W;
+    src.height = H;
+    src.layers = {l0.get(), l1.get()};
+    src.masks = {m0.get()};
+    src.merged = &merged;
+    ASSERT_EQ(exportPSD(path("prog.psd"), src, true), 0);
+    EXPECT_EQ(rec->title, "画像保存中 (prog.psd)");
+    EXPECT_EQ(rec->steps, 3);
+    EXPECT_EQ(rec->done, 3);
+    EXPECT_EQ(rec->lines.front(), "下を保存しています...");
+
+    SPsdImport in;
+    ASSERT_EQ(importPSD(path("prog.psd"), in), 0);
+    EXPECT_EQ(rec->title, "画像ロード中 (prog.psd)");
+    EXPECT_EQ(rec->steps, 3);
+    EXPECT_EQ(rec->done, 3);
+    EXPECT_EQ(rec->lines, (std::vector<std::string>{"レイヤをロードしています...", "下をロードしています...",
+                                                    "上をロードしています...", "チャンネルをロードしています...",
+                                                    "選択をロードしています..."}));
+    progDlg::install(old);
 }
 
 TEST_F(PsdExchange, FileWithoutLayersOpensAsItsMergedImage)
