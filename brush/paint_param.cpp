@@ -233,6 +233,7 @@ float TPaintParam::RealRadiusMax() const
 
 void TPaintParam::SetIconImage(const TMTC* AImage)
 {
+    if (AImage && AImage == FIconImage.get()) return;
     FIconImage.reset();
     if (AImage && AImage->isEnable()) {
         auto copy = std::make_unique<TMTC>(*AImage);

@@ -121,6 +121,10 @@ bool CPenMethodObj::hasIcon() const
 
 bool CPenMethodObj::setIcon(const TMTC* tc)
 {
+    // The preset's own icon handed back in: keep it alive until it is copied.
+    std::unique_ptr<TMTC> own;
+    if (tc && tc == orgIconTC.get()) own = std::move(orgIconTC);
+    if (tc && tc == curIconTC.get()) own = std::move(curIconTC);
     orgIconTC.reset();
     curIconTC.reset();
     if (!tc || !tc->isEnable()) return true;

@@ -426,7 +426,7 @@ bool unpackBitsRow(const uint8_t* src, size_t srcLen, uint8_t* dst, int32_t n)
     return d == n;
 }
 
-std::string toAnsi(const std::u16string& s)
+std::string toAnsi(const std::u16string& s, size_t maxBytes)
 {
     std::string out;
     iconv_t cd = iconv_open("CP932", "UTF-16LE");
@@ -437,12 +437,13 @@ std::string toAnsi(const std::u16string& s)
         size_t il = 2;
         char* op = buf;
         size_t ol = sizeof buf;
+        std::string one;
         if (cd != iconv_t(-1) && iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0)
-            out.append(buf, sizeof buf - ol);
-        else if (ch < 0x80)
-            out.push_back(char(ch));
+            one.assign(buf, sizeof buf - ol);
         else
-            out.push_back('?');
+            one.assign(1, ch < 0x80 ? char(ch) : '?');
+        if (out.size() + one.size() > maxBytes) break;
+        out += one;
     }
     if (cd != iconv_t(-1)) iconv_close(cd);
     return out;
@@ -536,7 +537,7 @@ int writePsd(TStream& s, const SPsdFile& f)
         }
         if (!f.alphaNames.empty()) {
             Out r;
-            for (const auto& n : f.alphaNames) writePascal(r, toAnsi(n), 1);
+            for (const auto& n : f.alphaNames) writePascal(r, toAnsi(n, 255), 1);
             resource(1006, r);
         }
         if (f.targetLayer >= 0) {
@@ -608,7 +609,7 @@ int writePsd(TStream& s, const SPsdFile& f)
                 o.u32(0);
                 o.u32(0);  // no layer mask
                 o.u32(0);  // no blending ranges
-                writePascal(o, toAnsi(L.name), 4);
+                writePascal(o, toAnsi(L.name, 255), 4);
                 if (f.saveVersion >= 5) {
                     o.str("8BIM");
                     o.str("luni");

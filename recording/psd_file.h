@@ -109,8 +109,8 @@ void packBitsRow(const uint8_t* src, int32_t n, std::vector<uint8_t>& out);
 bool unpackBitsRow(const uint8_t* src, size_t srcLen, uint8_t* dst, int32_t n);
 
 // Text of the Japanese code page and back (for Pascal names and alpha names);
-// characters the code page lacks become '?'.
-std::string toAnsi(const std::u16string& s);
+// characters the code page lacks become '?'. maxBytes cuts between characters.
+std::string toAnsi(const std::u16string& s, size_t maxBytes = std::string::npos);
 std::u16string fromAnsi(const std::string& s);
 
 }  // namespace psdFile

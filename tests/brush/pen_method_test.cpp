@@ -110,6 +110,11 @@ TEST(PenMethodObj, IconIsStoredWithin128AndListedAt32)
     EXPECT_EQ(o.getOrgIconTC()->m_dwHeight, 64);
     EXPECT_EQ(o.getIconTC()->m_dwWidth, 32);
     EXPECT_EQ(o.getIconTC()->m_dwHeight, 32);
+    // Its own icons handed back in.
+    ASSERT_TRUE(o.setIcon(o.getOrgIconTC()));
+    EXPECT_EQ(o.getOrgIconTC()->m_dwWidth, 128);
+    ASSERT_TRUE(o.setIcon(o.getIconTC()));
+    EXPECT_EQ(o.getOrgIconTC()->m_dwWidth, 32);
     TMTC empty;
     EXPECT_TRUE(o.setIcon(&empty));
     EXPECT_FALSE(o.hasIcon());

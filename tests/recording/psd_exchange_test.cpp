@@ -217,6 +217,13 @@ TEST_F(PsdExchange, ProgressCountsLayersAndMasks)
     progDlg::install(old);
 }
 
+TEST_F(PsdExchange, EightBitNamesAreCutBetweenCharacters)
+{
+    EXPECT_EQ(toAnsi(u"aあb", 2), "a");
+    EXPECT_EQ(toAnsi(u"aあb", 3).size(), 3u);
+    EXPECT_EQ(fromAnsi(toAnsi(std::u16string(200, u'あ'), 255)), std::u16string(127, u'あ'));
+}
+
 TEST_F(PsdExchange, FileWithoutLayersOpensAsItsMergedImage)
 {
     SPsdFile f;
