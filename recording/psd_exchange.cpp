@@ -117,16 +117,21 @@ std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int
     for (const SPsdChannel& ch : L.channels) {
         const int plane = psdChannelPlane(ch.id);
         if (ch.code != PSD_OK || plane < 0 || (plane < 3 && f.mode == PSD_MODE_GRAY && ch.id != 0)) continue;
-        if (ch.data.size() != size_t(w) * size_t(h)) continue;
-        ++read;
-        alpha = alpha || ch.id == -1;
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* row = ch.data.data() + size_t(y) * size_t(w);
+        const auto put = [&](int32_t y, const uint8_t* row) {
             if (f.mode == PSD_MODE_GRAY && ch.id == 0)
                 for (int p = 0; p < 3; ++p) ld->imageTC->copyLine(bx, by + y, p, row, w);
             else
                 ld->imageTC->copyLine(bx, by + y, plane, row, w);
+        };
+        if (ch.raw) {
+            // Checked when the file was read: decodes whole.
+            if (decodeChannelRows(ch.raw, ch.rawLen, w, h, put) != PSD_OK) continue;
+        } else {
+            if (ch.data.size() != size_t(w) * size_t(h)) continue;
+            for (int32_t y = 0; y < h; ++y) put(y, ch.data.data() + size_t(y) * size_t(w));
         }
+        ++read;
+        alpha = alpha || ch.id == -1;
     }
     if (read == 0) code = PSD_ERR_NO_LAYER;
     if (!alpha && w > 0 && h > 0) ld->imageTC->setAlpha(sBox{{{bx, by, w, h}}}, 255);
@@ -238,7 +243,8 @@ int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::st
 {
     out = SPsdImport{};
     SPsdFile f;
-    const int rc = readPsd(data, size, f);
+    // Layer channels decode straight into the layer images, one row at a time.
+    const int rc = readPsd(data, size, f, true);
     if (rc != PSD_OK) return rc;
     const int cc = f.colourChannels(), alpha = f.mergedAlpha ? 1 : 0;
     const int32_t steps = std::max<int32_t>(int32_t(f.layers.size()), 1) + std::max(int(f.channels) - cc - alpha, 0);

@@ -1,6 +1,7 @@
 #include "recording/psd_file.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <iconv.h>
 #include <new>
@@ -149,56 +150,23 @@ void readResources(Cursor& c, size_t end, SPsdFile& f)
     need(c.seek(end));
 }
 
-// Rows x n bytes of one channel at the cursor: the compression word, then
-// raw rows or the run-length row counts and rows. limit: the bytes the
-// channel may take. The cursor ends after the channel's bytes as the caller
-// knows them; here only its data is decoded.
+// One channel's plane of w x h bytes into a new buffer.
 int readChannelData(const uint8_t* p, size_t len, int32_t w, int32_t h, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (w == 0 || h == 0) return PSD_OK;
-    if (len < 2) return PSD_ERR_NOT_READ;
-    const uint16_t comp = uint16_t(p[0] << 8 | p[1]);
-    p += 2;
-    len -= 2;
-    const uint64_t plane = uint64_t(w) * uint64_t(h);
-    if (comp == 0) {
-        if (len < plane) return PSD_ERR_NOT_READ;
-        out.assign(p, p + plane);
-        return PSD_OK;
-    }
-    if (comp != 1) return PSD_ERR_NOT_READ;
-    if (len < uint64_t(h) * 2) return PSD_ERR_NOT_READ;
-    const uint8_t* counts = p;
-    const uint8_t* data = p + size_t(h) * 2;
-    size_t avail = len - size_t(h) * 2;
-    // Every row needs two bytes per 128 pixels; checked before the plane is had.
-    const uint64_t minRow = (uint64_t(w) + 127) / 128 * 2;
-    uint64_t sum = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint32_t n = uint32_t(counts[y * 2] << 8 | counts[y * 2 + 1]);
-        if (n < minRow) return PSD_ERR_NOT_READ;
-        sum += n;
-    }
-    if (sum > avail) return PSD_ERR_NOT_READ;
-    try {
-        out.resize(size_t(plane));
-    } catch (const std::bad_alloc&) {
-        return PSD_ERR_MEMORY;
-    }
-    for (int32_t y = 0; y < h; ++y) {
-        const uint32_t n = uint32_t(counts[y * 2] << 8 | counts[y * 2 + 1]);
-        if (!unpackBitsRow(data, n, &out[size_t(y) * size_t(w)], w)) {
-            out.clear();
-            return PSD_ERR_NOT_READ;
+    bool sized = false;
+    const int rc = decodeChannelRows(p, len, w, h, [&](int32_t y, const uint8_t* row) {
+        if (!sized) {
+            out.resize(size_t(w) * size_t(h));
+            sized = true;
         }
-        data += n;
-        avail -= n;
-    }
-    return PSD_OK;
+        std::memcpy(&out[size_t(y) * size_t(w)], row, size_t(w));
+    });
+    if (rc != PSD_OK) out.clear();
+    return rc;
 }
 
-void readLayers(Cursor& c, size_t end, SPsdFile& f)
+void readLayers(Cursor& c, size_t end, SPsdFile& f, bool lazy)
 {
     uint32_t infoLen = 0;
     need(c.u32(infoLen));
@@ -283,9 +251,13 @@ void readLayers(Cursor& c, size_t end, SPsdFile& f)
             ch.id = ci.id;
             if (L.code == PSD_OK) {
                 // A user mask has bounds of its own; it is not taken.
-                if (ci.id >= -1)
+                if (ci.id >= -1 && lazy) {
+                    ch.code = decodeChannelRows(c.here(), ci.len, L.width(), L.height(), [](int32_t, const uint8_t*) {});
+                    ch.raw = c.here();
+                    ch.rawLen = ci.len;
+                } else if (ci.id >= -1) {
                     ch.code = readChannelData(c.here(), ci.len, L.width(), L.height(), ch.data);
-                else
+                } else
                     ch.code = PSD_ERR_UNSUPPORTED;
             } else {
                 ch.code = L.code;
@@ -384,6 +356,48 @@ void writeChannelRLE(Out& o, const uint8_t* plane, int32_t w, int32_t h)
 
 }  // namespace
 
+int decodeChannelRows(const uint8_t* p, size_t len, int32_t w, int32_t h,
+                      const std::function<void(int32_t, const uint8_t*)>& row)
+{
+    if (w == 0 || h == 0) return PSD_OK;
+    if (w < 0 || h < 0 || len < 2) return PSD_ERR_NOT_READ;
+    const uint16_t comp = uint16_t(p[0] << 8 | p[1]);
+    p += 2;
+    len -= 2;
+    if (comp == 0) {
+        if (len / uint64_t(w) < uint64_t(h)) return PSD_ERR_NOT_READ;
+        for (int32_t y = 0; y < h; ++y) row(y, p + size_t(y) * size_t(w));
+        return PSD_OK;
+    }
+    if (comp != 1) return PSD_ERR_NOT_READ;
+    if (len < uint64_t(h) * 2) return PSD_ERR_NOT_READ;
+    const uint8_t* counts = p;
+    const uint8_t* data = p + size_t(h) * 2;
+    const size_t avail = len - size_t(h) * 2;
+    // Every row needs two bytes per 128 pixels: checked before anything is had.
+    const uint64_t minRow = (uint64_t(w) + 127) / 128 * 2;
+    uint64_t sum = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t n = uint32_t(counts[y * 2] << 8 | counts[y * 2 + 1]);
+        if (n < minRow) return PSD_ERR_NOT_READ;
+        sum += n;
+    }
+    if (sum > avail) return PSD_ERR_NOT_READ;
+    std::vector<uint8_t> line;
+    try {
+        line.resize(size_t(w));
+    } catch (const std::bad_alloc&) {
+        return PSD_ERR_MEMORY;
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t n = uint32_t(counts[y * 2] << 8 | counts[y * 2 + 1]);
+        if (!unpackBitsRow(data, n, line.data(), w)) return PSD_ERR_NOT_READ;
+        row(y, line.data());
+        data += n;
+    }
+    return PSD_OK;
+}
+
 void packBitsRow(const uint8_t* src, int32_t n, std::vector<uint8_t>& out)
 {
     int32_t i = 0;
@@ -459,7 +473,7 @@ std::u16string fromAnsi(const std::string& s)
     return out;
 }
 
-int readPsd(const uint8_t* data, size_t size, SPsdFile& f)
+int readPsd(const uint8_t* data, size_t size, SPsdFile& f, bool lazyLayers)
 {
     f = SPsdFile{};
     Cursor c(data, size);
@@ -486,7 +500,7 @@ int readPsd(const uint8_t* data, size_t size, SPsdFile& f)
         readResources(c, c.pos() + len, f);
         need(c.u32(len) && len <= c.left());
         const size_t lmEnd = c.pos() + len;
-        if (len > 0) readLayers(c, lmEnd, f);
+        if (len > 0) readLayers(c, lmEnd, f, lazyLayers);
         need(c.seek(lmEnd));
         readMerged(c, f);
     } catch (const Damaged&) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ constexpr int kMaxLayers = 10000;      // the layer stack's own limit
 struct SPsdChannel {
     int16_t id = 0;                 // -2 user mask, -1 transparency, 0.. colours
     std::vector<uint8_t> data;      // width * height bytes of the layer's bounds
+    const uint8_t* raw = nullptr;   // read lazily: the channel's bytes in the file (compression word first)
+    size_t rawLen = 0;
     int code = PSD_OK;              // non-zero: the data could not be read (skipped)
 };
 
@@ -95,7 +98,16 @@ struct SPsdFile {
 // refused keeps code 21 and no data; a channel whose data is damaged (a run
 // past its row, a row count short, an unknown compression) keeps its code
 // and no data.
-int readPsd(const uint8_t* data, size_t size, SPsdFile& out);
+// lazyLayers: the layer channels are checked but not decoded; their raw
+// bytes (pointing into data, which must outlive them) decode through
+// decodeChannelRows, one row at a time.
+int readPsd(const uint8_t* data, size_t size, SPsdFile& out, bool lazyLayers = false);
+
+// Decodes a channel's bytes (compression word, then raw rows or run-length
+// counts and rows) row by row; 0, or 52 when the data are damaged (rows
+// already handed out stay handed out), 1 without memory for one row.
+int decodeChannelRows(const uint8_t* p, size_t len, int32_t w, int32_t h,
+                      const std::function<void(int32_t y, const uint8_t* row)>& row);
 
 // Writes the file (8-bit greyscale or RGB; layer channels must be present
 // and of their bounds' size). 0, 8 for a failed write, 63 for more than the
