@@ -133,7 +133,11 @@ std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int
         ++read;
         alpha = alpha || ch.id == -1;
     }
-    if (read == 0) code = PSD_ERR_NO_LAYER;
+    if (read == 0) {
+        // Nothing was read: the layer stays, empty, with its fresh thumbnail.
+        code = PSD_ERR_NO_LAYER;
+        return ld;
+    }
     if (!alpha && w > 0 && h > 0) ld->imageTC->setAlpha(sBox{{{bx, by, w, h}}}, 255);
     finishLayer(*ld);
     return ld;

@@ -83,6 +83,13 @@ void need(bool ok)
     if (!ok) throw Damaged{};
 }
 
+// The bytes left before end; the cursor may already have run past it.
+size_t room(const Cursor& c, size_t end)
+{
+    need(c.pos() <= end);
+    return end - c.pos();
+}
+
 // A Pascal string whose whole (length byte included) is padded to pad bytes.
 std::string readPascal(Cursor& c, int pad)
 {
@@ -106,7 +113,7 @@ void readResources(Cursor& c, size_t end, SPsdFile& f)
         readPascal(c, 2);
         uint32_t len = 0;
         need(c.u32(len));
-        need(len <= end - c.pos());
+        need(len <= room(c, end));
         const size_t start = c.pos();
         Cursor r(c.here(), len);
         if (id == 1005 && len >= 16) {
@@ -170,7 +177,7 @@ void readLayers(Cursor& c, size_t end, SPsdFile& f, bool lazy)
 {
     uint32_t infoLen = 0;
     need(c.u32(infoLen));
-    need(infoLen <= end - c.pos());
+    need(infoLen <= room(c, end));
     if (infoLen == 0) return;
     const size_t infoEnd = c.pos() + infoLen;
     uint16_t rawCount = 0;
@@ -204,7 +211,7 @@ void readLayers(Cursor& c, size_t end, SPsdFile& f, bool lazy)
         need(c.u8(L.opacity) && c.u8(L.clipping) && c.u8(L.flags) && c.u8(filler));
         uint32_t extraLen = 0;
         need(c.u32(extraLen));
-        need(extraLen <= infoEnd - c.pos());
+        need(extraLen <= room(c, infoEnd));
         const size_t extraEnd = c.pos() + extraLen;
         Cursor e(c.here(), extraLen);
         uint32_t maskLen = 0, rangesLen = 0;
@@ -246,7 +253,7 @@ void readLayers(Cursor& c, size_t end, SPsdFile& f, bool lazy)
     for (int32_t i = 0; i < count; ++i) {
         SPsdLayer& L = f.layers[size_t(i)];
         for (const ChannelInfo& ci : infos[size_t(i)]) {
-            need(ci.len <= infoEnd - c.pos());
+            need(ci.len <= room(c, infoEnd));
             SPsdChannel ch;
             ch.id = ci.id;
             if (L.code == PSD_OK) {

@@ -411,6 +411,7 @@ TEST_F(PsdExchange, DamagedFilesAreRefusedWithTheirCodes)
         {"psd_depth_16.psd", PSD_ERR_UNSUPPORTED},
         {"psd_resources_longer_than_file.psd", PSD_ERR_NOT_READ},
         {"psd_resource_past_section.psd", PSD_ERR_NOT_READ},
+        {"psd_resource_name_past_section.psd", PSD_ERR_NOT_READ},  // found by the fuzzer
         {"psd_layer_section_longer_than_file.psd", PSD_ERR_NOT_READ},
         {"psd_layer_count_20000.psd", PSD_ERR_NOT_READ},
         {"psd_layer_channels_57.psd", PSD_ERR_NOT_READ},
