@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "brush/grade_map.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
@@ -165,6 +166,41 @@ TEST(PaintParam, NibImageRadiusAndRoundTripThroughAPenMethod)
     TPaintParam empty{static_cast<const CPenMethodObj*>(nullptr), none};
     EXPECT_FALSE(none);
     EXPECT_FLOAT_EQ(empty.FDensity, 0.0f);
+}
+
+TEST(PaintParam, LiveEngineStateReadsBack)
+{
+    CGradeMapObj g(16);
+    SGradeMapParam gm{GMAP_SQUARE, 250, 100};
+    g.setParam(&gm);
+    SPenShapeData d;
+    initPenShapeData(d);
+    d.param.radius = 1250;
+    d.param.degree = 900;
+    CPenShapeObj shp(&d);
+    SPenRenderAttr attr;
+    ASSERT_TRUE(modedef2::paintModeToRenderAttr(pmBurn4, attr));
+    attr.param1.all = 7 | 9 << 16;
+    SStrokeParam sp;
+    initStrokeParam(sp);
+    sp.opaque = 500;
+    sp.spacing = 250;
+    sp.smooth = 9;  // the live record's smoothing is not taken
+    TPaintParam p{pmPencil1};
+    EXPECT_FALSE(p.Read(nullptr, &shp, attr, sp));
+    ASSERT_TRUE(p.Read(&g, &shp, attr, sp));
+    EXPECT_EQ(p.Mode(), pmBurn4);
+    EXPECT_FLOAT_EQ(p.FDensity, 0.5f);
+    EXPECT_FLOAT_EQ(p.FSpace, 0.25f);
+    EXPECT_EQ(p.FSmoothLevel, 0);
+    EXPECT_FLOAT_EQ(p.FEffect1, 7);
+    EXPECT_FLOAT_EQ(p.FEffect2, 9);
+    EXPECT_FLOAT_EQ(p.Radius(), 12.5f);
+    EXPECT_FLOAT_EQ(p.FRotation, 90);
+    EXPECT_EQ(p.FAirMap, pamSquare);
+    EXPECT_FLOAT_EQ(p.FFlat, 0.25f);
+    EXPECT_FLOAT_EQ(p.FAdd, 0.1f);
+    EXPECT_EQ(p.FShapeId, shp.ID());
 }
 
 TEST(PaintParam, StrokeRoundTripForTheOldEngines)
