@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "brush/pen_file.h"
+#include "brush/preset_default.h"
 #include "platform/zb_config.h"
 #include "raster/vcl_util.h"
 #include "resources/string_ids.h"
@@ -22,11 +23,6 @@ std::string formatCodeMessage(int id, int code)
     return buf;
 }
 
-bool fileExists(const std::string& p)
-{
-    std::error_code ec;
-    return !p.empty() && std::filesystem::is_regular_file(p, ec);
-}
 }  // namespace
 
 void penShpMngr::setProfile(INibSetProfile* p) { g_profile = p; }
@@ -188,25 +184,11 @@ bool CPenShapeMngr::save()
 bool CPenShapeMngr::loadDefault(bool make)
 {
     INibSetProfile* prof = g_profile;
-    std::string file;
-    if (prof) {
-        file = prof->nibFile();
-        if (!fileExists(file)) {
-            file = vclUtil::joinPath(prof->penPath(), penShpMngr::kDefaultFileName);
-            if (prof->penPath().empty() || !fileExists(file)) {
-                const std::string userDir = vclUtil::joinPath(prof->presetPath(), "preset");
-                file = vclUtil::joinPath(userDir, penShpMngr::kDefaultFileName);
-                if (!prof->presetPath().empty() && fileExists(file)) {
-                    prof->setPenPath(userDir);
-                } else {
-                    const std::string appDir = vclUtil::joinPath(prof->appPath(), "preset");
-                    file = vclUtil::joinPath(appDir, penShpMngr::kDefaultFileName);
-                    if (!prof->appPath().empty()) prof->setPenPath(appDir);
-                }
-            }
-        }
-    }
-    if (fileExists(file) && load(file, false) && Count() > 0) {
+    std::string file, folder;
+    if (prof && presetDefault::findDefaultFile(prof->nibFile(), prof->penPath(), prof->presetPath(), prof->appPath(),
+                                               penShpMngr::kDefaultFileName, file, folder))
+        prof->setPenPath(folder);
+    if (presetDefault::fileExists(file) && load(file, false) && Count() > 0) {
         if (prof) prof->setNibFile(file);
         return true;
     }

@@ -2,11 +2,15 @@
 #include "recording/image_file.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "raster/mtc.h"
 #include "raster/stream.h"
 #include "recording/imaging/block_pack.h"
 #include "recording/imaging/image_readers.h"
+#include "recording/psd_exchange.h"
 
 using namespace gutil;
 
@@ -72,8 +76,23 @@ std::unique_ptr<TMTC> imageFromDib(const BITMAPINFOHEADER& info)
     return img;
 }
 
+namespace {
+bool readFileBytes(const std::string& fileName, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+}  // namespace
+
 std::unique_ptr<TMTC> loadImageFile(const std::string& fileName, int* dpi)
 {
+    if (imageFileTypeOfName(fileName) == TImageFileType::psd) {
+        std::vector<uint8_t> bytes;
+        return readFileBytes(fileName, bytes) ? imageFromMemory(TImageFileType::psd, bytes.data(), bytes.size(), dpi)
+                                              : nullptr;
+    }
     SDibImage data;
     GDllErr err = loadImageData(fileName, data);
     return imageFromData(data, err, dpi);
@@ -87,9 +106,17 @@ std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, 
     case TImageFileType::bmp: err = decodeImage(TImageKind::bmp, data, len, decoded); break;
     case TImageFileType::jpeg: err = decodeImage(TImageKind::jpeg, data, len, decoded); break;
     case TImageFileType::png: err = decodeImage(TImageKind::png, data, len, decoded); break;
+    case TImageFileType::psd: return psdExchange::mergedImage(data, len, dpi);
     default: break;
     }
     return imageFromData(decoded, err, dpi);
+}
+
+std::unique_ptr<TMTC> loadPsdImage(const std::string& fileName, sSize& docSize)
+{
+    if (imageFileTypeOfName(fileName) != TImageFileType::psd) return nullptr;
+    std::vector<uint8_t> bytes;
+    return readFileBytes(fileName, bytes) ? psdExchange::previewImage(bytes.data(), bytes.size(), docSize) : nullptr;
 }
 
 GDllErr loadImageData(const std::string& fileName, SDibImage& out)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "raster/geometry.h"
 #include "recording/imaging/dib_image.h"
 
 class TStream;
@@ -21,17 +22,22 @@ enum class TImageFileType { none, bmp, jpeg, png, psd };
 TImageFileType imageFileTypeOfName(const std::string& fileName);
 
 // Reads a BMP, JPEG or PNG file, chosen by its extension, into top-down sBGRA
-// pixels; any other extension is GDLLERR_NO_SUPPORT (PSD files included, for now).
+// pixels; any other extension is GDLLERR_NO_SUPPORT (PSD files go through
+// the PSD reader in loadImageFile).
 gutil::GDllErr loadImageData(const std::string& fileName, gutil::SDibImage& out);
 
 // A new image of the bitmap's width and height (pixels not set), or nullptr.
 std::unique_ptr<TMTC> imageFromDib(const BITMAPINFOHEADER& info);
 
-// Loads a BMP, JPEG or PNG file, the reader chosen by the name's extension,
+// Loads a BMP, JPEG, PNG or PSD (its merged image) file, the reader chosen by the name's extension,
 // into a new image; nullptr when the file cannot be read or has another
 // extension. dpi, when given, receives the file's resolution (0 when it has
 // none) if an image was made.
 std::unique_ptr<TMTC> loadImageFile(const std::string& fileName, int* dpi);
+
+// The preview of a ".psd" file and, in docSize, the document's size; nullptr
+// for any other name (the file is then not read) or a file that cannot be read.
+std::unique_ptr<TMTC> loadPsdImage(const std::string& fileName, sSize& docSize);
 
 // What loadImageFile does after reading the file, on its bytes in memory.
 std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, size_t len, int* dpi);

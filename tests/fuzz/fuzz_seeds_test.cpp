@@ -25,10 +25,14 @@
 #include "raster/channel.h"
 #include "raster/memory_stream.h"
 #include "raster/mtc.h"
+#include "brush/brush_set_file.h"
+#include "brush/pen_method.h"
 #include "recording/event_mngr.h"
 #include "recording/event_stream_walk.h"
 #include "recording/image_file.h"
 #include "recording/imaging/block_pack.h"
+#include "recording/psd_file.h"
+#include "recording/psd_exchange.h"
 #include "recording/status_reader.h"
 #include "tests/recording/imaging_test_util.h"
 #include "tests/recording/status_fakes.h"
@@ -434,4 +438,107 @@ TEST(FuzzSeeds, PresetSets)
         dynArray::freeDynArray(list);
     }
     keep("palette", pal);
+TEST(FuzzSeeds, PsdFiles)
+{
+    using namespace psdFile;
+    auto written = [](const SPsdFile& f) {
+        TMemoryStream out;
+        EXPECT_EQ(writePsd(out, f), 0);
+        return out.Bytes();
+    };
+    SPsdFile rgb;
+    rgb.width = 5;
+    rgb.height = 3;
+    rgb.channels = 5;  // three colours, the merged transparency and one alpha channel
+    rgb.mergedAlpha = true;
+    rgb.alphaNames = {u"透明", u"選択"};
+    rgb.targetLayer = 1;
+    for (int k = 0; k < 5; ++k) {
+        Bytes plane(15);
+        for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t(i * 17 + k * 40);
+        rgb.merged.push_back(plane);
+    }
+    for (int i = 0; i < 2; ++i) {
+        SPsdLayer L;
+        L.left = -1 - i;
+        L.top = i;
+        L.right = 4;
+        L.bottom = 3;
+        L.name = i ? u"上" : u"bottom";
+        L.layerId = 10 + i;
+        L.clipping = uint8_t(i);
+        L.flags = uint8_t(0x08 | (i ? 0x02 : 0x01));
+        for (int id : {-1, 0, 1, 2}) {
+            Bytes d(size_t(L.width() * L.height()));
+            for (size_t k = 0; k < d.size(); ++k) d[k] = uint8_t(k % 3 == 0 ? 255 : k * 29 + id);
+            L.channels.push_back({int16_t(id), d, 0});
+        }
+        rgb.layers.push_back(L);
+    }
+    rgb.thumbWidth = 4;
+    rgb.thumbHeight = 2;
+    rgb.thumbRGB.assign(24, 0x80);
+    SPsdFile v4 = rgb;
+    v4.saveVersion = 4;
+    SPsdFile grey;
+    grey.width = 4;
+    grey.height = 2;
+    grey.mode = PSD_MODE_GRAY;
+    grey.channels = 1;
+    grey.merged = {{0, 60, 120, 180, 240, 10, 10, 10}};
+    SPsdFile bits = grey;
+    bits.mode = PSD_MODE_BITMAP;
+    bits.depth = 1;
+    bits.width = 12;
+    bits.merged = {{0xA5, 0xF0, 0x0F, 0x30}};
+    std::vector<Seed> seeds = {
+        {"ok_rgb_layers_masks.psd", written(rgb)},
+        {"ok_rgb_layers_version4.psd", written(v4)},
+        {"ok_grey_merged_only.psd", written(grey)},
+        {"ok_bitmap_merged_only.psd", written(bits)},
+    };
+    for (const auto& s : seeds) {
+        psdExchange::SPsdImport in;
+        EXPECT_EQ(psdExchange::importPSD(s.bytes.data(), s.bytes.size(), in), 0) << s.name;
+        EXPECT_TRUE(in.warnings.empty()) << s.name;
+    }
+    keep("psd_file", seeds);
+}
+
+TEST(FuzzSeeds, BrushSetFiles)
+{
+    const std::string dir = testsupport::makeTempDir("fuzz_seeds_pmt");
+    std::vector<Seed> seeds;
+    {
+        CPenMethodMngr m;
+        ASSERT_TRUE(m.makeDefault());
+        m.setSubIndex(1, false);
+        m.setShortcutIdx(0, 1, 2, 3, 4);
+        ASSERT_EQ(penFile2::savePenMethodFile(dir + "/default.pmt", m), 0);
+        seeds.push_back({"ok_default_set.pmt", readAll(dir + "/default.pmt")});
+    }
+    {
+        CPenMethodMngr m;
+        ASSERT_TRUE(m.makeDefault());
+        while (m.Count() > 2) m.deleteMethod(m.Count() - 1);
+        TMTC icon = picture(3, 2);
+        m.getObj(0)->setIcon(&icon);
+        TChannel ch(2, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) *ch.seek(x, y) = uint8_t(60 * x + 90 * y);
+        m.getObj(1)->getShapeObj()->setImage(&ch, false);
+        m.getObj(1)->setName(u"画像ペン先");
+        ASSERT_EQ(penFile2::savePenMethodFile(dir + "/icon.pmt", m), 0);
+        seeds.push_back({"ok_icon_and_image_nib.pmt", readAll(dir + "/icon.pmt")});
+    }
+    for (const auto& s : seeds) {
+        TMemoryStream in;
+        in.Write(s.bytes.data(), int64_t(s.bytes.size()));
+        in.SetPosition(0);
+        CPenMethodMngr m;
+        int missing = -1;
+        EXPECT_EQ(penFile2::readPenMethodStream(in, m, false, s.name, &missing), 0) << s.name;
+        EXPECT_EQ(missing, 0) << s.name;
+    }
+    keep("brush_set_file", seeds);
 }

@@ -1,0 +1,534 @@
+#include "recording/psd_exchange.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "brush/tone_file.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "document/progress_dlg.h"
+#include "platform/zb_config.h"
+#include "raster/block_vch.h"
+#include "raster/block_vmtc.h"
+#include "raster/file_stream.h"
+#include "raster/mtc.h"
+#include "raster/scale_image.h"
+#include "raster/vcl_util.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace psdExchange {
+
+using namespace psdFile;
+
+const std::array<SBlendKeyRow, LM_MAX_NUM> tblBlendKey = {{
+    {LM_MUL, "mul "},       {LM_ADD, "lddg"},       {LM_SUB, "fsub"},        {LM_STD, "norm"},
+    {LM_SCR, "scrn"},       {LM_OVLY, "over"},      {LM_HARDLIGHT, "hLit"},  {LM_SOFTLIGHT, "sLit"},
+    {LM_DIF, "diff"},       {LM_EXCLUSION, "smud"}, {LM_DARK, "dark"},       {LM_LIGHT, "lite"},
+    {LM_BURN, "idiv"},      {LM_DODGE, "div "},     {LM_HUE, "hue "},        {LM_SATURATION, "sat "},
+    {LM_COLOR, "colr"},     {LM_LUMINOSITY, "lum "}, {LM_SUBNEG, "lbrn"},    {LM_LINEARLIGHT, "lLit"},
+    {LM_VIVIDLIGHT, "vLit"}, {LM_PINLIGHT, "pLit"},
+}};
+
+namespace {
+
+constexpr char kDissolve[4] = {'d', 'i', 's', 's'};
+// The merged image holds at most this many channels, colours included.
+constexpr int kMaxMergedChannels = 24;
+
+std::string fmt1(int id, const std::string& a)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, zbRes::loadStr(id), a.c_str());
+    return buf;
+}
+std::string fmtSD(int id, const std::string& a, int d)
+{
+    char buf[512];
+    std::snprintf(buf, sizeof buf, zbRes::loadStr(id), a.c_str(), d);
+    return buf;
+}
+
+bool sizeFits(int64_t w, int64_t h) { return w >= 1 && h >= 1 && w < 32768 && h < 32768 && w * h * 4 < (int64_t(1) << 31); }
+
+// The made-up name of a layer without one.
+std::string madeUpName(int32_t index, int32_t number)
+{
+    const std::string bg = zbRes::loadString(zbStr::S_PSD_BACKGROUND);
+    const std::string ly = zbRes::loadString(zbStr::S_PSD_LAYER);
+    if (index == 0) return fmt1(number < 0 ? zbStr::S_PSD_NAME_BG_NONUM : zbStr::S_PSD_NAME_BG, bg);
+    return number < 0 ? fmtSD(zbStr::S_PSD_NAME_LAYER_NONUM, ly, index) : fmtSD(zbStr::S_PSD_NAME_LAYER, ly, number);
+}
+
+void finishLayer(CLayerData& ld)
+{
+    ld.imageTC->shrinkMemory();
+    ld.resizePreview();
+    ld.updatePreview();
+}
+
+// One file layer into a new layer (nullptr with the code when it cannot be made).
+std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int32_t index, int& code)
+{
+    code = PSD_OK;
+    if (L.code != PSD_OK) {
+        code = L.code;
+        return nullptr;
+    }
+    // The image covers the union of the bounds and the paper.
+    const int64_t ix0 = std::min<int64_t>(0, L.left), iy0 = std::min<int64_t>(0, L.top);
+    const int64_t ix1 = std::max<int64_t>(f.width, L.right), iy1 = std::max<int64_t>(f.height, L.bottom);
+    if (!sizeFits(ix1 - ix0, iy1 - iy0)) {
+        code = PSD_ERR_LAYER;
+        return nullptr;
+    }
+    const bool dissolve = std::memcmp(L.blendKey.data(), kDissolve, 4) == 0;
+    auto ld = std::make_unique<CLayerData>(index, false);
+    if (!ld->createLayer(int32_t(ix1 - ix0), int32_t(iy1 - iy0), blendKeyToLayerMode(L.blendKey))) {
+        code = PSD_ERR_LAYER;
+        return nullptr;
+    }
+    ld->trans = L.opacity;
+    ld->visible = (L.flags & 0x02) == 0;
+    if ((L.flags & 0x08) && (L.flags & 0x10)) ld->visible = false;
+    ld->viewPos = TPoint{int32_t(-ix0), int32_t(-iy0)};
+    ld->viewSize = sSize{f.width, f.height};
+    ld->maskProtected = (L.flags & 0x01) != 0;
+    if (dissolve) {
+        ld->ditherEnable = true;
+        ld->dither = L.opacity;
+        ld->trans = 255;
+        ld->mode = LM_STD;
+    }
+    ld->title = L.name.empty() ? madeUpName(index, L.layerId) : toneFile::utf16ToUtf8(L.name);
+    ld->underLyrClip = L.clipping != 0;
+
+    const int32_t w = L.width(), h = L.height();
+    const int32_t bx = int32_t(L.left - ix0), by = int32_t(L.top - iy0);
+    int read = 0;
+    bool alpha = false;
+    for (const SPsdChannel& ch : L.channels) {
+        const int plane = psdChannelPlane(ch.id);
+        if (ch.code != PSD_OK || plane < 0 || (plane < 3 && f.mode == PSD_MODE_GRAY && ch.id != 0)) continue;
+        const auto put = [&](int32_t y, const uint8_t* row) {
+            if (f.mode == PSD_MODE_GRAY && ch.id == 0)
+                for (int p = 0; p < 3; ++p) ld->imageTC->copyLine(bx, by + y, p, row, w);
+            else
+                ld->imageTC->copyLine(bx, by + y, plane, row, w);
+        };
+        if (ch.raw) {
+            // Checked when the file was read: decodes whole.
+            if (decodeChannelRows(ch.raw, ch.rawLen, w, h, put) != PSD_OK) continue;
+        } else {
+            if (ch.data.size() != size_t(w) * size_t(h)) continue;
+            for (int32_t y = 0; y < h; ++y) put(y, ch.data.data() + size_t(y) * size_t(w));
+        }
+        ++read;
+        alpha = alpha || ch.id == -1;
+    }
+    if (read == 0) {
+        // Nothing was read: the layer stays, empty, with its fresh thumbnail.
+        code = PSD_ERR_NO_LAYER;
+        return ld;
+    }
+    if (!alpha && w > 0 && h > 0) ld->imageTC->setAlpha(sBox{{{bx, by, w, h}}}, 255);
+    finishLayer(*ld);
+    return ld;
+}
+
+// The merged image as the one layer of a file without layers.
+std::unique_ptr<CLayerData> readComposite(const SPsdFile& f, int& code)
+{
+    code = PSD_OK;
+    auto ld = std::make_unique<CLayerData>(0, false);
+    if (!ld->createLayer(f.width, f.height, LM_STD)) {
+        code = PSD_ERR_LAYER;
+        return nullptr;
+    }
+    const int32_t w = f.width, h = f.height;
+    int read = 0;
+    std::vector<uint8_t> row(size_t(w) * 4);
+    const int nColour = std::min<int>(f.colourChannels(), int(f.merged.size()));
+    for (int k = 0; k < nColour; ++k) {
+        const std::vector<uint8_t>& plane = f.merged[size_t(k)];
+        if (plane.size() != size_t(f.rowBytes()) * size_t(h)) continue;
+        ++read;
+        for (int32_t y = 0; y < h; ++y) {
+            const uint8_t* src = plane.data() + size_t(y) * size_t(f.rowBytes());
+            if (f.mode == PSD_MODE_BITMAP) {
+                // Set bits are black.
+                for (int32_t x = 0; x < w; ++x) row[size_t(x)] = (src[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+                src = row.data();
+            }
+            if (f.mode == PSD_MODE_RGB)
+                ld->imageTC->copyLine(0, y, 2 - k, src, w);
+            else
+                for (int p = 0; p < 3; ++p) ld->imageTC->copyLine(0, y, p, src, w);
+        }
+    }
+    if (read == 0) {
+        code = PSD_ERR_NO_MERGED;
+        return nullptr;
+    }
+    ld->imageTC->setAlphaAll(255);
+    ld->title = fmt1(zbStr::S_PSD_NAME_BG, zbRes::loadString(zbStr::S_PSD_BACKGROUND));
+    finishLayer(*ld);
+    return ld;
+}
+
+int readMasks(const SPsdFile& f, SPsdImport& r, progDlg::TProgressDlg& prog)
+{
+    const int cc = f.colourChannels();
+    size_t nameIdx = 0;
+    int tried = 0;
+    for (int k = cc; k < int(f.channels); ++k) {
+        const std::u16string name = nameIdx < f.alphaNames.size() ? f.alphaNames[nameIdx++] : std::u16string();
+        if (f.mergedAlpha && k == cc) continue;
+        ++tried;
+        if (size_t(k) >= f.merged.size() || f.merged[size_t(k)].size() != size_t(f.rowBytes()) * size_t(f.height) ||
+            f.mode == PSD_MODE_BITMAP)
+            continue;
+        auto md = std::make_unique<CMaskData>(int32_t(r.masks.size()), f.width, f.height);
+        if (!md->hasMask()) return PSD_ERR_MASK;
+        const std::vector<uint8_t>& plane = f.merged[size_t(k)];
+        for (int32_t y = 0; y < f.height; ++y) md->maskTC->copyLine(0, y, plane.data() + size_t(y) * size_t(f.width), f.width);
+        md->title = name.empty() ? fmtSD(zbStr::S_PSD_NAME_LAYER, zbRes::loadString(zbStr::S_PSD_MASK),
+                                         int(r.masks.size()) + 1)
+                                 : toneFile::utf16ToUtf8(name);
+        prog.setMsg2(fmt1(zbStr::S_PSD_LOADING, md->title));
+        md->maskTC->shrinkMemory();
+        md->makePreview(f.width, f.height);
+        r.masks.push_back(std::move(md));
+        prog.incStep(1);
+    }
+    return tried > 0 && r.masks.empty() ? PSD_ERR_NO_EXTRA : PSD_OK;
+}
+
+}  // namespace
+
+TLayerMode blendKeyToLayerMode(const std::array<char, 4>& key)
+{
+    for (const SBlendKeyRow& row : tblBlendKey)
+        if (std::memcmp(row.key, key.data(), 4) == 0) return row.mode;
+    return LM_STD;
+}
+
+std::array<char, 4> layerModeToBlendKey(int lm)
+{
+    std::array<char, 4> k{{'n', 'o', 'r', 'm'}};
+    for (const SBlendKeyRow& row : tblBlendKey)
+        if (row.mode == lm) std::memcpy(k.data(), row.key, 4);
+    return k;
+}
+
+int psdChannelPlane(int id)
+{
+    switch (id) {
+    case 2: return 0;
+    case 1: return 1;
+    case 0: return 2;
+    case -1: return 3;
+    default: return -1;
+    }
+}
+
+namespace {
+
+std::string fileTitle(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::string& path)
+{
+    out = SPsdImport{};
+    SPsdFile f;
+    // Layer channels decode straight into the layer images, one row at a time.
+    const int rc = readPsd(data, size, f, true);
+    if (rc != PSD_OK) return rc;
+    const int cc = f.colourChannels(), alpha = f.mergedAlpha ? 1 : 0;
+    const int32_t steps = std::max<int32_t>(int32_t(f.layers.size()), 1) + std::max(int(f.channels) - cc - alpha, 0);
+    const std::string image = zbRes::loadString(zbStr::S_PSD_IMAGE);
+    char title[512];
+    std::snprintf(title, sizeof title, zbRes::loadStr(zbStr::S_PSD_LOAD_TITLE), image.c_str(), fileTitle(path).c_str());
+    auto prog = progDlg::openProgressDlg(steps, title, "");
+    SPsdImport r;
+    r.width = f.width;
+    r.height = f.height;
+    r.dpi = f.dpi;
+    if (f.layers.empty()) {
+        prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, image));
+        int code = PSD_OK;
+        auto ld = readComposite(f, code);
+        if (!ld) return code;
+        r.layers.push_back(std::move(ld));
+        prog->incStep(1);
+    } else {
+        prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, zbRes::loadString(zbStr::S_PSD_LAYER)));
+        int32_t read = 0;
+        for (size_t i = 0; i < f.layers.size(); ++i) {
+            int code = PSD_OK;
+            const int32_t index = int32_t(r.layers.size());
+            auto ld = readLayer(f, f.layers[i], index, code);
+            if (ld) prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, ld->title));
+            prog->incStep(1);
+            if (code != PSD_OK) {
+                const std::string name = ld ? ld->title
+                                         : f.layers[i].name.empty() ? madeUpName(index, f.layers[i].layerId)
+                                                                    : toneFile::utf16ToUtf8(f.layers[i].name);
+                r.failedLayers.push_back({int32_t(i), name, code});
+                r.warnings.push_back(fmtSD(zbStr::S_PSD_READ_ERROR, name, code));
+            }
+            if (code == PSD_OK) ++read;
+            if (ld) r.layers.push_back(std::move(ld));
+        }
+        if (read == 0) return PSD_ERR_NO_LAYER;
+    }
+    const int32_t n = int32_t(r.layers.size());
+    r.activeLayer = f.targetLayer >= 0 && f.targetLayer < n ? f.targetLayer : n - 1;
+    r.layerCaptionCounter = n - 1;
+    if (int(f.channels) > cc + alpha) {
+        prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, zbRes::loadString(zbStr::S_PSD_CHANNEL)));
+        r.maskCode = readMasks(f, r, *prog);
+        if (r.maskCode != PSD_OK)
+            r.warnings.push_back(fmtSD(zbStr::S_PSD_READ_ERROR, zbRes::loadString(zbStr::S_PSD_MASK), r.maskCode));
+    }
+    r.maskCaptionCounter = int32_t(r.masks.size());
+    for (const std::string& w : r.warnings) zbConfig::showWarning(w);
+    out = std::move(r);
+    return PSD_OK;
+}
+
+}  // namespace
+
+int importPSD(const uint8_t* data, size_t size, SPsdImport& out) { return importBytes(data, size, out, ""); }
+
+int importPSD(const std::string& path, SPsdImport& out)
+{
+    out = SPsdImport{};
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return PSD_ERR_MISSING;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return PSD_ERR_HANDLE;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return importBytes(bytes.data(), bytes.size(), out, path);
+}
+
+namespace {
+std::unique_ptr<TMTC> mergedOf(const SPsdFile& f)
+{
+    int code = PSD_OK;
+    auto ld = readComposite(f, code);
+    if (!ld) return nullptr;
+    auto img = std::make_unique<TMTC>(f.width, f.height);
+    if (!img->isEnable()) return nullptr;
+    std::vector<uint8_t> row(size_t(f.width));
+    for (int32_t y = 0; y < f.height; ++y)
+        for (int p = 0; p < 4; ++p) {
+            ld->imageTC->getLine(0, y, p, row.data(), f.width);
+            uint8_t* d = img->seek(0, y) + p;
+            for (int32_t x = 0; x < f.width; ++x) d[size_t(x) * 4] = row[size_t(x)];
+        }
+    return img;
+}
+}  // namespace
+
+std::unique_ptr<TMTC> mergedImage(const uint8_t* data, size_t size, int* dpi)
+{
+    SPsdFile f;
+    if (readPsd(data, size, f) != PSD_OK) return nullptr;
+    auto img = mergedOf(f);
+    if (img && dpi) *dpi = f.dpi;
+    return img;
+}
+
+std::unique_ptr<TMTC> previewImage(const uint8_t* data, size_t size, sSize& docSize)
+{
+    SPsdFile f;
+    if (readPsd(data, size, f) != PSD_OK) return nullptr;
+    docSize = sSize{f.width, f.height};
+    if (f.thumbWidth <= 0) return mergedOf(f);
+    auto img = std::make_unique<TMTC>(f.thumbWidth, f.thumbHeight);
+    if (!img->isEnable()) return nullptr;
+    for (int32_t y = 0; y < f.thumbHeight; ++y)
+        for (int32_t x = 0; x < f.thumbWidth; ++x) {
+            const uint8_t* s = &f.thumbRGB[(size_t(y) * size_t(f.thumbWidth) + size_t(x)) * 3];
+            uint8_t* d = img->seek(x, y);
+            d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = 255;
+        }
+    return img;
+}
+
+// ---- export ----------------------------------------------------------------
+
+int buildPsdFile(SPsdExport& src, SPsdFile& f, progDlg::TProgressDlg* prog)
+{
+    f = SPsdFile{};
+    if (!src.merged || !sizeFits(src.width, src.height) || src.width > kMaxSide || src.height > kMaxSide)
+        return PSD_ERR_RANGE;
+    const int32_t W = src.width, H = src.height;
+    f.width = W;
+    f.height = H;
+    f.dpi = src.dpi;
+    f.mode = PSD_MODE_RGB;
+    f.depth = 8;
+    f.saveVersion = src.saveVersion;
+    f.targetLayer = src.activeLayer;
+
+    for (const CLayerData* ld : src.layers) {
+        if (!ld || !ld->imageTC) continue;
+        if (prog) prog->setMsg2(fmt1(zbStr::S_PSD_SAVING, ld->title));
+        SPsdLayer L;
+        const sRect r = ld->getLayerRect();
+        L.left = r.x0;
+        L.top = r.y0;
+        L.right = r.x1;
+        L.bottom = r.y1;
+        L.layerId = ld->uniqueID + 1;
+        if (ld->ditherEnable) {
+            std::memcpy(L.blendKey.data(), kDissolve, 4);
+            L.opacity = ld->dither;
+        } else {
+            L.blendKey = layerModeToBlendKey(ld->mode);
+            L.opacity = ld->trans;
+        }
+        L.clipping = ld->underLyrClip ? 1 : 0;
+        L.flags = uint8_t(0x08 | (ld->visible ? 0 : 0x02) | (ld->maskProtected ? 0x01 : 0));
+        std::u16string name = toneFile::utf8ToUtf16(ld->title);
+        if (name.size() > 255) name.resize(255);
+        L.name = name;
+        const int32_t w = L.width(), h = L.height();
+        for (int id : {-1, 0, 1, 2}) {
+            SPsdChannel ch;
+            ch.id = int16_t(id);
+            ch.data.resize(size_t(w) * size_t(h));
+            for (int32_t y = 0; y < h; ++y)
+                ld->imageTC->getLine(0, y, psdChannelPlane(id), ch.data.data() + size_t(y) * size_t(w), w);
+            L.channels.push_back(std::move(ch));
+        }
+        ld->imageTC->shrinkMemory();
+        f.layers.push_back(std::move(L));
+        if (prog) prog->incStep(1);
+    }
+
+    // The colours of the merged image.
+    for (int k = 0; k < 3; ++k) {
+        std::vector<uint8_t> plane(size_t(W) * size_t(H));
+        const int p = 2 - k;
+        for (int32_t y = 0; y < H; ++y) {
+            const uint8_t* s = src.merged->seek(0, y);
+            uint8_t* d = plane.data() + size_t(y) * size_t(W);
+            for (int32_t x = 0; x < W; ++x) d[x] = s[x * 4 + p];
+        }
+        f.merged.push_back(std::move(plane));
+    }
+    // Masks up to the last that holds an image; the rest of a full paper is reported.
+    int32_t last = -1;
+    for (size_t i = 0; i < src.masks.size(); ++i)
+        if (src.masks[i] && src.masks[i]->hasMask()) last = int32_t(i);
+    const int32_t room = kMaxMergedChannels - 3;
+    const int32_t n = std::min(last + 1, room);
+    src.droppedMasks = std::max(0, last + 1 - room);
+    for (int32_t i = 0; i < n; ++i) {
+        const CMaskData* md = src.masks[size_t(i)];
+        if (prog && md) prog->setMsg2(fmt1(zbStr::S_PSD_SAVING, md->title));
+        std::vector<uint8_t> plane(size_t(W) * size_t(H), 0);
+        if (md && md->hasMask()) {
+            // The mask image's pixel (x + viewPos.x, y + viewPos.y) lies on paper pixel (x, y).
+            const int32_t mw = md->maskTC->imageSize.x, mh = md->maskTC->imageSize.y;
+            const int32_t x0 = std::max(0, -md->viewPos.x), x1 = std::min(W, mw - md->viewPos.x);
+            for (int32_t y = 0; y < H; ++y) {
+                const int32_t my = y + md->viewPos.y;
+                if (my < 0 || my >= mh || x1 <= x0) continue;
+                md->maskTC->getLine(x0 + md->viewPos.x, my, plane.data() + size_t(y) * size_t(W) + x0, x1 - x0);
+            }
+        }
+        f.merged.push_back(std::move(plane));
+        f.alphaNames.push_back(md ? toneFile::utf8ToUtf16(md->title) : std::u16string());
+        if (prog) prog->incStep(1);
+    }
+    f.channels = uint16_t(f.merged.size());
+
+    // The preview: the merged image fitted into 128 x 128, its width a multiple of 4.
+    int32_t pw = W, ph = H;
+    if (pw > 128 || ph > 128) {
+        if (W >= H) {
+            pw = 128;
+            ph = std::max<int32_t>(1, int32_t(int64_t(H) * 128 / W));
+        } else {
+            ph = 128;
+            pw = std::max<int32_t>(1, int32_t(int64_t(W) * 128 / H));
+        }
+    }
+    pw = (pw + 3) / 4 * 4;
+    TMTC prev(pw, ph);
+    if (prev.isEnable()) {
+        prev.fillAllRGBA(0xFFFFFFFFu);
+        if (gutil::scaleImageToFit(&prev, src.merged, false, 0xFFFFFFFFu)) {
+            f.thumbWidth = pw;
+            f.thumbHeight = ph;
+            f.thumbRGB.resize(size_t(pw) * size_t(ph) * 3);
+            for (int32_t y = 0; y < ph; ++y)
+                for (int32_t x = 0; x < pw; ++x) {
+                    const uint8_t* s = prev.seek(x, y);
+                    uint8_t* d = &f.thumbRGB[(size_t(y) * size_t(pw) + size_t(x)) * 3];
+                    d[0] = s[2], d[1] = s[1], d[2] = s[0];
+                }
+        }
+    }
+    return PSD_OK;
+}
+
+int exportPSD(const std::string& path, SPsdExport& src, bool overwrite)
+{
+    std::error_code ec;
+    if (!overwrite && std::filesystem::exists(path, ec)) return PSD_ERR_CREATE;
+    const std::string image = zbRes::loadString(zbStr::S_PSD_IMAGE);
+    char title[512];
+    std::snprintf(title, sizeof title, zbRes::loadStr(zbStr::S_PSD_SAVE_TITLE), image.c_str(), fileTitle(path).c_str());
+    auto prog = progDlg::openProgressDlg(int32_t(src.layers.size() + src.masks.size()), title, "");
+    SPsdFile f;
+    int rc = buildPsdFile(src, f, prog.get());
+    if (rc != PSD_OK) return rc;
+    if (src.droppedMasks > 0) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_PSD_MASKS_DROPPED), int(src.droppedMasks));
+        zbConfig::showWarning(buf);
+    }
+    auto s = vclUtil::tryCreateFileStream(path, fmCreate | fmShareExclusive);
+    if (!s) return PSD_ERR_OPEN;
+    rc = writePsd(*s, f);
+    if (rc != PSD_OK) {
+        s->Discard();
+        return rc;
+    }
+    return s->Commit() ? PSD_OK : PSD_ERR_WRITE;
+}
+
+int exportPSD(const std::string& path, const TPaper& paper, int saveVer, bool overwrite)
+{
+    SPsdExport src;
+    src.width = paper.m_paperSize.x;
+    src.height = paper.m_paperSize.y;
+    src.dpi = paper.m_paperDPI > 0 ? paper.m_paperDPI : 72;
+    src.saveVersion = saveVer;
+    src.activeLayer = paper.ActiveLayer();
+    for (int32_t i = 0; i < paper.getLayerCount(); ++i) src.layers.push_back(paper.getLayerData(i));
+    if (paper.maskMngr)
+        for (int32_t i = 0; i < paper.maskMngr->getMaskCount(); ++i) src.masks.push_back(paper.maskMngr->getMask(i));
+    TMTC white;
+    const TMTC* view = paper.m_vram.get();
+    if (!view || view->m_dwWidth != src.width || view->m_dwHeight != src.height) {
+        white.Resize(src.width, src.height);
+        white.fillAllRGBA(0xFFFFFFFFu);
+        view = &white;
+    }
+    src.merged = view;
+    return exportPSD(path, src, overwrite);
+}
+
+}  // namespace psdExchange

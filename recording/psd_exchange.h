@@ -1,0 +1,102 @@
+// PSD import and export between the file model of psd_file and the paper's
+// layers and masks.
+//
+// Import makes a list of layers (bottom first) and masks that the caller
+// puts into a fresh paper; nothing of a paper is touched here, so a refused
+// file changes nothing. A layer whose data fails stays in the list with what
+// was read; every failed layer is reported with its own code, not only the
+// last. Export writes the layers, the merged image, the masks as extra
+// channels of the merged image (as many as the format holds: a paper with
+// more is reported, not silently cut) and a preview.
+//
+// The blend keys of the format and the layer modes correspond through one
+// table (psdExchange::tblBlendKey).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/layer_data.h"
+#include "document/layer_mode.h"
+#include "document/mask_data.h"
+#include "recording/psd_file.h"
+
+class TMTC;
+class TPaper;
+namespace progDlg {
+class TProgressDlg;
+}
+
+namespace psdExchange {
+
+struct SBlendKeyRow {
+    TLayerMode mode;
+    char key[5];
+};
+extern const std::array<SBlendKeyRow, LM_MAX_NUM> tblBlendKey;
+
+// LM_STD for a key the table lacks (dissolve included: the caller dithers).
+TLayerMode blendKeyToLayerMode(const std::array<char, 4>& key);
+// "norm" for a mode outside the table.
+std::array<char, 4> layerModeToBlendKey(int lm);
+
+// Channel id to its sBGRA byte plane; -1 for ids without one (user mask).
+int psdChannelPlane(int id);
+
+struct SLayerFailure {
+    int32_t index;  // in the layer list
+    std::string name;
+    int code;
+};
+
+struct SPsdImport {
+    int32_t width = 0, height = 0, dpi = 0;
+    std::vector<std::unique_ptr<CLayerData>> layers;  // bottom first
+    std::vector<std::unique_ptr<CMaskData>> masks;
+    int32_t activeLayer = 0;
+    int32_t layerCaptionCounter = 0;  // the layer list's caption counter
+    int32_t maskCaptionCounter = 0;
+    std::vector<SLayerFailure> failedLayers;
+    int maskCode = 0;  // 0, or the extra channels' code (58 when none was read)
+    std::vector<std::string> warnings;  // the texts shown, in order
+};
+
+// 0 when at least one layer (or the merged image) was read; 4, 6, 52, 55, 15
+// or 57 otherwise, and then out holds nothing. Failed layers and masks show
+// their warnings (also kept in out.warnings).
+int importPSD(const std::string& path, SPsdImport& out);
+int importPSD(const uint8_t* data, size_t size, SPsdImport& out);
+
+struct SPsdExport {
+    int32_t width = 0, height = 0, dpi = 72;
+    std::vector<const CLayerData*> layers;  // bottom first
+    std::vector<const CMaskData*> masks;
+    const TMTC* merged = nullptr;  // the composed paper, width x height
+    int32_t activeLayer = 0;
+    int saveVersion = 6;
+    int32_t droppedMasks = 0;  // out: masks past what the format holds
+};
+
+// 0; 5 when the file exists and overwrite is off; 6 when it cannot be
+// created; 8, 62, 63 or 1 when writing fails (the old file then stays).
+// Masks beyond what the format holds are counted in droppedMasks and shown
+// as a warning.
+int exportPSD(const std::string& path, SPsdExport& src, bool overwrite);
+// The paper's layers, masks and view image.
+int exportPSD(const std::string& path, const TPaper& paper, int saveVer, bool overwrite);
+
+// The merged image of a PSD file's bytes as an opaque image (nullptr when it
+// cannot be read); dpi, when given, receives the file's resolution.
+std::unique_ptr<TMTC> mergedImage(const uint8_t* data, size_t size, int* dpi);
+// The file's preview (its thumbnail, else its merged image) and, in size, the
+// document's own width and height; nullptr when the file cannot be read.
+std::unique_ptr<TMTC> previewImage(const uint8_t* data, size_t size, sSize& docSize);
+
+// The file model of an export, for callers that write it elsewhere.
+// prog, when given, gets a line and a step per layer and per mask.
+int buildPsdFile(SPsdExport& src, psdFile::SPsdFile& out, progDlg::TProgressDlg* prog = nullptr);
+
+}  // namespace psdExchange

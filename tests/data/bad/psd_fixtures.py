@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Writes the broken PSD files beside this script; each is named for its fault."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def header(channels=3, h=2, w=2, depth=8, mode=3, sig=b"8BPS", version=1):
+    return sig + struct.pack(">H6xHIIHH", version, channels, h, w, depth, mode)
+
+
+def section(body):
+    return struct.pack(">I", len(body)) + body
+
+
+def raw_channel(data):
+    return struct.pack(">H", 0) + data
+
+
+def rle_channel(rows):
+    """rows: encoded rows as bytes."""
+    return struct.pack(">H", 1) + b"".join(struct.pack(">H", len(r)) for r in rows) + b"".join(rows)
+
+
+def layer(bounds=(0, 0, 2, 2), channels=(), name=b"L", key=b"norm", name_len=None, nch=None):
+    t, l, b, r = bounds
+    rec = struct.pack(">iiiiH", t, l, b, r, len(channels) if nch is None else nch)
+    for cid, data in channels:
+        rec += struct.pack(">hI", cid, len(data))
+    rec += b"8BIM" + key + bytes([255, 0, 8, 0])
+    n = len(name) if name_len is None else name_len
+    pas = bytes([n]) + name
+    pas += bytes((4 - len(pas) % 4) % 4)
+    extra = struct.pack(">II", 0, 0) + pas
+    rec += section(extra)
+    return rec, b"".join(d for _, d in channels)
+
+
+def layers(recs, count=None):
+    body = struct.pack(">h", len(recs) if count is None else count)
+    body += b"".join(r for r, _ in recs) + b"".join(d for _, d in recs)
+    if len(body) % 2:
+        body += b"\0"
+    return section(section(body) + struct.pack(">I", 0))
+
+
+def merged_raw(channels=3, w=2, h=2):
+    return struct.pack(">H", 0) + bytes(channels * w * h)
+
+
+def psd(hdr=None, resources=b"", lm=None, merged=None):
+    hdr = header() if hdr is None else hdr
+    lm = section(b"") if lm is None else lm
+    merged = merged_raw() if merged is None else merged
+    return hdr + section(b"") + section(resources) + lm + merged
+
+
+red = raw_channel(bytes([200] * 4))
+
+FILES = {
+    "psd_wrong_signature.psd": psd(header(sig=b"8BPX")),
+    "psd_version_2.psd": psd(header(version=2)),
+    "psd_header_cut.psd": header()[:20],
+    "psd_zero_channels.psd": psd(header(channels=0)),
+    "psd_channels_57.psd": psd(header(channels=57)),
+    "psd_width_zero.psd": psd(header(w=0)),
+    "psd_width_40000.psd": psd(header(w=40000)),
+    "psd_cmyk.psd": psd(header(channels=4, mode=4)),
+    "psd_indexed.psd": psd(header(channels=1, mode=2)),
+    "psd_depth_16.psd": psd(header(depth=16)),
+    "psd_resources_longer_than_file.psd": header() + section(b"") + struct.pack(">I", 5000),
+    "psd_resource_past_section.psd": psd(resources=b"8BIM" + struct.pack(">HHI", 1005, 0, 400) + bytes(16)),
+    "psd_layer_section_longer_than_file.psd": header() + section(b"") + section(b"") + struct.pack(">I", 99999),
+    "psd_layer_count_20000.psd": psd(lm=layers([layer(channels=[(0, red)])], count=20000)),
+    "psd_layer_channels_57.psd": psd(lm=layers([layer(channels=[(0, red)], nch=57)])),
+    "psd_layer_name_cut_short.psd": psd(lm=layers([layer(channels=[(0, red)], name=b"ab", name_len=200)])),
+    "psd_layer_bounds_overflow_32_bits.psd": psd(
+        lm=layers([layer(bounds=(-(2**31), 0, 2**31 - 1, 2), channels=[(0, red)])])),
+    "psd_layer_bounds_too_large.psd": psd(lm=layers([layer(bounds=(0, 0, 40000, 40000), channels=[(0, red)])])),
+    "psd_layer_run_past_row.psd": psd(
+        lm=layers([layer(channels=[(0, rle_channel([bytes([9]) + bytes(10), bytes([1, 0, 0])]))])])),
+    "psd_layer_row_count_short.psd": psd(
+        lm=layers([layer(channels=[(0, rle_channel([bytes([0]), bytes([1, 0, 0])]))])])),
+    "psd_layer_channel_compression_3.psd": psd(
+        lm=layers([layer(channels=[(0, struct.pack(">H", 3) + bytes(4))])])),
+    "psd_merged_run_past_row.psd": psd(
+        merged=struct.pack(">H", 1) + struct.pack(">" + "H" * 6, *([3] * 6)) + bytes([0x81, 0, 0]) * 6),
+    "psd_merged_cut.psd": psd(merged=struct.pack(">H", 0) + bytes(3)),
+}
+
+if __name__ == "__main__":
+    for name, data in FILES.items():
+        with open(os.path.join(HERE, name), "wb") as f:
+            f.write(data)
