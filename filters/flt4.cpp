@@ -6,12 +6,16 @@
 #include <exception>
 #include <new>
 
+#include "brush/color_slot_group.h"
+#include "brush/grd_file.h"
 #include "brush/stroke.h"
 #include "document/paper.h"
 #include "document/paper_services.h"
 #include "filters/filters4.h"
 #include "filters/flt_last_params.h"
+#include "platform/cursor.h"
 #include "platform/zb_config.h"
+#include "raster/memory_stream.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -23,7 +27,7 @@ const SFilterRow kFilterTable[] = {
     {"actFilterMono", zbStr::S_FLT_CAP_MONO, 87, 32, Filters4::grayscale, execFilterMono},
     {"actFilterContrast4", zbStr::S_FLT_CAP_CONTRAST, 62, 34, Filters4::brightnessContrast, execFilterContrast4},
     {"actFilterGamma4", zbStr::S_FLT_CAP_GAMMA, 24, 34, Filters4::colorBalance, execFilterGamma4},
-    {"actFilterGradateMap", zbStr::S_FLT_CAP_GRADMAP, 54, 38, Filters4::gradientMap, nullptr},
+    {"actFilterGradateMap", zbStr::S_FLT_CAP_GRADMAP, 54, 38, Filters4::gradientMap, execFilterGradateMap},
     {"actFilterHLS4", zbStr::S_FLT_CAP_HLS, 61, 34, Filters4::hueSaturation, execFilterHLS4},
     {"actFilterNega", zbStr::S_FLT_CAP_NEGA, 81, 32, Filters4::negative, execFilterNega},
     {"actFilterFlipLR", zbStr::S_FLT_CAP_FLIPLR, 82, 32, nullptr, nullptr},
@@ -269,6 +273,46 @@ bool execFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, bool)
     });
 }
 
+bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool)
+{
+    return runCommand(paper, flow, idx, execFilterGradateMap, [&](CFlt4Core& core, uint8_t code) {
+        IToolPalette* tool = paperServices::paperEnv().tool;
+        CColorSlotGroup* crsg = tool ? tool->GetGradientSlots() : nullptr;
+        if (!crsg) return false;
+        sFltObjGradientMap rec;
+        fltObj::initFltObjGradientMap(rec);
+        rec.crsg = crsg;
+        tool->getGradAttr(rec.attr);
+        rec.reverse = fltLast::last().gradientMap.reverse;
+        rec.protect = core.FLayerData->maskProtected;
+        // The gradient travels as one chunk of a gradient set file; one that
+        // cannot be written, or would not fit the packet's 16-bit length,
+        // ends the command before anything changes.
+        TMemoryStream chunk;
+        if (grdFile::writeGradObj(chunk, *crsg, rec.attr) != 0 || chunk.Bytes().empty() ||
+            chunk.Bytes().size() > 0xFFFF)
+            return false;
+        exUtils::setWaitCursor();
+        const bool ok = core.Filter(&rec, kFltObjGradientMapLen, nullptr);
+        if (ok) {
+            flt::refreshAfterFilter(paper, flow, idx);
+            if (core.Push) {
+                sFltObjComplex head;
+                head.resv0 = head.resv1 = 0;
+                fltObj::initFltObjComplex(head, 1, uint16_t(chunk.Bytes().size()));
+                head.data = chunk.Bytes().data();
+                head.data0.all = crsg->endIdx + 1;
+                head.data1.b0 = rec.reverse ? 1 : 0;
+                head.data1.b1 = rec.protect ? 1 : 0;
+                core.PushEvent(code, head);
+                core.PushUndo();
+            }
+        }
+        exUtils::setCursorById(platform::IDC_ARROW);
+        return ok;
+    });
+}
+
 bool execEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx)
 {
     if (!canAccept(paper)) return false;
@@ -455,6 +499,22 @@ bool playFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool p
 bool playFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObjComplex& rec)
 {
     return playRecord(p, f, i, push, 51, Filters4::custom55, &rec);
+}
+
+bool playFilterGradateMap(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, CColorSlotGroup* crsg,
+                          const SGradAttr& attr, uint8_t reverse, uint8_t protect)
+{
+    CFlt4Core core(&p, f, i, Filters4::gradientMap, push);
+    if (!core.CheckParams()) return false;
+    sFltObjGradientMap rec;
+    fltObj::initFltObjGradientMap(rec);
+    rec.crsg = crsg;
+    rec.attr = attr;
+    rec.reverse = reverse != 0;
+    rec.protect = protect != 0;
+    if (!core.Filter(&rec, kFltObjGradientMapLen, nullptr)) return false;
+    flt::refreshAfterFilter(p, f, i);
+    return true;
 }
 
 bool playEditDens2A(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, LDATA color, uint8_t flag, bool push)

@@ -73,6 +73,8 @@ bool execFilterEmboss4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat
 bool execFilterFindEdge(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
 bool execFilterSolarization(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
 bool execFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+// The tool palette's current gradient; the event carries the gradient itself.
+bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
 // Luminance to alpha with the main window's drawing colour; never a repeat target.
 bool execEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx);
 
@@ -131,6 +133,9 @@ bool playFilterEmboss4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*
                        LDATA d1, LDATA d2);
 bool playFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
                         const sFltObjComplex& rec);
+// The gradient as the event carried it (a gradient chunk), and the record's two bytes.
+bool playFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                          CColorSlotGroup* crsg, const SGradAttr& attr, uint8_t reverse, uint8_t protect);
 bool playEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, LDATA color, uint8_t flag,
                     bool push);
 // Event 52 of older streams: the colour is the paper's stroke colour now.

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "brush/color_slot_group.h"
+#include "brush/grd_file.h"
 #include "document/paper.h"
+#include "raster/memory_stream.h"
 #include "filters/flt4.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -147,7 +150,7 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     static const SRoute kRoutes[] = {{32, 87}, {32, 81}, {32, 56}, {32, 53}, {32, 12}, {32, 13}, {32, 64},
                                      {32, 65}, {32, 0},  {32, 1},  {32, 52}, {34, 62}, {34, 24}, {34, 61},
                                      {35, 60}, {33, 27}, {33, 49}, {33, 66}, {33, 4},  {33, 67}, {34, 25},
-                                     {33, 86}, {33, 14}, {34, 59}, {34, 50}, {38, 51}, {33, 63}};
+                                     {33, 86}, {33, 14}, {34, 59}, {34, 50}, {38, 51}, {33, 63}, {38, 54}};
     bool routed = false;
     for (const SRoute& r : kRoutes) routed |= r.group == pkt.group && r.code == code;
     if (!routed) {
@@ -156,6 +159,10 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     }
     if (const int why = checkCells(code, d)) {
         refuse(report, code, why);
+        return false;
+    }
+    if (code == 59 && protect != paper.getLayerData(idx)->maskProtected) {
+        refuse(report, code, zbStr::S_FLT_REPLAY_PROTECT);
         return false;
     }
     paper.setFlow(flow, idx, false);
@@ -204,6 +211,20 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         break;
     }
     case 63: ok = playEditDens2A(paper, flow, idx, backup, c[0], c[1].b0, push); break;
+    case 54: {
+        // The block is one gradient chunk; the preset reader checks it.
+        TMemoryStream chunk;
+        CColorSlotGroup crsg(8);
+        SGradAttr attr;
+        gradate::initGradAttr(attr);
+        if (d.head.count != 1 || chunk.Write(d.block, d.head.allLen) != d.head.allLen || !chunk.SetPosition(0) ||
+            grdFile::readGradObj(chunk, crsg, attr) != 0 || !crsg.refresh()) {
+            refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
+            return false;
+        }
+        ok = playFilterGradateMap(paper, flow, idx, backup, push, &crsg, attr, d.head.data1.b0, d.head.data1.b1);
+        break;
+    }
     default: break;
     }
     if (!ok) refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);

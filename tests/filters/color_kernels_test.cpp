@@ -184,6 +184,30 @@ TEST_F(ColorKernels, HueSaturationWorkedValues)
     EXPECT_GT((red >> 16) & 0xFF, 0x80u);
 }
 
+TEST_F(ColorKernels, GradientMapByLuminance)
+{
+    sFltObjGradientMap g;
+    fltObj::initFltObjGradientMap(g);
+    g.crsg = &filterPalette.group;
+    Grid out = apply(Filters4::gradientMap, &g, 14, {0xFF000000u, 0xFFFFFFFFu}, 2, 1);
+    // Entry i samples the 510-pixel gradient at 2i + 1: next to its ends.
+    EXPECT_GE((out[0] >> 16) & 0xFF, 0xFEu) << "dark takes the start";
+    EXPECT_LE(out[0] & 0xFF, 1u);
+    EXPECT_LE((out[1] >> 16) & 0xFF, 1u) << "light takes the end";
+    EXPECT_GE(out[1] & 0xFF, 0xFEu);
+    EXPECT_EQ(out[0] >> 24, 255u) << "protect keeps alpha";
+    g.reverse = true;
+    out = apply(Filters4::gradientMap, &g, 14, {0xFF000000u}, 1, 1);
+    EXPECT_GE(out[0] & 0xFF, 0xFEu) << "reversed: black takes the end";
+    g.reverse = false;
+    g.protect = false;
+    out = apply(Filters4::gradientMap, &g, 14, {0x00000000u}, 1, 1);
+    EXPECT_EQ(out[0] >> 24, 254u) << "transparent takes the alpha of the first entry (255 fading to 128)";
+    g.crsg = nullptr;
+    auto r = rig(1, 1, {0xFF000000u});
+    EXPECT_FALSE(run(r, Filters4::gradientMap, &g, 14)) << "no colours: refused";
+}
+
 TEST_F(ColorKernels, WeightZeroLeavesThePixelAndFullWeightWritesTheTable)
 {
     auto r = rig(2, 1, {0xFF102030u, 0xFF102030u});

@@ -11,6 +11,7 @@
 
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
+#include "brush/color_slot_group.h"
 #include "document/mask_data.h"
 #include "document/paint_procs.h"
 #include "filters/filter_core.h"
@@ -60,15 +61,33 @@ public:
     CPenRender5 render5{&stroke};
 };
 
+// A palette whose current gradient runs from opaque red to half-opaque blue.
+class FilterPalette : public papertest::HeadlessPalette {
+public:
+    FilterPalette()
+    {
+        sRGBA red{}, blue{};
+        red.R = 255, red.A = 2;
+        blue.B = 255, blue.A = 2;
+        group.setColor(0, red, 100, 255);
+        group.setColor(1, blue, 100, 128);
+        group.refresh();
+    }
+    CColorSlotGroup* GetGradientSlots() override { return &group; }
+    CColorSlotGroup group{8};
+};
+
 class FilterTest : public papertest::PaperEnvTest {
 protected:
     FilterMain filterMain;
+    FilterPalette filterPalette;
 
     void SetUp() override
     {
         PaperEnvTest::SetUp();
         Paper::initPixelProcs();
         paperServices::paperEnv().main = &filterMain;
+        paperServices::paperEnv().tool = &filterPalette;
         fltLast::resetLast();
         flt4::clearRepeat();
     }
