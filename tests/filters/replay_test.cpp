@@ -3,9 +3,14 @@
 // before any kernel runs; the repeat state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
+
+#include "tests/support/test_support.h"
 
 #include "filter_fixture.h"
 
@@ -50,6 +55,24 @@ Bytes customBlock(int32_t w0, int32_t scale)
     Bytes b(sizeof c);
     std::memcpy(b.data(), &c, sizeof c);
     return b;
+}
+
+// The fuzz target's input: group, code, the player's protection, payload.
+Bytes fuzzInput(uint8_t group, uint8_t code, const Bytes& payload)
+{
+    Bytes b = {group, code, 0};
+    b.insert(b.end(), payload.begin(), payload.end());
+    return b;
+}
+
+// LORVANE_WRITE_FUZZ_SEEDS=1 writes name into tests/data/<folder>/.
+void keep(const std::string& folder, const std::string& name, const Bytes& bytes)
+{
+    const char* w = std::getenv("LORVANE_WRITE_FUZZ_SEEDS");
+    if (!w || std::string(w) != "1") return;
+    std::ofstream out(testsupport::dataPath(folder + "/" + name), std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out) << "create tests/data/" << folder << " first";
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 }  // namespace
@@ -107,6 +130,8 @@ TEST_F(Replay, EveryBuiltFilterReplaysToTheSamePixels)
         const flt4::SFilterPacket pkt{uint8_t(cmds[0].group), uint8_t(cmds[0].code), cmds[0].payload.data(),
                                       uint32_t(cmds[0].payload.size())};
         ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), pkt, false, false, &report)) << report;
+        keep("fuzz/filter_replay", std::string(dens ? "ActEditDens2A" : row->action) + ".bin",
+             fuzzInput(pkt.group, pkt.code, cmds[0].payload));
         EXPECT_EQ(layerOf(b), layerOf(a)) << hexGrid(layerOf(b), 23);
         EXPECT_TRUE(commandsFrom(*b.paper->eventMngr, bFrom).empty()) << "a replay records nothing";
         EXPECT_FALSE(b.paper->CanLayerUndo(0));
@@ -169,6 +194,11 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         EXPECT_FALSE(flt4::playFilterPacket(*r.paper, r.flow.get(), pkt, false, false, &report));
         EXPECT_FALSE(report.empty());
         EXPECT_EQ(layerOf(r), in);
+        std::string name = std::string("filter_") + c.what + ".bin";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        name.erase(std::remove_if(name.begin(), name.end(), [](char ch) { return ch == ':' || ch == ','; }),
+                   name.end());
+        keep("bad", name, fuzzInput(c.group, c.code, c.payload));
     }
     // The same packets within range replay: the table refuses only what it must.
     auto r = rig(6, 5, in);
