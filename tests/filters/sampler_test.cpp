@@ -8,7 +8,11 @@
 
 #include "filters/filter_core.h"
 #include "filters/filters4.h"
+#include "document/mask_data.h"
 #include "filters/samplers.h"
+#include "filters/scale_image_filter.h"
+#include "raster/block_vmtc.h"
+#include "raster/channel.h"
 #include "raster/mtc.h"
 #include "raster/scale_image.h"
 #include "tests/support/raster_fixtures.h"
@@ -71,14 +75,14 @@ TEST(BoxSamplers, ClippedFallsBackOutsideAndInsideNeverEmpties)
     sBGRA out;
     const sRect far{.x0 = 10 << 16, .y0 = 0, .x1 = 11 << 16, .y1 = 1 << 16};
     FilterUtil4::sampleBoxClipped(&out, &fb, sc, far, bounds, FilterUtil4::mixColor);
-    EXPECT_EQ(out.all, fb.all);
+    EXPECT_EQ(+out.all, fb.all);
     FilterUtil4::sampleBoxClipped(&out, &fb, sc, far, bounds, FilterUtil4::scaleAlpha);
-    EXPECT_EQ(out.all, 0x00123456u);
+    EXPECT_EQ(+out.all, 0x00123456u);
     // Inside: a box far right shrinks to the half pixel at the edge.
     FilterUtil4::sampleBoxInside(&out, sc, far, bounds, FilterUtil4::mixColor);
-    EXPECT_EQ(out.all, 0xFF00FF00u);
+    EXPECT_EQ(+out.all, 0xFF00FF00u);
     FilterUtil4::samplePixelInside(&out, sc, sFXPos{0x8000, 0x8000}, bounds, FilterUtil4::mixColor);
-    EXPECT_EQ(out.all, 0xFF0000FFu);
+    EXPECT_EQ(+out.all, 0xFF0000FFu);
 }
 
 TEST(GaussWeights, SigmaOnePointFiveNineEntries)
@@ -102,4 +106,49 @@ TEST(GaussWeights, SigmaOnePointFiveNineEntries)
     std::vector<float> f(9), g(9);
     Filters2::makeGaussWeightsOld(f.data(), g.data(), 9, 1.5, 9, ra, rb);
     EXPECT_NEAR(f[4], 0.26656f, 1e-5f);
+}
+
+TEST(ScaleImageFilter, SelectionSeenThroughTheSeekAndTheAreaAverages)
+{
+    CBlockVMTC layer(3, 2);
+    TMTC flow;
+    loadPixels(flow, 3, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF101010u, 0xFF202020u, 0xFF303030u});
+    TChannel ch(3, 2);
+    CMaskData mask(0);
+    CBlockVMTC backup(3, 2);
+    sFlt4Params p;
+    p.layerTC = &layer;
+    p.layerMode = LM_STD;
+    p.maskData = &mask;
+    p.maskRect = sRect{.x0 = 0, .y0 = 0, .x1 = 3, .y1 = 2};
+    p.dstRect = p.maskRect;
+    p.bkupTC = &backup;
+    p.flowTC = &flow;
+    p.flowCh = &ch;
+    p.fnEffectMask = FilterUtil4::maskWeightFull;
+    CScaleImageFilter f(&p, UndefOutside, false);
+    EXPECT_EQ(+f.srcSize.x, 4);
+    EXPECT_EQ(+f.FUndefCol.A, 0);
+    // No selection: the work image's pixels as they are.
+    EXPECT_EQ(reinterpret_cast<const sBGRA*>(f.seekSrc(1, 0))->all + 0u, 0xFF00FF00u);
+    EXPECT_EQ(reinterpret_cast<const sBGRA*>(f.seekSrc(-1, 0))->all + 0u, +f.FUndefCol.all);
+    // A pixel centre: that pixel and 1/65536 of its right and lower neighbours.
+    sBGRA c;
+    f.GetColorAA(&c, sFXPos{0x18000, 0x8000});
+    EXPECT_EQ(+c.all, 0xFF00FF00u);
+    // Entirely outside: FUndefCol straight, transparent white alpha-weighted.
+    const sRect out{.x0 = 10 << 16, .y0 = 0, .x1 = 12 << 16, .y1 = 1 << 16};
+    f.GetColorAA(&c, out);
+    EXPECT_EQ(+c.all, +f.FUndefCol.all);
+    f.GetColorAA2(&c, out);
+    EXPECT_EQ(+c.all, 0x00FFFFFFu);
+    // Half a pixel across the edge: the straight average takes in the neutral colour.
+    f.GetColorAA(&c, sRect{.x0 = 0x28000, .y0 = 0, .x1 = 0x38000, .y1 = 0x10000});
+    EXPECT_EQ(+c.A, 127);
+    f.GetColorAA2(&c, sRect{.x0 = 0x28000, .y0 = 0, .x1 = 0x38000, .y1 = 0x10000});
+    EXPECT_EQ(+c.all & 0xFFFFFF, 0xFF0000u) << "alpha-weighted: no bleeding of the transparent colour";
+    // A protected layer reads outside points as the opaque neutral colour.
+    p.layerPrt = true;
+    CScaleImageFilter g(&p, UndefOutside, false);
+    EXPECT_EQ(+g.FUndefCol.A, 255);
 }
