@@ -181,6 +181,27 @@ TEST_F(FilterCore, CommandExceptionsAreWarnedAndAnswerFalse)
     EXPECT_TRUE(flt4::canRepeatFilter()) << "registered before applying";
 }
 
+TEST_F(FilterCore, AnUndoRecordThatCannotBePushedIsReported)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use(boxes);
+    auto r = rig(3, 3, uniform(3, 3, 0xFF000000u));
+    CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::negative, true);
+    ASSERT_TRUE(core.CheckParams());
+    // A backup the undo manager cannot adopt (an image without blocks).
+    delete core.FBkupTC;
+    core.FBkupTC = new CBlockVMTC(0, 0);
+    EXPECT_FALSE(core.PushUndo());
+    EXPECT_TRUE(core.FUndoLost);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.find("元に戻せません"), std::string::npos);
+    EXPECT_NE(core.FBkupTC, nullptr) << "still the core's, freed with it";
+    // Undo switched off is no loss: nothing is said.
+    r.paper->undoMngrEx->changeLimit(0, 0);
+    EXPECT_FALSE(core.PushUndo());
+    EXPECT_EQ(boxes->shown.size(), 1u);
+}
+
 TEST(FilterUtil4Helpers, RoundingAndMixing)
 {
     EXPECT_EQ(FilterUtil4::roundHalfAway(2.5L), 3);
