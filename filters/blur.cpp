@@ -237,56 +237,69 @@ int32_t limitFix(int64_t v, int32_t n) { return int32_t(std::clamp<int64_t>(v, 0
 
 }  // namespace
 
-bool motionBlurNew(const sFlt4Params* p, const void* obj, int32_t len)
+namespace {
+
+template <fptrBilinearSample2 Sample> bool motionNewWith(const sFlt4Params& p, const sFltObj2& r)
 {
-    const sFltObj2* r = blurRecord(p, obj, len);
-    if (!r) return false;
-    const float d = static_cast<float>(r->data0.b0 / 2.0L);
-    const float th = static_cast<float>(-static_cast<long double>(r->data0.s1) * 3.14159265358979323846L / 180);
+    const float d = static_cast<float>(r.data0.b0 / 2.0L);
+    const float th = static_cast<float>(-static_cast<long double>(r.data0.s1) * 3.14159265358979323846L / 180);
     const float c = static_cast<float>(std::cos(th)), s = static_cast<float>(std::sin(th));
-    const fptrBilinearSample2 sampler = r->data0.b1 == 2 ? bilinear2EdgeSat : bilinear2Edge;
-    const int32_t W = p->layerTC->imageSize.x, H = p->layerTC->imageSize.y;
+    const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     return halvingBlur(
-        *p, d,
+        p, d,
         [&](const TMTC& src, int32_t x, int32_t y, float dd) {
             const int32_t dx = exUtils::floatToFix(c * dd), dy = exUtils::floatToFix(s * dd);
             const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
             const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
-            return sampler(src, a, b);
+            return Sample(src, a, b);
         },
         [&](float dd) {
             return TPoint{fixCeilAbs(exUtils::floatToFix(c * dd)), fixCeilAbs(exUtils::floatToFix(s * dd))};
         });
 }
 
-bool radialBlur(const sFlt4Params* p, const void* obj, int32_t len)
+template <fptrBilinearSample2 Sample> bool radialWith(const sFlt4Params& p, const sFltObj2& r)
 {
-    const sFltObj2* r = blurRecord(p, obj, len);
-    if (!r) return false;
-    const sRect& mr = p->maskRect;
-    const int64_t cx = int64_t(r->data0.s0) * 65536 + int64_t(mr.x0 + mr.x1 - 1) * 32768;
-    const int64_t cy = int64_t(r->data0.s1) * 65536 + int64_t(mr.y0 + mr.y1 - 1) * 32768;
+    const sRect& mr = p.maskRect;
+    const int64_t cx = int64_t(r.data0.s0) * 65536 + int64_t(mr.x0 + mr.x1 - 1) * 32768;
+    const int64_t cy = int64_t(r.data0.s1) * 65536 + int64_t(mr.y0 + mr.y1 - 1) * 32768;
     const long double w = mr.x1 - mr.x0, h = mr.y1 - mr.y0;
     const float D = static_cast<float>(std::sqrt(w * w + h * h));
     if (D == 0) return true;
     const float K = static_cast<float>(65536.0L / D);
-    const float d = static_cast<float>(r->data1.b0 / 2.0L);
-    const fptrBilinearSample2 sampler = r->data1.b2 == 1 ? bilinear2EdgeSat : bilinear2Edge;
-    const int32_t W = p->layerTC->imageSize.x, H = p->layerTC->imageSize.y;
+    const float d = static_cast<float>(r.data1.b0 / 2.0L);
+    const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     return halvingBlur(
-        *p, d,
+        p, d,
         [&](const TMTC& src, int32_t x, int32_t y, float dd) {
             const int64_t f = exUtils::roundF(static_cast<float>(dd * K));
             const int64_t px = int64_t(x) * 65536, py = int64_t(y) * 65536;
             const int64_t ex = ((px - cx) * f) >> 16, ey = ((py - cy) * f) >> 16;
             const sFXPos a{limitFix(px + ex, W), limitFix(py + ey, H)};
             const sFXPos b{limitFix(px - ex, W), limitFix(py - ey, H)};
-            return sampler(src, a, b);
+            return Sample(src, a, b);
         },
         [](float dd) {
             const int32_t rr = int32_t(std::ceil(dd));
             return TPoint{rr, rr};
         });
+}
+
+}  // namespace
+
+// The sampler is chosen once per call, as a template argument.
+bool motionBlurNew(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    const sFltObj2* r = blurRecord(p, obj, len);
+    if (!r) return false;
+    return r->data0.b1 == 2 ? motionNewWith<bilinear2EdgeSat>(*p, *r) : motionNewWith<bilinear2Edge>(*p, *r);
+}
+
+bool radialBlur(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    const sFltObj2* r = blurRecord(p, obj, len);
+    if (!r) return false;
+    return r->data1.b2 == 1 ? radialWith<bilinear2EdgeSat>(*p, *r) : radialWith<bilinear2Edge>(*p, *r);
 }
 
 }  // namespace Filters4

@@ -173,7 +173,16 @@ void diffuseLighten(sBGRA& c, const sBGRA& p)
     c.A = std::max(c.A, p.A);
 }
 typedef void (*fptrDiffuseMode)(sBGRA& c, const sBGRA& p);
-const fptrDiffuseMode kDiffuseModes[3] = {diffuseNormal, diffuseDarken, diffuseLighten};
+
+// body.template operator()<Mode>() with the record's mode function, chosen once.
+template <class Body> bool withDiffuseMode(int32_t mode, Body&& body)
+{
+    switch (mode) {
+    case 1: return body.template operator()<diffuseDarken>();
+    case 2: return body.template operator()<diffuseLighten>();
+    default: return body.template operator()<diffuseNormal>();
+    }
+}
 
 const sFltObj4* diffuseRecord(const sFlt4Params* p, const void* obj, int32_t len)
 {
@@ -191,28 +200,27 @@ bool diffuse(const sFlt4Params* p, const void* obj, int32_t len)
     const sFltObj4* r = diffuseRecord(p, obj, len);
     if (!r) return false;
     if (r->data3.b0) return diffuseRadial(p, obj, len);
-    const fptrDiffuseMode mode = kDiffuseModes[r->data1.all];
     uint32_t s = uint32_t(r->data2.all);
     const int32_t rad = r->data0.all;
     const uint32_t span = uint32_t(2 * rad + 1);
     const int32_t W = p->layerTC->imageSize.x, H = p->layerTC->imageSize.y;
-    return FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
-        walkMaskRect(
-            *p,
-            [&] {
-                FilterUtil4::randomBelow(s, span);
-                FilterUtil4::randomBelow(s, span);
-            },
-            [&](int32_t x, int32_t y, uint32_t m) {
+    auto skip = [&] {
+        FilterUtil4::randomBelow(s, span);
+        FilterUtil4::randomBelow(s, span);
+    };
+    return withDiffuseMode(r->data1.all, [&]<fptrDiffuseMode Mode>() {
+        return FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
+            walkMaskRect(*p, skip, [&](int32_t x, int32_t y, uint32_t m) {
                 const int32_t tx = x - rad + int32_t(FilterUtil4::randomBelow(s, span));
                 const int32_t ty = y - rad + int32_t(FilterUtil4::randomBelow(s, span));
                 if (m == 0) return;
                 sBGRA c = *p->flowTC->seekBGRA(std::clamp(tx, 0, W - 1), std::clamp(ty, 0, H - 1));
                 psBGRA q = p->layerTC->seekPixelNC(x, y);
-                mode(c, *q);
+                Mode(c, *q);
                 Put(q, c.all, m);
             });
-        return true;
+            return true;
+        });
     });
 }
 
@@ -220,20 +228,18 @@ bool diffuseRadial(const sFlt4Params* p, const void* obj, int32_t len)
 {
     const sFltObj4* r = diffuseRecord(p, obj, len);
     if (!r) return false;
-    const fptrDiffuseMode mode = kDiffuseModes[r->data1.all];
     uint32_t s = uint32_t(r->data2.all);
     const uint32_t dist = uint32_t(r->data0.all) * 65536u + 1u;
     CScaleImageTMTC scaler(p->flowTC);
     const int32_t W = p->layerTC->imageSize.x, H = p->layerTC->imageSize.y;
     const sRect bounds{.x0 = 0, .y0 = 0, .x1 = (W - 1) * 65536, .y1 = (H - 1) * 65536};
-    return FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
-        walkMaskRect(
-            *p,
-            [&] {
-                FilterUtil4::randomBelow(s, dist);
-                FilterUtil4::randomBelow(s, 360);
-            },
-            [&](int32_t x, int32_t y, uint32_t m) {
+    auto skip = [&] {
+        FilterUtil4::randomBelow(s, dist);
+        FilterUtil4::randomBelow(s, 360);
+    };
+    return withDiffuseMode(r->data1.all, [&]<fptrDiffuseMode Mode>() {
+        return FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
+            walkMaskRect(*p, skip, [&](int32_t x, int32_t y, uint32_t m) {
                 const uint32_t rho = FilterUtil4::randomBelow(s, dist);
                 const uint32_t alpha = FilterUtil4::randomBelow(s, 360);
                 if (m == 0) return;
@@ -243,10 +249,11 @@ bool diffuseRadial(const sFlt4Params* p, const void* obj, int32_t len)
                 sBGRA c;
                 FilterUtil4::samplePixelInside(&c, scaler, pos, bounds, FilterUtil4::mixColor);
                 psBGRA q = p->layerTC->seekPixelNC(x, y);
-                mode(c, *q);
+                Mode(c, *q);
                 Put(q, c.all, m);
             });
-        return true;
+            return true;
+        });
     });
 }
 
