@@ -36,12 +36,6 @@ sRect moved(const sRect& r, int32_t dx, int32_t dy)
 
 sBox boxOf(const sRect& r) { return sBox{.x = r.x0, .y = r.y0, .w = r.x1 - r.x0, .h = r.y1 - r.y0}; }
 
-// The wait cursor for one application or preview, the arrow afterwards.
-struct WaitCursor {
-    WaitCursor() { exUtils::setWaitCursor(); }
-    ~WaitCursor() { exUtils::setCursorById(platform::IDC_ARROW); }
-};
-
 }  // namespace
 
 // ---- filter rectangle
@@ -148,6 +142,9 @@ void scaleAlpha(sBGRA& c, const sBGRA&, float t)
 // ---- backup and refresh
 
 namespace flt {
+
+SWaitCursor::SWaitCursor() { exUtils::setWaitCursor(); }
+SWaitCursor::~SWaitCursor() { exUtils::setCursorById(platform::IDC_ARROW); }
 
 bool makeLayerBackup(CBlockVMTC*& backup, const CLayerData* layer)
 {
@@ -285,7 +282,7 @@ bool CFlt4Core::Filter(const void* argp, int32_t args, const sRect* viewRect)
 
 bool CFlt4Core::EventFilter(uint8_t code)
 {
-    WaitCursor wait;
+    flt::SWaitCursor wait;
     if (!Filter(nullptr, 0, nullptr)) return false;
     flt::refreshAfterFilter(*FPaper, FFlowImage, FLayerIndex);
     if (Push) {
@@ -297,7 +294,7 @@ bool CFlt4Core::EventFilter(uint8_t code)
 
 template <class Rec> bool CFlt4Core::applyAndRecord(uint8_t code, const Rec* obj, int32_t len)
 {
-    WaitCursor wait;
+    flt::SWaitCursor wait;
     if (!Filter(obj, len, nullptr)) return false;
     flt::refreshAfterFilter(*FPaper, FFlowImage, FLayerIndex);
     if (Push) {
@@ -392,7 +389,7 @@ void CFlt4Core::AddDirtyRect(const sRect& r)
 bool CFlt4Core::Updates(const void* argp, int32_t args, const sRect& viewRect)
 {
     if (!CheckParams()) return false;
-    WaitCursor wait;
+    flt::SWaitCursor wait;
     Recovery(nullptr);
     const TPoint lp = FLayerData->viewPos;
     sRect r = moved(viewRect, lp.x, lp.y);

@@ -81,6 +81,14 @@ void scaleAlpha(sBGRA& c, const sBGRA& other, float t);
 }  // namespace FilterUtil4
 
 namespace flt {
+// The wait cursor for one application or preview, the arrow afterwards (also
+// when an exception passes).
+struct SWaitCursor {
+    SWaitCursor();
+    ~SWaitCursor();
+    SWaitCursor(const SWaitCursor&) = delete;
+    SWaitCursor& operator=(const SWaitCursor&) = delete;
+};
 // A block copy of the layer image; false (backup nullptr) when it cannot be made.
 bool makeLayerBackup(CBlockVMTC*& backup, const CLayerData* layer);
 // Modified flag, thumbnail, work image reloaded, view and panels redrawn.

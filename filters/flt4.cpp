@@ -13,7 +13,6 @@
 #include "document/paper_services.h"
 #include "filters/filters4.h"
 #include "filters/flt_last_params.h"
-#include "platform/cursor.h"
 #include "platform/zb_config.h"
 #include "raster/memory_stream.h"
 #include "resources/string_ids.h"
@@ -114,14 +113,18 @@ void warnException(int id, const char* what)
 }
 
 // The common command: gate, core, record, repeat target, application.
-template <class Load> bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self, Load load)
+// The repeat target is registered before applying, so it stays when the
+// kernel refuses; lateRepeat leaves that to load (gradient map registers
+// only once its kernel ran).
+template <class Load>
+bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self, Load load, bool lateRepeat = false)
 {
     if (!canAccept(paper)) return false;
     const SFilterRow& row = rowOf(self);
     try {
         CFlt4Core core(&paper, flow, idx, row.kernel, true);
         if (!core.CheckParams()) return false;
-        setRepeat(self);
+        if (!lateRepeat) setRepeat(self);
         return load(core, row.code);
     } catch (const std::bad_alloc&) {
         warnException(zbStr::S_FLT_ERR_MEMORY, nullptr);
@@ -292,9 +295,10 @@ bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool)
         if (grdFile::writeGradObj(chunk, *crsg, rec.attr) != 0 || chunk.Bytes().empty() ||
             chunk.Bytes().size() > 0xFFFF)
             return false;
-        exUtils::setWaitCursor();
+        flt::SWaitCursor wait;
         const bool ok = core.Filter(&rec, kFltObjGradientMapLen, nullptr);
         if (ok) {
+            setRepeat(execFilterGradateMap);
             flt::refreshAfterFilter(paper, flow, idx);
             if (core.Push) {
                 sFltObjComplex head;
@@ -308,9 +312,8 @@ bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool)
                 core.PushUndo();
             }
         }
-        exUtils::setCursorById(platform::IDC_ARROW);
         return ok;
-    });
+    }, true);
 }
 
 bool execEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx)
