@@ -246,3 +246,48 @@ TEST_F(Replay, RepeatStateFollowsTheLastCommand)
     EXPECT_FALSE(flt4::execFilterMono(*r.paper, r.flow.get(), 0, false)) << "refused during a replay";
     window.playing = false;
 }
+
+TEST_F(Replay, OldCodesAndRecordedLayoutsPickTheirKernels)
+{
+    const Grid in = pattern(9, 8);
+    struct SCase {
+        const char* what;
+        uint8_t group, code;
+        Bytes payload;
+        fptrFilter4 kernel;
+        sFltObj2 rec;
+        int32_t len;
+    };
+    auto motion = [](int16_t angle) {
+        sFltObj2 r{};
+        r.data0.b0 = 6;
+        r.data0.b1 = 2;
+        r.data0.s1 = angle;
+        return r;
+    };
+    const std::vector<SCase> cases = {
+        {"event 0: the old 3 x 3 box", 32, 0, cellPacket(0, {}), Filters4::blurOld, {}, 0},
+        {"event 64: the current blur", 32, 64, cellPacket(0, {}), Filters4::blur, {}, 0},
+        {"event 1: the old 5 x 5 box", 32, 1, cellPacket(0, {}), Filters4::blurStrongOld, {}, 0},
+        {"motion at -180", 33, 4, cellPacket(0, {6 | 2 << 8 | int32_t(0xFF4C0000u), 0}), Filters4::motionBlur,
+         motion(-180), 8},
+        {"motion at 180", 33, 4, cellPacket(0, {6 | 2 << 8 | 180 << 16, 0}), Filters4::motionBlur, motion(180), 8},
+    };
+    Grid old;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto a = rig(9, 8, in);
+        ASSERT_TRUE(run(a, c.kernel, c.len ? &c.rec : nullptr, c.len));
+        auto b = rig(9, 8, in);
+        std::string report;
+        ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), {c.group, c.code, c.payload.data(),
+                                                                    uint32_t(c.payload.size())},
+                                           false, false, &report))
+            << report;
+        EXPECT_EQ(layerOf(b), layerOf(a));
+        if (c.code == 0) old = layerOf(b);
+        if (c.code == 64) {
+            EXPECT_NE(layerOf(b), old);
+        }
+    }
+}
