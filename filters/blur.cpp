@@ -124,7 +124,8 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
         const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
         for (int32_t x = xs; x < xe; ++x) {
             SSum s;
-            for (int32_t k = k0; k <= k1; ++k) s.add(*src.seekBGRA(x, y - ry + k), uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5);
+            for (int32_t k = k0; k <= k1; ++k)
+                s.add(*src.seekBGRA(x, y - ry + k), uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5);
             sBGRA o;
             if (!s.result(o)) o.all = 0;
             *mid.seekBGRA(x - xs, y - d.y0) = o;
@@ -177,9 +178,11 @@ bool motionBlurOld(const sFlt4Params* p, const void* obj, int32_t len)
         for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = x0; x < x1; ++x) {
                 sBGRA c1, c2;
-                const int32_t px = x * 65536 + 32768, py = y * 65536 + 32768;
-                FilterUtil4::samplePixelInside(&c1, scaler, sFXPos{px + dx, py + dy}, bounds, FilterUtil4::mixColor);
-                FilterUtil4::samplePixelInside(&c2, scaler, sFXPos{px - dx, py - dy}, bounds, FilterUtil4::mixColor);
+                const int64_t px = int64_t(x) * 65536 + 32768, py = int64_t(y) * 65536 + 32768;
+                FilterUtil4::samplePixelInside(&c1, scaler, FilterUtil4::boxPos(px + dx, py + dy), bounds,
+                                               FilterUtil4::mixColor);
+                FilterUtil4::samplePixelInside(&c2, scaler, FilterUtil4::boxPos(px - dx, py - dy), bounds,
+                                               FilterUtil4::mixColor);
                 const uint32_t t = uint32_t(c1.A) + c2.A;
                 psBGRA o = temp.seekBGRA(x, y);
                 if (!p->layerPrt) o->A = uint8_t(t / 2);

@@ -221,12 +221,13 @@ bool emboss(const sFlt4Params* p, const void* obj, int32_t len)
     const auto* r = static_cast<const sFltObj4*>(obj);
     const float f = static_cast<float>(r->data2.all / 100.0L);
     const float height = r->data1._float;
-    sFXPos d[2];
+    int64_t dx[2], dy[2];
     for (int i = 0; i < 2; ++i) {
         const int32_t a = int32_t((int64_t(r->data0.all) + 180 * i) % 360);
         const float th = static_cast<float>(a * 3.14159265358979323846L / 180);
-        d[i].x = exUtils::floatToFix(static_cast<float>(std::cos(th) * static_cast<long double>(height) / 2)) + 32768;
-        d[i].y = exUtils::floatToFix(static_cast<float>(std::sin(th) * static_cast<long double>(height) / 2)) + 32768;
+        const long double half = static_cast<long double>(height) / 2;
+        dx[i] = int64_t(exUtils::floatToFix(static_cast<float>(std::cos(th) * half))) + 32768;
+        dy[i] = int64_t(exUtils::floatToFix(static_cast<float>(std::sin(th) * half))) + 32768;
     }
     CScaleImageTMTC scaler(p->flowTC);
     const sSize sz = p->layerTC->imageSize;
@@ -234,8 +235,9 @@ bool emboss(const sFlt4Params* p, const void* obj, int32_t len)
     FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
         sBGRA c[2];
         for (int i = 0; i < 2; ++i)
-            FilterUtil4::samplePixelInside(&c[i], scaler, sFXPos{x * 65536 + d[i].x, y * 65536 + d[i].y}, bounds,
-                                           FilterUtil4::mixColor);
+            FilterUtil4::samplePixelInside(&c[i], scaler,
+                                           FilterUtil4::boxPos(int64_t(x) * 65536 + dx[i], int64_t(y) * 65536 + dy[i]),
+                                           bounds, FilterUtil4::mixColor);
         auto ch = [&](int32_t a, int32_t b) {
             return uint8_t(std::clamp(drawTrunc::trunc32((a - b) * static_cast<long double>(f) + 127.5L), 0, 255));
         };

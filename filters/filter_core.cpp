@@ -169,8 +169,8 @@ void refreshAfterFilter(TPaper& paper, TFlowImage* flow, int32_t idx)
     paper.updatePreview(idx);
     paper.RefreshFlow(flow, idx, false);
     sRect r;
-    if (FilterUtil::getFilterRectOnPaper(paper.getLayerData(idx), paper.maskMngr ? paper.maskMngr->getActiveMask() : nullptr,
-                                         r))
+    const CMaskData* mask = paper.maskMngr ? paper.maskMngr->getActiveMask() : nullptr;
+    if (FilterUtil::getFilterRectOnPaper(paper.getLayerData(idx), mask, r))
         paper.dispatchViewFast(idx, &r, true);
     if (IToolPalette* tool = paperServices::paperEnv().tool) tool->UpdateLayerView(idx);
 }

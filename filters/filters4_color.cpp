@@ -141,7 +141,8 @@ bool brightnessContrastCurve(const sFlt4Params* p, const void* obj, int32_t len)
         d[128 + i] = single(static_cast<long double>(d[128 + i]) + std::pow(x, g2) - x);
     }
     TLut t;
-    for (int32_t i = 0; i < 256; ++i) t[size_t(i)] = grey(clampByte(truncI(i + static_cast<long double>(d[i]) * 255)), i);
+    for (int32_t i = 0; i < 256; ++i)
+        t[size_t(i)] = grey(clampByte(truncI(i + static_cast<long double>(d[i]) * 255)), i);
     return FilterUtil4::applyChannelLUT(*p, t, true);
 }
 

@@ -117,7 +117,8 @@ void warnException(int id, const char* what)
 // kernel refuses; lateRepeat leaves that to load (gradient map registers
 // only once its kernel ran).
 template <class Load>
-bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self, Load load, bool lateRepeat = false)
+bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self, Load load,
+                bool lateRepeat = false)
 {
     if (!canAccept(paper)) return false;
     const SFilterRow& row = rowOf(self);

@@ -12,9 +12,17 @@ class CFlt4Core;
 
 namespace fltLast {
 
-struct SBrightnessContrast4 { int32_t brightness = 0, contrast = 0; bool linear = false; bool preview = true; };
+struct SBrightnessContrast4 {
+    int32_t brightness = 0, contrast = 0;
+    bool linear = false;
+    bool preview = true;
+};
 struct SGamma4 { float red = 1.0f, green = 1.0f, blue = 1.0f; bool sync = false; bool preview = true; };
-struct SHueSaturation4 { int32_t hue = 0, saturation = 0, lightness = 0; bool monotone = false, linear = false; bool preview = true; };
+struct SHueSaturation4 {
+    int32_t hue = 0, saturation = 0, lightness = 0;
+    bool monotone = false, linear = false;
+    bool preview = true;
+};
 struct SLevels4 {
     uint8_t inMin[4] = {0, 0, 0, 0}, middle[4] = {100, 100, 100, 100}, inMax[4] = {255, 255, 255, 255};
     uint8_t outMin[4] = {0, 0, 0, 0}, outMax[4] = {255, 255, 255, 255};
@@ -31,7 +39,12 @@ struct SDifuse4 { int32_t range = 1, mode = 0; bool radial = false; bool preview
 struct SEmboss4 { int32_t angle = 120; float height = 3.0f; int32_t amount = 100; bool preview = true; };
 struct SCustom4 { SFltCustom custom{}; bool preview = true; };
 struct SGaussianBlur4 { float sigma = 1.0f; bool preview = true; };
-struct SRadialBlur4 { int16_t cx = 0, cy = 0; int32_t rectW = 256, rectH = 256; int32_t amount = 1; bool preview = false; };
+struct SRadialBlur4 {
+    int16_t cx = 0, cy = 0;           // centre offset on a rectW x rectH filter rectangle
+    int32_t rectW = 256, rectH = 256;
+    int32_t amount = 1;
+    bool preview = false;
+};
 struct SGradientMap4 { bool reverse = false; bool preview = true; };
 
 // One set for the whole run.

@@ -244,8 +244,9 @@ bool diffuseRadial(const sFlt4Params* p, const void* obj, int32_t len)
                 const uint32_t alpha = FilterUtil4::randomBelow(s, 360);
                 if (m == 0) return;
                 const float th = static_cast<float>(alpha * 3.14159265358979323846L / 180);
-                const sFXPos pos{x * 65536 + 32768 + drawTrunc::trunc32(std::cos(th) * static_cast<long double>(rho)),
-                                 y * 65536 + 32768 + drawTrunc::trunc32(std::sin(th) * static_cast<long double>(rho))};
+                const sFXPos pos = FilterUtil4::boxPos(
+                    int64_t(x) * 65536 + 32768 + drawTrunc::trunc32(std::cos(th) * static_cast<long double>(rho)),
+                    int64_t(y) * 65536 + 32768 + drawTrunc::trunc32(std::sin(th) * static_cast<long double>(rho)));
                 sBGRA c;
                 FilterUtil4::samplePixelInside(&c, scaler, pos, bounds, FilterUtil4::mixColor);
                 psBGRA q = p->layerTC->seekPixelNC(x, y);

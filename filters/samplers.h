@@ -44,6 +44,15 @@ double fmodPositive(double a, double m);
 
 namespace FilterUtil4 {
 
+// A 16.16 position computed in 64 bits, held where the box samplers' limits
+// give the same result and x +- 0x8000 still fits 32 bits (layers up to
+// 32767 pixels reach 2^31 - 65536).
+inline int32_t boxCoord(int64_t v)
+{
+    return int32_t(v < -0x40000000 ? -0x40000000 : (v > 0x7FFF0000 ? 0x7FFF0000 : v));
+}
+inline sFXPos boxPos(int64_t x, int64_t y) { return sFXPos{boxCoord(x), boxCoord(y)}; }
+
 psBGRA sampleBoxClipped(psBGRA dst, const sBGRA* fallback, CScaleImage& scaler, const sRect& rect,
                         const sRect& bounds, fptrAdjustColor adjust);
 psBGRA samplePixelClipped(psBGRA dst, const sBGRA* fallback, CScaleImage& scaler, const sFXPos& pos,

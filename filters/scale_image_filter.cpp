@@ -66,7 +66,8 @@ uint8_t* CScaleImageFilter::seekDst(int32_t x, int32_t y) const
 void CScaleImageFilter::averageArea(psBGRA col, int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool premul)
 {
     using exUtils::fixToFloat;
-    const int32_t ax = int32_t((uint32_t(x0) + 0xFFFFu) & 0xFFFF0000u), ay = int32_t((uint32_t(y0) + 0xFFFFu) & 0xFFFF0000u);
+    const int32_t ax = int32_t((uint32_t(x0) + 0xFFFFu) & 0xFFFF0000u);
+    const int32_t ay = int32_t((uint32_t(y0) + 0xFFFFu) & 0xFFFF0000u);
     const int32_t bx = int32_t(uint32_t(x1) & 0xFFFF0000u), by = int32_t(uint32_t(y1) & 0xFFFF0000u);
     const int32_t fl = ax - x0, ft = ay - y0, fr = x1 - bx, fb = y1 - by;
     const int32_t nx = (bx - ax) >> 16, ny = (by - ay) >> 16;
