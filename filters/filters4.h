@@ -107,6 +107,11 @@ bool motionBlurNew(const sFlt4Params* p, const void* obj, int32_t len);
 bool radialBlur(const sFlt4Params* p, const void* obj, int32_t len);
 
 // ---- median, noise, diffuse
+// The median of a 256-count histogram for target t, searched from both ends
+// at once; the fast form takes the counts of each 16-value run as well and
+// gives the same answer.
+uint8_t medianOfHistogram(const uint32_t* h, uint32_t t);
+uint8_t medianOfHistogramFast(const uint32_t* h, const uint32_t* coarse, uint32_t t);
 bool median(const sFlt4Params* p, const void* obj, int32_t len);
 bool noise(const sFlt4Params* p, const void* obj, int32_t len);
 bool diffuse(const sFlt4Params* p, const void* obj, int32_t len);

@@ -34,32 +34,72 @@ void randomGray(uint32_t& s, int32_t* v, uint32_t bound) { v[0] = v[1] = v[2] = 
 
 namespace Filters4 {
 
-namespace {
-
-using THist = std::array<uint32_t, 256>;
-
-uint8_t medianOf(const THist& h, uint32_t t)
+uint8_t medianOfHistogram(const uint32_t* h, uint32_t t)
 {
     uint32_t lo = 0, hi = 0;
     for (int32_t i = 0; i < 256; ++i) {
-        lo += h[size_t(i)];
-        hi += h[size_t(255 - i)];
+        lo += h[i];
+        hi += h[255 - i];
         if (lo >= t) return uint8_t(i);
         if (hi >= t) return uint8_t(255 - i);
     }
     return 0;
 }
 
+// The search from both ends stops at i = min(vlo, 255 - vhi), vlo the t-th
+// smallest value and vhi the t-th largest, the low end winning a tie: the
+// same answer found through the 16-value runs first.
+uint8_t medianOfHistogramFast(const uint32_t* h, const uint32_t* coarse, uint32_t t)
+{
+    if (t == 0) return 0;
+    auto nth = [&](bool fromTop) -> int32_t {
+        uint32_t acc = 0;
+        for (int32_t k = 0; k < 16; ++k) {
+            const int32_t run = fromTop ? 15 - k : k;
+            if (acc + coarse[run] < t) {
+                acc += coarse[run];
+                continue;
+            }
+            for (int32_t j = 0; j < 16; ++j) {
+                const int32_t v = fromTop ? run * 16 + 15 - j : run * 16 + j;
+                acc += h[v];
+                if (acc >= t) return v;
+            }
+        }
+        return -1;
+    };
+    const int32_t lo = nth(false), hi = nth(true);
+    if (lo < 0 || hi < 0) return medianOfHistogram(h, t);  // fewer than t counted: the plain walk's answer
+    return uint8_t(lo <= 255 - hi ? lo : hi);
+}
+
+namespace {
+
+using THist = std::array<uint32_t, 256>;
+using TCoarse = std::array<uint32_t, 16>;
+
+// One channel's counts, with the counts of each run of 16 values beside them.
+struct SChannelHist {
+    THist h{};
+    TCoarse c{};
+    void add(uint8_t v, int32_t k)
+    {
+        h[v] += uint32_t(k);
+        c[v >> 4] += uint32_t(k);
+    }
+    uint8_t median(uint32_t t) const { return medianOfHistogramFast(h.data(), c.data(), t); }
+};
+
 struct SHists {
-    THist a{}, r{}, g{}, b{};
+    SChannelHist a, r, g, b;
     uint32_t n = 0;
     void add(const sBGRA& c, int32_t k)
     {
-        a[c.A] += uint32_t(k);
+        a.add(c.A, k);
         if (c.A == 0) return;
-        r[c.R] += uint32_t(k);
-        g[c.G] += uint32_t(k);
-        b[c.B] += uint32_t(k);
+        r.add(c.R, k);
+        g.add(c.G, k);
+        b.add(c.B, k);
         n += uint32_t(k);
     }
 };
@@ -115,10 +155,10 @@ bool median(const sFlt4Params* p, const void* obj, int32_t len)
                 if (m == 0) continue;
                 const uint32_t tc = h.n / 2 + h.n % 2;
                 sBGRA o;
-                o.A = medianOf(h.a, ta);
-                o.R = medianOf(h.r, tc);
-                o.G = medianOf(h.g, tc);
-                o.B = medianOf(h.b, tc);
+                o.A = h.a.median(ta);
+                o.R = h.r.median(tc);
+                o.G = h.g.median(tc);
+                o.B = h.b.median(tc);
                 Put(p->layerTC->seekPixelNC(x, y), o.all, m);
             }
         }

@@ -213,6 +213,29 @@ TEST_F(NeighbourKernels, MedianMatchesABruteForceMedian)
     EXPECT_EQ(apply(Filters4::median, &keep, 8, uniform(3, 3, 0x00FFFFFFu), 3, 3)[4], 0x00000000u);
 }
 
+TEST(MedianSearch, RunsFirstGiveThePlainSearchesAnswer)
+{
+    uint32_t s = 99;
+    for (int round = 0; round < 300; ++round) {
+        std::array<uint32_t, 256> h{};
+        std::array<uint32_t, 16> c{};
+        const int filled = 1 + round % 40;
+        uint32_t n = 0;
+        for (int k = 0; k < filled; ++k) {
+            s = s * 134775813u + 1u;
+            // Clustered values now and then, to land on run edges.
+            const uint32_t v = round % 3 == 0 ? (s >> 24) & 0xF0 : s >> 24;
+            const uint32_t cnt = 1 + ((s >> 8) & 7);
+            h[v] += cnt;
+            c[v >> 4] += cnt;
+            n += cnt;
+        }
+        for (uint32_t t = 0; t <= n + 1; ++t)
+            ASSERT_EQ(Filters4::medianOfHistogramFast(h.data(), c.data(), t), Filters4::medianOfHistogram(h.data(), t))
+                << "round " << round << " t " << t;
+    }
+}
+
 TEST_F(NeighbourKernels, NoiseFromAStoredSeed)
 {
     const Grid in = uniform(4, 2, 0xFF808080u);
