@@ -59,6 +59,9 @@ void initFltFloor(SFltFloor& f)
 void initColorMask(SColorMask& m) { std::memset(&m, 0, sizeof m); }
 
 namespace {
+// The eight scalar cells, data0 .. data7, lie one after another in both heads.
+void copyCells8(LDATA* dst, const LDATA* src) { std::memcpy(dst, src, 8 * sizeof(LDATA)); }
+
 bool equalCells(const LDATA* a, const LDATA* b, int n)
 {
     for (int k = 0; k < n; ++k)
@@ -84,14 +87,7 @@ bool complexToWire(const sFltObjComplex& rec, int32_t layer, int32_t mask, SEvFi
     if (layer < -1 || layer > 0xFFFF || mask < -1 || mask > 0xFFFF) return false;
     SEvFilterComplex h;
     if (!evnt::initFilterComplex(h, layer, mask, rec.count, rec.eachLen)) return false;
-    h.data0 = rec.data0;
-    h.data1 = rec.data1;
-    h.data2 = rec.data2;
-    h.data3 = rec.data3;
-    h.data4 = rec.data4;
-    h.data5 = rec.data5;
-    h.data6 = rec.data6;
-    h.data7 = rec.data7;
+    copyCells8(&h.data0, &rec.data0);
     head = h;
     return true;
 }
@@ -103,14 +99,7 @@ void complexFromWire(const SEvFilterComplex& head, const uint8_t* data, sFltObjC
     rec.eachLen = head.eachLen;
     rec.resv0 = 0;
     rec.resv1 = 0;
-    rec.data0 = head.data0;
-    rec.data1 = head.data1;
-    rec.data2 = head.data2;
-    rec.data3 = head.data3;
-    rec.data4 = head.data4;
-    rec.data5 = head.data5;
-    rec.data6 = head.data6;
-    rec.data7 = head.data7;
+    copyCells8(&rec.data0, &head.data0);
     rec.data = data;
 }
 
