@@ -1,0 +1,99 @@
+// Filter kernels on a 4000 x 3000 layer without a selection, in megapixels of
+// layer per second: gaussian blur (radius 5 and 50), median (radius 3) and
+// levels.
+#include <cstdint>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_rate.h"
+
+#include "document/mask_data.h"
+#include "filters/filter_core.h"
+#include "filters/filters4.h"
+#include "raster/block_vmtc.h"
+#include "raster/channel.h"
+#include "raster/mtc.h"
+
+namespace {
+
+constexpr int32_t kW = 4000, kH = 3000;
+
+// The kernel record of a whole-layer run, its images built once.
+struct SLayerRig {
+    CBlockVMTC layer{kW, kH};
+    std::unique_ptr<CBlockVMTC> backup;
+    TMTC flow{kW, kH};
+    TChannel alpha{kW, kH};
+    CMaskData mask{0};
+    sFlt4Params p;
+
+    SLayerRig()
+    {
+        uint32_t v = 12345;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                v = v * 134775813u + 1u;
+                const uint32_t c = (v >> 8) | 0xC0000000u;
+                layer.setPixel(x, y, c);
+                flow.seekBGRA(x, y)->all = c;
+            }
+        backup = std::make_unique<CBlockVMTC>(&layer);
+        alpha.PixelFill(0);
+        p.layerTC = &layer;
+        p.maskData = &mask;
+        p.maskRect = sRect{.x0 = 0, .y0 = 0, .x1 = kW, .y1 = kH};
+        p.dstRect = p.maskRect;
+        p.bkupTC = backup.get();
+        p.flowTC = &flow;
+        p.flowCh = &alpha;
+        p.fnEffectMask = FilterUtil4::maskWeightFull;
+    }
+};
+
+SLayerRig& rig()
+{
+    static SLayerRig r;
+    return r;
+}
+
+void runKernel(benchmark::State& state, fptrFilter4 fn, const void* rec, int32_t len)
+{
+    SLayerRig& r = rig();
+    for (auto _ : state) {
+        if (!fn(&r.p, rec, len)) state.SkipWithError("kernel refused");
+        benchmark::ClobberMemory();
+    }
+    setPixelRate(state, double(kW) * kH);
+}
+
+// The argument is sigma in tenths. The radius is 1 + the farthest distance
+// whose normalised weight is at least 0.01: sigma 1.6 gives radius 5; the
+// largest radius the rule reaches is 25 (sigma 22); from sigma 40 on no weight
+// reaches 0.01 and the radius is 0 (sigma 50 measures that case).
+void BM_gaussianBlur(benchmark::State& state)
+{
+    sFltObj2 rec{};
+    rec.data0._float = float(state.range(0)) / 10;
+    runKernel(state, Filters4::gaussianBlur, &rec, kFltObj2Len);
+}
+BENCHMARK(BM_gaussianBlur)->Arg(16)->Arg(220)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_median(benchmark::State& state)
+{
+    sFltObj2 rec{};
+    rec.data0.b0 = 3;
+    runKernel(state, Filters4::median, &rec, kFltObj2Len);
+}
+BENCHMARK(BM_median)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_levels(benchmark::State& state)
+{
+    sFltObj6 rec{};
+    uint8_t* b = reinterpret_cast<uint8_t*>(&rec);
+    for (int k = 0; k < 4; ++k) b[k] = 10, b[4 + k] = 80, b[8 + k] = 240, b[16 + k] = 255;
+    runKernel(state, Filters4::levels, &rec, kFltObj6Len);
+}
+BENCHMARK(BM_levels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The gaussian weight tables and the gaussian, motion and radial blurs.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "filters/filter_loops.h"
+#include "filters/filters4.h"
+#include "filters/samplers.h"
+#include "raster/draw_trunc.h"
+#include "raster/ex_utils.h"
+#include "raster/mtc.h"
+#include "raster/scale_image.h"
+
+namespace Filters2 {
+
+namespace {
+template <class T> void gaussTable(T* tab, int32_t n, double sigma, int32_t& radius, bool fix)
+{
+    const int32_t c = n / 2;
+    std::vector<float> e(size_t(std::max(n, 0)));
+    double sum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const long double d = i - c;
+        e[size_t(i)] = static_cast<float>(std::exp(-(d * d) / (2.0L * sigma * sigma)));
+        sum += e[size_t(i)];
+    }
+    radius = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float w = static_cast<float>(e[size_t(i)] / sum);
+        if (w >= 0.01f) radius = std::abs(i - c) + 1;
+        if (fix)
+            tab[i] = static_cast<T>(drawTrunc::trunc32(static_cast<long double>(w) * 65536 + 0.5L));
+        else
+            tab[i] = static_cast<T>(w);
+    }
+}
+}  // namespace
+
+void makeGaussWeights(int32_t* tabA, int32_t* tabB, int32_t nA, double sigma, int32_t nB, int32_t& radiusA,
+                      int32_t& radiusB)
+{
+    gaussTable(tabA, nA, sigma, radiusA, true);
+    gaussTable(tabB, nB, sigma, radiusB, true);
+}
+
+void makeGaussWeightsOld(float* tabA, float* tabB, int32_t nA, double sigma, int32_t nB, int32_t& radiusA,
+                         int32_t& radiusB)
+{
+    gaussTable(tabA, nA, sigma, radiusA, false);
+    gaussTable(tabB, nB, sigma, radiusB, false);
+}
+
+}  // namespace Filters2
+
+namespace Filters4 {
+
+namespace {
+
+const sFltObj2* blurRecord(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    if (!p || !FilterUtil4::checkFlt4Params(*p) || len != kFltObj2Len || !obj) return nullptr;
+    return static_cast<const sFltObj2*>(obj);
+}
+
+struct SSum {
+    uint32_t b = 0, g = 0, r = 0, aw = 0, a = 0, n = 0;
+    void add(const sBGRA& s, uint32_t q)
+    {
+        const uint32_t w = s.A * q;
+        b += s.B * w;
+        g += s.G * w;
+        r += s.R * w;
+        aw += w;
+        a += s.A;
+        ++n;
+    }
+    bool result(sBGRA& o) const
+    {
+        if (aw == 0 || n == 0) return false;
+        o.B = uint8_t(b / aw);
+        o.G = uint8_t(g / aw);
+        o.R = uint8_t(r / aw);
+        o.A = uint8_t(a / n);
+        return true;
+    }
+};
+
+// The blurred image in temp put over dstRect with the mask weights.
+void putTemp(const sFlt4Params& p, const TMTC& temp)
+{
+    FilterUtil4::withLayerPut(p.layerPrt, [&]<fptrPixelPut4core Put>() {
+        FilterUtil4::forEachDstPixel(p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
+            Put(q, temp.seekBGRA(x, y)->all, m);
+        });
+        return true;
+    });
+}
+
+int32_t fixCeilAbs(int32_t v) { return int32_t((std::abs(int64_t(v)) + 65535) >> 16); }
+
+}  // namespace
+
+bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    const sFltObj2* r = blurRecord(p, obj, len);
+    if (!r) return false;
+    const float sigma = r->data0._float;
+    if (std::isnan(sigma)) return false;
+    if (sigma <= 0) return true;
+    const int32_t W = p->layerTC->imageSize.x, H = p->layerTC->imageSize.y;
+    std::vector<int32_t> wx(static_cast<size_t>(W)), wy(static_cast<size_t>(H));
+    int32_t rx = 0, ry = 0;
+    Filters2::makeGaussWeights(wx.data(), wy.data(), W, sigma, H, rx, ry);
+    const sRect& d = p->dstRect;
+    const int32_t xs = std::max(0, d.x0 - rx), xe = std::min(W, d.x1 + rx);
+    TMTC mid(xe - xs, d.y1 - d.y0);
+    if (!mid.isEnable()) return false;
+    const TMTC& src = *p->flowTC;
+    // Vertical pass over the columns the horizontal pass reads.
+    for (int32_t y = d.y0; y < d.y1; ++y) {
+        const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
+        const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
+        for (int32_t x = xs; x < xe; ++x) {
+            SSum s;
+            for (int32_t k = k0; k <= k1; ++k)
+                s.add(*src.seekBGRA(x, y - ry + k), uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5);
+            sBGRA o;
+            if (!s.result(o)) o.all = 0;
+            *mid.seekBGRA(x - xs, y - d.y0) = o;
+        }
+    }
+    // Horizontal pass into the layer.
+    FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
+        FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
+            const int32_t k0 = std::max(0, std::max(rx - x, rx - W / 2));
+            const int32_t k1 = std::min(2 * rx, std::min(W - 1 - x + rx, W - 1 - W / 2 + rx));
+            SSum s;
+            const sBGRA* row = mid.seekBGRA(0, y - d.y0);
+            for (int32_t k = k0; k <= k1; ++k)
+                s.add(row[x - rx + k - xs], uint32_t(wx[size_t(W / 2 - rx + k)]) >> 5);
+            sBGRA o;
+            if (s.result(o)) Put(q, o.all, m);
+        });
+        return true;
+    });
+    return true;
+}
+
+bool motionBlur(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    const sFltObj2* r = blurRecord(p, obj, len);
+    if (!r) return false;
+    return r->data0.b1 ? motionBlurNew(p, obj, len) : motionBlurOld(p, obj, len);
+}
+
+bool motionBlurOld(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    const sFltObj2* r = blurRecord(p, obj, len);
+    if (!r || !std::isfinite(r->data1._float)) return false;
+    float d = static_cast<float>(r->data0.b0 / 2.0L);
+    const float th = static_cast<float>(r->data1._float * 3.14159265358979323846L / 180);
+    const float c = static_cast<float>(std::cos(th)), s = static_cast<float>(std::sin(th));
+    if (d == 0) return true;
+    TMTC& flow = *p->flowTC;
+    TMTC temp(flow);
+    if (!temp.isEnable()) return false;
+    CScaleImageTMTC scaler(&flow);
+    const int32_t W = p->layerTC->imageSize.x, H = p->layerTC->imageSize.y;
+    const sRect bounds{.x0 = 0, .y0 = 0, .x1 = W * 65536, .y1 = H * 65536};
+    const sRect& dr = p->dstRect;
+    while (d >= 0.5f) {
+        const int32_t dx = exUtils::floatToFix(c * d), dy = exUtils::floatToFix(s * d);
+        const int32_t cx = fixCeilAbs(dx), cy = fixCeilAbs(dy);
+        const int32_t x0 = std::max(0, dr.x0 - cx), x1 = std::min(W, dr.x1 + cx);
+        const int32_t y0 = std::max(0, dr.y0 - cy), y1 = std::min(H, dr.y1 + cy);
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                sBGRA c1, c2;
+                const int64_t px = int64_t(x) * 65536 + 32768, py = int64_t(y) * 65536 + 32768;
+                FilterUtil4::samplePixelInside(&c1, scaler, FilterUtil4::boxPos(px + dx, py + dy), bounds,
+                                               FilterUtil4::mixColor);
+                FilterUtil4::samplePixelInside(&c2, scaler, FilterUtil4::boxPos(px - dx, py - dy), bounds,
+                                               FilterUtil4::mixColor);
+                const uint32_t t = uint32_t(c1.A) + c2.A;
+                psBGRA o = temp.seekBGRA(x, y);
+                if (!p->layerPrt) o->A = uint8_t(t / 2);
+                if (t != 0) {
+                    o->R = uint8_t((c1.R * c1.A + c2.R * c2.A) / t);
+                    o->G = uint8_t((c1.G * c1.A + c2.G * c2.A) / t);
+                    o->B = uint8_t((c1.B * c1.A + c2.B * c2.A) / t);
+                }
+            }
+        flow.copyImage(&temp);
+        d = d / 2;
+    }
+    p->bkupTC->bltTo(&flow, 0, 0, 255, false);
+    putTemp(*p, temp);
+    return true;
+}
+
+namespace {
+
+// The two-tap halving blurs: sample(src, x, y, d) answers the colour of pixel
+// (x, y) for the iteration of distance d; range(d) its widening in pixels.
+template <class Sample, class Widen>
+bool halvingBlur(const sFlt4Params& p, float d, Sample&& sample, Widen&& widen)
+{
+    TMTC& flow = *p.flowTC;
+    TMTC temp(flow);
+    if (!temp.isEnable()) return false;
+    const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
+    const sRect& R = p.dstRect;
+    TMTC* src = &flow;
+    TMTC* dst = &temp;
+    while (d >= 0.5f) {
+        const TPoint wd = widen(d);
+        const int32_t x0 = std::max(0, R.x0 - wd.x), x1 = std::min(W, R.x1 + wd.x);
+        const int32_t y0 = std::max(0, R.y0 - wd.y), y1 = std::min(H, R.y1 + wd.y);
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                sBGRA c;
+                c.all = sample(*src, x, y, d);
+                psBGRA o = dst->seekBGRA(x, y);
+                if (p.layerPrt)
+                    o->all = (o->all & 0xFF000000u) | (c.all & 0x00FFFFFFu);
+                else
+                    *o = c;
+            }
+        std::swap(src, dst);
+        d = d * 0.5f;
+    }
+    p.bkupTC->bltTo(&flow, 0, 0, 255, false);
+    putTemp(p, temp);
+    return true;
+}
+
+int32_t limitFix(int64_t v, int32_t n) { return int32_t(std::clamp<int64_t>(v, 0, int64_t(n) * 65536 - 1)); }
+
+}  // namespace
+
+namespace {
+
+template <fptrBilinearSample2 Sample> bool motionNewWith(const sFlt4Params& p, const sFltObj2& r)
+{
+    const float d = static_cast<float>(r.data0.b0 / 2.0L);
+    const float th = static_cast<float>(-static_cast<long double>(r.data0.s1) * 3.14159265358979323846L / 180);
+    const float c = static_cast<float>(std::cos(th)), s = static_cast<float>(std::sin(th));
+    const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
+    return halvingBlur(
+        p, d,
+        [&](const TMTC& src, int32_t x, int32_t y, float dd) {
+            const int32_t dx = exUtils::floatToFix(c * dd), dy = exUtils::floatToFix(s * dd);
+            const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
+            const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
+            return Sample(src, a, b);
+        },
+        [&](float dd) {
+            return TPoint{fixCeilAbs(exUtils::floatToFix(c * dd)), fixCeilAbs(exUtils::floatToFix(s * dd))};
+        });
+}
+
+template <fptrBilinearSample2 Sample> bool radialWith(const sFlt4Params& p, const sFltObj2& r)
+{
+    const sRect& mr = p.maskRect;
+    const int64_t cx = int64_t(r.data0.s0) * 65536 + int64_t(mr.x0 + mr.x1 - 1) * 32768;
+    const int64_t cy = int64_t(r.data0.s1) * 65536 + int64_t(mr.y0 + mr.y1 - 1) * 32768;
+    const long double w = mr.x1 - mr.x0, h = mr.y1 - mr.y0;
+    const float D = static_cast<float>(std::sqrt(w * w + h * h));
+    if (D == 0) return true;
+    const float K = static_cast<float>(65536.0L / D);
+    const float d = static_cast<float>(r.data1.b0 / 2.0L);
+    const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
+    return halvingBlur(
+        p, d,
+        [&](const TMTC& src, int32_t x, int32_t y, float dd) {
+            const int64_t f = exUtils::roundF(static_cast<float>(dd * K));
+            const int64_t px = int64_t(x) * 65536, py = int64_t(y) * 65536;
+            const int64_t ex = ((px - cx) * f) >> 16, ey = ((py - cy) * f) >> 16;
+            const sFXPos a{limitFix(px + ex, W), limitFix(py + ey, H)};
+            const sFXPos b{limitFix(px - ex, W), limitFix(py - ey, H)};
+            return Sample(src, a, b);
+        },
+        [](float dd) {
+            const int32_t rr = int32_t(std::ceil(dd));
+            return TPoint{rr, rr};
+        });
+}
+
+}  // namespace
+
+// The sampler is chosen once per call, as a template argument.
+bool motionBlurNew(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    const sFltObj2* r = blurRecord(p, obj, len);
+    if (!r) return false;
+    return r->data0.b1 == 2 ? motionNewWith<bilinear2EdgeSat>(*p, *r) : motionNewWith<bilinear2Edge>(*p, *r);
+}
+
+bool radialBlur(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    const sFltObj2* r = blurRecord(p, obj, len);
+    if (!r) return false;
+    return r->data1.b2 == 1 ? radialWith<bilinear2EdgeSat>(*p, *r) : radialWith<bilinear2Edge>(*p, *r);
+}
+
+}  // namespace Filters4

@@ -1,0 +1,541 @@
+#include "filters/flt4.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "brush/color_slot_group.h"
+#include "brush/grd_file.h"
+#include "brush/stroke.h"
+#include "document/paper.h"
+#include "document/paper_services.h"
+#include "filters/filters4.h"
+#include "filters/flt_last_params.h"
+#include "platform/zb_config.h"
+#include "raster/memory_stream.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace flt4 {
+
+// ---- catalogue
+
+const SFilterRow kFilterTable[] = {
+    {"actFilterMono", zbStr::S_FLT_CAP_MONO, 87, 32, Filters4::grayscale, execFilterMono},
+    {"actFilterContrast4", zbStr::S_FLT_CAP_CONTRAST, 62, 34, Filters4::brightnessContrast, execFilterContrast4},
+    {"actFilterGamma4", zbStr::S_FLT_CAP_GAMMA, 24, 34, Filters4::colorBalance, execFilterGamma4},
+    {"actFilterGradateMap", zbStr::S_FLT_CAP_GRADMAP, 54, 38, Filters4::gradientMap, execFilterGradateMap},
+    {"actFilterHLS4", zbStr::S_FLT_CAP_HLS, 61, 34, Filters4::hueSaturation, execFilterHLS4},
+    {"actFilterNega", zbStr::S_FLT_CAP_NEGA, 81, 32, Filters4::negative, execFilterNega},
+    {"actFilterFlipLR", zbStr::S_FLT_CAP_FLIPLR, 82, 32, nullptr, nullptr},
+    {"actFilterFlipTB", zbStr::S_FLT_CAP_FLIPTB, 83, 32, nullptr, nullptr},
+    {"actFilterRot180", zbStr::S_FLT_CAP_ROT180, 84, 32, nullptr, nullptr},
+    {"actFilterLevels4", zbStr::S_FLT_CAP_LEVELS, 60, 35, Filters4::levels, execFilterLevels4},
+    {"actFilterPoster4", zbStr::S_FLT_CAP_POSTER, 27, 33, Filters4::posterize, execFilterPoster4},
+    {"actFilterMonotone", zbStr::S_FLT_CAP_MONOTONE, 49, 33, Filters4::threshold, execFilterMonotone},
+    {"actFilterBlur", zbStr::S_FLT_CAP_BLUR, 64, 32, Filters4::blur, execFilterBlur},
+    {"actFilterBlurStrong", zbStr::S_FLT_CAP_BLURSTRONG, 65, 32, Filters4::blurStrong, execFilterBlurStrong},
+    {"actFilterBlurZoom", zbStr::S_FLT_CAP_BLURZOOM, 66, 33, Filters4::radialBlur, execFilterBlurZoom},
+    {"actFilterBlurMove4", zbStr::S_FLT_CAP_BLURMOVE, 4, 33, Filters4::motionBlur, execFilterBlurMove4},
+    {"actFilterGauss", zbStr::S_FLT_CAP_GAUSS, 67, 33, Filters4::gaussianBlur, execFilterGauss},
+    {"actFilterPolar", zbStr::S_FLT_CAP_POLAR, 98, 33, nullptr, nullptr},
+    {"actFilterRotate4", zbStr::S_FLT_CAP_ROTATE, 97, 33, nullptr, nullptr},
+    {"actFilterZoom4", zbStr::S_FLT_CAP_ZOOM, 96, 34, nullptr, nullptr},
+    {"actFilterNoise4", zbStr::S_FLT_CAP_NOISE, 25, 34, Filters4::noise, execFilterNoise4},
+    {"actFilterHalftone", zbStr::S_FLT_CAP_HALFTONE, 48, 34, nullptr, nullptr},
+    {"actFilterMosaic4", zbStr::S_FLT_CAP_MOSAIC, 26, 33, nullptr, nullptr},
+    {"actFilterMedian4", zbStr::S_FLT_CAP_MEDIAN, 86, 33, Filters4::median, execFilterMedian4},
+    {"actFilterSharp4", zbStr::S_FLT_CAP_SHARP, 12, 32, Filters4::sharpen, execFilterSharp4},
+    {"actFilterSharpStrong4", zbStr::S_FLT_CAP_SHARPSTRONG, 13, 32, Filters4::sharpenStrong, execFilterSharpStrong4},
+    {"actFilterSharpCustom4", zbStr::S_FLT_CAP_SHARPCUSTOM, 14, 33, Filters4::sharpenCustom, execFilterSharpCustom4},
+    {"actFilterDifuse", zbStr::S_FLT_CAP_DIFUSE, 59, 34, Filters4::diffuse, execFilterDifuse},
+    {"actFilterEmboss4", zbStr::S_FLT_CAP_EMBOSS, 50, 34, Filters4::emboss, execFilterEmboss4},
+    {"actFilterFindEdge", zbStr::S_FLT_CAP_FINDEDGE, 53, 32, Filters4::findEdges, execFilterFindEdge},
+    {"actFilterSolarization", zbStr::S_FLT_CAP_SOLARIZATION, 56, 32, Filters4::solarization, execFilterSolarization},
+    {"actFilterTile", zbStr::S_FLT_CAP_TILE, 73, 34, nullptr, nullptr},
+    {"actFilterCloud", zbStr::S_FLT_CAP_CLOUD, 70, 34, nullptr, nullptr},
+    {"actFilterCloud2", zbStr::S_FLT_CAP_CLOUD2, 70, 34, nullptr, nullptr},
+    {"actFilterPlasma", zbStr::S_FLT_CAP_PLASMA, 71, 34, nullptr, nullptr},
+    {"actFilterRock", zbStr::S_FLT_CAP_ROCK, 72, 35, nullptr, nullptr},
+    {"actFilterWave", zbStr::S_FLT_CAP_WAVE, 85, 33, nullptr, nullptr},
+    {"actFilterTwist", zbStr::S_FLT_CAP_TWIST, 68, 33, nullptr, nullptr},
+    {"actFilterCustom55", zbStr::S_FLT_CAP_CUSTOM55, 51, 38, Filters4::custom55, execFilterCustom55},
+    {"ActEditDens2A", 0, 63, 33, Filters4::lumaToAlpha, nullptr},
+    {"actFilterLighting", zbStr::S_FLT_CAP_LIGHTING, 74, 38, nullptr, nullptr},
+    {"actFilterFloor", zbStr::S_FLT_CAP_FLOOR, 99, 38, nullptr, nullptr},
+};
+const size_t kFilterTableCount = sizeof kFilterTable / sizeof kFilterTable[0];
+
+const SFilterRow* findFilter(const char* action)
+{
+    for (const SFilterRow& r : kFilterTable)
+        if (std::strcmp(r.action, action) == 0) return &r;
+    return nullptr;
+}
+
+namespace {
+
+const SFilterRow& rowOf(fptrFilterCommand exec)
+{
+    for (const SFilterRow& r : kFilterTable)
+        if (r.exec == exec) return r;
+    return kFilterTable[0];  // every command entry has its row
+}
+
+// ---- repeat state
+
+struct SRepeat {
+    fptrFilterCommand entry = nullptr;
+    std::string caption;
+};
+SRepeat& repeatState()
+{
+    static SRepeat s;
+    return s;
+}
+
+void setRepeat(fptrFilterCommand entry)
+{
+    repeatState().entry = entry;
+    repeatState().caption = zbRes::loadString(rowOf(entry).caption);
+}
+
+// The edit gate of the filter commands: no stroke and no replay under way.
+bool canAccept(const TPaper& paper) { return !paper.eventPlaying() && !paper.nowStroking(); }
+
+void warnException(int id, const char* what)
+{
+    std::string text = zbRes::loadString(id);
+    if (what && *what) text += std::string("\r") + what;
+    zbConfig::showWarning(text);
+}
+
+// The common command: gate, core, record, repeat target, application.
+// The repeat target is registered before applying, so it stays when the
+// kernel refuses; lateRepeat leaves that to load (gradient map registers
+// only once its kernel ran).
+template <class Load>
+bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self, Load load,
+                bool lateRepeat = false)
+{
+    if (!canAccept(paper)) return false;
+    const SFilterRow& row = rowOf(self);
+    try {
+        CFlt4Core core(&paper, flow, idx, row.kernel, true);
+        if (!core.CheckParams()) return false;
+        if (!lateRepeat) setRepeat(self);
+        return load(core, row.code);
+    } catch (const std::bad_alloc&) {
+        warnException(zbStr::S_FLT_ERR_MEMORY, nullptr);
+    } catch (const std::exception& e) {
+        warnException(zbStr::S_FLT_ERR_EXCEPTION, e.what());
+    }
+    return false;
+}
+
+template <class Rec, class Fill>
+bool runWithRecord(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self, Fill fill)
+{
+    return runCommand(paper, flow, idx, self, [&](CFlt4Core& core, uint8_t code) {
+        Rec rec;
+        fill(rec, core);
+        return core.EventFilter(code, rec);
+    });
+}
+
+bool runPlain(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self)
+{
+    return runCommand(paper, flow, idx, self, [](CFlt4Core& core, uint8_t code) { return core.EventFilter(code); });
+}
+
+// The common replay: a core with the push flag, the record applied.
+template <class Rec> bool playRecord(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code,
+                                     fptrFilter4 kernel, const Rec* rec)
+{
+    CFlt4Core core(&paper, flow, idx, kernel, push);
+    if (!core.CheckParams()) return false;
+    if constexpr (std::is_same_v<Rec, void>)
+        return core.EventFilter(code);
+    else
+        return core.EventFilter(code, *rec);
+}
+
+}  // namespace
+
+void getRepeatCaption(std::string& s) { s = repeatState().caption; }
+bool canRepeatFilter() { return repeatState().entry != nullptr; }
+void clearRepeat() { repeatState() = SRepeat{}; }
+
+bool repeatFilter(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat)
+{
+    fptrFilterCommand e = repeatState().entry;
+    return e ? e(paper, flow, idx, repeat) : false;
+}
+
+std::string repeatActionCaption()
+{
+    const std::string& name = repeatState().caption;
+    if (name.empty()) return {};
+    std::string fmt = zbRes::loadString(zbStr::S_FLT_REPEAT_FMT);
+    const size_t at = fmt.find("%s");
+    if (at != std::string::npos) fmt.replace(at, 2, name);
+    return fmt;
+}
+
+// ---- command entries (the dialogs are not built yet: last-used values)
+
+bool execFilterMono(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterMono); }
+bool execFilterNega(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterNega); }
+bool execFilterBlur(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterBlur); }
+bool execFilterBlurStrong(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterBlurStrong); }
+bool execFilterSharp4(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterSharp4); }
+bool execFilterSharpStrong4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runPlain(p, f, i, execFilterSharpStrong4);
+}
+bool execFilterFindEdge(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterFindEdge); }
+bool execFilterSolarization(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runPlain(p, f, i, execFilterSolarization);
+}
+
+bool execFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterContrast4,
+                                   [](sFltObj4& r, CFlt4Core&) { fltLast::loadBrightnessContrast(r); });
+}
+bool execFilterGamma4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterGamma4, [](sFltObj4& r, CFlt4Core&) { fltLast::loadGamma(r); });
+}
+bool execFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterHLS4,
+                                   [](sFltObj4& r, CFlt4Core&) { fltLast::loadHueSaturation(r); });
+}
+bool execFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj6>(p, f, i, execFilterLevels4, [](sFltObj6& r, CFlt4Core&) { fltLast::loadLevels(r); });
+}
+bool execFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterPoster4,
+                                   [](sFltObj2& r, CFlt4Core&) { fltLast::loadPosterize(r); });
+}
+bool execFilterMonotone(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterMonotone,
+                                   [](sFltObj2& r, CFlt4Core&) { fltLast::loadThreshold(r); });
+}
+bool execFilterBlurZoom(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterBlurZoom,
+                                   [](sFltObj2& r, CFlt4Core& c) { fltLast::loadRadialBlur(r, c); });
+}
+bool execFilterBlurMove4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterBlurMove4,
+                                   [](sFltObj2& r, CFlt4Core&) { fltLast::loadMotionBlur(r); });
+}
+bool execFilterGauss(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterGauss,
+                                   [](sFltObj2& r, CFlt4Core&) { fltLast::loadGaussianBlur(r); });
+}
+bool execFilterNoise4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterNoise4, [](sFltObj4& r, CFlt4Core&) { fltLast::loadNoise(r); });
+}
+bool execFilterMedian4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterMedian4,
+                                   [](sFltObj2& r, CFlt4Core& c) { fltLast::loadMedian(r, c); });
+}
+bool execFilterSharpCustom4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterSharpCustom4,
+                                   [](sFltObj2& r, CFlt4Core&) { fltLast::loadSharpenCustom(r); });
+}
+bool execFilterDifuse(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterDifuse,
+                                   [](sFltObj4& r, CFlt4Core& c) { fltLast::loadDifuse(r, c); });
+}
+bool execFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterEmboss4, [](sFltObj4& r, CFlt4Core&) { fltLast::loadEmboss(r); });
+}
+bool execFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runCommand(p, f, i, execFilterCustom55, [](CFlt4Core& core, uint8_t code) {
+        sFltObjComplex head;
+        SFltCustom block;
+        fltLast::loadCustom(head, block);
+        return core.EventFilter(code, head);
+    });
+}
+
+bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool)
+{
+    return runCommand(paper, flow, idx, execFilterGradateMap, [&](CFlt4Core& core, uint8_t code) {
+        IToolPalette* tool = paperServices::paperEnv().tool;
+        CColorSlotGroup* crsg = tool ? tool->GetGradientSlots() : nullptr;
+        if (!crsg) return false;
+        sFltObjGradientMap rec;
+        fltObj::initFltObjGradientMap(rec);
+        rec.crsg = crsg;
+        tool->getGradAttr(rec.attr);
+        rec.reverse = fltLast::last().gradientMap.reverse;
+        rec.protect = core.FLayerData->maskProtected;
+        // The gradient travels as one chunk of a gradient set file; one that
+        // cannot be written, or would not fit the packet's 16-bit length,
+        // ends the command before anything changes.
+        TMemoryStream chunk;
+        if (grdFile::writeGradObj(chunk, *crsg, rec.attr) != 0 || chunk.Bytes().empty() ||
+            chunk.Bytes().size() > 0xFFFF)
+            return false;
+        flt::SWaitCursor wait;
+        const bool ok = core.Filter(&rec, kFltObjGradientMapLen, nullptr);
+        if (ok) {
+            setRepeat(execFilterGradateMap);
+            flt::refreshAfterFilter(paper, flow, idx);
+            if (core.Push) {
+                sFltObjComplex head;
+                head.resv0 = head.resv1 = 0;
+                fltObj::initFltObjComplex(head, 1, uint16_t(chunk.Bytes().size()));
+                head.data = chunk.Bytes().data();
+                head.data0.all = crsg->endIdx + 1;
+                head.data1.b0 = rec.reverse ? 1 : 0;
+                head.data1.b1 = rec.protect ? 1 : 0;
+                core.PushEvent(code, head);
+                core.PushUndo();
+            }
+        }
+        return ok;
+    }, true);
+}
+
+bool execEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx)
+{
+    if (!canAccept(paper)) return false;
+    IMainWindow* main = paperServices::paperEnv().main;
+    TStroke* stroke = main ? main->GetStroke() : nullptr;
+    if (!stroke) return false;
+    try {
+        CFlt4Core core(&paper, flow, idx, Filters4::lumaToAlpha, true);
+        if (!core.CheckParams()) return false;
+        sFltObj2 rec;
+        fltObj::initFltObj2(rec);
+        rec.data0.all = int32_t(stroke->m_drawColor);
+        rec.data1.b0 = 1;
+        return core.EventFilter(63, rec);
+    } catch (const std::bad_alloc&) {
+        warnException(zbStr::S_FLT_ERR_MEMORY, nullptr);
+    } catch (const std::exception& e) {
+        warnException(zbStr::S_FLT_ERR_EXCEPTION, e.what());
+    }
+    return false;
+}
+
+// ---- replay entries
+
+bool playFilterMono(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push)
+{
+    return playRecord<void>(p, f, i, push, 87, Filters4::grayscale, nullptr);
+}
+bool playFilterNega(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push)
+{
+    return playRecord<void>(p, f, i, push, 81, Filters4::negative, nullptr);
+}
+bool playFilterSolarization(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push)
+{
+    return playRecord<void>(p, f, i, push, 56, Filters4::solarization, nullptr);
+}
+bool playFilterFindEdge(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push)
+{
+    return playRecord<void>(p, f, i, push, 53, Filters4::findEdges, nullptr);
+}
+bool playFilterSharp4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push)
+{
+    return playRecord<void>(p, f, i, push, 12, Filters4::sharpen, nullptr);
+}
+bool playFilterSharpStrong4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push)
+{
+    return playRecord<void>(p, f, i, push, 13, Filters4::sharpenStrong, nullptr);
+}
+bool playFilterBlur(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, bool table)
+{
+    return playRecord<void>(p, f, i, push, table ? 64 : 0, table ? Filters4::blur : Filters4::blurOld, nullptr);
+}
+bool playFilterBlurStrong(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, bool table)
+{
+    return playRecord<void>(p, f, i, push, table ? 65 : 1, table ? Filters4::blurStrong : Filters4::blurStrongOld,
+                            nullptr);
+}
+
+bool playFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0, LDATA d1,
+                         uint8_t linear)
+{
+    sFltObj4 r;
+    fltObj::initFltObj4(r);
+    r.data0 = d0;
+    r.data1 = d1;
+    r.data2.b0 = linear;
+    return playRecord(p, f, i, push, 62, Filters4::brightnessContrast, &r);
+}
+
+bool playFilterGamma4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0, LDATA d1, LDATA d2)
+{
+    sFltObj4 r;
+    fltObj::initFltObj4(r);
+    r.data0 = d0;
+    r.data1 = d1;
+    r.data2 = d2;
+    return playRecord(p, f, i, push, 24, Filters4::colorBalance, &r);
+}
+
+bool playFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0, LDATA d1, LDATA d2,
+                    uint8_t monotone, uint8_t linear)
+{
+    sFltObj4 r;
+    fltObj::initFltObj4(r);
+    r.data0 = d0;
+    r.data1 = d1;
+    r.data2 = d2;
+    r.data3.b0 = monotone;
+    r.data3.b1 = linear;
+    return playRecord(p, f, i, push, 61, Filters4::hueSaturation, &r);
+}
+
+bool playFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObj6& rec)
+{
+    sFltObj6 r = rec;
+    r.data5.b1 = r.data5.b2 = r.data5.b3 = 0;
+    return playRecord(p, f, i, push, 60, Filters4::levels, &r);
+}
+
+bool playFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0)
+{
+    sFltObj2 r;
+    fltObj::initFltObj2(r);
+    r.data0 = d0;
+    return playRecord(p, f, i, push, 27, Filters4::posterize, &r);
+}
+
+bool playFilterMonotone(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObj2& rec)
+{
+    return playRecord(p, f, i, push, 49, Filters4::threshold, &rec);
+}
+
+bool playFilterBlurZoom(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObj2& rec)
+{
+    return playRecord(p, f, i, push, 66, Filters4::radialBlur, &rec);
+}
+
+bool playFilterBlurMove4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, uint8_t distance,
+                         uint8_t algorithm, int16_t angle, LDATA d1)
+{
+    sFltObj2 r;
+    fltObj::initFltObj2(r);
+    r.data0.b0 = distance;
+    r.data0.b1 = algorithm;
+    if (algorithm == 0)
+        r.data1 = d1;
+    else
+        r.data0.s1 = angle;
+    return playRecord(p, f, i, push, 4, Filters4::motionBlur, &r);
+}
+
+bool playFilterGauss(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObj2& rec)
+{
+    return playRecord(p, f, i, push, 67, Filters4::gaussianBlur, &rec);
+}
+
+bool playFilterNoise4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0, uint8_t gray, LDATA d2)
+{
+    sFltObj4 r;
+    fltObj::initFltObj4(r);
+    r.data0 = d0;
+    r.data1.all = gray;
+    r.data2 = d2;
+    return playRecord(p, f, i, push, 25, Filters4::noise, &r);
+}
+
+bool playFilterMedian4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObj2& rec)
+{
+    return playRecord(p, f, i, push, 86, Filters4::median, &rec);
+}
+
+bool playFilterSharpCustom4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0)
+{
+    sFltObj2 r;
+    fltObj::initFltObj2(r);
+    r.data0 = d0;
+    return playRecord(p, f, i, push, 14, Filters4::sharpenCustom, &r);
+}
+
+bool playFilterDifuse(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0, LDATA d1, LDATA d2,
+                      uint8_t radial, uint8_t reserved, uint8_t protect)
+{
+    sFltObj4 r;
+    fltObj::initFltObj4(r);
+    r.data0 = d0;
+    r.data1 = d1;
+    r.data2 = d2;
+    r.data3.b0 = radial;
+    r.data3.b1 = reserved;
+    r.data3.b2 = protect;
+    return playRecord(p, f, i, push, 59, Filters4::diffuse, &r);
+}
+
+bool playFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0, LDATA d1, LDATA d2)
+{
+    sFltObj4 r;
+    fltObj::initFltObj4(r);
+    r.data0 = d0;
+    r.data1 = d1;
+    r.data2 = d2;
+    return playRecord(p, f, i, push, 50, Filters4::emboss, &r);
+}
+
+bool playFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObjComplex& rec)
+{
+    return playRecord(p, f, i, push, 51, Filters4::custom55, &rec);
+}
+
+bool playFilterGradateMap(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, CColorSlotGroup* crsg,
+                          const SGradAttr& attr, uint8_t reverse, uint8_t protect)
+{
+    CFlt4Core core(&p, f, i, Filters4::gradientMap, push);
+    if (!core.CheckParams()) return false;
+    sFltObjGradientMap rec;
+    fltObj::initFltObjGradientMap(rec);
+    rec.crsg = crsg;
+    rec.attr = attr;
+    rec.reverse = reverse != 0;
+    rec.protect = protect != 0;
+    if (!core.Filter(&rec, kFltObjGradientMapLen, nullptr)) return false;
+    flt::refreshAfterFilter(p, f, i);
+    return true;
+}
+
+bool playEditDens2A(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, LDATA color, uint8_t flag, bool push)
+{
+    sFltObj2 r;
+    fltObj::initFltObj2(r);
+    r.data0 = color;
+    r.data1.b0 = flag ? 1 : 0;
+    return playRecord(p, f, i, push, 63, Filters4::lumaToAlpha, &r);
+}
+
+bool playEditDens2AOld(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*& backup, bool push)
+{
+    TStroke* s = p.getActiveStroke();
+    LDATA c;
+    c.all = s ? int32_t(s->m_drawColor) : 0;
+    return playEditDens2A(p, f, i, backup, c, 0, push);
+}
+
+}  // namespace flt4

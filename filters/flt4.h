@@ -1,0 +1,144 @@
+// The filter commands, the repeat-last-filter state and the replay entries.
+//
+// A command entry (exec*) gates the paper, sets up a core on the layer, fills
+// the filter's record (its dialog is not built yet: every command applies the
+// last-used values, as the repeat command does), registers itself as the
+// repeat target and applies: layer changed, event packet, undo record.
+//
+// A replay entry (play*) rebuilds the record from recorded values and applies
+// it without the repeat state; push decides whether it records (the event
+// player passes false). playFilterPacket is the player's way in: it decodes a
+// filter packet (groups 32 to 35 and 38), checks every value it takes from the
+// stream before any kernel runs and refuses the event with a report when one
+// is out of range.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "filters/filter_core.h"
+
+class CBlockVMTC;
+class TFlowImage;
+class TPaper;
+
+namespace flt4 {
+
+typedef bool (*fptrFilterCommand)(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+
+// One row of the filter catalogue.
+struct SFilterRow {
+    const char* action;      // the main window's action
+    int caption;             // repeat caption string id; 0: never a repeat target
+    uint8_t code;            // event code
+    uint8_t group;           // event group: 32 none, 33 two, 34 four, 35 six cells, 38 complex
+    fptrFilter4 kernel;      // nullptr while the kernel is not built
+    fptrFilterCommand exec;  // nullptr while the command is not built
+};
+extern const SFilterRow kFilterTable[];
+extern const size_t kFilterTableCount;
+// The row of an action name, nullptr when unknown.
+const SFilterRow* findFilter(const char* action);
+
+// ---- repeat state
+void getRepeatCaption(std::string& s);
+bool canRepeatFilter();
+bool repeatFilter(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+void clearRepeat();
+// The repeat action's caption: "%s(&L)" with the name, empty while none.
+std::string repeatActionCaption();
+
+// ---- command entries
+bool execFilterMono(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterContrast4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterGamma4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterHLS4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterLevels4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterPoster4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterMonotone(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterBlur(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterBlurStrong(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterBlurZoom(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterBlurMove4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterGauss(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterNoise4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterMedian4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterSharp4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterSharpStrong4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterSharpCustom4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterDifuse(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterEmboss4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterFindEdge(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterSolarization(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+// The tool palette's current gradient; the event carries the gradient itself.
+bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+// Luminance to alpha with the main window's drawing colour; never a repeat target.
+bool execEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx);
+
+// ---- replay
+struct SFilterPacket {
+    uint8_t group = 0;
+    uint8_t code = 0;
+    const uint8_t* payload = nullptr;  // the bytes after the group and code
+    uint32_t len = 0;
+};
+
+// Applies one recorded filter event to paper: the layer the packet names is
+// loaded into flow and the code's entry runs without recording unless push.
+// protect is the player's protection value, stored where the record keeps
+// the layer's transparency protection. False, with report set, when the
+// packet or a value in it is refused (nothing changes then), when the layer
+// does not exist or the kernel refused.
+bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt, bool protect, bool push,
+                      std::string* report);
+
+// The replay entries, one per code, taking the values as recorded.
+bool playFilterMono(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
+bool playFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
+bool playFilterSolarization(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
+bool playFilterFindEdge(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
+bool playFilterSharp4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
+bool playFilterSharpStrong4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
+// table: 1 the current kernel and code (64, 65), 0 the old box tables (0, 1).
+bool playFilterBlur(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, bool table);
+bool playFilterBlurStrong(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, bool table);
+bool playFilterContrast4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0,
+                         LDATA d1, uint8_t linear);
+bool playFilterGamma4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0,
+                      LDATA d1, LDATA d2);
+bool playFilterHLS4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0, LDATA d1,
+                    LDATA d2, uint8_t monotone, uint8_t linear);
+bool playFilterLevels4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                       const sFltObj6& rec);
+bool playFilterPoster4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0);
+bool playFilterMonotone(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                        const sFltObj2& rec);
+bool playFilterBlurZoom(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                        const sFltObj2& rec);
+bool playFilterBlurMove4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                         uint8_t distance, uint8_t algorithm, int16_t angle, LDATA d1);
+bool playFilterGauss(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                     const sFltObj2& rec);
+bool playFilterNoise4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0,
+                      uint8_t gray, LDATA d2);
+bool playFilterMedian4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                       const sFltObj2& rec);
+bool playFilterSharpCustom4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0);
+bool playFilterDifuse(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0,
+                      LDATA d1, LDATA d2, uint8_t radial, uint8_t reserved, uint8_t protect);
+bool playFilterEmboss4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0,
+                       LDATA d1, LDATA d2);
+bool playFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                        const sFltObjComplex& rec);
+// The gradient as the event carried it (a gradient chunk), and the record's two bytes.
+bool playFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                          CColorSlotGroup* crsg, const SGradAttr& attr, uint8_t reverse, uint8_t protect);
+bool playEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, LDATA color, uint8_t flag,
+                    bool push);
+// Event 52 of older streams: the colour is the paper's stroke colour now.
+bool playEditDens2AOld(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
+
+}  // namespace flt4

@@ -1,0 +1,234 @@
+// The player's way into the filter replay entries: one decoder for the filter
+// packets and one check of every value a kernel will take from the stream.
+// Values that would divide by zero, overflow, index outside a table, run
+// without bound or turn NaN into an integer are refused here, so the kernels
+// keep their recorded arithmetic for every value that reaches them.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "brush/color_slot_group.h"
+#include "brush/grd_file.h"
+#include "document/paper.h"
+#include "raster/memory_stream.h"
+#include "filters/flt4.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace flt4 {
+
+namespace {
+
+constexpr uint32_t kComplexHead = sizeof(SEvFilterComplex);
+
+// Payload length of each cell group.
+int32_t cellCount(uint8_t group)
+{
+    switch (group) {
+    case 32: return 0;
+    case 33: return 2;
+    case 34: return 4;
+    case 35: return 6;
+    default: return -1;
+    }
+}
+
+bool finite(LDATA c) { return std::isfinite(c._float); }
+bool within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+bool withinF(LDATA c, float lo, float hi) { return finite(c) && c._float >= lo && c._float <= hi; }
+
+struct SDecoded {
+    int32_t layer = -1;
+    LDATA cell[8]{};
+    SEvFilterComplex head{};
+    const uint8_t* block = nullptr;
+};
+
+void refuse(std::string* report, uint8_t code, int reason)
+{
+    if (!report) return;
+    const std::string fmt = zbRes::loadString(zbStr::S_FLT_REPLAY_REFUSED);
+    const std::string why = zbRes::loadString(reason);
+    std::vector<char> buf(fmt.size() + why.size() + 16);
+    std::snprintf(buf.data(), buf.size(), fmt.c_str(), int(code), why.c_str());
+    *report = buf.data();
+}
+
+// 0 when the cells may reach the code's kernel, else the reason's string id.
+int checkCells(uint8_t code, const SDecoded& d)
+{
+    const LDATA* c = d.cell;
+    switch (code) {
+    case 62:  // brightness, contrast: the dialog's range keeps the 32-bit products exact
+        return within(c[0].all, -100, 100) && within(c[1].all, -100, 100) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 24:  // three gammas: a power of 0 to a non-positive exponent is infinite
+        return withinF(c[0], 0.01f, 100.0f) && withinF(c[1], 0.01f, 100.0f) && withinF(c[2], 0.01f, 100.0f)
+                   ? 0
+                   : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 61:  // hue indexes a 360 table after one wrap; saturation and lightness build 256 tables
+        return within(c[0].all, -360, 360) && within(c[1].all, -100, 100) && within(c[2].all, -100, 100)
+                   ? 0
+                   : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 66:  // the centre offsets times 65536 must stay 32-bit
+        return within(c[0].s0, -16384, 16383) && within(c[0].s1, -16384, 16383) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 4:  // the first layout's angle is a Single
+        return c[0].b1 != 0 || finite(c[1]) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 67:  // sigma: NaN would pass "sigma <= 0" and reach exp
+        return finite(c[0]) && c[0]._float <= 10000.0f ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 25:  // amount: draws below 2a, offsets -a .. a - 1
+        return within(c[0].all, 0, 65535) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 14:  // sharpen amount: a negative base has no real power
+        return withinF(c[0], 0.0f, 1.0f) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 59:  // diffuse: span 2r + 1 and the radial distance r * 65536 + 1 stay 32-bit
+        return within(c[0].all, 0, 32767) && within(c[1].all, 0, 2) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 50:  // emboss: offsets of height / 2 in 16.16, amount as a factor
+        return finite(c[1]) && std::fabs(c[1]._float) <= 1000.0f && within(c[2].all, -100000, 100000)
+                   ? 0
+                   : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 51: {  // custom 5 x 5: one 108-byte block; sums of 25 taps stay 32-bit
+        if (d.head.count != 1 || d.head.eachLen != sizeof(SFltCustom) || d.head.allLen != sizeof(SFltCustom))
+            return zbStr::S_FLT_REPLAY_BAD_SIZE;
+        SFltCustom m;
+        std::memcpy(&m, d.block, sizeof m);
+        for (int32_t w : m.matrix)
+            if (!within(w, -65535, 65535)) return zbStr::S_FLT_REPLAY_BAD_VALUE;
+        return m.scale != 0 && within(m.scale, -65535, 65535) && within(m.offset, -65535, 65535)
+                   ? 0
+                   : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    }
+    default:  // posterize and threshold limit their own values; levels, median,
+              // luminance to alpha and the plain filters take any byte
+        return 0;
+    }
+}
+
+}  // namespace
+
+bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt, bool protect, bool push,
+                      std::string* report)
+{
+    const uint8_t code = pkt.code;
+    SDecoded d;
+    // Size of the packet for its group, then the lengths inside it.
+    if (!pkt.payload && pkt.len > 0) {
+        refuse(report, code, zbStr::S_FLT_REPLAY_BAD_SIZE);
+        return false;
+    }
+    if (pkt.group == 38) {
+        if (pkt.len < kComplexHead) {
+            refuse(report, code, zbStr::S_FLT_REPLAY_BAD_SIZE);
+            return false;
+        }
+        std::memcpy(&d.head, pkt.payload, kComplexHead);
+        if (uint32_t(d.head.count) * d.head.eachLen != d.head.allLen || kComplexHead + d.head.allLen != pkt.len) {
+            refuse(report, code, zbStr::S_FLT_REPLAY_BAD_SIZE);
+            return false;
+        }
+        d.block = pkt.payload + kComplexHead;
+        d.layer = d.head.layer;
+    } else {
+        const int32_t n = cellCount(pkt.group);
+        if (n < 0 || pkt.len != uint32_t(4 + 4 * n)) {
+            refuse(report, code, zbStr::S_FLT_REPLAY_BAD_SIZE);
+            return false;
+        }
+        uint16_t layer;
+        std::memcpy(&layer, pkt.payload, 2);
+        d.layer = layer;
+        for (int32_t k = 0; k < n; ++k) std::memcpy(&d.cell[k], pkt.payload + 4 + 4 * k, 4);
+    }
+    // 65535 is the index -1: the active layer.
+    const int32_t idx = d.layer == 0xFFFF ? paper.ActiveLayer() : d.layer;
+    if (!paper.getLayerData(idx)) {
+        refuse(report, code, zbStr::S_FLT_REPLAY_BAD_LAYER);
+        return false;
+    }
+    // Which entry, and is it built.
+    struct SRoute {
+        uint8_t group, code;
+    };
+    static const SRoute kRoutes[] = {{32, 87}, {32, 81}, {32, 56}, {32, 53}, {32, 12}, {32, 13}, {32, 64},
+                                     {32, 65}, {32, 0},  {32, 1},  {32, 52}, {34, 62}, {34, 24}, {34, 61},
+                                     {35, 60}, {33, 27}, {33, 49}, {33, 66}, {33, 4},  {33, 67}, {34, 25},
+                                     {33, 86}, {33, 14}, {34, 59}, {34, 50}, {38, 51}, {33, 63}, {38, 54}};
+    bool routed = false;
+    for (const SRoute& r : kRoutes) routed |= r.group == pkt.group && r.code == code;
+    if (!routed) {
+        refuse(report, code, zbStr::S_FLT_REPLAY_NO_KERNEL);
+        return false;
+    }
+    if (const int why = checkCells(code, d)) {
+        refuse(report, code, why);
+        return false;
+    }
+    if (code == 59 && protect != paper.getLayerData(idx)->maskProtected) {
+        refuse(report, code, zbStr::S_FLT_REPLAY_PROTECT);
+        return false;
+    }
+    paper.setFlow(flow, idx, false);
+    CBlockVMTC* backup = nullptr;
+    const LDATA* c = d.cell;
+    bool ok = false;
+    switch (code) {
+    case 87: ok = playFilterMono(paper, flow, idx, backup, push); break;
+    case 81: ok = playFilterNega(paper, flow, idx, backup, push); break;
+    case 56: ok = playFilterSolarization(paper, flow, idx, backup, push); break;
+    case 53: ok = playFilterFindEdge(paper, flow, idx, backup, push); break;
+    case 12: ok = playFilterSharp4(paper, flow, idx, backup, push); break;
+    case 13: ok = playFilterSharpStrong4(paper, flow, idx, backup, push); break;
+    case 64: ok = playFilterBlur(paper, flow, idx, backup, push, true); break;
+    case 65: ok = playFilterBlurStrong(paper, flow, idx, backup, push, true); break;
+    case 0: ok = playFilterBlur(paper, flow, idx, backup, push, false); break;
+    case 1: ok = playFilterBlurStrong(paper, flow, idx, backup, push, false); break;
+    case 52: ok = playEditDens2AOld(paper, flow, idx, backup, push); break;
+    case 62: ok = playFilterContrast4(paper, flow, idx, backup, push, c[0], c[1], c[2].b0); break;
+    case 24: ok = playFilterGamma4(paper, flow, idx, backup, push, c[0], c[1], c[2]); break;
+    case 61: ok = playFilterHLS4(paper, flow, idx, backup, push, c[0], c[1], c[2], c[3].b0, c[3].b1); break;
+    case 60: {
+        sFltObj6 r{c[0], c[1], c[2], c[3], c[4], c[5]};
+        ok = playFilterLevels4(paper, flow, idx, backup, push, r);
+        break;
+    }
+    case 27: ok = playFilterPoster4(paper, flow, idx, backup, push, c[0]); break;
+    case 49: ok = playFilterMonotone(paper, flow, idx, backup, push, sFltObj2{c[0], c[1]}); break;
+    case 66: ok = playFilterBlurZoom(paper, flow, idx, backup, push, sFltObj2{c[0], c[1]}); break;
+    case 4: ok = playFilterBlurMove4(paper, flow, idx, backup, push, c[0].b0, c[0].b1, c[0].s1, c[1]); break;
+    case 67: ok = playFilterGauss(paper, flow, idx, backup, push, sFltObj2{c[0], c[1]}); break;
+    case 25: ok = playFilterNoise4(paper, flow, idx, backup, push, c[0], c[1].all != 0 ? 1 : 0, c[2]); break;
+    case 86: ok = playFilterMedian4(paper, flow, idx, backup, push, sFltObj2{c[0], c[1]}); break;
+    case 14: ok = playFilterSharpCustom4(paper, flow, idx, backup, push, c[0]); break;
+    case 59:
+        ok = playFilterDifuse(paper, flow, idx, backup, push, c[0], c[1], c[2], c[3].b0 ? 1 : 0, 0, protect ? 1 : 0);
+        break;
+    case 50: ok = playFilterEmboss4(paper, flow, idx, backup, push, c[0], c[1], c[2]); break;
+    case 51: {
+        // The block is copied so the kernel reads aligned, owned memory.
+        SFltCustom block;
+        std::memcpy(&block, d.block, sizeof block);
+        sFltObjComplex rec;
+        fltObj::complexFromWire(d.head, reinterpret_cast<const uint8_t*>(&block), rec);
+        ok = playFilterCustom55(paper, flow, idx, backup, push, rec);
+        break;
+    }
+    case 63: ok = playEditDens2A(paper, flow, idx, backup, c[0], c[1].b0, push); break;
+    case 54: {
+        // The block is one gradient chunk; the preset reader checks it.
+        TMemoryStream chunk;
+        CColorSlotGroup crsg(8);
+        SGradAttr attr;
+        gradate::initGradAttr(attr);
+        if (d.head.count != 1 || chunk.Write(d.block, d.head.allLen) != d.head.allLen || !chunk.SetPosition(0) ||
+            grdFile::readGradObj(chunk, crsg, attr) != 0 || !crsg.refresh()) {
+            refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
+            return false;
+        }
+        ok = playFilterGradateMap(paper, flow, idx, backup, push, &crsg, attr, d.head.data1.b0, d.head.data1.b1);
+        break;
+    }
+    default: break;
+    }
+    if (!ok) refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
+    return ok;
+}
+
+}  // namespace flt4
