@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "brush/dab_put.h"
 #include "brush/nib_math.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
@@ -11,6 +15,7 @@
 #include "document/paint_procs.h"
 #include "raster/draw_trunc.h"
 #include "raster/paper_pixel.h"
+#include "raster/row_put.h"
 #include "raster/std_paint.h"
 
 namespace {
@@ -18,15 +23,26 @@ namespace {
 constexpr float kSub = 1.0f / 6.0f;
 constexpr float kSub0 = 1.0f / 12.0f;
 
+// Round to nearest, ties to even: the conversion instructions round in the
+// current mode exactly as nearbyint does, without the library call.
+#if defined(__SSE2__)
+inline int32_t roundEvenF(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+inline int32_t roundEvenD(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+#else
 inline int32_t roundEvenF(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+inline int32_t roundEvenD(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+#endif
+
+// Tests switch the dab kernels to the paper's slots for every pixel.
+bool s_plainPuts = false;
 
 // The alpha handed to the put: round-half-even(a * p).
 inline uint32_t scaled(int32_t a, float p) { return static_cast<uint32_t>(roundEvenF(static_cast<float>(a) * p)); }
 
 inline int32_t tableIndex(float v)
 {
-    const int32_t i = roundEvenF(v);
-    return i < 0 ? 0 : (i > 512 ? 512 : i);
+    if (!(v > 0.0f)) return 0;
+    return v >= 512.0f ? 512 : roundEvenF(v);
 }
 
 // max(1, ceil(count * a0 / 36))
@@ -59,6 +75,30 @@ struct STarget8 {
     {
         if (a != 0) put(channel::seekPixel8(ch, x, y), x, y, col, a);
     }
+    // [x0, x1) of row y with one weight.
+    void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        for (int32_t x = x0; x < x1; ++x) (*this)(x, y, a);
+    }
+};
+
+// The 8-bit target under the plain put and alphaPutMax: the put inlined.
+struct STarget8Max {
+    TChannel& ch;
+    uint32_t col;
+    int32_t width() const { return ch.m_dwWidth; }
+    int32_t height() const { return ch.m_dwHeight; }
+    void operator()(int32_t x, int32_t y, uint32_t a) const
+    {
+        if (a != 0) dabPut::putMax(channel::seekPixel8(ch, x, y), col, a);
+    }
+    void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        if (a == 0 || x1 <= x0) return;
+        const uint8_t v = stdPaint::mul255(col, a);
+        uint8_t* p = channel::seekPixel8(ch, x0, y);
+        for (int32_t i = 0, n = x1 - x0; i < n; ++i) p[i] = std::max(p[i], v);
+    }
 };
 
 struct STarget32 {
@@ -80,6 +120,48 @@ struct STarget32 {
         else
             put(tc.seekBGRA(x, y), x, y, col, a);
     }
+    void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        for (int32_t x = x0; x < x1; ++x) (*this)(x, y, a);
+    }
+};
+
+// The 32-bit target under the plain put with a known final put Fn: no slot
+// per pixel, and full spans go to the put's row form. Over: Fn is
+// Paper::pixelPutOver, served by the table form.
+template <fptrPixelPut4core Fn, bool Over>
+struct STarget32Base {
+    STarget32Base(TMTC& t, uint32_t c) : tc(t), col(c)
+    {
+        if constexpr (Over)
+            over = dabPut::overTable();
+        else
+            forms = rowPut::formsOf(Fn);
+    }
+    TMTC& tc;
+    uint32_t col;
+    const uint16_t* over = nullptr;
+    SRowPutForms forms{};
+    int32_t width() const { return tc.m_dwWidth; }
+    int32_t height() const { return tc.m_dwHeight; }
+    [[gnu::flatten]] void operator()(int32_t x, int32_t y, uint32_t a) const
+    {
+        if (a == 0) return;
+        if constexpr (Over)
+            dabPut::putOver(tc.seekBGRA(x, y), col, a, over);
+        else
+            Fn(tc.seekBGRA(x, y), col, a);
+    }
+    [[gnu::flatten]] void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        if (a == 0 || x1 <= x0) return;
+        const psBGRA d = tc.seekBGRA(x0, y);
+        if constexpr (Over) {
+            dabPut::fillOver(d, col, x1 - x0, a, over);
+        } else {
+            rowPut::fillRow(forms, d, col, x1 - x0, a);
+        }
+    }
 };
 
 // The column kernel is the row kernel with x and y exchanged.
@@ -89,6 +171,10 @@ struct STransposed {
     int32_t width() const { return t.height(); }
     int32_t height() const { return t.width(); }
     void operator()(int32_t x, int32_t y, uint32_t a) const { t(y, x, a); }
+    void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        for (int32_t x = x0; x < x1; ++x) t(y, x, a);
+    }
 };
 
 struct SKernelIn {
@@ -106,7 +192,7 @@ inline int32_t profileAlpha(const CGradeMapObj5& map, float d)
     const int32_t n = map.maxIndex();
     if (n <= 0) return 255;
     d = d < 0 ? 0.0f : (d > 1.0f ? 1.0f : d);
-    const int32_t i = static_cast<int32_t>(std::nearbyint(static_cast<double>(n) * d));
+    const int32_t i = roundEvenD(static_cast<double>(n) * d);
     return map.table()[i < 0 ? 0 : (i > n ? n : i)];
 }
 
@@ -238,7 +324,7 @@ void rowKernel(const T& put, const SKernelIn& k)
         while (R > L && !edge(R)) --R;
 
         if (!k.aa) {
-            for (int32_t x = L; x <= R; ++x) put(x, py, full);
+            put.fill(L, R + 1, py, full);
             continue;
         }
         const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
@@ -254,7 +340,7 @@ void rowKernel(const T& put, const SKernelIn& k)
         if (l > R) continue;
         int32_t r = R;
         while (r > l && !inner(r)) --r;
-        for (int32_t x = l + 1; x < r; ++x) put(x, py, full);
+        put.fill(l + 1, r, py, full);
     }
 }
 
@@ -277,6 +363,8 @@ CPenRender5::CPenRender5(TStroke* stroke)
 }
 
 CPenRender5::~CPenRender5() = default;
+
+void CPenRender5::setPlainPuts(bool on) { s_plainPuts = on; }
 
 IPenRender5Paper* CPenRender5::setPaper(IPenRender5Paper* paper)
 {
@@ -542,13 +630,21 @@ bool usableLocus(const SStrokeData* locus, float& r)
 void CPenRender5::render1chPen(TChannel& ch, const SStrokeData* locus, float r, uint32_t col)
 {
     if (!usableLocus(locus, r) || !ch.isEnable()) return;
-    STarget8 t{ch, Paper::fnPutCh, col};
-    if (FUseBitmap) {
-        renderImage(t, *locus, r);
-        return;
+    auto draw = [&](auto& t) {
+        if (FUseBitmap) {
+            renderImage(t, *locus, r);
+            return;
+        }
+        r = std::min(r, kMaxRadius);
+        renderDab(t, *locus, r, r < 2.0f, false);
+    };
+    if (!s_plainPuts && Paper::fnPutCh == Paper::putProcs::chPlain && Paper::fnPutAlpha == Paper::alphaPutMax) {
+        STarget8Max t{ch, col};
+        draw(t);
+    } else {
+        STarget8 t{ch, Paper::fnPutCh, col};
+        draw(t);
     }
-    r = std::min(r, kMaxRadius);
-    renderDab(t, *locus, r, r < 2.0f, false);
 }
 
 void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint32_t col)
@@ -564,7 +660,26 @@ void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint
     if (swapPut) Paper::fnPutBase = Paper::alphaErase;
     if (erase) col = getLayerModeBgColor(FPaper && FStroke ? FPaper->getStrokeLM(*FStroke) : 0);
 
-    STarget32 t{tc, Paper::fnPutTC, col};
+    auto draw = [&](auto& t) { drawDab4ch(t, tc, locus, r, mode); };
+    const fptrPixelPut4core base = Paper::fnPutTC == Paper::putProcs::tcPlain ? Paper::fnPutBase : nullptr;
+    if (!s_plainPuts && base == Paper::pixelPutOver) {
+        STarget32Base<Paper::pixelPutOver, true> t{tc, col};
+        draw(t);
+    } else if (!s_plainPuts && base == stdPaint::putAlphaRGB) {
+        STarget32Base<stdPaint::putAlphaRGB, false> t{tc, col};
+        draw(t);
+    } else if (!s_plainPuts && base == Paper::alphaErase) {
+        STarget32Base<Paper::alphaErase, false> t{tc, col};
+        draw(t);
+    } else {
+        STarget32 t{tc, Paper::fnPutTC, col};
+        draw(t);
+    }
+}
+
+template <class Target>
+void CPenRender5::drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, uint8_t mode)
+{
     if (!FUseBitmap) r = std::min(r, kMaxRadius);
     const SEllipseShape5 e = FUseBitmap ? SEllipseShape5{} : calcEllipseShape(r);
     if (mode == PRMODE_WC) {
@@ -574,7 +689,7 @@ void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint
             w = static_cast<float>(FBitmapShape->FRotateRect.x) / 65536.0f;
             h = static_cast<float>(FBitmapShape->FRotateRect.y) / 65536.0f;
         }
-        if (!setupRenderParam(*locus, w, h, col, tc.m_dwWidth, tc.m_dwHeight)) return;
+        if (!setupRenderParam(*locus, w, h, t.col, tc.m_dwWidth, tc.m_dwHeight)) return;
         renderWatercolour4ch(tc, t.col);
     }
     if (FUseBitmap) {
