@@ -63,6 +63,8 @@ protected:
     }
     void TearDown() override
     {
+        CPenRender5::setPlainPuts(false);
+        Paper::setActiveDrawWindow(nullptr);  // a failed check may leave a test's window installed
         stroke.m_bProtectMask = false;
         Paper::setupPixelProcs(stroke);
         Paper::fnPutBase = stdPaint::putAlphaRGB;
