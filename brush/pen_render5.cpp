@@ -214,15 +214,11 @@ struct SCoverage4 {
     __m128 a, b, in;
 };
 
-inline void loadSubRows(SSubRows4 rows[2], const float* st, const float* en, const float* ys, int32_t n)
+// st, en, ys hold 8 aligned entries; those from n on are overwritten.
+[[gnu::always_inline]] inline void loadSubRows(SSubRows4 rows[2], float* st, float* en, float* ys, int32_t n)
 {
-    alignas(16) float s[8], e[8], y[8];
-    for (int32_t j = 0; j < 8; ++j) {
-        s[j] = j < n ? st[j] : HUGE_VALF;
-        e[j] = j < n ? en[j] : -HUGE_VALF;
-        y[j] = j < n ? ys[j] : 0.0f;
-    }
-    for (int32_t h = 0; h < 2; ++h) rows[h] = {_mm_load_ps(s + 4 * h), _mm_load_ps(e + 4 * h), _mm_load_ps(y + 4 * h)};
+    for (int32_t j = n; j < 8; ++j) st[j] = HUGE_VALF, en[j] = -HUGE_VALF, ys[j] = 0.0f;
+    for (int32_t h = 0; h < 2; ++h) rows[h] = {_mm_load_ps(st + 4 * h), _mm_load_ps(en + 4 * h), _mm_load_ps(ys + 4 * h)};
 }
 
 // Samples of pixel column fx covered by the sub-rows (0..36).
@@ -343,7 +339,7 @@ void rowKernel(const T& put, const SKernelIn& k)
     const float left = static_cast<float>(box.x0), right = static_cast<float>(box.x1) - kSub;
     const float capY = std::trunc(k.H) + (k.H - std::trunc(k.H)) / 2.0f;
     const float toW = 512.0f / k.W, toH = 512.0f / k.H;
-    float st[6], en[6], ys[6];
+    alignas(16) float st[8], en[8], ys[8];
     for (int32_t py = box.y0; py < box.y1; ++py) {
         const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
         int32_t n = 0;
