@@ -1,6 +1,13 @@
 // The newest dab renderer: dabs per second into a 2048 x 2048 work image,
 // opacity 50 %, dabs along a diagonal line at 10 % of the radius apart.
 // Arguments: radius in pixels, profile (0 hard, 1 soft).
+//
+// With libmypaint found (LORVANE_BENCH_MYPAINT), BM_mypaint_dab paints the
+// same dabs (radius, opacity, positions, spacing) with a default libmypaint
+// brush on its fixed tiled surface of the same size, single-threaded:
+// hardness 1 for the hard nib, 0.5 for the soft one. Its dabs are rendered
+// when the surface's atomic section ends, so every 16 dabs end one.
+#include <cmath>
 #include <cstdint>
 
 #include <benchmark/benchmark.h>
@@ -10,7 +17,30 @@
 #include "document/paint_procs.h"
 #include "raster/mtc.h"
 
+#ifdef LORVANE_BENCH_MYPAINT
+#include <dlfcn.h>
+extern "C" {
+#include <libmypaint/mypaint-brush.h>
+#include <libmypaint/mypaint-fixed-tiled-surface.h>
+}
+#endif
+
 namespace {
+
+constexpr int32_t kSide = 2048;
+
+// The dab centres both renderers visit: along the diagonal, wrapping at the far end.
+struct SDabWalk {
+    float lo, hi, step, pos;
+    SDabWalk(float r, float s) : lo(r + 1), hi(kSide - 1 - r - 1), step(s), pos(r + 1) {}
+    float next()
+    {
+        const float p = pos;
+        pos += step;
+        if (pos > hi) pos = lo;
+        return p;
+    }
+};
 
 void BM_dab5(benchmark::State& state)
 {
@@ -28,20 +58,63 @@ void BM_dab5(benchmark::State& state)
     g.flatRate = soft ? 0 : 1000;
     ren.changeGradeParam(&g);
 
-    TMTC tc(2048, 2048);
+    TMTC tc(kSide, kSide);
     tc.fillAll(0x00FFFFFF);
-    const float step = ren.calcPenSpace(r, 0.1f);
-    const float lo = r + 1, hi = 2047 - r - 1;
-    float pos = lo;
+    SDabWalk walk(r, ren.calcPenSpace(r, 0.1f));
     for (auto _ : state) {
+        const float pos = walk.next();
         const SStrokeData l{pos, pos, 0.5f};
         ren.render4chPen(tc, &l, r, 0xFF204080);
-        pos += step;
-        if (pos > hi) pos = lo;
     }
     benchmark::DoNotOptimize(tc.m_pBuffer);
     state.counters["dabs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_dab5)->ArgNames({"radius", "soft"})->ArgsProduct({{5, 20, 100}, {0, 1}});
+
+#ifdef LORVANE_BENCH_MYPAINT
+// libmypaint may render tiles on OpenMP threads; the comparison is single-threaded.
+void singleThreadedPeer()
+{
+    typedef void (*fptrSetThreads)(int);
+    if (auto fn = reinterpret_cast<fptrSetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) fn(1);
+}
+
+void BM_mypaint_dab(benchmark::State& state)
+{
+    const float r = static_cast<float>(state.range(0));
+    const bool soft = state.range(1) != 0;
+    singleThreadedPeer();
+    MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(r));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, soft ? 0.5f : 1.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 0.5f);
+    const float radius = std::exp(mypaint_brush_get_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC));
+    const float hardness = mypaint_brush_get_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS);
+    const float opaque = mypaint_brush_get_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE);
+
+    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kSide, kSide);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+    SDabWalk walk(radius, radius * 0.1f);
+    int32_t pending = 0;
+    mypaint_surface_begin_atomic(surface);
+    for (auto _ : state) {
+        const float pos = walk.next();
+        // Colour 0x204080; alpha_eraser 1 paints (0 would erase); round, no lock, no colourise.
+        mypaint_surface_draw_dab(surface, pos, pos, radius, 0x20 / 255.0f, 0x40 / 255.0f, 0x80 / 255.0f, opaque,
+                                 hardness, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        if (++pending == 16) {
+            mypaint_surface_end_atomic(surface, nullptr);
+            mypaint_surface_begin_atomic(surface);
+            pending = 0;
+        }
+    }
+    mypaint_surface_end_atomic(surface, nullptr);
+    mypaint_surface_unref(surface);
+    mypaint_brush_unref(brush);
+    state.counters["dabs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_mypaint_dab)->ArgNames({"radius", "soft"})->ArgsProduct({{5, 20, 100}, {0, 1}});
+#endif
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "brush/dab_put.h"
 #include "brush/nib_math.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
@@ -11,6 +15,7 @@
 #include "document/paint_procs.h"
 #include "raster/draw_trunc.h"
 #include "raster/paper_pixel.h"
+#include "raster/row_put.h"
 #include "raster/std_paint.h"
 
 namespace {
@@ -18,15 +23,26 @@ namespace {
 constexpr float kSub = 1.0f / 6.0f;
 constexpr float kSub0 = 1.0f / 12.0f;
 
+// Round to nearest, ties to even: the conversion instructions round in the
+// current mode exactly as nearbyint does, without the library call.
+#if defined(__SSE2__)
+inline int32_t roundEvenF(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+inline int32_t roundEvenD(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+#else
 inline int32_t roundEvenF(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+inline int32_t roundEvenD(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+#endif
+
+// Tests switch the dab kernels to the paper's slots for every pixel.
+bool s_plainPuts = false;
 
 // The alpha handed to the put: round-half-even(a * p).
 inline uint32_t scaled(int32_t a, float p) { return static_cast<uint32_t>(roundEvenF(static_cast<float>(a) * p)); }
 
 inline int32_t tableIndex(float v)
 {
-    const int32_t i = roundEvenF(v);
-    return i < 0 ? 0 : (i > 512 ? 512 : i);
+    if (!(v > 0.0f)) return 0;
+    return v >= 512.0f ? 512 : roundEvenF(v);
 }
 
 // max(1, ceil(count * a0 / 36))
@@ -59,6 +75,30 @@ struct STarget8 {
     {
         if (a != 0) put(channel::seekPixel8(ch, x, y), x, y, col, a);
     }
+    // [x0, x1) of row y with one weight.
+    void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        for (int32_t x = x0; x < x1; ++x) (*this)(x, y, a);
+    }
+};
+
+// The 8-bit target under the plain put and alphaPutMax: the put inlined.
+struct STarget8Max {
+    TChannel& ch;
+    uint32_t col;
+    int32_t width() const { return ch.m_dwWidth; }
+    int32_t height() const { return ch.m_dwHeight; }
+    void operator()(int32_t x, int32_t y, uint32_t a) const
+    {
+        if (a != 0) dabPut::putMax(channel::seekPixel8(ch, x, y), col, a);
+    }
+    void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        if (a == 0 || x1 <= x0) return;
+        const uint8_t v = stdPaint::mul255(col, a);
+        uint8_t* p = channel::seekPixel8(ch, x0, y);
+        for (int32_t i = 0, n = x1 - x0; i < n; ++i) p[i] = std::max(p[i], v);
+    }
 };
 
 struct STarget32 {
@@ -80,6 +120,48 @@ struct STarget32 {
         else
             put(tc.seekBGRA(x, y), x, y, col, a);
     }
+    void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        for (int32_t x = x0; x < x1; ++x) (*this)(x, y, a);
+    }
+};
+
+// The 32-bit target under the plain put with a known final put Fn: no slot
+// per pixel, and full spans go to the put's row form. Over: Fn is
+// Paper::pixelPutOver, served by the table form.
+template <fptrPixelPut4core Fn, bool Over>
+struct STarget32Base {
+    STarget32Base(TMTC& t, uint32_t c) : tc(t), col(c)
+    {
+        if constexpr (Over)
+            over = dabPut::overTable();
+        else
+            forms = rowPut::formsOf(Fn);
+    }
+    TMTC& tc;
+    uint32_t col;
+    const uint16_t* over = nullptr;
+    SRowPutForms forms{};
+    int32_t width() const { return tc.m_dwWidth; }
+    int32_t height() const { return tc.m_dwHeight; }
+    [[gnu::flatten]] void operator()(int32_t x, int32_t y, uint32_t a) const
+    {
+        if (a == 0) return;
+        if constexpr (Over)
+            dabPut::putOver(tc.seekBGRA(x, y), col, a, over);
+        else
+            Fn(tc.seekBGRA(x, y), col, a);
+    }
+    [[gnu::flatten]] void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        if (a == 0 || x1 <= x0) return;
+        const psBGRA d = tc.seekBGRA(x0, y);
+        if constexpr (Over) {
+            dabPut::fillOver(d, col, x1 - x0, a, over);
+        } else {
+            rowPut::fillRow(forms, d, col, x1 - x0, a);
+        }
+    }
 };
 
 // The column kernel is the row kernel with x and y exchanged.
@@ -89,6 +171,10 @@ struct STransposed {
     int32_t width() const { return t.height(); }
     int32_t height() const { return t.width(); }
     void operator()(int32_t x, int32_t y, uint32_t a) const { t(y, x, a); }
+    void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
+    {
+        for (int32_t x = x0; x < x1; ++x) t(y, x, a);
+    }
 };
 
 struct SKernelIn {
@@ -106,7 +192,7 @@ inline int32_t profileAlpha(const CGradeMapObj5& map, float d)
     const int32_t n = map.maxIndex();
     if (n <= 0) return 255;
     d = d < 0 ? 0.0f : (d > 1.0f ? 1.0f : d);
-    const int32_t i = static_cast<int32_t>(std::nearbyint(static_cast<double>(n) * d));
+    const int32_t i = roundEvenD(static_cast<double>(n) * d);
     return map.table()[i < 0 ? 0 : (i > n ? n : i)];
 }
 
@@ -115,6 +201,76 @@ bool kernelBox(const SKernelIn& k, int32_t tw, int32_t th, SBox& box)
     const double sw = std::fabs(static_cast<double>(k.s) * k.H);
     return clipBox(k.cx - k.W - sw, k.cy - k.H, k.cx + k.W + sw, k.cy + k.H, tw, th, box);
 }
+
+#if defined(__SSE2__)
+// The row kernel's edge pixels take the six sub-rows four at a time. Every
+// lane computes what the scalar loop computes for its sub-row (the same
+// max/min operand order, ceil by truncation and correction, exact for these
+// magnitudes), and min, max and sum do not depend on the order.
+struct SSubRows4 {
+    __m128 st, en, ys;
+};
+struct SCoverage4 {
+    __m128 a, b, in;
+};
+
+// st, en, ys hold 8 aligned entries; those from n on are overwritten.
+[[gnu::always_inline]] inline void loadSubRows(SSubRows4 rows[2], float* st, float* en, float* ys, int32_t n)
+{
+    for (int32_t j = n; j < 8; ++j) st[j] = HUGE_VALF, en[j] = -HUGE_VALF, ys[j] = 0.0f;
+    for (int32_t h = 0; h < 2; ++h) rows[h] = {_mm_load_ps(st + 4 * h), _mm_load_ps(en + 4 * h), _mm_load_ps(ys + 4 * h)};
+}
+
+// Samples of pixel column fx covered by the sub-rows (0..36).
+inline int32_t coverSubRows(const SSubRows4 rows[2], float fx, SCoverage4 cv[2])
+{
+    const __m128 lo = _mm_set1_ps(fx), hi = _mm_set1_ps(fx + 1.0f), six = _mm_set1_ps(6.0f);
+    __m128i sum = _mm_setzero_si128();
+    for (int32_t h = 0; h < 2; ++h) {
+        // std::max(fx, st) and std::min(fx + 1, en), operands as the scalar form orders them.
+        const __m128 a = _mm_max_ps(rows[h].st, lo), b = _mm_min_ps(rows[h].en, hi);
+        const __m128 in = _mm_cmpgt_ps(b, a);
+        const __m128 x = _mm_mul_ps(_mm_sub_ps(b, a), six);
+        const __m128i t = _mm_cvttps_epi32(x);
+        __m128i c = _mm_sub_epi32(t, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(t), x)));
+        const __m128i over = _mm_cmpgt_epi32(c, _mm_set1_epi32(6));
+        c = _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, _mm_set1_epi32(6)));
+        sum = _mm_add_epi32(sum, _mm_and_si128(c, _mm_castps_si128(in)));
+        cv[h] = {a, b, in};
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum);
+}
+
+inline float hmin(__m128 v)
+{
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+inline float hmax(__m128 v)
+{
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+// The covered samples' extent relative to the row's centre; at least one sub-row covers.
+inline void spanOfCover(const SSubRows4 rows[2], const SCoverage4 cv[2], float cxr, float& minX, float& maxX,
+                        float& minY, float& maxY)
+{
+    const __m128 c = _mm_set1_ps(cxr), pinf = _mm_set1_ps(HUGE_VALF), ninf = _mm_set1_ps(-HUGE_VALF);
+    auto pick = [](__m128 in, __m128 v, __m128 other) { return _mm_or_ps(_mm_and_ps(in, v), _mm_andnot_ps(in, other)); };
+    __m128 mnX = pinf, mxX = ninf, mnY = pinf, mxY = ninf;
+    for (int32_t h = 0; h < 2; ++h) {
+        mnX = _mm_min_ps(mnX, pick(cv[h].in, _mm_sub_ps(cv[h].a, c), pinf));
+        mxX = _mm_max_ps(mxX, pick(cv[h].in, _mm_sub_ps(cv[h].b, c), ninf));
+        mnY = _mm_min_ps(mnY, pick(cv[h].in, rows[h].ys, pinf));
+        mxY = _mm_max_ps(mxY, pick(cv[h].in, rows[h].ys, ninf));
+    }
+    minX = hmin(mnX), maxX = hmax(mxX), minY = hmin(mnY), maxY = hmax(mxY);
+}
+#endif
 
 // 6 x 6 supersampling of every pixel; the shear runs along rows.
 template <class T>
@@ -183,7 +339,7 @@ void rowKernel(const T& put, const SKernelIn& k)
     const float left = static_cast<float>(box.x0), right = static_cast<float>(box.x1) - kSub;
     const float capY = std::trunc(k.H) + (k.H - std::trunc(k.H)) / 2.0f;
     const float toW = 512.0f / k.W, toH = 512.0f / k.H;
-    float st[6], en[6], ys[6];
+    alignas(16) float st[8], en[8], ys[8];
     for (int32_t py = box.y0; py < box.y1; ++py) {
         const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
         int32_t n = 0;
@@ -202,12 +358,26 @@ void rowKernel(const T& put, const SKernelIn& k)
         const int32_t xs = std::max(box.x0, static_cast<int32_t>(std::floor(minSt)));
         const int32_t xe = std::min(box.x1 - 1, static_cast<int32_t>(std::ceil(maxEn)) - 1);
 
+#if defined(__SSE2__)
+        // The sub-rows in two vectors; lanes past n cover nothing.
+        SSubRows4 rows[2];
+        if (!s_plainPuts) loadSubRows(rows, st, en, ys, n);
+#endif
         // Supersampled coverage of one pixel; true when all 36 samples are in.
         auto edge = [&](int32_t x) {
             const float fx = static_cast<float>(x);
             int32_t count = 0;
             float minX = 0, maxX = 0, minY = 0, maxY = 0;
+#if defined(__SSE2__)
+            SCoverage4 cv[2];
+            if (!s_plainPuts) {
+                count = coverSubRows(rows, fx, cv);
+                if (count != 36 && count != 0 && k.aa) spanOfCover(rows, cv, cxr, minX, maxX, minY, maxY);
+            }
+            for (int32_t j = 0; j < (s_plainPuts ? n : 0); ++j) {
+#else
             for (int32_t j = 0; j < n; ++j) {
+#endif
                 const float a = std::max(fx, st[j]), b = std::min(fx + 1.0f, en[j]);
                 if (!(b > a)) continue;
                 const int32_t c = std::min(6, static_cast<int32_t>(std::ceil((b - a) * 6.0f)));
@@ -238,7 +408,7 @@ void rowKernel(const T& put, const SKernelIn& k)
         while (R > L && !edge(R)) --R;
 
         if (!k.aa) {
-            for (int32_t x = L; x <= R; ++x) put(x, py, full);
+            put.fill(L, R + 1, py, full);
             continue;
         }
         const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
@@ -254,7 +424,7 @@ void rowKernel(const T& put, const SKernelIn& k)
         if (l > R) continue;
         int32_t r = R;
         while (r > l && !inner(r)) --r;
-        for (int32_t x = l + 1; x < r; ++x) put(x, py, full);
+        put.fill(l + 1, r, py, full);
     }
 }
 
@@ -277,6 +447,8 @@ CPenRender5::CPenRender5(TStroke* stroke)
 }
 
 CPenRender5::~CPenRender5() = default;
+
+void CPenRender5::setPlainPuts(bool on) { s_plainPuts = on; }
 
 IPenRender5Paper* CPenRender5::setPaper(IPenRender5Paper* paper)
 {
@@ -542,13 +714,21 @@ bool usableLocus(const SStrokeData* locus, float& r)
 void CPenRender5::render1chPen(TChannel& ch, const SStrokeData* locus, float r, uint32_t col)
 {
     if (!usableLocus(locus, r) || !ch.isEnable()) return;
-    STarget8 t{ch, Paper::fnPutCh, col};
-    if (FUseBitmap) {
-        renderImage(t, *locus, r);
-        return;
+    auto draw = [&](auto& t) {
+        if (FUseBitmap) {
+            renderImage(t, *locus, r);
+            return;
+        }
+        r = std::min(r, kMaxRadius);
+        renderDab(t, *locus, r, r < 2.0f, false);
+    };
+    if (!s_plainPuts && Paper::fnPutCh == Paper::putProcs::chPlain && Paper::fnPutAlpha == Paper::alphaPutMax) {
+        STarget8Max t{ch, col};
+        draw(t);
+    } else {
+        STarget8 t{ch, Paper::fnPutCh, col};
+        draw(t);
     }
-    r = std::min(r, kMaxRadius);
-    renderDab(t, *locus, r, r < 2.0f, false);
 }
 
 void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint32_t col)
@@ -564,7 +744,26 @@ void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint
     if (swapPut) Paper::fnPutBase = Paper::alphaErase;
     if (erase) col = getLayerModeBgColor(FPaper && FStroke ? FPaper->getStrokeLM(*FStroke) : 0);
 
-    STarget32 t{tc, Paper::fnPutTC, col};
+    auto draw = [&](auto& t) { drawDab4ch(t, tc, locus, r, mode); };
+    const fptrPixelPut4core base = Paper::fnPutTC == Paper::putProcs::tcPlain ? Paper::fnPutBase : nullptr;
+    if (!s_plainPuts && base == Paper::pixelPutOver) {
+        STarget32Base<Paper::pixelPutOver, true> t{tc, col};
+        draw(t);
+    } else if (!s_plainPuts && base == stdPaint::putAlphaRGB) {
+        STarget32Base<stdPaint::putAlphaRGB, false> t{tc, col};
+        draw(t);
+    } else if (!s_plainPuts && base == Paper::alphaErase) {
+        STarget32Base<Paper::alphaErase, false> t{tc, col};
+        draw(t);
+    } else {
+        STarget32 t{tc, Paper::fnPutTC, col};
+        draw(t);
+    }
+}
+
+template <class Target>
+void CPenRender5::drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, uint8_t mode)
+{
     if (!FUseBitmap) r = std::min(r, kMaxRadius);
     const SEllipseShape5 e = FUseBitmap ? SEllipseShape5{} : calcEllipseShape(r);
     if (mode == PRMODE_WC) {
@@ -574,7 +773,7 @@ void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint
             w = static_cast<float>(FBitmapShape->FRotateRect.x) / 65536.0f;
             h = static_cast<float>(FBitmapShape->FRotateRect.y) / 65536.0f;
         }
-        if (!setupRenderParam(*locus, w, h, col, tc.m_dwWidth, tc.m_dwHeight)) return;
+        if (!setupRenderParam(*locus, w, h, t.col, tc.m_dwWidth, tc.m_dwHeight)) return;
         renderWatercolour4ch(tc, t.col);
     }
     if (FUseBitmap) {

@@ -114,6 +114,9 @@ public:
 
     void render1chPen(TChannel& ch, const SStrokeData* locus, float r, uint32_t col);
     void render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint32_t col);
+    // Tests: every dab pixel through the paper's put slots, the reference
+    // the inlined puts and span fills are held to.
+    static void setPlainPuts(bool on);
 
     // The recorder's reads.
     void getGradeParam(evBrush::SGradeMapParam& p) const override { p = FMapObj->param(); }
@@ -145,6 +148,8 @@ private:
     void renderDab(Target& t, const SStrokeData& locus, float r, bool small, bool prepared);
     template <class Target>
     void renderImage(Target& t, const SStrokeData& locus, float r);
+    template <class Target>
+    void drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, uint8_t mode);
     bool setupRenderParam(const SStrokeData& locus, float w, float h, uint32_t col, int32_t tw, int32_t th);
     void pickUpWatercolour(const TMTC& dst, float x, float y);
     void renderWatercolour4ch(const TMTC& tc, uint32_t& col);

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "brush/dab_put.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
 #include "document/layer_mode.h"
@@ -61,6 +63,8 @@ protected:
     }
     void TearDown() override
     {
+        CPenRender5::setPlainPuts(false);
+        Paper::setActiveDrawWindow(nullptr);  // a failed check may leave a test's window installed
         stroke.m_bProtectMask = false;
         Paper::setupPixelProcs(stroke);
         Paper::fnPutBase = stdPaint::putAlphaRGB;
@@ -394,4 +398,176 @@ TEST_F(PenRender5Test, ParameterChangesReportChanges)
 
     EXPECT_FALSE(ren.setStroke(nullptr) == nullptr);
     EXPECT_FALSE(ren.updatePenColor());
+}
+
+namespace {
+
+// A random picture: alphas 0, 255 and between, random colours.
+void scramble(TMTC& tc, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    for (int32_t y = 0; y < tc.m_dwHeight; ++y)
+        for (int32_t x = 0; x < tc.m_dwWidth; ++x) {
+            uint32_t v = rng();
+            const uint32_t k = v >> 30;
+            if (k == 0) v &= 0x00FFFFFFu;
+            if (k == 1) v |= 0xFF000000u;
+            tc.seekBGRA(x, y)->all = v;
+        }
+}
+
+std::vector<uint32_t> pixelsOf(const TMTC& tc)
+{
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < tc.m_dwHeight; ++y)
+        for (int32_t x = 0; x < tc.m_dwWidth; ++x) out.push_back(tc.getColor(x, y));
+    return out;
+}
+
+// Half of the selection: the masked put's path.
+class HalfMask : public Paper::IPaintMask {
+public:
+    bool hasMask() const override { return true; }
+    uint32_t effectMask(int32_t x, int32_t, uint32_t a) const override { return x % 2 ? a : a / 2; }
+};
+
+class MaskWindow : public Paper::IPaintWindow {
+public:
+    const Paper::IPaintMask* mask = nullptr;
+    const Paper::IPaintMask* activeMask() const override { return mask; }
+    TPoint maskOffset() const override { return {0, 0}; }
+    const Paper::IScreenTone* toneMngr() const override { return nullptr; }
+    sRGBA calcGradColor(int32_t, int32_t) const override { return sRGBA{}; }
+};
+
+}  // namespace
+
+TEST(DabPutTest, OverTableGivesThePaperPutsBytes)
+{
+    const uint16_t* table = dabPut::overTable();
+    const uint32_t colours[] = {0xFF204080, 0x00FFFFFF, 0x80000000, 0xFFFFFFFF};
+    const uint32_t unders[] = {0x000000, 0xFFFFFF, 0x7F1080};
+    for (uint32_t w = 0; w < 256; ++w)
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t c : colours)
+                for (uint32_t u : unders) {
+                    sBGRA ref, fast;
+                    ref.all = fast.all = (a << 24) | u;
+                    Paper::pixelPutOver(&ref, c, w);
+                    dabPut::putOver(&fast, c, w, table);
+                    ASSERT_EQ(ref.all, fast.all) << w << " " << a;
+                }
+    // The span form: every alpha under every weight, runs not a multiple of four.
+    std::vector<sBGRA> row(259), ref(259);
+    for (uint32_t c : colours)
+        for (uint32_t w = 0; w < 256; ++w) {
+            for (uint32_t i = 0; i < row.size(); ++i) row[i].all = ((i % 256) << 24) | (i * 0x10307u & 0xFFFFFF);
+            ref = row;
+            for (sBGRA& p : ref) Paper::pixelPutOver(&p, c, w);
+            dabPut::fillOver(row.data(), c, static_cast<int32_t>(row.size()), w, table);
+            for (uint32_t i = 0; i < row.size(); ++i) ASSERT_EQ(ref[i].all, row[i].all) << w << " " << i;
+        }
+    for (uint32_t w = 0; w < 256; ++w)
+        for (uint32_t v = 0; v < 256; v += 51)
+            for (uint8_t under : {0, 90, 255}) {
+                uint8_t ref = under, fast = under;
+                Paper::alphaPutMax(&ref, v, w);
+                dabPut::putMax(&fast, v, w);
+                ASSERT_EQ(ref, fast) << w << " " << v;
+            }
+}
+
+// Every dab through the inlined puts and span fills gives the bytes of the
+// same dab with each pixel through the paper's put slots.
+TEST_F(PenRender5Test, FastPutsMatchThePerPixelSlots)
+{
+    struct Nib {
+        int32_t flat, degree;
+        bool aa, soft;
+    };
+    const Nib nibs[] = {{1000, 0, true, false}, {1000, 0, true, true}, {1000, 0, false, false},
+                        {550, 300, true, true}, {400, 600, true, false}, {700, 1350, false, true}};
+    const float radii[] = {0.4f, 1.5f, 5.3f, 20.0f, 47.5f};
+    const float opacities[] = {1.0f, 0.5f, 0.37f};
+    // Off the grid, on it, and across each edge of a 96 x 80 image.
+    const std::pair<float, float> spots[] = {{40.3f, 37.7f}, {48, 40}, {1.2f, 30}, {94.6f, 78.9f}, {-3, -2.5f}};
+    enum Put { kOver, kProtected, kErase, kWatercolour, kMasked };
+    MaskWindow window;
+    HalfMask half;
+
+    auto paint = [&](Put put, bool plain, float r, float p, TMTC& tc, TChannel& ch) {
+        CPenRender5::setPlainPuts(plain);
+        stroke.m_bProtectMask = put == kProtected;
+        window.mask = put == kMasked ? &half : nullptr;
+        Paper::setActiveDrawWindow(&window);
+        Paper::setupPixelProcs(stroke);
+        ren.changeMode(put == kErase ? PRMODE_Erase : put == kWatercolour ? PRMODE_WC : PRMODE_Std, 255, -1, 0);
+        if (put == kWatercolour) {
+            SPenRenderAttr attr = ren.FRenderAttr;
+            attr.param1.w0 = 60, attr.param1.w1 = 30, attr.param2.w0 = 5;
+            ren.changeRenderAttr(&attr, 7);
+            stroke.m_penProgress = 3;
+            ren.startRender(tc, spots[0].first, spots[0].second, p);
+        }
+        for (const auto& [x, y] : spots) {
+            const SStrokeData l{x, y, p};
+            ren.render4chPen(tc, &l, r, 0xFF3060C0);
+            ren.render1chPen(ch, &l, r, 200);
+        }
+        CPenRender5::setPlainPuts(false);
+    };
+    int32_t seed = 0;
+    for (const Nib& n : nibs) {
+        setNib(1000, n.flat, n.degree, n.aa);
+        SGradeMapParam g{};
+        g.mapType = GMAP_LINEAR;
+        g.flatRate = n.soft ? 300 : 1000;
+        ren.changeGradeParam(&g);
+        for (float r : radii)
+            for (float p : opacities)
+                for (Put put : {kOver, kProtected, kErase, kWatercolour, kMasked}) {
+                    TMTC ref(96, 80), fast(96, 80);
+                    scramble(ref, ++seed);
+                    scramble(fast, seed);
+                    TChannel refCh(96, 80), fastCh(96, 80);
+                    refCh.PixelFill(40);
+                    fastCh.PixelFill(40);
+                    paint(put, true, r, p, ref, refCh);
+                    paint(put, false, r, p, fast, fastCh);
+                    ASSERT_EQ(pixelsOf(ref), pixelsOf(fast))
+                        << "degree " << n.degree << " r " << r << " p " << p << " put " << put;
+                    for (int32_t y = 0; y < 80; ++y)
+                        for (int32_t x = 0; x < 96; ++x)
+                            ASSERT_EQ(*channel::seekPixel8(refCh, x, y), *channel::seekPixel8(fastCh, x, y))
+                                << "8-bit, degree " << n.degree << " r " << r << " p " << p << " x " << x << " y " << y;
+                }
+    }
+    ren.changeMode(PRMODE_Std, 255, -1, 0);
+    Paper::setActiveDrawWindow(nullptr);
+
+    // An image nib: the per-cell weights through both paths.
+    CPenShapeObj obj;
+    TChannel ink(9, 7);
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 9; ++x) *channel::seekPixel8(ink, x, y) = static_cast<uint8_t>(x * 28 + y * 5);
+    ASSERT_TRUE(obj.setImage(&ink, true));
+    obj.zoomRate = 300;
+    ren.setPenShapeObj(&obj, false, false, false);
+    for (bool unprotected : {true, false}) {
+        TMTC ref(64, 64), fast(64, 64);
+        scramble(ref, 99);
+        scramble(fast, 99);
+        for (bool plain : {true, false}) {
+            CPenRender5::setPlainPuts(plain);
+            stroke.m_bProtectMask = !unprotected;
+            Paper::setupPixelProcs(stroke);
+            for (const float x : {31.4f, 2.0f, 60.5f}) {
+                const SStrokeData l{x, 33.3f, 0.6f};
+                ren.render4chPen(plain ? ref : fast, &l, 300.0f, 0xFF3060C0);
+            }
+        }
+        CPenRender5::setPlainPuts(false);
+        EXPECT_EQ(pixelsOf(ref), pixelsOf(fast)) << unprotected;
+    }
+    ren.setPenShapeObj(nullptr, false, false, false);
 }
