@@ -118,8 +118,7 @@ int readMethodRecord(TStream& s, uint32_t length, std::unique_ptr<CPenMethodObj>
         const int64_t iconStart = s.Position();
         zbFile3::SImageDesc desc;
         int64_t used = 0;
-        const int rc = zbFile3::readImageChunk32(s, s.Size() - iconStart, desc, icon, used,
-                                                 zbFile3::eScramble::pixelKey);
+        const int rc = zbFile3::readImageChunk32(s, s.Size() - iconStart, desc, icon, used);
         if (rc != PF_OK) {
             // No icon; the nib head, if any, is then not where it is expected.
             icon.reset();
@@ -209,8 +208,7 @@ int writePenMethodChunk(TStream& s, const CPenMethodObj& obj)
         std::memcpy(desc.param, kIconScramble, 4);
         desc.srcW = desc.width = tc.m_dwWidth;
         desc.srcH = desc.height = tc.m_dwHeight;
-        const int rc = zbFile3::saveImageChunk(s, desc, tc.m_pBuffer, size_t(tc.getImageDataBytes()),
-                                               zbFile3::eScramble::pixelKey);
+        const int rc = zbFile3::saveImageChunk(s, desc, tc.m_pBuffer, size_t(tc.getImageDataBytes()));
         if (rc != PF_OK) {
             rollback(s, start);
             return rc;

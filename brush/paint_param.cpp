@@ -9,7 +9,7 @@
 #include "brush/pen_method.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
-#include "brush/tone_file.h"
+#include "recording/chunk_file.h"
 #include "raster/channel.h"
 #include "raster/mtc.h"
 #include "raster/scale_image.h"
@@ -348,7 +348,7 @@ bool TPaintParam::Read(const CPenMethodObj* m)
     TPaintMode pm;
     if (!m || !modedef2::getPenMethodPaintMode(pm, m->getRenderAttr())) return false;
     SetDefaultParam(pm);
-    FItemName = toneFile::utf16ToUtf8(m->Name());
+    FItemName = zbFile::utf16ToUtf8(m->Name());
     const SPenMethodData& d = m->methodData;
     FUseGradient = d.renderOpt.enbGrad != 0;
     FUseTone = d.renderOpt.enbTone != 0;
@@ -574,7 +574,7 @@ bool TPaintParam::Write(CPenMethodObj* m) const
     const bool r = m->setData(&ra, &ro, &sp);
     if (r) {
         m->setIcon(FUserIcon ? FIconImage.get() : nullptr);
-        m->setName(toneFile::utf8ToUtf16(FItemName));
+        m->setName(zbFile::utf8ToUtf16(FItemName));
     }
     return r;
 }

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "brush/tone_file.h"
+#include "recording/chunk_file.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -107,7 +107,7 @@ std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int
         ld->trans = 255;
         ld->mode = LM_STD;
     }
-    ld->title = L.name.empty() ? madeUpName(index, L.layerId) : toneFile::utf16ToUtf8(L.name);
+    ld->title = L.name.empty() ? madeUpName(index, L.layerId) : zbFile::utf16ToUtf8(L.name);
     ld->underLyrClip = L.clipping != 0;
 
     const int32_t w = L.width(), h = L.height();
@@ -201,7 +201,7 @@ int readMasks(const SPsdFile& f, SPsdImport& r, progDlg::TProgressDlg& prog)
         for (int32_t y = 0; y < f.height; ++y) md->maskTC->copyLine(0, y, plane.data() + size_t(y) * size_t(f.width), f.width);
         md->title = name.empty() ? fmtSD(zbStr::S_PSD_NAME_LAYER, zbRes::loadString(zbStr::S_PSD_MASK),
                                          int(r.masks.size()) + 1)
-                                 : toneFile::utf16ToUtf8(name);
+                                 : zbFile::utf16ToUtf8(name);
         prog.setMsg2(fmt1(zbStr::S_PSD_LOADING, md->title));
         md->maskTC->shrinkMemory();
         md->makePreview(f.width, f.height);
@@ -279,7 +279,7 @@ int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::st
             if (code != PSD_OK) {
                 const std::string name = ld ? ld->title
                                          : f.layers[i].name.empty() ? madeUpName(index, f.layers[i].layerId)
-                                                                    : toneFile::utf16ToUtf8(f.layers[i].name);
+                                                                    : zbFile::utf16ToUtf8(f.layers[i].name);
                 r.failedLayers.push_back({int32_t(i), name, code});
                 r.warnings.push_back(fmtSD(zbStr::S_PSD_READ_ERROR, name, code));
             }
@@ -398,7 +398,7 @@ int buildPsdFile(SPsdExport& src, SPsdFile& f, progDlg::TProgressDlg* prog)
         }
         L.clipping = ld->underLyrClip ? 1 : 0;
         L.flags = uint8_t(0x08 | (ld->visible ? 0 : 0x02) | (ld->maskProtected ? 0x01 : 0));
-        std::u16string name = toneFile::utf8ToUtf16(ld->title);
+        std::u16string name = zbFile::utf8ToUtf16(ld->title);
         if (name.size() > 255) name.resize(255);
         L.name = name;
         const int32_t w = L.width(), h = L.height();
@@ -448,7 +448,7 @@ int buildPsdFile(SPsdExport& src, SPsdFile& f, progDlg::TProgressDlg* prog)
             }
         }
         f.merged.push_back(std::move(plane));
-        f.alphaNames.push_back(md ? toneFile::utf8ToUtf16(md->title) : std::u16string());
+        f.alphaNames.push_back(md ? zbFile::utf8ToUtf16(md->title) : std::u16string());
         if (prog) prog->incStep(1);
     }
     f.channels = uint16_t(f.merged.size());

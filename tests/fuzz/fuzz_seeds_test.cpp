@@ -438,6 +438,8 @@ TEST(FuzzSeeds, PresetSets)
         dynArray::freeDynArray(list);
     }
     keep("palette", pal);
+}
+
 TEST(FuzzSeeds, PsdFiles)
 {
     using namespace psdFile;
