@@ -329,6 +329,48 @@ TEST_F(PaperStrokeTest, ABeginWhoseEngineCannotStartRecordsNothing)
     }
 }
 
+// Settings the stroke-status record cannot hold: the begin is refused and
+// its first dab taken back, leaving the work image, the layer and both
+// histories as they were.
+TEST_F(PaperStrokeTest, ABeginTheStreamCannotHoldIsRefused)
+{
+    for (ePaintLevel level : {PAINT_LEVEL_zB4, PAINT_LEVEL_zB5}) {
+        SCOPED_TRACE(int(level));
+        main.level = level;
+        makePaper();
+        auto setGamma = [&](int32_t g) {
+            SStrokeParam sp{};
+            if (level == PAINT_LEVEL_zB4) {
+                paper->strokeMngr4->getParam(sp);
+                sp.prsGamma = g;
+                paper->strokeMngr4->setParam(&sp);
+            } else {
+                paper->strokeMngr5->getParam(sp);
+                sp.prsGamma = g;
+                paper->strokeMngr5->setParam(&sp);
+            }
+        };
+        setGamma(70000);  // beyond the record's 16 bits
+        const std::vector<uint32_t> layer = layerPixels();
+        const std::vector<uint32_t> work = pixelsOf(flow->m_image);
+        const int32_t units = eventUnits();
+        EXPECT_FALSE(paper->strokeBegin(flow.get(), &main.stroke, 20, 20, 1, true));
+        EXPECT_FALSE(paper->nowStroking());
+        EXPECT_FALSE(paper->eventMngr->isStroking());
+        EXPECT_EQ(eventUnits(), units);
+        EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 0);
+        EXPECT_EQ(pixelsOf(flow->m_image), work);
+        EXPECT_EQ(layerPixels(), layer);
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(flow->m_alpha.getColor(x, y), 0) << x << "," << y;
+        // Within the record the same stroke is painted and recorded.
+        setGamma(100);
+        paint(kLine, true);
+        EXPECT_EQ(eventUnits(), units + 1);
+        EXPECT_NE(layerPixels(), layer);
+    }
+}
+
 TEST_F(PaperStrokeTest, AlphaPaintingLaysTheColourThroughTheWorkAlpha)
 {
     main.level = PAINT_LEVEL_zB4;
