@@ -18,6 +18,7 @@
 #include "platform/scoped_install.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "tests/document/paint_main.h"
 #include "tests/document/paper_fixture.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
@@ -28,32 +29,7 @@ using papertest::FixedProfile;
 using testsupport::pixelsOf;
 using papertest::HeadlessPalette;
 using papertest::HeadlessWindow;
-
-// A main window whose current stroke and renderers are real.
-class PaintMain : public IMainWindow {
-public:
-    PaintMain()
-    {
-        stroke.m_drawColor = 0x00C03020;
-        stroke.m_opaque = 1.0f;
-        stroke.m_penWidth = 4;
-        SPenParam p{400, 1000, 0, 1000};  // a 4-pixel round nib
-        render.changePenParam(&p);
-        render5.changePenParam(&p);
-    }
-    TStroke* GetStroke() override { return &stroke; }
-    IPenRender* FpenRender() override { return withRender ? &render : nullptr; }
-    IPenRender5* FPenRender5() override { return withRender ? &render5 : nullptr; }
-    uint8_t paintLevel() const override { return level; }
-    IToneMngr* getToneMngr() override { return nullptr; }
-    IGradMngr* getGradMngr() override { return nullptr; }
-
-    TStroke stroke;
-    CPenRender render{&stroke};
-    CPenRender5 render5{&stroke};
-    bool withRender = true;
-    uint8_t level = PAINT_LEVEL_zB5;
-};
+using papertest::PaintMain;
 
 // A palette whose current nib the test chooses.
 class NibPalette : public HeadlessPalette {
