@@ -18,14 +18,12 @@ namespace {
 constexpr float kSub = 1.0f / 6.0f;
 constexpr float kSub0 = 1.0f / 12.0f;
 
-inline int32_t roundEvenF(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
-
 // The alpha handed to the put: round-half-even(a * p).
-inline uint32_t scaled(int32_t a, float p) { return static_cast<uint32_t>(roundEvenF(static_cast<float>(a) * p)); }
+inline uint32_t scaled(int32_t a, float p) { return static_cast<uint32_t>(drawTrunc::round32(static_cast<float>(a) * p)); }
 
 inline int32_t tableIndex(float v)
 {
-    const int32_t i = roundEvenF(v);
+    const int32_t i = drawTrunc::round32(v);
     return i < 0 ? 0 : (i > 512 ? 512 : i);
 }
 
@@ -664,10 +662,10 @@ void CPenRender5::renderWatercolour4ch(const TMTC& tc, uint32_t& col)
 
     const float x = FRenderParam.pos.x, y = FRenderParam.pos.y;
     const float w = FRenderParam.size.x, h = FRenderParam.size.y;
-    const int32_t pts[4][2] = {{roundEvenF(x), roundEvenF(y - h + 1)},
-                               {roundEvenF(x), roundEvenF(y + h + 1)},
-                               {roundEvenF(x - w + 1), roundEvenF(y)},
-                               {roundEvenF(x + w + 1), roundEvenF(y)}};
+    const int32_t pts[4][2] = {{drawTrunc::round32(x), drawTrunc::round32(y - h + 1)},
+                               {drawTrunc::round32(x), drawTrunc::round32(y + h + 1)},
+                               {drawTrunc::round32(x - w + 1), drawTrunc::round32(y)},
+                               {drawTrunc::round32(x + w + 1), drawTrunc::round32(y)}};
     const sBGRA under = wc.blendCol[1];
     uint32_t sb = 0, sg = 0, sr = 0;
     for (const auto& pt : pts) {

@@ -26,4 +26,8 @@ inline int32_t trunc32(long double v)
     return static_cast<int32_t>(v);
 }
 
+// Rounding half to even (the rounding replays depend on), saturating like
+// trunc32; NaN gives 0. The one rounding helper of the core.
+inline int32_t round32(long double v) { return trunc32(std::nearbyintl(v)); }
+
 }  // namespace drawTrunc

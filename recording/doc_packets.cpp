@@ -11,10 +11,10 @@ using evPacketText::inCodeList;
 using evPacketText::nameBytes;
 using evPacketText::nameLength;
 using evStatus::indexToWord;
+using evStatus::kGroupPaper;
 
 namespace {
 
-constexpr uint8_t kGroupPaper = 2;
 constexpr uint8_t kGroupLayer = 4;
 constexpr uint8_t kGroupLink = 5;
 

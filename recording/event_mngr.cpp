@@ -12,10 +12,11 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
+using evStatus::kGroupPaper;
+
 namespace {
 
 constexpr uint32_t kMaxUnitLen = 16u << 20;
-constexpr uint8_t kGroupPaper = 2;
 constexpr uint8_t kCodeEventFin = 255;
 
 }  // namespace
