@@ -370,9 +370,10 @@ TEST_F(PaperViewTest, TurnedAndZoomedViewShowsTheCanvasPointUnderEachWindowPixel
             // At least half the pixels the paper covers on screen (200 once it fills the window); below
             // a quarter the paper is a few pixels that may all lie on edges.
             const float z = float(zoom.Numerator) / float(zoom.Denominator);
-            if (z >= 0.25f)
+            if (z >= 0.25f) {
                 EXPECT_GT(checked, std::min(200, int(0.5f * 40 * 30 * z * z)))
                     << c.deg << " " << zoom.Numerator << "/" << zoom.Denominator;
+            }
         }
 }
 
