@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "brush/nib_math.h"
+#include "raster/draw_trunc.h"
 
 CGradeMapObj5::CGradeMapObj5(int32_t max)
 {
@@ -32,7 +33,7 @@ void CGradeMapObj5::buildMap()
 
 void CGradeMapObj5::getAlpha(int32_t& alpha, float ratio) const
 {
-    const int32_t i = std::clamp(nibMath::roundEven(static_cast<double>(FMaxIndex) * ratio), 0, FMaxIndex);
+    const int32_t i = std::clamp(drawTrunc::round32(static_cast<double>(FMaxIndex) * ratio), 0, FMaxIndex);
     alpha = FMaxIndex > 0 ? table()[i] : 255;
 }
 

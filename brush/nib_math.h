@@ -18,13 +18,6 @@ inline int32_t truncGuard(double v)
     return static_cast<int32_t>(v);
 }
 
-// Round half to even, saturated like truncGuard.
-inline int32_t roundEven(double v)
-{
-    if (std::isnan(v)) return 0;
-    return truncGuard(std::nearbyint(v));
-}
-
 inline double fixToD(int32_t v) { return static_cast<double>(v) / 65536.0; }
 
 // 16.16 from a real value, truncated and saturated.

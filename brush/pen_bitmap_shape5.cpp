@@ -89,16 +89,9 @@ bool CPenBitmapShape5::buildImage(CPenShapeObj* obj, bool init)
 bool CPenBitmapShape5::makeShape()
 {
     if (!FShapeObj || !FShapeObj->hasImage() || !cellsReady()) return false;
+    // The box stays as it was built: a dab at a larger zoom than the build's
+    // is cut off at its edge, as recorded strokes were painted.
     const int32_t zoom = safeZoom(FShapeObj->getZoomRate());
-    if (zoom > FRadius >> 16) {
-        // The box was laid out for a smaller zoom: grow it so the dab fits.
-        const int32_t old = FRadius;
-        FRadius = zoom << 16;
-        if (!setupSize(FBitmapRect.x, FBitmapRect.y, true)) {
-            FRadius = old;
-            return false;
-        }
-    }
     const int32_t W = FShapeSize.x, H = FShapeSize.y;
     std::vector<int32_t> cov(static_cast<size_t>(W) * H);
     SNibImageGrid g{FCenter, FRotateRect, FBitmapRect, FRate, FShapeSize, FSin, FCos, FFlatRate, zoom};

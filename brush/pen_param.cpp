@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "brush/nib_math.h"
+#include "raster/draw_trunc.h"
 
-using nibMath::roundEven;
 using nibMath::truncGuard;
 
 void initPenParam(SPenParam& p, float r)
 {
     p = SPenParam{};
-    p.radius = roundEven(static_cast<double>(r) * 100.0);
+    p.radius = drawTrunc::round32(static_cast<double>(r) * 100.0);
     p.flatRate = 1000;
     p.degree = 0;
     p.radiusMin = 1000;

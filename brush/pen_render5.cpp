@@ -23,26 +23,16 @@ namespace {
 constexpr float kSub = 1.0f / 6.0f;
 constexpr float kSub0 = 1.0f / 12.0f;
 
-// Round to nearest, ties to even: the conversion instructions round in the
-// current mode exactly as nearbyint does, without the library call.
-#if defined(__SSE2__)
-inline int32_t roundEvenF(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
-inline int32_t roundEvenD(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
-#else
-inline int32_t roundEvenF(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
-inline int32_t roundEvenD(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
-#endif
-
 // Tests switch the dab kernels to the paper's slots for every pixel.
 bool s_plainPuts = false;
 
 // The alpha handed to the put: round-half-even(a * p).
-inline uint32_t scaled(int32_t a, float p) { return static_cast<uint32_t>(roundEvenF(static_cast<float>(a) * p)); }
+inline uint32_t scaled(int32_t a, float p) { return static_cast<uint32_t>(drawTrunc::round32(static_cast<float>(a) * p)); }
 
 inline int32_t tableIndex(float v)
 {
-    if (!(v > 0.0f)) return 0;
-    return v >= 512.0f ? 512 : roundEvenF(v);
+    const int32_t i = drawTrunc::round32(v);
+    return i < 0 ? 0 : (i > 512 ? 512 : i);
 }
 
 // max(1, ceil(count * a0 / 36))
@@ -192,7 +182,7 @@ inline int32_t profileAlpha(const CGradeMapObj5& map, float d)
     const int32_t n = map.maxIndex();
     if (n <= 0) return 255;
     d = d < 0 ? 0.0f : (d > 1.0f ? 1.0f : d);
-    const int32_t i = roundEvenD(static_cast<double>(n) * d);
+    const int32_t i = drawTrunc::round32(static_cast<double>(n) * d);
     return map.table()[i < 0 ? 0 : (i > n ? n : i)];
 }
 
@@ -863,10 +853,10 @@ void CPenRender5::renderWatercolour4ch(const TMTC& tc, uint32_t& col)
 
     const float x = FRenderParam.pos.x, y = FRenderParam.pos.y;
     const float w = FRenderParam.size.x, h = FRenderParam.size.y;
-    const int32_t pts[4][2] = {{roundEvenF(x), roundEvenF(y - h + 1)},
-                               {roundEvenF(x), roundEvenF(y + h + 1)},
-                               {roundEvenF(x - w + 1), roundEvenF(y)},
-                               {roundEvenF(x + w + 1), roundEvenF(y)}};
+    const int32_t pts[4][2] = {{drawTrunc::round32(x), drawTrunc::round32(y - h + 1)},
+                               {drawTrunc::round32(x), drawTrunc::round32(y + h + 1)},
+                               {drawTrunc::round32(x - w + 1), drawTrunc::round32(y)},
+                               {drawTrunc::round32(x + w + 1), drawTrunc::round32(y)}};
     const sBGRA under = wc.blendCol[1];
     uint32_t sb = 0, sg = 0, sr = 0;
     for (const auto& pt : pts) {

@@ -233,8 +233,11 @@ float CStrokeMngr5::placeDab(float x, float y, float p, float span, float rmin)
     float s = FPenRender->calcPenSpace(rad, float(strokeParam.spacing) / 1000.0f);
     if (rad <= 1.0f) s = std::max(s, rad / 2.0f);
     // A step of 0 (an image nib of zoom 0, a stored spacing of 0) would never
-    // leave the spot: the smallest spacing a record can hold is the floor.
-    const float minStep = rad * float(kMinStrokeSpacing) / 1000.0f;
+    // leave the spot: the smallest spacing a record can hold is the floor,
+    // taken in pixels through the renderer (an image nib's radius here is a
+    // zoom, not a size). A nib with no size left falls back on the radius.
+    float minStep = FPenRender->calcPenSpace(rad, float(kMinStrokeSpacing) / 1000.0f);
+    if (!(minStep > 0.0f)) minStep = rad * float(kMinStrokeSpacing) / 1000.0f;
     if (!(s >= minStep)) s = minStep;
 
     renderDab(x, y, rad, f);

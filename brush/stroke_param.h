@@ -37,7 +37,8 @@ typedef SStrokeParam* PStrokeParam;
 
 // Bounds a manager holds its record to.
 constexpr int32_t kMinStrokeSpacing = 10;   // per mille: 1 per cent
-constexpr int32_t kMaxStrokeSpacing = 100000;
+// The stroke-status records hold the spacing in 16 bits; set in steps of 10.
+constexpr int32_t kMaxStrokeSpacing = 65530;
 constexpr int32_t kMaxSmoothLevel = 255;    // the event record stores the level in a byte
 
 void initStrokeParam(SStrokeParam& p);

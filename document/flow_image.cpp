@@ -4,6 +4,25 @@
 
 #include "document/paper.h"
 
+namespace {
+
+// What the work image holds outside every layer, as an emptied one does.
+constexpr uint32_t kEmptyWork = 0x00FFFFFFu;
+
+// The work image keeps the largest size met, so a smaller layer covers only
+// part of it. The rest gets a fixed value: dabs near the layer's edge read
+// it, and a replay must read what the live stroke read, not what the
+// allocator or an earlier layer left there.
+void clearBeyond(TMTC& image, const sSize& layer)
+{
+    const int32_t w = image.m_dwWidth, h = image.m_dwHeight;
+    const int32_t lw = std::clamp(layer.x, 0, w), lh = std::clamp(layer.y, 0, h);
+    if (lw < w && lh > 0) image.fillBoxC(sBox{.x = lw, .y = 0, .w = w - lw, .h = lh}, kEmptyWork);
+    if (lh < h) image.fillBoxC(sBox{.x = 0, .y = lh, .w = w, .h = h - lh}, kEmptyWork);
+}
+
+}  // namespace
+
 TFlowImage::TFlowImage(TPaper* paper) : m_paper(paper) {}
 
 void TFlowImage::clearAlpha()
@@ -32,9 +51,11 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force)
             return false;
         }
         blk->bltTo(&m_image, 0, 0, 255, false);
+        clearBeyond(m_image, blk->imageSize);
     } else if (force || !loaded) {
         blk->shrinkMemory();
         blk->bltTo(&m_image, 0, 0, 255, false);
+        clearBeyond(m_image, blk->imageSize);
     }
     if (grew || force || !loaded) {
         clearAlpha();
@@ -63,7 +84,7 @@ bool TFlowImage::changeSize(bool shrink)
     m_imageType = fitEmpty;
     m_layerIdx = -1;
     if (!m_image.Resize(sz.x, sz.y) || !m_alpha.Resize(sz.x, sz.y)) return false;
-    m_image.fillAll(0x00FFFFFFu);
+    m_image.fillAll(kEmptyWork);
     m_alpha.PixelFill(0);
     viewPos = TPoint{0, 0};
     viewSize = m_paper->m_paperSize;

@@ -398,6 +398,10 @@ std::unique_ptr<CLayerData> makeRotate90Layer(const sSize& paperSize, CLayerData
         A = ld.viewPos.y;
         B = r.x1 - W;
     }
+    // The centre in whole pixels: on a paper whose width + height is odd it
+    // is half a pixel off, and a turn right then left moves the layer by one
+    // pixel (37 x 20: down by one). Recorded streams replay turns with this
+    // placement, so it is kept.
     const int64_t cx = W / 2, cy = H / 2;
     A += cy - cx;
     B += cx - cy;

@@ -299,7 +299,11 @@ bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, fl
 
     Paper::setActiveDrawWindow(this);
     if (lv == PAINT_LEVEL_zB1 || lv == PAINT_LEVEL_zB2) {
-        if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+        // The oldest level records no strokes; level 2 refuses a begin the
+        // stream cannot hold.
+        if (undo && eventMngr && eventMngr->isRecording() && !eventMngr->pushEventStrokeBegin(x, y, p) &&
+            lv == PAINT_LEVEL_zB2)
+            return false;
         if (lv == PAINT_LEVEL_zB1) {
             stroke->InitBeginStrokeOld(this, x, y, p, flow->m_image);
         } else {
@@ -322,7 +326,17 @@ bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, fl
             strokeMngr5->reset(idx, &g.flowLink, &g.paperLink, stroke);
             if (!strokeMngr5->start(&sd)) return false;
         }
-        if (undo && eventMngr) eventMngr->pushEventStrokeBegin(x, y, p);
+        // A stroke the stream cannot hold would paint what no replay
+        // repeats: its first dab is taken back and the begin refused.
+        if (undo && eventMngr && eventMngr->isRecording() && !eventMngr->pushEventStrokeBegin(x, y, p)) {
+            if (lv == PAINT_LEVEL_zB4) {
+                strokeMngr4->endStroke();
+            } else {
+                strokeMngr5->endStroke();
+            }
+            setFlow(flow, idx, true);
+            return false;
+        }
     }
     m_bDirWold = -1;
     Paper::setupStrokeProcs(*stroke, this);

@@ -172,34 +172,78 @@ void TPaper::rotPos(sFPos& dst, const sFPos& src) const
     dst.y = m_sin * s.x + m_cos * s.y;
 }
 
+namespace {
+
+// Where the drawn view puts the centre of a cw x ch window, in coordinates
+// whose integers are pixel edges: the window point wc lies over the canvas
+// point cc, as the renderer that draws this view takes them (a reduced copy
+// read in place of the composed image moves the canvas point with it).
+// Only views that are turned, mirrored or at a zoom that is not whole go
+// through a renderer; the pointer must map through the same two points.
+void viewAnchor(const TPaper& p, int32_t cw, int32_t ch, sFPos& wc, sFPos& cc)
+{
+    int32_t vcx = 0, vcy = 0;
+    p.GetViewCenter(cw, ch, vcx, vcy);
+    // The nearest-pixel renderers step from the destination centre
+    // (w div 2 - 0.5) to the source pixel centre.
+    wc = sFPos{float(cw / 2), float(ch / 2)};
+    cc = sFPos{float(vcx) + 0.5f, float(vcy) + 0.5f};
+    if (!p.NeedAntiAliasing()) return;
+    const int32_t ci = p.getUseZoomCacheIndex();
+    const bool cached = ci >= 0 && p.zoom_vramCaches[size_t(ci)]->isEnable();
+    const bool nearest = cached && (p.m_vr == 0.0f || p.m_degree == -90.0f || p.m_degree == -180.0f ||
+                                    p.m_degree == -270.0f);
+    // The area-averaging renderer takes the exact middle of the window.
+    if (!nearest) wc = sFPos{float(cw) / 2, float(ch) / 2};
+    if (cached) {
+        const TFraction f = TPaper::tblZoomCache[ci];
+        const int64_t cx = int64_t(vcx) * f.Numerator / f.Denominator;
+        const int64_t cy = int64_t(vcy) * f.Numerator / f.Denominator;
+        cc = sFPos{float((double(cx) + 0.5) * f.Denominator / f.Numerator),
+                   float((double(cy) + 0.5) * f.Denominator / f.Numerator)};
+    }
+}
+
+}  // namespace
+
+// A pointer position is a window pixel; the answer is the canvas point under
+// its centre, whose nearest integers are the canvas pixel the view shows
+// there. Turned, mirrored and fractional views map through the points the
+// renderer uses (its truncated rotation centre among them), so that a stroke
+// lands on the pixel under the cursor.
 void TPaper::CursorCorrection(int32_t clw, int32_t clh, float& mx, float& my) const
 {
     const float s = float(FDisplayFraction.Denominator) / float(FDisplayFraction.Numerator);
-    if (m_degree == 0.0f && !bVisReverse) {
+    if (m_degree == 0.0f && !bVisReverse && isZoomSimple()) {
         mx = (mx - float(m_dx) + 0.5f) * s + float(m_vx) - 0.5f;
         my = (my - float(m_dy) + 0.5f) * s + float(m_vy) - 0.5f;
         return;
     }
-    float dx = (mx - float(clw / 2)) * s;
-    const float dy = (my - float(clh / 2)) * s;
+    sFPos wc{}, cc{};
+    viewAnchor(*this, clw, clh, wc, cc);
+    float dx = (mx + 0.5f - wc.x) * s;
+    const float dy = (my + 0.5f - wc.y) * s;
     if (bVisReverse) dx = -dx;
-    mx = m_cos * dx - m_sin * dy + m_vrX;
-    my = m_sin * dx + m_cos * dy + m_vrY;
+    mx = m_cos * dx - m_sin * dy + cc.x - 0.5f;
+    my = m_sin * dx + m_cos * dy + cc.y - 0.5f;
 }
 
+// The inverse of CursorCorrection's mapping, pixel edges to pixel edges.
 void TPaper::convToViewPos(sFPos& pos) const
 {
     const float z = GetZoomScale();
-    if (m_degree == 0.0f && !bVisReverse) {
+    if (m_degree == 0.0f && !bVisReverse && isZoomSimple()) {
         pos.x = (pos.x - float(m_vx)) * z + float(m_dx);
         pos.y = (pos.y - float(m_vy)) * z + float(m_dy);
         return;
     }
     const sSize cs = m_ownerDW ? m_ownerDW->clientSize() : sSize{0, 0};
-    const float dx = pos.x - m_vrX - 0.5f, dy = pos.y - m_vrY - 0.5f;
+    sFPos wc{}, cc{};
+    viewAnchor(*this, cs.x, cs.y, wc, cc);
+    const float dx = pos.x - cc.x, dy = pos.y - cc.y;
     const float rx = m_cos * dx + m_sin * dy, ry = -m_sin * dx + m_cos * dy;
-    pos.x = (bVisReverse ? -rx : rx) * z + float(cs.x / 2) + 0.5f;
-    pos.y = ry * z + float(cs.y / 2) + 0.5f;
+    pos.x = (bVisReverse ? -rx : rx) * z + wc.x;
+    pos.y = ry * z + wc.y;
 }
 
 void TPaper::convToViewPos(TPoint& pos) const

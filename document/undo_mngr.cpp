@@ -4,11 +4,7 @@
 
 #include "raster/block_vmtc.h"
 
-namespace {
-
-// A new image record of id for box (widened), holding that box of tc; nullptr
-// when its image cannot be made or filled.
-std::unique_ptr<CUndoData> saveBox(int32_t idx, int32_t id, CBlockVMTC* tc, sBox& box, udCmdName cn)
+std::unique_ptr<CUndoData> CUndoMngr::saveBox(int32_t idx, int32_t id, CBlockVMTC* tc, sBox& box, udCmdName cn)
 {
     if (!tc || !tc->isEnable()) return nullptr;
     auto ud = std::make_unique<CUndoData>(id, box, cn);
@@ -17,8 +13,6 @@ std::unique_ptr<CUndoData> saveBox(int32_t idx, int32_t id, CBlockVMTC* tc, sBox
     if (!ud->copy(tc, box)) return nullptr;
     return ud;
 }
-
-}  // namespace
 
 CUndoMngr::CUndoMngr(int32_t undo, int32_t redo)
     : undoMaxCnt(undo), redoMaxCnt(redo), undoList(undo, false), redoList(redo, false)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "document/undo_list.h"
 
@@ -64,6 +65,12 @@ public:
     bool popRedo(CBlockVMTC* tc, sBox& box);
 
     int64_t getUsedMemSize() const { return undoList.getUsedMemSize() + redoList.getUsedMemSize(); }
+
+protected:
+    // A new image record of layer idx / id for box (widened, and written
+    // back into box), holding that box of tc; nullptr when its image cannot
+    // be made or filled. Every image push makes its record here.
+    static std::unique_ptr<CUndoData> saveBox(int32_t idx, int32_t id, CBlockVMTC* tc, sBox& box, udCmdName cn);
 
 private:
     // One step from `from`; the inverse goes on top of the redo list (toRedo) or the undo list.

@@ -147,10 +147,8 @@ bool CUndoMngrEx::pushUndo(CLayerData* obj, sBox& box, udCmdName cn, bool visOnl
         // The base push trims to undoMaxCnt; the document keeps its light records.
         {
             sBox widened = box;
-            auto ud = std::make_unique<CUndoData>(obj->uniqueID, widened, cn);
-            if (!ud->hasImage() || !ud->image->isEnable()) return false;
-            ud->setIndex(obj->index);
-            if (!ud->copy(obj->imageTC, widened)) return false;
+            std::unique_ptr<CUndoData> ud = saveBox(obj->index, obj->uniqueID, obj->imageTC, widened, cn);
+            if (!ud) return false;
             box = widened;
             commitPush(ud.release(), true);
             return true;

@@ -13,8 +13,7 @@ namespace exUtils {
 namespace {
 
 // Saturating at the 32-bit limits (the original raised on overflow; a replay
-// must not crash instead). Rounding is half to even.
-int32_t roundSat(long double v) { return drawTrunc::trunc32(std::nearbyintl(v)); }
+// must not crash instead).
 int32_t floorSat(long double v) { return drawTrunc::trunc32(std::floor(v)); }
 int32_t ceilSat(long double v) { return drawTrunc::trunc32(std::ceil(v)); }
 
@@ -120,7 +119,7 @@ void swapWordBytes(uint16_t& w) { w = static_cast<uint16_t>((w >> 8) | (w << 8))
 
 float hypotF(float a, float b) { return std::sqrt(a * a + b * b); }
 
-int32_t roundF(float v) { return roundSat(v); }
+int32_t roundF(float v) { return drawTrunc::round32(v); }
 
 // ---- conversions ----
 
@@ -549,25 +548,25 @@ void* copyMem(void* dst, const void* src, ptrdiff_t n) { return copyBytes(dst, s
 fixp fixDiv(fixp a, fixp b)
 {
     if (b == 0) return a > 0 ? INT32_MAX : (a < 0 ? INT32_MIN : 0);
-    return roundSat(static_cast<long double>(a) / static_cast<long double>(b) * 65536.0L);
+    return drawTrunc::round32(static_cast<long double>(a) / static_cast<long double>(b) * 65536.0L);
 }
 
 fixp fixSqrt(fixp v)
 {
     if (v <= 0) return 0;
-    return roundSat(std::sqrt(static_cast<long double>(v) / 65536.0L) * 65536.0L);
+    return drawTrunc::round32(std::sqrt(static_cast<long double>(v) / 65536.0L) * 65536.0L);
 }
 
 fixp fixHypot(fixp a, fixp b)
 {
     const long double x = static_cast<long double>(a) / 65536.0L;
     const long double y = static_cast<long double>(b) / 65536.0L;
-    return roundSat(std::sqrt(x * x + y * y) * 65536.0L);
+    return drawTrunc::round32(std::sqrt(x * x + y * y) * 65536.0L);
 }
 
 float fixToFloat(fixp v) { return static_cast<float>(static_cast<double>(v) / 65536.0); }
 
-fixp floatToFix(float f) { return roundSat(static_cast<long double>(f) * 65536.0L); }
+fixp floatToFix(float f) { return drawTrunc::round32(static_cast<long double>(f) * 65536.0L); }
 
 sFPos fixPosToFPos(const sFXPos& p) { return sFPos{fixToFloat(p.x), fixToFloat(p.y)}; }
 

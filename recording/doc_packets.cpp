@@ -11,10 +11,10 @@ using evPacketText::inCodeList;
 using evPacketText::nameBytes;
 using evPacketText::nameLength;
 using evStatus::indexToWord;
+using evStatus::kGroupPaper;
 
 namespace {
 
-constexpr uint8_t kGroupPaper = 2;
 constexpr uint8_t kGroupLayer = 4;
 constexpr uint8_t kGroupLink = 5;
 
@@ -41,11 +41,13 @@ bool toByte(int32_t v, uint8_t& b)
 bool CEventMngr::writePacketParts(uint8_t group, uint8_t code, const SEvPart* parts, size_t count, bool closeUnit)
 {
     if (curStatus != esRecording) return true;
-    if (count == 0 || !parts[0].data) return false;
+    if (count == 0 || (parts[0].len > 0 && !parts[0].data)) return false;
     // The packet must end where every reader of the stream will step: the
     // size rule of (group, code) with the head's own length field.
     SEvPacketRule rule;
-    if (!evPacket::getPacketRule(group, code, rule) || parts[0].len < rule.fixed) return false;
+    if (!evPacket::getPacketRule(group, code, rule) || parts[0].len < rule.fixed ||
+        parts[0].len < uint64_t(rule.lenOfs) + rule.lenBytes)
+        return false;
     uint32_t lenValue = 0;
     const auto* head = static_cast<const uint8_t*>(parts[0].data);
     for (uint32_t k = 0; k < rule.lenBytes; ++k) lenValue |= uint32_t(head[rule.lenOfs + k]) << (8 * k);

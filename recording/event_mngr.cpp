@@ -12,10 +12,11 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
+using evStatus::kGroupPaper;
+
 namespace {
 
 constexpr uint32_t kMaxUnitLen = 16u << 20;
-constexpr uint8_t kGroupPaper = 2;
 constexpr uint8_t kCodeEventFin = 255;
 
 }  // namespace
@@ -223,32 +224,6 @@ int32_t CEventMngr::getPacketSize(const SEventHdr& hdr, uint32_t pos) const
     return evPacket::sizeWithin(rule, lenValue, avail);
 }
 
-bool CEventMngr::writePacket(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra,
-                             uint32_t extraLen)
-{
-    if (curStatus != esRecording) return true;
-    // Bytes written from here on overwrite any undone units: they can no
-    // longer be redone, even if this write is rolled back.
-    evTopTable.clearForeCnt();
-    if (writeAt(curLength, &hdr, 2) != 2) return false;
-    curLength += 2;
-    if (dataLen > 0) {
-        if (!data || dataLen > unitLen || writeAt(curLength, data, dataLen) != dataLen) return false;
-        curLength += dataLen;
-    }
-    if (extra && extraLen > 0) {
-        if (extraLen > INT32_MAX) return false;
-        return writeDataEx(extra, int32_t(extraLen)) == extraLen;
-    }
-    return true;
-}
-
-bool CEventMngr::writePacketGuarded(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra,
-                                    uint32_t extraLen)
-{
-    return writeRollingBack([&] { return writePacket(hdr, data, dataLen, extra, extraLen); });
-}
-
 bool CEventMngr::writeRollingBack(const std::function<bool()>& write)
 {
     uint32_t back = curLength;
@@ -270,18 +245,20 @@ void CEventMngr::stopAfterException(uint32_t back)
     zbConfig::showWarning(zbRes::loadString(zbStr::S_EV_RECORD_EXCEPTION));
 }
 
+// Both go through the one checked writer: the packet must match the size
+// rule of its (group, code).
 bool CEventMngr::writeEventPacket(uint8_t group, uint8_t code, const void* data, uint32_t dataLen, const void* extra,
                                   uint32_t extraLen)
 {
-    return writePacketGuarded(SEventHdr{group, code}, data, dataLen, extra, extraLen);
+    const SEvPart parts[2] = {{data, dataLen}, {extra, extra ? extraLen : 0}};
+    return writePacketParts(group, code, parts, 2, false);
 }
 
 bool CEventMngr::writeUnitPacket(uint8_t group, uint8_t code, const void* data, uint32_t dataLen, const void* extra,
                                  uint32_t extraLen)
 {
-    if (curStatus != esRecording) return true;
-    if (!writePacketGuarded(SEventHdr{group, code}, data, dataLen, extra, extraLen)) return false;
-    return closeEventUnit();
+    const SEvPart parts[2] = {{data, dataLen}, {extra, extra ? extraLen : 0}};
+    return writePacketParts(group, code, parts, 2, true);
 }
 
 bool CEventMngr::closeEventUnit()

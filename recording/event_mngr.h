@@ -139,13 +139,11 @@ public:
     // the stream.
     int32_t getPacketSize(const SEventHdr& hdr, uint32_t pos) const;
 
-    // dataLen is the fixed head (at most unitLen); extra the bulk that follows.
-    bool writePacket(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra, uint32_t extraLen);
-    bool writePacketGuarded(const SEventHdr& hdr, const void* data, uint32_t dataLen, const void* extra,
-                            uint32_t extraLen);
     // Runs write; on failure the stream goes back to where it was, and an
     // exception also ends the recording with a warning.
     bool writeRollingBack(const std::function<bool()>& write);
+    // data is the packet's head, extra the bulk that follows; both go through
+    // writePacketParts, which refuses a packet its size rule does not give.
     bool writeEventPacket(uint8_t group, uint8_t code, const void* data, uint32_t dataLen,
                           const void* extra = nullptr, uint32_t extraLen = 0);
     bool writeUnitPacket(uint8_t group, uint8_t code, const void* data, uint32_t dataLen,

@@ -127,8 +127,8 @@ eStatusReadErr readPenImage(CEventMngr& m, uint8_t code, const uint8_t* payload,
 {
     auto head = load<SEvPenImageHead>(payload);
     if (isMapped(*m.mapPenShapeObj, head.serial)) return srDupSerial;
-    // Without pixels it would become an empty image nib.
-    if (head.storedSize == 0) return srBadImage;
+    // Three sizes of 0 give no channel: the player then keeps painting with
+    // its standard nib, as for an image nib that holds no pixels.
     std::unique_ptr<TChannel> ch;
     eStatusReadErr e = readPixels(payload + sizeof head, head.width, head.height, head.unpackedSize, head.packedSize,
                                   head.storedSize, ch);

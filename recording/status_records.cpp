@@ -26,12 +26,6 @@ void bgr(uint8_t (&dst)[3], sBGRA c)
     dst[2] = c.R;
 }
 
-// A channel's pixels are packed as one run of width x height bytes.
-bool channelHasPixels(const TChannel* ch)
-{
-    return ch && ch->isEnable() && ch->m_pBuffer && ch->m_dwWidth > 0 && ch->m_dwHeight > 0;
-}
-
 // Converts with iconv; false when the conversion is not available or fails.
 bool convert(const char* to, const char* from, const char* src, size_t len, std::string& out)
 {
@@ -51,6 +45,11 @@ bool convert(const char* to, const char* from, const char* src, size_t len, std:
 }
 
 }  // namespace
+
+bool channelHasPixels(const TChannel* ch)
+{
+    return ch && ch->isEnable() && ch->m_pBuffer && ch->m_dwWidth > 0 && ch->m_dwHeight > 0;
+}
 
 bool indexToWord(int32_t index, uint16_t& w)
 {

@@ -314,6 +314,7 @@ enum : uint8_t {
 
 constexpr uint8_t kGroupStatus = 0;
 constexpr uint8_t kGroupInfo = 1;
+constexpr uint8_t kGroupPaper = 2;
 constexpr uint8_t kInfoSysTime = 17;
 
 // SEvFlags bits.
@@ -359,6 +360,10 @@ bool makePenShapeID(SEvPen4ShapeID& rec, const IPenShapeObj& nib);
 // The tone image head without its size fields; false for a tone of unknown
 // kind, a pattern without pixels, or a value that does not fit.
 bool makeToneImageHead(SEvToneImageHead& head, const IPatObj& tone);
+// A channel holding pixels: enabled, with a buffer and a size, packed as one
+// run of width x height bytes.
+bool channelHasPixels(const TChannel* ch);
+
 // The nib image head without its size fields; false for a nib without pixels.
 bool makePenImageHead(SEvPenImageHead& head, const IPenShapeObj& nib);
 

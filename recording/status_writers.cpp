@@ -27,17 +27,12 @@ constexpr SPenSetCodes kPen4Codes{scPen4Map,        scPen4Color,       scPen4Par
 constexpr SPenSetCodes kPen5Codes{scPen5Map,        scPen5Color,       scPen5Param,     scPen5Attr,
                                   scPen5RenderMode, scPen5RenderParam, scPen5RenderOpt, scPen5StrokeParam};
 
-bool holdsPixels(const TChannel* ch)
-{
-    return ch && ch->isEnable() && ch->m_pBuffer && ch->m_dwWidth > 0 && ch->m_dwHeight > 0;
-}
-
 // A nib that the parameter records do not describe fully: an enabled image
 // nib holding pixels.
 bool isImageNib(const IPenShapeObj* nib)
 {
     return nib && nib->isEnable() && nib->getShapeType() == evBrush::pstImage && nib->hasImage() &&
-           holdsPixels(nib->getShapeCH());
+           channelHasPixels(nib->getShapeCH());
 }
 
 }  // namespace

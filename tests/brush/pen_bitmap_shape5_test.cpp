@@ -141,12 +141,17 @@ TEST(PenBitmapShape5, ZoomPerDab)
     EXPECT_EQ(s.FRotateSize.x, built.x);
     EXPECT_NEAR(s.getCenterValue(0, 0), kOne, 8);
     EXPECT_EQ(s.getCenterValue(fx(-3), 0), 0);
-    // A larger one grows the box rather than being cut off at its edge.
+    // A larger one keeps the box and is cut off at its edge: the image would
+    // span 24 pixels, the box holds 9, all of them ink.
     ASSERT_TRUE(obj.changeZoom(300));
     ASSERT_TRUE(s.makeShape());
-    EXPECT_EQ(s.FRotateSize.x, 25);
-    EXPECT_NEAR(s.getCenterValue(fx(-10), 0), kOne, 8);
-    EXPECT_NEAR(s.getCenterValue(fx(10), fx(10)), kOne, 8);
+    EXPECT_EQ(s.FRotateSize.x, built.x);
+    EXPECT_EQ(s.FRotateSize.y, built.y);
+    EXPECT_NEAR(s.getCenterValue(0, 0), kOne, 8);
+    EXPECT_NEAR(s.getCenterValue(fx(-4), fx(-4)), kOne, 8);
+    EXPECT_NEAR(s.getCenterValue(fx(4), fx(4)), kOne, 8);
+    EXPECT_EQ(s.getCenterValue(fx(-10), 0), 0);
+    EXPECT_EQ(s.getCenterValue(fx(10), fx(10)), 0);
     // A zoom of 0 (a corrupt preset) samples nothing.
     obj.zoomRate = 0;
     ASSERT_TRUE(s.makeShape());

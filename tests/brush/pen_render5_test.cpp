@@ -346,11 +346,11 @@ TEST_F(PenRender5Test, ImageNibDabsAndQueries)
         for (int32_t x = 4; x <= 11; ++x) expected[y * 16 + x] = 255;
     EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(16, 16, 8, 8, 100.0f, 1.0f), 16));
     EXPECT_TRUE(testsupport::gridsEqual(expected, dab32(16, 16, 8, 8, 100.0f, 1.0f), 16));
-    // A zoom of 0 draws nothing, nor one whose cells cannot be laid out (the
-    // zoom is held to 32767 %, too large a box for this image); the dabs
-    // after them draw again.
+    // A zoom of 0 draws nothing; a huge one (held to 32767 %) keeps the box
+    // the nib was built with and is cut off at its edge: the same square of
+    // this all-ink image. The dabs after them draw as before.
     EXPECT_EQ(dab8(16, 16, 8, 8, 0.0f, 1.0f), std::vector<uint8_t>(256, 0));
-    EXPECT_EQ(dab8(16, 16, 8, 8, 1e6f, 1.0f), std::vector<uint8_t>(256, 0));
+    EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(16, 16, 8, 8, 1e6f, 1.0f), 16));
     EXPECT_TRUE(testsupport::gridsEqual(expected, dab8(16, 16, 8, 8, 100.0f, 1.0f), 16));
     obj.zoomRate = 37;
     ren.endRender();

@@ -29,6 +29,7 @@ struct FakeRender : IDabRender5 {
     float radius = 10;
     float minRadius = 2;
     float spaceScale = 1;  // 0: a nib whose spacing comes out 0
+    float imageRadius = 0;  // above 0: an image nib of that radius at zoom 100 %, the radius being the zoom
     uint8_t mode = PRMODE_Std;
     bool render1 = false;
     uint32_t fg = 0xFF112233;
@@ -53,7 +54,10 @@ struct FakeRender : IDabRender5 {
     void setPenShapeObj(CPenShapeObj* obj, bool, bool, bool) override { attached.push_back(obj); }
     float getRadius() const override { return radius; }
     float getMinRadius() const override { return minRadius; }
-    float calcPenSpace(float r, float space) const override { return r * space * spaceScale; }
+    float calcPenSpace(float r, float space) const override
+    {
+        return imageRadius > 0 ? imageRadius * 100.0f * space / 100.0f : r * space * spaceScale;
+    }
     void getRenderingSize(sSize* sz) const override { sz->x = sz->y = int32_t(std::ceil(lastR)); }
     void startRender(TMTC&, float x, float y, float p) override { starts.push_back(sd(x, y, p)); }
     void render1chPen(TChannel&, const SStrokeData* l, float r, uint32_t col) override { record(*l, r, true, col); }
@@ -511,6 +515,28 @@ TEST(StrokeMngr5, SmallRadiiAndStepsThatWouldNotMove)
         const float nan = std::numeric_limits<float>::quiet_NaN();
         rig.draw({sd(0, 0), sd(nan, 0), sd(1e9f, 0), sd(0, 0), sd(3e7f, 0), sd(3e7f + 8, 0)});
         EXPECT_TRUE(rig.render.dabs.empty());
+    }
+}
+
+// An image nib's step is its image radius x zoom x spacing / 100, in pixels;
+// the smallest step is one per cent of that size, not of the zoom the
+// manager sees as its radius.
+TEST(StrokeMngr5, ImageNibStepsFollowTheNibSize)
+{
+    struct Case {
+        float imageRadius;
+        int32_t spacing;
+        size_t dabs;
+    };
+    // A 50-pixel nib at 1 %: 0.5 pixels, 20 dabs over 10 pixels (not 10 at a
+    // step of 1 % of the zoom); a 40-pixel one at 5 %: 2 pixels; a 400-pixel
+    // one at 1 %: 4 pixels.
+    for (const Case c : {Case{50, 10, 20}, Case{40, 50, 5}, Case{400, 10, 3}}) {
+        Rig rig(iptLinear, 0, c.spacing);
+        rig.render.imageRadius = c.imageRadius;
+        rig.render.radius = rig.render.minRadius = 100;  // zoom 100 %
+        rig.draw(line({0, 10}));
+        EXPECT_EQ(rig.render.dabs.size(), c.dabs) << c.imageRadius << " " << c.spacing;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "recording/brush_services.h"
+#include "recording/status_records.h"
 
 TEST(StrokeParam, StoredLayoutAndDefaults)
 {
@@ -66,6 +67,46 @@ TEST(StrokeParam, SpacingNeverReachesZero)
     }
     setSpacingPercent(p, INT32_MAX);
     EXPECT_EQ(+p.spacing, kMaxStrokeSpacing);
+}
+
+// Whatever way a spacing arrives (the palette's per cent, a preset's
+// fraction, a stream's record), it stays within the 16 bits the stroke-status
+// records hold, so that every stroke can be recorded.
+TEST(StrokeParam, SpacingStaysWithinWhatTheStrokeRecordHolds)
+{
+    struct Case {
+        const char* how;
+        int32_t percent;   // setSpacingPercent, when >= 0
+        float fraction;    // else setSpacingSingle, when > 0
+        int32_t stored;    // else a stored value, normalised
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"largest whole per cent", 6553, 0, 0, 65530}, {"one more per cent", 6554, 0, 0, 65530},
+        {"a thousand times", 100000, 0, 0, 65530},     {"fraction 655.35", -1, 655.35f, 0, 65530},
+        {"fraction 1000", -1, 1000.0f, 0, 65530},      {"stored 65535", -1, 0, 65535, 65530},
+        {"stored 65536", -1, 0, 65536, 65530},         {"stored 100000", -1, 0, 100000, 65530},
+        {"stored 65530", -1, 0, 65530, 65530},         {"stored 250", -1, 0, 250, 250},
+    };
+    for (const Case& c : cases) {
+        SStrokeParam p;
+        initStrokeParam(p);
+        if (c.percent >= 0) {
+            setSpacingPercent(p, c.percent);
+        } else if (c.fraction > 0) {
+            setSpacingSingle(p, c.fraction);
+        } else {
+            p.spacing = c.stored;
+            normalizeStrokeParam(p);
+        }
+        EXPECT_EQ(+p.spacing, c.want) << c.how;
+        SEvPen4StrokeParam r4{};
+        SEvPen5StrokeParam r5{};
+        ASSERT_TRUE(evStatus::makePen4StrokeParam(r4, p)) << c.how;
+        ASSERT_TRUE(evStatus::makePen5StrokeParam(r5, p)) << c.how;
+        EXPECT_EQ(+r4.spacing, c.want) << c.how;
+        EXPECT_EQ(+r5.spacing, c.want) << c.how;
+    }
 }
 
 TEST(StrokeParam, NormalizeKeepsValidRecordsAndBoundsHostileOnes)

@@ -43,6 +43,29 @@ TEST(LayerTransform, Rotate90KeepsTheContentCentredOnThePaper)
     }
 }
 
+// A quarter turn right and back left returns every pixel where it was,
+// except on a paper whose width + height is odd: the turn's centre is taken
+// in whole pixels (W div 2, H div 2), which is half a pixel off there, and
+// the pair moves the layer by one pixel. Recorded streams replay the turns
+// with exactly this placement, so it stays.
+TEST(LayerTransform, QuarterTurnsThereAndBackMoveOnlyOnOddPapers)
+{
+    struct Case {
+        sSize paper;
+        TPoint moved;
+    };
+    for (const Case c : {Case{{36, 20}, {0, 0}}, Case{{37, 21}, {0, 0}}, Case{{37, 20}, {0, 1}},
+                         Case{{36, 21}, {0, -1}}}) {
+        auto ld = ltfix::marked(c.paper.x, c.paper.y, {0, 0}, c.paper, 5, 3, kRed);
+        auto right = layer2::makeRotate90Layer(c.paper, *ld, true);
+        ASSERT_NE(right, nullptr);
+        auto back = layer2::makeRotate90Layer(c.paper, *right, false);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(ltfix::atPaper(*back, 5 + c.moved.x, 3 + c.moved.y), kRed)
+            << c.paper.x << " x " << c.paper.y;
+    }
+}
+
 TEST(LayerTransform, RotateByZeroReproducesThePixels)
 {
     auto ld = ltfix::patterned(70, 45, {3, 5}, {60, 40});

@@ -18,6 +18,7 @@
 #include "platform/scoped_install.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "tests/document/paint_main.h"
 #include "tests/document/paper_fixture.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
@@ -28,32 +29,7 @@ using papertest::FixedProfile;
 using testsupport::pixelsOf;
 using papertest::HeadlessPalette;
 using papertest::HeadlessWindow;
-
-// A main window whose current stroke and renderers are real.
-class PaintMain : public IMainWindow {
-public:
-    PaintMain()
-    {
-        stroke.m_drawColor = 0x00C03020;
-        stroke.m_opaque = 1.0f;
-        stroke.m_penWidth = 4;
-        SPenParam p{400, 1000, 0, 1000};  // a 4-pixel round nib
-        render.changePenParam(&p);
-        render5.changePenParam(&p);
-    }
-    TStroke* GetStroke() override { return &stroke; }
-    IPenRender* FpenRender() override { return withRender ? &render : nullptr; }
-    IPenRender5* FPenRender5() override { return withRender ? &render5 : nullptr; }
-    uint8_t paintLevel() const override { return level; }
-    IToneMngr* getToneMngr() override { return nullptr; }
-    IGradMngr* getGradMngr() override { return nullptr; }
-
-    TStroke stroke;
-    CPenRender render{&stroke};
-    CPenRender5 render5{&stroke};
-    bool withRender = true;
-    uint8_t level = PAINT_LEVEL_zB5;
-};
+using papertest::PaintMain;
 
 // A palette whose current nib the test chooses.
 class NibPalette : public HeadlessPalette {
@@ -326,6 +302,48 @@ TEST_F(PaperStrokeTest, ABeginWhoseEngineCannotStartRecordsNothing)
         EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 0) << c.what;
         main.withRender = true;
         main.stroke.m_drawLayer = 0;
+    }
+}
+
+// Settings the stroke-status record cannot hold: the begin is refused and
+// its first dab taken back, leaving the work image, the layer and both
+// histories as they were.
+TEST_F(PaperStrokeTest, ABeginTheStreamCannotHoldIsRefused)
+{
+    for (ePaintLevel level : {PAINT_LEVEL_zB4, PAINT_LEVEL_zB5}) {
+        SCOPED_TRACE(int(level));
+        main.level = level;
+        makePaper();
+        auto setGamma = [&](int32_t g) {
+            SStrokeParam sp{};
+            if (level == PAINT_LEVEL_zB4) {
+                paper->strokeMngr4->getParam(sp);
+                sp.prsGamma = g;
+                paper->strokeMngr4->setParam(&sp);
+            } else {
+                paper->strokeMngr5->getParam(sp);
+                sp.prsGamma = g;
+                paper->strokeMngr5->setParam(&sp);
+            }
+        };
+        setGamma(70000);  // beyond the record's 16 bits
+        const std::vector<uint32_t> layer = layerPixels();
+        const std::vector<uint32_t> work = pixelsOf(flow->m_image);
+        const int32_t units = eventUnits();
+        EXPECT_FALSE(paper->strokeBegin(flow.get(), &main.stroke, 20, 20, 1, true));
+        EXPECT_FALSE(paper->nowStroking());
+        EXPECT_FALSE(paper->eventMngr->isStroking());
+        EXPECT_EQ(eventUnits(), units);
+        EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 0);
+        EXPECT_EQ(pixelsOf(flow->m_image), work);
+        EXPECT_EQ(layerPixels(), layer);
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(flow->m_alpha.getColor(x, y), 0) << x << "," << y;
+        // Within the record the same stroke is painted and recorded.
+        setGamma(100);
+        paint(kLine, true);
+        EXPECT_EQ(eventUnits(), units + 1);
+        EXPECT_NE(layerPixels(), layer);
     }
 }
 

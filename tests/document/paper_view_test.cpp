@@ -362,8 +362,10 @@ TEST_F(PaperViewTest, CursorCorrectionAndConvToViewPosAreInverse)
     p->FDisplayFraction = TFraction{1, 1};
     sFPos f{90.5f + 4, 70.5f};  // four pixels right of the centre
     p->convToViewPos(f);
-    EXPECT_FLOAT_EQ(f.x, 32.5f);  // turned onto the vertical axis
-    EXPECT_FLOAT_EQ(f.y, 24.5f + 4);
+    // Turned onto the vertical axis. The renderer puts the rotation centre's
+    // pixel centre on the window's middle (32, 24), a pixel corner.
+    EXPECT_FLOAT_EQ(f.x, 32.0f);
+    EXPECT_FLOAT_EQ(f.y, 24.0f + 4);
 }
 
 // ---- window drawing ----
@@ -407,7 +409,7 @@ TEST_F(PaperViewTest, RotatedViewShowsTheCanvasPointUnderEachWindowPixel)
         int checked = 0;
         for (int wy = 0; wy < 48; wy += 3)
             for (int wx = 0; wx < 64; wx += 3) {
-                float mx = float(wx) + 0.5f, my = float(wy) + 0.5f;
+                float mx = float(wx), my = float(wy);
                 p->CursorCorrection(64, 48, mx, my);
                 const int sx = int(std::floor(mx + 0.5f)), sy = int(std::floor(my + 0.5f));
                 const uint32_t want = sx >= 0 && sy >= 0 && sx < 40 && sy < 30 ? p->m_vram->getColor(sx, sy)
@@ -443,7 +445,7 @@ TEST_F(PaperViewTest, TurnedAndZoomedViewShowsTheCanvasPointUnderEachWindowPixel
             int checked = 0;
             for (int wy = 0; wy < 48; ++wy)
                 for (int wx = 0; wx < 64; ++wx) {
-                    float mx = float(wx) + 0.5f, my = float(wy) + 0.5f;
+                    float mx = float(wx), my = float(wy);
                     p->CursorCorrection(64, 48, mx, my);
                     const float fx = mx + 0.5f - std::floor(mx + 0.5f), fy = my + 0.5f - std::floor(my + 0.5f);
                     if (fx < 0.02f || fx > 0.98f || fy < 0.02f || fy > 0.98f) continue;
@@ -457,10 +459,81 @@ TEST_F(PaperViewTest, TurnedAndZoomedViewShowsTheCanvasPointUnderEachWindowPixel
             // At least half the pixels the paper covers on screen (200 once it fills the window); below
             // a quarter the paper is a few pixels that may all lie on edges.
             const float z = float(zoom.Numerator) / float(zoom.Denominator);
-            if (z >= 0.25f)
+            if (z >= 0.25f) {
                 EXPECT_GT(checked, std::min(200, int(0.5f * 40 * 30 * z * z)))
                     << c.deg << " " << zoom.Numerator << "/" << zoom.Denominator;
+            }
         }
+}
+
+// The pointer maps a window pixel to the canvas pixel the view shows there,
+// at every zoom step, unturned or turned, mirrored or not, with a rotation
+// centre between pixels, and from the reduced copies a smoothed view reads.
+// Where the canvas point lies within a hair of a pixel edge (at 1/3 or from a
+// reduced copy every centre does) either pixel beside the edge may show.
+TEST_F(PaperViewTest, PointerAndViewAgreeAtEveryZoomStepTurnAndMirror)
+{
+    auto p = makePaper(200, 150);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_STD, 255, true, 0, false, 59}});
+    p->UpdateVRAM(false, true);
+    p->SetViewPoint(10, 7);
+    struct Case {
+        float deg;
+        bool mirror;
+        float cx, cy;  // rotation centre
+        bool smooth;
+    };
+    const Case cases[] = {
+        {0, false, 0, 0, false},       {0, true, 100, 75, false},     {-90, false, 100, 75, false},
+        {30, false, 100.5f, 75.7f, false}, {-135, true, 99.25f, 80.5f, false}, {0, false, 0, 0, true},
+        {-90, true, 100, 75, true},
+    };
+    for (const TFraction zoom : TPaper::tblZoomStep)
+        for (const Case& c : cases) {
+            p->SetViewDegree(c.deg);
+            p->bVisReverse = c.mirror;
+            p->SetViewRotPoint(c.cx, c.cy);
+            p->FDisplayFraction = zoom;
+            window.smooth = c.smooth;
+            const int32_t ci = p->getUseZoomCacheIndex();
+            // Smoothed views are checked where they read a reduced copy pixel by pixel.
+            if (c.smooth && (ci < 0 || p->isZoomSimple())) continue;
+            p->UpdateView(true);
+            p->blitVRAM();
+            const TMTC& src = c.smooth ? *p->zoom_vramCaches[size_t(ci)] : *p->m_vram;
+            const float f = c.smooth ? float(TPaper::tblZoomCache[ci].Numerator) / float(TPaper::tblZoomCache[ci].Denominator)
+                                     : 1.0f;
+            int checked = 0;
+            for (int wy = 0; wy < 48; ++wy)
+                for (int wx = 0; wx < 64; ++wx) {
+                    float mx = float(wx), my = float(wy);
+                    p->CursorCorrection(64, 48, mx, my);
+                    const float ex = (mx + 0.5f) * f, ey = (my + 0.5f) * f;  // pixel edges at integers
+                    const int x0 = int(std::floor(ex - 0.02f)), x1 = int(std::floor(ex + 0.02f));
+                    const int y0 = int(std::floor(ey - 0.02f)), y1 = int(std::floor(ey + 0.02f));
+                    if (x0 < 0 || y0 < 0 || x1 >= src.m_dwWidth || y1 >= src.m_dwHeight) continue;
+                    const uint32_t shown = window.screen.getColor(wx, wy);
+                    const bool under = shown == src.getColor(x0, y0) || shown == src.getColor(x1, y0) ||
+                                       shown == src.getColor(x0, y1) || shown == src.getColor(x1, y1);
+                    ASSERT_TRUE(under) << c.deg << (c.mirror ? " mirrored " : " ") << (c.smooth ? "smooth " : "")
+                                       << zoom.Numerator << "/" << zoom.Denominator << " at " << wx << "," << wy
+                                       << ": pointer at " << ex << "," << ey;
+                    ++checked;
+                }
+            EXPECT_GT(checked, 0) << c.deg << " " << zoom.Numerator << "/" << zoom.Denominator;
+        }
+    window.smooth = false;
+    // 3/2, unturned: window pixel (0, 20) shows canvas (10, 21), and the pointer says so.
+    p->SetViewDegree(0);
+    p->bVisReverse = false;
+    p->FDisplayFraction = TFraction{3, 2};
+    p->UpdateView(true);
+    p->blitVRAM();
+    float mx = 0, my = 20;
+    p->CursorCorrection(64, 48, mx, my);
+    EXPECT_EQ(std::lround(my), 21);
+    EXPECT_EQ(window.screen.getColor(0, 20), p->m_vram->getColor(10, 21));
 }
 
 TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)
@@ -598,10 +671,17 @@ TEST_F(PaperViewTest, IntegerViewPositionTruncatesAfterAHundredth)
         int n, d;
         int want;
     };
-    // One canvas pixel lands at window x 9.995 and 9.98.
-    for (const Case c : {Case{1999, 200, 10}, Case{499, 50, 9}}) {
+    // The window's middle (32) lies over the centre of canvas pixel 3 at
+    // 1999/200 and of pixel 4 at 199/25: the next pixel's edge lands at
+    // window x 36.9975 and 35.98.
+    struct Pos {
+        Case c;
+        int x;
+    };
+    for (const Pos q : {Pos{{1999, 200, 37}, 4}, Pos{{199, 25, 35}, 5}}) {
+        const Case c = q.c;
         p->FDisplayFraction = TFraction{c.n, c.d};
-        TPoint pt{1, 0};
+        TPoint pt{q.x, 0};
         p->convToViewPos(pt);
         EXPECT_EQ(pt.x, c.want) << c.n << "/" << c.d;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -171,7 +172,6 @@ TEST(EventMngr, NotRecordingWritesNothingAndAnswersTrue)
 {
     CEventMngr m(nullptr, 0, kSeg);
     uint8_t d[4] = {};
-    EXPECT_TRUE(m.writePacket(SEventHdr{4, 1}, d, 4, nullptr, 0));
     EXPECT_TRUE(m.writeEventPacket(4, 1, d, 4));
     EXPECT_TRUE(m.writeUnitPacket(4, 1, d, 4));
     EXPECT_TRUE(m.writeControlStatus());
@@ -377,8 +377,12 @@ TEST(EventMngr, UndoOfADamagedUnitChangesNothing)
 {
     auto m = recorder();
     ASSERT_TRUE(unit(*m, 0));
+    // The writers refuse such a packet; a damaged stream holds it anyway.
+    const SEventHdr bad{0, 1};  // group 0 has no code 1
     uint8_t junk[4] = {};
-    ASSERT_TRUE(m->writeUnitPacket(0, 1, junk, 4));  // group 0 has no code 1
+    ASSERT_EQ(m->writeDataEx(&bad, 2), 2u);
+    ASSERT_EQ(m->writeDataEx(junk, 4), 4u);
+    ASSERT_TRUE(m->closeEventUnit());
     uint32_t len = m->curLength, cnt = m->eventCnt;
     EXPECT_FALSE(m->undoEvent());
     EXPECT_EQ(m->curLength, len);
@@ -406,10 +410,49 @@ TEST(EventMngr, RedoIsRefusedOnceTheUndoneBytesWereOverwritten)
     ASSERT_TRUE(unit(*m, 0));
     ASSERT_TRUE(unit(*m, 1));
     ASSERT_TRUE(m->undoEvent());
-    uint8_t tooBig[100] = {};
-    EXPECT_FALSE(m->writeUnitPacket(4, 2, tooBig, 100));  // a fixed part above one segment
+    m->setMaxLength(m->limitLen);
+    std::vector<uint8_t> bulk(200, 1);  // more than the stream may grow by
+    uint8_t head[22] = {};
+    const uint32_t n = uint32_t(bulk.size());
+    std::memcpy(head + 12, &n, 4);
+    EXPECT_FALSE(m->writeUnitPacket(12, 0, head, 22, bulk.data(), n));
     EXPECT_EQ(m->curLength, m->topEventPos);
     EXPECT_FALSE(m->redoEvent());
+}
+
+// Every packet, status and information records included, goes through the
+// one checked writer: a packet whose size its (group, code) does not give,
+// or a code no reader knows, is refused and nothing is written.
+TEST(EventMngr, EveryWriterRefusesAPacketItsSizeRuleDoesNotGive)
+{
+    auto m = recorder();
+    ASSERT_TRUE(unit(*m, 0));
+    uint8_t rec[16] = {};
+    uint32_t len4 = 3;
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+    };
+    const Case cases[] = {
+        {"status record one byte short", [&] { return m->writeEventPacket(0, 16, rec, 7); }},
+        {"status record one byte long", [&] { return m->writeEventPacket(0, 16, rec, 9); }},
+        {"unknown status code", [&] { return m->writeEventPacket(0, 1, rec, 4); }},
+        {"unknown status code closing a unit", [&] { return m->writeUnitPacket(0, 1, rec, 4); }},
+        {"information whose length field says more", [&] { return m->writeEventPacket(1, 99, &len4, 4, rec, 2); }},
+        {"layer command too long", [&] { return m->writeUnitPacket(4, 1, rec, 6); }},
+        {"head without its length field", [&] { return m->writeEventPacket(12, 0, rec, 8); }},
+    };
+    for (const Case& c : cases) {
+        const uint32_t len = m->curLength, cnt = m->eventCnt;
+        EXPECT_FALSE(c.write()) << c.what;
+        EXPECT_EQ(m->curLength, len) << c.what;
+        EXPECT_EQ(m->eventCnt, cnt) << c.what;
+    }
+    // The same packets at their sizes go in.
+    EXPECT_TRUE(m->writeEventPacket(0, 16, rec, 8));
+    EXPECT_TRUE(m->writeEventPacket(1, 99, &len4, 4, rec, 3));
+    EXPECT_TRUE(m->writeUnitPacket(4, 1, rec, 4));
+    EXPECT_TRUE(m->writeInfoSysTime());
 }
 
 TEST(EventMngr, EndPacketComesAndGoes)

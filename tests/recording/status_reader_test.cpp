@@ -206,6 +206,30 @@ TEST(StatusReader, ImagesComeBackPixelForPixel)
     EXPECT_EQ(readStatusRecord(*player(), 36, b.data(), b.size(), used), srBadValue);
 }
 
+// A nib image whose three stored sizes are 0 carries no pixels: it reads
+// as a record with no channel, so that a stream holding one plays on.
+TEST(StatusReader, NibImageWithoutPixelsGivesNoChannel)
+{
+    Rig r;
+    ASSERT_TRUE(r.m->writeStrokeStatus(evBrush::PAINT_LEVEL_zB5));
+    const size_t nibSizes = offsetof(SEvPenImageHead, unpackedSize);
+    for (uint8_t code : {uint8_t(44), uint8_t(74)}) {
+        auto n = payloadOf(*r.m, 74);
+        for (size_t i = 0; i < 3; ++i) put<uint32_t>(n, nibSizes + 4 * i, 0);
+        n.resize(40);
+        auto p = player();
+        uint32_t used = 0;
+        SEvStatusImage nib;
+        ASSERT_EQ(readStatusRecord(*p, code, n.data(), n.size(), used, &nib), srOK) << int(code);
+        EXPECT_EQ(used, 40u);
+        EXPECT_EQ(nib.serial, 501u);
+        EXPECT_EQ(nib.channel, nullptr);
+        const SEvPen4ShapeID& id = code == 74 ? p->pen5ShapeID : p->pen4ShapeID;
+        EXPECT_EQ(id.serial, 501u) << int(code);
+        EXPECT_TRUE(p->evEnbStat.has(code == 74 ? enbPen5ShapeID : enbPen4ShapeID)) << int(code);
+    }
+}
+
 // Damaged records are refused and change nothing.
 TEST(StatusReader, CorruptRecordsAreRefused)
 {
@@ -283,10 +307,9 @@ TEST(StatusReader, CorruptRecordsAreRefused)
              b.resize(160);
          },
          srBadImage},
-        {"nib image without pixels", 44,
+        {"nib image without pixels but stored bytes", 44,
          [&](auto& b) {
-             for (size_t i = 0; i < 3; ++i) put<uint32_t>(b, nibSizes + 4 * i, 0);
-             b.resize(40);
+             for (size_t i = 0; i < 2; ++i) put<uint32_t>(b, nibSizes + 4 * i, 0);
          },
          srBadImage},
         {"stored size odd", 36,
