@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "raster/channel.h"
 #include "raster/colour.h"
@@ -245,6 +246,23 @@ protected:
     virtual void releaseBlocks();
     // Releases the view; called for each record of a released row.
     virtual void freeBlockView(SBlockPack* pack);
+    // The base commit, then a new view of type View on the buffer; the view
+    // lives while the block is committed (decommitBlock frees it through
+    // freeBlockView). False, the block left uncommitted, when memory is short.
+    template <class View>
+    bool commitWithView(SBlockPack* pack, paInt table)
+    {
+        if (!CBlockImage::commitBlock(pack)) return false;
+        auto* view = new (std::nothrow) View;
+        if (!view) {
+            CBlockImage::decommitBlock(pack);
+            blockImage::noteCommitFailure();
+            return false;
+        }
+        view->attach(pack, table);
+        pack->obj = view;
+        return true;
+    }
     // Frees every row whose records all equal the blank record again (after
     // shrinkMemory); answers the rows freed.
     int32_t releaseBlankRows();

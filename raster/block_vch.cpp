@@ -100,16 +100,9 @@ bool CBlockVCH::initBlock(SBlockPack* pack)
 bool CBlockVCH::commitBlock(SBlockPack* pack)
 {
     if (pack->commit) return true;
-    if (!CBlockImage::commitBlock(pack)) return false;
-    // The view lives while the block holds a buffer.
-    auto* view = new (std::nothrow) TVChannel;
-    if (!view) {
-        CBlockImage::decommitBlock(pack);
-        blockImage::noteCommitFailure();
-        return false;
-    }
-    view->attach(pack, dynArray::items<int32_t>(ytblArray));
-    pack->obj = view;
+    // The view lives while the block holds a buffer: uniform blocks cost
+    // only their record.
+    if (!commitWithView<TVChannel>(pack, dynArray::items<int32_t>(ytblArray))) return false;
     std::memset(pack->vAddr, valueOf(pack), kBytes);
     return true;
 }

@@ -78,17 +78,9 @@ bool CBlockVMTC::initBlock(SBlockPack* pack)
 bool CBlockVMTC::commitBlock(SBlockPack* pack)
 {
     if (pack->commit) return true;
-    if (!CBlockImage::commitBlock(pack)) return false;
     // The view lives while the block holds a buffer: uniform blocks cost
     // only their record.
-    auto* view = new (std::nothrow) TVMTC;
-    if (!view) {
-        CBlockImage::decommitBlock(pack);
-        blockImage::noteCommitFailure();
-        return false;
-    }
-    view->attach(pack, dynArray::items<int32_t>(ytblArray));
-    pack->obj = view;
+    if (!commitWithView<TVMTC>(pack, dynArray::items<int32_t>(ytblArray))) return false;
     fillWords(words(pack), pack->bgCol.all, kWords);
     exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(pack->box));
     return true;
