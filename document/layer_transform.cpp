@@ -222,7 +222,7 @@ std::unique_ptr<CLayerData> rotateLayer(const sSize& paperSize, CLayerData& ld, 
                               all(cys, [&](int64_t v) { return v >= farY; });
             if (away) {
                 // A whole uncommitted block only takes the value.
-                if (dst->getColor(bx, by) != outside || dst->seekBlock(bx, by, false)->commit)
+                if (dst->getColor(bx, by) != outside || dst->peekBlock(bx, by)->commit)
                     dst->maskImage(sBox{{{bx, by, bw, bh}}}, 0xFFFFFFFFu, outside);
                 continue;
             }

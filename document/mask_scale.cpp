@@ -25,7 +25,7 @@ CScaleMaskImage::CScaleMaskImage(CBlockVCH* src, CBlockVCH* dst) : m_src(src), m
 
 const uint8_t* CScaleMaskImage::seekSrc(int32_t x, int32_t y) const
 {
-    const SBlockPack* p = m_src->getBlock((x >> 6) + (y >> 6) * m_src->repSize.x);
+    const SBlockPack* p = m_src->peekBlockBP(x >> 6, y >> 6);
     if (p->commit) return p->vAddr + (y & 63) * 64 + (x & 63);
     return &kValueBytes[p->bgCol.all & 255];
 }

@@ -31,11 +31,11 @@ bool copyWholeBlocks(CBlockVMTC* dst, CBlockVMTC* src, TPoint dpos, const sBox& 
     const int64_t dc = (dpos.x >> kShift) - (box.x >> kShift), dr = (dpos.y >> kShift) - (box.y >> kShift);
     for (int64_t r = r0; r < r1; ++r) {
         for (int64_t c = c0; c < c1; ++c) {
-            const SBlockPack* s = src->seekBlockBP(int32_t(c), int32_t(r), false);
+            const SBlockPack* s = src->peekBlockBP(int32_t(c), int32_t(r));
             if (!s || !s->commit) continue;
             const int64_t tc = c + dc, tr = r + dr;
             if (tc < 0 || tr < 0 || tc > INT32_MAX || tr > INT32_MAX) continue;
-            const SBlockPack* d = dst->seekBlockBP(int32_t(tc), int32_t(tr), false);
+            const SBlockPack* d = dst->peekBlockBP(int32_t(tc), int32_t(tr));
             if (d && !d->commit) return false;
         }
     }

@@ -38,8 +38,10 @@ bool CBlockVMTC::mixWith(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, ui
 {
     if (!src || !fnPut) return false;
     const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
-        const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        // The destination first: when src is this image, the source then
+        // reads the record the piece writes.
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        const SBlockPack* s = src->peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         sBox dl{{{dp.x & kMask, dp.y & kMask, sp.w, sp.h}}};
         if (s->commit) {
             if (commitForWrite(d)) viewOf(d)->mixWith(src->viewOf(s), localPos(dp), localBox(sp), dA, sA, fnPut);
@@ -60,8 +62,10 @@ bool CBlockVMTC::mixWithEx(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, 
 {
     if (!src) return false;
     const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
-        const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        // The destination first: when src is this image, the source then
+        // reads the record the piece writes.
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        const SBlockPack* s = src->peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         sBox dl{{{dp.x & kMask, dp.y & kMask, sp.w, sp.h}}};
         // The flat mixers do nothing at source opacity 0; only a uniform
         // block covered whole still has its alpha scaled.
@@ -85,7 +89,7 @@ bool CBlockVMTC::mixTo(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t s
 {
     if (!dst || !dst->isEnable() || !fnPut) return false;
     return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
-        const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (s->commit) {
             dst->mixWith(viewOf(s), dp, localBox(sp), dA, sA, fnPut);
         } else {
@@ -105,7 +109,7 @@ bool CBlockVMTC::mixToEx(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t
         if (!intersectTraceRect(i, dp, b)) continue;
         result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
             if ((sA & 255) == 0) return;
-            const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+            const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
             if (s->commit)
                 dst->mixWithEx(viewOf(s), p, localBox(sp), dA, sA, mix);
             else
@@ -129,7 +133,7 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
         sBox b = box;
         if (!intersectTraceRect(i, dp, b)) continue;
         result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
-            const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+            const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
             if (s->commit)
                 viewOf(s)->bltPartEx2NC(dst, p, localBox(sp), trans, fnPutA);
             else if (s->bgCol.A != 0)
@@ -143,7 +147,7 @@ bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans
 {
     if (!src || !fnPutA) return false;
     const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
-        const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        const SBlockPack* s = src->peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (!s->commit && s->bgCol.A == 0) return;
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
@@ -167,7 +171,7 @@ bool CBlockVMTC::layerOldBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans,
 {
     if (!dst || !dst->isEnable() || !fnLine || !fnPixel) return false;
     return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
-        const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (s->commit) {
             const sBox l = localBox(sp);
             viewOf(s)->bltPartEx(dst, l.x, l.y, l.w, l.h, dp.x, dp.y, trans, fnLine);
@@ -182,7 +186,7 @@ bool CBlockVMTC::oldBltTo(CBlockVMTC* dst, TPoint dpos, sBox box, uint32_t trans
 {
     if (!dst || !fnLine || !fnPixel) return false;
     const bool r = dst->forEachPiecePair(this, dpos, box, [&](const TPoint& dp, const sBox& sp) {
-        const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (!s->commit && s->bgCol.A == 0) return;
         SBlockPack* d = dst->seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
@@ -240,10 +244,11 @@ bool CBlockVMTC::clipBltTo(CBlockVMTC* src, const sBox& dstBox, const sBox& srcB
     const sRect srcArea{{{0, 0, src->imageSize.x, src->imageSize.y}}};
     for (int32_t r = 0; r <= (dstBox.h >> kShift); ++r) {
         for (int32_t c = 0; c <= (dstBox.w >> kShift); ++c) {
-            SBlockPack* d = seekBlockBP(c, r, false);
-            if (!d) continue;
+            // Read first: the row is created only for a block that is written.
+            const SBlockPack* seen = peekBlockBP(c, r);
+            if (!seen) continue;
             // The destination block's valid area seen in source coordinates.
-            sRect m = exUtils::boxToRect(d->box);
+            sRect m = exUtils::boxToRect(blockBox(c, r));
             exUtils::offsetRect(m, ox, oy);
             sRect part = m;
             if (!exUtils::clipRect(part, srcArea)) continue;
@@ -257,7 +262,7 @@ bool CBlockVMTC::clipBltTo(CBlockVMTC* src, const sBox& dstBox, const sBox& srcB
                 const int32_t ny = std::min(((sy >> kShift) + 1) << kShift, part.y1);
                 for (int32_t sx = part.x0; sx < part.x1;) {
                     const int32_t nx = std::min(((sx >> kShift) + 1) << kShift, part.x1);
-                    pieces[n] = src->seekBlockBP(sx >> kShift, sy >> kShift, false);
+                    pieces[n] = src->peekBlockBP(sx >> kShift, sy >> kShift);
                     rects[n] = sRect{{{sx, sy, nx, ny}}};
                     ++n;
                     sx = nx;
@@ -268,20 +273,21 @@ bool CBlockVMTC::clipBltTo(CBlockVMTC* src, const sBox& dstBox, const sBox& srcB
             if (n == 0) continue;
             // Uniform shortcut: an uncommitted base block under one uniform
             // colour changes only its value (a transparent one changes nothing).
-            if (!d->commit) {
+            if (!seen->commit) {
                 bool uniform = true;
                 for (int32_t i = 0; i < n && uniform; ++i)
                     uniform = !pieces[i]->commit && pieces[i]->bgCol.all == pieces[0]->bgCol.all;
                 if (uniform && pieces[0]->bgCol.A == 0) continue;
                 if (uniform && wholeSquare) {
-                    fnPutA(&d->bgCol, pieces[0]->bgCol.all, alpha);
+                    fnPutA(&seekBlockBP(c, r, false)->bgCol, pieces[0]->bgCol.all, alpha);
                     continue;
                 }
                 // Committed sources only paint where the base has alpha.
-                bool paints = d->bgCol.A != 0;
+                bool paints = seen->bgCol.A != 0;
                 for (int32_t i = 0; i < n && !paints; ++i) paints = !pieces[i]->commit && pieces[i]->bgCol.A != 0;
                 if (!paints) continue;
             }
+            SBlockPack* d = seekBlockBP(c, r, false);
             for (int32_t i = 0; i < n; ++i) {
                 const sRect& sr = rects[i];
                 const sRect local{{{sr.x0 & kMask, sr.y0 & kMask, (sr.x0 & kMask) + sr.x1 - sr.x0,
@@ -352,8 +358,9 @@ template <class Read>
 void CBlockVMTC::putOverAlpha(TPoint dpos, const sBox& box, uint32_t alpha, fptrPixelPut4core fnPut, Read read)
 {
     forEachPiece(sBox{{{dpos.x, dpos.y, box.w, box.h}}}, [&](const sBox& piece) {
+        const SBlockPack* seen = peekBlockBP(piece.x >> kShift, piece.y >> kShift);
+        if (!seen->commit && seen->bgCol.A == 0) return;
         SBlockPack* d = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
-        if (!d->commit && d->bgCol.A == 0) return;
         if (!commitForWrite(d)) return;
         for (int32_t y = piece.y; y < piece.y + piece.h; ++y) {
             psBGRA row = pixelAt(d, 0, y & kMask);

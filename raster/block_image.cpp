@@ -15,6 +15,7 @@ namespace {
 void* defaultAlloc(size_t bytes) { return std::malloc(bytes); }
 
 TBlockAllocProc g_alloc = defaultAlloc;
+TBlockAllocProc g_rowAlloc = defaultAlloc;
 
 // One UI thread paints; the counters are per thread so a worker never
 // swallows another thread's warning.
@@ -27,6 +28,13 @@ TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc)
 {
     TBlockAllocProc old = g_alloc;
     g_alloc = proc ? proc : defaultAlloc;
+    return old;
+}
+
+TBlockAllocProc setRowAllocProc(TBlockAllocProc proc)
+{
+    TBlockAllocProc old = g_rowAlloc;
+    g_rowAlloc = proc ? proc : defaultAlloc;
     return old;
 }
 
@@ -54,21 +62,25 @@ void noteCommitFailure()
 
 void* allocBlock(size_t bytes) { return g_alloc(bytes); }
 
+void* allocRow(size_t bytes) { return g_rowAlloc(bytes); }
+
 }  // namespace blockImage
 
-CBlockImage::CBlockImage() : FPSZ(&imageSize) { dynArray::initDynArray(blkArray); }
+CBlockImage::CBlockImage() : FPSZ(&imageSize) {}
 
 CBlockImage::~CBlockImage()
 {
     // The concrete destructor has released its blocks already (its virtual
     // hooks are gone by now); this only catches what is left.
-    if (blkArray.ptr) {
-        SBlockPack* p = dynArray::items<SBlockPack>(blkArray);
-        for (int32_t i = 0; i < blkArray.num; ++i) {
-            std::free(p[i].vAddr);
-            p[i].vAddr = nullptr;
+    if (blkRows) {
+        for (int32_t r = 0; r < repSize.y; ++r) {
+            SBlockPack* row = blkRows[r];
+            if (!row) continue;
+            for (int32_t c = 0; c < repSize.x; ++c) std::free(row[c].vAddr);
+            std::free(row);
         }
-        dynArray::freeDynArray(blkArray);
+        std::free(blkRows);
+        blkRows = nullptr;
     }
 }
 
@@ -91,7 +103,7 @@ void CBlockImage::Create(int32_t w, int32_t h, uint32_t b)
     if (w < 0 || h < 0 || w >= CDibCore::kMaxSide || h >= CDibCore::kMaxSide) w = h = 0;
     imageSize = {w, h};
     repSize = {(w + BLOCK_UNIT_MASK) >> BLOCK_SHIFT, (h + BLOCK_UNIT_MASK) >> BLOCK_SHIFT};
-    dynArray::initDynArray(blkArray);
+    blkRows = nullptr;
 }
 
 bool CBlockImage::prepareBlocks(int32_t) { return true; }
@@ -100,44 +112,102 @@ void CBlockImage::releaseBlocks() {}
 
 void CBlockImage::freeBlockView(SBlockPack* pack) { pack->obj = nullptr; }
 
+sBox CBlockImage::blockBox(int32_t col, int32_t row) const
+{
+    sBox b{};
+    b.x = col * unitSize.x;
+    b.y = row * unitSize.y;
+    b.w = std::min(unitSize.x, imageSize.x - b.x);
+    b.h = std::min(unitSize.y, imageSize.y - b.y);
+    return b;
+}
+
 bool CBlockImage::buildBlocks()
 {
     const int32_t count = repSize.x * repSize.y;
     if (count <= 0) return false;
-    if (!dynArray::allocDynArray(blkArray, sizeof(SBlockPack), count)) return false;
-    std::memset(blkArray.ptr, 0, size_t(count) * sizeof(SBlockPack));
+    blkRows = static_cast<SBlockPack**>(std::calloc(size_t(repSize.y), sizeof(SBlockPack*)));
+    if (!blkRows) return false;
     if (!prepareBlocks(count)) return false;
-    SBlockPack* p = dynArray::items<SBlockPack>(blkArray);
-    for (int32_t r = 0; r < repSize.y; ++r) {
-        for (int32_t c = 0; c < repSize.x; ++c, ++p) {
-            p->bpos = {c, r};
-            p->size = unitSize;
-            p->box.x = c * unitSize.x;
-            p->box.y = r * unitSize.y;
-            p->box.w = std::min(unitSize.x, imageSize.x - p->box.x);
-            p->box.h = std::min(unitSize.y, imageSize.y - p->box.y);
-            p->commit = false;
-            p->bgCol.all = 0x00FFFFFFu;
-            p->vAddr = nullptr;
-            p->vLength = unitBytes;
-            p->obj = nullptr;
-            if (!initBlock(p)) return false;
-        }
-    }
+    // Every record starts as a copy of the blank one; the concrete class
+    // gives it the fresh value.
+    std::memset(&blankPack, 0, sizeof blankPack);
+    blankPack.bpos = {-1, -1};
+    blankPack.size = unitSize;
+    blankPack.commit = false;
+    blankPack.bgCol.all = 0x00FFFFFFu;
+    blankPack.vAddr = nullptr;
+    blankPack.vLength = unitBytes;
+    blankPack.obj = nullptr;
+    if (!initBlock(&blankPack)) return false;
+    m_lostPack = blankPack;
     return true;
+}
+
+bool CBlockImage::makeRow(int32_t row)
+{
+    auto* p = static_cast<SBlockPack*>(blockImage::allocRow(size_t(repSize.x) * sizeof(SBlockPack)));
+    if (!p) return false;
+    for (int32_t c = 0; c < repSize.x; ++c) {
+        p[c] = blankPack;
+        p[c].bpos = {c, row};
+        p[c].box = blockBox(c, row);
+    }
+    blkRows[row] = p;
+    return true;
+}
+
+void CBlockImage::freeRow(int32_t row)
+{
+    SBlockPack* p = blkRows[row];
+    if (!p) return;
+    for (int32_t c = 0; c < repSize.x; ++c) {
+        decommitBlock(&p[c]);
+        freeBlockView(&p[c]);
+    }
+    std::free(p);
+    blkRows[row] = nullptr;
 }
 
 void CBlockImage::freeBlocks()
 {
-    if (blkArray.ptr) {
-        SBlockPack* p = dynArray::items<SBlockPack>(blkArray);
-        for (int32_t i = 0; i < blkArray.num; ++i) {
-            decommitBlock(&p[i]);
-            freeBlockView(&p[i]);
-        }
-        dynArray::freeDynArray(blkArray);
+    if (blkRows) {
+        for (int32_t r = 0; r < repSize.y; ++r) freeRow(r);
+        std::free(blkRows);
+        blkRows = nullptr;
     }
     releaseBlocks();
+}
+
+int32_t CBlockImage::releaseBlankRows()
+{
+    if (!blkRows) return 0;
+    int32_t freed = 0;
+    for (int32_t r = 0; r < repSize.y; ++r) {
+        const SBlockPack* row = blkRows[r];
+        if (!row) continue;
+        int32_t c = 0;
+        while (c < repSize.x && !row[c].commit && row[c].bgCol.all == blankPack.bgCol.all) ++c;
+        if (c < repSize.x) continue;
+        freeRow(r);
+        ++freed;
+    }
+    return freed;
+}
+
+int64_t CBlockImage::getRecordBytes() const
+{
+    if (!blkRows) return 0;
+    return int64_t(repSize.y) * int64_t(sizeof(SBlockPack*)) +
+           int64_t(getRowCount()) * repSize.x * int64_t(sizeof(SBlockPack));
+}
+
+int32_t CBlockImage::getRowCount() const
+{
+    int32_t n = 0;
+    if (blkRows)
+        for (int32_t r = 0; r < repSize.y; ++r) n += blkRows[r] != nullptr;
+    return n;
 }
 
 bool CBlockImage::Resize(int32_t w, int32_t h)
@@ -153,14 +223,13 @@ bool CBlockImage::Resize(int32_t w, int32_t h)
 int64_t CBlockImage::getImageDataBytes() const
 {
     int64_t n = 0;
-    const SBlockPack* p = dynArray::items<SBlockPack>(blkArray);
-    for (int32_t i = 0; i < blkArray.num; ++i)
-        if (p[i].commit) ++n;
+    forEachBlock(false, [&](const SBlockPack* p, int32_t, int32_t) { n += p->commit; });
     return n * unitBytes;
 }
 
 bool CBlockImage::commitBlock(SBlockPack* pack)
 {
+    if (pack == &m_lostPack) return false;  // its row found no memory (noted): the piece is dropped
     if (!pack->commit) {
         void* mem = blockImage::allocBlock(pack->vLength);
         if (!mem) {
@@ -186,11 +255,26 @@ bool CBlockImage::decommitBlock(SBlockPack* pack)
 SBlockPack* CBlockImage::seekBlockBP(int32_t col, int32_t row, bool need)
 {
     if (static_cast<uint32_t>(col) >= static_cast<uint32_t>(repSize.x) ||
-        static_cast<uint32_t>(row) >= static_cast<uint32_t>(repSize.y) || !blkArray.ptr)
+        static_cast<uint32_t>(row) >= static_cast<uint32_t>(repSize.y) || !blkRows)
         return nullptr;
-    SBlockPack* pack = getBlock(col + row * repSize.x);
+    if (!blkRows[row] && !makeRow(row)) {
+        // A fresh stand-in each time, so a dropped write leaves no trace.
+        blockImage::noteCommitFailure();
+        m_lostPack = blankPack;
+        m_lostPack.bpos = {col, row};
+        m_lostPack.box = blockBox(col, row);
+        if (need) commitBlock(&m_lostPack);
+        return &m_lostPack;
+    }
+    SBlockPack* pack = blkRows[row] + col;
     if (need) commitBlock(pack);
     return pack;
+}
+
+SBlockPack* CBlockImage::getBlock(int32_t idx)
+{
+    if (idx < 0 || idx >= getBlockCount()) return nullptr;
+    return seekBlockBP(idx % repSize.x, idx / repSize.x, false);
 }
 
 bool CBlockImage::clipping(sRect& r) const { return exUtils::clipRectBySize(r, imageSize); }
@@ -204,14 +288,13 @@ sRect CBlockImage::getValidateBlock() const
     r.y0 = repSize.y;
     r.x1 = 0;
     r.y1 = 0;
-    const SBlockPack* p = dynArray::items<SBlockPack>(blkArray);
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        if (!p[i].commit) continue;
-        r.x0 = std::min(r.x0, p[i].bpos.x);
-        r.y0 = std::min(r.y0, p[i].bpos.y);
-        r.x1 = std::max(r.x1, p[i].bpos.x + 1);
-        r.y1 = std::max(r.y1, p[i].bpos.y + 1);
-    }
+    forEachBlock(false, [&](const SBlockPack* p, int32_t, int32_t) {
+        if (!p->commit) return;
+        r.x0 = std::min(r.x0, p->bpos.x);
+        r.y0 = std::min(r.y0, p->bpos.y);
+        r.x1 = std::max(r.x1, p->bpos.x + 1);
+        r.y1 = std::max(r.y1, p->bpos.y + 1);
+    });
     return r;
 }
 
@@ -254,14 +337,25 @@ void CBlockImage::copyBlock(SBlockPack* dst, const SBlockPack* src)
     dst->bgCol = src->bgCol;
 }
 
+void CBlockImage::copyBlockAt(int32_t col, int32_t row, const SBlockPack* src)
+{
+    // A block of a missing row that would only take the blank value again
+    // keeps its row missing.
+    if (!rowOf(row) && !src->commit && src->bgCol.all == blankPack.bgCol.all) return;
+    if (SBlockPack* d = seekBlockBP(col, row, false)) copyBlock(d, src);
+}
+
 bool CBlockImage::simpleCopy(CBlockImage* src)
 {
     if (!isEnable() || !src || !src->isEnable() || src->pixelBytes != pixelBytes) return false;
     blockImage::CommitWarningScope scope;
     const int32_t cols = std::min(repSize.x, src->repSize.x);
     const int32_t rows = std::min(repSize.y, src->repSize.y);
+    // Over the same grid with no rows yet, the source's blank value is taken
+    // whole, so the missing rows of both stay missing.
+    if (cols == repSize.x && rows == repSize.y && getRowCount() == 0) blankPack.bgCol = src->blankPack.bgCol;
     for (int32_t r = 0; r < rows; ++r)
-        for (int32_t c = 0; c < cols; ++c) copyBlock(seekBlockBP(c, r, false), src->seekBlockBP(c, r, false));
+        for (int32_t c = 0; c < cols; ++c) copyBlockAt(c, r, src->peekBlockBP(c, r));
     return true;
 }
 
@@ -279,9 +373,8 @@ bool CBlockImage::simpleCopy(CBlockImage* src, TPoint dpos, sBox box)
     const int32_t nc = (x1 - x0) >> BLOCK_SHIFT, nr = (y1 - y0) >> BLOCK_SHIFT;
     for (int32_t r = 0; r < nr; ++r) {
         for (int32_t c = 0; c < nc; ++c) {
-            const SBlockPack* s = src->seekBlockBP(sc + c, sr + r, false);
-            SBlockPack* d = seekBlockBP(dc + c, dr + r, false);
-            if (s && d) copyBlock(d, s);
+            const SBlockPack* s = src->peekBlockBP(sc + c, sr + r);
+            if (s && peekBlockBP(dc + c, dr + r)) copyBlockAt(dc + c, dr + r, s);
         }
     }
     return true;

@@ -13,6 +13,13 @@
 //   through seekBlockBP and SBlockPack; the layout of a block buffer (rows of
 //   unit * pixelBytes bytes, top-down, the full unit x unit square also at the
 //   right and bottom edges) is binding.
+// - The records are stored by block row, and a row exists only once one of
+//   its blocks departs from the image's blank record (a fresh block), so an
+//   empty image costs a row table and nothing per block. seekBlockBP (and
+//   getBlock) create the row: the record is writable and keeps its address
+//   until shrinkMemory releases rows that went blank again, or the grid is
+//   rebuilt. Readers use peekBlockBP, which never allocates.
+// - The pixel view of a block (obj) exists while the block is committed.
 // - A block that cannot be allocated stays uncommitted; no write ever reaches
 //   a missing buffer: the piece is dropped. The out-of-memory warning is shown
 //   once per public call (see CommitWarningScope), not once per failed block.
@@ -23,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "raster/channel.h"
 #include "raster/colour.h"
@@ -62,6 +70,8 @@ namespace blockImage {
 // the default. Returns the previous one.
 using TBlockAllocProc = void* (*)(size_t bytes);
 TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc);
+// The same for the rows of block records (also std::free'd).
+TBlockAllocProc setRowAllocProc(TBlockAllocProc proc);
 
 // Shows the out-of-memory warning of a failed block commit.
 void showCommitWarning();
@@ -98,7 +108,12 @@ public:
     int32_t BLOCK_SHIFT = 0;
     sSize imageSize{};
     sSize repSize{};           // block columns and rows
-    SDynArray blkArray{};      // one SBlockPack per block, row by row
+    // One pointer per block row (repSize.y), nullptr for a row whose blocks
+    // are all still the blank record; a row holds repSize.x records.
+    SBlockPack** blkRows = nullptr;
+    // What every block of a missing row is: uncommitted, of the fresh value
+    // (bgCol), no buffer, no view. Its bpos and box belong to no block.
+    SBlockPack blankPack{};
 
     // Virtual operations, in the order of the original slots.
     virtual bool isEnable() const { return enable; }
@@ -121,13 +136,57 @@ public:
 
     // Committed blocks times unitBytes: the pixel memory in use.
     int64_t getImageDataBytes() const;
-    int32_t getBlockCount() const { return blkArray.num; }
-    SBlockPack* getBlock(int32_t idx) const { return dynArray::items<SBlockPack>(blkArray) + idx; }
+    int32_t getBlockCount() const { return blkRows ? repSize.x * repSize.y : 0; }
+    // Record idx in row order (col + row * repSize.x), its row created as by
+    // seekBlockBP; nullptr outside the grid.
+    SBlockPack* getBlock(int32_t idx);
 
     // The record of block (col, row), committed first when need; nullptr
     // outside the grid (negative values included). The record is returned
-    // whatever the commit's outcome: check `commit` before writing.
+    // whatever the commit's outcome: check `commit` before writing. When the
+    // row cannot be allocated, a stand-in record whose commit always fails
+    // (so writes to it are dropped) is returned.
     SBlockPack* seekBlockBP(int32_t col, int32_t row, bool need);
+    // The record for reading: the block's own when its row exists, else
+    // blankPack (read its commit, bgCol and vAddr, not its geometry).
+    // nullptr outside the grid. Allocates nothing.
+    const SBlockPack* peekBlockBP(int32_t col, int32_t row) const
+    {
+        if (static_cast<uint32_t>(col) >= static_cast<uint32_t>(repSize.x) ||
+            static_cast<uint32_t>(row) >= static_cast<uint32_t>(repSize.y) || !blkRows)
+            return nullptr;
+        const SBlockPack* r = blkRows[row];
+        return r ? r + col : &blankPack;
+    }
+    // peekBlockBP of the block holding pixel (x, y), coordinates unsigned.
+    const SBlockPack* peekBlock(int32_t x, int32_t y) const
+    {
+        return peekBlockBP(int32_t(uint32_t(x) >> BLOCK_SHIFT), int32_t(uint32_t(y) >> BLOCK_SHIFT));
+    }
+    // The records of row `row` (repSize.x of them) when it exists.
+    SBlockPack* rowOf(int32_t row) const { return blkRows ? blkRows[row] : nullptr; }
+    // Rows that exist (the heap the records take is this times the row size).
+    int32_t getRowCount() const;
+    // Heap bytes of the row table and the rows (a committed block adds its
+    // buffer and its view).
+    int64_t getRecordBytes() const;
+
+    // fn(record, col, row) for every block in row order. The blocks of a
+    // missing row are all blankPack; they are visited only withMissing.
+    template <class Fn>
+    void forEachBlock(bool withMissing, Fn&& fn) const
+    {
+        if (!blkRows) return;
+        for (int32_t r = 0; r < repSize.y; ++r) {
+            SBlockPack* row = blkRows[r];
+            if (row)
+                for (int32_t c = 0; c < repSize.x; ++c) fn(row + c, c, r);
+            else if (withMissing)
+                for (int32_t c = 0; c < repSize.x; ++c) fn(static_cast<const SBlockPack*>(&blankPack), c, r);
+        }
+    }
+    // The pixel box of block (col, row), clipped at the image edge.
+    sBox blockBox(int32_t col, int32_t row) const;
 
     // Intersect in place with (0, 0, width, height); false when nothing is left.
     bool clipping(sRect& r) const;
@@ -169,6 +228,8 @@ public:
     // Commits and copies the buffer of a committed source, else decommits;
     // the destination takes the source's bgCol either way.
     void copyBlock(SBlockPack* dst, const SBlockPack* src);
+    // copyBlock into block (col, row), creating its row only when needed.
+    void copyBlockAt(int32_t col, int32_t row, const SBlockPack* src);
 
 protected:
     CBlockImage();
@@ -180,13 +241,60 @@ protected:
     // Decommits every block, releases the views and the records.
     void freeBlocks();
     // Hooks around the grid: before the records are initialised (count
-    // records) and after they are released.
+    // blocks) and after they are released.
     virtual bool prepareBlocks(int32_t count);
     virtual void releaseBlocks();
-    // Releases the views; called by freeBlocks for each record.
+    // Releases the view; called for each record of a released row.
     virtual void freeBlockView(SBlockPack* pack);
+    // The base commit, then a new view of type View on the buffer; the view
+    // lives while the block is committed (decommitBlock frees it through
+    // freeBlockView). False, the block left uncommitted, when memory is short.
+    template <class View>
+    bool commitWithView(SBlockPack* pack, paInt table)
+    {
+        if (!CBlockImage::commitBlock(pack)) return false;
+        auto* view = new (std::nothrow) View;
+        if (!view) {
+            CBlockImage::decommitBlock(pack);
+            blockImage::noteCommitFailure();
+            return false;
+        }
+        view->attach(pack, table);
+        pack->obj = view;
+        return true;
+    }
+    // Frees every row whose records all equal the blank record again (after
+    // shrinkMemory); answers the rows freed.
+    int32_t releaseBlankRows();
+    // The box, clipped to the image, is the whole image.
+    bool coversImage(sBox box) const
+    {
+        return clipping(box) && box.x == 0 && box.y == 0 && box.w == imageSize.x && box.h == imageSize.y;
+    }
+    // Whether a uniform write of piece (inside one block) can leave the
+    // block's row missing: the row is missing and either the write covers
+    // the whole image (the caller then applies it to blankPack) or it covers
+    // the block whole and onValue(blank value) keeps the blank value.
+    template <class OnValue>
+    bool blankStays(const sBox& piece, bool wholeImage, OnValue&& onValue) const
+    {
+        const int32_t row = piece.y >> BLOCK_SHIFT;
+        if (rowOf(row)) return false;
+        if (wholeImage) return true;
+        const sBox b = blockBox(piece.x >> BLOCK_SHIFT, row);
+        if (piece.x != b.x || piece.y != b.y || piece.w != b.w || piece.h != b.h) return false;
+        sBGRA v = blankPack.bgCol;
+        onValue(v);
+        return v.all == blankPack.bgCol.all;
+    }
 
 private:
+    // Creates row `row` from blankPack; false when memory is short.
+    bool makeRow(int32_t row);
+    void freeRow(int32_t row);
+    // The stand-in record for a row that could not be allocated.
+    SBlockPack m_lostPack{};
+
     template <class Fn>
     void cutRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Fn&& fn) const;
 };

@@ -85,44 +85,31 @@ void CBlockVCH::construct(int32_t w, int32_t h)
     }
 }
 
-bool CBlockVCH::prepareBlocks(int32_t count)
+void CBlockVCH::freeBlockView(SBlockPack* pack)
 {
-    delete[] m_views;
-    m_views = new (std::nothrow) TVChannel[size_t(count)];
-    return m_views != nullptr;
+    delete viewOf(pack);
+    pack->obj = nullptr;
 }
-
-void CBlockVCH::releaseBlocks()
-{
-    delete[] m_views;
-    m_views = nullptr;
-}
-
-void CBlockVCH::freeBlockView(SBlockPack* pack) { pack->obj = nullptr; }
 
 bool CBlockVCH::initBlock(SBlockPack* pack)
 {
-    if (!pack->obj) {
-        pack->bgCol.all = initAlpha;
-        TVChannel* view = &m_views[pack - getBlock(0)];
-        view->attach(pack, dynArray::items<int32_t>(ytblArray));
-        pack->obj = view;
-    }
+    pack->bgCol.all = initAlpha;
     return true;
 }
 
 bool CBlockVCH::commitBlock(SBlockPack* pack)
 {
     if (pack->commit) return true;
-    if (!CBlockImage::commitBlock(pack)) return false;
-    viewOf(pack)->commit(pack->vAddr);
+    // The view lives while the block holds a buffer: uniform blocks cost
+    // only their record.
+    if (!commitWithView<TVChannel>(pack, dynArray::items<int32_t>(ytblArray))) return false;
     std::memset(pack->vAddr, valueOf(pack), kBytes);
     return true;
 }
 
 bool CBlockVCH::decommitBlock(SBlockPack* pack)
 {
-    if (pack->commit && pack->obj) viewOf(pack)->decommit();
+    if (pack->commit) freeBlockView(pack);
     return CBlockImage::decommitBlock(pack);
 }
 
@@ -133,7 +120,7 @@ SBlockPack* CBlockVCH::seekBlock(int32_t x, int32_t y, bool need)
 
 uint8_t* CBlockVCH::seekBlockPixel(int32_t x, int32_t y, bool need)
 {
-    SBlockPack* p = seekBlock(x, y, need);
+    const SBlockPack* p = need ? seekBlock(x, y, true) : peekBlock(x, y);
     if (p && p->commit) return byteAt(p, x, y);
     g_scratch = p ? valueOf(p) : uint8_t(initAlpha);
     return &g_scratch;
@@ -143,9 +130,8 @@ uint8_t* CBlockVCH::seekBlockPixel(int32_t x, int32_t y, bool need)
 
 uint32_t CBlockVCH::getColor(int32_t x, int32_t y) const
 {
-    const uint32_t c = uint32_t(x) >> kShift, r = uint32_t(y) >> kShift;
-    if (c >= uint32_t(repSize.x) || r >= uint32_t(repSize.y) || !blkArray.ptr) return 0;
-    const SBlockPack* p = getBlock(int32_t(c + r * uint32_t(repSize.x)));
+    const SBlockPack* p = peekBlock(x, y);
+    if (!p) return 0;
     return p->commit ? *byteAt(p, x, y) : valueOf(p);
 }
 
@@ -267,6 +253,9 @@ bool CBlockVCH::copyArea(CBlockVCH* src, TPoint dpos, sBox box, fptrMixPixel1 fn
     }
     return forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = src->blockAt(sp.x, sp.y);
+        if (!s->commit &&
+            blankStays(sBox{{{dp.x, dp.y, sp.w, sp.h}}}, false, [&](sBGRA& v) { fnPut(&v.B, valueOf(s)); }))
+            return;
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         sBox dl{{{dp.x & kMask, dp.y & kMask, sp.w, sp.h}}};
         if (s->commit) {
@@ -296,7 +285,9 @@ bool CBlockVCH::copyArea(CBlockVCH* src, int32_t dx, int32_t dy)
 template <class OnValue, class OnView>
 bool CBlockVCH::writePieces(const sBox& box, OnValue onValue, OnView onView)
 {
-    return forEachPiece(box, [&](const sBox& piece) {
+    const bool whole = coversImage(box);
+    const bool r = forEachPiece(box, [&](const sBox& piece) {
+        if (blankStays(piece, whole, onValue)) return;
         SBlockPack* p = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
         if (!p->commit && isWholeBlock(p, piece)) {
             onValue(p->bgCol);
@@ -306,6 +297,8 @@ bool CBlockVCH::writePieces(const sBox& box, OnValue onValue, OnView onView)
         sBox local = localBox(piece);
         onView(*viewOf(p), local);
     });
+    if (r && whole) onValue(blankPack.bgCol);  // the missing rows
+    return r;
 }
 
 bool CBlockVCH::fillArea(sBox box, uint32_t color)
@@ -364,15 +357,19 @@ int32_t CBlockVCH::shrinkMemory()
 {
     if (!isEnable()) return 0;
     int32_t released = 0;
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        SBlockPack* p = getBlock(i);
-        if (!p->commit) continue;
-        // All bytes equal the first exactly when the buffer equals itself shifted by one.
-        if (std::memcmp(p->vAddr, p->vAddr + 1, kBytes - 1) != 0) continue;
-        p->bgCol.all = p->vAddr[0];
-        decommitBlock(p);
-        ++released;
+    for (int32_t r = 0; r < repSize.y; ++r) {
+        SBlockPack* row = rowOf(r);
+        for (int32_t c = 0; row && c < repSize.x; ++c) {
+            SBlockPack* p = row + c;
+            if (!p->commit) continue;
+            // All bytes equal the first exactly when the buffer equals itself shifted by one.
+            if (std::memcmp(p->vAddr, p->vAddr + 1, kBytes - 1) != 0) continue;
+            p->bgCol.all = p->vAddr[0];
+            decommitBlock(p);
+            ++released;
+        }
     }
+    releaseBlankRows();
     return released;
 }
 
@@ -381,11 +378,9 @@ int32_t CBlockVCH::shrinkMemory()
 bool CBlockVCH::findBlockRect(sRect& r) const
 {
     bool any = false;
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        const SBlockPack* p = getBlock(i);
-        if (p->commit || valueOf(p) != 0)
-            unite(r, any, p->bpos.x * kUnit, p->bpos.y * kUnit, p->bpos.x * kUnit + kUnit, p->bpos.y * kUnit + kUnit);
-    }
+    forEachBlock(valueOf(&blankPack) != 0, [&](const SBlockPack* p, int32_t c, int32_t row) {
+        if (p->commit || valueOf(p) != 0) unite(r, any, c * kUnit, row * kUnit, c * kUnit + kUnit, row * kUnit + kUnit);
+    });
     return any;
 }
 
@@ -395,12 +390,11 @@ bool CBlockVCH::findRect(sRect& r) const
     // those of the column and row scans, without committing or allocating.
     if (!isEnable()) return false;
     bool any = false;
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        const SBlockPack* p = getBlock(i);
-        const sBox& b = p->box;
+    forEachBlock(valueOf(&blankPack) != 0, [&](const SBlockPack* p, int32_t col, int32_t row) {
+        const sBox b = blockBox(col, row);
         if (!p->commit) {
             if (valueOf(p) != 0) unite(r, any, b.x, b.y, b.x + b.w, b.y + b.h);
-            continue;
+            return;
         }
         int32_t x0 = b.w, y0 = -1, x1 = -1, y1 = -1;
         for (int32_t y = 0; y < b.h; ++y) {
@@ -416,7 +410,7 @@ bool CBlockVCH::findRect(sRect& r) const
             x1 = std::max(x1, last);
         }
         if (y0 >= 0) unite(r, any, b.x + x0, b.y + y0, b.x + x1 + 1, b.y + y1 + 1);
-    }
+    });
     return any;
 }
 
@@ -549,10 +543,11 @@ bool CBlockVCH::makeFromLayer(const CBlockVMTC* tc, ValueOfPixel valueOfPixel)
         const int32_t r0 = piece.y >> kLayerShift, r1 = (piece.y + piece.h - 1) >> kLayerShift;
         for (int32_t br = r0; br <= r1 && uniform; ++br)
             for (int32_t bc = c0; bc <= c1 && uniform; ++bc) {
-                const SBlockPack* lp = tc->getBlock(bc + br * tc->repSize.x);
+                const SBlockPack* lp = tc->peekBlockBP(bc, br);
                 const uint32_t bv = valueOfPixel(lp->bgCol.all);
                 uniform = !lp->commit && (bc == c0 && br == r0 ? (v = bv, true) : bv == v);
             }
+        if (uniform && blankStays(piece, false, [&](sBGRA& b) { b.all = v; })) return;
         SBlockPack* p = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
         if (uniform && !p->commit && isWholeBlock(p, piece)) {
             p->bgCol.all = v;

@@ -143,8 +143,6 @@ public:
     bool saveBmp(const std::string& path) const;
 
 protected:
-    bool prepareBlocks(int32_t count) override;
-    void releaseBlocks() override;
     void freeBlockView(SBlockPack* pack) override;
 
 private:
@@ -152,7 +150,7 @@ private:
     bool commitForWrite(SBlockPack* pack) { return pack->commit || commitBlock(pack); }
     const SBlockPack* blockAt(int32_t x, int32_t y) const
     {
-        return getBlock((x >> 6) + (y >> 6) * repSize.x);
+        return peekBlockBP(x >> 6, y >> 6);
     }
     // Piece rule of a write with a uniform-value form and a view form.
     template <class OnValue, class OnView>
@@ -166,6 +164,4 @@ private:
     bool filterRect(const CBlockVCH* src, int32_t grow, sRect& r) const;
     template <class ValueOf>
     bool makeFromLayer(const CBlockVMTC* tc, ValueOf valueOf);
-
-    TVChannel* m_views = nullptr;  // one per block, released with the grid
 };

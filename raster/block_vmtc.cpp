@@ -63,37 +63,24 @@ bool CBlockVMTC::Resize(int32_t w, int32_t h)
     return ok;
 }
 
-bool CBlockVMTC::prepareBlocks(int32_t count)
+void CBlockVMTC::freeBlockView(SBlockPack* pack)
 {
-    delete[] m_views;
-    m_views = new (std::nothrow) TVMTC[size_t(count)];
-    return m_views != nullptr;
+    delete viewOf(pack);
+    pack->obj = nullptr;
 }
-
-void CBlockVMTC::releaseBlocks()
-{
-    delete[] m_views;
-    m_views = nullptr;
-}
-
-void CBlockVMTC::freeBlockView(SBlockPack* pack) { pack->obj = nullptr; }
 
 bool CBlockVMTC::initBlock(SBlockPack* pack)
 {
-    if (!pack->obj) {
-        pack->bgCol = initColor;
-        TVMTC* view = &m_views[pack - getBlock(0)];
-        view->attach(pack, dynArray::items<int32_t>(ytblArray));
-        pack->obj = view;
-    }
+    pack->bgCol = initColor;
     return true;
 }
 
 bool CBlockVMTC::commitBlock(SBlockPack* pack)
 {
     if (pack->commit) return true;
-    if (!CBlockImage::commitBlock(pack)) return false;
-    viewOf(pack)->commit(pack->vAddr);
+    // The view lives while the block holds a buffer: uniform blocks cost
+    // only their record.
+    if (!commitWithView<TVMTC>(pack, dynArray::items<int32_t>(ytblArray))) return false;
     fillWords(words(pack), pack->bgCol.all, kWords);
     exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(pack->box));
     return true;
@@ -101,7 +88,7 @@ bool CBlockVMTC::commitBlock(SBlockPack* pack)
 
 bool CBlockVMTC::decommitBlock(SBlockPack* pack)
 {
-    if (pack->commit && pack->obj) viewOf(pack)->decommit();
+    if (pack->commit) freeBlockView(pack);
     return CBlockImage::decommitBlock(pack);
 }
 
@@ -112,7 +99,7 @@ SBlockPack* CBlockVMTC::seekBlock(int32_t x, int32_t y, bool need)
 
 uint8_t* CBlockVMTC::seekBlockPixel(int32_t x, int32_t y, bool need)
 {
-    SBlockPack* p = seekBlock(x, y, need);
+    const SBlockPack* p = need ? seekBlock(x, y, true) : peekBlock(x, y);
     if (p && p->commit) return p->vAddr + ((y & kMask) * kUnit + (x & kMask)) * 4;
     g_scratch.all = p ? p->bgCol.all : initColor.all;
     return reinterpret_cast<uint8_t*>(&g_scratch);
@@ -123,10 +110,9 @@ uint8_t* CBlockVMTC::seekBlockPixel(int32_t x, int32_t y, bool need)
 int32_t CBlockVMTC::setupTraceRect()
 {
     exUtils2::resetRectTracer(rectTrace, imageSize);
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        const SBlockPack* p = getBlock(i);
-        if (p->commit || p->bgCol.A != 0) exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(p->box));
-    }
+    forEachBlock(blankPack.bgCol.A != 0, [&](const SBlockPack* p, int32_t c, int32_t r) {
+        if (p->commit || p->bgCol.A != 0) exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(blockBox(c, r)));
+    });
     return rectTrace.cnt;
 }
 
@@ -145,9 +131,8 @@ bool CBlockVMTC::intersectTraceRect(int32_t idx, TPoint& dpos, sBox& box) const
 
 uint32_t CBlockVMTC::getColor(int32_t x, int32_t y) const
 {
-    const uint32_t c = uint32_t(x) >> kShift, r = uint32_t(y) >> kShift;
-    if (c >= uint32_t(repSize.x) || r >= uint32_t(repSize.y) || !blkArray.ptr) return 0;
-    const SBlockPack* p = getBlock(int32_t(c + r * uint32_t(repSize.x)));
+    const SBlockPack* p = peekBlock(x, y);
+    if (!p) return 0;
     return p->commit ? words(p)[(y & kMask) * kUnit + (x & kMask)] : p->bgCol.all;
 }
 
@@ -213,7 +198,7 @@ int32_t CBlockVMTC::getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int3
     // Reading never commits: a uniform block gives its value's byte.
     for (int32_t px = x, end = x + len; px < end;) {
         const int32_t n = std::min(((px >> kShift) + 1) << kShift, end) - px;
-        const SBlockPack* p = getBlock((px >> kShift) + (y >> kShift) * repSize.x);
+        const SBlockPack* p = peekBlock(px, y);
         uint8_t* d = dst + (px - x);
         if (p->commit) {
             const uint8_t* s = p->vAddr + ((y & kMask) * kUnit + (px & kMask)) * 4 + ch;
@@ -251,7 +236,9 @@ int32_t CBlockVMTC::copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t 
 template <class OnValue, class OnView>
 bool CBlockVMTC::writePieces(const sBox& box, OnValue onValue, OnView onView)
 {
+    const bool whole = coversImage(box);
     const bool r = forEachPiece(box, [&](const sBox& piece) {
+        if (blankStays(piece, whole, onValue)) return;
         SBlockPack* p = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
         if (!p->commit && isWholeBlock(p, piece)) {
             onValue(p->bgCol);
@@ -261,6 +248,7 @@ bool CBlockVMTC::writePieces(const sBox& box, OnValue onValue, OnView onView)
         sBox local = localBox(piece);
         onView(*viewOf(p), local);
     });
+    if (r && whole) onValue(blankPack.bgCol);
     if (r) setupTraceRect();
     return r;
 }
@@ -291,13 +279,17 @@ void CBlockVMTC::FilterXor(uint32_t mask) { effectXor(exUtils::sizeToBox(imageSi
 void CBlockVMTC::PixelFill(uint32_t val)
 {
     if (!isEnable()) return;
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        SBlockPack* p = getBlock(i);
-        if (p->commit)
-            fillWords(words(p), val, kWords);
-        else
-            p->bgCol.all = val;
+    for (int32_t r = 0; r < repSize.y; ++r) {
+        SBlockPack* row = rowOf(r);
+        for (int32_t c = 0; row && c < repSize.x; ++c) {
+            SBlockPack* p = row + c;
+            if (p->commit)
+                fillWords(words(p), val, kWords);
+            else
+                p->bgCol.all = val;
+        }
     }
+    blankPack.bgCol.all = val;  // the missing rows
     setupTraceRect();
 }
 
@@ -305,18 +297,22 @@ int32_t CBlockVMTC::shrinkMemory()
 {
     if (!isEnable()) return 0;
     int32_t released = 0;
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        SBlockPack* p = getBlock(i);
-        if (!p->commit) continue;
-        const uint32_t* w = words(p);
-        const uint32_t first = w[0];
-        int32_t k = 1;
-        while (k < kWords && w[k] == first) ++k;
-        if (k < kWords) continue;
-        p->bgCol.all = first;
-        decommitBlock(p);
-        ++released;
+    for (int32_t r = 0; r < repSize.y; ++r) {
+        SBlockPack* row = rowOf(r);
+        for (int32_t c = 0; row && c < repSize.x; ++c) {
+            SBlockPack* p = row + c;
+            if (!p->commit) continue;
+            const uint32_t* w = words(p);
+            const uint32_t first = w[0];
+            int32_t k = 1;
+            while (k < kWords && w[k] == first) ++k;
+            if (k < kWords) continue;
+            p->bgCol.all = first;
+            decommitBlock(p);
+            ++released;
+        }
     }
+    releaseBlankRows();
     setupTraceRect();
     return released;
 }
@@ -351,11 +347,9 @@ template <class Keep>
 bool uniteBlocks(const CBlockVMTC& img, sRect& r, Keep keep)
 {
     bool any = false;
-    for (int32_t i = 0; i < img.getBlockCount(); ++i) {
-        const SBlockPack* p = img.getBlock(i);
-        if (keep(p))
-            unite(r, any, p->bpos.x * kUnit, p->bpos.y * kUnit, p->bpos.x * kUnit + kUnit, p->bpos.y * kUnit + kUnit);
-    }
+    img.forEachBlock(keep(&img.blankPack), [&](const SBlockPack* p, int32_t c, int32_t row) {
+        if (keep(p)) unite(r, any, c * kUnit, row * kUnit, c * kUnit + kUnit, row * kUnit + kUnit);
+    });
     return any;
 }
 
@@ -377,12 +371,11 @@ bool CBlockVMTC::findRect(sRect& r) const
     // not commit the blocks it scans. The exact bounds are those of the
     // column and row scans.
     bool any = false;
-    for (int32_t i = 0; i < blkArray.num; ++i) {
-        const SBlockPack* p = getBlock(i);
-        const sBox& b = p->box;
+    forEachBlock(blankPack.bgCol.A != 0, [&](const SBlockPack* p, int32_t col, int32_t row) {
+        const sBox b = blockBox(col, row);
         if (!p->commit) {
             if (p->bgCol.A != 0) unite(r, any, b.x, b.y, b.x + b.w, b.y + b.h);
-            continue;
+            return;
         }
         int32_t x0 = b.w, y0 = b.h, x1 = -1, y1 = -1;
         const uint32_t* w = words(p);
@@ -397,7 +390,7 @@ bool CBlockVMTC::findRect(sRect& r) const
             }
         }
         if (x1 >= 0) unite(r, any, b.x + x0, b.y + y0, b.x + x1 + 1, b.y + y1 + 1);
-    }
+    });
     return any;
 }
 
@@ -421,9 +414,10 @@ bool CBlockVMTC::copyArea(CBlockVMTC* src, TPoint dpos, sBox box)
 {
     if (!src) return false;
     const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
-        const SBlockPack* s = src->seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
-        SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        const SBlockPack* s = src->peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
+        if (!s->commit && blankStays(dpiece, false, [&](sBGRA& v) { v = s->bgCol; })) return;
+        SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         if (s->commit) {
             if (!commitForWrite(d)) return;
             viewOf(d)->copyAreaNC(src->viewOf(s), TPoint{dp.x & kMask, dp.y & kMask}, localBox(sp));
@@ -452,7 +446,7 @@ bool CBlockVMTC::bltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t alpha, bool fa
 {
     if (!dst || !dst->isEnable()) return false;
     return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
-        const SBlockPack* s = seekBlockBP(sp.x >> kShift, sp.y >> kShift, false);
+        const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (s->commit) {
             viewOf(s)->bltEx(dst, dp, localBox(sp), alpha);
         } else if (!fast || s->bgCol.A != 0) {

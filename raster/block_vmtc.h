@@ -185,8 +185,6 @@ public:
     bool FilterSmallenHQ(CBlockVMTC* dst);
 
 protected:
-    bool prepareBlocks(int32_t count) override;
-    void releaseBlocks() override;
     void freeBlockView(SBlockPack* pack) override;
 
 private:
@@ -201,8 +199,6 @@ private:
     // size of box), cut to the image, whose alpha is not 0.
     template <class Read>
     void putOverAlpha(TPoint dpos, const sBox& box, uint32_t alpha, fptrPixelPut4core fnPut, Read read);
-
-    TVMTC* m_views = nullptr;  // one per block, released with the grid
 };
 
 namespace vtc {
