@@ -50,6 +50,35 @@ void reassociate(T* self, TNumMngr*& field, TNumMngr* m)
 
 QPointer<TCaptureNumEdit> gCaptureNumEdit;
 
+// A label gives the shared number editor back: on OK its text is applied,
+// otherwise the value from before the edit returns (undoing what was typed).
+void endBorrowedEdit(TNumMngr* mngr, float oldValue)
+{
+    TCaptureNumEdit* ed = gCaptureNumEdit;
+    if (!ed) return;
+    if (mngr) {
+        if (ed->EditResult() == mrOK)
+            mngr->SetString(nullptr, ed->text().toStdString());
+        else
+            mngr->SetValue(oldValue);
+    }
+    ed->OnExit = nullptr;
+    ed->hide();
+    ed->setParent(nullptr);
+    ed->SetAssociate(nullptr);
+}
+
+// Shows the shared number editor over r of parent and starts editing.
+void beginBorrowedEdit(TCaptureNumEdit* ed, QWidget* parent, const QRect& r, const QString& text)
+{
+    ed->setParent(parent);
+    ed->setGeometry(r);
+    ed->show();
+    ed->setText(text);
+    ed->setFocus();
+    ed->DoEnter();
+}
+
 }  // namespace
 
 QString formatNumber(const QString& format, float value)
@@ -357,30 +386,15 @@ void TCustomNumLabelEdit::mousePressEvent(QMouseEvent* event)
     ed->setFrame(true);
     ed->setFont(font());
     ed->setMaxLength(FMaxLength);
-    ed->setText(text());
     ed->OnExit = [this] { editExit(); };
-    ed->setParent(parentWidget());
-    ed->setGeometry(geometry());
-    ed->show();
-    ed->setFocus();
-    ed->DoEnter();
+    beginBorrowedEdit(ed, parentWidget(), geometry(), text());
     if (OnEditEnter) OnEditEnter(this);
 }
 
 void TCustomNumLabelEdit::editExit()
 {
-    TCaptureNumEdit* ed = captureNumEdit();
     if (OnEditExit) OnEditExit(this);
-    if (FAssociate) {
-        if (ed->EditResult() == mrOK)
-            FAssociate->SetString(nullptr, ed->text().toStdString());
-        else
-            FAssociate->SetValue(FOldValue);
-    }
-    ed->OnExit = nullptr;
-    ed->hide();
-    ed->setParent(nullptr);
-    ed->SetAssociate(nullptr);
+    endBorrowedEdit(FAssociate, FOldValue);
 }
 
 // ---- the slider pop-up ----
@@ -611,29 +625,14 @@ void TCustomNumLabelEditPopup::mousePressEvent(QMouseEvent* event)
     ed->SetFormatString(FFormatString);
     ed->setMaxLength(FMaxLength);
     ed->OnExit = [this] { editExit(); };
-    ed->setParent(parentWidget());
-    ed->setGeometry(FLabelRect.translated(pos()));
-    ed->show();
-    ed->setText(FText);
-    ed->setFocus();
-    ed->DoEnter();
+    beginBorrowedEdit(ed, parentWidget(), FLabelRect.translated(pos()), FText);
     if (OnEditEnter) OnEditEnter(this);
 }
 
 void TCustomNumLabelEditPopup::editExit()
 {
-    TCaptureNumEdit* ed = captureNumEdit();
     if (OnEditExit) OnEditExit(this);
-    if (FAssociate) {
-        if (ed->EditResult() == mrOK)
-            FAssociate->SetString(nullptr, ed->text().toStdString());
-        else
-            FAssociate->SetValue(FOldValue);
-    }
-    ed->OnExit = nullptr;
-    ed->hide();
-    ed->setParent(nullptr);
-    ed->SetAssociate(nullptr);
+    endBorrowedEdit(FAssociate, FOldValue);
 }
 
 void TCustomNumLabelEditPopup::openPopup()

@@ -280,6 +280,26 @@ TEST_F(Bound, AButtonFreedWithItsPopupOpenRevertsAndLeavesNoHandler)
     EXPECT_EQ(m.Associates().size(), 3u);
 }
 
+TEST_F(Bound, EnteringANeighbourLeavesOnlyItHot)
+{
+    auto* neighbour = new TNumLabelEditPopup(&host);
+    neighbour->setGeometry(160, 32, 60, 20);
+    neighbour->SetAssociate(&m);
+    neighbour->show();
+    QEnterEvent first(QPointF(5, 5), QPointF(5, 5), popup->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(popup, &first);
+    EXPECT_EQ(popup->Status(), nudHot);
+    // The pointer jumps to the neighbour; the first control never saw it leave.
+    QEnterEvent second(QPointF(5, 5), QPointF(5, 5), neighbour->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(neighbour, &second);
+    EXPECT_EQ(neighbour->Status(), nudHot);
+    EXPECT_EQ(popup->Status(), nudNone);
+    // A read-only control does not become hot at all.
+    popup->SetReadOnly(true);
+    QApplication::sendEvent(popup, &first);
+    EXPECT_EQ(popup->Status(), nudNone);
+}
+
 TEST(NumControls, DestroyedManagerLeavesLabelsShowingZero)
 {
     QWidget host;
