@@ -172,6 +172,17 @@ void TCustomNumEdit::keyPressEvent(QKeyEvent* event)
         StepDown(shift);
         return;
     }
+    // Cutting resets the value to its default; a paste applies the whole text.
+    if (event->matches(QKeySequence::Cut)) {
+        TCustomEditEx::keyPressEvent(event);
+        if (FAssociate) FAssociate->Reset(this);
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        TCustomEditEx::keyPressEvent(event);
+        if (FAssociate) FAssociate->SetString(this, text().toStdString());
+        return;
+    }
     const QString t = event->text();
     if (t.size() == 1 && t[0] >= QChar(' ') && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const char c = t[0].unicode() < 128 ? char(t[0].unicode()) : '\0';

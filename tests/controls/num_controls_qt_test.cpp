@@ -173,6 +173,23 @@ TEST_F(Bound, NumberEditFollowsTyping)
     EXPECT_EQ(m.Value(), -3);
 }
 
+TEST_F(Bound, CutResetsToTheDefaultAndPasteApplies)
+{
+    m.SetValueDefault(7);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(m.Value(), 7);
+    EXPECT_EQ(edit->text(), "7");
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    m.SetValue(30);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m.Value(), 7);
+    expectAll("7");
+}
+
 TEST_F(Bound, ArrowsAndWheelStep)
 {
     m.SetValues(nullptr, 5, 0, 255);
