@@ -49,6 +49,7 @@ void reassociate(T* self, TNumMngr*& field, TNumMngr* m)
 }
 
 QPointer<TCaptureNumEdit> gCaptureNumEdit;
+QPointer<TCaptureEdit> gCaptureEdit;
 
 // A label gives the shared number editor back: on OK its text is applied,
 // otherwise the value from before the edit returns (undoing what was typed).
@@ -68,8 +69,36 @@ void endBorrowedEdit(TNumMngr* mngr, float oldValue)
     ed->SetAssociate(nullptr);
 }
 
-// Shows the shared number editor over r of parent and starts editing.
-void beginBorrowedEdit(TCaptureNumEdit* ed, QWidget* parent, const QRect& r, const QString& text)
+// The look of an editable label: window-coloured, text kept off the frame.
+void editableLabelLook(QLabel* label)
+{
+    label->setAutoFillBackground(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::Window, sysColor(clWindow));
+    label->setPalette(p);
+    label->setContentsMargins(3, 2, 3, 0);
+}
+
+void drawGrayFrame(QWidget* w)
+{
+    QPainter p(w);
+    p.setPen(sysColor(clGrayText));
+    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+}
+
+// An editable label shows the I-beam while hovered.
+void hoverIBeam(QWidget* w, bool entering)
+{
+    if (entering) {
+        if (ModCtrls::hoverEnter(w)) w->setCursor(Qt::IBeamCursor);
+    } else if (ModCtrls::hoverLeave(w)) {
+        w->unsetCursor();
+    }
+}
+
+// Shows the shared editor over r of parent and starts editing.
+template <class Editor>
+void beginBorrowedEdit(Editor* ed, QWidget* parent, const QRect& r, const QString& text)
 {
     ed->setParent(parent);
     ed->setGeometry(r);
@@ -222,29 +251,44 @@ void TCustomNumEdit::wheelEvent(QWheelEvent* event)
 
 // ---- the shared number editor ----
 
-TCaptureNumEdit::TCaptureNumEdit(QWidget* parent) : TCustomNumEdit(parent) { hide(); }
+template <class Base>
+TEditCapture<Base>::TEditCapture(QWidget* parent) : Base(parent)
+{
+    this->hide();
+}
 
-TCaptureNumEdit::~TCaptureNumEdit()
+template <class Base>
+TEditCapture<Base>::~TEditCapture()
 {
     // A pending text is applied and the application's handlers go back.
     DoExit();
 }
 
-void TCaptureNumEdit::focusInEvent(QFocusEvent* event)
+template <class Base>
+void TEditCapture<Base>::focusInEvent(QFocusEvent* event)
 {
-    TCustomNumEdit::focusInEvent(event);
+    Base::focusInEvent(event);
     DoEnter();
 }
 
-void TCaptureNumEdit::DoEnter()
+template <class Base>
+void TEditCapture<Base>::focusOutEvent(QFocusEvent* event)
+{
+    DoExit();
+    Base::focusOutEvent(event);
+}
+
+template <class Base>
+void TEditCapture<Base>::DoEnter()
 {
     if (FDown) return;
     FDown = true;
-    FEditResult = mrNone;
+    // The text editor keeps the previous edit's result until this one ends.
+    if constexpr (kNumber) FEditResult = mrNone;
     FOldMessage = applicationOnMessage();
     FOldShortCut = applicationOnShortCut();
     FOldDeactivate = applicationOnDeactivate();
-    QPointer<TCaptureNumEdit> self(this);
+    QPointer<TEditCapture> self(this);
     applicationOnMessage() = [self](QObject* r, QEvent* e, bool& h) {
         if (self) self->ApplicationMessage(r, e, h);
     };
@@ -256,11 +300,12 @@ void TCaptureNumEdit::DoEnter()
     };
 }
 
-void TCaptureNumEdit::DoExit()
+template <class Base>
+void TEditCapture<Base>::DoExit()
 {
     if (!FDown) return;
     FDown = false;
-    TCustomNumEdit::DoExit();
+    if constexpr (kNumber) Base::DoExit();
     if (OnExit) {
         // The borrower may hand the editor to the next one from here.
         const std::function<void()> onExit = OnExit;
@@ -274,9 +319,10 @@ void TCaptureNumEdit::DoExit()
     FOldDeactivate = nullptr;
 }
 
-void TCaptureNumEdit::ApplicationMessage(QObject*, QEvent* event, bool& Handled)
+template <class Base>
+void TEditCapture<Base>::ApplicationMessage(QObject*, QEvent* event, bool& Handled)
 {
-    if (FEditResult == mrOK || FEditResult == mrCancel) return;
+    if (kNumber && (FEditResult == mrOK || FEditResult == mrCancel)) return;
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (isCommitKey(key) || key == Qt::Key_Escape) {
@@ -285,8 +331,8 @@ void TCaptureNumEdit::ApplicationMessage(QObject*, QEvent* event, bool& Handled)
             DoExit();
         }
     } else if (isPress(event)) {
-        const QPoint p = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-        if (!rect().contains(p)) {
+        const QPoint p = this->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        if (!this->rect().contains(p)) {
             Handled = true;
             FEditResult = mrOK;
             DoExit();
@@ -294,13 +340,15 @@ void TCaptureNumEdit::ApplicationMessage(QObject*, QEvent* event, bool& Handled)
     }
 }
 
-void TCaptureNumEdit::ApplicationShortCut(QEvent* event, bool& Handled)
+template <class Base>
+void TEditCapture<Base>::ApplicationShortCut(QEvent* event, bool& Handled)
 {
     const auto* key = static_cast<QKeyEvent*>(event);
     Handled = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
 }
 
-void TCaptureNumEdit::ApplicationDeactivate(QObject* Sender)
+template <class Base>
+void TEditCapture<Base>::ApplicationDeactivate(QObject* Sender)
 {
     FEditResult = mrOK;
     DoExit();
@@ -308,13 +356,80 @@ void TCaptureNumEdit::ApplicationDeactivate(QObject* Sender)
     if (previous) previous(Sender);
 }
 
+template class TEditCapture<TCustomNumEdit>;
+template class TEditCapture<TCustomEditEx>;
+
 TCaptureNumEdit* captureNumEdit()
 {
     if (!gCaptureNumEdit) gCaptureNumEdit = new TCaptureNumEdit();
     return gCaptureNumEdit;
 }
 
-void freeCaptureEdits() { delete gCaptureNumEdit.data(); }
+TCaptureEdit* captureEdit()
+{
+    if (!gCaptureEdit) gCaptureEdit = new TCaptureEdit();
+    return gCaptureEdit;
+}
+
+void freeCaptureEdits()
+{
+    delete gCaptureNumEdit.data();
+    delete gCaptureEdit.data();
+}
+
+// ---- the text label editor ----
+
+TCustomLabelEdit::TCustomLabelEdit(QWidget* parent) : QLabel(parent)
+{
+    editableLabelLook(this);
+}
+
+bool TCustomLabelEdit::GetEditing() const { return gCaptureEdit && gCaptureEdit->isVisible(); }
+
+void TCustomLabelEdit::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    drawGrayFrame(this);
+}
+
+void TCustomLabelEdit::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    hoverIBeam(this, true);
+}
+
+void TCustomLabelEdit::leaveEvent(QEvent* event)
+{
+    QLabel::leaveEvent(event);
+    hoverIBeam(this, false);
+}
+
+void TCustomLabelEdit::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    event->accept();
+    if (event->button() != Qt::LeftButton || !ModCtrls::controlAcceptsMouse(this) || GetEditing()) return;
+    TCaptureEdit* ed = captureEdit();
+    ed->setFrame(true);
+    ed->setFont(font());
+    ed->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+    ed->OnExit = [this] { editExit(); };
+    beginBorrowedEdit(ed, parentWidget(), geometry(), text());
+    if (OnEditEnter) OnEditEnter(this);
+}
+
+void TCustomLabelEdit::editExit()
+{
+    TCaptureEdit* ed = captureEdit();
+    if (OnEditExit) OnEditExit(this);
+    if (ed->EditResult() == mrOK && ed->text() != text()) {
+        setText(ed->text());
+        if (OnChange) OnChange(this);
+    }
+    ed->OnExit = nullptr;
+    ed->hide();
+    ed->setParent(nullptr);
+}
 
 // ---- number labels ----
 
@@ -350,11 +465,7 @@ void TCustomNumLabel::NumMngrDestroyed(TNumMngr* m)
 
 TCustomNumLabelEdit::TCustomNumLabelEdit(QWidget* parent) : TCustomNumLabel(parent)
 {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, sysColor(clWindow));
-    setPalette(p);
-    setContentsMargins(3, 2, 3, 0);
+    editableLabelLook(this);
 }
 
 void TCustomNumLabelEdit::SetReadOnly(bool on)
@@ -369,21 +480,19 @@ bool TCustomNumLabelEdit::GetEditing() const { return gCaptureNumEdit && gCaptur
 void TCustomNumLabelEdit::paintEvent(QPaintEvent* event)
 {
     TCustomNumLabel::paintEvent(event);
-    QPainter p(this);
-    p.setPen(sysColor(clGrayText));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    drawGrayFrame(this);
 }
 
 void TCustomNumLabelEdit::enterEvent(QEnterEvent* event)
 {
     TCustomNumLabel::enterEvent(event);
-    if (ModCtrls::hoverEnter(this)) setCursor(Qt::IBeamCursor);
+    hoverIBeam(this, true);
 }
 
 void TCustomNumLabelEdit::leaveEvent(QEvent* event)
 {
     TCustomNumLabel::leaveEvent(event);
-    if (ModCtrls::hoverLeave(this)) unsetCursor();
+    hoverIBeam(this, false);
 }
 
 void TCustomNumLabelEdit::mousePressEvent(QMouseEvent* event)

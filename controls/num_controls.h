@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -64,22 +65,22 @@ public:
     using TCustomNumEdit::TCustomNumEdit;
 };
 
-// The shared number editor: while it edits it holds the application's
+// The shared in-place editors: while one edits it holds the application's
 // handlers; Enter, Tab or Space commit (mrOK), Esc cancels (mrCancel), a
 // press outside commits and is swallowed, and so does the application
-// losing activation.
-class TCaptureNumEdit : public TCustomNumEdit {
-    Q_OBJECT
+// losing activation. Base is the number edit or the plain edit.
+template <class Base>
+class TEditCapture : public Base {
 public:
-    explicit TCaptureNumEdit(QWidget* parent = nullptr);
-    ~TCaptureNumEdit() override;
+    explicit TEditCapture(QWidget* parent = nullptr);
+    ~TEditCapture() override;
 
     int EditResult() const { return FEditResult; }
     bool Editing() const { return FDown; }
     // Starts editing (normally from gaining the focus).
     void DoEnter();
-    // Ends editing: the exit handler runs, then the handlers are given back.
-    void DoExit() override;
+    // Ends editing: the exit handling runs, then the handlers are given back.
+    void DoExit();
     void ApplicationMessage(QObject* receiver, QEvent* event, bool& Handled);
     void ApplicationShortCut(QEvent* event, bool& Handled);
     void ApplicationDeactivate(QObject* Sender);
@@ -89,12 +90,53 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    static constexpr bool kNumber = std::is_base_of_v<TCustomNumEdit, Base>;
     bool FDown = false;
     Appearance::TMessageEvent FOldMessage;
     Appearance::TShortCutEvent FOldShortCut;
     Appearance::TNotifyEvent FOldDeactivate;
+};
+
+class TCaptureNumEdit : public TEditCapture<TCustomNumEdit> {
+    Q_OBJECT
+public:
+    using TEditCapture::TEditCapture;
+    void DoExit() override { TEditCapture::DoExit(); }
+};
+
+class TCaptureEdit : public TEditCapture<TCustomEditEx> {
+    Q_OBJECT
+public:
+    using TEditCapture::TEditCapture;
+};
+
+// The shared text editor (made on first use; freed by freeCaptureEdits).
+TCaptureEdit* captureEdit();
+
+// A label showing a free text that turns into the shared text editor when pressed.
+class TCustomLabelEdit : public QLabel {
+    Q_OBJECT
+public:
+    explicit TCustomLabelEdit(QWidget* parent = nullptr);
+    virtual bool GetEditing() const;
+    int FMaxLength = 0;  // no limit
+    std::function<void(TCustomLabelEdit*)> OnEditEnter, OnEditExit, OnChange;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void editExit();
+};
+
+class TLabelEdit : public TCustomLabelEdit {
+    Q_OBJECT
+public:
+    using TCustomLabelEdit::TCustomLabelEdit;
 };
 
 // The one shared number editor (made on first use; freed by freeCaptureEdits).

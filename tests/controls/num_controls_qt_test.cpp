@@ -317,6 +317,34 @@ TEST_F(Bound, EnteringANeighbourLeavesOnlyItHot)
     EXPECT_EQ(popup->Status(), nudNone);
 }
 
+TEST_F(Bound, TextLabelEditor)
+{
+    auto* name = new TLabelEdit(&host);
+    name->setGeometry(10, 60, 120, 16);
+    name->setText(QString::fromUtf8("鉛筆"));
+    name->show();
+    int changes = 0;
+    name->OnChange = [&](TCustomLabelEdit*) { ++changes; };
+    struct Case { const char* typed; Qt::Key end; const char* caption; int changes; int result; };
+    const Case cases[] = {{"ab", Qt::Key_Space, "鉛筆ab", 1, mrOK},   // Space commits and is not typed
+                          {"cd", Qt::Key_Escape, "鉛筆ab", 1, mrCancel},
+                          {"", Qt::Key_Return, "鉛筆ab", 1, mrOK},        // the same text: no change event
+                          {"0123456789012345678901234567890123456789", Qt::Key_Tab,
+                           "鉛筆ab0123456789012345678901234567890123456789", 2, mrOK}};  // no length limit
+    for (const Case& c : cases) {
+        QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(5, 5));
+        TCaptureEdit* ed = captureEdit();
+        ASSERT_TRUE(ed->isVisible());
+        ed->end(false);
+        QTest::keyClicks(ed, c.typed);
+        QTest::keyClick(ed, c.end);
+        EXPECT_FALSE(ed->isVisible());
+        EXPECT_EQ(ed->EditResult(), c.result);
+        EXPECT_EQ(name->text(), QString::fromUtf8(c.caption)) << c.typed;
+        EXPECT_EQ(changes, c.changes) << c.typed;
+    }
+}
+
 TEST(NumControls, DestroyedManagerLeavesLabelsShowingZero)
 {
     QWidget host;
