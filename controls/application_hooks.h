@@ -1,7 +1,8 @@
-// The application's message handler: one slot that sees every event the
-// application delivers, before its receiver does. Whoever installs a handler
-// keeps the previous one, calls it from its own, and puts it back when done,
-// so that handlers chain and can be borrowed and restored.
+// The application's handlers: slots that see every event the application
+// delivers (before its receiver does), every short-cut before it fires, and
+// the application losing activation. Whoever installs a handler keeps the
+// previous one and puts it back when done, so that handlers chain and can be
+// borrowed and restored.
 #pragma once
 
 #include <functional>
@@ -13,9 +14,15 @@ namespace Appearance {
 
 // (receiver, event, Handled): setting Handled stops the event.
 using TMessageEvent = std::function<void(QObject* receiver, QEvent* event, bool& Handled)>;
+// (key event, Handled): setting Handled keeps the short-cut from firing.
+using TShortCutEvent = std::function<void(QEvent* event, bool& Handled)>;
+// (Sender): the application stopped being the active one.
+using TNotifyEvent = std::function<void(QObject* Sender)>;
 
-// The slot. The first call installs the filter on the running application
-// that feeds it (a no-op until an application exists).
+// The slots. The first call of any installs what feeds them on the running
+// application (a no-op until an application exists).
 TMessageEvent& applicationOnMessage();
+TShortCutEvent& applicationOnShortCut();
+TNotifyEvent& applicationOnDeactivate();
 
 }  // namespace Appearance

@@ -1,0 +1,78 @@
+// The store of the 96 tool and option glyphs (24 x 24, in three states),
+// tinted from one picture strip built into the program with the current
+// system colours; the maps from a paint mode and a tool to its glyph; and the
+// glyph label, which shows a glyph and turns a horizontal drag into a number.
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <QWidget>
+
+#include "brush/tool_vocab.h"
+#include "controls/appearance_manager.h"
+#include "resources/glyph_type.h"
+
+class TzBGlyphManager {
+public:
+    // Builds every glyph (SetGlyphs).
+    TzBGlyphManager();
+    // The shared image; callers draw it, never free it.
+    TMemoryGraphic& GetGlyphs(TzBGlyphType AIndex, Appearance::TGlyphState AState)
+    {
+        return FGlyphs[size_t(AIndex)][size_t(AState)];
+    }
+    Appearance::TGraphicGlyphSet& GetGlyphSet(TzBGlyphType AIndex) { return FGlyphs[size_t(AIndex)]; }
+    // (Re)tints all images from the strip; false (images left as they were)
+    // when the strip cannot be read or has the wrong size.
+    bool SetGlyphs();
+
+private:
+    std::array<Appearance::TGraphicGlyphSet, zbGlyphTypeCount> FGlyphs;
+};
+
+// The singleton, between initGlyphManager and finalGlyphManager.
+extern TzBGlyphManager* zBGlyphManager;
+void initGlyphManager();
+void finalGlyphManager();
+
+namespace zBGlyph {
+TzBGlyphType paintModeToGlyph(TPaintMode mode);
+TzBGlyphType toolDetailToGlyph(TToolDetail tool);
+}  // namespace zBGlyph
+
+class TzBGlyphLabel : public QWidget {
+    Q_OBJECT
+public:
+    using TBeginDrag = std::function<void(TzBGlyphLabel* Sender, float& APosition)>;
+    using TDrag = std::function<void(TzBGlyphLabel* Sender, float APosition)>;
+
+    explicit TzBGlyphLabel(QWidget* parent = nullptr);
+    TzBGlyphType GlyphType() const { return FType; }
+    void SetGlyphType(TzBGlyphType t);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool on);
+    const TMemoryGraphic* ImageRef() const { return FImageRef; }
+
+    TBeginDrag OnBeginDrag;
+    TDrag OnDrag;
+    TDrag OnEndDrag;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void takeImage();
+
+    TzBGlyphType FType = zgPencil4;
+    TMemoryGraphic* FImageRef = nullptr;
+    bool FDragging = false;
+    int FLastX = 0;
+    float FStartPosition = 0;
+    float FPosition = 0;
+    bool FReadOnly = false;
+};
