@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "controls/appearance_manager.h"
+#include "controls/glyph_manager.h"
+#include "controls/num_controls.h"
 #include "document/paper_services.h"
 #include "platform/debug_out.h"
 #include "platform/qt/qt_message_boxes.h"
@@ -112,6 +114,7 @@ bool appInitialize()
 {
     appProfile().profileStartup();
     Appearance::initAppearance();
+    initGlyphManager();
     static TPaperProfile paperProfile;
     paperServices::paperEnv().profile = &paperProfile;
     return true;
@@ -120,6 +123,8 @@ bool appInitialize()
 void appFinalize()
 {
     appProfile().profileExit();
+    freeCaptureEdits();
+    finalGlyphManager();
     Appearance::finalAppearance();
 }
 
