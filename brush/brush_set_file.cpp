@@ -20,27 +20,13 @@
 namespace penFile2 {
 
 using namespace penFile;
+using zbFile::get16;
+using zbFile::get32;
+using zbFile::put16;
+using zbFile::put32;
+using zbFile::rollback;
 
 namespace {
-
-void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
-void rollback(TStream& s, int64_t pos)
-{
-    s.SetPosition(pos);
-    s.SetSize(pos);
-}
 
 constexpr char kTagSet[4] = {'P', 'M', 'S', 'T'};
 constexpr char kTagMethod[4] = {'P', 'M', 'T', 'D'};

@@ -24,28 +24,13 @@ using zbFile::checkChunkHeader;
 using zbFile::checkChunkTag;
 using zbFile::readChunkAnsiString;
 using zbFile::readChunkWideString;
+using zbFile::get16;
+using zbFile::get32;
+using zbFile::put16;
+using zbFile::put32;
+using zbFile::rollback;
 
 namespace {
-
-void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
-// Puts the stream back to pos and cuts it there.
-void rollback(TStream& s, int64_t pos)
-{
-    s.SetPosition(pos);
-    s.SetSize(pos);
-}
 
 constexpr char kTagShape[4] = {'P', 'S', 'H', 'P'};
 constexpr char kTagSet[4] = {'P', 'S', 'S', 'T'};

@@ -17,10 +17,13 @@
 
 namespace zbFile {
 
-namespace {
+void rollback(TStream& s, int64_t pos)
+{
+    s.SetPosition(pos);
+    s.SetSize(pos);
+}
 
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+namespace {
 
 bool ansiToUtf16(const std::vector<uint8_t>& in, std::u16string& out)
 {
@@ -158,19 +161,6 @@ namespace {
 constexpr char kTagImage[4] = {'L', 'T', 'N', 'L'};
 constexpr size_t kPiece = 16384;
 constexpr uint64_t kMaxBlockOut = 131072;
-
-void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
 // One piece: reverse every whole group, then invert the first byte and every
 // (stride + 1)-th byte after it.

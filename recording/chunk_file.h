@@ -28,6 +28,24 @@ enum : int {
     CF_ERR_HEADER_LEN = 17,
 };
 
+// Little-endian fields of the chunk heads and records.
+inline void put16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void put32(uint8_t* p, uint32_t v)
+{
+    put16(p, v);
+    put16(p + 2, v >> 16);
+}
+inline uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+
+// Puts the stream back to pos and cuts it there: a record that could not be
+// written whole leaves nothing behind.
+void rollback(TStream& s, int64_t pos);
+
 // 0 when the head's tag matches, else 16.
 int checkChunkTag(const uint8_t head[8], const char tag[4]);
 // 0, 16 for another tag, 17 for another length.
