@@ -13,6 +13,7 @@
 #include "tests/support/test_support.h"
 
 #include "filter_fixture.h"
+#include "filters/geometry_filters.h"
 
 using namespace filtertest;
 using Bytes = std::vector<uint8_t>;
@@ -99,6 +100,10 @@ protected:
         l.gaussianBlur.sigma = 2.0f;
         l.radialBlur.amount = 5;
         l.radialBlur.cx = 40;
+        // geometry filters: a free angle and a mirrored reduction
+        Rotate4::last().angle = -30.0f;
+        Scale4::last().widthPct = 70.0f;
+        Scale4::last().heightPct = -60.0f;
     }
 };
 
@@ -183,7 +188,7 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"cells on a packet of none", 32, 87, cellPacket(0, {0, 0})},
         {"group unknown", 36, 87, cellPacket(0, {})},
         {"layer that does not exist", 32, 87, cellPacket(999, {})},
-        {"filter not built", 32, 82, cellPacket(0, {})},
+        {"filter not built", 32, 99, cellPacket(0, {})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {
