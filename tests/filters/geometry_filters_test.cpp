@@ -321,41 +321,17 @@ TEST_F(Geometry, OldCodesReplayTheirKernels)
     }
 }
 
-TEST_F(Geometry, HostileValuesAreRefused)
+TEST_F(Geometry, ReplayTakesThePlayersProtection)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    struct {
-        const char* what;
-        uint8_t group, code;
-        Bytes pkt;
-    } cases[] = {
-        {"rotate NaN", 33, 97, cellPacket({f2i(nan), 1 << 8})},
-        {"old rotate infinite", 33, 58, cellPacket({f2i(inf), 1 << 8})},
-        {"scale width overflowing", 34, 96, cellPacket({70000, 5, 1 << 8, 0})},
-        {"scale height minimal int", 34, 57, cellPacket({5, std::numeric_limits<int32_t>::min(), 1 << 8, 0})},
-        {"polar mode 2", 33, 98, cellPacket({2, 0})},
-        {"polar mode 0xFF", 33, 55, cellPacket({0xFF, 0})},
-        {"wave phase NaN", 33, 85, cellPacket({0x01010A0A, f2i(nan)})},
-        {"wave phase infinite", 33, 69, cellPacket({0x01010A0A, f2i(inf)})},
-        {"rotate on a four-cell packet", 34, 97, cellPacket({0, 0, 0, 0})},
-    };
+    // The hostile values of these codes are in the replay test's table.
     const Grid in = pattern(9, 7);
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto r = rig(9, 7, in);
-        std::string report;
-        EXPECT_FALSE(flt4::playFilterPacket(*r.paper, r.flow.get(), {c.group, c.code, c.pkt.data(),
-                                                                       uint32_t(c.pkt.size())},
-                                            false, false, &report));
-        EXPECT_FALSE(report.empty());
-        EXPECT_EQ(layerOf(r), in);
-    }
     // The player's protection reaches the record: an unprotected layer refuses
     // a protected replay of a 30-degree turn.
     auto r = rig(9, 7, in);
     const Bytes turn = cellPacket({f2i(30.0f), 0});
     EXPECT_FALSE(flt4::playFilterPacket(*r.paper, r.flow.get(), {33, 97, turn.data(), uint32_t(turn.size())}, true,
                                         false, nullptr));
+    EXPECT_EQ(layerOf(r), in);
     EXPECT_TRUE(flt4::playFilterPacket(*r.paper, r.flow.get(), {33, 97, turn.data(), uint32_t(turn.size())}, false,
                                        false, nullptr));
 }

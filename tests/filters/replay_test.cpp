@@ -189,6 +189,16 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"group unknown", 36, 87, cellPacket(0, {})},
         {"layer that does not exist", 32, 87, cellPacket(999, {})},
         {"filter not built", 32, 99, cellPacket(0, {})},
+        // geometry filters: angles, target sizes, modes and phases
+        {"rotate NaN", 33, 97, cellPacket(0, {f2i(nan), 1 << 8})},
+        {"old rotate infinite", 33, 58, cellPacket(0, {f2i(inf), 1 << 8})},
+        {"scale width overflowing", 34, 96, cellPacket(0, {70000, 5, 1 << 8, 0})},
+        {"scale height minimal int", 34, 57, cellPacket(0, {5, std::numeric_limits<int32_t>::min(), 1 << 8, 0})},
+        {"polar mode 2", 33, 98, cellPacket(0, {2, 0})},
+        {"old polar mode 0xFF", 33, 55, cellPacket(0, {0xFF, 0})},
+        {"wave phase NaN", 33, 85, cellPacket(0, {0x01010A0A, f2i(nan)})},
+        {"old wave phase infinite", 33, 69, cellPacket(0, {0x01010A0A, f2i(inf)})},
+        {"rotate on a four-cell packet", 34, 97, cellPacket(0, {0, 0, 0, 0})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {
