@@ -74,9 +74,9 @@ struct SRotate {
 SRotate rotateRecord(const void* obj)
 {
     const sFltObj2& r = *static_cast<const sFltObj2*>(obj);
-    float a = r.data0._float;
-    a = float(a - std::trunc(a / 360.0f) * 360.0f);
-    return SRotate{a, r.data1.b0 != 0, r.data1.b1};
+    // The remainder keeps the sign; worked in extended precision, stored as a Single.
+    const long double a = r.data0._float;
+    return SRotate{float(a - std::trunc(a / 360.0L) * 360.0L), r.data1.b0 != 0, r.data1.b1};
 }
 
 // fn(q, w, sx, sy) with the rotated source point of every destination pixel.
@@ -414,14 +414,15 @@ bool waveRect(const sFlt4Params* p, const void* obj, int32_t len, int32_t kind)
     const int32_t mw = m.x1 - m.x0, mh = m.y1 - m.y0;
     std::vector<int32_t> colX(static_cast<size_t>(mw)), colY(static_cast<size_t>(mw));
     std::vector<int32_t> rowX(static_cast<size_t>(mh)), rowY(static_cast<size_t>(mh));
-    const double stepX = mw > 1 ? twoPi / (mw - 1) : 0.0, stepY = mh > 1 ? twoPi / (mh - 1) : 0.0;
+    // A rectangle one pixel wide or high has the angle step 0 on that axis.
+    const double dx = mw > 1 ? double(mw - 1) : 0.0, dy = mh > 1 ? double(mh - 1) : 0.0;
     for (int32_t i = 0; i < mw; ++i) {
-        const float a = float(fmodPositive(i * stepX * nx + ph, twoPi));
+        const float a = float(fmodPositive((dx > 0 ? i * twoPi / dx : 0.0) * nx + ph, twoPi));
         colX[size_t(i)] = fixOf(fmodPositive(std::sin(a) * sx, P1));
         colY[size_t(i)] = fixOf(fmodPositive(std::cos(a) * sx, P2));
     }
     for (int32_t j = 0; j < mh; ++j) {
-        const float b = float(fmodPositive(j * stepY * ny + ph, twoPi));
+        const float b = float(fmodPositive((dy > 0 ? j * twoPi / dy : 0.0) * ny + ph, twoPi));
         rowX[size_t(j)] = fixOf(fmodPositive(std::cos(b) * sy, P3));
         rowY[size_t(j)] = fixOf(fmodPositive(std::sin(b) * sy, P4));
     }
@@ -481,14 +482,16 @@ bool twirl(const sFlt4Params* p, const void* obj, int32_t len)
 
 namespace {
 bool protectOf(const CFlt4Core& core) { return core.FLayerData && core.FLayerData->maskProtected; }
+// One run-time store per unit.
+template <class T> T& lastStore()
+{
+    static T s;
+    return s;
+}
 }  // namespace
 
 namespace Rotate4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return lastStore<SLast>(); }
 bool loadLastParams(sFltObj2& rec, CFlt4Core& core)
 {
     fltObj::initFltObj2(rec);
@@ -500,11 +503,7 @@ bool loadLastParams(sFltObj2& rec, CFlt4Core& core)
 }  // namespace Rotate4
 
 namespace Scale4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return lastStore<SLast>(); }
 bool loadLastParams(sFltObj4& rec, CFlt4Core& core)
 {
     fltObj::initFltObj4(rec);
@@ -519,11 +518,7 @@ bool loadLastParams(sFltObj4& rec, CFlt4Core& core)
 }  // namespace Scale4
 
 namespace PolarCoordinates4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return lastStore<SLast>(); }
 bool loadLastParams(sFltObj2& rec, CFlt4Core& core)
 {
     fltObj::initFltObj2(rec);
@@ -534,11 +529,7 @@ bool loadLastParams(sFltObj2& rec, CFlt4Core& core)
 }  // namespace PolarCoordinates4
 
 namespace Wave4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return lastStore<SLast>(); }
 bool loadLastParams(sFltObj2& rec, CFlt4Core&)
 {
     fltObj::initFltObj2(rec);
@@ -553,11 +544,7 @@ bool loadLastParams(sFltObj2& rec, CFlt4Core&)
 }  // namespace Wave4
 
 namespace Twirl4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return lastStore<SLast>(); }
 bool loadLastParams(sFltObj2& rec, CFlt4Core&)
 {
     fltObj::initFltObj2(rec);

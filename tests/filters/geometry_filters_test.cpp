@@ -49,21 +49,6 @@ sFltObj2 byteRec(uint8_t b0, uint8_t b1, uint8_t b2 = 0, uint8_t b3 = 0, float f
     return r;
 }
 
-Bytes cellPacket(std::initializer_list<int32_t> cells)
-{
-    Bytes b = {0, 0, 0, 0};
-    for (int32_t c : cells)
-        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(c) >> (8 * k)));
-    return b;
-}
-
-int32_t f2i(float f)
-{
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
-
 uint8_t alphaOf(uint32_t c) { return uint8_t(c >> 24); }
 
 // The colour bits of a transparent pixel carry nothing: compared as 0.
@@ -298,14 +283,14 @@ TEST_F(Geometry, OldCodesReplayTheirKernels)
         fptrFilter4 fn;
         std::vector<uint8_t> rec;
     } cases[] = {
-        {"58: rotate, straight area", 33, 58, cellPacket({f2i(-20.0f), 1 << 8}), Filters4::rotateOld, {}},
-        {"97 flag 0: first generation", 33, 97, cellPacket({f2i(-20.0f), 0}), Filters4::rotateV1, {}},
-        {"57: scale, straight area", 34, 57, cellPacket({9, -7, 1 << 8, 0}), Filters4::scaleOld, {}},
-        {"57 flag 0: first generation", 34, 57, cellPacket({9, -7, 0, 0}), Filters4::scaleV1, {}},
-        {"55: polar, straight", 33, 55, cellPacket({0, 0}), Filters4::polarOld, {}},
-        {"80: wave kind 1", 33, 80, cellPacket({2 | 1 << 8 | 4 << 16 | 3 << 24, f2i(0.3f)}), Filters4::waveKind1, {}},
-        {"69: wave kind 0", 33, 69, cellPacket({2 | 1 << 8 | 4 << 16 | 3 << 24, f2i(0.3f)}), Filters4::waveKind0, {}},
-        {"68: twirl", 33, 68, cellPacket({70 | 1 << 16, 0}), Filters4::twirl, {}},
+        {"58: rotate, straight area", 33, 58, cellPacket(0, {f2i(-20.0f), 1 << 8}), Filters4::rotateOld, {}},
+        {"97 flag 0: first generation", 33, 97, cellPacket(0, {f2i(-20.0f), 0}), Filters4::rotateV1, {}},
+        {"57: scale, straight area", 34, 57, cellPacket(0, {9, -7, 1 << 8, 0}), Filters4::scaleOld, {}},
+        {"57 flag 0: first generation", 34, 57, cellPacket(0, {9, -7, 0, 0}), Filters4::scaleV1, {}},
+        {"55: polar, straight", 33, 55, cellPacket(0, {0, 0}), Filters4::polarOld, {}},
+        {"80: wave kind 1", 33, 80, cellPacket(0, {2 | 1 << 8 | 4 << 16 | 3 << 24, f2i(0.3f)}), Filters4::waveKind1, {}},
+        {"69: wave kind 0", 33, 69, cellPacket(0, {2 | 1 << 8 | 4 << 16 | 3 << 24, f2i(0.3f)}), Filters4::waveKind0, {}},
+        {"68: twirl", 33, 68, cellPacket(0, {70 | 1 << 16, 0}), Filters4::twirl, {}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -328,7 +313,7 @@ TEST_F(Geometry, ReplayTakesThePlayersProtection)
     // The player's protection reaches the record: an unprotected layer refuses
     // a protected replay of a 30-degree turn.
     auto r = rig(9, 7, in);
-    const Bytes turn = cellPacket({f2i(30.0f), 0});
+    const Bytes turn = cellPacket(0, {f2i(30.0f), 0});
     EXPECT_FALSE(flt4::playFilterPacket(*r.paper, r.flow.get(), {33, 97, turn.data(), uint32_t(turn.size())}, true,
                                         false, nullptr));
     EXPECT_EQ(layerOf(r), in);

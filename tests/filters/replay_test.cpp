@@ -20,21 +20,6 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-Bytes cellPacket(uint16_t layer, std::initializer_list<int32_t> cells)
-{
-    Bytes b = {uint8_t(layer), uint8_t(layer >> 8), 0, 0};
-    for (int32_t c : cells)
-        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(c) >> (8 * k)));
-    return b;
-}
-
-int32_t f2i(float f)
-{
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
-
 Bytes complexPacket(uint16_t count, uint16_t eachLen, uint16_t allLen, const Bytes& block)
 {
     SEvFilterComplex h{};
