@@ -13,6 +13,7 @@
 #include "document/paper_services.h"
 #include "filters/filters4.h"
 #include "filters/flt_last_params.h"
+#include "filters/geometry_filters.h"
 #include "platform/zb_config.h"
 #include "raster/memory_stream.h"
 #include "resources/string_ids.h"
@@ -29,9 +30,9 @@ const SFilterRow kFilterTable[] = {
     {"actFilterGradateMap", zbStr::S_FLT_CAP_GRADMAP, 54, 38, Filters4::gradientMap, execFilterGradateMap},
     {"actFilterHLS4", zbStr::S_FLT_CAP_HLS, 61, 34, Filters4::hueSaturation, execFilterHLS4},
     {"actFilterNega", zbStr::S_FLT_CAP_NEGA, 81, 32, Filters4::negative, execFilterNega},
-    {"actFilterFlipLR", zbStr::S_FLT_CAP_FLIPLR, 82, 32, nullptr, nullptr},
-    {"actFilterFlipTB", zbStr::S_FLT_CAP_FLIPTB, 83, 32, nullptr, nullptr},
-    {"actFilterRot180", zbStr::S_FLT_CAP_ROT180, 84, 32, nullptr, nullptr},
+    {"actFilterFlipLR", zbStr::S_FLT_CAP_FLIPLR, 82, 32, Filters4::flipLR, execFilterFlipLR},
+    {"actFilterFlipTB", zbStr::S_FLT_CAP_FLIPTB, 83, 32, Filters4::flipTB, execFilterFlipTB},
+    {"actFilterRot180", zbStr::S_FLT_CAP_ROT180, 84, 32, Filters4::rotate180, execFilterRot180},
     {"actFilterLevels4", zbStr::S_FLT_CAP_LEVELS, 60, 35, Filters4::levels, execFilterLevels4},
     {"actFilterPoster4", zbStr::S_FLT_CAP_POSTER, 27, 33, Filters4::posterize, execFilterPoster4},
     {"actFilterMonotone", zbStr::S_FLT_CAP_MONOTONE, 49, 33, Filters4::threshold, execFilterMonotone},
@@ -40,9 +41,9 @@ const SFilterRow kFilterTable[] = {
     {"actFilterBlurZoom", zbStr::S_FLT_CAP_BLURZOOM, 66, 33, Filters4::radialBlur, execFilterBlurZoom},
     {"actFilterBlurMove4", zbStr::S_FLT_CAP_BLURMOVE, 4, 33, Filters4::motionBlur, execFilterBlurMove4},
     {"actFilterGauss", zbStr::S_FLT_CAP_GAUSS, 67, 33, Filters4::gaussianBlur, execFilterGauss},
-    {"actFilterPolar", zbStr::S_FLT_CAP_POLAR, 98, 33, nullptr, nullptr},
-    {"actFilterRotate4", zbStr::S_FLT_CAP_ROTATE, 97, 33, nullptr, nullptr},
-    {"actFilterZoom4", zbStr::S_FLT_CAP_ZOOM, 96, 34, nullptr, nullptr},
+    {"actFilterPolar", zbStr::S_FLT_CAP_POLAR, 98, 33, Filters4::polar, execFilterPolar},
+    {"actFilterRotate4", zbStr::S_FLT_CAP_ROTATE, 97, 33, Filters4::rotate, execFilterRotate4},
+    {"actFilterZoom4", zbStr::S_FLT_CAP_ZOOM, 96, 34, Filters4::scale, execFilterZoom4},
     {"actFilterNoise4", zbStr::S_FLT_CAP_NOISE, 25, 34, Filters4::noise, execFilterNoise4},
     {"actFilterHalftone", zbStr::S_FLT_CAP_HALFTONE, 48, 34, nullptr, nullptr},
     {"actFilterMosaic4", zbStr::S_FLT_CAP_MOSAIC, 26, 33, nullptr, nullptr},
@@ -59,8 +60,8 @@ const SFilterRow kFilterTable[] = {
     {"actFilterCloud2", zbStr::S_FLT_CAP_CLOUD2, 70, 34, nullptr, nullptr},
     {"actFilterPlasma", zbStr::S_FLT_CAP_PLASMA, 71, 34, nullptr, nullptr},
     {"actFilterRock", zbStr::S_FLT_CAP_ROCK, 72, 35, nullptr, nullptr},
-    {"actFilterWave", zbStr::S_FLT_CAP_WAVE, 85, 33, nullptr, nullptr},
-    {"actFilterTwist", zbStr::S_FLT_CAP_TWIST, 68, 33, nullptr, nullptr},
+    {"actFilterWave", zbStr::S_FLT_CAP_WAVE, 85, 33, Filters4::wave, execFilterWave},
+    {"actFilterTwist", zbStr::S_FLT_CAP_TWIST, 68, 33, Filters4::twirl, execFilterTwist},
     {"actFilterCustom55", zbStr::S_FLT_CAP_CUSTOM55, 51, 38, Filters4::custom55, execFilterCustom55},
     {"ActEditDens2A", 0, 63, 33, Filters4::lumaToAlpha, nullptr},
     {"actFilterLighting", zbStr::S_FLT_CAP_LIGHTING, 74, 38, nullptr, nullptr},
@@ -337,6 +338,47 @@ bool execEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx)
         warnException(zbStr::S_FLT_ERR_EXCEPTION, e.what());
     }
     return false;
+}
+
+// ---- geometry filters: flips, rotate, scale, polar, wave and twirl
+
+bool execFilterFlipLR(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterFlipLR); }
+bool execFilterFlipTB(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterFlipTB); }
+bool execFilterRot180(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterRot180); }
+bool execFilterRotate4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterRotate4, Rotate4::loadLastParams);
+}
+bool execFilterZoom4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterZoom4, Scale4::loadLastParams);
+}
+bool execFilterPolar(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterPolar, PolarCoordinates4::loadLastParams);
+}
+bool execFilterWave(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterWave, Wave4::loadLastParams);
+}
+bool execFilterTwist(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterTwist, Twirl4::loadLastParams);
+}
+
+bool playFilterGeometry(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, fptrFilter4 kernel)
+{
+    return playRecord<void>(p, f, i, push, code, kernel, nullptr);
+}
+bool playFilterGeometry(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, fptrFilter4 kernel,
+                        const sFltObj2& rec)
+{
+    return playRecord(p, f, i, push, code, kernel, &rec);
+}
+bool playFilterGeometry(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, fptrFilter4 kernel,
+                        const sFltObj4& rec)
+{
+    return playRecord(p, f, i, push, code, kernel, &rec);
 }
 
 // ---- replay entries

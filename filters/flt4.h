@@ -78,6 +78,22 @@ bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool rep
 // Luminance to alpha with the main window's drawing colour; never a repeat target.
 bool execEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx);
 
+// ---- geometry filters: flips, rotate, scale, polar, wave and twirl
+bool execFilterFlipLR(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterFlipTB(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterRot180(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterRotate4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterZoom4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterPolar(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterWave(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterTwist(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+// Their replay: kernel and code as the packet chose them, the record as recorded.
+bool playFilterGeometry(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code, fptrFilter4 kernel);
+bool playFilterGeometry(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code, fptrFilter4 kernel,
+                        const sFltObj2& rec);
+bool playFilterGeometry(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code, fptrFilter4 kernel,
+                        const sFltObj4& rec);
+
 // ---- replay
 struct SFilterPacket {
     uint8_t group = 0;

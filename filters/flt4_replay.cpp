@@ -12,6 +12,7 @@
 #include "document/paper.h"
 #include "raster/memory_stream.h"
 #include "filters/flt4.h"
+#include "filters/geometry_filters.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -96,6 +97,24 @@ int checkCells(uint8_t code, const SDecoded& d)
                    ? 0
                    : zbStr::S_FLT_REPLAY_BAD_VALUE;
     }
+    // ---- geometry filters: flips, rotate, scale, polar, wave and twirl
+    case 97:
+    case 58:  // the angle's remainder by 360 needs a finite angle
+        return finite(c[0]) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 96:
+    case 57:  // target sizes: the 16.16 half extents stay 32-bit
+        return within(c[0].all, -Filters4::kScaleMaxSize, Filters4::kScaleMaxSize) &&
+                       within(c[1].all, -Filters4::kScaleMaxSize, Filters4::kScaleMaxSize)
+                   ? 0
+                   : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 98:
+    case 55:  // two modes
+        return c[0].b0 <= 1 ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 85:
+    case 80:
+    case 69:  // the phase reaches the table remainders
+        return finite(c[1]) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    // the flips take nothing, the twirl any angle and sampler byte
     default:  // posterize and threshold limit their own values; levels, median,
               // luminance to alpha and the plain filters take any byte
         return 0;
@@ -150,7 +169,10 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     static const SRoute kRoutes[] = {{32, 87}, {32, 81}, {32, 56}, {32, 53}, {32, 12}, {32, 13}, {32, 64},
                                      {32, 65}, {32, 0},  {32, 1},  {32, 52}, {34, 62}, {34, 24}, {34, 61},
                                      {35, 60}, {33, 27}, {33, 49}, {33, 66}, {33, 4},  {33, 67}, {34, 25},
-                                     {33, 86}, {33, 14}, {34, 59}, {34, 50}, {38, 51}, {33, 63}, {38, 54}};
+                                     {33, 86}, {33, 14}, {34, 59}, {34, 50}, {38, 51}, {33, 63}, {38, 54},
+                                     // geometry filters: flips, rotate, scale, polar, wave and twirl
+                                     {32, 82}, {32, 83}, {32, 84}, {33, 97}, {33, 58}, {34, 96}, {34, 57},
+                                     {33, 98}, {33, 55}, {33, 85}, {33, 80}, {33, 69}, {33, 68}};
     bool routed = false;
     for (const SRoute& r : kRoutes) routed |= r.group == pkt.group && r.code == code;
     if (!routed) {
@@ -225,6 +247,38 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         ok = playFilterGradateMap(paper, flow, idx, backup, push, &crsg, attr, d.head.data1.b0, d.head.data1.b1);
         break;
     }
+    // ---- geometry filters: flips, rotate, scale, polar, wave and twirl. The
+    // protection byte of rotate, scale and polar records is the player's.
+    case 82: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::flipLR); break;
+    case 83: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::flipTB); break;
+    case 84: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::rotate180); break;
+    case 97:
+    case 58: {
+        sFltObj2 r{c[0], c[1]};
+        r.data1.b0 = protect ? 1 : 0;
+        ok = playFilterGeometry(paper, flow, idx, push, code, code == 97 ? Filters4::rotate : Filters4::rotateOld, r);
+        break;
+    }
+    case 96:
+    case 57: {
+        sFltObj4 r{c[0], c[1], c[2], c[3]};
+        r.data2.b0 = protect ? 1 : 0;
+        ok = playFilterGeometry(paper, flow, idx, push, code, code == 96 ? Filters4::scale : Filters4::scaleOld, r);
+        break;
+    }
+    case 98:
+    case 55: {
+        sFltObj2 r;
+        fltObj::initFltObj2(r);
+        r.data0.b0 = c[0].b0;
+        r.data0.b1 = protect ? 1 : 0;
+        ok = playFilterGeometry(paper, flow, idx, push, code, code == 98 ? Filters4::polar : Filters4::polarOld, r);
+        break;
+    }
+    case 85: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::wave, sFltObj2{c[0], c[1]}); break;
+    case 80: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::waveKind1, sFltObj2{c[0], c[1]}); break;
+    case 69: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::waveKind0, sFltObj2{c[0], c[1]}); break;
+    case 68: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::twirl, sFltObj2{c[0], c[1]}); break;
     default: break;
     }
     if (!ok) refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -167,6 +169,23 @@ inline std::string hexGrid(const Grid& g, int32_t w)
         s += buf;
     }
     return s;
+}
+
+// A cell packet's payload: layer, two zero bytes, the cells.
+inline std::vector<uint8_t> cellPacket(uint16_t layer, std::initializer_list<int32_t> cells)
+{
+    std::vector<uint8_t> b = {uint8_t(layer), uint8_t(layer >> 8), 0, 0};
+    for (int32_t c : cells)
+        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(c) >> (8 * k)));
+    return b;
+}
+
+// A Single's bits as a cell.
+inline int32_t f2i(float f)
+{
+    int32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
 }
 
 inline Grid uniform(int32_t w, int32_t h, uint32_t c) { return Grid(size_t(w * h), c); }

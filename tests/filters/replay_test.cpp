@@ -13,26 +13,12 @@
 #include "tests/support/test_support.h"
 
 #include "filter_fixture.h"
+#include "filters/geometry_filters.h"
 
 using namespace filtertest;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-Bytes cellPacket(uint16_t layer, std::initializer_list<int32_t> cells)
-{
-    Bytes b = {uint8_t(layer), uint8_t(layer >> 8), 0, 0};
-    for (int32_t c : cells)
-        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(c) >> (8 * k)));
-    return b;
-}
-
-int32_t f2i(float f)
-{
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
 
 Bytes complexPacket(uint16_t count, uint16_t eachLen, uint16_t allLen, const Bytes& block)
 {
@@ -99,6 +85,10 @@ protected:
         l.gaussianBlur.sigma = 2.0f;
         l.radialBlur.amount = 5;
         l.radialBlur.cx = 40;
+        // geometry filters: a free angle and a mirrored reduction
+        Rotate4::last().angle = -30.0f;
+        Scale4::last().widthPct = 70.0f;
+        Scale4::last().heightPct = -60.0f;
     }
 };
 
@@ -183,7 +173,17 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"cells on a packet of none", 32, 87, cellPacket(0, {0, 0})},
         {"group unknown", 36, 87, cellPacket(0, {})},
         {"layer that does not exist", 32, 87, cellPacket(999, {})},
-        {"filter not built", 32, 82, cellPacket(0, {})},
+        {"filter not built", 32, 99, cellPacket(0, {})},
+        // geometry filters: angles, target sizes, modes and phases
+        {"rotate NaN", 33, 97, cellPacket(0, {f2i(nan), 1 << 8})},
+        {"old rotate infinite", 33, 58, cellPacket(0, {f2i(inf), 1 << 8})},
+        {"scale width overflowing", 34, 96, cellPacket(0, {70000, 5, 1 << 8, 0})},
+        {"scale height minimal int", 34, 57, cellPacket(0, {5, std::numeric_limits<int32_t>::min(), 1 << 8, 0})},
+        {"polar mode 2", 33, 98, cellPacket(0, {2, 0})},
+        {"old polar mode 0xFF", 33, 55, cellPacket(0, {0xFF, 0})},
+        {"wave phase NaN", 33, 85, cellPacket(0, {0x01010A0A, f2i(nan)})},
+        {"old wave phase infinite", 33, 69, cellPacket(0, {0x01010A0A, f2i(inf)})},
+        {"rotate on a four-cell packet", 34, 97, cellPacket(0, {0, 0, 0, 0})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {
