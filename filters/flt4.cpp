@@ -14,6 +14,7 @@
 #include "filters/filters4.h"
 #include "filters/flt_last_params.h"
 #include "filters/geometry_filters.h"
+#include "filters/render_filters.h"
 #include "platform/zb_config.h"
 #include "raster/memory_stream.h"
 #include "resources/string_ids.h"
@@ -45,8 +46,8 @@ const SFilterRow kFilterTable[] = {
     {"actFilterRotate4", zbStr::S_FLT_CAP_ROTATE, 97, 33, Filters4::rotate, execFilterRotate4},
     {"actFilterZoom4", zbStr::S_FLT_CAP_ZOOM, 96, 34, Filters4::scale, execFilterZoom4},
     {"actFilterNoise4", zbStr::S_FLT_CAP_NOISE, 25, 34, Filters4::noise, execFilterNoise4},
-    {"actFilterHalftone", zbStr::S_FLT_CAP_HALFTONE, 48, 34, nullptr, nullptr},
-    {"actFilterMosaic4", zbStr::S_FLT_CAP_MOSAIC, 26, 33, nullptr, nullptr},
+    {"actFilterHalftone", zbStr::S_FLT_CAP_HALFTONE, 48, 34, Filters4::colorHalftone, nullptr},
+    {"actFilterMosaic4", zbStr::S_FLT_CAP_MOSAIC, 26, 33, Filters4::mosaic, nullptr},
     {"actFilterMedian4", zbStr::S_FLT_CAP_MEDIAN, 86, 33, Filters4::median, execFilterMedian4},
     {"actFilterSharp4", zbStr::S_FLT_CAP_SHARP, 12, 32, Filters4::sharpen, execFilterSharp4},
     {"actFilterSharpStrong4", zbStr::S_FLT_CAP_SHARPSTRONG, 13, 32, Filters4::sharpenStrong, execFilterSharpStrong4},
@@ -55,7 +56,7 @@ const SFilterRow kFilterTable[] = {
     {"actFilterEmboss4", zbStr::S_FLT_CAP_EMBOSS, 50, 34, Filters4::emboss, execFilterEmboss4},
     {"actFilterFindEdge", zbStr::S_FLT_CAP_FINDEDGE, 53, 32, Filters4::findEdges, execFilterFindEdge},
     {"actFilterSolarization", zbStr::S_FLT_CAP_SOLARIZATION, 56, 32, Filters4::solarization, execFilterSolarization},
-    {"actFilterTile", zbStr::S_FLT_CAP_TILE, 73, 34, nullptr, nullptr},
+    {"actFilterTile", zbStr::S_FLT_CAP_TILE, 73, 34, Filters4::tiles, nullptr},
     {"actFilterCloud", zbStr::S_FLT_CAP_CLOUD, 70, 34, nullptr, nullptr},
     {"actFilterCloud2", zbStr::S_FLT_CAP_CLOUD2, 70, 34, nullptr, nullptr},
     {"actFilterPlasma", zbStr::S_FLT_CAP_PLASMA, 71, 34, nullptr, nullptr},

@@ -13,6 +13,7 @@
 #include "raster/memory_stream.h"
 #include "filters/flt4.h"
 #include "filters/geometry_filters.h"
+#include "filters/render_filters.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -161,6 +162,26 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     if (!paper.getLayerData(idx)) {
         refuse(report, code, zbStr::S_FLT_REPLAY_BAD_LAYER);
         return false;
+    }
+    // ---- mosaic (26), colour halftone (48) and tiles (73): the sizes their
+    // kernels divide by or loop over, and the tiles' shape and colour count.
+    if ((pkt.group == 33 && code == 26) || (pkt.group == 34 && (code == 48 || code == 73))) {
+        const LDATA* c = d.cell;
+        const bool valid = code == 26   ? c[0].all >= 1
+                           : code == 48 ? within(c[0].all, 2, 32767)
+                                        : c[0].b0 <= 1 && c[0].b1 <= 1 && c[0].w1 >= 8;
+        if (!valid) {
+            refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
+            return false;
+        }
+        paper.setFlow(flow, idx, false);
+        CBlockVMTC* backup = nullptr;
+        const sFltObj4 r4{c[0], c[1], c[2], c[3]};
+        const bool ok = code == 26   ? playFilterMosaic4(paper, flow, idx, backup, push, sFltObj2{c[0], c[1]})
+                        : code == 48 ? playFilterHalftone(paper, flow, idx, backup, push, r4)
+                                     : playFilterTile(paper, flow, idx, backup, push, r4);
+        if (!ok) refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
+        return ok;
     }
     // Which entry, and is it built.
     struct SRoute {
