@@ -63,7 +63,7 @@ const SFilterRow kFilterTable[] = {
     {"actFilterTwist", zbStr::S_FLT_CAP_TWIST, 68, 33, nullptr, nullptr},
     {"actFilterCustom55", zbStr::S_FLT_CAP_CUSTOM55, 51, 38, Filters4::custom55, execFilterCustom55},
     {"ActEditDens2A", 0, 63, 33, Filters4::lumaToAlpha, nullptr},
-    {"actFilterLighting", zbStr::S_FLT_CAP_LIGHTING, 74, 38, nullptr, nullptr},
+    {"actFilterLighting", zbStr::S_FLT_CAP_LIGHTING, 74, 38, Filters4::lighting, execFilterLighting},
     {"actFilterFloor", zbStr::S_FLT_CAP_FLOOR, 99, 38, nullptr, nullptr},
 };
 const size_t kFilterTableCount = sizeof kFilterTable / sizeof kFilterTable[0];
@@ -273,6 +273,16 @@ bool execFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, bool)
         sFltObjComplex head;
         SFltCustom block;
         fltLast::loadCustom(head, block);
+        return core.EventFilter(code, head);
+    });
+}
+
+bool execFilterLighting(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runCommand(p, f, i, execFilterLighting, [](CFlt4Core& core, uint8_t code) {
+        sFltObjComplex head;
+        SFltLight light;
+        fltLast::loadLighting(head, light);
         return core.EventFilter(code, head);
     });
 }
@@ -503,6 +513,11 @@ bool playFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool p
 bool playFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObjComplex& rec)
 {
     return playRecord(p, f, i, push, 51, Filters4::custom55, &rec);
+}
+
+bool playFilterLighting(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObjComplex& rec)
+{
+    return playRecord(p, f, i, push, 74, Filters4::lighting, &rec);
 }
 
 bool playFilterGradateMap(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, CColorSlotGroup* crsg,

@@ -12,6 +12,7 @@
 #include "document/paper.h"
 #include "raster/memory_stream.h"
 #include "filters/flt4.h"
+#include "filters/lighting.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -96,6 +97,16 @@ int checkCells(uint8_t code, const SDecoded& d)
                    ? 0
                    : zbStr::S_FLT_REPLAY_BAD_VALUE;
     }
+    // ---- lighting: one or more 56-byte light records of which the first
+    // is used; reach 0, a cone of 0 degrees, unknown kinds and values whose
+    // integer products would overflow are refused.
+    case 74: {
+        if (d.head.count < 1 || d.head.eachLen != sizeof(SFltLight)) return zbStr::S_FLT_REPLAY_BAD_SIZE;
+        SFltLight l;
+        std::memcpy(&l, d.block, sizeof l);
+        return Lighting4::validLight(l) && within(d.head.data1.all, -10000, 10000) ? 0
+                                                                                   : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    }
     default:  // posterize and threshold limit their own values; levels, median,
               // luminance to alpha and the plain filters take any byte
         return 0;
@@ -150,7 +161,9 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     static const SRoute kRoutes[] = {{32, 87}, {32, 81}, {32, 56}, {32, 53}, {32, 12}, {32, 13}, {32, 64},
                                      {32, 65}, {32, 0},  {32, 1},  {32, 52}, {34, 62}, {34, 24}, {34, 61},
                                      {35, 60}, {33, 27}, {33, 49}, {33, 66}, {33, 4},  {33, 67}, {34, 25},
-                                     {33, 86}, {33, 14}, {34, 59}, {34, 50}, {38, 51}, {33, 63}, {38, 54}};
+                                     {33, 86}, {33, 14}, {34, 59}, {34, 50}, {38, 51}, {33, 63}, {38, 54},
+                                     // lighting
+                                     {38, 74}};
     bool routed = false;
     for (const SRoute& r : kRoutes) routed |= r.group == pkt.group && r.code == code;
     if (!routed) {
@@ -208,6 +221,17 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         sFltObjComplex rec;
         fltObj::complexFromWire(d.head, reinterpret_cast<const uint8_t*>(&block), rec);
         ok = playFilterCustom55(paper, flow, idx, backup, push, rec);
+        break;
+    }
+    // ---- lighting: the first light record, copied so the kernel reads aligned, owned memory
+    case 74: {
+        SFltLight light;
+        std::memcpy(&light, d.block, sizeof light);
+        sFltObjComplex rec;
+        fltObj::complexFromWire(d.head, reinterpret_cast<const uint8_t*>(&light), rec);
+        rec.count = 1;
+        rec.allLen = sizeof light;
+        ok = playFilterLighting(paper, flow, idx, backup, push, rec);
         break;
     }
     case 63: ok = playEditDens2A(paper, flow, idx, backup, c[0], c[1].b0, push); break;
