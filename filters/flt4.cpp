@@ -145,6 +145,18 @@ bool runWithRecord(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterComma
     });
 }
 
+// A complex record whose head points at one block, both filled by load.
+template <class Block> bool runWithBlock(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self,
+                                         void (*load)(sFltObjComplex&, Block&))
+{
+    return runCommand(paper, flow, idx, self, [&](CFlt4Core& core, uint8_t code) {
+        sFltObjComplex head;
+        Block block;
+        load(head, block);
+        return core.EventFilter(code, head);
+    });
+}
+
 bool runPlain(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self)
 {
     return runCommand(paper, flow, idx, self, [](CFlt4Core& core, uint8_t code) { return core.EventFilter(code); });
@@ -269,22 +281,12 @@ bool execFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, bool)
 }
 bool execFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, bool)
 {
-    return runCommand(p, f, i, execFilterCustom55, [](CFlt4Core& core, uint8_t code) {
-        sFltObjComplex head;
-        SFltCustom block;
-        fltLast::loadCustom(head, block);
-        return core.EventFilter(code, head);
-    });
+    return runWithBlock<SFltCustom>(p, f, i, execFilterCustom55, fltLast::loadCustom);
 }
 
 bool execFilterLighting(TPaper& p, TFlowImage* f, int32_t i, bool)
 {
-    return runCommand(p, f, i, execFilterLighting, [](CFlt4Core& core, uint8_t code) {
-        sFltObjComplex head;
-        SFltLight light;
-        fltLast::loadLighting(head, light);
-        return core.EventFilter(code, head);
-    });
+    return runWithBlock<SFltLight>(p, f, i, execFilterLighting, fltLast::loadLighting);
 }
 
 bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool)

@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "filters/lighting.h"
+#include "raster/channel.h"
+#include "raster/mtc.h"
 
 #include "filter_fixture.h"
 
@@ -291,4 +293,36 @@ TEST_F(LightingKernel, SpotRecordReplaysBitForBitAndUndoesExactly)
     sRect rr;
     ASSERT_TRUE(a.paper->eventLayerUndo(a.flow.get(), 0, rr));
     EXPECT_EQ(layerOf(a), in);
+}
+
+TEST(LightingOrigin, LightIsPlacedFromTheRectangleCornerLessTheLayerOrigin)
+{
+    // A 20 x 1 layer whose paper origin lies at (10, 0): the filter rectangle
+    // is columns 10 .. 19, the reference corner is column 10 - 10 = 0, so a
+    // light at posx 1 (10 px of a 10 px rectangle) sits on column 10.
+    CBlockVMTC layer(20, 1);
+    TMTC flow(20, 1);
+    for (int32_t x = 0; x < 20; ++x) {
+        layer.setPixel(x, 0, 0xFF000000u);
+        flow.seekBGRA(x, 0)->all = 0xFF000000u;
+    }
+    CBlockVMTC backup(&layer);
+    TChannel alpha(20, 1);
+    CMaskData mask(0);
+    sFlt4Params p;
+    p.layerTC = &layer;
+    p.layerPos = TPoint{10, 0};
+    p.maskData = &mask;
+    p.maskRect = sRect{.x0 = 10, .y0 = 0, .x1 = 20, .y1 = 1};
+    p.dstRect = p.maskRect;
+    p.bkupTC = &backup;
+    p.flowTC = &flow;
+    p.flowCh = &alpha;
+    p.fnEffectMask = FilterUtil4::maskWeightFull;
+    const SFltLight light = pointLight(1.0f, 0.0f, 0, 100, 100);
+    const sFltObjComplex rec = record(light, 0xFFFFFFFFu, 100);
+    ASSERT_TRUE(Filters4::lighting(&p, &rec, kFltObjComplexLen));
+    EXPECT_EQ(layer.getColor(10, 0), 0xFFC86428u);  // t = 0: the full colour
+    EXPECT_EQ(layer.getColor(9, 0), 0xFF000000u);   // outside the rectangle
+    EXPECT_EQ(layer.getColor(19, 0), 0xFF040200u);  // 9 px away: t = 0.9, cos^2(0.45 pi) = 0.0245
 }
