@@ -1,6 +1,6 @@
 // Filter kernels on a 4000 x 3000 layer without a selection, in megapixels of
 // layer per second: gaussian blur (radius 5 and 50), median (radius 3) and
-// levels.
+// levels, lighting (point and spot).
 #include <cstdint>
 #include <memory>
 
@@ -11,6 +11,7 @@
 #include "document/mask_data.h"
 #include "filters/filter_core.h"
 #include "filters/filters4.h"
+#include "filters/flt_obj.h"
 #include "raster/block_vmtc.h"
 #include "raster/channel.h"
 #include "raster/mtc.h"
@@ -95,5 +96,27 @@ void BM_levels(benchmark::State& state)
     runKernel(state, Filters4::levels, &rec, kFltObj6Len);
 }
 BENCHMARK(BM_levels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The argument is the light's kind: 0 point, 2 spot.
+void BM_lighting(benchmark::State& state)
+{
+    SFltLight light;
+    fltObj::initFltLight(light);
+    light.kind = int32_t(state.range(0));
+    light.power = 300;
+    light.color.all = 0xFFFCF9E9u;
+    light.range = 100;
+    light.posx = light.posy = 0.5f;
+    light.posz = 50;
+    light.phi = 0.5f;
+    light.wide = light.kind == 0 ? 0 : 60;
+    sFltObjComplex rec;
+    fltObj::initFltObjComplex(rec, 1, sizeof light);
+    rec.data0.all = int32_t(0xFFFFFEC7u);
+    rec.data1.all = 50;
+    rec.data = reinterpret_cast<const uint8_t*>(&light);
+    runKernel(state, Filters4::lighting, &rec, kFltObjComplexLen);
+}
+BENCHMARK(BM_lighting)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -117,6 +117,9 @@ bool noise(const sFlt4Params* p, const void* obj, int32_t len);
 bool diffuse(const sFlt4Params* p, const void* obj, int32_t len);
 bool diffuseRadial(const sFlt4Params* p, const void* obj, int32_t len);
 
+// ---- lighting (obj: an sFltObjComplex whose block is one SFltLight)
+bool lighting(const sFlt4Params* p, const void* obj, int32_t len);
+
 }  // namespace Filters4
 
 namespace FilterUtil4 {

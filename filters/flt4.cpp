@@ -65,7 +65,7 @@ const SFilterRow kFilterTable[] = {
     {"actFilterTwist", zbStr::S_FLT_CAP_TWIST, 68, 33, Filters4::twirl, execFilterTwist},
     {"actFilterCustom55", zbStr::S_FLT_CAP_CUSTOM55, 51, 38, Filters4::custom55, execFilterCustom55},
     {"ActEditDens2A", 0, 63, 33, Filters4::lumaToAlpha, nullptr},
-    {"actFilterLighting", zbStr::S_FLT_CAP_LIGHTING, 74, 38, nullptr, nullptr},
+    {"actFilterLighting", zbStr::S_FLT_CAP_LIGHTING, 74, 38, Filters4::lighting, execFilterLighting},
     {"actFilterFloor", zbStr::S_FLT_CAP_FLOOR, 99, 38, nullptr, nullptr},
 };
 const size_t kFilterTableCount = sizeof kFilterTable / sizeof kFilterTable[0];
@@ -144,6 +144,18 @@ bool runWithRecord(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterComma
         Rec rec;
         fill(rec, core);
         return core.EventFilter(code, rec);
+    });
+}
+
+// A complex record whose head points at one block, both filled by load.
+template <class Block> bool runWithBlock(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self,
+                                         void (*load)(sFltObjComplex&, Block&))
+{
+    return runCommand(paper, flow, idx, self, [&](CFlt4Core& core, uint8_t code) {
+        sFltObjComplex head;
+        Block block;
+        load(head, block);
+        return core.EventFilter(code, head);
     });
 }
 
@@ -271,12 +283,12 @@ bool execFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, bool)
 }
 bool execFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, bool)
 {
-    return runCommand(p, f, i, execFilterCustom55, [](CFlt4Core& core, uint8_t code) {
-        sFltObjComplex head;
-        SFltCustom block;
-        fltLast::loadCustom(head, block);
-        return core.EventFilter(code, head);
-    });
+    return runWithBlock<SFltCustom>(p, f, i, execFilterCustom55, fltLast::loadCustom);
+}
+
+bool execFilterLighting(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithBlock<SFltLight>(p, f, i, execFilterLighting, fltLast::loadLighting);
 }
 
 bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool)
@@ -546,6 +558,11 @@ bool playFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool p
 bool playFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObjComplex& rec)
 {
     return playRecord(p, f, i, push, 51, Filters4::custom55, &rec);
+}
+
+bool playFilterLighting(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObjComplex& rec)
+{
+    return playRecord(p, f, i, push, 74, Filters4::lighting, &rec);
 }
 
 bool playFilterGradateMap(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, CColorSlotGroup* crsg,

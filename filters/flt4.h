@@ -73,6 +73,7 @@ bool execFilterEmboss4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat
 bool execFilterFindEdge(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
 bool execFilterSolarization(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
 bool execFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterLighting(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
 // The tool palette's current gradient; the event carries the gradient itself.
 bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
 // Luminance to alpha with the main window's drawing colour; never a repeat target.
@@ -148,6 +149,8 @@ bool playFilterDifuse(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*&
 bool playFilterEmboss4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0,
                        LDATA d1, LDATA d2);
 bool playFilterCustom55(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                        const sFltObjComplex& rec);
+bool playFilterLighting(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
                         const sFltObjComplex& rec);
 // The gradient as the event carried it (a gradient chunk), and the record's two bytes.
 bool playFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,

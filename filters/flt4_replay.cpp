@@ -14,6 +14,7 @@
 #include "filters/flt4.h"
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
+#include "filters/lighting.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -116,6 +117,16 @@ int checkCells(uint8_t code, const SDecoded& d)
     case 69:  // the phase reaches the table remainders
         return finite(c[1]) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     // the flips take nothing, the twirl any angle and sampler byte
+    // ---- lighting: one or more 56-byte light records of which the first
+    // is used; reach 0, a cone of 0 degrees, unknown kinds and values whose
+    // integer products would overflow are refused.
+    case 74: {
+        if (d.head.count < 1 || d.head.eachLen != sizeof(SFltLight)) return zbStr::S_FLT_REPLAY_BAD_SIZE;
+        SFltLight l;
+        std::memcpy(&l, d.block, sizeof l);
+        return Lighting4::validLight(l) && within(d.head.data1.all, -10000, 10000) ? 0
+                                                                                   : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    }
     default:  // posterize and threshold limit their own values; levels, median,
               // luminance to alpha and the plain filters take any byte
         return 0;
@@ -193,7 +204,9 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      {33, 86}, {33, 14}, {34, 59}, {34, 50}, {38, 51}, {33, 63}, {38, 54},
                                      // geometry filters: flips, rotate, scale, polar, wave and twirl
                                      {32, 82}, {32, 83}, {32, 84}, {33, 97}, {33, 58}, {34, 96}, {34, 57},
-                                     {33, 98}, {33, 55}, {33, 85}, {33, 80}, {33, 69}, {33, 68}};
+                                     {33, 98}, {33, 55}, {33, 85}, {33, 80}, {33, 69}, {33, 68},
+                                     // lighting
+                                     {38, 74}};
     bool routed = false;
     for (const SRoute& r : kRoutes) routed |= r.group == pkt.group && r.code == code;
     if (!routed) {
@@ -251,6 +264,17 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         sFltObjComplex rec;
         fltObj::complexFromWire(d.head, reinterpret_cast<const uint8_t*>(&block), rec);
         ok = playFilterCustom55(paper, flow, idx, backup, push, rec);
+        break;
+    }
+    // ---- lighting: the first light record, copied so the kernel reads aligned, owned memory
+    case 74: {
+        SFltLight light;
+        std::memcpy(&light, d.block, sizeof light);
+        sFltObjComplex rec;
+        fltObj::complexFromWire(d.head, reinterpret_cast<const uint8_t*>(&light), rec);
+        rec.count = 1;
+        rec.allLen = sizeof light;
+        ok = playFilterLighting(paper, flow, idx, backup, push, rec);
         break;
     }
     case 63: ok = playEditDens2A(paper, flow, idx, backup, c[0], c[1].b0, push); break;

@@ -164,4 +164,28 @@ void loadRadialBlur(sFltObj2& rec, const CFlt4Core& core)
     rec.data1.b2 = 1;
 }
 
+void loadLighting(sFltObjComplex& rec, SFltLight& light)
+{
+    const SLighting4& l = last().lighting;
+    fltObj::initFltObjComplex(rec, 1, sizeof(SFltLight));
+    rec.resv0 = rec.resv1 = 0;
+    fltObj::initFltLight(light);
+    rec.data = reinterpret_cast<const uint8_t*>(&light);
+    rec.data0.all = int32_t(l.ambient | 0xFF000000u);
+    rec.data1.all = l.lightness;
+    light.kind = l.kind;
+    light.power = l.power;
+    light.color.all = l.color | 0xFF000000u;
+    light.range = l.range;
+    light.posx = l.posx;
+    light.posy = l.posy;
+    light.posz = l.posz;
+    if (l.kind != flkPoint) {
+        const double rad = 3.14159265358979323846 / 180.0;
+        light.phi = float(l.tilt * rad);
+        light.theta = float(l.heading * rad);
+        light.wide = l.spread;
+    }
+}
+
 }  // namespace fltLast

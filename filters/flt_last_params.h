@@ -46,6 +46,17 @@ struct SRadialBlur4 {
     bool preview = false;
 };
 struct SGradientMap4 { bool reverse = false; bool preview = true; };
+struct SLighting4 {
+    uint32_t ambient = 0xFFFFFEC7u;  // B 199, G 254, R 255 as an sBGRA's bits
+    int32_t lightness = 0;
+    int32_t kind = 0, power = 300;
+    uint32_t color = 0xFFFCF9E9u;  // B 233, G 249, R 252
+    int32_t range = 100;
+    float posx = 0.5f, posy = 0.5f;
+    int32_t posz = 50;
+    int32_t heading = 0, tilt = 0, spread = 0;  // whole degrees; heading stored negated
+    bool preview = true;
+};
 
 // One set for the whole run.
 struct SLastParams {
@@ -65,6 +76,7 @@ struct SLastParams {
     SGaussianBlur4 gaussianBlur;
     SRadialBlur4 radialBlur;
     SGradientMap4 gradientMap;
+    SLighting4 lighting;
     SLastParams();
 };
 SLastParams& last();
@@ -90,5 +102,7 @@ void loadEmboss(sFltObj4& rec);
 void loadCustom(sFltObjComplex& head, SFltCustom& block);
 void loadGaussianBlur(sFltObj2& rec);
 void loadRadialBlur(sFltObj2& rec, const CFlt4Core& core);
+// rec's block points at light.
+void loadLighting(sFltObjComplex& rec, SFltLight& light);
 
 }  // namespace fltLast
