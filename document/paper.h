@@ -597,6 +597,27 @@ public:
     bool eventLayerSelectMoveEx(TFlowImage* flow, int32_t idx, int32_t midx, int32_t t, TPoint ofs, bool undo);
     bool eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo);  // A R U
 
+    // ---- canvas events (paper_canvas_events.cpp) ----
+    // Each builds a new layer stack; the old one goes to a complex record when
+    // recording with undo on, else every undo is disposed of. A stack that
+    // cannot be built changes nothing and leaves no event.
+    // place: 0..8 (column * 3 + row); ver: the copy-all flag. R A U.
+    bool eventEditResize(TFlowImage* flow, int32_t w, int32_t h, int32_t place, int32_t ver, bool undo);
+    // idx: the active layer recorded with the box (-1 allowed). A R U.
+    bool eventEditCrop(TFlowImage* flow, int32_t idx, const sBox& box, bool undo, int32_t ver);
+    // Fast reduction, area average, alpha-weighted area average. R A U.
+    bool eventEditResolutionOld(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
+    bool eventEditResolutionHQ(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
+    bool eventEditResolutionHQ2(TFlowImage* flow, int32_t w, int32_t h, int32_t ver, bool undo);
+    bool editResolution(TFlowImage* flow, int32_t kind, int32_t w, int32_t h, int32_t ver, bool undo);
+    void keepOldStack(CLayerMngr* old, bool keep, udCmdName cn, UDATA n0, UDATA n1, UDATA n2, UDATA n3);
+    void afterCanvasChanged(TFlowImage* flow);
+    // Every layer and the paper turned by 90 degrees (clockwise when right);
+    // nothing changes when a turned image cannot be made. Also the undo step.
+    bool doRot90(bool right);
+    // Leaves marking the document modified to the caller. A R U.
+    bool EventEditRotate(TFlowImage* flow, bool right, bool undo);
+
     // ---- shared by the event methods ----
     // False when recording and the packet could not be written.
     bool recorded(bool pushed) const;

@@ -71,7 +71,7 @@ void TPaperUndo::eventMaskVisible(bool vis, bool)
     m_paper.invalidateView(false);
 }
 
-bool TPaperUndo::doRot90(bool) { return false; }
+bool TPaperUndo::doRot90(bool right) { return m_paper.doRot90(right); }
 
 CLayerMngr* TPaperUndo::__replaceLayerMngr(CLayerMngr* stack)
 {

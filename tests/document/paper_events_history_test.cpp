@@ -221,6 +221,28 @@ TEST_F(PaperEventsTest, RandomSequencesUndoToEveryEarlierDocument)
     h.addCommand("paper colour", [](TPaper& p, TFlowImage*, std::mt19937& rng) {
         return p.EventEditPC(rng() & 0xFFFFFF, true);
     });
+    // Canvas commands keep the paper between about 20 and 60 pixels a side.
+    h.addCommand("canvas size", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        return p.eventEditResize(f, 20 + int32_t(rng() % 40), 15 + int32_t(rng() % 30), int32_t(rng() % 9),
+                                 int32_t(rng() % 2), true);
+    });
+    h.addCommand("crop", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const sSize ps = p.m_paperSize;
+        const int32_t x = int32_t(rng() % 5), y = int32_t(rng() % 5);
+        if (ps.x - x < 12 || ps.y - y < 12) return false;
+        return p.eventEditCrop(f, p.ActiveLayer(), sBox{.x = x, .y = y, .w = ps.x - x, .h = ps.y - y - 1}, true, 1);
+    });
+    h.addCommand("resolution", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const int32_t w = 20 + int32_t(rng() % 40), h = 15 + int32_t(rng() % 30);
+        switch (rng() % 3) {
+        case 0: return p.eventEditResolutionOld(f, w, h, 1, true);
+        case 1: return p.eventEditResolutionHQ(f, w, h, 1, true);
+        default: return p.eventEditResolutionHQ2(f, w, h, 1, true);
+        }
+    });
+    h.addCommand("turn the document", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        return p.EventEditRotate(f, rng() % 2 == 0, true);
+    });
     h.addCommand("turn", [act](TPaper& p, TFlowImage* f, std::mt19937& rng) {
         return p.eventLayerRotate90(f, act(p, rng), rng() % 2 == 0, true);
     });

@@ -52,6 +52,14 @@ std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts)
 
 using Call = std::function<bool(TPaper&, TFlowImage*, bool undo)>;
 
+// A selection on the active mask.
+bool selectSome(TPaper& p, TFlowImage*, bool)
+{
+    CMaskData* md = p.maskMngr->getActiveMask();
+    md->createMask(kW, kH);
+    return md->maskTC->fillArea(sBox{.x = 5, .y = 4, .w = 12, .h = 7}, 255);
+}
+
 struct SRow {
     const char* name;
     Call call;
@@ -161,6 +169,25 @@ const std::vector<SRow>& rows()
              md->createMask(eventtest::kW, eventtest::kH);
              return md->maskTC->fillArea(sBox{.x = 2, .y = 2, .w = 9, .h = 9}, 255);
          }},
+        // ---- canvas events (a selection, so that mask offsets take part) ----
+        {"canvas size, centred",
+         [](TPaper& p, TFlowImage* f, bool u) { return p.eventEditResize(f, kW + 11, kH - 6, 4, 1, u); },
+         cat({{2, 2, 4, 1}, le32(kW + 11), le32(kH - 6)}), false, selectSome},
+        {"crop", [](TPaper& p, TFlowImage* f, bool u) {
+             return p.eventEditCrop(f, 1, sBox{.x = 3, .y = 2, .w = 20, .h = 10}, u, 1);
+         },
+         cat({{2, 11, 1, 0, 1, 0}, le32(3), le32(2), le32(20), le32(10)}), false, selectSome},
+        {"resolution, fast", [](TPaper& p, TFlowImage* f, bool u) { return p.eventEditResolutionOld(f, 20, 15, 1, u); },
+         cat({{2, 3, 1, 0}, le32(20), le32(15)}), false, selectSome},
+        {"resolution, area average", [](TPaper& p, TFlowImage* f, bool u) { return p.eventEditResolutionHQ(f, 60, 45, 1, u); },
+         cat({{2, 9, 1, 0}, le32(60), le32(45)}), false, selectSome},
+        // No selection: the mask list stays and the record keeps none.
+        {"resolution, alpha-weighted", [](TPaper& p, TFlowImage* f, bool u) { return p.eventEditResolutionHQ2(f, 30, 50, 0, u); },
+         cat({{2, 12, 0, 0}, le32(30), le32(50)})},
+        {"turn the document right", [](TPaper& p, TFlowImage* f, bool u) { return p.EventEditRotate(f, true, u); },
+         {2, 4}, false, selectSome},
+        {"turn the document left", [](TPaper& p, TFlowImage* f, bool u) { return p.EventEditRotate(f, false, u); },
+         {2, 5}, false, [](TPaper& p, TFlowImage* f, bool) { return p.eventLayerMove(f, 1, 6, -4, false); }},
     };
     return r;
 }
