@@ -617,6 +617,68 @@ public:
     bool doRot90(bool right);
     // Leaves marking the document modified to the caller. A R U.
     bool EventEditRotate(TFlowImage* flow, bool right, bool undo);
+    // ---- selection, mask list and layer transparency events (paper_select_events.cpp) ----
+    // Order per method: R record, U undo push, A apply. A method that applies
+    // first takes its change back when its packet cannot be written. Mask
+    // indices below 0 mean the current mask where a method says midx; mat is
+    // an eMaskAddType (0..3), mlc an eMaskLayerConv (0..1).
+    // The combination type the selection tools use for the keys held.
+    static eMaskAddType maskAddTypeFromKeys(bool hasSelection, bool shift, bool ctrl, bool alt, bool oldShortCut);
+    eMaskAddType getMaskAddType(bool shift, bool ctrl, bool alt, bool oldShortCut) const;
+    bool hasActiveMaskImage() const;
+    // Shapes in paper pixels (pixel centres inside), combined into the
+    // current mask; both selection flags on. A R U; nothing filled: false.
+    bool eventSelectRect(TFlowImage* flow, int32_t idx, const sFPos& p0, const sFPos& p1, int32_t mat, bool undo);
+    bool eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1,
+                            int32_t mat, bool undo);
+    // n: 3..65535 points.
+    bool eventSelectPolygon(TFlowImage* flow, int32_t idx, const sFPos* plist, int32_t n, int32_t mat, bool undo);
+    bool eventSelectAll(TFlowImage* flow, int32_t idx, bool undo);     // A R U
+    bool eventSelectDelete(TFlowImage* flow, int32_t idx, bool undo);  // A R U
+    bool eventSelectInvert(TFlowImage* flow, int32_t idx, bool undo);  // A R U
+    // One pixel grown (inf) or shrunk; the second form also grows the mask
+    // image on each side where the selection touches its edge. A R U.
+    bool eventSelectInflate(TFlowImage* flow, int32_t idx, int32_t midx, bool inf, bool undo);
+    bool eventSelectInflate2(TFlowImage* flow, int32_t idx, int32_t midx, bool inf, bool undo);
+    // Answer the resulting flag. R U A.
+    bool eventMaskVisible(bool sw, bool undo);
+    bool eventMaskEnable(bool sw, bool undo);
+    // The current mask's view position decreases by ofs. R U A.
+    bool eventMoveActiveMask(TPoint ofs, bool undo);
+    // The mask list; each change activates its resulting mask. A R U.
+    bool eventSelectActivate(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);  // R U A
+    bool eventSelectInsert(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectDuplicate(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectRemove(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectCutOutside(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+    bool eventSelectMove(TFlowImage* flow, int32_t idx, int32_t midxDst, int32_t midxSrc, bool undo);
+    bool eventSelectBind(TFlowImage* flow, int32_t idx, int32_t dst, int32_t src, int32_t mat, bool undo);
+    bool eventSelectName(TFlowImage* flow, int32_t idx, int32_t midx, const std::u16string& name, bool undo);  // R U A
+    // A new mask from layer idx at midx + 1; with mad other than matNew and a
+    // selection in mask midx, that selection combined with the layer's.
+    bool eventSelectFromLayer(TFlowImage* flow, int32_t idx, int32_t midx, int32_t mlc, int32_t mad, bool undo);
+    // A layer's transparency: the mask copied in, filled with cc (0..255),
+    // inverted. R U A.
+    bool eventSelectCopyLayerMask(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+    bool eventLayerMaskFill(TFlowImage* flow, int32_t idx, uint32_t cc, bool undo);
+    bool eventLayerMaskNega(TFlowImage* flow, int32_t idx, bool undo);
+
+private:
+    void refreshSelection();
+    // old (the replaced mask) to a udcnMaskReplace record, or freed; when
+    // the packet fails it is put back at m instead.
+    bool commitMaskReplace(int32_t idx, int32_t m, CMaskData* old, const std::function<bool()>& record, bool undo);
+    bool selectShape(TFlowImage* flow, int32_t idx, int32_t mat, const std::function<bool(TChannel&, TPoint)>& fill,
+                     const std::function<bool()>& record, bool undo);
+    bool inflateSelect(int32_t idx, int32_t midx, bool grow, bool edges, bool undo);
+    bool setMaskState(bool sw, bool enable, bool undo);
+    bool listChanged(TFlowImage* flow, int32_t idx, int32_t result, const std::function<bool()>& record,
+                     const std::function<void()>& takeBack, const std::function<bool()>& pushRecord, bool undo);
+    bool insertOrDuplicateMask(TFlowImage* flow, int32_t idx, int32_t midx, bool dup, bool undo);
+    bool alphaEvent(TFlowImage* flow, int32_t idx, udCmdName cn, const std::function<bool()>& record,
+                    const std::function<bool(CLayerData&)>& apply, bool undo);
+
+public:
 
     // ---- shared by the event methods ----
     // False when recording and the packet could not be written.

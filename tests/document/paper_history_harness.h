@@ -1,7 +1,7 @@
 // Checks a paper's undo history against the document it records: a snapshot
 // of everything an undo step must give back (every layer's pixels and
 // attributes, the stack's order and active index, the masks' offsets, the
-// canvas colour) as bytes, and a seeded random run of live commands, undo
+// canvas colour; on request the masks' pixels and titles) as bytes, and a seeded random run of live commands, undo
 // and redo that compares the document after every undo and redo with the
 // state it must return to, and the recorder's unit count with the document
 // history's.
@@ -45,8 +45,9 @@ void put(std::vector<uint8_t>& b, T v)
     putBytes(b, &v, sizeof v);
 }
 
-// withIds false leaves the unique ids out, to compare two papers.
-inline Snapshot snapshot(const TPaper& p, bool withIds = true)
+// withIds false leaves the unique ids out, to compare two papers;
+// withMaskPixels adds the masks' titles and pixels.
+inline Snapshot snapshot(const TPaper& p, bool withIds = true, bool withMaskPixels = false)
 {
     Snapshot s;
     auto& b = s.bytes;
@@ -96,6 +97,17 @@ inline Snapshot snapshot(const TPaper& p, bool withIds = true)
         if (withIds) put(b, md->uniqueID);
         put(b, md->viewPos.x);
         put(b, md->viewPos.y);
+        if (!withMaskPixels) continue;
+        put(b, uint32_t(md->title.size()));
+        putBytes(b, md->title.data(), md->title.size());
+        const bool has = md->hasMask();
+        put(b, has);
+        if (!has) continue;
+        const sSize ms = md->maskTC->imageSize;
+        put(b, ms.x);
+        put(b, ms.y);
+        for (int32_t y = 0; y < ms.y; ++y)
+            for (int32_t x = 0; x < ms.x; ++x) put(b, uint8_t(md->maskTC->getColor(x, y)));
     }
     sum << "  active " << p.ActiveLayer() << ", colour " << std::hex << p.m_canvascolor << std::dec;
     s.summary = sum.str();
