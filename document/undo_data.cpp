@@ -304,6 +304,29 @@ bool putBack(CBlockVMTC* dst, CBlockVMTC* img, TPoint pos)
 
 bool CUndoData::copyTo(CBlockVMTC* dst) const { return putBack(dst, image, pos); }
 
+bool CUndoData::reserveCopyTo(CBlockVMTC* dst, CBlockReserve& rv) const
+{
+    if (!dst || !image || !dst->isEnable() || !image->isEnable()) return false;
+    const int32_t cols = image->repSize.x, rows = image->repSize.y;
+    if (onBlockGrid(pos)) {
+        const int64_t dc = pos.x >> kShift, dr = pos.y >> kShift;
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < cols; ++c) {
+                const int64_t tc = c + dc, tr = r + dr;
+                if (tc < 0 || tr < 0 || tc > INT32_MAX || tr > INT32_MAX) continue;
+                if (!rv.copyAt(int32_t(tc), int32_t(tr), image->peekBlockBP(c, r))) return false;
+            }
+        return true;
+    }
+    // Off the grid every block the box touches may be written.
+    const int64_t x0 = pos.x, y0 = pos.y;
+    const int64_t x1 = x0 + image->imageSize.x, y1 = y0 + image->imageSize.y;
+    for (int64_t r = std::max<int64_t>(0, y0 >> kShift); r < std::min<int64_t>(dst->repSize.y, ceilToBlock(y1) >> kShift); ++r)
+        for (int64_t c = std::max<int64_t>(0, x0 >> kShift); c < std::min<int64_t>(dst->repSize.x, ceilToBlock(x1) >> kShift); ++c)
+            if (!rv.commitAt(int32_t(c), int32_t(r))) return false;
+    return true;
+}
+
 bool CUndoData::copyOptImageTo(CBlockVMTC* dst) const { return putBack(dst, dataImage, pos); }
 
 bool CUndoData::applyCmd(udCmdName cn, CBlockVMTC* tc, const sBox& box)

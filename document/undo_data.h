@@ -22,6 +22,7 @@
 #include "raster/geometry.h"
 
 class CBlockVMTC;
+class CBlockReserve;
 
 class CUndoData {
 public:
@@ -117,6 +118,9 @@ public:
     bool copyOptImage(CBlockVMTC* src, sBox box);
     // The whole image (dataImage) into dst with its top-left corner at pos.
     bool copyTo(CBlockVMTC* dst) const;
+    // Takes in dst, through rv, the memory copyTo(dst) will need, so that
+    // the copy cannot fail halfway; false when it cannot be had.
+    bool reserveCopyTo(CBlockVMTC* dst, CBlockReserve& rv) const;
     bool copyOptImageTo(CBlockVMTC* dst) const;
 
     // Applies the record's pixel command to tc within the record's box.

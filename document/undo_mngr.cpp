@@ -68,15 +68,17 @@ bool CUndoMngr::step(CUndoList& from, bool toRedo, CBlockVMTC* tc, sBox& box)
     // cannot save the content it replaces leaves everything as it was.
     std::unique_ptr<CUndoData> inverse = saveBox(top->layerIdx, top->layerID, tc, b, top->cmdName);
     if (!inverse) return false;
-    std::unique_ptr<CUndoData> taken(from.takeAt(0));
-    if (!taken->copyTo(tc)) {
-        // A block found no memory. Putting the saved content back needs none
-        // (those blocks were uniform or are still committed), so the image
-        // and the list end as they were.
+    // Every buffer and row the copy writes is taken before it starts, so the
+    // copy cannot stop halfway (a rollback would need the very blocks the
+    // copy released).
+    CBlockReserve reserve(tc);
+    if (!top->reserveCopyTo(tc, reserve)) return false;
+    reserve.keep();
+    if (!top->copyTo(tc)) {
         inverse->copyTo(tc);
-        from.addTop(taken.release());
         return false;
     }
+    std::unique_ptr<CUndoData> taken(from.takeAt(0));
     box = taken->getBox();
     taken.reset();
     if (toRedo)

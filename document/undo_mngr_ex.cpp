@@ -360,13 +360,12 @@ bool CUndoMngrEx::stepAlpha(bool redo, CLayerData* obj, sBox& box)
     }
     // The inverse first, so that a step short of memory changes nothing.
     auto inverse = std::make_unique<CUndoData>(top->layerID);
-    if (!inverse->setAlpha(top->layerID, obj->imageTC, top->getBox(), top->cmdName)) {
-        from.deleteAt(0);
-        return false;
-    }
+    if (!inverse->setAlpha(top->layerID, obj->imageTC, top->getBox(), top->cmdName)) return false;
     inverse->setIndex(top->layerIdx);
+    // The alpha copy happens whole or not at all; the record leaves its list
+    // only once it has.
+    if (!top->doAlpha(obj->imageTC)) return false;
     std::unique_ptr<CUndoData> ud(from.takeAt(0));
-    if (!ud->doAlpha(obj->imageTC)) return false;
     box = ud->getBox();
     obj->updatePreview();
     if (redo)

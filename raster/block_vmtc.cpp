@@ -491,6 +491,43 @@ bool CBlockVMTC::bltFromCH(const TChannel* src, TPoint dpos, sBox box, uint32_t 
     return r;
 }
 
+// ---- reserving memory ahead of a write ----
+
+CBlockReserve::~CBlockReserve()
+{
+    for (SBlockPack* p : m_made) m_img->decommitBlock(p);
+}
+
+bool CBlockReserve::rowAt(int32_t col, int32_t row)
+{
+    if (!m_img->peekBlockBP(col, row)) return true;
+    if (m_img->rowOf(row)) return true;
+    m_img->seekBlockBP(col, row, false);
+    return m_img->rowOf(row) != nullptr;
+}
+
+bool CBlockReserve::commitAt(int32_t col, int32_t row)
+{
+    const SBlockPack* p = m_img->peekBlockBP(col, row);
+    if (!p) return true;
+    if (p->commit) return true;
+    if (!rowAt(col, row)) return false;
+    SBlockPack* w = m_img->seekBlockBP(col, row, false);
+    if (!w || !m_img->commitBlock(w)) return false;
+    m_made.push_back(w);
+    return true;
+}
+
+bool CBlockReserve::copyAt(int32_t col, int32_t row, const SBlockPack* src)
+{
+    if (!src) return true;
+    if (src->commit) return commitAt(col, row);
+    if (!m_img->peekBlockBP(col, row) || m_img->rowOf(row)) return true;
+    // A missing row stays missing when the block keeps the blank value.
+    if (src->bgCol.all == m_img->blankPack.bgCol.all) return true;
+    return rowAt(col, row);
+}
+
 // ---- alpha planes and byte rectangles ----
 
 namespace vtc {
@@ -512,6 +549,30 @@ bool copyByteRectToAlpha(const SByteRect& rect, CBlockVMTC* img, TPoint pos)
     sBox box{{{pos.x, pos.y, rect.width, rect.height}}};
     if (!img->clipping(box)) return false;
     blockImage::CommitWarningScope scope;
+    // Every uniform block whose alpha changes is committed first, so that the
+    // copy either happens whole or not at all.
+    CBlockReserve reserve(img);
+    const int32_t sh = img->BLOCK_SHIFT;
+    for (int32_t r = box.y >> sh; r <= (box.y + box.h - 1) >> sh; ++r) {
+        for (int32_t c = box.x >> sh; c <= (box.x + box.w - 1) >> sh; ++c) {
+            const SBlockPack* p = img->peekBlockBP(c, r);
+            if (!p || p->commit) continue;
+            const uint8_t a = uint8_t(p->bgCol.all >> 24);
+            const int32_t x0 = std::max(box.x, c << sh), x1 = std::min(box.x + box.w, (c + 1) << sh);
+            const int32_t y0 = std::max(box.y, r << sh), y1 = std::min(box.y + box.h, (r + 1) << sh);
+            bool differs = false;
+            for (int32_t y = y0; y < y1 && !differs; ++y) {
+                const uint8_t* row = rect.buffer + size_t(y - pos.y) * size_t(rect.width);
+                for (int32_t x = x0; x < x1; ++x)
+                    if (row[x - pos.x] != a) {
+                        differs = true;
+                        break;
+                    }
+            }
+            if (differs && !reserve.commitAt(c, r)) return false;
+        }
+    }
+    reserve.keep();
     for (int32_t y = box.y; y < box.y + box.h; ++y) {
         const uint8_t* row = rect.buffer + size_t(y - pos.y) * size_t(rect.width);
         for (int32_t x = box.x; x < box.x + box.w; ++x) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "raster/block_image.h"
 #include "raster/byte_rect.h"
@@ -199,6 +200,32 @@ private:
     // size of box), cut to the image, whose alpha is not 0.
     template <class Read>
     void putOverAlpha(TPoint dpos, const sBox& box, uint32_t alpha, fptrPixelPut4core fnPut, Read read);
+};
+
+// Takes, ahead of a write, the memory the write will need (rows and block
+// buffers), so that the write itself cannot run short halfway. Blocks it
+// committed are released again when it ends without keep(); their value is
+// unchanged either way (a fresh buffer holds the block's uniform value).
+class CBlockReserve {
+public:
+    explicit CBlockReserve(CBlockImage* img) : m_img(img) {}
+    ~CBlockReserve();
+    CBlockReserve(const CBlockReserve&) = delete;
+    CBlockReserve& operator=(const CBlockReserve&) = delete;
+
+    // Block (col, row) will take a buffer. Outside the grid: nothing to take.
+    bool commitAt(int32_t col, int32_t row);
+    // Block (col, row) will take a record value: its row must exist.
+    bool rowAt(int32_t col, int32_t row);
+    // What copying record src over block (col, row) needs, as the block copy
+    // of simpleCopy does it.
+    bool copyAt(int32_t col, int32_t row, const SBlockPack* src);
+    // The write happened: what was taken stays.
+    void keep() { m_made.clear(); }
+
+private:
+    CBlockImage* m_img;
+    std::vector<SBlockPack*> m_made;
 };
 
 namespace vtc {

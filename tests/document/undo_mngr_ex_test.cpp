@@ -1,5 +1,6 @@
 #include "document/undo_mngr_ex.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,106 @@ TEST_F(DocUndo, ImageUndoRedoRestoresTheExactBytes)
     EXPECT_EQ(pixelsOf(*ld->imageTC), want);
     ASSERT_TRUE(redo(idx, r, ut));
     EXPECT_EQ(pixelsOf(*ld->imageTC), after);
+}
+
+namespace {
+
+// Block and row allocations share one budget; the first one past it fails.
+int g_allocsLeft = 0;
+bool g_allocFailed = false;
+void* budgetAlloc(size_t n)
+{
+    if (g_allocsLeft-- > 0) return std::malloc(n);
+    g_allocFailed = true;
+    return nullptr;
+}
+
+}  // namespace
+
+// An image or alpha step with memory running out after every number of
+// allocations: it either completes, or answers false with the layer and both
+// lists exactly as they were (and then goes through once memory is back).
+// The block orders make the step commit blocks, release them, both at once
+// (where a rollback would need what the step released), or only rewrite them.
+TEST_F(DocUndo, StepShortOfMemoryCompletesOrChangesNothing)
+{
+    CLayerData* ld = layer(0);
+    CBlockVMTC& img = *ld->imageTC;
+    // A layer state: 'P'/'Q' painted (two patterns), 'U' one uniform value
+    // (its rows released), 'L'/'R' the left/right block column painted and
+    // the other uniform.
+    auto setState = [&](char st) {
+        img.PixelFill(0x80402010u);
+        if (st == 'P' || st == 'Q') paint(img, st == 'P' ? 7 : 8);
+        if (st == 'L' || st == 'R') {
+            const int x0 = st == 'L' ? 0 : 32;
+            for (int y = 0; y < 64; ++y)
+                for (int x = x0; x < x0 + 32; ++x) img.setPixel(x, y, uint32_t(x * 2654435761u ^ y * 40503u) * 2246822519u);
+        }
+        img.shrinkMemory();
+    };
+    const struct {
+        const char* order;  // state when recorded, state now
+    } orders[] = {{"PU"}, {"UP"}, {"LR"}, {"PQ"}};
+    const udCmdName kinds[] = {udcnImageBox, udcnAlphaFill};
+
+    for (const auto& o : orders) {
+        for (udCmdName cn : kinds) {
+            for (bool redoStep : {false, true}) {
+                const std::string what = std::string(o.order) + (cn == udcnImageBox ? " image " : " alpha ") +
+                                         (redoStep ? "redo" : "undo");
+                bool done = false;
+                for (int k = 0; !done && k < 64; ++k) {
+                    SCOPED_TRACE(what + " after " + std::to_string(k) + " allocations");
+                    make(3);
+                    setState(o.order[0]);
+                    const std::vector<uint32_t> then = pixelsOf(img);
+                    sBox b = box(0, 0, 64, 64);
+                    ASSERT_TRUE(um->pushUndo(ld, b, cn));
+                    setState(o.order[1]);
+                    const std::vector<uint32_t> now = pixelsOf(img);
+                    std::vector<uint32_t> undone = then;
+                    if (cn == udcnAlphaFill)
+                        for (size_t i = 0; i < undone.size(); ++i)
+                            undone[i] = (now[i] & 0x00FFFFFFu) | (then[i] & 0xFF000000u);
+                    int32_t idx = -1;
+                    sBox r{};
+                    if (redoStep) ASSERT_TRUE(um->popUndo(idx, ld, r));
+                    const std::vector<uint32_t> before = pixelsOf(img);
+                    const std::vector<uint32_t> want = redoStep ? now : undone;
+                    CUndoList& from = redoStep ? um->redoList : um->undoList;
+                    CUndoList& to = redoStep ? um->undoList : um->redoList;
+                    const CUndoData* top = from.getAt(0);
+                    const int32_t fromCnt = from.getCount(), toCnt = to.getCount();
+
+                    g_allocsLeft = k;
+                    g_allocFailed = false;
+                    const auto prevBlock = blockImage::setBlockAllocProc(budgetAlloc);
+                    const auto prevRow = blockImage::setRowAllocProc(budgetAlloc);
+                    const bool ok = redoStep ? um->popRedo(idx, ld, r) : um->popUndo(idx, ld, r);
+                    blockImage::setBlockAllocProc(prevBlock);
+                    blockImage::setRowAllocProc(prevRow);
+
+                    if (ok) {
+                        EXPECT_EQ(pixelsOf(img), want);
+                        EXPECT_EQ(from.getCount(), fromCnt - 1);
+                        EXPECT_EQ(to.getCount(), toCnt + 1);
+                        done = !g_allocFailed;
+                        continue;
+                    }
+                    EXPECT_TRUE(g_allocFailed);
+                    EXPECT_EQ(pixelsOf(img), before);
+                    EXPECT_EQ(from.getCount(), fromCnt);
+                    EXPECT_EQ(from.getAt(0), top);
+                    EXPECT_EQ(to.getCount(), toCnt);
+                    // With memory back, the same record steps through.
+                    ASSERT_TRUE(redoStep ? um->popRedo(idx, ld, r) : um->popUndo(idx, ld, r));
+                    EXPECT_EQ(pixelsOf(img), want);
+                }
+                EXPECT_TRUE(done) << what;
+            }
+        }
+    }
 }
 
 TEST_F(DocUndo, AdoptedImageRecord)
