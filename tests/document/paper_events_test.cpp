@@ -28,7 +28,9 @@ namespace {
 
 using eventtest::kH;
 using eventtest::kW;
+using eventtest::Call;
 using eventtest::PaperEventsTest;
+using eventtest::SRow;
 using paperhistory::snapshot;
 
 // A small opaque image to paste.
@@ -50,7 +52,6 @@ std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts)
     return r;
 }
 
-using Call = std::function<bool(TPaper&, TFlowImage*, bool undo)>;
 
 // A selection on the active mask.
 bool selectSome(TPaper& p, TFlowImage*, bool)
@@ -59,17 +60,6 @@ bool selectSome(TPaper& p, TFlowImage*, bool)
     md->createMask(kW, kH);
     return md->maskTC->fillArea(sBox{.x = 5, .y = 4, .w = 12, .h = 7}, 255);
 }
-
-struct SRow {
-    const char* name;
-    Call call;
-    // The command packet as the layout gives it (group, code, payload), or
-    // only its head when the payload is a layer record or an image.
-    std::vector<uint8_t> packet;
-    bool headOnly = false;
-    // Done first on every paper, without recording.
-    Call prep = nullptr;
-};
 
 const std::vector<SRow>& rows()
 {
@@ -194,73 +184,7 @@ const std::vector<SRow>& rows()
 
 TEST_F(PaperEventsTest, EachMethodRecordsItsPacketAndUndoesExactly)
 {
-    for (const SRow& row : rows()) {
-        SCOPED_TRACE(row.name);
-        useDoc();
-        ASSERT_TRUE(paper);
-        if (row.prep) {
-            ASSERT_TRUE(row.prep(*paper, flow.get(), false));
-        }
-        const auto before = snapshot(*paper);
-        const int32_t u0 = units(), r0 = records();
-
-        ASSERT_TRUE(row.call(*paper, flow.get(), true));
-        const auto after = snapshot(*paper);
-        EXPECT_FALSE(after == before);
-        EXPECT_EQ(units(), u0 + 1);
-        EXPECT_EQ(records(), r0 + 1);
-        SEventHdr hdr{};
-        ASSERT_TRUE(paper->eventMngr->peekLastUnitHeader(hdr));
-        EXPECT_EQ(hdr.group, row.packet[0]);
-        EXPECT_EQ(hdr.code, row.packet[1]);
-        if (!row.headOnly) {
-            EXPECT_EQ(tail(row.packet.size()), row.packet);
-        }
-
-        // do -> undo -> redo -> undo, every byte, the recorder in step.
-        sRect r{};
-        ASSERT_TRUE(paper->eventLayerUndo(flow.get(), paper->ActiveLayer(), r));
-        EXPECT_TRUE(snapshot(*paper) == before) << "undo\n" << before.summary << "\n--\n" << snapshot(*paper).summary;
-        EXPECT_EQ(units(), u0);
-        ASSERT_TRUE(paper->eventLayerRedo(flow.get(), paper->ActiveLayer(), r));
-        EXPECT_TRUE(snapshot(*paper) == after) << "redo\n" << after.summary << "\n--\n" << snapshot(*paper).summary;
-        EXPECT_EQ(units(), u0 + 1);
-        ASSERT_TRUE(paper->eventLayerUndo(flow.get(), paper->ActiveLayer(), r));
-        EXPECT_TRUE(snapshot(*paper) == before) << "second undo";
-        EXPECT_EQ(units(), u0);
-
-        // The player's call: the same document, nothing recorded.
-        auto replay = makeDoc();
-        ASSERT_TRUE(replay);
-        std::swap(paper, replay);
-        if (row.prep) {
-            ASSERT_TRUE(row.prep(*paper, flow.get(), false));
-        }
-        const uint32_t len = paper->eventMngr->curLength;
-        const int32_t rr = records();
-        EXPECT_TRUE(row.call(*paper, flow.get(), false));
-        EXPECT_EQ(paper->eventMngr->curLength, len);
-        EXPECT_EQ(records(), rr);
-        // (The live paper is undone now; compare with its redone state.)
-        std::swap(paper, replay);
-        ASSERT_TRUE(paper->eventLayerRedo(flow.get(), paper->ActiveLayer(), r));
-        EXPECT_TRUE(snapshot(*paper, false) == snapshot(*replay, false))
-            << "replay\n" << snapshot(*paper, false).summary << "\n--\n" << snapshot(*replay, false).summary;
-        replay.reset();
-
-        // A packet that cannot be written: nothing changes, nothing recorded.
-        useDoc();
-        if (row.prep) {
-            ASSERT_TRUE(row.prep(*paper, flow.get(), false));
-        }
-        fillStream();
-        const auto full = snapshot(*paper);
-        const uint32_t fullLen = paper->eventMngr->curLength;
-        EXPECT_FALSE(row.call(*paper, flow.get(), true));
-        EXPECT_TRUE(snapshot(*paper) == full);
-        EXPECT_EQ(paper->eventMngr->curLength, fullLen);
-        EXPECT_EQ(records(), 0);
-    }
+    for (const SRow& row : rows()) checkEventRow(row);
 }
 
 TEST_F(PaperEventsTest, BadIndicesSizesAndModesChangeNothing)

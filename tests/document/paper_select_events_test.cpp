@@ -16,7 +16,9 @@ namespace {
 
 using eventtest::kH;
 using eventtest::kW;
+using eventtest::Call;
 using eventtest::PaperEventsTest;
+using eventtest::SRow;
 // The selection events change masks: compare their pixels too.
 paperhistory::Snapshot snapshot(const TPaper& p, bool withIds = true)
 {
@@ -32,7 +34,6 @@ std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts)
     return r;
 }
 
-using Call = std::function<bool(TPaper&, TFlowImage*, bool undo)>;
 
 // A selection of paper pixels [x0, x1) x [y0, y1) in the current mask, not recorded.
 bool selectBox(TPaper& p, TFlowImage* f, float x0, float y0, float x1, float y1, int32_t mat = matNew)
@@ -49,14 +50,6 @@ int32_t cover(const TPaper& p, int32_t x, int32_t y, int32_t m = -1)
     const CMaskData* md = m < 0 ? p.maskMngr->getActiveMask() : p.maskMngr->getMask(m);
     return md && md->hasMask() ? md->getMaskValue(x, y) : -1;
 }
-
-struct SRow {
-    const char* name;
-    Call call;
-    std::vector<uint8_t> packet;  // group, code and (unless headOnly) payload
-    bool headOnly = false;
-    Call prep = nullptr;
-};
 
 const std::vector<SRow>& rows()
 {
@@ -123,68 +116,7 @@ const std::vector<SRow>& rows()
 
 TEST_F(PaperEventsTest, EachSelectionMethodRecordsItsPacketAndUndoesExactly)
 {
-    for (const SRow& row : rows()) {
-        SCOPED_TRACE(row.name);
-        useDoc();
-        ASSERT_TRUE(paper);
-        if (row.prep) {
-            ASSERT_TRUE(row.prep(*paper, flow.get(), false));
-        }
-        const auto before = snapshot(*paper);
-        const int32_t u0 = units(), r0 = records();
-        ASSERT_TRUE(row.call(*paper, flow.get(), true));
-        const auto after = snapshot(*paper);
-        EXPECT_FALSE(after == before);
-        EXPECT_EQ(units(), u0 + 1);
-        EXPECT_EQ(records(), r0 + 1);
-        SEventHdr hdr{};
-        ASSERT_TRUE(paper->eventMngr->peekLastUnitHeader(hdr));
-        EXPECT_EQ(hdr.group, row.packet[0]);
-        EXPECT_EQ(hdr.code, row.packet[1]);
-        if (!row.headOnly) {
-            EXPECT_EQ(tail(row.packet.size()), row.packet);
-        }
-
-        sRect r{};
-        ASSERT_TRUE(paper->eventLayerUndo(flow.get(), paper->ActiveLayer(), r));
-        EXPECT_TRUE(snapshot(*paper) == before) << "undo\n" << before.summary << "\n--\n" << snapshot(*paper).summary;
-        EXPECT_EQ(units(), u0);
-        ASSERT_TRUE(paper->eventLayerRedo(flow.get(), paper->ActiveLayer(), r));
-        EXPECT_TRUE(snapshot(*paper) == after) << "redo";
-        EXPECT_EQ(units(), u0 + 1);
-        ASSERT_TRUE(paper->eventLayerUndo(flow.get(), paper->ActiveLayer(), r));
-        EXPECT_TRUE(snapshot(*paper) == before) << "second undo";
-        EXPECT_EQ(units(), u0);
-
-        // The player's call builds the same document and records nothing.
-        auto replay = makeDoc();
-        ASSERT_TRUE(replay);
-        std::swap(paper, replay);
-        if (row.prep) {
-            ASSERT_TRUE(row.prep(*paper, flow.get(), false));
-        }
-        const uint32_t len = paper->eventMngr->curLength;
-        EXPECT_TRUE(row.call(*paper, flow.get(), false));
-        EXPECT_EQ(paper->eventMngr->curLength, len);
-        std::swap(paper, replay);
-        ASSERT_TRUE(paper->eventLayerRedo(flow.get(), paper->ActiveLayer(), r));
-        EXPECT_TRUE(snapshot(*paper, false) == snapshot(*replay, false))
-            << "replay\n" << snapshot(*paper, false).summary << "\n--\n" << snapshot(*replay, false).summary;
-        replay.reset();
-
-        // A packet that cannot be written: nothing changes.
-        useDoc();
-        if (row.prep) {
-            ASSERT_TRUE(row.prep(*paper, flow.get(), false));
-        }
-        fillStream();
-        const auto full = snapshot(*paper);
-        const uint32_t fullLen = paper->eventMngr->curLength;
-        EXPECT_FALSE(row.call(*paper, flow.get(), true));
-        EXPECT_TRUE(snapshot(*paper) == full) << "full stream\n" << full.summary << "\n--\n" << snapshot(*paper).summary;
-        EXPECT_EQ(paper->eventMngr->curLength, fullLen);
-        EXPECT_EQ(records(), 0);
-    }
+    for (const SRow& row : rows()) checkEventRow(row, true);
 }
 
 TEST(MaskShortCuts, KeysGiveTheCombinationOfEachScheme)
