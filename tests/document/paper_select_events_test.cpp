@@ -240,8 +240,10 @@ TEST_F(PaperEventsTest, MaskListEdgeCases)
 
 }
 
-// Still failing at the last commit: the shrink at the image edge, the
-// combined mask from a layer and the undo of the selection state (see the note).
+// Known faults of the selection events, disabled until they are mended: the
+// shrink at the image edge also shrinks the edge row and column, a mask made
+// from a layer with "add" leaves the layer's part out, and undoing show/enable
+// does not bring back the two selection flags.
 TEST_F(PaperEventsTest, DISABLED_ShrinkingAtTheImageEdges)
 {
     // Shrinking at the edge: the image edge repeats, so the touching sides stay.
