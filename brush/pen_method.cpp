@@ -166,24 +166,6 @@ CPenMethodMngr::~CPenMethodMngr()
     m_items.clear();
 }
 
-void CPenMethodMngr::notify()
-{
-    if (FOnChange) FOnChange(this);
-}
-
-void CPenMethodMngr::setModified(bool v)
-{
-    FModified = v;
-    notify();
-}
-
-void CPenMethodMngr::setLastPath(const std::string& v)
-{
-    if (FLastPath == v) return;
-    FLastPath = v;
-    notify();
-}
-
 int32_t CPenMethodMngr::reset()
 {
     const int32_t n = Count();

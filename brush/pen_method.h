@@ -18,6 +18,7 @@
 
 #include "brush/pen_render_types.h"
 #include "brush/pen_shape_obj.h"
+#include "brush/preset_set_state.h"
 #include "brush/stroke_param.h"
 
 class TMTC;
@@ -114,7 +115,7 @@ typedef std::function<bool(bool forSave, const std::string& folder, std::string&
 void setFileDialog(TBrushFileDialog fn);
 }  // namespace penMtdMngr
 
-class CPenMethodMngr {
+class CPenMethodMngr : public TPresetSetState<CPenMethodMngr> {
 public:
     static constexpr int kShortcutCount = 5;
 
@@ -161,14 +162,7 @@ public:
     bool save();
     bool loadDefault(bool make);
 
-    bool Modified() const { return FModified; }
-    void setModified(bool v);
-    const std::string& LastPath() const { return FLastPath; }
-    void setLastPath(const std::string& v);
-    void setOnChange(TPenMethodNotify fn) { FOnChange = std::move(fn); }
-
 private:
-    void notify();
     void shiftIndexes(int32_t p, int32_t delta);
 
     std::vector<std::unique_ptr<CPenMethodObj>> m_items;
@@ -176,7 +170,4 @@ private:
     int32_t subIndex = -1;
     bool bEnbShortcut = false;
     std::array<int32_t, kShortcutCount> shortcutTbl{};
-    bool FModified = false;
-    std::string FLastPath;
-    TPenMethodNotify FOnChange;
 };

@@ -46,24 +46,6 @@ CPenShapeMngr::~CPenShapeMngr()
     m_items.clear();
 }
 
-void CPenShapeMngr::notify()
-{
-    if (FOnChange) FOnChange(this);
-}
-
-void CPenShapeMngr::setModified(bool v)
-{
-    FModified = v;
-    notify();
-}
-
-void CPenShapeMngr::setLastPath(const std::string& v)
-{
-    if (FLastPath == v) return;
-    FLastPath = v;
-    notify();
-}
-
 int32_t CPenShapeMngr::reset()
 {
     const int32_t n = Count();

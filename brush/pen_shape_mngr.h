@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brush/pen_shape_obj.h"
+#include "brush/preset_set_state.h"
 
 class CPenShapeMngr;
 typedef std::function<void(CPenShapeMngr* sender)> TPenShapeNotify;
@@ -39,7 +40,7 @@ typedef std::function<bool(bool forSave, const std::string& folder, std::string&
 void setFileDialog(TNibFileDialog fn);
 }  // namespace penShpMngr
 
-class CPenShapeMngr {
+class CPenShapeMngr : public TPresetSetState<CPenShapeMngr> {
 public:
     CPenShapeMngr() = default;
     ~CPenShapeMngr();
@@ -81,19 +82,7 @@ public:
     // "preset" folders; without a loadable file and with make, the built-in set.
     bool loadDefault(bool make);
 
-    bool Modified() const { return FModified; }
-    void setModified(bool v);
-    const std::string& LastPath() const { return FLastPath; }
-    void setLastPath(const std::string& v);
-    const TPenShapeNotify& OnChange() const { return FOnChange; }
-    void setOnChange(TPenShapeNotify fn) { FOnChange = std::move(fn); }
-
 private:
-    void notify();
-
     std::vector<std::unique_ptr<CPenShapeObj>> m_items;
     int32_t curIndex = -1;
-    bool FModified = false;
-    std::string FLastPath;
-    TPenShapeNotify FOnChange;
 };
