@@ -311,28 +311,14 @@ int readPenMethodStream(TStream& s, CPenMethodMngr& mngr, bool append, const std
 
 int savePenMethodFile(const std::string& path, CPenMethodMngr& mngr)
 {
-    if (mngr.Count() == 0) return PF_ERR_EMPTY;
-    auto f = vclUtil::tryCreateFileStream(path, fmCreate | fmShareExclusive);
-    if (!f) return PF_ERR_CREATE;
-    const int rc = writePenMethodStream(*f, mngr);
-    // A failed save keeps the previous file whole.
-    if (rc != PF_OK) {
-        f->Discard();
-        return rc;
-    }
-    if (!f->Commit()) return PF_ERR_WRITE;
-    mngr.setLastPath(path);
-    mngr.setModified(false);
-    return PF_OK;
+    return saveSetFile(path, mngr, [&mngr](TStream& f) { return writePenMethodStream(f, mngr); });
 }
 
 int loadPenMethodFile(const std::string& path, CPenMethodMngr& mngr, bool append, int* missing)
 {
     if (missing) *missing = 0;
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return PF_ERR_MISSING;
-    auto f = vclUtil::tryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
-    if (!f) return PF_ERR_OPEN;
+    std::unique_ptr<TFileStream> f;
+    if (const int rc = openSetFile(path, f); rc != PF_OK) return rc;
     return readPenMethodStream(*f, mngr, append, path, missing);
 }
 

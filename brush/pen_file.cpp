@@ -157,39 +157,36 @@ int readPenShapeChunk(TStream& s, uint32_t length, std::unique_ptr<CPenShapeObj>
     return PF_OK;
 }
 
+int openSetFile(const std::string& path, std::unique_ptr<TFileStream>& out)
+{
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return PF_ERR_MISSING;
+    out = vclUtil::tryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
+    return out ? PF_OK : PF_ERR_OPEN;
+}
+
 int savePenShapeFile(const std::string& path, CPenShapeMngr& mngr)
 {
-    if (mngr.Count() == 0) return PF_ERR_EMPTY;
-    auto f = vclUtil::tryCreateFileStream(path, fmCreate | fmShareExclusive);
-    if (!f) return PF_ERR_CREATE;
-    // The count field has 16 bits.
-    const int32_t count = std::min<int32_t>(mngr.Count(), 0xFFFF);
-    uint8_t h[8 + kSetHeaderLen] = {};
-    std::memcpy(h, kTagSet, 4);
-    put32(h + 4, kSetHeaderLen);
-    put16(h + 8, kSetVersion);
-    put16(h + 12, uint32_t(count));
-    put16(h + 14, uint32_t(std::clamp(mngr.getCurIndex(), 0, count - 1)));
-    int rc = f->WriteBuffer(h, sizeof h) ? PF_OK : PF_ERR_WRITE;
-    for (int32_t i = 0; i < count && rc == PF_OK; ++i) rc = writePenShapeChunk(*f, *mngr.getObj(i));
-    // A failed save keeps the previous file whole.
-    if (rc != PF_OK) {
-        f->Discard();
+    return saveSetFile(path, mngr, [&mngr](TStream& f) {
+        // The count field has 16 bits.
+        const int32_t count = std::min<int32_t>(mngr.Count(), 0xFFFF);
+        uint8_t h[8 + kSetHeaderLen] = {};
+        std::memcpy(h, kTagSet, 4);
+        put32(h + 4, kSetHeaderLen);
+        put16(h + 8, kSetVersion);
+        put16(h + 12, uint32_t(count));
+        put16(h + 14, uint32_t(std::clamp(mngr.getCurIndex(), 0, count - 1)));
+        int rc = f.WriteBuffer(h, sizeof h) ? PF_OK : PF_ERR_WRITE;
+        for (int32_t i = 0; i < count && rc == PF_OK; ++i) rc = writePenShapeChunk(f, *mngr.getObj(i));
         return rc;
-    }
-    if (!f->Commit()) return PF_ERR_WRITE;
-    mngr.setLastPath(path);
-    mngr.setModified(false);
-    return PF_OK;
+    });
 }
 
 int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, int* missing)
 {
     if (missing) *missing = 0;
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return PF_ERR_MISSING;
-    auto f = vclUtil::tryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
-    if (!f) return PF_ERR_OPEN;
+    std::unique_ptr<TFileStream> f;
+    if (const int rc = openSetFile(path, f); rc != PF_OK) return rc;
     const int64_t size = f->Size();
     uint8_t h[8 + kSetHeaderLen];
     if (!f->ReadBuffer(h, sizeof h)) return PF_ERR_READ;

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "raster/file_stream.h"
+#include "raster/vcl_util.h"
+
 class TStream;
 class CPenShapeObj;
 class CPenShapeMngr;
@@ -54,8 +57,35 @@ int readPenShapeChunk(TStream& s, uint32_t length, std::unique_ptr<CPenShapeObj>
 
 // --- the set file -----------------------------------------------------------
 
+// What the set files share: opening a set file for reading (4 when it is not
+// a file, 6 when it cannot be opened), and saving through a file beside the
+// target that replaces it only when write(stream) answered 0; the set then
+// takes the path and is no longer modified. A set without items is not saved (37).
+int openSetFile(const std::string& path, std::unique_ptr<TFileStream>& out);
+template <class Set, class Write>
+int saveSetFile(const std::string& path, Set& set, Write write);
+
+
 int savePenShapeFile(const std::string& path, CPenShapeMngr& mngr);
 // missing: receives the number of announced nibs that did not load.
 int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, int* missing = nullptr);
+
+// ---- template ----
+
+template <class Set, class Write>
+int saveSetFile(const std::string& path, Set& set, Write write)
+{
+    if (set.Count() == 0) return PF_ERR_EMPTY;
+    auto f = vclUtil::tryCreateFileStream(path, fmCreate | fmShareExclusive);
+    if (!f) return PF_ERR_CREATE;
+    if (const int rc = write(*f); rc != PF_OK) {
+        f->Discard();
+        return rc;
+    }
+    if (!f->Commit()) return PF_ERR_WRITE;
+    set.setLastPath(path);
+    set.setModified(false);
+    return PF_OK;
+}
 
 }  // namespace penFile

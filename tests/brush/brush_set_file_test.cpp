@@ -390,7 +390,9 @@ TEST_F(BrushSetFile, BrokenFixturesAreRefusedWithTheirCodes)
         EXPECT_EQ(penFile2::loadPenMethodFile(testsupport::dataPath(std::string("bad/") + c.file), m, false), c.code)
             << c.file;
         EXPECT_EQ(m.Count(), c.loaded) << c.file;
-        if (c.loaded) EXPECT_FALSE(m.getObj(0)->hasIcon()) << c.file;
+        if (c.loaded) {
+            EXPECT_FALSE(m.getObj(0)->hasIcon()) << c.file;
+        }
     }
 }
 
