@@ -11,10 +11,12 @@
 #include "brush/stroke.h"
 #include "document/paper.h"
 #include "document/paper_services.h"
+#include "filters/clouds.h"
 #include "filters/filters4.h"
 #include "filters/flt_last_params.h"
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
+#include "filters/render_last.h"
 #include "platform/zb_config.h"
 #include "raster/memory_stream.h"
 #include "resources/string_ids.h"
@@ -46,8 +48,8 @@ const SFilterRow kFilterTable[] = {
     {"actFilterRotate4", zbStr::S_FLT_CAP_ROTATE, 97, 33, Filters4::rotate, execFilterRotate4},
     {"actFilterZoom4", zbStr::S_FLT_CAP_ZOOM, 96, 34, Filters4::scale, execFilterZoom4},
     {"actFilterNoise4", zbStr::S_FLT_CAP_NOISE, 25, 34, Filters4::noise, execFilterNoise4},
-    {"actFilterHalftone", zbStr::S_FLT_CAP_HALFTONE, 48, 34, Filters4::colorHalftone, nullptr},
-    {"actFilterMosaic4", zbStr::S_FLT_CAP_MOSAIC, 26, 33, Filters4::mosaic, nullptr},
+    {"actFilterHalftone", zbStr::S_FLT_CAP_HALFTONE, 48, 34, Filters4::colorHalftone, execFilterHalftone},
+    {"actFilterMosaic4", zbStr::S_FLT_CAP_MOSAIC, 26, 33, Filters4::mosaic, execFilterMosaic4},
     {"actFilterMedian4", zbStr::S_FLT_CAP_MEDIAN, 86, 33, Filters4::median, execFilterMedian4},
     {"actFilterSharp4", zbStr::S_FLT_CAP_SHARP, 12, 32, Filters4::sharpen, execFilterSharp4},
     {"actFilterSharpStrong4", zbStr::S_FLT_CAP_SHARPSTRONG, 13, 32, Filters4::sharpenStrong, execFilterSharpStrong4},
@@ -56,11 +58,11 @@ const SFilterRow kFilterTable[] = {
     {"actFilterEmboss4", zbStr::S_FLT_CAP_EMBOSS, 50, 34, Filters4::emboss, execFilterEmboss4},
     {"actFilterFindEdge", zbStr::S_FLT_CAP_FINDEDGE, 53, 32, Filters4::findEdges, execFilterFindEdge},
     {"actFilterSolarization", zbStr::S_FLT_CAP_SOLARIZATION, 56, 32, Filters4::solarization, execFilterSolarization},
-    {"actFilterTile", zbStr::S_FLT_CAP_TILE, 73, 34, Filters4::tiles, nullptr},
-    {"actFilterCloud", zbStr::S_FLT_CAP_CLOUD, 70, 34, nullptr, nullptr},
-    {"actFilterCloud2", zbStr::S_FLT_CAP_CLOUD2, 70, 34, nullptr, nullptr},
-    {"actFilterPlasma", zbStr::S_FLT_CAP_PLASMA, 71, 34, nullptr, nullptr},
-    {"actFilterRock", zbStr::S_FLT_CAP_ROCK, 72, 35, nullptr, nullptr},
+    {"actFilterTile", zbStr::S_FLT_CAP_TILE, 73, 34, Filters4::tiles, execFilterTile},
+    {"actFilterCloud", zbStr::S_FLT_CAP_CLOUD, 70, 34, Filters4::clouds, execFilterCloud},
+    {"actFilterCloud2", zbStr::S_FLT_CAP_CLOUD2, 70, 34, Filters4::clouds, execFilterCloud2},
+    {"actFilterPlasma", zbStr::S_FLT_CAP_PLASMA, 71, 34, Filters4::plasma, execFilterPlasma},
+    {"actFilterRock", zbStr::S_FLT_CAP_ROCK, 72, 35, Filters4::cloudsRocks, execFilterRock},
     {"actFilterWave", zbStr::S_FLT_CAP_WAVE, 85, 33, Filters4::wave, execFilterWave},
     {"actFilterTwist", zbStr::S_FLT_CAP_TWIST, 68, 33, Filters4::twirl, execFilterTwist},
     {"actFilterCustom55", zbStr::S_FLT_CAP_CUSTOM55, 51, 38, Filters4::custom55, execFilterCustom55},
@@ -392,6 +394,75 @@ bool playFilterGeometry(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t 
                         const sFltObj4& rec)
 {
     return playRecord(p, f, i, push, code, kernel, &rec);
+}
+
+// ---- rendering filters: clouds, plasma, clouds/rock, tiles, mosaic and
+// colour halftone. From the menu the colours are the drawing and background
+// colours (what their dialogs open with), kept as the last-used values; the
+// repeat command reads the last-used values back.
+
+namespace {
+
+// The current stroke's drawing and background colours, 0x00RRGGBB.
+void strokeColours(uint32_t& fg, uint32_t& bg)
+{
+    IMainWindow* main = paperServices::paperEnv().main;
+    const TStroke* s = main ? main->GetStroke() : nullptr;
+    fg = s ? s->m_drawColor & 0x00FFFFFFu : 0u;
+    bg = s ? s->m_bgCol & 0x00FFFFFFu : 0x00FFFFFFu;
+}
+
+bool runClouds(TPaper& p, TFlowImage* f, int32_t i, fptrFilterCommand self, uint8_t mode)
+{
+    return runWithRecord<sFltObj4>(p, f, i, self, [mode](sFltObj4& r, CFlt4Core&) {
+        uint32_t fg, bg;
+        strokeColours(fg, bg);
+        fltRender::makeCloudsRecord(r, fg, bg, fltLast::clockSeed(), mode);
+    });
+}
+
+}  // namespace
+
+bool execFilterCloud(TPaper& p, TFlowImage* f, int32_t i, bool) { return runClouds(p, f, i, execFilterCloud, 0); }
+bool execFilterCloud2(TPaper& p, TFlowImage* f, int32_t i, bool) { return runClouds(p, f, i, execFilterCloud2, 16); }
+bool execFilterPlasma(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterPlasma, DlgPlasma::loadLastParams);
+}
+bool execFilterRock(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
+{
+    return runWithRecord<sFltObj6>(p, f, i, execFilterRock, [repeat](sFltObj6& r, CFlt4Core& core) {
+        if (!repeat) strokeColours(Clouds4::last().colour1, Clouds4::last().colour2);
+        Clouds4::loadLastParams(r, core);
+    });
+}
+bool execFilterTile(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterTile, [repeat](sFltObj4& r, CFlt4Core& core) {
+        if (!repeat) strokeColours(Tiles4::last().colour[0], Tiles4::last().colour[1]);
+        Tiles4::loadLastParams(r, core);
+    });
+}
+bool execFilterMosaic4(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj2>(p, f, i, execFilterMosaic4, Mosaic4::loadLastParams);
+}
+bool execFilterHalftone(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runWithRecord<sFltObj4>(p, f, i, execFilterHalftone, ColorHalftone4::loadLastParams);
+}
+
+bool playFilterCloud(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj4& rec)
+{
+    return playRecord(p, f, i, push, 70, Filters4::clouds, &rec);
+}
+bool playFilterPlasma(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj4& rec)
+{
+    return playRecord(p, f, i, push, 71, Filters4::plasma, &rec);
+}
+bool playFilterRock(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj6& rec)
+{
+    return playRecord(p, f, i, push, 72, Filters4::cloudsRocks, &rec);
 }
 
 // ---- replay entries

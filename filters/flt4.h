@@ -95,6 +95,18 @@ bool playFilterGeometry(TPaper& paper, TFlowImage* flow, int32_t idx, bool push,
 bool playFilterGeometry(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code, fptrFilter4 kernel,
                         const sFltObj4& rec);
 
+// ---- rendering filters: clouds, plasma, clouds/rock, tiles, mosaic and colour halftone
+bool execFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterCloud2(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterPlasma(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterRock(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterTile(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterMosaic4(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool execFilterHalftone(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool playFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
+bool playFilterPlasma(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
+bool playFilterRock(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj6& rec);
+
 // ---- replay
 struct SFilterPacket {
     uint8_t group = 0;

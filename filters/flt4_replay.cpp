@@ -11,6 +11,7 @@
 #include "brush/grd_file.h"
 #include "document/paper.h"
 #include "raster/memory_stream.h"
+#include "filters/clouds.h"
 #include "filters/flt4.h"
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
@@ -127,6 +128,11 @@ int checkCells(uint8_t code, const SDecoded& d)
         return Lighting4::validLight(l) && within(d.head.data1.all, -10000, 10000) ? 0
                                                                                    : zbStr::S_FLT_REPLAY_BAD_VALUE;
     }
+    // ---- clouds, plasma, clouds/rock: the blend-mode byte indexes a table of
+    // 22 puts; a tile without area cannot repeat.
+    case 70: return (c[3].b2 & 127u) < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 71: return c[2].b0 < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 72: return c[3].w0 >= 1 && c[3].w1 >= 1 ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     default:  // posterize and threshold limit their own values; levels, median,
               // luminance to alpha and the plain filters take any byte
         return 0;
@@ -206,7 +212,9 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      {32, 82}, {32, 83}, {32, 84}, {33, 97}, {33, 58}, {34, 96}, {34, 57},
                                      {33, 98}, {33, 55}, {33, 85}, {33, 80}, {33, 69}, {33, 68},
                                      // lighting
-                                     {38, 74}};
+                                     {38, 74},
+                                     // clouds, plasma, clouds/rock
+                                     {34, 70}, {34, 71}, {35, 72}};
     bool routed = false;
     for (const SRoute& r : kRoutes) routed |= r.group == pkt.group && r.code == code;
     if (!routed) {
@@ -324,6 +332,10 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 80: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::waveKind1, sFltObj2{c[0], c[1]}); break;
     case 69: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::waveKind0, sFltObj2{c[0], c[1]}); break;
     case 68: ok = playFilterGeometry(paper, flow, idx, push, code, Filters4::twirl, sFltObj2{c[0], c[1]}); break;
+    // ---- clouds, plasma, clouds/rock
+    case 70: ok = playFilterCloud(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
+    case 71: ok = playFilterPlasma(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
+    case 72: ok = playFilterRock(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
     default: break;
     }
     if (!ok) refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);

@@ -184,6 +184,12 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"wave phase NaN", 33, 85, cellPacket(0, {0x01010A0A, f2i(nan)})},
         {"old wave phase infinite", 33, 69, cellPacket(0, {0x01010A0A, f2i(inf)})},
         {"rotate on a four-cell packet", 34, 97, cellPacket(0, {0, 0, 0, 0})},
+        // clouds, plasma, clouds/rock: blend modes past the table, tiles without area
+        {"clouds blend mode 22", 34, 70, cellPacket(0, {0, -1, 5, 256 | 22 << 16 | int32_t(0xFF000000u)})},
+        {"clouds blend mode 127", 34, 70, cellPacket(0, {0, -1, 5, 256 | 0xFF << 16})},
+        {"plasma blend mode 22", 34, 71, cellPacket(0, {5, 256 << 16, 22 | 0xFF << 8, 0})},
+        {"rock tile width 0", 35, 72, cellPacket(0, {0, -1, 5, 0 | 8 << 16, 100, 0})},
+        {"rock tile height 0", 35, 72, cellPacket(0, {0, -1, 5, 8, 100 | 10 << 16, 0})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {

@@ -1,0 +1,402 @@
+// Clouds, plasma and the clouds/rock texture.
+#include "filters/clouds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "filters/filter_loops.h"
+#include "filters/filters4.h"
+#include "raster/blend_ops.h"
+#include "raster/block_vmtc.h"
+#include "raster/ex_utils.h"
+#include "raster/paper_pixel.h"
+
+namespace {
+
+bool hasArea(const sRect& r) { return r.x1 > r.x0 && r.y1 > r.y0; }
+
+int32_t pow2Above(int32_t n)
+{
+    int32_t shifts = 0;
+    for (uint32_t v = uint32_t(n - 1); v != 0; v >>= 1) ++shifts;
+    return int32_t(1) << shifts;
+}
+
+int32_t wrap(int32_t v, int32_t n)
+{
+    v %= n;
+    return v < 0 ? v + n : v;
+}
+
+}  // namespace
+
+namespace Filters4 {
+
+namespace {
+
+// Runs body.template operator()<Put>() with the blend put of mode m: the
+// standard mode puts over (moving alpha) unless the layer is protected, every
+// other mode keeps the layer's alpha. False for modes without a put.
+template <class Body> bool withBlendPut(uint32_t m, bool prot, Body&& body)
+{
+    using namespace blendOps;
+    using namespace stdPaint;
+    switch (m) {
+    case 0:
+        if (prot) return body.template operator()<putAlphaRGB>();
+        return body.template operator()<putWithSrcAlpha<Paper::pixelPutOver>>();
+    case 1: return body.template operator()<putLighten>();
+    case 2: return body.template operator()<putScreen>();
+    case 3: return body.template operator()<putDodge>();
+    case 4: return body.template operator()<putAdd>();
+    case 5: return body.template operator()<putDarken>();
+    case 6: return body.template operator()<putMultiply>();
+    case 7: return body.template operator()<putBurn>();
+    case 8:
+    case 9: return body.template operator()<putSubtract>();
+    case 10: return body.template operator()<putOverlay>();
+    case 11: return body.template operator()<putSoftLight>();
+    case 12: return body.template operator()<putHardLight>();
+    case 13: return body.template operator()<putVividLight>();
+    case 14: return body.template operator()<putLinearLight>();
+    case 15: return body.template operator()<putPinLight>();
+    case 16: return body.template operator()<putDifference>();
+    case 17: return body.template operator()<putExclusion>();
+    case 18: return body.template operator()<putHue>();
+    case 19: return body.template operator()<putSaturation>();
+    case 20: return body.template operator()<putColor>();
+    case 21: return body.template operator()<putLuminosity>();
+    default: return false;
+    }
+}
+
+}  // namespace
+
+const std::array<float, 256>& cosTable()
+{
+    static const std::array<float, 256> t = [] {
+        std::array<float, 256> a{};
+        const long double pi = 3.14159265358979323846264338327950288L;
+        for (int32_t i = 0; i < 256; ++i) a[size_t(i)] = float((1 - std::cos(i * pi / 256)) * 0.5L);
+        return a;
+    }();
+    return t;
+}
+
+void SNoiseGrid::resize(int32_t aw, int32_t ah, uint8_t fill)
+{
+    w = aw;
+    h = ah;
+    v.assign(size_t(aw) * size_t(ah), fill);
+}
+
+bool clouds(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    if (!p || !obj || len != kFltObj4Len || !FilterUtil4::checkFlt4Params(*p) || !hasArea(p->maskRect))
+        return false;
+    const sFltObj4& rec = *static_cast<const sFltObj4*>(obj);
+    const uint32_t mode = rec.data3.b2 & 127u;
+    if (mode >= kRenderBlendModes) return false;
+    const uint32_t opacity = rec.data3.b3;
+    const sRect& m = p->maskRect;
+    TPlasma gen;
+    try {
+        gen.Generate(m.x1 - m.x0, m.y1 - m.y0, uint32_t(rec.data2.all), float(rec.data3.w0) / 256);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const SNoiseGrid& g = gen.FChannel1;
+    const uint32_t c0 = uint32_t(rec.data0.all), c1 = uint32_t(rec.data1.all);
+    return withBlendPut(mode, p->layerPrt, [&]<fptrPixelPut4core Put>() {
+        FilterUtil4::forEachDstPixel(*p, [&](psBGRA px, uint32_t mw, int32_t x, int32_t y) {
+            const uint32_t w = stdPaint::mulDiv255(mw, opacity);
+            if (w == 0) return;
+            sBGRA c;
+            c.all = c0;
+            stdPaint::putAlphaRGB(&c, c1, g.at(x - m.x0, y - m.y0));
+            Put(px, c.all, w);
+        });
+        return true;
+    });
+}
+
+bool plasma(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    if (!p || !obj || len != kFltObj4Len || !FilterUtil4::checkFlt4Params(*p)) return false;
+    const sFltObj4& rec = *static_cast<const sFltObj4*>(obj);
+    if (rec.data1.b0 != 0) {
+        sFltObj4 c{};
+        c.data0.all = int32_t(0xFF000000u);
+        c.data1.all = int32_t(0xFFFFFFFFu);
+        c.data2 = rec.data0;
+        c.data3.w0 = rec.data1.w1;
+        c.data3.b2 = rec.data2.b0;
+        c.data3.b3 = rec.data2.b1;
+        return clouds(p, &c, kFltObj4Len);
+    }
+    const uint32_t mode = rec.data2.b0;
+    if (!hasArea(p->maskRect) || mode >= kRenderBlendModes) return false;
+    const uint32_t opacity = rec.data2.b1;
+    const sRect& m = p->maskRect;
+    TPlasma3 gen;
+    try {
+        gen.Generate(m.x1 - m.x0, m.y1 - m.y0, uint32_t(rec.data0.all), float(rec.data1.w1) / 256);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return withBlendPut(mode, p->layerPrt, [&]<fptrPixelPut4core Put>() {
+        FilterUtil4::forEachDstPixel(*p, [&](psBGRA px, uint32_t mw, int32_t x, int32_t y) {
+            const uint32_t w = stdPaint::mulDiv255(mw, opacity);
+            if (w == 0) return;
+            const int32_t gx = x - m.x0, gy = y - m.y0;
+            const uint32_t c = 0xFF000000u | uint32_t(gen.FChannel3.at(gx, gy)) << 16 |
+                               uint32_t(gen.FChannel2.at(gx, gy)) << 8 | gen.FChannel1.at(gx, gy);
+            Put(px, c, w);
+        });
+        return true;
+    });
+}
+
+void addNoiseOctave(SNoiseGrid& big, const SNoiseGrid& small, float amp)
+{
+    const int32_t W = big.w, H = big.h, sw = small.w, sh = small.h;
+    const uint32_t stepX = uint32_t((int64_t(sw) << 16) / W), stepY = uint32_t((int64_t(sh) << 16) / H);
+    const std::array<float, 256>& cs = cosTable();
+    uint32_t fy = 0;
+    for (int32_t y = 0; y < H; ++y, fy += stepY) {
+        const long double cy = cs[(fy & 0xFFFF) >> 8];
+        int32_t y0 = int32_t(fy >> 16), y1 = y0 + 1;
+        if (y0 >= sh) y0 %= sh;
+        if (y1 >= sh) y1 %= sh;
+        uint32_t fx = 0;
+        for (int32_t x = 0; x < W; ++x, fx += stepX) {
+            const long double cx = cs[(fx & 0xFFFF) >> 8];
+            int32_t x0 = int32_t(fx >> 16), x1 = x0 + 1;
+            if (x0 >= sw) x0 %= sw;
+            if (x1 >= sw) x1 %= sw;
+            const int32_t a = small.at(x0, y0), b = small.at(x1, y0), c = small.at(x0, y1), d = small.at(x1, y1);
+            uint8_t& t = big.at(x, y);
+            const long double v =
+                ((d - c - b + a) * cx * cy + (c - a) * cy + (b - a) * cx + a - 128) * amp + t + 0.5L;
+            t = uint8_t(std::clamp<long double>(std::trunc(v), 0, 255));
+        }
+    }
+}
+
+void softenNoise(SNoiseGrid& dest, const SNoiseGrid& src, double sigma)
+{
+    const int32_t W = src.w, H = src.h;
+    std::vector<int32_t> tw(static_cast<size_t>(W)), th(static_cast<size_t>(H));
+    int32_t rw = 0, rh = 0;
+    Filters2::makeGaussWeights(tw.data(), th.data(), W, sigma, H, rw, rh);
+    SNoiseGrid tmp;
+    tmp.resize(W, H, 0);
+    // One pass: n samples along an axis, read(i) the i-th, into out(i).
+    auto pass = [](int32_t n, int32_t r, const std::vector<int32_t>& tab, auto&& read, auto&& write) {
+        for (int32_t i = 0; i < n; ++i) {
+            uint32_t s1 = 0, s2 = 0;
+            for (int32_t k = 0; k <= 2 * r; ++k) {
+                const uint32_t pv = read(wrap(i - r + k, n));
+                const uint32_t wt = uint32_t(tab[size_t(wrap(n / 2 - r + k, n))]);
+                s1 += pv * wt;
+                s2 += pv * pv * wt;
+            }
+            write(i, s1 == 0 ? 0u : s2 / s1);
+        }
+    };
+    for (int32_t x = 0; x < W; ++x)
+        pass(H, rh, th, [&](int32_t y) { return src.at(x, y); },
+             [&](int32_t y, uint32_t v) { tmp.at(x, y) = uint8_t(v); });
+    for (int32_t y = 0; y < H; ++y)
+        pass(W, rw, tw, [&](int32_t x) { return tmp.at(x, y); },
+             [&](int32_t x, uint32_t v) { dest.at(x, y) = uint8_t(v); });
+}
+
+bool makeCloudsRocks(const sFlt4Params* p, uint32_t colour2, uint32_t colour1, uint32_t seed, int32_t width,
+                     int32_t height, int32_t contrast, int32_t softness)
+{
+    if (contrast == 0) return true;
+    const int32_t W = std::min(width, p->layerTC->imageSize.x), H = std::min(height, p->layerTC->imageSize.y);
+    // A tile without area cannot repeat over the layer.
+    if (W <= 0 || H <= 0) return false;
+    const float scale = float(softness > 0 ? contrast * 0.005L : contrast * 0.01L);
+    SRand rnd;
+    exUtils::initRand(rnd, seed, 0, 255);
+    SNoiseGrid big, small;
+    try {
+        big.resize(W, H, 128);
+        static constexpr int32_t kDiv[6] = {64, 32, 16, 8, 3, 1};
+        static constexpr int32_t kAmp[6] = {2, 3, 4, 8, 12, 8};
+        for (int32_t i = 0; i < 6; ++i) {
+            const int32_t w = W / kDiv[i] < 2 ? 1 : W / kDiv[i];
+            const int32_t h = H / kDiv[i] < 2 ? 1 : H / kDiv[i];
+            small.resize(w, h, 0);
+            for (uint8_t& v : small.v) v = uint8_t(exUtils::nextRand(rnd));
+            const float amp = i < 5 ? float(scale / (long double)kAmp[i]) : 1.0f / 8;
+            addNoiseOctave(big, small, amp);
+        }
+        small.resize(W, H, 0);
+        softenNoise(small, big, 1.5);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const float k = softness > 0 ? float(510.0L / softness) : 0.0f;
+    auto paint = [&]<fptrPixelPut4core Put>() {
+        FilterUtil4::forEachDstPixel(*p, [&](psBGRA px, uint32_t mw, int32_t x, int32_t y) {
+            uint32_t t = small.at(x % W, y % H);
+            if (softness > 0) {
+                const int32_t d = std::abs(int32_t(t) - 128);
+                t = 2 * d >= softness ? 255u : uint32_t(std::trunc(d * (long double)k + 0.5L));
+            }
+            sBGRA c;
+            c.all = colour1;
+            stdPaint::putAlphaRGB(&c, colour2, t);
+            Put(px, c.all, mw);
+        });
+        return true;
+    };
+    return p->layerPrt ? paint.template operator()<stdPaint::putAlphaRGB>()
+                       : paint.template operator()<Paper::pixelPutOver>();
+}
+
+bool cloudsRocks(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    if (!p || !obj || len != kFltObj6Len || !FilterUtil4::checkFlt4Params(*p)) return false;
+    const sFltObj6& r = *static_cast<const sFltObj6*>(obj);
+    return makeCloudsRocks(p, uint32_t(r.data0.all), uint32_t(r.data1.all), uint32_t(r.data2.all), r.data3.w0,
+                           r.data3.w1, r.data4.w0, r.data4.w1);
+}
+
+}  // namespace Filters4
+
+// ---- midpoint displacement
+
+using Filters4::SNoiseGrid;
+
+uint8_t TPlasma::displaced(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    return uint8_t(std::clamp(exUtils::nextRand(FRand) + ((a + b + c + d + 2) >> 2), 0, 255));
+}
+
+template <int N> void TPlasma::seed(SNoiseGrid* const* g)
+{
+    const int32_t hx = FSize.x / 2, hy = FSize.y / 2;
+    const TPoint pts[4] = {{0, 0}, {hx, 0}, {0, hy}, {hx, hy}};
+    // A stored contrast beyond the dialog's range would push a seed outside
+    // the byte; it is held at the edge like every later value.
+    for (const TPoint& q : pts)
+        for (int n = 0; n < N; ++n) g[n]->at(q.x, q.y) = uint8_t(std::clamp(exUtils::nextRand(FRand) + 128, 0, 255));
+}
+
+template <int N> void TPlasma::diamond(SNoiseGrid* const* g)
+{
+    const int32_t s = FSkip, h = FHalf;
+    if (s == 0) return;  // a one-pixel grid has no cell left to refine
+    for (int32_t r = 0; r < FSize.y / s; ++r) {
+        const int32_t y0 = r * s, ym = y0 + h, y1 = (y0 + s) & FMask.y;
+        int32_t l0[N], l1[N];
+        for (int n = 0; n < N; ++n) l0[n] = g[n]->at(0, y0), l1[n] = g[n]->at(0, y1);
+        for (int32_t c = 0; c < FSize.x / s; ++c) {
+            const int32_t x0 = c * s, xm = x0 + h, x1 = (x0 + s) & FMask.x;
+            for (int n = 0; n < N; ++n) {
+                const int32_t r0 = g[n]->at(x1, y0), r1 = g[n]->at(x1, y1);
+                g[n]->at(xm, ym) = displaced(l0[n], r0, l1[n], r1);
+                l0[n] = r0, l1[n] = r1;
+            }
+        }
+    }
+}
+
+template <int N> void TPlasma::square(SNoiseGrid* const* g)
+{
+    const int32_t s = FSkip, h = FHalf;
+    if (s == 0) return;
+    for (int32_t r = 0; r < FSize.y / s; ++r) {
+        const int32_t y0 = r * s, ym = y0 + h, y1 = (y0 + s) & FMask.y;
+        const int32_t ya = wrap(y0 - h, FSize.y);
+        int32_t l0[N];
+        for (int n = 0; n < N; ++n) l0[n] = g[n]->at(0, y0);
+        for (int32_t c = 0; c < FSize.x / s; ++c) {
+            const int32_t x0 = c * s, xm = x0 + h, x1 = (x0 + s) & FMask.x;
+            const int32_t xl = wrap(x0 - h, FSize.x);
+            int32_t r0[N];
+            for (int n = 0; n < N; ++n) {
+                r0[n] = g[n]->at(x1, y0);
+                g[n]->at(xm, y0) = displaced(g[n]->at(xm, ya), l0[n], r0[n], g[n]->at(xm, ym));
+            }
+            for (int n = 0; n < N; ++n)
+                g[n]->at(x0, ym) = displaced(l0[n], g[n]->at(x0, y1), g[n]->at(xl, ym), g[n]->at(xm, ym));
+            for (int n = 0; n < N; ++n) l0[n] = r0[n];
+        }
+    }
+}
+
+void TPlasma::Setup(int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue)
+{
+    FSize = sSize{pow2Above(AWidth), pow2Above(AHeight)};
+    FMask = TPoint{FSize.x - 1, FSize.y - 1};
+    FSkip = std::max(FSize.x, FSize.y);
+    FHalf = FSkip / 2;
+    FChannel1.resize(FSize.x, FSize.y, 128);
+    FRandValue = int32_t(std::trunc((long double)RandValue + 0.5L));
+    exUtils::initRand(FRand, Seed, -FRandValue, FRandValue);
+    SNoiseGrid* g[1] = {&FChannel1};
+    seed<1>(g);
+}
+
+void TPlasma::DiamondStep()
+{
+    SNoiseGrid* g[1] = {&FChannel1};
+    diamond<1>(g);
+}
+
+void TPlasma::SquareStep()
+{
+    SNoiseGrid* g[1] = {&FChannel1};
+    square<1>(g);
+}
+
+const SNoiseGrid& TPlasma::Generate(int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue)
+{
+    Setup(AWidth, AHeight, Seed, RandValue);
+    const long double root2 = std::sqrt(2.0L);
+    do {
+        FSkip = int32_t(uint32_t(FSkip) >> 1);
+        FHalf = int32_t(uint32_t(FHalf) >> 1);
+        FRandValue = int32_t(std::trunc(FSkip * (long double)RandValue / root2 + 0.5L));
+        exUtils::initRand(FRand, Seed, -FRandValue, FRandValue);
+        DiamondStep();
+        FRandValue = int32_t(std::trunc(FRandValue / root2 + 0.5L));
+        exUtils::initRand(FRand, Seed, -FRandValue, FRandValue);
+        SquareStep();
+    } while (FSkip > 2);
+    return FChannel1;
+}
+
+void TPlasma3::Setup(int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue)
+{
+    FSize = sSize{pow2Above(AWidth), pow2Above(AHeight)};
+    FMask = TPoint{FSize.x - 1, FSize.y - 1};
+    FSkip = std::max(FSize.x, FSize.y);
+    FHalf = FSkip / 2;
+    FChannel1.resize(FSize.x, FSize.y, 128);
+    FChannel2.resize(FSize.x, FSize.y, 128);
+    FChannel3.resize(FSize.x, FSize.y, 128);
+    FRandValue = int32_t(std::trunc((long double)RandValue + 0.5L));
+    exUtils::initRand(FRand, Seed, -FRandValue, FRandValue);
+    SNoiseGrid* g[3] = {&FChannel1, &FChannel2, &FChannel3};
+    seed<3>(g);
+}
+
+void TPlasma3::DiamondStep()
+{
+    SNoiseGrid* g[3] = {&FChannel1, &FChannel2, &FChannel3};
+    diamond<3>(g);
+}
+
+void TPlasma3::SquareStep()
+{
+    SNoiseGrid* g[3] = {&FChannel1, &FChannel2, &FChannel3};
+    square<3>(g);
+}
