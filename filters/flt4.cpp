@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "brush/color_slot_group.h"
@@ -13,12 +14,14 @@
 #include "document/paper_services.h"
 #include "filters/clouds.h"
 #include "filters/filters4.h"
+#include "filters/floor.h"
 #include "filters/flt_last_params.h"
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
 #include "filters/render_last.h"
 #include "platform/zb_config.h"
 #include "raster/memory_stream.h"
+#include "raster/mtc.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -68,7 +71,7 @@ const SFilterRow kFilterTable[] = {
     {"actFilterCustom55", zbStr::S_FLT_CAP_CUSTOM55, 51, 38, Filters4::custom55, execFilterCustom55},
     {"ActEditDens2A", 0, 63, 33, Filters4::lumaToAlpha, nullptr},
     {"actFilterLighting", zbStr::S_FLT_CAP_LIGHTING, 74, 38, Filters4::lighting, execFilterLighting},
-    {"actFilterFloor", zbStr::S_FLT_CAP_FLOOR, 99, 38, nullptr, nullptr},
+    {"actFilterFloor", zbStr::S_FLT_CAP_FLOOR, 99, 38, Filters4::floor, execFilterFloor},
 };
 const size_t kFilterTableCount = sizeof kFilterTable / sizeof kFilterTable[0];
 
@@ -463,6 +466,44 @@ bool playFilterPlasma(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFlt
 bool playFilterRock(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj6& rec)
 {
     return playRecord(p, f, i, push, 72, Filters4::cloudsRocks, &rec);
+}
+
+// ---- floor: both textures from the layer's filter rectangle (no dialog yet)
+
+bool execFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool)
+{
+    return runCommand(p, f, i, execFilterFloor, [](CFlt4Core& core, uint8_t code) {
+        TMTC tex0, tex1;
+        SFltFloor rec;
+        if (!Floor4::loadLastParams(rec, core, tex0, tex1)) return false;
+        return core.EventFilter(code, rec);
+    });
+}
+
+bool playFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool push, const SFltFloorParam& param,
+                     const uint16_t dpi[2], const TMTC* const images[2])
+{
+    CFlt4Core core(&p, f, i, param.version >= 3 ? Filters4::floor : Filters4::floorOld, push);
+    if (!core.CheckParams()) return false;
+    SFltFloor rec;
+    fltObj::initFltFloor(rec);
+    rec.sfloor = param;
+    TMTC layerTex[2];
+    std::unique_ptr<TMTC> fitted[2];
+    sFlt4Params kp;
+    if (!FilterUtil4::makeFlt4Params(kp, core, nullptr) || !kp.flowTC) return false;
+    for (int k = 0; k < 2; ++k) {
+        rec.stex[k].dpi = dpi[k];
+        if (!((param.texEnbFlag >> k) & 1)) continue;
+        if ((param.texTypeFlag >> k) & 1) {
+            // The image its packet carried, fitted to the side the kernels read.
+            rec.stex[k].tc = Floor4::fitTexture(images[k], fitted[k]);
+        } else if (Floor4::makeTexture(layerTex[k], *kp.flowTC, kp.maskRect)) {
+            rec.stex[k].tc = &layerTex[k];
+        }
+        if (!rec.stex[k].tc) return false;
+    }
+    return core.EventFilter(99, rec);
 }
 
 // ---- replay entries

@@ -21,6 +21,7 @@
 
 class CBlockVMTC;
 class TFlowImage;
+class TMTC;
 class TPaper;
 
 namespace flt4 {
@@ -106,6 +107,13 @@ bool execFilterHalftone(TPaper& paper, TFlowImage* flow, int32_t idx, bool repea
 bool playFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 bool playFilterPlasma(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 bool playFilterRock(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj6& rec);
+// ---- floor: the record's version picks the kernel (3 and later the current
+// one, 1 and 2 the earlier one). images are the textures the packets 128 and
+// 129 carried (any size; fitted to 256 x 256), read for the planes whose
+// texture is an image; the others are rebuilt from the layer.
+bool execFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);
+bool playFilterFloor(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const SFltFloorParam& param,
+                     const uint16_t dpi[2], const TMTC* const images[2]);
 
 // ---- replay
 struct SFilterPacket {
@@ -113,6 +121,9 @@ struct SFilterPacket {
     uint8_t code = 0;
     const uint8_t* payload = nullptr;  // the bytes after the group and code
     uint32_t len = 0;
+    // A floor event's textures from the image packets before it (ceiling,
+    // floor); nullptr where none came.
+    const TMTC* floorTex[2] = {nullptr, nullptr};
 };
 
 // Applies one recorded filter event to paper: the layer the packet names is

@@ -12,6 +12,7 @@
 #include "document/paper.h"
 #include "raster/memory_stream.h"
 #include "filters/clouds.h"
+#include "filters/floor.h"
 #include "filters/flt4.h"
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
@@ -133,6 +134,17 @@ int checkCells(uint8_t code, const SDecoded& d)
     case 70: return (c[3].b2 & 127u) < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 71: return c[2].b0 < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 72: return c[3].w0 >= 1 && c[3].w1 >= 1 ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    // ---- floor: one 63-byte parameter block; version 0 is the legacy
+    // renderer, which this program does not have.
+    case 99:
+    case 40: {
+        if (d.head.count != 1 || d.head.eachLen != sizeof(SFltFloorParam) || d.head.allLen != sizeof(SFltFloorParam))
+            return zbStr::S_FLT_REPLAY_BAD_SIZE;
+        SFltFloorParam f;
+        std::memcpy(&f, d.block, sizeof f);
+        if (f.version == 0) return zbStr::S_FLT_REPLAY_NO_KERNEL;
+        return Floor4::validParam(f) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    }
     default:  // posterize and threshold limit their own values; levels, median,
               // luminance to alpha and the plain filters take any byte
         return 0;
@@ -214,7 +226,9 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      // lighting
                                      {38, 74},
                                      // clouds, plasma, clouds/rock
-                                     {34, 70}, {34, 71}, {35, 72}};
+                                     {34, 70}, {34, 71}, {35, 72},
+                                     // floor (40: its first code)
+                                     {38, 99}, {38, 40}};
     bool routed = false;
     for (const SRoute& r : kRoutes) routed |= r.group == pkt.group && r.code == code;
     if (!routed) {
@@ -336,6 +350,15 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 70: ok = playFilterCloud(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 71: ok = playFilterPlasma(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 72: ok = playFilterRock(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
+    // ---- floor
+    case 99:
+    case 40: {
+        SFltFloorParam f;
+        std::memcpy(&f, d.block, sizeof f);
+        const uint16_t dpi[2] = {d.head.data0.w0, d.head.data0.w1};
+        ok = playFilterFloor(paper, flow, idx, push, f, dpi, pkt.floorTex);
+        break;
+    }
     default: break;
     }
     if (!ok) refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);

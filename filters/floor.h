@@ -1,0 +1,58 @@
+// The floor filter: an endless textured floor and ceiling in perspective,
+// with fog towards a colour or towards transparency. Same kernel contract as
+// filters/filters4.h; the record is an SFltFloor whose two textures are
+// 256 x 256 images owned by the caller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "filters/filter_core.h"
+
+class TMTC;
+
+namespace Filters4 {
+
+// The texture side every kernel reads (powers of two: the readers wrap with masks).
+constexpr int32_t kFloorTexSize = 256;
+
+// Records of version 3 and later; floorOld takes versions 1 and 2 (its
+// coloured fog reads the textures through the limiting sampler).
+bool floor(const sFlt4Params* p, const void* obj, int32_t len);
+bool floorOld(const sFlt4Params* p, const void* obj, int32_t len);
+
+}  // namespace Filters4
+
+namespace Floor4 {
+
+// False for parameters no kernel can draw: a float that is not finite, a
+// camera offset or plane distance whose 16.16 form would not fit, a drawn
+// plane whose source size is 0, or version 0 (the legacy renderer).
+bool validParam(const SFltFloorParam& f);
+
+// Scales src's rectangle r by area averaging into tex (made 256 x 256).
+bool makeTexture(TMTC& tex, const TMTC& src, const sRect& r);
+// A texture as the kernels read it: tex itself when it is 256 x 256, else
+// scaled into out; nullptr when tex is missing or empty.
+const TMTC* fitTexture(const TMTC* tex, std::unique_ptr<TMTC>& out);
+
+struct SLast {
+    int32_t x = 0, y = 0, z = 0, heading = 0, tilt = 0;
+    int32_t eye2scr = 100, ceiling = 100;
+    bool clearFog = true;
+    uint32_t fogColour = 0;
+    int32_t opacity = 100, distance = 50;
+    bool infinite = true, keepLayer = true;
+    bool ceilingDrawn = true, floorDrawn = true;
+    bool preview = true;
+};
+SLast& last();
+void resetLast();
+
+// The repeat path's record from the last-used values: both textures are the
+// work image's filter rectangle, scaled into the caller's images tex0 (the
+// ceiling) and tex1 (the floor).
+bool loadLastParams(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1);
+
+}  // namespace Floor4

@@ -1,0 +1,252 @@
+// The floor filter: the horizon row, the camera on the floor, the selection
+// weight, tiny rectangles, refused records, and image textures replayed from
+// their packets at any size.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "filter_fixture.h"
+#include "filters/floor.h"
+#include "raster/mtc.h"
+
+using namespace filtertest;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr uint32_t kCeil = 0xFF204060u, kFloor = 0xFF6080A0u, kTransparentWhite = 0x00FFFFFFu;
+
+SFltFloorParam baseParam()
+{
+    SFltFloorParam f;
+    fltObj::initFltFloorParam(f);
+    f.x = 50;
+    f.y = 50;
+    f.z = 50;
+    f.eye2scr = 100;
+    f.skyheight = 100;
+    f.alpha = 100;
+    f.clear = 1;
+    f.drawfar = 1;
+    f.version = 3;
+    f.maxfar = 50;
+    f.texEnbFlag = 3;
+    f.tex0w = f.tex0h = f.tex1w = f.tex1h = 256;
+    return f;
+}
+
+std::unique_ptr<TMTC> flatTexture(uint32_t c, int32_t w = 256, int32_t h = 256)
+{
+    auto t = std::make_unique<TMTC>(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) t->seekBGRA(x, y)->all = c;
+    return t;
+}
+
+Bytes floorPacket(const SFltFloorParam& f)
+{
+    SEvFilterComplex h{};
+    h.count = 1;
+    h.eachLen = h.allLen = sizeof f;
+    std::vector<uint8_t> b(sizeof h + sizeof f);
+    std::memcpy(b.data(), &h, sizeof h);
+    std::memcpy(b.data() + sizeof h, &f, sizeof f);
+    return b;
+}
+
+}  // namespace
+
+class Floor : public FilterTest {
+protected:
+    std::unique_ptr<TMTC> ceil = flatTexture(kCeil), floor = flatTexture(kFloor);
+    SFltFloor record(const SFltFloorParam& f)
+    {
+        SFltFloor r;
+        fltObj::initFltFloor(r);
+        r.sfloor = f;
+        r.stex[0].tc = ceil.get();
+        r.stex[1].tc = floor.get();
+        return r;
+    }
+};
+
+TEST_F(Floor, LevelViewShowsCeilingAboveFloorBelowAndTheByteAverageOnTheHorizon)
+{
+    // Nine rows, tilt 0: row 4 looks straight at the horizon.
+    const Grid in = pattern(7, 9, true);
+    auto r = rig(7, 9, in);
+    std::vector<uint8_t> m(63, 255);
+    for (int32_t y = 0; y < 9; ++y) m[size_t(y * 7 + 6)] = 0;  // the last column is not selected
+    select(r, 7, 9, m);
+    const SFltFloor rec = record(baseParam());
+    ASSERT_TRUE(run(r, Filters4::floor, &rec, kFltFloorLen));
+    const Grid out = layerOf(r);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+            const uint32_t want = x == 6 ? in[size_t(y * 7 + x)] : y < 4 ? kCeil : y > 4 ? kFloor : 0xFF406080u;
+            EXPECT_EQ(out[size_t(y * 7 + x)], want) << x << "," << y;
+        }
+}
+
+TEST_F(Floor, CameraOnTheFloorLeavesTheFloorRowsUntextured)
+{
+    const Grid in = pattern(6, 8, true);
+    SFltFloorParam f = baseParam();
+    f.y = 100;  // = skyheight
+    struct SCase {
+        const char* what;
+        uint8_t clear, keep;
+        uint32_t floorRow;  // 0: the input
+    } cases[] = {{"coloured fog: untouched", 0, 1, 0},
+                 {"coloured fog, layer not kept: untouched", 0, 0, 0},
+                 {"transparent fog, layer kept: kept", 1, 1, 0},
+                 {"transparent fog: cleared", 1, 0, kTransparentWhite}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.clear = c.clear;
+        f.useOrgPic = c.keep;
+        auto r = rig(6, 8, in);
+        const SFltFloor rec = record(f);
+        ASSERT_TRUE(run(r, Filters4::floor, &rec, kFltFloorLen));
+        const Grid out = layerOf(r);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                const size_t i = size_t(y * 6 + x);
+                if (y >= 4)
+                    EXPECT_EQ(out[i], c.floorRow ? c.floorRow : in[i]) << x << "," << y;
+                else
+                    EXPECT_NE(out[i], in[i]) << "the ceiling is drawn " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Floor, TinyRectanglesAndBothKernelsPaintWithoutFault)
+{
+    // Width plus height below 4 leaves no fog distance; the kernels still paint.
+    for (const fptrFilter4 kernel : {Filters4::floor, Filters4::floorOld}) {
+        for (const int32_t w : {1, 2}) {
+            const Grid in = uniform(w, 1, 0xFF000000u);
+            auto r = rig(w, 1, in);
+            SFltFloorParam f = baseParam();
+            f.clear = 0;
+            f.farcol.all = 0xFF00FF00u;
+            const SFltFloor rec = record(f);
+            EXPECT_TRUE(run(r, kernel, &rec, kFltFloorLen));
+        }
+    }
+    // Coloured fog at full opacity far away: the fog colour; the two kernels
+    // agree on flat textures.
+    const Grid in = pattern(16, 16, true);
+    auto a = rig(16, 16, in), b = rig(16, 16, in);
+    SFltFloorParam f = baseParam();
+    f.clear = 0;
+    f.maxfar = 0;
+    f.farcol.all = 0xFF00FF00u;
+    const SFltFloor rec = record(f);
+    ASSERT_TRUE(run(a, Filters4::floor, &rec, kFltFloorLen));
+    ASSERT_TRUE(run(b, Filters4::floorOld, &rec, kFltFloorLen));
+    EXPECT_EQ(layerOf(a), layerOf(b));
+    EXPECT_EQ(layerOf(a)[size_t(7 * 16 + 3)], 0xFF00FF00u) << "next to the horizon";
+}
+
+TEST_F(Floor, RefusedRecordsLeaveTheLayer)
+{
+    const Grid in = pattern(8, 8, true);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto small = flatTexture(kCeil, 64, 64);
+    struct SCase {
+        const char* what;
+        SFltFloorParam f;
+        const TMTC* tex0;
+        int32_t len;
+    };
+    auto with = [](auto fn) {
+        SFltFloorParam f = baseParam();
+        fn(f);
+        return f;
+    };
+    const SCase cases[] = {
+        {"record size", baseParam(), ceil.get(), 63},
+        {"ceiling texture not 256 x 256", baseParam(), small.get(), kFltFloorLen},
+        {"drawn ceiling without texture", baseParam(), nullptr, kFltFloorLen},
+        {"ceiling source width 0", with([](SFltFloorParam& f) { f.tex0w = 0; }), ceil.get(), kFltFloorLen},
+        {"floor source height 0", with([](SFltFloorParam& f) { f.tex1h = 0; }), ceil.get(), kFltFloorLen},
+        {"heading NaN", with([&](SFltFloorParam& f) { f.head = nan; }), ceil.get(), kFltFloorLen},
+        {"camera x beyond 16.16", with([](SFltFloorParam& f) { f.x = 20000; }), ceil.get(), kFltFloorLen},
+        {"version 0", with([](SFltFloorParam& f) { f.version = 0; }), ceil.get(), kFltFloorLen},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = rig(8, 8, in);
+        SFltFloor rec = record(c.f);
+        rec.stex[0].tc = c.tex0;
+        EXPECT_FALSE(run(r, Filters4::floor, &rec, c.len));
+        EXPECT_EQ(layerOf(r), in);
+        if (c.len != kFltFloorLen || c.tex0 != ceil.get()) continue;
+        // The replay check refuses the same parameters before any kernel runs.
+        auto q = rig(8, 8, in);
+        const Bytes pkt = floorPacket(c.f);
+        std::string report;
+        EXPECT_FALSE(flt4::playFilterPacket(*q.paper, q.flow.get(), {38, 99, pkt.data(), uint32_t(pkt.size())},
+                                            false, false, &report));
+        EXPECT_FALSE(report.empty());
+        EXPECT_EQ(layerOf(q), in);
+    }
+    // A plane that is not drawn may lack its source size and texture.
+    SFltFloorParam f = baseParam();
+    f.texEnbFlag = 2;
+    f.tex0w = 0;
+    SFltFloor rec = record(f);
+    rec.stex[0].tc = nullptr;
+    auto r = rig(8, 8, in);
+    EXPECT_TRUE(run(r, Filters4::floor, &rec, kFltFloorLen));
+}
+
+TEST_F(Floor, ImageTexturesReplayFromTheirPacketsAtAnySize)
+{
+    const Grid in = pattern(12, 10, true);
+    SFltFloorParam f = baseParam();
+    f.texTypeFlag = 1;  // the ceiling is an image, the floor the layer
+    f.clear = 0;
+    f.pitch = 0.2f;
+    f.head = 0.5f;
+    // Recorded with the image as the kernel reads it.
+    auto a = rig(12, 10, in);
+    auto img = flatTexture(0xFF808000u, 40, 24);
+    std::unique_ptr<TMTC> fitted;
+    const TMTC* tex = Floor4::fitTexture(img.get(), fitted);
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->m_dwWidth, 256);
+    EXPECT_EQ(tex->getColor(100, 200), 0xFF808000u);
+    TMTC layerTex;
+    {
+        CFlt4Core core(a.paper.get(), a.flow.get(), 0, Filters4::floor, true);
+        ASSERT_TRUE(core.CheckParams());
+        sFlt4Params kp;
+        ASSERT_TRUE(FilterUtil4::makeFlt4Params(kp, core, nullptr));
+        ASSERT_TRUE(Floor4::makeTexture(layerTex, *kp.flowTC, kp.maskRect));
+        SFltFloor rec;
+        fltObj::initFltFloor(rec);
+        rec.sfloor = f;
+        rec.stex[0].tc = tex;
+        rec.stex[1].tc = &layerTex;
+        const uint32_t from = a.paper->eventMngr->curLength;
+        ASSERT_TRUE(core.EventFilter(99, rec));
+        ASSERT_EQ(commandsFrom(*a.paper->eventMngr, from).size(), 1u);
+    }
+    // Replayed from the 40 x 24 image its packet carried.
+    auto b = rig(12, 10, in);
+    const Bytes pkt = floorPacket(f);
+    flt4::SFilterPacket p{38, 99, pkt.data(), uint32_t(pkt.size())};
+    std::string report;
+    EXPECT_FALSE(flt4::playFilterPacket(*b.paper, b.flow.get(), p, false, false, &report)) << "no image came";
+    EXPECT_EQ(layerOf(b), in);
+    p.floorTex[0] = img.get();
+    ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), p, false, false, &report)) << report;
+    EXPECT_EQ(layerOf(b), layerOf(a));
+    // Undo puts the layer back exactly.
+    sRect rr;
+    ASSERT_TRUE(a.paper->eventLayerUndo(a.flow.get(), 0, rr));
+    EXPECT_EQ(layerOf(a), in);
+}
