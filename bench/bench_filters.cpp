@@ -1,6 +1,7 @@
 // Filter kernels on a 4000 x 3000 layer without a selection, in megapixels of
 // layer per second: gaussian blur (radius 5 and 50), median (radius 3) and
-// levels, lighting (point and spot).
+// levels, lighting (point and spot), free rotation by 15 degrees with each
+// sampler generation, clouds, colour plasma and clouds/rock.
 #include <cstdint>
 #include <memory>
 
@@ -9,9 +10,11 @@
 #include "bench/bench_rate.h"
 
 #include "document/mask_data.h"
+#include "filters/clouds.h"
 #include "filters/filter_core.h"
 #include "filters/filters4.h"
 #include "filters/flt_obj.h"
+#include "filters/geometry_filters.h"
 #include "raster/block_vmtc.h"
 #include "raster/channel.h"
 #include "raster/mtc.h"
@@ -118,5 +121,50 @@ void BM_lighting(benchmark::State& state)
     runKernel(state, Filters4::lighting, &rec, kFltObjComplexLen);
 }
 BENCHMARK(BM_lighting)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Free rotation by 15 degrees; the argument is the sampler generation: 0 the
+// clipped boxes (record flag 0), 1 the straight area sampler (event 58), 2
+// the alpha-weighted area sampler (event 97).
+void BM_rotate15(benchmark::State& state)
+{
+    sFltObj2 rec{};
+    rec.data0._float = 15.0f;
+    rec.data1.b1 = state.range(0) == 0 ? 0 : 1;
+    runKernel(state, state.range(0) == 2 ? Filters4::rotate : Filters4::rotateOld, &rec, kFltObj2Len);
+}
+BENCHMARK(BM_rotate15)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The argument: 0 clouds (a 4096 x 4096 grid), 1 colour plasma (three
+// grids, difference mode), 2 clouds/rock (a 256 x 256 tile, rock).
+void BM_clouds(benchmark::State& state)
+{
+    if (state.range(0) == 2) {
+        sFltObj6 rec{};
+        rec.data0.all = int32_t(0xFF000000u);
+        rec.data1.all = int32_t(0xFFFFFFFFu);
+        rec.data2.all = 1234;
+        rec.data3.w0 = rec.data3.w1 = 256;
+        rec.data4.w0 = 100;
+        rec.data4.w1 = 50;
+        runKernel(state, Filters4::cloudsRocks, &rec, kFltObj6Len);
+        return;
+    }
+    sFltObj4 rec{};
+    if (state.range(0) == 0) {
+        rec.data0.all = int32_t(0xFF000000u);
+        rec.data1.all = int32_t(0xFFFFFFFFu);
+        rec.data2.all = 1234;
+        rec.data3.w0 = 256;
+        rec.data3.b3 = 255;
+        runKernel(state, Filters4::clouds, &rec, kFltObj4Len);
+    } else {
+        rec.data0.all = 1234;
+        rec.data1.w1 = 256;
+        rec.data2.b0 = 16;
+        rec.data2.b1 = 255;
+        runKernel(state, Filters4::plasma, &rec, kFltObj4Len);
+    }
+}
+BENCHMARK(BM_clouds)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

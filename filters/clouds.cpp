@@ -400,3 +400,147 @@ void TPlasma3::SquareStep()
     SNoiseGrid* g[3] = {&FChannel1, &FChannel2, &FChannel3};
     square<3>(g);
 }
+
+// ---- the older clouds/rock renderer
+
+namespace Filters2 {
+
+namespace {
+
+const std::array<int32_t, 256>& cosineWeights()
+{
+    static const std::array<int32_t, 256> t = [] {
+        std::array<int32_t, 256> a{};
+        for (int32_t i = 0; i < 256; ++i) {
+            const double v = i / 256.0;
+            const double arg = 3.1415927 * v;
+            a[size_t(i)] = int32_t(std::trunc((1 - std::cos(arg)) * 0.5 * 256));
+        }
+        return a;
+    }();
+    return t;
+}
+
+uint8_t lerp(uint32_t p, uint32_t v, uint32_t t)
+{
+    uint8_t b = uint8_t(p);
+    stdPaint::lerpBytePut(&b, v, t);
+    return b;
+}
+
+bool oldCloudsRocks(const sFlt4Params* p, const void* obj, int32_t len, int32_t softness)
+{
+    if (!p || !obj || len != kFltObj6Len || !FilterUtil4::checkFlt4Params(*p)) return false;
+    const sFltObj6& r = *static_cast<const sFltObj6*>(obj);
+    const int32_t amount = r.data4.w0;
+    if (amount == 0) return true;
+    const int32_t W = std::min<int32_t>(r.data3.w0, p->layerTC->imageSize.x);
+    const int32_t H = std::min<int32_t>(r.data3.w1, p->layerTC->imageSize.y);
+    if (W <= 0 || H <= 0) return false;
+    const float a = softness < 0 ? amount / 10.0f : amount / 100.0f;
+    SRand rnd;
+    exUtils::initRand(rnd, uint32_t(r.data2.all), 0, 255);
+    Filters4::SNoiseGrid big, small, work;
+    try {
+        big.resize(W, H, 128);
+        work.resize(W, H, 0);
+        static constexpr int32_t kDiv[5] = {64, 32, 16, 8, 3};
+        const float amps[6] = {0.5f * a, a / 3, 0.25f * a, 0.125f * a, a / 12, 0.125f};
+        for (int32_t i = 0; i < 6; ++i) {
+            int32_t w = i < 5 ? W / kDiv[i] : W, h = i < 5 ? H / kDiv[i] : H;
+            if (w < 2) w = 1;
+            if (h < 2) h = 1;
+            small.resize(w, h, 0);
+            for (uint8_t& v : small.v) v = uint8_t(exUtils::nextRand(rnd));
+            Filters2::upsampleNoise(small, work);
+            const int32_t k = int32_t(std::trunc(amps[i] * 255.0L));
+            for (size_t n = 0; n < big.v.size(); ++n) {
+                const long double v = (big.v[n] - 128) + (k * (work.v[n] - 128)) / 255.0L + 128;
+                big.v[n] = uint8_t(std::clamp<long double>(std::trunc(v), 0, 255));
+            }
+        }
+        Filters2::softenNoise(work, big, 1.5);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const uint32_t colourA = uint32_t(r.data0.all), colourB = uint32_t(r.data1.all);
+    const int32_t half = softness / 2, y0 = p->maskRect.y0;
+    auto paint = [&]<fptrPixelPut4core Put>() {
+        FilterUtil4::forEachDstPixel(*p, [&](psBGRA px, uint32_t, int32_t x, int32_t y) {
+            uint32_t t = work.at(x % W, (y - y0) % H);
+            if (softness >= 0) {
+                const int32_t d = int32_t(t) - 128;
+                t = -half < d && d < half ? uint32_t(std::trunc(std::abs(d) * 255.0L / half)) : 255u;
+            }
+            Put(px, colourB, 255);
+            Put(px, colourA, t);
+        });
+        return true;
+    };
+    return p->layerPrt ? paint.template operator()<stdPaint::putAlphaRGB>()
+                       : paint.template operator()<Paper::pixelPutOver>();
+}
+
+}  // namespace
+
+void upsampleNoise(const Filters4::SNoiseGrid& small, Filters4::SNoiseGrid& work)
+{
+    const int32_t W = work.w, H = work.h, sw = small.w, sh = small.h;
+    const std::array<int32_t, 256>& tab = cosineWeights();
+    const uint32_t stepX = uint32_t(std::trunc(double(sw) / W * 65536));
+    const uint32_t stepY = uint32_t(std::trunc(double(sh) / H * 65536));
+    uint32_t fy = 0;
+    for (int32_t y = 0; y < H; ++y, fy += stepY) {
+        const int32_t y0 = int32_t(fy >> 16) % sh, y1 = (int32_t(fy >> 16) + 1) % sh;
+        const uint32_t wy = uint32_t(tab[(fy & 0xFFFF) >> 8]);
+        uint32_t fx = 0;
+        for (int32_t x = 0; x < W; ++x, fx += stepX) {
+            const int32_t x0 = int32_t(fx >> 16) % sw, x1 = (int32_t(fx >> 16) + 1) % sw;
+            const uint32_t wx = uint32_t(tab[(fx & 0xFFFF) >> 8]);
+            const uint8_t top = lerp(small.at(x1, y0), small.at(x0, y0), 255 - wx);
+            const uint8_t bottom = lerp(small.at(x1, y1), small.at(x0, y1), 255 - wx);
+            work.at(x, y) = lerp(top, bottom, wy);
+        }
+    }
+}
+
+void softenNoise(Filters4::SNoiseGrid& dest, const Filters4::SNoiseGrid& src, double sigma)
+{
+    const int32_t W = src.w, H = src.h;
+    std::vector<float> tw(static_cast<size_t>(W)), th(static_cast<size_t>(H));
+    int32_t rw = 0, rh = 0;
+    makeGaussWeightsOld(tw.data(), th.data(), W, sigma, H, rw, rh);
+    Filters4::SNoiseGrid tmp;
+    tmp.resize(W, H, 0);
+    auto pass = [](int32_t n, int32_t r, const std::vector<float>& tab, auto&& read, auto&& write) {
+        for (int32_t i = 0; i < n; ++i) {
+            long double sw = 0, s1 = 0, s2 = 0;
+            uint32_t samples = 0, count = 0;
+            for (int32_t k = 0; k <= 2 * r; ++k) {
+                const uint32_t pv = read(wrap(i - r + k, n));
+                const long double wt = tab[size_t(wrap(n / 2 - r + k, n))];
+                sw += wt;
+                s1 += pv * wt;
+                s2 += pv * pv * wt;
+                samples += pv;
+                ++count;
+            }
+            const bool some = sw != 0 && samples != 0 && count != 0 && s1 != 0;
+            write(i, some ? uint8_t(int64_t(std::trunc(s2 / s1)) & 255) : uint8_t(0));
+        }
+    };
+    for (int32_t x = 0; x < W; ++x)
+        pass(H, rh, th, [&](int32_t y) { return src.at(x, y); }, [&](int32_t y, uint8_t v) { tmp.at(x, y) = v; });
+    for (int32_t y = 0; y < H; ++y)
+        pass(W, rw, tw, [&](int32_t x) { return tmp.at(x, y); }, [&](int32_t x, uint8_t v) { dest.at(x, y) = v; });
+}
+
+bool cloudsRocks(const sFlt4Params* p, const void* obj, int32_t len) { return oldCloudsRocks(p, obj, len, -1); }
+
+bool cloudsRocks2(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    if (!obj || len != kFltObj6Len) return false;
+    return oldCloudsRocks(p, obj, len, static_cast<const sFltObj6*>(obj)->data4.w1);
+}
+
+}  // namespace Filters2

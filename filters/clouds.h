@@ -88,3 +88,17 @@ protected:
     void SquareStep() override;
     void Setup(int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue) override;
 };
+
+// The older clouds/rock renderer of events 37 and 38 (replay only). Record
+// sFltObj6: colour A (at texture 255), colour B (at texture 0), seed, tile
+// width and height words, amount word and, for event 38, softness word.
+// Texture rows start at the filter rectangle's top edge, columns at 0; any
+// selected pixel is painted fully.
+namespace Filters2 {
+bool cloudsRocks(const sFlt4Params* p, const void* obj, int32_t len);
+bool cloudsRocks2(const sFlt4Params* p, const void* obj, int32_t len);
+// The small grid raised-cosine upsampled into work (W x H), byte blends.
+void upsampleNoise(const Filters4::SNoiseGrid& small, Filters4::SNoiseGrid& work);
+// The floating-point contraharmonic softening with wrap-around.
+void softenNoise(Filters4::SNoiseGrid& dest, const Filters4::SNoiseGrid& src, double sigma);
+}  // namespace Filters2

@@ -133,7 +133,9 @@ int checkCells(uint8_t code, const SDecoded& d)
     // 22 puts; a tile without area cannot repeat.
     case 70: return (c[3].b2 & 127u) < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 71: return c[2].b0 < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
-    case 72: return c[3].w0 >= 1 && c[3].w1 >= 1 ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 72:
+    case 37:
+    case 38: return c[3].w0 >= 1 && c[3].w1 >= 1 ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     // ---- floor: one 63-byte parameter block; version 0 is the legacy
     // renderer, which this program does not have.
     case 99:
@@ -226,7 +228,7 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      // lighting
                                      {38, 74},
                                      // clouds, plasma, clouds/rock
-                                     {34, 70}, {34, 71}, {35, 72},
+                                     {34, 70}, {34, 71}, {35, 72}, {35, 37}, {35, 38},
                                      // floor (40: its first code)
                                      {38, 99}, {38, 40}};
     bool routed = false;
@@ -350,6 +352,8 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 70: ok = playFilterCloud(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 71: ok = playFilterPlasma(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 72: ok = playFilterRock(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
+    case 37:
+    case 38: ok = playOldCloudsRocks(paper, flow, idx, push, code, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
     // ---- floor
     case 99:
     case 40: {

@@ -288,3 +288,57 @@ TEST_F(Clouds, CommandsTakeTheDrawingColoursAndTheRepeatKeepsThem)
     EXPECT_EQ(cmds[0].payload[4 + 15], 255);
     EXPECT_EQ(cmds[0].payload[4 + 12] | cmds[0].payload[4 + 13] << 8, 256);
 }
+
+TEST_F(Clouds, OlderRendererFollowsTheSelectionsTopRowAndItsSoftness)
+{
+    // A one-to-one upsample gives the small grid back.
+    Filters4::SNoiseGrid small, work;
+    small.resize(5, 3, 0);
+    for (size_t i = 0; i < small.v.size(); ++i) small.v[i] = uint8_t(i * 37 + 11);
+    work.resize(5, 3, 0);
+    Filters2::upsampleNoise(small, work);
+    EXPECT_EQ(work.v, small.v);
+
+    const Grid in = pattern(12, 14, true);
+    const uint32_t colourA = 0xFF3060C0u, colourB = 0xFFC09030u;
+    sFltObj6 rec = rockRec(colourA, colourB, 2024, 6, 5, 40, 0);
+    // Event 37 over the whole layer, and over rows 3 .. 13 only: the texture
+    // starts again at the selection's top row.
+    auto whole = rig(12, 14, in), part = rig(12, 14, in);
+    ASSERT_TRUE(run(whole, Filters2::cloudsRocks, &rec, 24));
+    std::vector<uint8_t> m(12 * 14, 0);
+    std::fill(m.begin() + 3 * 12, m.end(), 128);  // partial values paint fully
+    select(part, 12, 14, m);
+    ASSERT_TRUE(run(part, Filters2::cloudsRocks, &rec, 24));
+    const Grid w = layerOf(whole), pt = layerOf(part);
+    for (int32_t y = 0; y < 11; ++y)
+        for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(pt[size_t((y + 3) * 12 + x)], w[size_t(y * 12 + x)]) << x << "," << y;
+    EXPECT_TRUE(std::equal(pt.begin(), pt.begin() + 36, in.begin())) << "rows above the selection stay";
+
+    // Event 38 with softness 0 or 1 paints colour A wherever it paints.
+    for (const uint16_t soft : {uint16_t(0), uint16_t(1)}) {
+        auto r = rig(12, 14, in);
+        rec.data4.w1 = soft;
+        ASSERT_TRUE(run(r, Filters2::cloudsRocks2, &rec, 24));
+        EXPECT_EQ(layerOf(r), uniform(12, 14, colourA)) << soft;
+    }
+    // Amount 0 leaves the layer.
+    auto z = rig(12, 14, in);
+    rec.data4.w0 = 0;
+    EXPECT_TRUE(run(z, Filters2::cloudsRocks, &rec, 24));
+    EXPECT_EQ(layerOf(z), in);
+
+    // Both codes replay their kernels from the six cells.
+    rec = rockRec(colourA, colourB, 77, 9, 7, 120, 30);
+    for (const uint8_t code : {uint8_t(37), uint8_t(38)}) {
+        auto a = rig(12, 14, in), b = rig(12, 14, in);
+        ASSERT_TRUE(run(a, code == 37 ? Filters2::cloudsRocks : Filters2::cloudsRocks2, &rec, 24));
+        std::vector<uint8_t> pkt = cellPacket(0, {rec.data0.all, rec.data1.all, rec.data2.all, rec.data3.all,
+                                                  rec.data4.all, rec.data5.all});
+        std::string report;
+        ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), {35, code, pkt.data(), uint32_t(pkt.size())},
+                                           false, false, &report))
+            << report;
+        EXPECT_EQ(layerOf(b), layerOf(a)) << int(code);
+    }
+}

@@ -190,6 +190,8 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"plasma blend mode 22", 34, 71, cellPacket(0, {5, 256 << 16, 22 | 0xFF << 8, 0})},
         {"rock tile width 0", 35, 72, cellPacket(0, {0, -1, 5, 0 | 8 << 16, 100, 0})},
         {"rock tile height 0", 35, 72, cellPacket(0, {0, -1, 5, 8, 100 | 10 << 16, 0})},
+        {"old clouds tile width 0", 35, 37, cellPacket(0, {0, -1, 5, 0 | 8 << 16, 100, 0})},
+        {"old rock tile height 0", 35, 38, cellPacket(0, {0, -1, 5, 8, 100 | 10 << 16, 0})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {
