@@ -467,6 +467,10 @@ bool playFilterRock(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltOb
 {
     return playRecord(p, f, i, push, 72, Filters4::cloudsRocks, &rec);
 }
+bool playOldTiles(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj4& rec)
+{
+    return playRecord(p, f, i, push, 36, Filters2::tiles, &rec);
+}
 bool playOldCloudsRocks(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, const sFltObj6& rec)
 {
     return playRecord(p, f, i, push, code, code == 37 ? Filters2::cloudsRocks : Filters2::cloudsRocks2, &rec);

@@ -107,6 +107,8 @@ bool execFilterHalftone(TPaper& paper, TFlowImage* flow, int32_t idx, bool repea
 bool playFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 bool playFilterPlasma(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 bool playFilterRock(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj6& rec);
+// Event 36: the older tiles.
+bool playOldTiles(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 // Events 37 (clouds) and 38 (clouds or rock with the softness word) of the older renderer.
 bool playOldCloudsRocks(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code, const sFltObj6& rec);
 // ---- floor: the record's version picks the kernel (3 and later the current

@@ -41,3 +41,11 @@ bool playFilterHalftone(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC
 bool playFilterTile(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
                     const sFltObj4& rec);
 }  // namespace flt4
+
+// The older tiles of event 36 (replay only). Record sFltObj4: colour count
+// byte (1..3), shape byte (0 squares, 1 triangles), size word (0: nothing to
+// do); colours 1 to 3 with their opacity in the alpha byte.
+namespace Filters2 {
+bool oldTilesValid(const sFltObj4& rec);
+bool tiles(const sFlt4Params* p, const void* obj, int32_t len);
+}  // namespace Filters2

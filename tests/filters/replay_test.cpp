@@ -192,6 +192,10 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"rock tile height 0", 35, 72, cellPacket(0, {0, -1, 5, 8, 100 | 10 << 16, 0})},
         {"old clouds tile width 0", 35, 37, cellPacket(0, {0, -1, 5, 0 | 8 << 16, 100, 0})},
         {"old rock tile height 0", 35, 38, cellPacket(0, {0, -1, 5, 8, 100 | 10 << 16, 0})},
+        // the older tiles: colour counts past the three cells, triangles below 2 pixels
+        {"old tiles no colours", 34, 36, cellPacket(0, {0 | 0 << 8 | 8 << 16, -1, -1, -1})},
+        {"old tiles four colours", 34, 36, cellPacket(0, {4 | 0 << 8 | 8 << 16, -1, -1, -1})},
+        {"old triangles size 1", 34, 36, cellPacket(0, {2 | 1 << 8 | 1 << 16, -1, -1, -1})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {
