@@ -91,6 +91,31 @@ void SNoiseGrid::resize(int32_t aw, int32_t ah, uint8_t fill)
     v.assign(size_t(aw) * size_t(ah), fill);
 }
 
+namespace {
+
+// Generates gen over the filter rectangle, then puts colourOf(grid x, grid y)
+// with the blend mode's put, weighted by the selection times the opacity.
+template <class Gen, class Colour>
+bool paintNoise(const sFlt4Params* p, Gen& gen, uint32_t seed, uint32_t contrast, uint32_t mode, uint32_t opacity,
+                Colour&& colourOf)
+{
+    const sRect& m = p->maskRect;
+    try {
+        gen.Generate(m.x1 - m.x0, m.y1 - m.y0, seed, float(contrast) / 256);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return withBlendPut(mode, p->layerPrt, [&]<fptrPixelPut4core Put>() {
+        FilterUtil4::forEachDstPixel(*p, [&](psBGRA px, uint32_t mw, int32_t x, int32_t y) {
+            const uint32_t w = stdPaint::mulDiv255(mw, opacity);
+            if (w != 0) Put(px, colourOf(x - m.x0, y - m.y0), w);
+        });
+        return true;
+    });
+}
+
+}  // namespace
+
 bool clouds(const sFlt4Params* p, const void* obj, int32_t len)
 {
     if (!p || !obj || len != kFltObj4Len || !FilterUtil4::checkFlt4Params(*p) || !hasArea(p->maskRect))
@@ -98,26 +123,13 @@ bool clouds(const sFlt4Params* p, const void* obj, int32_t len)
     const sFltObj4& rec = *static_cast<const sFltObj4*>(obj);
     const uint32_t mode = rec.data3.b2 & 127u;
     if (mode >= kRenderBlendModes) return false;
-    const uint32_t opacity = rec.data3.b3;
-    const sRect& m = p->maskRect;
-    TPlasma gen;
-    try {
-        gen.Generate(m.x1 - m.x0, m.y1 - m.y0, uint32_t(rec.data2.all), float(rec.data3.w0) / 256);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const SNoiseGrid& g = gen.FChannel1;
     const uint32_t c0 = uint32_t(rec.data0.all), c1 = uint32_t(rec.data1.all);
-    return withBlendPut(mode, p->layerPrt, [&]<fptrPixelPut4core Put>() {
-        FilterUtil4::forEachDstPixel(*p, [&](psBGRA px, uint32_t mw, int32_t x, int32_t y) {
-            const uint32_t w = stdPaint::mulDiv255(mw, opacity);
-            if (w == 0) return;
-            sBGRA c;
-            c.all = c0;
-            stdPaint::putAlphaRGB(&c, c1, g.at(x - m.x0, y - m.y0));
-            Put(px, c.all, w);
-        });
-        return true;
+    TPlasma gen;
+    return paintNoise(p, gen, uint32_t(rec.data2.all), rec.data3.w0, mode, rec.data3.b3, [&](int32_t gx, int32_t gy) {
+        sBGRA c;
+        c.all = c0;
+        stdPaint::putAlphaRGB(&c, c1, gen.FChannel1.at(gx, gy));
+        return c.all;
     });
 }
 
@@ -137,24 +149,10 @@ bool plasma(const sFlt4Params* p, const void* obj, int32_t len)
     }
     const uint32_t mode = rec.data2.b0;
     if (!hasArea(p->maskRect) || mode >= kRenderBlendModes) return false;
-    const uint32_t opacity = rec.data2.b1;
-    const sRect& m = p->maskRect;
     TPlasma3 gen;
-    try {
-        gen.Generate(m.x1 - m.x0, m.y1 - m.y0, uint32_t(rec.data0.all), float(rec.data1.w1) / 256);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return withBlendPut(mode, p->layerPrt, [&]<fptrPixelPut4core Put>() {
-        FilterUtil4::forEachDstPixel(*p, [&](psBGRA px, uint32_t mw, int32_t x, int32_t y) {
-            const uint32_t w = stdPaint::mulDiv255(mw, opacity);
-            if (w == 0) return;
-            const int32_t gx = x - m.x0, gy = y - m.y0;
-            const uint32_t c = 0xFF000000u | uint32_t(gen.FChannel3.at(gx, gy)) << 16 |
-                               uint32_t(gen.FChannel2.at(gx, gy)) << 8 | gen.FChannel1.at(gx, gy);
-            Put(px, c, w);
-        });
-        return true;
+    return paintNoise(p, gen, uint32_t(rec.data0.all), rec.data1.w1, mode, rec.data2.b1, [&](int32_t gx, int32_t gy) {
+        return 0xFF000000u | uint32_t(gen.FChannel3.at(gx, gy)) << 16 | uint32_t(gen.FChannel2.at(gx, gy)) << 8 |
+               gen.FChannel1.at(gx, gy);
     });
 }
 

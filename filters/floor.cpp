@@ -11,6 +11,7 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "filters/filter_loops.h"
+#include "filters/render_last.h"
 #include "filters/samplers.h"
 #include "raster/draw_trunc.h"
 #include "raster/mtc.h"
@@ -114,7 +115,7 @@ template <class Near, class Far, bool Clear, ePutKind K> void floorRows(const SF
     const sFlt4Params& p = *s.p;
     const SFltFloorParam& f = *s.f;
     const sRect& d = p.dstRect;
-    auto put = floorPut<Clear, K>;
+    constexpr fptrPixelPut4core put = floorPut<Clear, K>;
     const uint32_t fogCol = s.fogCol;
     const int32_t fogMax = s.fogMax;
     const bool drawfar = f.drawfar != 0;
@@ -311,11 +312,7 @@ const TMTC* fitTexture(const TMTC* tex, std::unique_ptr<TMTC>& out)
     return makeTexture(*out, *tex, sRect{0, 0, tex->m_dwWidth, tex->m_dwHeight}) ? out.get() : nullptr;
 }
 
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return fltRender::lastStore<SLast>(); }
 
 void resetLast() { last() = {}; }
 

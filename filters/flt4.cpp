@@ -19,6 +19,7 @@
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
 #include "filters/render_last.h"
+#include "filters/wave_old.h"
 #include "platform/zb_config.h"
 #include "raster/memory_stream.h"
 #include "raster/mtc.h"
@@ -466,6 +467,14 @@ bool playFilterPlasma(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFlt
 bool playFilterRock(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj6& rec)
 {
     return playRecord(p, f, i, push, 72, Filters4::cloudsRocks, &rec);
+}
+bool playOldWave(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj6& rec)
+{
+    return playRecord(p, f, i, push, 35, Filters2::wave, &rec);
+}
+bool playOldTwist(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj4& rec)
+{
+    return playRecord(p, f, i, push, 33, Filters2::twist, &rec);
 }
 bool playOldTiles(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj4& rec)
 {

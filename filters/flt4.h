@@ -107,6 +107,9 @@ bool execFilterHalftone(TPaper& paper, TFlowImage* flow, int32_t idx, bool repea
 bool playFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 bool playFilterPlasma(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 bool playFilterRock(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj6& rec);
+// Events 35 and 33: the older wave and twirl.
+bool playOldWave(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj6& rec);
+bool playOldTwist(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 // Event 36: the older tiles.
 bool playOldTiles(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 // Events 37 (clouds) and 38 (clouds or rock with the softness word) of the older renderer.

@@ -17,6 +17,7 @@
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
 #include "filters/lighting.h"
+#include "filters/wave_old.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -133,6 +134,9 @@ int checkCells(uint8_t code, const SDecoded& d)
     // 22 puts; a tile without area cannot repeat.
     case 70: return (c[3].b2 & 127u) < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 71: return c[2].b0 < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 35:  // Singles that reach cos, sin and 16.16 tables
+        return Filters2::oldWaveValid(sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 33: return Filters2::oldTwistValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 36: return Filters2::oldTilesValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 72:
     case 37:
@@ -230,8 +234,8 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      {38, 74},
                                      // clouds, plasma, clouds/rock
                                      {34, 70}, {34, 71}, {35, 72}, {35, 37}, {35, 38},
-                                     // the older tiles
-                                     {34, 36},
+                                     // the older tiles, wave and twirl
+                                     {34, 36}, {35, 35}, {34, 33},
                                      // floor (40: its first code)
                                      {38, 99}, {38, 40}};
     bool routed = false;
@@ -355,6 +359,8 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 70: ok = playFilterCloud(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 71: ok = playFilterPlasma(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 72: ok = playFilterRock(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
+    case 35: ok = playOldWave(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
+    case 33: ok = playOldTwist(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 36: ok = playOldTiles(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 37:
     case 38: ok = playOldCloudsRocks(paper, flow, idx, push, code, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;

@@ -8,11 +8,7 @@
 #include "raster/block_vmtc.h"
 
 namespace Clouds4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return fltRender::lastStore<SLast>(); }
 
 bool loadLastParams(sFltObj6& rec, CFlt4Core& core)
 {
@@ -37,11 +33,7 @@ bool loadLastParams(sFltObj6& rec, CFlt4Core& core)
 }  // namespace Clouds4
 
 namespace DlgPlasma {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return fltRender::lastStore<SLast>(); }
 
 bool loadLastParams(sFltObj4& rec, CFlt4Core&)
 {
@@ -57,11 +49,7 @@ bool loadLastParams(sFltObj4& rec, CFlt4Core&)
 }  // namespace DlgPlasma
 
 namespace Tiles4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return fltRender::lastStore<SLast>(); }
 
 bool loadLastParams(sFltObj4& rec, CFlt4Core&)
 {
@@ -77,11 +65,7 @@ bool loadLastParams(sFltObj4& rec, CFlt4Core&)
 }  // namespace Tiles4
 
 namespace Mosaic4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return fltRender::lastStore<SLast>(); }
 
 bool loadLastParams(sFltObj2& rec, CFlt4Core& core)
 {
@@ -93,11 +77,7 @@ bool loadLastParams(sFltObj2& rec, CFlt4Core& core)
 }  // namespace Mosaic4
 
 namespace ColorHalftone4 {
-SLast& last()
-{
-    static SLast s;
-    return s;
-}
+SLast& last() { return fltRender::lastStore<SLast>(); }
 
 bool loadLastParams(sFltObj4& rec, CFlt4Core&)
 {

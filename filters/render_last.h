@@ -11,6 +11,15 @@
 
 class CFlt4Core;
 
+namespace fltRender {
+// One run-time store of last-used values per unit.
+template <class T> T& lastStore()
+{
+    static T s;
+    return s;
+}
+}  // namespace fltRender
+
 namespace Clouds4 {
 struct SLast {
     uint32_t colour2 = 0x00000000u;  // record cell 0

@@ -196,6 +196,11 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"old tiles no colours", 34, 36, cellPacket(0, {0 | 0 << 8 | 8 << 16, -1, -1, -1})},
         {"old tiles four colours", 34, 36, cellPacket(0, {4 | 0 << 8 | 8 << 16, -1, -1, -1})},
         {"old triangles size 1", 34, 36, cellPacket(0, {2 | 1 << 8 | 1 << 16, -1, -1, -1})},
+        // the older wave and twirl: Singles that reach cos, sin and 16.16 tables
+        {"event 35 wave strength NaN", 35, 35, cellPacket(0, {f2i(nan), f2i(1), f2i(1), f2i(1), 0, 0})},
+        {"event 35 wave phase infinite", 35, 35, cellPacket(0, {f2i(1), f2i(1), f2i(1), f2i(1), f2i(inf), 0})},
+        {"event 33 twirl angle NaN", 34, 33, cellPacket(0, {f2i(nan), 0, f2i(0.5f), f2i(0.5f)})},
+        {"event 33 twirl centre infinite", 34, 33, cellPacket(0, {f2i(0.5f), 0, f2i(inf), f2i(0.5f)})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {
