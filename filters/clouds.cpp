@@ -330,17 +330,23 @@ template <int N> void TPlasma::square(SNoiseGrid* const* g)
     }
 }
 
-void TPlasma::Setup(int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue)
+template <int N>
+void TPlasma::setupGrids(SNoiseGrid* const* g, int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue)
 {
     FSize = sSize{pow2Above(AWidth), pow2Above(AHeight)};
     FMask = TPoint{FSize.x - 1, FSize.y - 1};
     FSkip = std::max(FSize.x, FSize.y);
     FHalf = FSkip / 2;
-    FChannel1.resize(FSize.x, FSize.y, 128);
+    for (int n = 0; n < N; ++n) g[n]->resize(FSize.x, FSize.y, 128);
     FRandValue = int32_t(std::trunc((long double)RandValue + 0.5L));
     exUtils::initRand(FRand, Seed, -FRandValue, FRandValue);
+    seed<N>(g);
+}
+
+void TPlasma::Setup(int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue)
+{
     SNoiseGrid* g[1] = {&FChannel1};
-    seed<1>(g);
+    setupGrids<1>(g, AWidth, AHeight, Seed, RandValue);
 }
 
 void TPlasma::DiamondStep()
@@ -374,17 +380,8 @@ const SNoiseGrid& TPlasma::Generate(int32_t AWidth, int32_t AHeight, uint32_t Se
 
 void TPlasma3::Setup(int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue)
 {
-    FSize = sSize{pow2Above(AWidth), pow2Above(AHeight)};
-    FMask = TPoint{FSize.x - 1, FSize.y - 1};
-    FSkip = std::max(FSize.x, FSize.y);
-    FHalf = FSkip / 2;
-    FChannel1.resize(FSize.x, FSize.y, 128);
-    FChannel2.resize(FSize.x, FSize.y, 128);
-    FChannel3.resize(FSize.x, FSize.y, 128);
-    FRandValue = int32_t(std::trunc((long double)RandValue + 0.5L));
-    exUtils::initRand(FRand, Seed, -FRandValue, FRandValue);
     SNoiseGrid* g[3] = {&FChannel1, &FChannel2, &FChannel3};
-    seed<3>(g);
+    setupGrids<3>(g, AWidth, AHeight, Seed, RandValue);
 }
 
 void TPlasma3::DiamondStep()

@@ -71,6 +71,9 @@ protected:
     template <int N> void diamond(Filters4::SNoiseGrid* const* g);
     template <int N> void square(Filters4::SNoiseGrid* const* g);
     template <int N> void seed(Filters4::SNoiseGrid* const* g);
+    // Grid sizes, cell size, the grids filled with 128, the generator and the seed points.
+    template <int N>
+    void setupGrids(Filters4::SNoiseGrid* const* g, int32_t AWidth, int32_t AHeight, uint32_t Seed, float RandValue);
 
     SRand FRand{};
     int32_t FSkip = 0, FHalf = 0;
