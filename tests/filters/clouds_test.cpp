@@ -342,3 +342,38 @@ TEST_F(Clouds, OlderRendererFollowsTheSelectionsTopRowAndItsSoftness)
         EXPECT_EQ(layerOf(b), layerOf(a)) << int(code);
     }
 }
+
+namespace {
+// Records the half-range of each diamond and square pass.
+class TPlasmaProbe : public TPlasma {
+public:
+    std::vector<int32_t> ranges;
+
+protected:
+    void DiamondStep() override
+    {
+        ranges.push_back(FRandValue);
+        TPlasma::DiamondStep();
+    }
+    void SquareStep() override
+    {
+        ranges.push_back(FRandValue);
+        TPlasma::SquareStep();
+    }
+};
+}  // namespace
+
+TEST_F(Clouds, DisplacementHalfRangesShrinkBySquareRootOfTwo)
+{
+    // Contrast 256 on a 1024 square: 512 / sqrt 2 -> 362, then 362 / sqrt 2
+    // -> 256; the last round (cell size 2) uses Trunc(2 / sqrt 2 + 0.5) = 1.
+    TPlasmaProbe p;
+    const Filters4::SNoiseGrid& g = p.Generate(1024, 1024, 9, 1.0f);
+    ASSERT_GE(p.ranges.size(), 4u);
+    EXPECT_EQ(p.ranges[0], 362);
+    EXPECT_EQ(p.ranges[1], 256);
+    EXPECT_EQ(p.ranges.size(), 18u) << "nine rounds: cell sizes 512 down to 2";
+    EXPECT_EQ(p.ranges[16], 1);
+    EXPECT_EQ(p.ranges[17], 1);
+    EXPECT_EQ(g.v.size(), 1024u * 1024u);
+}
