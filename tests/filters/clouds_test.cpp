@@ -377,3 +377,36 @@ TEST_F(Clouds, DisplacementHalfRangesShrinkBySquareRootOfTwo)
     EXPECT_EQ(p.ranges[17], 1);
     EXPECT_EQ(g.v.size(), 1024u * 1024u);
 }
+
+TEST_F(Clouds, SmallGridWorkedOutFromTheSeed)
+{
+    // 6 x 3 rounds up to 8 x 4; seed points at (0, 0), (4, 0), (0, 2), (4, 2),
+    // then one round of cell size 4 (half-range 28, then 20) and one of cell
+    // size 2 (14, then 10), each pass restarting the generator from 12345.
+    // Worked out step by step from the generator and the pass rules.
+    const std::vector<uint8_t> want = {125, 116, 116, 108, 123, 112, 101, 108,  //
+                                       111, 113, 116, 113, 111, 102, 98,  113,  //
+                                       111, 105, 117, 125, 121, 106, 112, 109,  //
+                                       122, 120, 113, 114, 123, 112, 104, 100};
+    TPlasma p;
+    const Filters4::SNoiseGrid& g = p.Generate(6, 3, 12345, 10.0f);
+    ASSERT_EQ(g.w, 8);
+    ASSERT_EQ(g.h, 4);
+    EXPECT_EQ(g.v, want);
+}
+
+TEST_F(Clouds, ThreeChannelsDrawInTurnFromOneGenerator)
+{
+    // 4 x 4, seed 777, RandValue 6: each seed point draws channel 1, 2, 3;
+    // each cell's centre three numbers, its top edges three, its left edges
+    // three. Worked out step by step from the generator and the pass rules.
+    const std::vector<uint8_t> want[3] = {
+        {126, 126, 132, 127, 132, 126, 127, 133, 126, 126, 126, 129, 121, 126, 131, 126},
+        {130, 130, 123, 126, 122, 129, 121, 120, 130, 132, 125, 126, 122, 129, 120, 123},
+        {124, 123, 127, 129, 125, 122, 123, 125, 132, 128, 126, 127, 128, 133, 126, 125}};
+    TPlasma3 p;
+    p.Generate(4, 4, 777, 6.0f);
+    EXPECT_EQ(p.FChannel1.v, want[0]);
+    EXPECT_EQ(p.FChannel2.v, want[1]);
+    EXPECT_EQ(p.FChannel3.v, want[2]);
+}
