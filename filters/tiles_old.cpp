@@ -36,8 +36,9 @@ bool oldTilesValid(const sFltObj4& rec)
     const int32_t count = rec.data0.b0, size = rec.data0.w1;
     if (size == 0) return true;
     // The colour index runs over three cells; triangles step by half the
-    // size, so they need 2 pixels, and their channels stay below 8192 square.
-    return count >= 1 && count <= 3 && rec.data0.b1 <= 1 && (rec.data0.b1 == 0 || (size >= 2 && size <= 8192));
+    // size, so they need 2 pixels; four times the largest size the dialog
+    // offers bounds their two channels (about 7 MB).
+    return count >= 1 && count <= 3 && rec.data0.b1 <= 1 && (rec.data0.b1 == 0 || (size >= 2 && size <= 2048));
 }
 
 bool tiles(const sFlt4Params* p, const void* obj, int32_t len)

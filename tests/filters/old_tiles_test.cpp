@@ -89,7 +89,7 @@ TEST_F(OldTiles, TrianglesMixAlongTheirEdgesAndReplayFromTheCells)
     EXPECT_TRUE(run(z, Filters2::tiles, &none, 16));
     const sFltObj4 bad[] = {oldTiles(0, 0, 8, kRed, kBlue, 0), oldTiles(4, 0, 8, kRed, kBlue, 0),
                             oldTiles(2, 1, 1, kRed, kBlue, 0), oldTiles(2, 2, 8, kRed, kBlue, 0),
-                            oldTiles(2, 1, 9000, kRed, kBlue, 0)};
+                            oldTiles(2, 1, 2049, kRed, kBlue, 0)};
     for (const sFltObj4& r : bad) EXPECT_FALSE(run(z, Filters2::tiles, &r, 16));
     EXPECT_EQ(layerOf(z), in);
 }
