@@ -250,3 +250,35 @@ TEST_F(Floor, ImageTexturesReplayFromTheirPacketsAtAnySize)
     ASSERT_TRUE(a.paper->eventLayerUndo(a.flow.get(), 0, rr));
     EXPECT_EQ(layerOf(a), in);
 }
+
+TEST_F(Floor, OnlyTheFloorDrawnAndNothingBeyondTheFogDistance)
+{
+    const Grid in = pattern(16, 12, true);
+    // Only the floor, coloured fog: the ceiling half is left alone.
+    SFltFloorParam f = baseParam();
+    f.texEnbFlag = 2;
+    f.clear = 0;
+    auto r = rig(16, 12, in);
+    SFltFloor rec = record(f);
+    ASSERT_TRUE(run(r, Filters4::floor, &rec, kFltFloorLen));
+    Grid out = layerOf(r);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 6 * 16, in.begin()));
+    EXPECT_FALSE(std::equal(out.begin() + 6 * 16, out.end(), in.begin() + 6 * 16));
+
+    // Transparent fog, layer not kept, not drawn beyond the fog distance: the
+    // rows next to the horizon (far away) are cleared, the nearest rows drawn.
+    // Fog distance 30: 7 + 0.3^1.5 * 199 * 7 = 235 pixels; the rows beside the
+    // horizon hit the planes 256 pixels away, the bottom row 23.
+    f = baseParam();
+    f.maxfar = 30;
+    f.drawfar = 0;
+    auto c = rig(16, 12, in);
+    rec = record(f);
+    ASSERT_TRUE(run(c, Filters4::floor, &rec, kFltFloorLen));
+    out = layerOf(c);
+    for (int32_t x = 0; x < 16; ++x) {
+        EXPECT_EQ(out[size_t(5 * 16 + x)], kTransparentWhite) << x;
+        EXPECT_EQ(out[size_t(6 * 16 + x)], kTransparentWhite) << x;
+        EXPECT_EQ(out[size_t(11 * 16 + x)], kFloor) << x;
+    }
+}
