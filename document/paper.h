@@ -676,6 +676,10 @@ public:
 private:
     bool startTransform(bool withImage);
     bool moveGroup(TFlowImage* flow, int32_t idx, int32_t m, int32_t cnt, TPoint ofs, bool undo);
+    // nl in place of the cnt layers from idx, which go to a cn record
+    // (n1 cnt); nl becomes active.
+    void putMergedRun(TFlowImage* flow, int32_t idx, int32_t cnt, std::unique_ptr<CLayerData> nl, bool undo,
+                      udCmdName cn, UDATA n2, UDATA n3);
 
 public:
 

@@ -256,11 +256,17 @@ bool TPaper::eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, boo
     if (undo && !recorded(eventMngr->pushEventGroupData2(12, idx, uint16_t(cnt),
                                                          uint32_t(head->groupLevel) + uint32_t(count) * 65536u, 0)))
         return false;
-    const int32_t headId = head->uniqueID;
+    putMergedRun(flow, idx, cnt, std::move(nl), undo, udcnComplexBindLayerGroup, count, head->uniqueID);
+    return true;
+}
+
+void TPaper::putMergedRun(TFlowImage* flow, int32_t idx, int32_t cnt, std::unique_ptr<CLayerData> nl, bool undo,
+                          udCmdName cn, UDATA n2, UDATA n3)
+{
     std::unique_ptr<CLayerList> list = takeRun(*layerMngr, idx, cnt);
     layerMngr->insertAt(idx, nl.release());
     layerMngr->renumberIndex();
-    if (undo && pushStackUndo(list.get(), udcnComplexBindLayerGroup, idx, cnt, count, headId)) list.release();
+    if (undo && pushStackUndo(list.get(), cn, idx, cnt, n2, n3)) list.release();
     layerMngr->chkCurIndex();
     layerMngr->makeGroupAry();
     TFlowImage* f = flow ? flow : getActiveFlow();
@@ -269,7 +275,6 @@ bool TPaper::eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, boo
     setModified();
     updatePreviewAll();
     UpdateVRAM(true, true);
-    return true;
 }
 
 // ---- moving a group on the paper ----
@@ -419,18 +424,7 @@ bool TPaper::eventBindClippingGroup(int32_t idx, bool undo)
         return false;
     nl->imageTC->shrinkMemory();
     nl->updatePreview();
-    std::unique_ptr<CLayerList> list = takeRun(*layerMngr, base, members + 1);
-    layerMngr->insertAt(base, nl.release());
-    layerMngr->renumberIndex();
-    if (undo && pushStackUndo(list.get(), udcnComplexLayerBindClippingGroup, base, members + 1, getLayerCount(), idx))
-        list.release();
-    layerMngr->chkCurIndex();
-    layerMngr->makeGroupAry();
-    TFlowImage* f = getActiveFlow();
-    if (f) f->m_layerIdx = -1;
-    EventLayerActive(f, base);
-    setModified();
-    updatePreviewAll();
-    UpdateVRAM(true, true);
+    putMergedRun(nullptr, base, members + 1, std::move(nl), undo, udcnComplexLayerBindClippingGroup, count - members,
+                 idx);
     return true;
 }
