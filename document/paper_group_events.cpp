@@ -345,7 +345,8 @@ bool TPaper::ungroupAllLayers()
 {
     TFlowImage* f = getActiveFlow();
     // The opacity each layer shows with inside its groups, from the
-    // untouched stack, before any of it changes.
+    // untouched stack, before any of it changes. As in the view, a hidden
+    // head passes 0 on to its members.
     std::vector<uint32_t> shown(static_cast<size_t>(getLayerCount()));
     std::array<uint8_t, kGroupTableSize> latest{};
     for (int32_t i = 0; i < getLayerCount(); ++i) {
@@ -353,7 +354,7 @@ bool TPaper::ungroupAllLayers()
         const int32_t level = std::clamp(ld->groupLevel, 0, kGroupTableSize - 1);
         uint32_t e = ld->trans;
         for (int32_t l = level - 1; l >= 0; --l) e = stdPaint::mul255(e, latest[size_t(l)]);
-        latest[size_t(level)] = ld->trans;
+        latest[size_t(level)] = ld->visible ? ld->trans : 0;
         shown[size_t(i)] = e;
     }
     bool changed = false;

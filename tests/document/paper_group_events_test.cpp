@@ -235,6 +235,17 @@ TEST_F(GroupEventsTest, UngroupingKeepsTheOpacityTheGroupsGave)
     EXPECT_TRUE(view(*paper) == before);
     // Nothing left to dissolve.
     EXPECT_FALSE(paper->ungroupAllLayers());
+
+    // The members of a hidden head stay out of the picture.
+    useDoc();
+    paper->getLayerData(2)->visible = true;
+    paper->getLayerData(1)->visible = false;
+    ASSERT_TRUE(prepGroup(*paper, flow.get(), false));
+    const std::vector<uint32_t> hidden = view(*paper);
+    ASSERT_TRUE(paper->ungroupAllLayers());
+    EXPECT_EQ(paper->getLayerData(1)->trans, 255);  // its own opacity stays for when it is shown
+    EXPECT_EQ(paper->getLayerData(2)->trans, 0);
+    EXPECT_TRUE(view(*paper) == hidden);
 }
 
 TEST_F(GroupEventsTest, ClippingEdges)
