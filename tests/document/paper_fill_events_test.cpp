@@ -371,3 +371,33 @@ TEST_F(FillEventsTest, TheGradientLineAloneIsNotRecorded)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FillEventsTest, RandomFillsAndSelectionsUndoToEveryEarlierDocument)
+{
+    paperhistory::RandomHistory h;
+    paperhistory::addSelectionCommands(h);
+    paperhistory::addFillCommands(h);
+    h.addCommand("gradient", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const sFPos a{float(rng() % kW), float(rng() % kH)}, b{float(rng() % kW), float(rng() % kH)};
+        return p.eventLayerGradation(f, p.ActiveLayer(), a, b, false, true);
+    });
+    h.addCommand("move the layer", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const int32_t dx = int32_t(rng() % 11) - 5, dy = int32_t(rng() % 11) - 5;
+        return (dx || dy) && p.eventLayerMove(f, p.ActiveLayer(), dx, dy, true);
+    });
+    h.maskPixels = true;
+    for (uint32_t seed : {7u, 8u, 9u, 10u}) {
+        SCOPED_TRACE(seed);
+        doc();
+        twoSquares(*paper, flow.get(), false);
+        ASSERT_TRUE(paper->setGradType(gtLinear, gmNormal, grTimes, 1));
+        fills.fill = 8 + seed;
+        h.run(*paper, flow.get(), seed, 200);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(h.commandsRun, 250);
+}
+
+}  // namespace
