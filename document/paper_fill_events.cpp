@@ -17,6 +17,7 @@
 #include "document/paper.h"
 #include "document/seed_fill.h"
 #include "document/shape_cover.h"
+#include "platform/cursor.h"
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -175,6 +176,7 @@ bool TPaper::fillWhole(TFlowImage* flow, int32_t idx, uint32_t color, const std:
     TStroke* st = getActiveStroke();
     const CLayerData* ld = getLayerData(idx);
     if (!st || !ld || !ld->imageTC) return false;
+    exUtils::setWaitCursor();
     const uint32_t keep = st->m_drawColor;
     st->SetDrawColor(color);
     syncStroke();
@@ -323,6 +325,7 @@ bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, int32_t m
     const CLayerData* ld = getLayerData(idx);
     TFlowImage* f = flow ? flow : getActiveFlow();
     if (!ld || !ld->imageTC || !f || !validMat(mat) || !maskMngr || !maskMngr->hasActiveMask()) return false;
+    exUtils::setWaitCursor();
     const SSettings s = fillSettings(true);
     TChannel region;
     if (!findRegion(idx, pos, s.target, s.limit, anti, false, region)) return false;
@@ -365,14 +368,25 @@ bool TPaper::__eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoin
                                 bool anti, bool undo)
 {
     TFlowImage* f = flow ? flow : getActiveFlow();
-    if (!f || sz.x <= 0 || sz.y <= 0 || sz.x > f->m_alpha.m_dwWidth || sz.y > f->m_alpha.m_dwHeight) return false;
+    if (!f || sz.x <= 0 || sz.y <= 0) return false;
+    // The recorded size is the paper's, which may exceed the work image:
+    // bounded by the larger of the two.
+    const TChannel* src = &f->m_alpha;
+    TChannel wide;
+    if (sz.x > f->m_alpha.m_dwWidth || sz.y > f->m_alpha.m_dwHeight) {
+        const int32_t mw = std::max(m_paperSize.x, f->m_alpha.m_dwWidth);
+        const int32_t mh = std::max(m_paperSize.y, f->m_alpha.m_dwHeight);
+        if (sz.x > mw || sz.y > mh || !wide.Resize(sz.x, sz.y)) return false;
+        placeShifted(wide, f->m_alpha, TPoint{0, 0});
+        src = &wide;
+    }
     const SSettings s = fillSettings(true);
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
     const bool ok = combineSelection(
-        idx, &f->m_alpha, sz, ofs, mat,
+        idx, src, sz, ofs, mat,
         [&] {
-            return eventMngr->pushEventAlphaEx(idx, m, &f->m_alpha, &pos, &ofs, &sz, uint8_t(mat), s.target, s.limit,
-                                               anti, 3);
+            return eventMngr->pushEventAlphaEx(idx, m, src, &pos, &ofs, &sz, uint8_t(mat), s.target, s.limit, anti,
+                                               3);
         },
         undo);
     f->clearAlpha();
@@ -404,6 +418,7 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
     const CLayerData* ld = getLayerData(idx);
     TFlowImage* f = flow ? flow : getActiveFlow();
     if (!ld || !ld->imageTC || !f || !getActiveStroke()) return false;
+    exUtils::setWaitCursor();
     const SSettings s = fillSettings(false);
     TChannel region;
     if (!findRegion(idx, pos, s.target, s.limit, anti, true, region)) return false;

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "brush/color_slot_group.h"
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "tests/document/paper_events_fixture.h"
 #include "tests/document/paint_main.h"
+#include "tests/filters/filter_fixture.h"
 
 namespace {
 
@@ -83,30 +83,16 @@ public:
     int32_t fill = 5, wand = 5, wandTgt = 0;
 };
 
-// A main window with a current gradient (the gradient fill records it).
+// A main window whose gradient set is the palette's (the gradient fill
+// records it).
 class GradMain : public papertest::PaintMain {
 public:
     struct Grad : IGradMngr {
-        Grad()
-        {
-            sRGBA red{}, blue{};
-            red.R = 255, red.A = 2;
-            blue.B = 255, blue.A = 2;
-            group.setColor(0, red, 0, 255);
-            group.setColor(1, blue, 100, 255);
-            group.refresh();
-        }
-        CColorSlotGroup group{16};
-        const CColorSlotGroup* getCurSlotGroup() const override { return &group; }
+        const CColorSlotGroup* group = nullptr;
+        const CColorSlotGroup* getCurSlotGroup() const override { return group; }
         void getCurGradAttr(evBrush::SGradAttr& a) const override { a = evBrush::SGradAttr{}; }
     } grad;
     IGradMngr* getGradMngr() override { return &grad; }
-};
-
-class GradPalette : public papertest::HeadlessPalette {
-public:
-    CColorSlotGroup* GetGradientSlots() override { return group; }
-    CColorSlotGroup* group = nullptr;
 };
 
 class FillEventsTest : public PaperEventsTest {
@@ -119,7 +105,7 @@ protected:
         paint.stroke.SetDrawColor(0x00FF0000u);
         paperServices::paperEnv().main = &paint;
         paperServices::paperEnv().profile = &fills;
-        slots.group = &paint.grad.group;
+        paint.grad.group = &slots.group;
         paperServices::paperEnv().tool = &slots;
     }
     void doc()
@@ -129,7 +115,7 @@ protected:
     }
     FillProfile fills;
     GradMain paint;
-    GradPalette slots;
+    filtertest::FilterPalette slots;
 };
 
 const sFPos kTri[] = {{2, 2}, {30, 4}, {8, 24}};
@@ -329,6 +315,11 @@ TEST_F(FillEventsTest, PlacedCoverageIsAppliedAsThePlayerGivesIt)
     EXPECT_EQ(cover(*paper, 19, 19), 255);
     EXPECT_EQ(cover(*paper, 21, 21), 0);
     EXPECT_EQ(cover(*paper, 6, 5), 255);
+    // A stored size beyond the paper and the work image is refused.
+    const auto s = paperhistory::snapshot(*paper, true, true);
+    EXPECT_FALSE(paper->__eventMagicWandEx(flow.get(), 1, {0, 0}, {0, 0}, {4 * kW, kH}, matNew, false, false));
+    EXPECT_FALSE(paper->__eventSeedFillEx(flow.get(), 1, {0, 0}, {INT32_MAX, 0}, {kW, kH}, false, false, false));
+    EXPECT_TRUE(paperhistory::snapshot(*paper, true, true) == s);
 }
 
 TEST_F(FillEventsTest, TheTextSelectionIsUndoneWithoutAnEvent)
