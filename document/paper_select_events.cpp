@@ -99,7 +99,8 @@ bool TPaper::selectShape(TFlowImage* flow, int32_t idx, int32_t mat,
     TChannel& ch = f->m_alpha;
     if (ch.m_dwWidth < sz.x || ch.m_dwHeight < sz.y) return false;
     ch.PixelFill(0);
-    const bool any = fill(ch, ld->viewPos);
+    // The points are the layer's pixels, as the channel is.
+    const bool any = fill(ch, TPoint{0, 0});
     CMaskData* old = nullptr;
     const int32_t m = maskMngr->curIndex;
     const bool ok = any && maskMngr->replaceMask(m, &ch, sz, ld->viewPos, old, eMaskAddType(mat));

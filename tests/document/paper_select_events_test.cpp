@@ -228,6 +228,19 @@ TEST_F(PaperEventsTest, BadSelectionArgumentsChangeNothing)
     }
 }
 
+TEST_F(PaperEventsTest, ShapesAreInTheLayersPixels)
+{
+    useDoc();
+    // Layer 1 reaches 3 left of and 2 above the paper.
+    paper->getLayerData(1)->viewPos = TPoint{3, 2};
+    ASSERT_TRUE(paper->eventSelectRect(flow.get(), 1, {4, 4}, {8, 6}, matNew, true));
+    EXPECT_EQ(cover(*paper, 1, 2), 255);
+    EXPECT_EQ(cover(*paper, 4, 3), 255);
+    EXPECT_LE(cover(*paper, 5, 3), 0);
+    EXPECT_LE(cover(*paper, 0, 2), 0);
+    EXPECT_LE(cover(*paper, 1, 4), 0);
+}
+
 TEST_F(PaperEventsTest, MaskListEdgeCases)
 {
     useDoc();
