@@ -392,3 +392,49 @@ TEST_F(FillEventsTest, RandomFillsAndSelectionsUndoToEveryEarlierDocument)
 }
 
 }  // namespace
+
+namespace {
+
+// The last unit's alpha packet: group, code, the 54-byte head, the stored
+// bytes (their count is the head's stored length at +42).
+std::vector<uint8_t> lastAlphaPacket(const CEventMngr& em)
+{
+    for (uint32_t n = 56; n <= 4096 && n <= em.curLength; ++n) {
+        std::vector<uint8_t> b(n);
+        if (em.readDataEx(em.curLength - n, b.data(), n) != n || b[0] != 13) continue;
+        const uint32_t stored = uint32_t(b[44]) | uint32_t(b[45]) << 8 | uint32_t(b[46]) << 16 | uint32_t(b[47]) << 24;
+        if (stored == n - 56) return b;
+    }
+    return {};
+}
+
+TEST_F(FillEventsTest, AlphaPacketHeadsFollowTheLayout)
+{
+    struct {
+        const char* name;
+        bool wand;
+        uint8_t code, kind;
+        int32_t limit;
+    } const cases[] = {{"wand", true, 1, 1, 6}, {"seed fill", false, 0, 0, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc();
+        twoSquares(*paper, flow.get(), false);
+        (c.wand ? fills.wand : fills.fill) = c.limit;
+        fills.wandTgt = 0;
+        ASSERT_TRUE(c.wand ? paper->eventMagicWand(flow.get(), 1, {12, 7}, matAdd, true, true)
+                           : paper->eventSeedFill(flow.get(), 1, {12, 7}, true, false, true));
+        const std::vector<uint8_t> b = lastAlphaPacket(*paper->eventMngr);
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(b[1], c.code);
+        const std::vector<uint8_t> head(b.begin() + 2, b.begin() + 2 + 42);
+        // The grey square [10, 20) x [5, 15) grown by one pixel: box (9, 4, 12, 12).
+        const std::vector<uint8_t> want = cat({{1, 0, 0, 0}, le32(kW), le32(kH), le32(12), le32(7),
+                                               {c.kind, uint8_t(c.wand ? matAdd : matNew), 0, 1},
+                                               {uint8_t(c.limit), 0}, le32(9), le32(4), le32(12), le32(12)});
+        EXPECT_EQ(head, want);
+        EXPECT_EQ(std::vector<uint8_t>(b.begin() + 48, b.begin() + 52), le32(144));  // unpacked w x h
+    }
+}
+
+}  // namespace
