@@ -66,6 +66,12 @@ bool twoSquares(TPaper& p, TFlowImage* f, bool)
     return true;
 }
 
+bool offsetSquares(TPaper& p, TFlowImage* f, bool u)
+{
+    p.getLayerData(1)->viewPos = TPoint{3, 2};
+    return twoSquares(p, f, u);
+}
+
 uint32_t px(const TPaper& p, int32_t x, int32_t y) { return p.getLayerData(1)->imageTC->getColor(x, y); }
 
 int32_t cover(const TPaper& p, int32_t x, int32_t y)
@@ -143,6 +149,13 @@ const std::vector<SRow>& rows()
          {13, 0}, true, twoSquares},
         {"seed erase", [](TPaper& p, TFlowImage* f, bool u) { return p.eventSeedFill(f, 1, {25, 7}, false, true, u); },
          {13, 4}, true, twoSquares},
+        // A layer reaching 3 left of and 2 above the paper: the offset forms.
+        {"magic wand, offset layer", [](TPaper& p, TFlowImage* f, bool u) { return p.eventMagicWand(f, 1, {12, 7}, matNew, true, u); },
+         {13, 3}, true, offsetSquares},
+        {"seed fill, offset layer", [](TPaper& p, TFlowImage* f, bool u) { return p.eventSeedFill(f, 1, {12, 7}, false, false, u); },
+         {13, 2}, true, offsetSquares},
+        {"seed erase, offset layer", [](TPaper& p, TFlowImage* f, bool u) { return p.eventSeedFill(f, 1, {25, 7}, true, true, u); },
+         {13, 5}, true, offsetSquares},
     };
     return r;
 }
