@@ -235,12 +235,16 @@ private:
 // Each acts on the active layer and the current mask; the mask list is kept
 // at four masks or fewer. (Undoing a reorder or a merge makes the moved or
 // target mask current, so those start from the current mask.)
+// A point on the paper or up to 5 pixels beyond its edges.
+inline sFPos randomPoint(const TPaper& p, std::mt19937& rng)
+{
+    return sFPos{float(int32_t(rng() % uint32_t(p.m_paperSize.x + 10)) - 5),
+                 float(int32_t(rng() % uint32_t(p.m_paperSize.y + 10)) - 5)};
+}
+
 inline void addSelectionCommands(RandomHistory& h)
 {
-    auto pt = [](const TPaper& p, std::mt19937& rng) {
-        return sFPos{float(int32_t(rng() % uint32_t(p.m_paperSize.x + 10)) - 5),
-                     float(int32_t(rng() % uint32_t(p.m_paperSize.y + 10)) - 5)};
-    };
+    auto pt = randomPoint;
     auto mat = [](std::mt19937& rng) { return int32_t(rng() % 4); };
     h.addCommand("select rectangle", [pt, mat](TPaper& p, TFlowImage* f, std::mt19937& rng) {
         return p.eventSelectRect(f, p.ActiveLayer(), pt(p, rng), pt(p, rng), mat(rng), true);
@@ -300,10 +304,7 @@ inline void addSelectionCommands(RandomHistory& h)
 // levels' engines and the main window its renderers.
 inline void addFillCommands(RandomHistory& h)
 {
-    auto pt = [](const TPaper& p, std::mt19937& rng) {
-        return sFPos{float(int32_t(rng() % uint32_t(p.m_paperSize.x + 10)) - 5),
-                     float(int32_t(rng() % uint32_t(p.m_paperSize.y + 10)) - 5)};
-    };
+    auto pt = randomPoint;
     h.addCommand("fill shape", [pt](TPaper& p, TFlowImage* f, std::mt19937& rng) {
         const int32_t idx = p.ActiveLayer();
         const sFPos a = pt(p, rng), b = pt(p, rng), c = pt(p, rng);
