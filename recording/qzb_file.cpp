@@ -73,15 +73,14 @@ bool unpackLayer(const uint8_t* data, const SQzbInfo& info, const SQzbLayer& lay
                         for (int64_t k = first; k < first + count;) {
                             const int32_t x = int32_t(k % w), y = h - 1 - int32_t(k / w);
                             const int64_t run = std::min<int64_t>(w - x, first + count - k);
+                            // File pixels are R, G, B; the image's bytes B, G, R, A (alpha 0).
                             uint8_t* px = dst.seek(x, y);
-                            for (int64_t j = 0; j < run; ++j, px += 4) {
-                                uint32_t c = col;
-                                if (lit) {
-                                    c = uint32_t(lit[0]) << 16 | uint32_t(lit[1]) << 8 | lit[2];
-                                    lit += 3;
-                                }
-                                // 0x00RRGGBB, alpha 0, in the image's B, G, R, A order.
-                                px[0] = uint8_t(c), px[1] = uint8_t(c >> 8), px[2] = uint8_t(c >> 16), px[3] = 0;
+                            if (lit) {
+                                for (int64_t j = 0; j < run; ++j, px += 4, lit += 3)
+                                    px[0] = lit[2], px[1] = lit[1], px[2] = lit[0], px[3] = 0;
+                            } else {
+                                for (int64_t j = 0; j < run; ++j, px += 4)
+                                    px[0] = uint8_t(col), px[1] = uint8_t(col >> 8), px[2] = uint8_t(col >> 16), px[3] = 0;
                             }
                             k += run;
                         }

@@ -241,6 +241,48 @@ TEST_F(PaperDecode, StreamBuildsTheExpectedPaper)
     EXPECT_EQ(px(0, 0, 0), 0xFF000000u | (getLayerModeBgColor(LM_MUL) & 0xFFFFFF));
 }
 
+TEST_F(PaperDecode, LegacyLayerOperations)
+{
+    const uint32_t white = 0xFFFFFFFFu, red = 0xFFFF0000u, blue = 0xFF0000FFu;
+    Stream s;
+    s.create(6, 4);
+    s.op(256).u8(LM_STD);                        // layer 1, cleared opaque white
+    s.op(293).u8(1).bytes({0xFF, 0, 0});         // red
+    s.op(294).u8(1).i16(2).i16(1);               // moved: (0, 0) .. (1, 3) white
+    s.op(259).u8(1);                             // a copy of the active layer: layer 2
+    s.op(296).u8(2).i16(0).i16(0).i16(1).i16(1).bytes({0, 0, 0xFF});
+    s.op(277).u8(2);                             // the others visible, layer 2 hidden
+    s.op(257).u8(0);                             // layers: moved red, its copy
+    s.op(274).u8(1).u8(1);
+    s.end();
+    decode(s.b);
+    ASSERT_EQ(paper->getLayerCount(), 2);
+    EXPECT_EQ(px(0, 0, 0), white);
+    EXPECT_EQ(px(0, 1, 3), white);
+    EXPECT_EQ(px(0, 2, 1), red);
+    EXPECT_EQ(px(0, 5, 3), red);
+    EXPECT_EQ(px(1, 0, 0), blue);
+    EXPECT_EQ(px(1, 2, 1), red);
+    EXPECT_TRUE(paper->getLayerData(0)->visible);
+
+    // Merging the visible layers leaves one, the upper one over the lower
+    // (colours only: the oldest level keeps a normal layer's alpha at 0).
+    s.b.resize(s.b.size() - 2);
+    s.op(258);
+    decode(Stream(s).end().b);
+    ASSERT_EQ(paper->getLayerCount(), 1);
+    EXPECT_EQ(paper->ActiveLayer(), 0);
+    EXPECT_EQ(px(0, 0, 0) & 0xFFFFFF, blue & 0xFFFFFF);
+    EXPECT_EQ(px(0, 1, 0) & 0xFFFFFF, white & 0xFFFFFF);
+    EXPECT_EQ(px(0, 2, 1) & 0xFFFFFF, red & 0xFFFFFF);
+    // Then the picture halved.
+    decode(s.op(515).u16(3).u16(2).end().b);
+    ASSERT_EQ(paper->m_paperSize.x, 3);
+    ASSERT_EQ(paper->m_paperSize.y, 2);
+    EXPECT_EQ(paper->getLayerData(0)->imageTC->imageSize.x, 3);
+    EXPECT_EQ(px(0, 2, 1) & 0xFFFFFF, red & 0xFFFFFF);
+}
+
 TEST_F(PaperDecode, PolygonsOfEveryLengthAndLayerLimits)
 {
     // A square as a polygon fill on layer 0; then the square (0, 0)-(6, 6)
