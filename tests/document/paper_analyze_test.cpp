@@ -185,10 +185,11 @@ class PaperDecode : public PaperAnalyze {
 protected:
     // Decodes the whole stream onto a fresh level-1 paper; answers the
     // number of instructions applied before the decoder said stop.
-    int decode(const Bytes& b, bool validate = true)
+    int decode(const Bytes& b, bool validate = true, TPaperMode mode = PM_NORMAL)
     {
         paper = blank();
         paper->setDrawProcOld();
+        paper->m_paperMode = mode;
         ev.EventClear();
         TMyMemory m(16);
         m.WriteFromBuffer(b.data(), int32_t(b.size()));
@@ -338,6 +339,12 @@ TEST_F(PaperDecode, ShortInstructionsWaitAndUnknownOnesStop)
     EXPECT_EQ(decode(g.b, false), 2);
     EXPECT_EQ(paper->m_canvascolor, 0x010203u);
     EXPECT_EQ(ev.Event().m_position, int32_t(g.b.size())) << "the unknown opcode is read";
+    // A networked paper reads the document and layer-list instructions
+    // without applying them.
+    EXPECT_EQ(decode(Stream().create(8, 8).op(513).bytes({1, 2, 3}).end().b, true, PM_NETWORK), 2);
+    EXPECT_EQ(paper->m_paperSize.x, 0);
+    EXPECT_EQ(paper->m_canvascolor, 0xFFFFFFu);
+    EXPECT_EQ(ev.Event().m_position, 13);
     // A stroke whose points are cut short waits whole: not begun.
     Stream st;
     st.create(8, 8).stroke(0, 0, 0xFF0000, {{1, 1}, {2, 2}, {3, 3}});
