@@ -602,7 +602,8 @@ public:
     // ==== version-1.1 image files and event streams (paper_analyze.cpp) ====
     // Reads a .qzb file into this new paper: its layers, and its event
     // section into event. True only when layer pixels were read; a file whose
-    // structure is not sound leaves the paper untouched ("未知の形式です！").
+    // structure is not sound warns (unknown format) and leaves the paper
+    // untouched.
     bool LoadFromFile2(TFlowImage* flow, const std::string& filename, TEventPacket& event);
     // Not available: each warns and answers false.
     bool LoadFromFile(TFlowImage* flow, const std::string& filename);
