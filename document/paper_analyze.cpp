@@ -214,30 +214,20 @@ bool TPaper::EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke
     case 276: event.PopEventLayerMode(layer, b); EventLayerMode(layer, b, false); break;
     case 277: event.PopEventLayerVisibleFlip(layer); orgEventLayerVisibleFlip(layer); break;
     case 288:
-        event.PopEventLayerUpsideDown(layer);
-        orgUndoStock(layer);
-        orgEventLayerUpsideDown(f, layer, false);
-        break;
     case 289:
-        event.PopEventLayerMirror(layer);
-        orgUndoStock(layer);
-        orgEventLayerMirror(f, layer, false);
-        break;
     case 290:
-        event.PopEventLayer180(layer);
-        orgUndoStock(layer);
-        orgEventLayer180(f, layer, false);
-        break;
     case 291:
-        event.PopEventLayerNegaposi(layer);
-        orgUndoStock(layer);
-        orgEventLayerNegaposi(f, layer, false);
-        break;
-    case 292:
+    case 292: {
+        // One layer byte each; the layer kept for its own undo first.
+        static constexpr udCmdName kCmd[4] = {udcnCmdFlipTB, udcnCmdFlipLR, udcnCmdRot180, udcnCmdNot};
         event.PopEventLayerClear(layer);
         orgUndoStock(layer);
-        EventLayerClear(f, layer, false);
+        if (op == 292)
+            EventLayerClear(f, layer, false);
+        else
+            eventLayerCmd(f, layer, kCmd[op - 288], false);
         break;
+    }
     case 293:
         event.PopEventLayerFill(layer, col);
         orgUndoStock(layer);

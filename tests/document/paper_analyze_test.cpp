@@ -284,6 +284,30 @@ TEST_F(PaperDecode, LegacyLayerOperations)
     EXPECT_EQ(px(0, 2, 1) & 0xFFFFFF, red & 0xFFFFFF);
 }
 
+TEST_F(PaperDecode, LayerFlipsTurnsInversionAndClear)
+{
+    const uint32_t white = 0xFFFFFFFFu, blue = 0xFF0000FFu;
+    Stream s;
+    s.create(4, 2).op(256).u8(LM_STD).op(296).u8(1).i16(0).i16(0).i16(1).i16(1).bytes({0, 0, 0xFF});
+    s.op(289).u8(1);  // mirrored: blue at (3, 0)
+    decode(Stream(s).end().b);
+    EXPECT_EQ(px(1, 3, 0), blue);
+    s.op(288).u8(1);  // upside down: (3, 1)
+    decode(Stream(s).end().b);
+    EXPECT_EQ(px(1, 3, 1), blue);
+    EXPECT_EQ(px(1, 3, 0), white);
+    s.op(290).u8(1);  // turned half round: (0, 0)
+    decode(Stream(s).end().b);
+    EXPECT_EQ(px(1, 0, 0), blue);
+    s.op(291).u8(1);  // inverted colours
+    decode(Stream(s).end().b);
+    EXPECT_EQ(px(1, 0, 0) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_EQ(px(1, 1, 0) & 0xFFFFFF, 0x000000u);
+    s.op(292).u8(1);  // cleared to the neutral colour
+    decode(Stream(s).end().b);
+    EXPECT_EQ(px(1, 0, 0) & 0xFFFFFF, getLayerModeBgColor(LM_STD) & 0xFFFFFF);
+}
+
 TEST_F(PaperDecode, PolygonsOfEveryLengthAndLayerLimits)
 {
     // A square as a polygon fill on layer 0; then the square (0, 0)-(6, 6)
