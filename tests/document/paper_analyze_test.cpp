@@ -396,6 +396,13 @@ TEST_F(PaperDecode, StrokesPaintAndResizePlacesByRowOrder)
     // The old canvas at x 10, y 0: its stroke row is now row 10 from x 12.
     EXPECT_NE(px(0, 20, 10), 0xFFFFFFFFu) << "stroke pixels moved with the canvas";
     EXPECT_EQ(px(0, 20, 5) & 0xFFFFFF, 0xFFFFFFu);
+
+    // Nothing decoded lands in the paper's recorder: the oldest level
+    // records no strokes, and the rest applies without recording.
+    decode(Stream().create(20, 20).end().b);
+    const uint32_t bare = paper->eventMngr->curLength;
+    decode(Stream().create(20, 20).op(293).u8(0).bytes({1, 2, 3}).op(516).stroke(0, 0, 0, {{2, 10}, {10, 10}}).end().b);
+    EXPECT_EQ(paper->eventMngr->curLength, bare);
 }
 
 }  // namespace
