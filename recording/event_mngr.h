@@ -524,6 +524,13 @@ public:
     std::vector<uint8_t> playColorRange;
     SEvInfoSysTime infoSysTime{};
     bool playErrorLatched = false;
+    // The playback stroke's colours and opacity while an engine-4 or -5
+    // stroke paints with the ones its pen records carry.
+    struct SPlayStrokeStash {
+        bool held = false;
+        float opaque = 1.0f;
+        uint32_t drawColor = 0, bgCol = 0;
+    } playStash;
 
 private:
     struct SPlayTarget;

@@ -504,6 +504,29 @@ uint32_t CEventMngr::playStrokePoints(uint32_t first, uint32_t n)
         const int32_t v = st->m_versionID;
         bool ok;
         if (!evEnbStat.has(enbStroking)) {
+            // The newer engines take the colours and opacity from their pen
+            // records (the stroke manager copies them from the stroke at the
+            // begin); the stroke gets its own back when the stroke ends.
+            if (v >= 4 && !playStash.held) {
+                playStash = {true, st->m_opaque, st->m_drawColor, st->m_bgCol};
+                const SEvPen4Color& col = v >= 5 ? pen5Color : pen4Color;
+                if (evEnbStat.has(v >= 5 ? enbPen5Color : enbPen4Color)) {
+                    st->m_drawColor = col.fgCol.all;
+                    st->m_bgCol = col.bgCol.all;
+                }
+                if (evEnbStat.has(v >= 5 ? enbPen5StrokeParam : enbPen4StrokeParam)) {
+                    // Chosen so that the manager's per-mille truncation gives the recorded value back.
+                    const uint16_t k = v >= 5 ? pen5StrokeParam.opaque : pen4StrokeParam.opaque;
+                    st->m_opaque = float((double(k) + 0.5) / 1000.0);
+                }
+                auto* nib = dynamic_cast<CPenShapeObj*>(getPlayPenShapeObj());
+                if (nib && nib->hasImage()) {
+                    if (v >= 5)
+                        playPenRender5->setPenShapeObj(nib, false, false, false);
+                    else
+                        playPenRender->setPenShapeObj(nib, false, false, false);
+                }
+            }
             if (v >= 5) {
                 paper->switchPaintLevel(evBrush::PAINT_LEVEL_zB5);
                 ok = paper->eventStrokeBegin5(flow, st, sd.x, sd.y, sd.p, false);
@@ -548,13 +571,27 @@ bool CEventMngr::endPlayStroke()
     evEnbStat.exclude(enbPlayStroke);
     evEnbStat.exclude(enbPlayStrokeWait);
     evEnbStat.exclude(enbPlayStrokeEnd);
-    if (!stroking) return true;
+    if (!stroking) {
+        if (playStash.held) {
+            st->m_opaque = playStash.opaque;
+            st->m_drawColor = playStash.drawColor;
+            st->m_bgCol = playStash.bgCol;
+            playStash.held = false;
+        }
+        return true;
+    }
     sBox box{};
     const int32_t v = st->m_versionID;
     const bool ok = v >= 5   ? paper->eventStrokeEnd5(flow, st, nullptr, box, false)
                     : v == 4 ? paper->eventStrokeEnd4(flow, st, nullptr, box, false)
                              : paper->EventStrokeEnd(flow, st, nullptr, box, false);
     paper->PreviewRefresh(false, st->m_drawLayer, box);
+    if (playStash.held) {
+        st->m_opaque = playStash.opaque;
+        st->m_drawColor = playStash.drawColor;
+        st->m_bgCol = playStash.bgCol;
+        playStash.held = false;
+    }
     return ok;
 }
 

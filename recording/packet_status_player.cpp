@@ -29,8 +29,8 @@ namespace {
 
 uint32_t colorOf(const uint8_t (&bgr)[3])
 {
-    // Stored B, G, R; a colour value is 0x00BBGGRR.
-    return uint32_t(bgr[2]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[0]) << 16;
+    // Stored from the lowest byte of the colour value up.
+    return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
 }
 
 }  // namespace
