@@ -378,7 +378,9 @@ eEvPlayStat CEventMngr::playEventSingle()
             break;
         }
         playEventHdr = hdr;
-        if (r != epsError && !evEnbStat.has(enbPlayStroke) && !closePlayUnit()) r = epsError;
+        // A stream that ended at a unit's boundary leaves no unit to close.
+        if (r != epsError && !evEnbStat.has(enbPlayStroke) && playTopPos > playEventTop && !closePlayUnit())
+            r = epsError;
     }
     if (r == epsEnd) curStatus = esEnd;
     if (r == epsError) playErrorLatched = true;
@@ -615,7 +617,11 @@ bool CEventMngr::startRecordingContinue(bool load)
     clearPlayObjectMaps();
     freePlayObjects();
     playErrorLatched = false;
-    if (!load && !removeEventFin()) return false;
+    if (!load) {
+        // A stream may also end without its end packet.
+        SEventHdr h{};
+        if (peekLastUnitHeader(h) && h.group == 2 && h.code == 255 && !removeEventFin()) return false;
+    }
     curStatus = esRecording;
     return true;
 }
