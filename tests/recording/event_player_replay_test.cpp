@@ -4,7 +4,6 @@
 // fresh paper, and every layer and mask must come out byte for byte the
 // same. A failing seed prints the shortest operation list that still fails.
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -195,12 +194,6 @@ TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
         SavedStream s;
         if (roundTrip(ops, why, &s)) {
             EXPECT_GT(s.units, 12u) << "seed " << seed << ": most operations should have been recorded";
-            // The recorded streams are the player's fuzz seeds.
-            if (const char* dir = std::getenv("LORVANE_FUZZ_SEED_DIR")) {
-                std::ofstream(std::string(dir) + "/event_player_seed" + std::to_string(seed) + ".bin",
-                              std::ios::binary)
-                    .write(reinterpret_cast<const char*>(s.bytes.data()), std::streamsize(s.bytes.size()));
-            }
             continue;
         }
         const std::vector<Op> small = shrink(ops);

@@ -2,11 +2,16 @@
 // pause, the end, errors that stay, the start results, the guard, and
 // recording again from the play position.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 #include "recording/imaging/map_dd.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "tests/recording/event_player_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -292,6 +297,58 @@ TEST_F(PlayerStep, RecordingContinuesFromThePlayPosition)
         EXPECT_EQ(m.curLength, at);
         EXPECT_EQ(m.eventCnt, units0);
         EXPECT_FALSE(m.startRecordingContinue(false));  // recording already
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every broken stream ends: refused at the start, or with an error, never
+// with its change half made and never past the stream.
+TEST_F(PlayerStep, BrokenStreamsAreRefused)
+{
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(testsupport::dataPath("bad"))) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("player_", 0) != 0) continue;
+        ++seen;
+        const std::vector<uint8_t> b = fileBytes(e.path());
+        PaperUnderTest play;
+        const eEvStartStat st = startReplay(play, b, 1);
+        if (st == ersOK) {
+            EXPECT_EQ(int(playAll(play, 1000)), int(epsError)) << name << " at " << play.paper->eventMngr->playTopPos;
+            EXPECT_LE(play.paper->eventMngr->playTopPos, b.size()) << name;
+        } else {
+            EXPECT_TRUE(st == ersErrQuery || st == ersErrOther) << name << " " << int(st);
+        }
+    }
+    EXPECT_GE(seen, 10);
+}
+
+// Recorded streams with bytes changed at random: every replay ends, within a
+// bound of steps, whatever it met.
+TEST_F(PlayerStep, MutatedStreamsAlwaysEnd)
+{
+    uint32_t units0 = 0;
+    const SavedStream s = strokeStream(24, units0);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> b = s.bytes;
+        const int flips = 1 + int(rng() % 4);
+        for (int k = 0; k < flips; ++k) b[rng() % b.size()] ^= uint8_t(1u << (rng() % 8));
+        PaperUnderTest play;
+        if (startReplay(play, b, s.units) != ersOK) continue;
+        play.paper->eventMngr->setPlayWait(round % 2 == 1);
+        int steps = 0;
+        const eEvPlayStat r = playAll(play, 10000, &steps);
+        EXPECT_TRUE(r == epsEnd || r == epsError) << round << " after " << steps;
     }
 }
 
