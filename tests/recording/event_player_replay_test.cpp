@@ -4,11 +4,15 @@
 // fresh paper, and every layer and mask must come out byte for byte the
 // same. A failing seed prints the shortest operation list that still fails.
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <random>
 #include <sstream>
 
 #include "brush/pen_render_types.h"
 #include "document/layer_mngr.h"
+#include "filters/flt4.h"
+#include "raster/mtc.h"
 #include "tests/recording/event_player_fixture.h"
 
 namespace {
@@ -18,13 +22,20 @@ using namespace playertest;
 enum OpKind {
     opStroke, opLayerAdd, opLayerMode, opLayerTrans, opLayerFlip, opLayerMove, opSelectRect, opSelectEllipse,
     opSelectInvert, opMaskEnable, opResize, opRotate, opUndo, opRedo, opLayerInsert, opMergeDown, opPaperColor,
-    opLayerDelete, opLayerVisible, opKindCount
+    opLayerDelete, opLayerVisible, opLayerName, opLayerAddEx, opPaste, opPasteNew, opSelectFromLayer, opMaskList,
+    opSelectAll, opLayerCmdEx, opVisCmd, opCrop, opResolution, opBindAll, opLayerTurn, opDither, opMaskProtect,
+    opLayerCopy, opLayerClear, opBindBelow, opInflate, opFilter, opKindCount
 };
 
 const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opacity", "layer flip", "layer move",
                                 "select rect", "select ellipse", "select invert", "mask enable", "resize",
                                 "rotate", "undo", "redo", "layer insert", "merge down", "paper colour",
-                                "layer delete", "layer visible"};
+                                "layer delete", "layer visible", "layer name", "layer add with name", "paste",
+                                "paste as new layer", "select from layer", "mask list", "select all or none",
+                                "layer command in mask", "visible layers command", "crop", "resolution",
+                                "merge visible", "layer turn or zoom", "dither", "protect transparency",
+                                "layer copy", "layer clear", "merge below", "grow or shrink selection", "filter"};
+static_assert(std::size(kOpNames) == opKindCount);
 
 // One operation with every argument drawn up front, so that a list can be
 // replayed with some operations left out.
@@ -129,6 +140,93 @@ void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, const Op& o)
         if (layers > 1) p.EventLayerDelete(flow, idx, true);
         return;
     case opLayerVisible: p.EventLayerVisible(idx, o.b % 2 != 0, true); return;
+    case opLayerName: p.eventLayerName(flow, idx, u"線画" + std::u16string(1, char16_t(u'A' + o.b % 26)), true); return;
+    case opLayerAddEx: {
+        const std::u16string name = u"下塗り";
+        p.eventLayerAddEx(flow, int32_t(o.b % uint32_t(layers + 1)), 30 + int32_t(o.c % 50), 20 + int32_t(o.d % 40),
+                          int(o.c % 22), o.d % 256, o.b & 0xFFFFFF, &name, (o.d & 256) != 0, true);
+        return;
+    }
+    case opPaste:
+    case opPasteNew: {
+        TMTC tc(8 + int32_t(o.b % 30), 6 + int32_t(o.c % 30));
+        uint32_t v = o.d;
+        for (int32_t y = 0; y < tc.m_dwHeight; ++y)
+            for (int32_t x = 0; x < tc.m_dwWidth; ++x) {
+                v = v * 1664525u + 1013904223u;
+                std::memcpy(tc.seek(x, y), &v, 4);
+            }
+        if (o.kind == opPaste)
+            p.eventLayerPaste(flow, idx, &tc, nullptr, nullptr, true);
+        else
+            p.eventPasteNewLayer(flow, &tc, nullptr, nullptr, true);
+        return;
+    }
+    case opSelectFromLayer: p.eventSelectFromLayer(flow, idx, -1, int32_t(o.b % 2), int32_t(o.c % 4), true); return;
+    case opMaskList: {
+        const int32_t masks = p.maskMngr->getMaskCount();
+        const int32_t m = int32_t(o.c % uint32_t(masks));
+        switch (o.b % 4) {
+        case 0: p.eventSelectInsert(flow, idx, m, true); break;
+        case 1: p.eventSelectDuplicate(flow, idx, m, true); break;
+        case 2: p.eventSelectActivate(flow, idx, m, true); break;
+        default:
+            if (masks > 1) p.eventSelectRemove(flow, idx, m, true);
+        }
+        return;
+    }
+    case opSelectAll:
+        o.b % 2 ? p.eventSelectAll(flow, idx, true) : p.eventSelectDelete(flow, idx, true);
+        return;
+    case opLayerCmdEx: {
+        static const udCmdName kCmd[] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
+        p.eventLayerCmdEx(flow, idx, -1, kCmd[o.b % 4], o.c % 2 != 0, true);
+        return;
+    }
+    case opVisCmd: {
+        static const udCmdName kVis[] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
+        o.c % 2 ? p.eventVisLayerCmd(flow, kVis[o.b % 4], true) : p.eventAllLayerCmd(flow, kVis[o.b % 4], true);
+        return;
+    }
+    case opCrop: {
+        const sBox box{{{int32_t(o.b % 20), int32_t(o.c % 15), 20 + int32_t(o.d % 40), 15 + int32_t(o.b % 30)}}};
+        p.eventEditCrop(flow, idx, box, true, int32_t(o.c % 2));
+        return;
+    }
+    case opResolution: {
+        const int32_t w = 30 + int32_t(o.b % 60), h = 20 + int32_t(o.c % 50), ver = int32_t(o.d % 2);
+        switch (o.d % 3) {
+        case 0: p.eventEditResolutionOld(flow, w, h, ver, true); break;
+        case 1: p.eventEditResolutionHQ(flow, w, h, ver, true); break;
+        default: p.eventEditResolutionHQ2(flow, w, h, ver, true);
+        }
+        return;
+    }
+    case opBindAll: p.eventBindLayerAll(flow, o.b % 2 != 0, int32_t(o.c % 2), true); return;
+    case opLayerTurn:
+        switch (o.b % 3) {
+        case 0: p.eventLayerRotate2(flow, idx, float(int32_t(o.c % 360)) - 180.0f, true); break;
+        case 1: p.eventLayerZoom2(flow, idx, 10 + int32_t(o.c % 60), 10 + int32_t(o.d % 60), true); break;
+        default: p.eventLayerRotate90(flow, idx, o.c % 2 != 0, true);
+        }
+        return;
+    case opDither: p.eventLayerDither(idx, o.b % 2 != 0, uint8_t(o.c), true); return;
+    case opMaskProtect: p.eventLayerMaskProtected(idx, int32_t(o.b % 3) - 1, true); return;
+    case opLayerCopy: p.eventLayerCopy(flow, idx, true); return;
+    case opLayerClear: p.EventLayerClear(flow, idx, true); return;
+    case opBindBelow: p.eventLayerBindBelow(flow, idx, int32_t(o.b % 2), true); return;
+    case opInflate:
+        o.c % 2 ? p.eventSelectInflate(flow, idx, -1, o.b % 2 != 0, true)
+                : p.eventSelectInflate2(flow, idx, -1, o.b % 2 != 0, true);
+        return;
+    case opFilter: {
+        static const flt4::fptrFilterCommand kFilters[] = {flt4::execFilterMono, flt4::execFilterNega,
+                                                           flt4::execFilterBlur, flt4::execFilterGauss,
+                                                           flt4::execFilterSharp4, flt4::execFilterPoster4,
+                                                           flt4::execFilterEmboss4, flt4::execFilterMedian4};
+        kFilters[o.b % std::size(kFilters)](p, flow, idx, false);
+        return;
+    }
     case opKindCount: return;
     }
 }
@@ -186,10 +284,19 @@ protected:
     }
 };
 
+// A crop moves the (empty) masks; a resolution change after it must leave
+// them where the live paper leaves them.
+TEST_F(PlayerReplay, ResolutionAfterCropKeepsTheMaskPlace)
+{
+    const std::vector<Op> ops = {{opCrop, 0, 5, 20, 20, {}}, {opResolution, 10, 20, 1, 0, {}}};
+    std::string why;
+    EXPECT_TRUE(roundTrip(ops, why)) << why;
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
-    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-        const std::vector<Op> ops = makeOps(seed, 30);
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        const std::vector<Op> ops = makeOps(seed, 40);
         std::string why;
         SavedStream s;
         if (roundTrip(ops, why, &s)) {
