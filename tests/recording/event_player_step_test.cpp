@@ -353,3 +353,89 @@ TEST_F(PlayerStep, MutatedStreamsAlwaysEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A stream written packet by packet, for orders the recorder never writes.
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& hdr(uint8_t g, uint8_t c) { return u8(g).u8(c); }
+    Bytes& u8(uint8_t v)
+    {
+        b.push_back(v);
+        return *this;
+    }
+    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+    Bytes& i32(int32_t v) { return u16(uint16_t(uint32_t(v))).u16(uint16_t(uint32_t(v) >> 16)); }
+    Bytes& f32(float v)
+    {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return i32(int32_t(u));
+    }
+    // The application record a recorder starts with (this program's version).
+    Bytes& app()
+    {
+        CEventMngr m(nullptr, 1u << 16, 4096);
+        EXPECT_TRUE(m.startRecording(nullptr, nullptr, 40, 40));
+        std::vector<uint8_t> a(m.curLength);
+        m.readDataEx(0, a.data(), m.curLength);
+        b.insert(b.end(), a.begin(), a.end());
+        return *this;
+    }
+    Bytes& create() { return app().hdr(2, 8).i32(32).i32(24).i32(32).i32(24).i32(72).i32(0).i32(0); }
+    Bytes& begin(uint8_t group = 23) { return hdr(group, 0).u16(0).u16(0xFFFF); }
+    Bytes& points(int n, bool final, float y = 5)
+    {
+        hdr(final ? 18 : 17, uint8_t(n));
+        for (int k = 0; k < n; ++k) f32(2.0f + k).f32(y).f32(0.8f);
+        return *this;
+    }
+    Bytes& layerClear() { return hdr(4, 2).u16(0).u16(0); }
+    Bytes& fin() { return hdr(2, 255); }
+};
+
+// A layer command in the middle of a stroke ends the stroke and closes its
+// unit first; points without a begin play as a stroke on the active layer;
+// the end packet inside a paced stroke ends the stroke, then the playback.
+TEST_F(PlayerStep, StreamsInOrdersTheRecorderDoesNotWrite)
+{
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool paced;
+        std::vector<int> steps;  // eEvPlayStat of each step
+        uint32_t units;          // played units at the end
+    };
+    const Row rows[] = {
+        // The stroke's unit closes, then the command plays in the same step.
+        {"command inside a stroke", Bytes().create().begin().points(3, false).layerClear().fin().b, false,
+         {epsContinue, epsEnd}, 4},
+        {"points without a begin", Bytes().create().begin().points(2, true).points(2, true, 9).fin().b, false,
+         {epsContinue, epsContinue, epsEnd}, 4},
+        {"end inside a paced stroke", Bytes().create().begin().points(3, false).fin().b, true,
+         {epsContinue, epsContinue, epsContinue, epsEnd}, 2},
+        {"final packet of one point, paced", Bytes().create().begin().points(2, false).points(1, true).fin().b, true,
+         {epsContinue, epsContinue, epsContinue, epsEnd}, 3},
+    };
+    for (const Row& r : rows) {
+        PaperUnderTest play;
+        ASSERT_EQ(startReplay(play, r.bytes, 3), ersOK) << r.name;
+        CEventMngr& m = *play.paper->eventMngr;
+        m.setPlayWait(r.paced);
+        std::vector<int> got;
+        for (size_t i = 0; i < r.steps.size() + 2 && (got.empty() || got.back() == epsContinue); ++i)
+            got.push_back(m.playEventSingle());
+        EXPECT_EQ(got, r.steps) << r.name;
+        EXPECT_EQ(m.playEventCnt, r.units) << r.name;
+        EXPECT_FALSE(m.evEnbStat.has(enbPlayStroke)) << r.name;
+    }
+    // The command inside the stroke came after its paint: the layer is clear.
+    PaperUnderTest play;
+    ASSERT_EQ(startReplay(play, Bytes().create().begin().points(3, false).layerClear().fin().b, 3), ersOK);
+    ASSERT_EQ(playAll(play), epsEnd);
+    const CBlockVMTC& img = *play.paper->getLayerData(0)->imageTC;
+    EXPECT_EQ(img.getColor(3, 5) >> 24, 0u);
+}
+
+}  // namespace
