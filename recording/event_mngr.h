@@ -498,6 +498,9 @@ public:
     IPenShapeObj* getPlayPenShapeObj();
     CColorSlotGroup* getPlayGradGroup();
     TStroke* getPlayStroke() const { return playStroke.get(); }
+    // The playback brush of the paper's paint level (4 or 5): its render
+    // attributes and stroke parameters; false at the other levels.
+    bool GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokeParam& param) const;
     IPenRender* getPlayPenRender() const;
     IPenRender5* getPlayPenRender5() const;
 

@@ -204,6 +204,23 @@ CColorSlotGroup* CEventMngr::getPlayGradGroup()
     return curGradGroup.get();
 }
 
+bool CEventMngr::GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokeParam& param) const
+{
+    const TPaper* p = playPaper();
+    if (!p || !playPenRender || !playPenRender5) return false;
+    if (p->actPaintLevel == evBrush::PAINT_LEVEL_zB4 && p->strokeMngr4) {
+        playPenRender->getRenderAttr(attr);
+        p->strokeMngr4->getParam(param);
+        return true;
+    }
+    if (p->actPaintLevel == evBrush::PAINT_LEVEL_zB5 && p->strokeMngr5) {
+        playPenRender5->getRenderAttr(attr);
+        p->strokeMngr5->getParam(param);
+        return true;
+    }
+    return false;
+}
+
 int32_t CEventMngr::getRecorderVersion() const
 {
     return evEnbStat.has(enbAppStat) ? int32_t(appStat.verMajor) * 100 + appStat.verMinor : 200;

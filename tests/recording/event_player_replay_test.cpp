@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <random>
 #include <sstream>
 
 #include "brush/pen_render_types.h"
+#include "brush/stroke_correct.h"
+#include "brush/stroke_mngr.h"
+#include "brush/stroke_mngr5.h"
 #include "document/layer_mngr.h"
 #include "filters/flt4.h"
 #include "raster/mtc.h"
@@ -96,10 +100,35 @@ void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, const Op& o)
             main.render.changeRenderAttr(&attr, 7);
             main.render5.changeRenderAttr(&attr, 7);
         }
-        if (!p.strokeBegin(flow, &st, o.pts[0].x, o.pts[0].y, o.pts[0].p, true)) return;
-        for (size_t k = 1; k < o.pts.size(); ++k) p.strokeAdd(flow, &st, o.pts[k].x, o.pts[k].y, o.pts[k].p, nullptr, true);
-        sBox b{};
-        p.strokeEnd(flow, &st, nullptr, b, true);
+        // One stroke in four is a shape tool's: raw points, no correction
+        // or smoothing, as the shape tools draw them.
+        const bool shape = (o.d >> 24) % 4 == 0;
+        SStrokeParam before{};
+        if (shape) {
+            st.m_bDrawShape = st.m_bRawPoint = true;
+            if (level == PAINT_LEVEL_zB5) {
+                p.strokeMngr5->getParam(before);
+                p.strokeMngr5->setInterpolateType(eInterpolateType(0));
+                p.strokeMngr5->setSmoothLevel(0);
+            } else {
+                p.strokeMngr4->setCorrection(corRaw);
+            }
+        }
+        if (p.strokeBegin(flow, &st, o.pts[0].x, o.pts[0].y, o.pts[0].p, true)) {
+            for (size_t k = 1; k < o.pts.size(); ++k)
+                p.strokeAdd(flow, &st, o.pts[k].x, o.pts[k].y, o.pts[k].p, nullptr, true);
+            sBox b{};
+            p.strokeEnd(flow, &st, nullptr, b, true);
+        }
+        if (shape) {
+            st.m_bDrawShape = st.m_bRawPoint = false;
+            if (level == PAINT_LEVEL_zB5) {
+                p.strokeMngr5->setInterpolateType(eInterpolateType(before.interpolateType));
+                p.strokeMngr5->setSmoothLevel(before.smooth);
+            } else {
+                p.strokeMngr4->setCorrection(corAvr);
+            }
+        }
         return;
     }
     case opLayerAdd:
@@ -262,11 +291,20 @@ protected:
             why = "replay ended with " + std::to_string(r) + " after " + std::to_string(steps) + " steps";
             return false;
         }
+        CEventMngr& m = *play.paper->eventMngr;
+        for (uint32_t pos = 0; pos < m.curLength;) {
+            SEventHdr h{};
+            m.readAt(pos, &h, 2);
+            seenGroups.insert(h.group);
+            pos += 2 + uint32_t(std::max(m.getPacketSize(h, pos + 2), 0));
+        }
         const paperhistory::Snapshot back = paperhistory::snapshot(*play.paper, false, true);
         if (back == live) return true;
         why = "live:\n" + live.summary + "\nreplayed:\n" + back.summary;
         return false;
     }
+
+    std::set<uint8_t> seenGroups;  // packet groups of the streams replayed
 
     // Drops operations one at a time while the list still fails.
     std::vector<Op> shrink(std::vector<Op> ops)
@@ -309,6 +347,10 @@ TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
         ADD_FAILURE() << "seed " << seed << ": " << why << "\nshortest failing list:\n"
                       << describe(small) << smallWhy;
     }
+    // The sequences reached every stroke begin (each engine, corrected and
+    // shape), the layer, selection and image groups and the filters.
+    for (uint8_t g : {4, 10, 12, 17, 18, 23, 24, 48, 49, 80, 81}) EXPECT_TRUE(seenGroups.count(g)) << int(g);
+    EXPECT_TRUE(seenGroups.count(32) || seenGroups.count(33) || seenGroups.count(34));
 }
 
 // Every prefix of a recorded stream ends cleanly: an error or the end, never
