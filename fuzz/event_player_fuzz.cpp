@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/bench_null_window.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "raster/memory_stream.h"
@@ -15,27 +16,10 @@
 
 namespace {
 
-class FuzzWindow : public IDrawWindow {
-public:
-    TFlowImage* flowImage() override { return flow; }
+// A window that plays events back and shows nothing.
+struct FuzzWindow : NullWindow {
     bool eventPlaying() const override { return true; }
-    bool smoothZoom() const override { return false; }
-    sSize clientSize() const override { return sSize{32, 24}; }
-    bool isModified() const override { return false; }
-    bool setModified(bool) override { return false; }
-    void invalidate(bool) override {}
-    void updateWindow() override {}
-    void blitToWindow(const TMTC&, const sBox&, TPoint) override {}
-    void stretchToWindow(const TMTC&, const sBox&, TPoint, int32_t) override {}
-    uint32_t marginColor() const override { return 0; }
-    void resetScrollBars() override {}
-    void updateCaption(bool) override {}
-    void EraseBrushGhost() override {}
-    void showGrid(const sBox&) override {}
-    void showGrid() override {}
-    TStroke* playStroke() override { return nullptr; }
     int32_t playKind() const override { return 1; }
-    TFlowImage* flow = nullptr;
 };
 
 // The paper sizes of the first create packet, when the stream has one.

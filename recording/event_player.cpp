@@ -268,8 +268,7 @@ bool CEventMngr::scanEventStream(bool sw, bool& query, uint16_t mask)
                 if (w & mask) query = true;
             } else {
                 w = sw ? uint16_t(w | mask) : uint16_t(w & ~mask);
-                // Within the stream: no segment is added here.
-                if (pos + 4 >= limitLen || writeAt(pos + 2, &w, 2) != 2) return false;
+                if (writeAt(pos + 2, &w, 2) != 2) return false;
             }
             pos += 4;
         } else {
@@ -538,8 +537,9 @@ uint32_t CEventMngr::playStrokePoints(uint32_t first, uint32_t n)
                     const uint16_t k = v >= 5 ? pen5StrokeParam.opaque : pen4StrokeParam.opaque;
                     st->m_opaque = float((double(k) + 0.5) / 1000.0);
                 }
-                auto* nib = dynamic_cast<CPenShapeObj*>(getPlayPenShapeObj());
-                if (nib && nib->hasImage()) {
+                // The nib as live: the image nib when the records name one,
+                // else the computed one.
+                if (auto* nib = dynamic_cast<CPenShapeObj*>(getPlayPenShapeObj())) {
                     if (v >= 5)
                         playPenRender5->setPenShapeObj(nib, false, false, false);
                     else
@@ -590,13 +590,15 @@ bool CEventMngr::endPlayStroke()
     evEnbStat.exclude(enbPlayStroke);
     evEnbStat.exclude(enbPlayStrokeWait);
     evEnbStat.exclude(enbPlayStrokeEnd);
+    auto giveBack = [&] {
+        if (!playStash.held) return;
+        st->m_opaque = playStash.opaque;
+        st->m_drawColor = playStash.drawColor;
+        st->m_bgCol = playStash.bgCol;
+        playStash.held = false;
+    };
     if (!stroking) {
-        if (playStash.held) {
-            st->m_opaque = playStash.opaque;
-            st->m_drawColor = playStash.drawColor;
-            st->m_bgCol = playStash.bgCol;
-            playStash.held = false;
-        }
+        giveBack();
         return true;
     }
     sBox box{};
@@ -605,12 +607,7 @@ bool CEventMngr::endPlayStroke()
                     : v == 4 ? paper->eventStrokeEnd4(flow, st, nullptr, box, false)
                              : paper->EventStrokeEnd(flow, st, nullptr, box, false);
     paper->PreviewRefresh(false, st->m_drawLayer, box);
-    if (playStash.held) {
-        st->m_opaque = playStash.opaque;
-        st->m_drawColor = playStash.drawColor;
-        st->m_bgCol = playStash.bgCol;
-        playStash.held = false;
-    }
+    giveBack();
     return ok;
 }
 

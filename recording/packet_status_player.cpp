@@ -33,6 +33,30 @@ uint32_t colorOf(const uint8_t (&bgr)[3])
     return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
 }
 
+// The cells both engines' stroke parameter records carry.
+template <class Rec>
+void takeStrokeCells(const Rec& r, evBrush::SStrokeParam& p)
+{
+    p.enbPrsRadius = (r.flags & 1) != 0;
+    p.enbPrsOpaque = (r.flags & 2) != 0;
+    p.opaque = r.opaque;
+    p.prsGamma = r.prsGamma;
+    p.spacing = r.spacing;
+    p.everyFreqR = r.everyFreqR;
+    p.highDensityR = r.highDensityR;
+}
+
+// The image nib: a copy of the playback nib with the stored image.
+std::unique_ptr<CPenShapeObj> imageNib(const CPenShapeObj& base, const TChannel* ch, int32_t zoom, uint32_t serial)
+{
+    auto nib = std::make_unique<CPenShapeObj>();
+    nib->copy(base);
+    if (ch) nib->setImage(ch, true);
+    nib->changeZoom(zoom);
+    nib->__setID(int32_t(serial));
+    return nib;
+}
+
 }  // namespace
 
 bool CEventMngr::playStatusPacket(SEventHdr hdr)
@@ -177,13 +201,7 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
         if (paper->strokeMngr4) {
             evBrush::SStrokeParam prm{};
             paper->strokeMngr4->getParam(prm);
-            prm.enbPrsRadius = (pen4StrokeParam.flags & 1) != 0;
-            prm.enbPrsOpaque = (pen4StrokeParam.flags & 2) != 0;
-            prm.opaque = pen4StrokeParam.opaque;
-            prm.prsGamma = pen4StrokeParam.prsGamma;
-            prm.spacing = pen4StrokeParam.spacing;
-            prm.everyFreqR = pen4StrokeParam.everyFreqR;
-            prm.highDensityR = pen4StrokeParam.highDensityR;
+            takeStrokeCells(pen4StrokeParam, prm);
             paper->strokeMngr4->setParam(&prm);
         }
         playUpdt |= updtPenMtdWin;
@@ -192,14 +210,8 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
         if (paper->strokeMngr5) {
             evBrush::SStrokeParam prm{};
             paper->strokeMngr5->getParam(prm);
-            prm.enbPrsRadius = (pen5StrokeParam.flags & 1) != 0;
-            prm.enbPrsOpaque = (pen5StrokeParam.flags & 2) != 0;
-            prm.opaque = pen5StrokeParam.opaque;
+            takeStrokeCells(pen5StrokeParam, prm);
             prm.strokeVersion = pen5StrokeParam.version;
-            prm.prsGamma = pen5StrokeParam.prsGamma;
-            prm.spacing = pen5StrokeParam.spacing;
-            prm.everyFreqR = pen5StrokeParam.everyFreqR;
-            prm.highDensityR = pen5StrokeParam.highDensityR;
             prm.smooth = pen5StrokeParam.smooth;
             prm.interpolateType = pen5StrokeParam.interpolateType;
             paper->strokeMngr5->setParam(&prm);
@@ -220,12 +232,7 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
                 playPenShapeList.push_back(nullptr);
             }
             if (!mapPenShapeObj->setAt(img.serial, uint32_t(playPenShapeList.size() - 1))) return false;
-            auto nib = std::make_unique<CPenShapeObj>();
-            nib->copy(*playPenShapeObj);
-            if (img.channel) nib->attachImage(std::move(img.channel), true);
-            nib->changeZoom(img.penHead.zoom);
-            nib->__setID(int32_t(img.serial));
-            playPenShapeImg = std::move(nib);
+            playPenShapeImg = imageNib(*playPenShapeObj, playPenShapeList.back().get(), img.penHead.zoom, img.serial);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -237,13 +244,7 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
         uint32_t at = 0;
         if (m.serial != 0 && mapPenShapeObj->lookup(m.serial, at) && at < playPenShapeList.size() &&
             playPenShapeList[at]) {
-            const TChannel& src = *playPenShapeList[at];
-            auto nib = std::make_unique<CPenShapeObj>();
-            nib->copy(*playPenShapeObj);
-            nib->setImage(&src, true);
-            nib->changeZoom(m.zoom);
-            nib->__setID(int32_t(m.serial));
-            playPenShapeImg = std::move(nib);
+            playPenShapeImg = imageNib(*playPenShapeObj, playPenShapeList[at].get(), m.zoom, m.serial);
         }
         playUpdt |= updtPenShpWin;
         break;

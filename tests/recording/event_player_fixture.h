@@ -68,6 +68,13 @@ inline SavedStream saveStream(CEventMngr& m)
     return s;
 }
 
+// A palette whose nib the test chooses (nullptr: the renderer's own).
+class NibPalette : public papertest::HeadlessPalette {
+public:
+    IPenShapeObj* GetPenNibObj() override { return nib; }
+    IPenShapeObj* nib = nullptr;
+};
+
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,7 +116,7 @@ protected:
     }
 
     papertest::PaintMain main;
-    papertest::HeadlessPalette palette;
+    NibPalette palette;
     papertest::FixedProfile profile;
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};

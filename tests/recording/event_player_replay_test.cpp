@@ -16,6 +16,8 @@
 #include "brush/stroke_mngr5.h"
 #include "document/layer_mngr.h"
 #include "filters/flt4.h"
+#include "brush/pen_shape_obj.h"
+#include "raster/channel.h"
 #include "raster/mtc.h"
 #include "tests/recording/event_player_fixture.h"
 
@@ -64,7 +66,7 @@ std::vector<Op> makeOps(uint32_t seed, int count)
     auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000u) / 10000.0f; };
     std::vector<Op> ops;
     for (int i = 0; i < count; ++i) {
-        Op o{OpKind(rng() % opKindCount), rng(), rng(), rng(), rng(), {}};
+        Op o{OpKind(rng() % opKindCount), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), {}};
         // Strokes are what a drawing is mostly made of.
         if (rng() % 3 == 0) o.kind = opStroke;
         if (o.kind == opStroke) {
@@ -77,7 +79,25 @@ std::vector<Op> makeOps(uint32_t seed, int count)
 }
 
 // Runs one live operation; what the paper refuses it refuses.
-void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, const Op& o)
+// The palette's nibs: a computed one (0) and two image nibs of their own
+// sizes and values.
+CPenShapeObj* paletteNib(int k)
+{
+    static std::unique_ptr<CPenShapeObj> nibs[3];
+    if (!nibs[k]) {
+        nibs[k] = std::make_unique<CPenShapeObj>();
+        if (k == 0) return nibs[k].get();
+        const int32_t side = 7 + 4 * k;
+        TChannel ch(side, side);
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x) *ch.seek(x, y) = uint8_t((x * 37 + y * 53 + k * 90) & 0xFF);
+        nibs[k]->setImage(&ch, true);
+        nibs[k]->setNewID();
+    }
+    return nibs[k].get();
+}
+
+void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, NibPalette& palette, const Op& o)
 {
     const int32_t layers = p.getLayerCount();
     const int32_t idx = int32_t(o.a % uint32_t(layers));
@@ -100,6 +120,7 @@ void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, const Op& o)
             main.render.changeRenderAttr(&attr, 7);
             main.render5.changeRenderAttr(&attr, 7);
         }
+        palette.nib = paletteNib(int((o.d >> 28) % 3));
         // One stroke in four is a shape tool's: raw points, no correction
         // or smoothing, as the shape tools draw them.
         const bool shape = (o.d >> 24) % 4 == 0;
@@ -268,13 +289,14 @@ protected:
     {
         SavedStream s;
         paperhistory::Snapshot live;
+        palette.nib = nullptr;
         {
             PaperUnderTest rec;
             if (!rec.create(64, 48)) {
                 why = "no recording paper";
                 return false;
             }
-            for (const Op& o : ops) runOp(*rec.paper, rec.flow.get(), main, o);
+            for (const Op& o : ops) runOp(*rec.paper, rec.flow.get(), main, palette, o);
             s = saveStream(*rec.paper->eventMngr);
             live = paperhistory::snapshot(*rec.paper, false, true);
         }

@@ -35,7 +35,9 @@ protected:
         sBox b{};
         rec.paper->strokeEnd(rec.flow.get(), &st, nullptr, b, true);
         live = paperhistory::snapshot(*rec.paper, false, true);
-        if (fin) EXPECT_TRUE(rec.paper->eventMngr->pushEventFin());
+        if (fin) {
+            EXPECT_TRUE(rec.paper->eventMngr->pushEventFin());
+        }
         return saveStream(*rec.paper->eventMngr);
     }
     // Plays unpaced until units units are closed.
