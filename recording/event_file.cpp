@@ -35,50 +35,9 @@ constexpr char kTagSection[4] = {'L', 'E', 'V', 'P'};
 constexpr char kTagSequence[4] = {'L', 'E', 'V', 'S'};
 constexpr char kTagBlock[4] = {'L', 'B', 'E', 'V'};
 
-bool managerReady(const TPaper& paper) { return paper.eventMngr && paper.eventMngr->isInitOK(); }
+bool managerReady(const CEventMngr* em) { return em && em->isInitOK(); }
+bool managerReady(const TPaper& paper) { return managerReady(paper.eventMngr.get()); }
 
-// Emptying and filling the stream as the player does it before a playback.
-// TODO(player): the manager's own restart, setupPlayPos and loadData.
-namespace streamLoad {
-
-bool restart(CEventMngr& em)
-{
-    if (!em.isInitOK()) return false;
-    em.curLength = 0;
-    em.topEventPos = 0;
-    em.eventCnt = 0;
-    // The segments stay allocated and are written over.
-    em.evEnbStat.clear();
-    em.mapToneObj->removeAll();
-    em.mapPenShapeObj->removeAll();
-    em.evTopTable.restart();
-    em.curStatus = esNothing;
-    return true;
-}
-
-void setupPlayPos(CEventMngr& em, uint32_t len, uint32_t cnt)
-{
-    em.curLength = len;
-    em.topEventPos = len;
-    em.eventCnt = cnt;
-}
-
-uint32_t loadData(CEventMngr& em, TStream& fio, int32_t len, int32_t cnt)
-{
-    if (!restart(em)) return 0;
-    std::vector<uint8_t> buf(em.unitLen);
-    uint32_t total = 0;
-    while (len > 0) {
-        const uint32_t n = std::min<uint32_t>(uint32_t(len), em.unitLen);
-        if (!fio.ReadBuffer(buf.data(), n) || em.writeDataEx(buf.data(), int32_t(n)) != n) break;
-        total += n;
-        len -= int32_t(n);
-    }
-    if (len <= 0) setupPlayPos(em, total, uint32_t(cnt));
-    return total;
-}
-
-}  // namespace streamLoad
 
 // ---- form A ----
 
@@ -150,7 +109,7 @@ int ReadEventBlock(TStream& s, int64_t end, CEventMngr& em, uint32_t want, uint3
     return ZE_OK;
 }
 
-int ReadEventPackets(TStream& s, int64_t end, TPaper& paper, progDlg::TProgressDlg& progress)
+int ReadEventPackets(TStream& s, int64_t end, CEventMngr* manager, progDlg::TProgressDlg& progress)
 {
     uint8_t h[kSectionHeadBytes];
     if (end - s.Position() < int64_t(kSectionHeadBytes) || !s.ReadBuffer(h, sizeof h)) return ZE_READ;
@@ -160,14 +119,14 @@ int ReadEventPackets(TStream& s, int64_t end, TPaper& paper, progDlg::TProgressD
     const uint32_t units = get32(h + 24);
     const uint32_t bytes = get32(h + 28);
     if (version > kStreamVersion) return ZE_VERSION;
-    if (!managerReady(paper)) return EF_NO_MANAGER;
-    CEventMngr& em = *paper.eventMngr;
+    if (!managerReady(manager)) return EF_NO_MANAGER;
+    CEventMngr& em = *manager;
     if (get32(h + 40) == 0) return EF_NOTHING;
     if (get32(h + 44) != em.unitLen) return EF_SEGMENT_LEN;
     // The stated stream must fit the manager (and could never come from
     // fewer bytes of file than it has chunks).
     if (bytes > em.getMaxLength()) return EF_SHORT_APPEND;
-    if (!streamLoad::restart(em)) return EF_NO_MANAGER;
+    if (!em.restart()) return EF_NO_MANAGER;
     uint32_t appended = 0;
     int rc = ZE_OK;
     while (appended < bytes) {
@@ -185,13 +144,13 @@ int ReadEventPackets(TStream& s, int64_t end, TPaper& paper, progDlg::TProgressD
         em.fileVersion = uint8_t(version);
         em.fileExtFlags = flags;
     }
-    if (appended > 0) streamLoad::setupPlayPos(em, appended, units);
+    if (appended > 0) em.setupPlayPos(appended, units);
     return rc;
 }
 
 // ---- form B ----
 
-int ReadEventSequence(TStream& s, int64_t end, TPaper& paper)
+int ReadEventSequence(TStream& s, int64_t end, CEventMngr* manager)
 {
     const int64_t start = s.Position();
     uint8_t h[kSequenceHeadBytes];
@@ -204,11 +163,11 @@ int ReadEventSequence(TStream& s, int64_t end, TPaper& paper)
     if (version > kStreamVersion) return ZE_VERSION;
     if (get16(h + 18) != 0) return EF_FORM_B_FLAGS;
     if (uint64_t(len) < uint64_t(kSequenceHeadBytes - 8) + bytes) return ZE_LENGTH;
-    if (!managerReady(paper)) return EF_NO_MANAGER;
-    CEventMngr& em = *paper.eventMngr;
+    if (!managerReady(manager)) return EF_NO_MANAGER;
+    CEventMngr& em = *manager;
     if (int64_t(len) > end - start - 8 || bytes > em.getMaxLength() || bytes > uint32_t(INT32_MAX))
         return EF_SHORT_LOAD;
-    if (streamLoad::loadData(em, s, int32_t(bytes), int32_t(units)) != bytes) return EF_SHORT_LOAD;
+    if (em.loadData(s, int32_t(bytes), int32_t(units)) != bytes) return EF_SHORT_LOAD;
     em.fileVersion = uint8_t(version);
     em.fileExtFlags = 0;
     return s.SetPosition(start + 8 + int64_t(len)) ? ZE_OK : ZE_SEEK;
@@ -293,29 +252,29 @@ int SaveEventSection(TStream& s, TPaper& paper, progDlg::TProgressDlg* progress)
 
 bool continueRecording(TPaper& paper)
 {
-    if (!paper.eventMngr) return false;
-    CEventMngr& em = *paper.eventMngr;
-    if (em.curStatus == esNothing) em.curStatus = esEnd;
-    if (em.curStatus != esEnd && em.curStatus != esPlaying) return false;
-    em.evEnbStat.clear();
-    em.fileLoaded = true;
-    em.curStatus = esRecording;
-    return true;
+    if (paper.eventMngr && paper.eventMngr->startRecordingContinue(true)) return true;
+    if (paper.eventMngr) paper.eventMngr->stopRecording();
+    return false;
 }
 
 void dropEvents(TPaper& paper)
 {
     if (!paper.eventMngr) return;
-    streamLoad::restart(*paper.eventMngr);
+    paper.eventMngr->restart();
     paper.eventMngr->stopRecording();
+}
+
+int ReadEventSection(TStream& s, int64_t end, CEventMngr* em, progDlg::TProgressDlg* progress)
+{
+    uint8_t h[kSequenceHeadBytes];
+    if (const int rc = seekSectionHead(s, end, h); rc != ZE_OK) return rc;
+    return std::memcmp(h, kTagSection, 4) == 0 ? ReadEventPackets(s, end, em, progressOr(progress))
+                                               : ReadEventSequence(s, end, em);
 }
 
 int ReadEventSection(TStream& s, int64_t end, TPaper& paper, progDlg::TProgressDlg* progress)
 {
-    uint8_t h[kSequenceHeadBytes];
-    if (const int rc = seekSectionHead(s, end, h); rc != ZE_OK) return rc;
-    return std::memcmp(h, kTagSection, 4) == 0 ? ReadEventPackets(s, end, paper, progressOr(progress))
-                                               : ReadEventSequence(s, end, paper);
+    return ReadEventSection(s, end, paper.eventMngr.get(), progress);
 }
 
 int LoadEventSection(TStream& s, int64_t end, TPaper& paper, progDlg::TProgressDlg* progress)
@@ -370,22 +329,28 @@ bool SaveEventFile(const std::string& fileName, TPaper& paper, bool thumbnail, b
     return ok;
 }
 
-int LoadEventFile(const std::string& fileName, TPaper& paper)
+int LoadEventFile(const std::string& fileName, TPaper& paper) { return LoadEventFile(fileName, paper.eventMngr.get()); }
+
+int LoadEventFile(const std::string& fileName, CEventMngr* em)
 {
-    std::error_code ec;
     std::unique_ptr<TFileStream> f;
     const int open = openRead(fileName, f);
     if (open == ZE_MISSING) return open;
-    if (!managerReady(paper)) return EF_NO_MANAGER;
+    if (!managerReady(em)) return EF_NO_MANAGER;
     if (open != ZE_OK) return open;
     auto progress = progDlg::openProgressDlg(
         1, formatMsg(zbStr::S_ZBI_LOADING, zbRes::loadStr(zbStr::S_ZBI_EVENT), baseName(fileName).c_str()),
         formatMsg(zbStr::S_ZBI_LOADING_ITEM, zbRes::loadStr(zbStr::S_ZBI_EVENT_DATA)));
     try {
-        return ReadEventSection(*f, f->Size(), paper, progress.get());
+        return ReadEventSection(*f, f->Size(), em, progress.get());
     } catch (const std::exception&) {
         return ZE_EXCEPTION;
     }
+}
+
+void installPlayFileLoader()
+{
+    CEventMngr::setPlayFileLoader([](CEventMngr& m, const std::string& path) { return LoadEventFile(path, &m); });
 }
 
 int ReadEventFileThumbnail(const std::string& fileName, std::unique_ptr<TMTC>& out, sSize* paperSize)

@@ -21,6 +21,7 @@
 class TStream;
 class TPaper;
 class TMTC;
+class CEventMngr;
 
 namespace progDlg {
 class TProgressDlg;
@@ -54,6 +55,7 @@ int SaveEventSection(TStream& s, TPaper& paper, progDlg::TProgressDlg* progress)
 // Either form at the stream position (one leading LTNL chunk is skipped);
 // end: the file size.
 int ReadEventSection(TStream& s, int64_t end, TPaper& paper, progDlg::TProgressDlg* progress);
+int ReadEventSection(TStream& s, int64_t end, CEventMngr* em, progDlg::TProgressDlg* progress);
 // The same; on failure the stream goes back to where it was.
 int LoadEventSection(TStream& s, int64_t end, TPaper& paper, progDlg::TProgressDlg* progress);
 
@@ -67,6 +69,10 @@ void dropEvents(TPaper& paper);
 bool SaveEventFile(const std::string& fileName, TPaper& paper, bool thumbnail, bool formA, int32_t version,
                    int32_t flags);
 int LoadEventFile(const std::string& fileName, TPaper& paper);
+int LoadEventFile(const std::string& fileName, CEventMngr* em);
+// Makes this reader the one the player's start loads files with; the shell
+// calls it once at start-up.
+void installPlayFileLoader();
 // The thumbnail of an event file and the paper size of its section.
 int ReadEventFileThumbnail(const std::string& fileName, std::unique_ptr<TMTC>& out, sSize* paperSize);
 
