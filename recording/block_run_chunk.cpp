@@ -17,6 +17,8 @@ namespace blockRun {
 using zbFile::get32;
 using zbFile::put32;
 
+SPackBuf::~SPackBuf() { std::free(p); }
+
 namespace {
 
 constexpr uint32_t kBlockBytes = 4096;
@@ -48,7 +50,7 @@ void makeHead(uint8_t* h, const SVariant& v, uint32_t length, uint32_t kind, uin
 // Kind 1: the blocks' buffers one after another, packed into the file; the
 // head is written first with the provisional length and put right afterwards.
 int writePackedRun(TStream& s, const SVariant& v, CBlockImage& img, int32_t first, int32_t count,
-                   std::vector<uint8_t>& work, void*& packBuf, size_t& packBufSize)
+                   std::vector<uint8_t>& work, SPackBuf& pack)
 {
     const uint32_t bytes = uint32_t(count) * kBlockBytes;
     work.resize(bytes);
@@ -60,7 +62,7 @@ int writePackedRun(TStream& s, const SVariant& v, CBlockImage& img, int32_t firs
     uint8_t h[kRunHeadBytes];
     makeHead(h, v, kRunHeadBytes - 8, 1, uint32_t(count), 0, bytes);
     if (!s.WriteBuffer(h, kRunHeadBytes)) return BR_ERR_WRITE;
-    const size_t packed = gdll::compressToStream(work.data(), bytes, packBuf, packBufSize, s);
+    const size_t packed = gdll::compressToStream(work.data(), bytes, pack.p, pack.size, s);
     if (!packed) return BR_ERR_WRITE;
     static const uint8_t zeros[4] = {};
     const size_t pad = (4 - packed % 4) % 4;
@@ -91,18 +93,13 @@ int writeImage(TStream& s, const SVariant& v, CBlockImage& img)
         return BR_ERR_BLOCK_SIZE + v.err;
     const int32_t total = img.getBlockCount();
     std::vector<uint8_t> work;
-    void* packBuf = nullptr;
-    size_t packBufSize = 0;
-    struct FreeBuf {
-        void*& p;
-        ~FreeBuf() { std::free(p); }
-    } freeBuf{packBuf};
+    SPackBuf pack;
     int rc = BR_OK;
     int32_t first = 0;
     bool runCommit = false;
     auto flush = [&](int32_t end) {
         if (end > first) {
-            rc = runCommit ? writePackedRun(s, v, img, first, end - first, work, packBuf, packBufSize)
+            rc = runCommit ? writePackedRun(s, v, img, first, end - first, work, pack)
                            : writeFillRun(s, v, img, first, end - first);
         }
         first = end;

@@ -13,6 +13,7 @@
 // blocks of earlier runs in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class TStream;
@@ -37,6 +38,17 @@ enum : int {
 };
 
 constexpr uint32_t kRunHeadBytes = 40;
+
+// The packer's work buffer (grown by the imaging library with std::realloc),
+// freed when it goes out of scope.
+struct SPackBuf {
+    void* p = nullptr;
+    size_t size = 0;
+    SPackBuf() = default;
+    SPackBuf(const SPackBuf&) = delete;
+    SPackBuf& operator=(const SPackBuf&) = delete;
+    ~SPackBuf();
+};
 constexpr int32_t kMaxPackedRun = 16;  // blocks with memory per kind-1 run
 
 // All runs of the image, at the stream position.

@@ -13,6 +13,7 @@
 #include "platform/zb_config.h"
 #include "raster/file_stream.h"
 #include "raster/vcl_util.h"
+#include "recording/block_run_chunk.h"
 #include "recording/chunk_file.h"
 #include "recording/image_file.h"
 #include "recording/imaging/map_dd.h"
@@ -51,17 +52,12 @@ int WriteEventBlocks(TStream& s, CEventMngr& em, progDlg::TProgressDlg& progress
     } catch (const std::bad_alloc&) {
         return ZE_MEMORY;
     }
-    void* packBuf = nullptr;
-    size_t packBufSize = 0;
-    struct FreeBuf {
-        void*& p;
-        ~FreeBuf() { std::free(p); }
-    } freeBuf{packBuf};
+    blockRun::SPackBuf pack;
     static const uint8_t zeros[4] = {};
     for (uint32_t pos = 0; pos < total;) {
         const uint32_t n = std::min(em.unitLen, total - pos);
         if (em.readDataEx(pos, buf.data(), n) != n) return EF_SEGMENT_READ;
-        const size_t packed = gdll::compressToMemory(buf.data(), n, packBuf, packBufSize);
+        const size_t packed = gdll::compressToMemory(buf.data(), n, pack.p, pack.size);
         if (!packed) return ZE_MEMORY;
         const size_t pad = (4 - packed % 4) % 4;
         uint8_t h[kBlockHeadBytes] = {};
@@ -70,7 +66,7 @@ int WriteEventBlocks(TStream& s, CEventMngr& em, progDlg::TProgressDlg& progress
         put32(h + 8, pos);
         put32(h + 12, n);
         put32(h + 16, uint32_t(packed));
-        if (!s.WriteBuffer(h, sizeof h) || !s.WriteBuffer(packBuf, int64_t(packed)) ||
+        if (!s.WriteBuffer(h, sizeof h) || !s.WriteBuffer(pack.p, int64_t(packed)) ||
             !s.WriteBuffer(zeros, int64_t(pad)))
             return ZE_WRITE;
         pos += n;
@@ -239,15 +235,7 @@ int WriteEventSequence(TStream& s, TPaper& paper)
 
 int SaveEventSection(TStream& s, TPaper& paper, progDlg::TProgressDlg* progress)
 {
-    const int64_t start = s.Position();
-    int rc;
-    try {
-        rc = writeEventPackets(s, paper, -1, -1, progress);
-    } catch (const std::exception&) {
-        rc = ZE_EXCEPTION;
-    }
-    if (rc != ZE_OK) zbFile::rollback(s, start);
-    return rc;
+    return writeRollingBack(s, [&] { return writeEventPackets(s, paper, -1, -1, progress); });
 }
 
 bool continueRecording(TPaper& paper)

@@ -65,48 +65,30 @@ std::vector<uint8_t> maskChunkBytes(const sSize& paperSize, const CMaskData& md)
 
 int SaveMaskChunk(TStream& s, const sSize& paperSize, CMaskData& md)
 {
-    const int64_t start = s.Position();
-    int rc = ZE_OK;
-    try {
+    return writeRollingBack(s, [&] {
         const std::vector<uint8_t> b = maskChunkBytes(paperSize, md);
-        rc = s.WriteBuffer(b.data(), int64_t(b.size())) ? ZE_OK : ZE_WRITE;
-        if (rc == ZE_OK && md.hasMask())
-            rc = md.maskTC->unitSize.x != kMaskUnit ? ZE_MASK_BLOCK_SIZE : blockRun::WriteMaskBlocks(s, *md.maskTC);
-    } catch (const std::exception&) {
-        rc = ZE_EXCEPTION;
-    }
-    if (rc != ZE_OK) zbFile::rollback(s, start);
-    return rc;
+        if (!s.WriteBuffer(b.data(), int64_t(b.size()))) return int(ZE_WRITE);
+        if (!md.hasMask()) return int(ZE_OK);
+        return md.maskTC->unitSize.x != kMaskUnit ? int(ZE_MASK_BLOCK_SIZE) : blockRun::WriteMaskBlocks(s, *md.maskTC);
+    });
 }
 
 int32_t SaveMasks(TStream& s, TPaper& paper, progDlg::TProgressDlg* progress)
 {
     if (!paper.maskMngr) return 0;
-    int32_t written = 0;
-    for (int32_t i = 0; i < paper.maskMngr->getMaskCount(); ++i) {
-        CMaskData* md = paper.maskMngr->getMask(i);
-        progressOr(progress).setMsg2(formatMsg(zbStr::S_ZBI_SAVING_ITEM, md->title.c_str()));
-        const int rc = SaveMaskChunk(s, paper.m_paperSize, *md);
-        if (rc == ZE_OK)
-            ++written;
-        else
-            zbConfig::showWarning(formatMsg(zbStr::S_ZBI_ITEM_SAVE_FAILED, zbRes::loadStr(zbStr::S_ZBI_MASK),
-                                            md->title.c_str(), rc));
-        progressOr(progress).incStep(1);
-    }
-    return written;
+    CMaskMngr& list = *paper.maskMngr;
+    return saveEach(
+        list.getMaskCount(), progress, zbStr::S_ZBI_MASK,
+        [&](int32_t i) -> const std::string& { return list.getMask(i)->title; },
+        [&](int32_t i) { return SaveMaskChunk(s, paper.m_paperSize, *list.getMask(i)); });
 }
 
 int ReadMaskChunk(TStream& s, const SReadCtx& ctx, TPaper& paper, uint32_t len)
 {
     try {
-        if (len < kRecordBytes) return ZE_LENGTH;
-        if (int64_t(len) > ctx.end - s.Position()) return ZE_PAST_END;
         uint8_t h[kRecordBytes];
-        if (!s.ReadBuffer(h, sizeof h)) return ZE_READ;
-        if (get16(h + 54) > 0) return ZE_VERSION;
         std::string title;
-        if (const int rc = readChunkName(s, len - kRecordBytes, ctx.headerVersion, title); rc != ZE_OK) return rc;
+        if (const int rc = readRecordChunk(s, ctx, len, 0, h, title); rc != ZE_OK) return rc;
         const bool image = (get16(h + 4) & kMaskFlagImage) != 0;
         const int32_t idx = int32_t(get32(h + 0));
         std::unique_ptr<CMaskData> md;
@@ -154,12 +136,10 @@ sSize thumbnailSize(int32_t w, int32_t h)
 
 int SaveThumbnail(TStream& s, TPaper& paper, bool scrambled)
 {
-    const int64_t start = s.Position();
-    int rc = ZE_OK;
-    try {
+    return writeRollingBack(s, [&] {
         const sSize sz = thumbnailSize(paper.m_paperSize.x, paper.m_paperSize.y);
         TMTC thumb(sz.x, sz.y);
-        if (!thumb.isEnable() || !paper.m_vram) return ZE_MEMORY;
+        if (!thumb.isEnable() || !paper.m_vram) return int(ZE_MEMORY);
         const bool grid = paper.isVramDirty();
         if (grid) paper.UpdateVRAM(false, false);
         mtcTransform::FilterSmallenHQ(*paper.m_vram, thumb);
@@ -175,12 +155,8 @@ int SaveThumbnail(TStream& s, TPaper& paper, bool scrambled)
         d.srcH = paper.m_paperSize.y;
         d.width = sz.x;
         d.height = sz.y;
-        rc = zbFile3::writeImageChunk(s, d, px.data(), px.size());
-    } catch (const std::exception&) {
-        rc = ZE_EXCEPTION;
-    }
-    if (rc != ZE_OK) zbFile::rollback(s, start);
-    return rc;
+        return zbFile3::writeImageChunk(s, d, px.data(), px.size());
+    });
 }
 
 int FindThumbnailChunk(TStream& s, int64_t end, std::unique_ptr<TMTC>& out)

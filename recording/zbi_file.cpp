@@ -179,18 +179,12 @@ std::vector<uint8_t> layerChunkBytes(const CLayerData& ld, uint16_t extraFlags)
     return b;
 }
 
-int saveLayerChunk(TStream& s, CLayerData& ld)
+int writeRollingBack(TStream& s, const std::function<int()>& write)
 {
     const int64_t start = s.Position();
-    int rc = ZE_OK;
+    int rc;
     try {
-        if (!ld.imageTC || ld.imageTC->unitSize.x != kLayerUnit) {
-            rc = ZE_BLOCK_SIZE;
-        } else {
-            const std::vector<uint8_t> b = layerChunkBytes(ld);
-            rc = s.WriteBuffer(b.data(), int64_t(b.size())) ? ZE_OK : ZE_WRITE;
-            if (rc == ZE_OK) rc = blockRun::writeBlockImage(s, *ld.imageTC);
-        }
+        rc = write();
     } catch (const std::exception&) {
         rc = ZE_EXCEPTION;
     }
@@ -198,20 +192,36 @@ int saveLayerChunk(TStream& s, CLayerData& ld)
     return rc;
 }
 
+int saveLayerChunk(TStream& s, CLayerData& ld)
+{
+    return writeRollingBack(s, [&] {
+        if (!ld.imageTC || ld.imageTC->unitSize.x != kLayerUnit) return int(ZE_BLOCK_SIZE);
+        const std::vector<uint8_t> b = layerChunkBytes(ld);
+        if (!s.WriteBuffer(b.data(), int64_t(b.size()))) return int(ZE_WRITE);
+        return blockRun::writeBlockImage(s, *ld.imageTC);
+    });
+}
+
+int readRecordChunk(TStream& s, const SReadCtx& ctx, uint32_t len, uint32_t maxVersion, uint8_t (&h)[kRecordBytes],
+                    std::string& title)
+{
+    if (len < kRecordBytes) return ZE_LENGTH;
+    if (int64_t(len) > ctx.end - s.Position()) return ZE_PAST_END;
+    if (!s.ReadBuffer(h, kRecordBytes)) return ZE_READ;
+    if (get16(h + 54) > maxVersion) return ZE_VERSION;
+    return readChunkName(s, len - kRecordBytes, ctx.headerVersion, title);
+}
+
 int readLayerChunk(TStream& s, const SReadCtx& ctx, TPaper& paper, uint32_t len)
 {
     try {
-        if (len < kRecordBytes) return ZE_LENGTH;
-        if (int64_t(len) > ctx.end - s.Position()) return ZE_PAST_END;
         uint8_t h[kRecordBytes];
-        if (!s.ReadBuffer(h, sizeof h)) return ZE_READ;
-        if (get16(h + 54) > 1) return ZE_VERSION;
+        std::string title;
+        if (const int rc = readRecordChunk(s, ctx, len, 1, h, title); rc != ZE_OK) return rc;
         const uint16_t flags = uint16_t(get16(h + 4));
         if (get32(h + 8) != uint32_t(kLayerUnit) || get32(h + 12) != uint32_t(kLayerUnit)) return ZE_BLOCK_SIZE;
         const int32_t w = int32_t(get32(h + 24)), hgt = int32_t(get32(h + 28));
         if (!TPaper::isPaperSizeValid(w, hgt)) return ZE_LAYER_CREATE;
-        std::string title;
-        if (const int rc = readChunkName(s, len - kRecordBytes, ctx.headerVersion, title); rc != ZE_OK) return rc;
         progressOr(ctx.progress).setMsg2(formatMsg(zbStr::S_ZBI_LOADING_ITEM, title.c_str()));
 
         const int32_t count = paper.getLayerCount();
@@ -256,24 +266,31 @@ int readLayerChunk(TStream& s, const SReadCtx& ctx, TPaper& paper, uint32_t len)
 
 // ---- the whole file ----
 
-namespace {
-
-// A layer that failed is reported and the next one is written after it.
-int saveLayers(TStream& s, TPaper& paper, progDlg::TProgressDlg* progress)
+int32_t saveEach(int32_t count, progDlg::TProgressDlg* progress, int kindId,
+                 const std::function<const std::string&(int32_t)>& titleOf, const std::function<int(int32_t)>& save)
 {
-    int written = 0;
-    for (int32_t i = 0; i < paper.getLayerCount(); ++i) {
-        CLayerData* ld = paper.getLayerData(i);
-        progressOr(progress).setMsg2(formatMsg(zbStr::S_ZBI_SAVING_ITEM, ld->title.c_str()));
-        const int rc = saveLayerChunk(s, *ld);
+    int32_t written = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string& title = titleOf(i);
+        progressOr(progress).setMsg2(formatMsg(zbStr::S_ZBI_SAVING_ITEM, title.c_str()));
+        const int rc = save(i);
         if (rc == ZE_OK)
             ++written;
         else
-            zbConfig::showWarning(formatMsg(zbStr::S_ZBI_ITEM_SAVE_FAILED, zbRes::loadStr(zbStr::S_ZBI_LAYER),
-                                            ld->title.c_str(), rc));
+            zbConfig::showWarning(formatMsg(zbStr::S_ZBI_ITEM_SAVE_FAILED, zbRes::loadStr(kindId), title.c_str(), rc));
         progressOr(progress).incStep(1);
     }
     return written;
+}
+
+namespace {
+
+int saveLayers(TStream& s, TPaper& paper, progDlg::TProgressDlg* progress)
+{
+    return saveEach(
+        paper.getLayerCount(), progress, zbStr::S_ZBI_LAYER,
+        [&](int32_t i) -> const std::string& { return paper.getLayerData(i)->title; },
+        [&](int32_t i) { return saveLayerChunk(s, *paper.getLayerData(i)); });
 }
 
 }  // namespace

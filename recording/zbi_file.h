@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,20 @@ std::vector<uint8_t> chunkNameBytes(const std::string& utf8, uint16_t& nameLengt
 // The title in the n bytes after a record: UTF-16LE from header version 2,
 // else 8-bit text, up to the first zero; 1, 9 or 0.
 int readChunkName(TStream& s, uint32_t n, uint32_t headerVersion, std::string& utf8);
+
+// The 72-byte header and the title of a layer or mask chunk whose head was
+// just read (len: its length field), the header's version at most maxVersion:
+// 17, 11, 9, 12, 1 or 0.
+int readRecordChunk(TStream& s, const SReadCtx& ctx, uint32_t len, uint32_t maxVersion, uint8_t (&h)[kRecordBytes],
+                    std::string& title);
+// Runs write; on a code or an exception (3) the stream is cut back to where
+// it stood.
+int writeRollingBack(TStream& s, const std::function<int()>& write);
+// Saves every item of a list with save(i), naming it on the progress window;
+// a failing item is reported with the kind's caption and the next one
+// follows. Answers how many were written.
+int32_t saveEach(int32_t count, progDlg::TProgressDlg* progress, int kindId,
+                 const std::function<const std::string&(int32_t)>& titleOf, const std::function<int(int32_t)>& save);
 
 // The whole LLYR chunk of a layer (head, header, name, padding); extraFlags
 // are or-ed into the header's flags (the clipboard's copy sets 0x0040).

@@ -27,17 +27,6 @@ namespace {
 using namespace zbitest;
 using Bytes = std::vector<uint8_t>;
 
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const Bytes& b)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 
 constexpr uint32_t kAll = zbiFile::kSecLayers | zbiFile::kSecMasks | zbiFile::kSecThumbnail | zbiFile::kSecEvents;
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,18 @@ inline std::vector<Chunk> chunksOf(const std::vector<uint8_t>& b)
         at += 8 + size_t(len);
     }
     return out;
+}
+
+inline std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::vector<uint8_t>& b)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 inline std::vector<uint8_t> bytesOf(TMemoryStream& s)
