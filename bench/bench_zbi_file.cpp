@@ -144,6 +144,29 @@ void BM_ZbiLoad(benchmark::State& state)
                                                 benchmark::Counter::kIsRate);
 }
 
+// The layer chunks alone read into a paper made once: what the reader
+// itself costs, without making the document's canvas and view images.
+void BM_ZbiReadLayers(benchmark::State& state)
+{
+    Doc& d = doc();
+    TMemoryStream file;
+    zbiFile::writeZBI(file, *d.paper, zbiFile::kSecLayers, "bench.zbi");
+    NullWindow w;
+    auto p = TPaper::Create(&w);
+    TFlowImage flow(p.get());
+    w.flow = &flow;
+    p->eventEditCreate("bench.zbi", &flow, kW, kH, kW, kH, 72, false, true);
+    for (auto _ : state) {
+        p->layerMngr->deleteAll();
+        file.SetPosition(zbiFile::kPaperHeaderBytes);
+        zbiFile::SReadCtx ctx;
+        ctx.end = file.Size();
+        zbiFile::readChunks(file, ctx, *p);
+    }
+    state.counters["MB/s"] = benchmark::Counter(kLayerBytes * layerCount() * double(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
+}
+
 void BM_PngEncode(benchmark::State& state)
 {
     Doc& d = doc();
@@ -166,6 +189,7 @@ void BM_PngDecode(benchmark::State& state)
 
 BENCHMARK(BM_ZbiSave)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ZbiLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ZbiReadLayers)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
