@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,34 @@ TEST(FileDialogQt, SaveDialogKeepsTheExtensionInStepWithTheFilter)
     ev.show();
     QDir().mkpath("screenshots");
     ev.grab().save("screenshots/file_dialog_save_events.png");
+}
+
+// The modal run: the caller's filter index renames the file before the
+// dialog opens, and the chosen file, filter and folder come back.
+TEST(FileDialogQt, ExecFileDialogGivesTheNameTheFiltersExtensionAndReturnsTheChoice)
+{
+    const std::string dir = testsupport::makeTempDir("dialog_exec");
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        seen = dlg->nameText();
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    std::string path, folder = dir;
+    int32_t index = 3;
+    ASSERT_TRUE(platform::execFileDialog(path, ofAllImagesW, "picture.zbi", &index, &folder));
+    EXPECT_EQ(seen, QString("picture.jpg"));
+    EXPECT_EQ(path, dir + "/picture.jpg");
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(folder, dir);
+
+    // An open dialog confirmed on a name that does not exist answers false.
+    QTimer::singleShot(0, [&] {
+        if (auto* dlg = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget())) dlg->reject();
+    });
+    bool paused = true;
+    EXPECT_FALSE(platform::execOpenEventDialog(path, paused, "x.le5", nullptr, &folder));
 }
 
 TEST(ProgressDlgQt, BarAndFigureFollowTheSteps)
