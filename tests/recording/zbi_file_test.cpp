@@ -98,6 +98,33 @@ TEST_F(ZbiFile, ThumbnailSizesFitTheLongerSideInto256)
     }
 }
 
+// The preview passes over an 8-bit image chunk to the next 32-bit one.
+TEST_F(ZbiFile, ThumbnailFinderSkipsChannelImages)
+{
+    makeDoc();
+    TMemoryStream s;
+    ASSERT_EQ(zbiFile::writePaperHeader(s, *paper, 0), 0);
+    zbFile3::SImageDesc d;
+    d.kind = 1;
+    d.format = 4;
+    d.srcW = d.width = 3;
+    d.srcH = d.height = 2;
+    const uint8_t grey[6] = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(zbFile3::writeImageChunk(s, d, grey, 6), 0);
+    ASSERT_EQ(zbiFile::SaveThumbnail(s, *paper, false), 0);
+    const std::string path = dir + "/two_images.zbi";
+    Bytes b = bytesOf(s);
+    writeFile(path, b);
+    std::unique_ptr<TMTC> thumb;
+    ASSERT_EQ(zbiFile::ReadZBIThumbnail(path, thumb, nullptr), 0);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->m_dwWidth, 256);
+    b.resize(b.size() - 8);  // the 32-bit image cut short
+    writeFile(path, b);
+    EXPECT_NE(zbiFile::ReadZBIThumbnail(path, thumb, nullptr), 0);
+    EXPECT_FALSE(thumb);
+}
+
 // The layout worked out field by field: header, one layer with an empty
 // title, one fill run of its two uniform blocks.
 TEST_F(ZbiFile, LayerOnlyFileHasTheLayoutOfItsChunkHeads)
