@@ -10,6 +10,7 @@
 #include "brush/pen_file.h"
 #include "document/paper.h"
 #include "document/progress_dlg.h"
+#include "platform/cursor.h"
 #include "platform/zb_config.h"
 #include "raster/file_stream.h"
 #include "raster/vcl_util.h"
@@ -285,6 +286,7 @@ bool SaveEventFile(const std::string& fileName, TPaper& paper, bool thumbnail, b
     CEventMngr& em = *paper.eventMngr;
     paper.disposeRedo();
     if (!em.pushEventFin()) return false;
+    exUtils::setWaitCursor();
     bool ok = false;
     {
         auto progress = progDlg::openProgressDlg(

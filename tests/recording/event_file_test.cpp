@@ -192,7 +192,12 @@ TEST_F(EventFile, ExportedFileLoadsForPlaybackAndRecordingGoesOn)
     ASSERT_TRUE(paper->eventLayerAdd(flow.get(), 1, kW, kH, LM_STD, 255, true, false));
     const Bytes recorded = streamOf(*paper->eventMngr);
     const std::string path = dir + "/doc.le5";
-    ASSERT_TRUE(eventFile::SaveEventFile(path, *paper, true, true, -1, -1));
+    auto cursor = std::make_shared<platform::FakeCursor>();
+    {
+        platform::Scoped<platform::ICursor> useCursor{cursor};
+        ASSERT_TRUE(eventFile::SaveEventFile(path, *paper, true, true, -1, -1));
+    }
+    EXPECT_EQ(cursor->ids, std::vector<int>{platform::IDC_WAIT});
     // Recording goes on as before: the end packet is off the stream again.
     EXPECT_TRUE(paper->eventMngr->isRecording());
     EXPECT_EQ(streamOf(*paper->eventMngr), recorded);
