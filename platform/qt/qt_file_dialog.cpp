@@ -42,14 +42,14 @@ private:
     const TMTC& m_img;
 };
 
-// The preview check box's state for the run.
-bool& usePreview()
-{
-    static bool b = true;
-    return b;
-}
+bool g_runPreview = true;
+bool* g_previewSetting = &g_runPreview;
+
+bool& usePreview() { return *g_previewSetting; }
 
 }  // namespace
+
+void bindPreviewSetting(bool* setting) { g_previewSetting = setting ? setting : &g_runPreview; }
 
 TOpenFrame::TOpenFrame(QWidget* parent) : QWidget(parent), prevTC(126, 126)
 {

@@ -60,6 +60,10 @@ private:
     sSize imgSize{0, 0};
 };
 
+// Where the preview check box keeps its state (the shell passes the
+// profile's useFilePreview); nullptr: a flag for the run, initially on.
+void bindPreviewSetting(bool* setting);
+
 // Qt's filter list for a type: "description (*.a *.b)" entries.
 QStringList qtNameFilters(TOpenFilterType type);
 

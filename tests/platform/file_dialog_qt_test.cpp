@@ -38,11 +38,16 @@ TEST(FileDialogQt, PreviewShowsSizeAndDateAndStaysCalmOnDamagedFilesAndFolders)
     QDir().mkpath("screenshots");
     dlg.grab().save("screenshots/file_dialog_preview.png");
 
-    // Unchecking the preview blacks the picture out but keeps size and date.
+    // Unchecking the preview blacks the picture out but keeps size and date;
+    // the setting remembers it.
+    bool setting = true;
+    platform::bindPreviewSetting(&setting);
     dlg.frame()->CheckBoxPreview->setChecked(false);
+    EXPECT_FALSE(setting);
     EXPECT_EQ(dlg.frame()->prevTC.getColor(63, 63), 0xFF000000u);
     EXPECT_EQ(dlg.frame()->LabelSize->text(), QString::fromUtf8("大きさ: 40 × 20"));
     dlg.frame()->CheckBoxPreview->setChecked(true);
+    platform::bindPreviewSetting(nullptr);
 
     dlg.selectionChange(QString::fromStdString(testsupport::dataPath("bad/zbi_run_kind_3.zbi")));
     EXPECT_FALSE(dlg.previewEnabled());
