@@ -292,6 +292,8 @@ void TDrawWindow::formSizeCorrect(bool mv)
     const int32_t w = std::min(avail.width() - frame, fw + trunc32(p->m_paperSize.x * double(z)));
     const int32_t h = std::min(avail.height() - frame, fh + trunc32(p->m_paperSize.y * double(z)));
     setGeometry(left, top, std::max(w, 1), std::max(h, 1));
+    // Placed here: the area must not place it again when it is shown.
+    setAttribute(Qt::WA_Moved);
     // Kept inside the workspace, never at a negative left or top.
     const QSize ws = area->viewport()->size();
     QPoint pos = this->pos();
