@@ -184,6 +184,8 @@ public:
     void setupScrollBars();
     void formSizeCorrect(bool mv);
     void calcViewRect();
+    // The main window's 250 ms tick: the marching ants advance and are drawn again.
+    void Timer1Timer();
     // The canvas point (floating) under a client point.
     sFPos convToCanvasPos(const TPoint& pos) const;
 

@@ -267,6 +267,12 @@ void TDrawWindow::calcViewRect()
     viewRect = r;
 }
 
+void TDrawWindow::Timer1Timer()
+{
+    TPaper* p = paper();
+    if (p && p->bVisMask && p->maskMngr && p->maskMngr->walkAnts()) m_canvas->update();
+}
+
 void TDrawWindow::formSizeCorrect(bool mv)
 {
     QMdiArea* area = mdiArea();
