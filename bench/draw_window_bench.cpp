@@ -12,37 +12,26 @@
 #include <QMdiArea>
 #include <benchmark/benchmark.h>
 
-#include "brush/pen_render.h"
-#include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
 #include "document/paper_services.h"
+#include "tests/document/paint_main.h"
 
 namespace {
 
-class BenchMain : public IMainWindow {
+// The test main window with a round pen of the given radius.
+class BenchMain : public papertest::PaintMain {
 public:
     explicit BenchMain(int32_t radius)
     {
-        stroke.m_drawColor = 0x00C03020;
-        stroke.m_opaque = 1.0f;
         stroke.m_penWidth = radius;
         SPenParam p{radius * 100, 1000, 0, 300};
         render.changePenParam(&p);
         render5.changePenParam(&p);
     }
-    TStroke* GetStroke() override { return &stroke; }
-    IPenRender* FpenRender() override { return &render; }
-    IPenRender5* FPenRender5() override { return &render5; }
-    uint8_t paintLevel() const override { return PAINT_LEVEL_zB5; }
-    IToneMngr* getToneMngr() override { return nullptr; }
-    IGradMngr* getGradMngr() override { return nullptr; }
-    TStroke stroke;
-    CPenRender render{&stroke};
-    CPenRender5 render5{&stroke};
 };
 
 // A wandering curve across a 1600 x 1000 client area, about 3 pixels apart,

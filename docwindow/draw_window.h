@@ -261,6 +261,9 @@ private:
     void FormActivate();
     void FormDeactivate();
     void syncScrollBarWidgets();
+    void zoomStep(bool in, bool alt, int32_t cx, int32_t cy);
+    void doubleClick(TMouseProc proc, uint32_t Shift, const TPoint& pos);
+    void beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos);
     void scrollBarScroll(bool horizontal, TScrollCode code, int32_t pos);
     // Both bars positioned so that canvas point (cx, cy) is at the client centre.
     void centreBarsOn(float cx, float cy);

@@ -259,54 +259,50 @@ void TDrawWindow::FormMouseDown(TMouseButton Button, uint32_t Shift, int32_t X, 
     }
     switch (Button) {
     case mbLeft:
+        // A double click with Ctrl is a single press.
         if (dbl && !(Shift & platform::ssCtrl)) {
-            if (canStartInput())
-                eventProcs->onLDblClk(this, Shift, &pos);
-            else
-                beepRefused();
+            doubleClick(eventProcs->onLDblClk, Shift, pos);
             return;
         }
         if (hasState(stRBtn)) return;
-        drawState = (drawState | stLBtn | stFirst) & ~stDirty;
-        if (!isMultiSelect()) firstPos = pos;
-        if (!canStartInput()) {
-            buttonUpDispatch(mbLeft, platform::ssLeft, nullptr);
-            beepRefused();
-        } else {
-            eventProcs->onLDown(this, Shift, &pos);
-        }
+        beginPress(stLBtn, mbLeft, platform::ssLeft, Shift, pos);
         break;
     case mbRight:
         if (dbl) {
-            if (canStartInput())
-                eventProcs->onRDblClk(this, Shift, &pos);
-            else
-                beepRefused();
+            doubleClick(eventProcs->onRDblClk, Shift, pos);
             return;
         }
         if (hasState(stLBtn)) return;
-        drawState = (drawState | stRBtn | stFirst) & ~stDirty;
-        if (!isMultiSelect()) firstPos = pos;
-        if (!canStartInput()) {
-            buttonUpDispatch(mbRight, platform::ssRight, nullptr);
-            beepRefused();
-        } else {
-            eventProcs->onRDown(this, Shift, &pos);
-        }
+        beginPress(stRBtn, mbRight, platform::ssRight, Shift, pos);
         break;
     case mbMiddle:
         if (hasState(stMBtn)) return;
-        drawState = (drawState | stMBtn | stFirst) & ~stDirty;
-        if (!isMultiSelect()) firstPos = pos;
+        // The middle button drives the left-button procedures of its tool.
         enterMButtonTool(m_host->profile().mouseMBtnFunc);
-        if (!canStartInput()) {
-            buttonUpDispatch(mbMiddle, platform::ssMiddle, nullptr);
-            beepRefused();
-        } else {
-            eventProcs->onLDown(this, Shift, &pos);
-        }
+        beginPress(stMBtn, mbMiddle, platform::ssMiddle, Shift, pos);
         break;
     }
+}
+
+void TDrawWindow::doubleClick(TMouseProc proc, uint32_t Shift, const TPoint& pos)
+{
+    if (canStartInput())
+        proc(this, Shift, &pos);
+    else
+        beepRefused();
+}
+
+void TDrawWindow::beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos)
+{
+    drawState = (drawState | flag | stFirst) & ~stDirty;
+    if (!isMultiSelect()) firstPos = pos;
+    if (!canStartInput()) {
+        // Refused: the button is released at once, no procedure runs.
+        buttonUpDispatch(b, ss, nullptr);
+        beepRefused();
+        return;
+    }
+    (b == mbRight ? eventProcs->onRDown : eventProcs->onLDown)(this, Shift, &pos);
 }
 
 void TDrawWindow::FormMouseMove(uint32_t Shift, int32_t X, int32_t Y)

@@ -310,26 +310,21 @@ void TDrawWindow::formSizeCorrect(bool mv)
 
 // ---- zoom ----
 
-void TDrawWindow::ZoomIn(bool alt, int32_t cx, int32_t cy)
-{
-    TPaper* p = paper();
-    if (!p) return;
-    const float old = zoom();
-    int32_t vx = 0, vy = 0;
-    p->GetViewCenter(clnSize.x, clnSize.y, vx, vy);
-    p->ZoomIn();
-    const float now = zoom();
-    applyZoomCentre(alt, cx + trunc32((vx - cx) * old / now), cy + trunc32((vy - cy) * old / now));
-}
+void TDrawWindow::ZoomIn(bool alt, int32_t cx, int32_t cy) { zoomStep(true, alt, cx, cy); }
+void TDrawWindow::ZoomOut(bool alt, int32_t cx, int32_t cy) { zoomStep(false, alt, cx, cy); }
 
-void TDrawWindow::ZoomOut(bool alt, int32_t cx, int32_t cy)
+void TDrawWindow::zoomStep(bool in, bool alt, int32_t cx, int32_t cy)
 {
     TPaper* p = paper();
     if (!p) return;
     const float old = zoom();
     int32_t vx = 0, vy = 0;
     p->GetViewCenter(clnSize.x, clnSize.y, vx, vy);
-    p->ZoomOut();
+    if (in)
+        p->ZoomIn();
+    else
+        p->ZoomOut();
+    // (cx, cy) keeps its place on the screen.
     const float now = zoom();
     applyZoomCentre(alt, cx + trunc32((vx - cx) * old / now), cy + trunc32((vy - cy) * old / now));
 }
