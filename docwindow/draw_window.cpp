@@ -275,10 +275,7 @@ void TDrawWindow::FormDeactivate()
             TStroke* st = currentStroke();
             const float x = float(m_host->csrPos.x), y = float(m_host->csrPos.y);
             p->strokeAdd(flowImage(), st, x, y, 0.0f, m_canvas, true);
-            sBox box{};
-            p->strokeEnd(flowImage(), st, m_canvas, box, true);
-            p->PreviewRefresh(false, st->m_drawLayer, box);
-            nowTabletPaint = false;
+            endStroke(st);
         }
         p->dispatchStrokeMngr(false);
     }

@@ -262,6 +262,8 @@ private:
     void FormDeactivate();
     void syncScrollBarWidgets();
     void zoomStep(bool in, bool alt, int32_t cx, int32_t cy);
+    // Ends the paper's stroke, refreshes its previews and stamps the time.
+    void endStroke(TStroke* strk);
     void doubleClick(TMouseProc proc, uint32_t Shift, const TPoint& pos);
     void beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos);
     void scrollBarScroll(bool horizontal, TScrollCode code, int32_t pos);

@@ -343,28 +343,12 @@ void TDrawWindow::pressAbandoned()
 
 void TDrawWindow::buttonUpDispatch(TMouseButton Button, uint32_t Shift, const TPoint* pos)
 {
-    switch (Button) {
-    case mbLeft:
-        if (hasState(stLBtn)) {
-            if (pos) eventProcs->onLUp(this, Shift, pos);
-            leaveTempTool(pos != nullptr);
-            drawState &= ~(stLBtn | stFirst | stIgnore);
-        }
-        break;
-    case mbRight:
-        if (hasState(stRBtn)) {
-            if (pos) eventProcs->onRUp(this, Shift, pos);
-            leaveTempTool(pos != nullptr);
-            drawState &= ~(stRBtn | stFirst | stIgnore);
-        }
-        break;
-    case mbMiddle:
-        if (hasState(stMBtn)) {
-            if (pos) eventProcs->onLUp(this, Shift, pos);
-            leaveTempTool(pos != nullptr);
-            drawState &= ~(stMBtn | stFirst | stIgnore);
-        }
-        break;
+    const BDrawStateFlag f = Button == mbLeft ? stLBtn : (Button == mbRight ? stRBtn : stMBtn);
+    if (hasState(f)) {
+        // Without a position the operation is abandoned: no up procedure.
+        if (pos) (Button == mbRight ? eventProcs->onRUp : eventProcs->onLUp)(this, Shift, pos);
+        leaveTempTool(pos != nullptr);
+        drawState &= ~(f | stFirst | stIgnore);
     }
     stopAutoScroll();
 }
@@ -397,12 +381,7 @@ void TDrawWindow::stopCurrentEvent()
         callForceEnd(eventProcs->forceEnd, false);
     }
     // An abandoned freehand press leaves no stroke half-way.
-    if (isStrokingNow() && paper() && paper()->nowStroking()) {
-        sBox box{};
-        paper()->strokeEnd(flowImage(), currentStroke(), m_canvas, box, true);
-        paper()->PreviewRefresh(false, currentStroke()->m_drawLayer, box);
-        nowTabletPaint = false;
-    }
+    if (isStrokingNow() && paper() && paper()->nowStroking()) endStroke(currentStroke());
 }
 
 // ---- the stroke road ----
@@ -457,9 +436,7 @@ int32_t TDrawWindow::doPaint(float x, float y, float prs, TStroke* strk, bool tb
         return -1;
     }
     if (getStrokingCount() > 60000) {
-        sBox box{};
-        p->strokeEnd(flowImage(), strk, m_canvas, box, true);
-        p->PreviewRefresh(false, strk->m_drawLayer, box);
+        endStroke(strk);
         if (bSnap) bSnap = false;
         return -1;
     }
@@ -497,9 +474,15 @@ void TDrawWindow::chkStrokeEnd(float x, float y, TStroke* strk, bool tb, bool ad
     nowTabletPaint = false;
     if (!isStrokingNow()) return;
     if (add) p->strokeAdd(flowImage(), strk, std::trunc(x), std::trunc(y), 0.0f, m_canvas, true);
+    endStroke(strk);
+}
+
+void TDrawWindow::endStroke(TStroke* strk)
+{
     sBox box{};
-    p->strokeEnd(flowImage(), strk, m_canvas, box, true);
-    p->PreviewRefresh(false, strk->m_drawLayer, box);
+    paper()->strokeEnd(flowImage(), strk, m_canvas, box, true);
+    paper()->PreviewRefresh(false, strk->m_drawLayer, box);
+    nowTabletPaint = false;
     m_host->m_lastStroke = nowMs();
 }
 
