@@ -152,6 +152,8 @@ public:
     bool canRefreshView() const;
     bool showGlyph(QPainter* dc);
     void WMKeyDown(int vkey, uint32_t data);
+    // The square between two visible scroll bars in the button-face colour.
+    void paintScrollCorner(QPainter& dc);
     void beepRefused();
     // A press disabled the main timer; whatever ends the press enables it again.
     bool mainTimerHeld() const { return m_timerHeld; }

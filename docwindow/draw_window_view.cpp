@@ -78,6 +78,7 @@ void TDrawWindow::paintView(QPainter& dc, const QRect& exposed)
         dc.drawImage(exposed, img, exposed);
     }
     showGlyph(&dc);
+    paintScrollCorner(dc);
     if (FGhostVis) {
         dc.save();
         dc.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
@@ -86,6 +87,14 @@ void TDrawWindow::paintView(QPainter& dc, const QRect& exposed)
         dc.drawEllipse(qrect(FGhostRect).adjusted(0, 0, -1, -1));
         dc.restore();
     }
+}
+
+void TDrawWindow::paintScrollCorner(QPainter& dc)
+{
+    if (!ScrollBar1.visible || !ScrollBar2.visible) return;
+    int32_t w = 0, h = 0;
+    getTrueClientSize(w, h);
+    dc.fillRect(QRect(w, h, clnSize.x - w, clnSize.y - h), m_canvas->palette().color(QPalette::Button));
 }
 
 void TDrawWindow::FormResize()

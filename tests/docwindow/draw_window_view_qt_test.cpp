@@ -37,6 +37,12 @@ TEST_F(DrawWindowTest, ScrollRangeAndPositionsFollowTheZoom)
     EXPECT_EQ(w->bgRects[2].y1, 100);  // the top margin at position 0
     EXPECT_EQ(w->paper()->m_dy, 100);
     EXPECT_EQ(w->paper()->m_vx, (680 - 100) / 2);
+    // The square between the two bars is the button face, not the picture.
+    const QImage img = shown(w);
+    int32_t cw = 0, ch = 0;
+    EXPECT_EQ(w->getTrueClientSize(cw, ch), 3);
+    EXPECT_LT(cw, 320);
+    EXPECT_EQ(QColor(img.pixel(318, 238)), w->canvas()->palette().color(QPalette::Button));
     // At 50 % no margin is filled: the view image covers the client.
     w->changeZoom(1, 2, false, TPoint{200, 150});
     w->scrollToPos(0, 0);
