@@ -257,10 +257,12 @@ void TMainForm::createStatusBar()
         l->setFrameShape(i == stiHint ? QFrame::NoFrame : QFrame::Panel);
         l->setFrameShadow(i < stiReso ? QFrame::Raised : QFrame::Sunken);
         bar->addPermanentWidget(l, i == stiHint ? 1 : 0);
+        l->installEventFilter(this);
         FPanels[i] = l;
     }
     FPanels[stiTabletEnabled]->setText(qstr(mainStatus::tabletEnabledText(false)));
     StatusBarResize();
+    createStatusMenus();
 }
 
 void TMainForm::StatusBarResize()

@@ -118,6 +118,13 @@ public:
     QString statusText(eStatusItem sti) const;
     QLabel* statusPanel(eStatusItem sti) const;
     void StatusBarResize();
+    // A left press at x on the status bar; answers the pop-up it opened (nullptr: none).
+    QMenu* StatusBarMouseDown(int x);
+    QMenu* PopZoom = nullptr;
+    QMenu* PopRotate = nullptr;
+    QMenu* PopReso = nullptr;
+    QMenu* PopTabletType = nullptr;
+    QMenu* PopTabletMode = nullptr;
 
     // Creates a new document window of w x h pixels; nullptr on failure.
     QMdiSubWindow* newDocument(int w, int h);
@@ -169,11 +176,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createMenus();
     void setupActionCaptions();
     void createStatusBar();
+    void createStatusMenus();
     void doFirstActivate();
     bool FormCloseQuery();
     void updateWindowMRU();

@@ -13,6 +13,8 @@ QMdiSubWindow* newDocument(TMainForm&, int, int) { return nullptr; }
 bool canUndo(TMainForm&, bool) { return false; }
 void undo(TMainForm&, bool) {}
 void switchPaintLevel(TMainForm&, evBrush::ePaintLevel) {}
+void setZoom(TMainForm&, int, int) {}
+void setRotation(TMainForm&, float) {}
 bool keyAccelerator(TMainForm&, int, std::uint32_t, bool) { return false; }
 void updateControls(TMainForm&) {}
 void tabletPaint(TMainForm&, float, float, float) {}

@@ -36,6 +36,9 @@ QMdiSubWindow* newDocument(TMainForm& m, int w, int h);
 bool canUndo(TMainForm& m, bool redo);
 void undo(TMainForm& m, bool redo);
 void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level);
+// The active view's zoom (num / den) and rotation in degrees.
+void setZoom(TMainForm& m, int num, int den);
+void setRotation(TMainForm& m, float deg);
 
 // The active window's accelerators (system keys: the Alt ones).
 bool keyAccelerator(TMainForm& m, int vk, std::uint32_t keyData, bool sys);

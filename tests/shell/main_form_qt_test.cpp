@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,33 @@ TEST(MainForm, StatusPanelsAndTailWithoutADocument)
     EXPECT_TRUE(m.restoreStylusNib(false));
     EXPECT_FALSE(m.m_autoerased || m.m_stopEraser);
     EXPECT_EQ(m.tool()->FStylus, ssNib);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainForm, StatusBarPressesOpenTheirMenus)
+{
+    resetProfile(appProfile());
+    TMainForm m;
+    m.resize(1000, 600);
+    QApplication::processEvents();
+    // Without a document the zoom, angle and size panels open nothing.
+    EXPECT_EQ(m.StatusBarMouseDown(10), nullptr);
+    EXPECT_EQ(m.StatusBarMouseDown(100), nullptr);
+    EXPECT_EQ(m.StatusBarMouseDown(200), nullptr);
+    // The tablet panels open theirs with or without one.
+    const int bar = m.statusBar()->width();
+    EXPECT_EQ(m.StatusBarMouseDown(bar - 112 - 40), m.PopTabletType);
+    m.PopTabletType->hide();
+    EXPECT_EQ(m.StatusBarMouseDown(bar - 5), m.PopTabletMode);
+    m.PopTabletMode->hide();
+    EXPECT_EQ(m.PopZoom->actions().size(), 17);
+    EXPECT_EQ(m.PopZoom->actions()[7]->text(), QString("66.6%"));
+    // The size panel's menu switches what it shows.
+    m.PopReso->actions()[2]->trigger();
+    EXPECT_EQ(m.FStatusType, stLayer);
 }
 
 }  // namespace
