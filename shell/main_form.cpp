@@ -97,6 +97,9 @@ TMainForm::TMainForm()
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) appActivate();
     });
+    // The loop's end comes before the start-up code frees what the previous
+    // handlers belong to: they go back then.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TMainForm::releaseHooks);
 
     // The tablet: the device is loaded only when the settings allow it; the
     // context opens on activation.
@@ -172,9 +175,7 @@ TMainForm::~TMainForm()
     FIdle->stop();
     appProfile().savePosition = nullptr;
     // Handlers first, so nothing reaches a half-freed window.
-    Appearance::applicationOnMessage() = FOldMessage;
-    Appearance::applicationOnDeactivate() = FOldDeactivate;
-    disconnect(qApp, nullptr, this, nullptr);
+    releaseHooks();
     for (QMdiSubWindow* w : FMdi->subWindowList()) delete w;
     closeTablet();
     FQtTablet->setHook(nullptr);
@@ -280,6 +281,15 @@ void TMainForm::resizeEvent(QResizeEvent* event)
     StatusBarResize();
 }
 
+void TMainForm::releaseHooks()
+{
+    if (FHooksReleased) return;
+    FHooksReleased = true;
+    Appearance::applicationOnMessage() = FOldMessage;
+    Appearance::applicationOnDeactivate() = FOldDeactivate;
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 // ---------------------------------------------------------------- accessors
 
 TStroke* TMainForm::GetStroke() const { return FTool ? FTool->stroke() : nullptr; }
@@ -328,6 +338,7 @@ void TMainForm::setAppCaption(const std::string& text)
 
 void TMainForm::bringToFront()
 {
+    exUtils::debugOut("bringToFront\n");
     if (isMinimized()) showNormal();
     show();
     raise();

@@ -179,6 +179,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void releaseHooks();
     void createMenus();
     void setupActionCaptions();
     void createStatusBar();
@@ -192,6 +193,7 @@ private:
     QLabel* FPanels[zbStatusItemCount]{};
     Appearance::TMessageEvent FOldMessage;
     Appearance::TNotifyEvent FOldDeactivate;
+    bool FHooksReleased = false;
     int* FModalResultPtr = nullptr;
     // The key press whose route already ran for its short-cut override.
     int FRoutedKey = 0;
