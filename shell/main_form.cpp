@@ -5,7 +5,12 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QEventLoop>
+#include <QFile>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,6 +28,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 
 #include "brush/pen_render.h"
@@ -480,6 +486,49 @@ void TMainForm::updateWindowMRU()
 }
 
 // ---------------------------------------------------------------- documents
+
+bool TMainForm::fileExistsWarn(const std::string& path, bool warn)
+{
+    const bool there = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).isFile();
+    if (!there && warn) {
+        char buf[4096];
+        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_MAIN_PATH_FMT), zbRes::loadStr(zbStr::S_MAIN_FILE_NOT_FOUND),
+                      path.c_str());
+        zbConfig::showWarning(buf);
+    }
+    return there;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& u : event->mimeData()->urls())
+        if (u.isLocalFile()) names << u.toLocalFile();
+    event->acceptProposedAction();
+    WMDropFiles(names);
+}
+
+void TMainForm::WMDropFiles(const QStringList& names)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString& n : names) {
+        // Names are taken whole: no length cap cuts a long path.
+        const std::string path = QFile::encodeName(n).toStdString();
+        if (!fileExistsWarn(path, true)) continue;
+        if (!openFile(path)) {
+            char buf[4096];
+            std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_MAIN_OPEN_FAILED), path.c_str());
+            zbConfig::showWarning(buf);
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    bringToFront();
+}
 
 bool TMainForm::openFile(const std::string& path)
 {

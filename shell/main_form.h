@@ -126,6 +126,10 @@ public:
     QMenu* PopTabletType = nullptr;
     QMenu* PopTabletMode = nullptr;
 
+    // Opens dropped files in order; a missing one and one that does not open are each reported.
+    void WMDropFiles(const QStringList& names);
+    // Whether the file exists; warns with the path when it does not and warn is set.
+    static bool fileExistsWarn(const std::string& path, bool warn);
     // Creates a new document window of w x h pixels; nullptr on failure.
     QMdiSubWindow* newDocument(int w, int h);
 
@@ -173,6 +177,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
