@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "brush/mode_tables.h"
 #include "brush/stroke.h"
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
@@ -189,32 +190,35 @@ void TToolForm::selectToolDetail(TToolDetail D)
     if (outGroup < zBTool::kToolGroupCount && zBTool::toolDetailToGroup(FToolMode) == outGroup)
         FLastTools[outGroup] = FToolMode;
 
-    TPalGuard guard(FPalStat, psToolModeUpdate);
-    EdtToolDens->setEnabled(zBTool::toolDetailHasDensity(D));
-    FToolMode = D;
+    {
+        TPalGuard guard(FPalStat, psToolModeUpdate);
+        EdtToolDens->setEnabled(zBTool::toolDetailHasDensity(D));
+        FToolMode = D;
 
-    TToolSubKind kind = mode::toolDetailToSubKind(D);
-    if (kind == tskDrawLocus) kind = mode::subPaintModeToSubKind(FSubPaintMode);
-    ChangeToolSubMode(kind, true);
+        TToolSubKind kind = mode::toolDetailToSubKind(D);
+        if (kind == tskDrawLocus) kind = mode::subPaintModeToSubKind(FSubPaintMode);
+        ChangeToolSubMode(kind, true);
 
-    FLastTool[FStylus] = group;
-    FLastTools[group] = D;
-    FToolButtons[group]->SetGlyphType(zBGlyph::toolDetailToGlyph(D));
-    FToolButtons[group]->setChecked(true);
+        FLastTool[FStylus] = group;
+        FLastTools[group] = D;
+        FToolButtons[group]->SetGlyphType(zBGlyph::toolDetailToGlyph(D));
+        FToolButtons[group]->setChecked(true);
 
-    TPaintMode pm{};
-    zBTool::SLevelLimits lim{};
-    if (mode::toolDetailToPaintMode(D, pm) && zBTool::paintModeLimits(pm, lim)) {
-        if (Host.switchPaintLevel) Host.switchPaintLevel(lim.level);
-        FAspMaxRadius = lim.aspMaxRadius;
-        NumNibRadius.SetValueMax(float(lim.radiusMax));
-        NumNibRadius.SetWrapMax(float(lim.radiusMax));
-        NumNibRadius.SetValueCenter(float(lim.radiusCentre));
-        if (appProfile().AutoFreeHand) {
-            FSubPaintMode = spmDrawLocus;
-            FToolSubMode = tskDrawLocus;
+        TPaintMode pm{};
+        zBTool::SLevelLimits lim{};
+        if (mode::toolDetailToPaintMode(D, pm) && zBTool::paintModeLimits(pm, lim)) {
+            if (Host.switchPaintLevel) Host.switchPaintLevel(lim.level);
+            FAspMaxRadius = lim.aspMaxRadius;
+            NumNibRadius.SetValueMax(float(lim.radiusMax));
+            NumNibRadius.SetWrapMax(float(lim.radiusMax));
+            NumNibRadius.SetValueCenter(float(lim.radiusCentre));
+            if (appProfile().AutoFreeHand) {
+                FSubPaintMode = spmDrawLocus;
+                FToolSubMode = tskDrawLocus;
+            }
         }
     }
+    DispatchPaintParam();
 }
 
 bool TToolForm::ChangeToolSubMode(TToolSubKind AToolSubKind, bool ForceEnd)
@@ -241,6 +245,19 @@ void TToolForm::SetPlayMode(bool play)
     FLastPlayTool[FIsPlay ? 1 : 0] = FLastTool[FStylus];
     FIsPlay = play;
     selectToolGroup(FLastPlayTool[play ? 1 : 0], false);
+}
+
+void TToolForm::DispatchPaintParam()
+{
+    if (FIsPlay || !FStroke) return;
+    TPaintMode pm{};
+    if (!mode::toolDetailToPaintMode(FToolMode, pm)) return;
+    const TDrawMode dm = modedef2::paintModeToDrawMode(pm);
+    if (dm != modedef2::noDrawMode) FStroke->SetDrawMode(dm);
+    FStroke->SetDrawColor(appProfile().colorFG.all & 0x00FFFFFFu);
+    FStroke->SetPenWidth(NumNibRadius.Value());
+    FStroke->setOpaque(NumToolDens.Value() / 100.0f);
+    if (Host.paintParamChanged) Host.paintParamChanged();
 }
 
 bool TToolForm::ProcessKey(int, std::uint32_t) { return false; }

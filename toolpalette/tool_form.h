@@ -83,6 +83,8 @@ struct TToolFormHost {
     // (with the rotation reset when asked), or show it at 1/1.
     std::function<void(bool resetRotation)> zoomAuto;
     std::function<void(bool resetRotation)> zoomOne;
+    // The stroke's parameters changed (the bound paper and renderers follow).
+    std::function<void()> paintParamChanged;
 };
 
 class TToolForm : public QWidget {
@@ -110,6 +112,9 @@ public:
     void SetSubPaintMode(TSubPaintMode spm) { FSubPaintMode = spm; }
     // Leaves or enters replay mode: a palette counts as replaying until the first SetPlayMode(false).
     void SetPlayMode(bool play);
+    // Writes the current tool's paint parameters into the stroke every
+    // document paints with: its draw mode, colour, radius and opacity.
+    void DispatchPaintParam();
     // Keys of the palette's shortcuts; false while no shortcut takes it.
     bool ProcessKey(int key, std::uint32_t shift);
     // Whether shut-down may go on (unsaved preset sets were dealt with).
