@@ -110,7 +110,10 @@ TMainForm::TMainForm()
     // The tablet: the device is loaded only when the settings allow it; the
     // context opens on activation.
     FQtTablet = std::make_unique<platform::QtTablet>();
-    if (!p.ignoreTablet) wintab::install(FQtTablet->device());
+    if (!p.ignoreTablet) {
+        FOldTabletDevice = wintab::install(FQtTablet->device());
+        FInstalledDevice = true;
+    }
     Ftablet = std::make_unique<TWinTab32>(!p.ignoreTablet, p.tabletType);
     FQtTablet->setHook([this](const wintab::TTabletMsg& m) { tabletMessage(m); });
     FQtTablet->watchApplication();
@@ -186,6 +189,7 @@ TMainForm::~TMainForm()
     closeTablet();
     FQtTablet->setHook(nullptr);
     Ftablet.reset();
+    if (FInstalledDevice) wintab::install(FOldTabletDevice);
     FQtTablet.reset();
     // The renderers paint with the palette's stroke: they go first.
     FPenRender5.reset();

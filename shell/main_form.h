@@ -136,6 +136,8 @@ public:
     // ---- fields ----
     std::unique_ptr<TWinTab32> Ftablet;
     std::unique_ptr<platform::QtTablet> FQtTablet;
+    std::shared_ptr<wintab::ITabletDevice> FOldTabletDevice;
+    bool FInstalledDevice = false;
     std::unique_ptr<CPenRender> FpenRender;
     std::unique_ptr<CPenRender5> FPenRender5;
     bool m_autoerased = false;

@@ -62,6 +62,19 @@ void TMainForm::appMessage(QObject* receiver, QEvent* event, bool& Handled)
         return;
     }
     const QEvent::Type t = event->type();
+    if (t == QEvent::TabletPress || t == QEvent::TabletMove || t == QEvent::TabletRelease) {
+        // With the context open the hook feeds freehand strokes itself: the
+        // document's own widgets must not paint the packet a second time.
+        if (Ftablet && Ftablet->isOpened() && FTool->FToolSubMode == tskDrawLocus && receiver->isWidgetType()) {
+            QMdiSubWindow* dw = activeSubWindow();
+            auto* w = static_cast<QWidget*>(receiver);
+            if (dw && w != dw && dw->isAncestorOf(w)) {
+                event->accept();
+                Handled = true;
+            }
+        }
+        return;
+    }
     if (t == QEvent::StatusTip) {
         appHint(static_cast<QStatusTipEvent*>(event)->tip());
         return;
