@@ -36,6 +36,7 @@
 #include "brush/stroke.h"
 #include "brush/tablet.h"
 #include "document/paint_procs.h"
+#include "document/paper_services.h"
 #include "platform/debug_out.h"
 #include "platform/key_state.h"
 #include "platform/qt/qt_tablet.h"
@@ -60,6 +61,21 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TMainForm* mainForm() { return g_mainForm; }
+
+// What the papers reach of the main window through the shared services.
+class TMainForm::TPaperMain : public IMainWindow {
+public:
+    explicit TPaperMain(TMainForm& m) : m_main(m) {}
+    TStroke* GetStroke() override { return m_main.GetStroke(); }
+    IPenRender* FpenRender() override { return m_main.FpenRender.get(); }
+    IPenRender5* FPenRender5() override { return m_main.FPenRender5.get(); }
+    uint8_t paintLevel() const override { return m_main.paintLevel; }
+    IToneMngr* getToneMngr() override { return nullptr; }
+    IGradMngr* getGradMngr() override { return nullptr; }
+
+private:
+    TMainForm& m_main;
+};
 
 std::uint32_t TMainForm::timeGetTime()
 {
@@ -125,6 +141,8 @@ TMainForm::TMainForm()
     FpenRender = std::make_unique<CPenRender>(GetStroke());
     FPenRender5 = std::make_unique<CPenRender5>(GetStroke());
     Paper::resetStrokeProcs(*GetStroke());
+    FPaperMain = std::make_unique<TPaperMain>(*this);
+    FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
 
     paintLevel = evBrush::PAINT_LEVEL_zB5;
     createMenus();
@@ -191,6 +209,7 @@ TMainForm::~TMainForm()
     Ftablet.reset();
     if (FInstalledDevice) wintab::install(FOldTabletDevice);
     FQtTablet.reset();
+    if (paperServices::paperEnv().main == FPaperMain.get()) paperServices::paperEnv().main = FOldPaperMain;
     // The renderers paint with the palette's stroke: they go first.
     FPenRender5.reset();
     FpenRender.reset();

@@ -36,6 +36,7 @@ class QAction;
 class QTimer;
 class TToolForm;
 class TWinTab32;
+class IMainWindow;
 class TStroke;
 class CPenRender;
 class CPenRender5;
@@ -187,6 +188,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class TPaperMain;
+    std::unique_ptr<TPaperMain> FPaperMain;
+    IMainWindow* FOldPaperMain = nullptr;
     void releaseHooks();
     void createMenus();
     void setupActionCaptions();
