@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "brush/tablet.h"
+#include "docwindow/draw_window.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_screen.h"
@@ -151,6 +152,89 @@ TEST_F(MainWindowEndToEnd, DestroyingTheMainWindowFreesItsOpenDocuments)
     EXPECT_EQ(m->statusText(stiReso), QString("80 × 60 px"));
     m.reset();
     EXPECT_EQ(mainForm(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A document in a shown main window with the tablet open, for the hook's rules.
+struct TabletOnDocument : MainWindowEndToEnd {
+    std::unique_ptr<TMainForm> m = std::make_unique<TMainForm>();
+    QMdiSubWindow* sub = nullptr;
+    QWidget* canvas = nullptr;
+
+    void SetUp() override
+    {
+        QApplication::processEvents();
+        sub = m->newDocument(200, 150);
+        ASSERT_TRUE(sub);
+        sub->move(120, 10);
+        sub->resize(300, 250);
+        m->activateWindow();
+        QApplication::processEvents();
+        canvas = mainDocs::activeClient(*m);
+        ASSERT_TRUE(canvas);
+        ASSERT_TRUE(m->openTablet());
+    }
+    QPointF global(QPoint p) const { return canvas->mapToGlobal(QPointF(p)); }
+    void setReplaying(bool on) { qobject_cast<TDrawWindow*>(sub)->m_eventPlaying = on; }
+    bool canPaint(QPoint p)
+    {
+        const QPointF g = global(p);
+        return m->canPaintTablet(float(g.x()), float(g.y()));
+    }
+};
+
+TEST_F(TabletOnDocument, CanPaintTabletFollowsTheToolTheWindowAndTheStroke)
+{
+    EXPECT_TRUE(canPaint({10, 10}));
+    EXPECT_FALSE(canPaint({-5, 10})) << "left of the client area";
+    EXPECT_FALSE(canPaint({canvas->width(), 10})) << "the right edge is outside";
+    EXPECT_TRUE(canPaint({canvas->width() - 1, canvas->height() - 1}));
+    // Only freehand drawing paints with the pen.
+    m->tool()->MenuClick(m->tool()->menuItemOf(tdSelectRectangle));
+    EXPECT_FALSE(canPaint({10, 10}));
+    m->tool()->MenuClick(m->tool()->menuItemOf(tdPencil5));
+    // A stroke under way goes on outside the window.
+    PenRig rig(*m);
+    rig.send(QEvent::TabletPress, canvas, {20, 20}, 0.8);
+    ASSERT_TRUE(mainDocs::activeFacts(*m).stroking);
+    EXPECT_TRUE(canPaint({-400, -300}));
+    rig.send(QEvent::TabletRelease, canvas, {20, 20}, 0.0);
+    EXPECT_FALSE(canPaint({-400, -300}));
+}
+
+TEST_F(TabletOnDocument, TailStateMachine)
+{
+    PenRig rig(*m);
+    // Turned over and lifted during a replay: no switch.
+    m->tool()->MenuClick(m->tool()->menuItemOf(tdWaterColor5));
+    rig.proximity(true, &rig.eraser);
+    setReplaying(true);
+    rig.send(QEvent::TabletRelease, canvas, {30, 30}, 0.0, &rig.eraser);
+    EXPECT_FALSE(m->m_autoerased);
+    setReplaying(false);
+
+    // Lifted turned over: the tail's tool; the nib's tool is remembered for the nib.
+    rig.send(QEvent::TabletRelease, canvas, {30, 30}, 0.0, &rig.eraser);
+    ASSERT_TRUE(m->m_autoerased);
+    EXPECT_EQ(m->tool()->FToolMode, tdEraser5);
+
+    // Leaving the tablet while the tail draws: the nib comes back only after the stroke.
+    rig.send(QEvent::TabletPress, canvas, {40, 40}, 0.7, &rig.eraser);
+    ASSERT_TRUE(mainDocs::activeFacts(*m).stroking);
+    rig.proximity(false, &rig.eraser);
+    EXPECT_TRUE(m->m_autoerased);
+    EXPECT_TRUE(m->m_stopEraser);
+    EXPECT_EQ(m->tool()->FToolMode, tdEraser5);
+    rig.send(QEvent::TabletRelease, canvas, {44, 44}, 0.0, &rig.pen);
+    EXPECT_FALSE(mainDocs::activeFacts(*m).stroking);
+    // The next packet after the stroke returns to the nib.
+    rig.proximity(true);
+    EXPECT_FALSE(m->m_autoerased);
+    EXPECT_FALSE(m->m_stopEraser);
+    EXPECT_EQ(m->tool()->FToolMode, tdWaterColor5);
 }
 
 }  // namespace
