@@ -563,6 +563,7 @@ void TMainForm::WMDropFiles(const QStringList& names)
 bool TMainForm::openFile(const std::string& path)
 {
     exUtils::debugOut(("openFile: " + path + "\n").c_str());
+    if (!fileExistsWarn(path, true)) return false;
     return mainDocs::openFile(*this, path);
 }
 

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,31 @@ TEST_F(TabletOnDocument, TailStateMachine)
     EXPECT_FALSE(m->m_autoerased);
     EXPECT_FALSE(m->m_stopEraser);
     EXPECT_EQ(m->tool()->FToolMode, tdWaterColor5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TabletOnDocument, IdleWorkRunsOnlyWhileTheWindowReplays)
+{
+    m->UpdateEnable(true);
+    EXPECT_FALSE(m->fastUpdt);
+    EXPECT_FALSE(m->FIdle->isActive());
+    setReplaying(true);
+    m->UpdateEnable(true);
+    EXPECT_TRUE(m->fastUpdt);
+    EXPECT_TRUE(m->FIdle->isActive());
+    setReplaying(false);
+    m->UpdateEnable(true);
+    EXPECT_FALSE(m->FIdle->isActive());
+    // A tick with a document writes the size and the tablet state.
+    m->timerTick();
+    EXPECT_EQ(m->statusText(stiReso), QString("200 × 150 px"));
+    EXPECT_EQ(m->statusText(stiTabletEnabled), QString("On"));
+    m->closeTablet();
+    m->timerTick();
+    EXPECT_EQ(m->statusText(stiTabletEnabled), QString("Off"));
 }
 
 }  // namespace
