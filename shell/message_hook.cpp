@@ -200,8 +200,10 @@ bool TMainForm::canPaintTablet(float x, float y)
     // The window under the point must be the document window itself...
     QWidget* under = QApplication::widgetAt(pt);
     if (!under || !(under == sub || sub->isAncestorOf(under))) return false;
-    // ...while this program's frame is the active window...
-    if (!isDocumentTarget(QApplication::activeWindow())) return false;
+    // ...while this program's frame is the active window (or its palette,
+    // which a click on a tool button activates here)...
+    QWidget* active = QApplication::activeWindow();
+    if (!isDocumentTarget(active) && !(active && FTool->HasWindow(active))) return false;
     // ...and the point inside its client area.
     return client->rect().contains(client->mapFromGlobal(pt));
 }

@@ -193,6 +193,20 @@ TEST_F(TabletOnDocument, CanPaintTabletFollowsTheToolTheWindowAndTheStroke)
     EXPECT_FALSE(canPaint({-5, 10})) << "left of the client area";
     EXPECT_FALSE(canPaint({canvas->width(), 10})) << "the right edge is outside";
     EXPECT_TRUE(canPaint({canvas->width() - 1, canvas->height() - 1}));
+    // Not while another window is active; the palette counts as the program's own.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &other);
+    EXPECT_FALSE(canPaint({10, 10}));
+    other.hide();
+    m->tool()->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), m->tool());
+    EXPECT_TRUE(canPaint({10, 10}));
+    m->activateWindow();
+    QApplication::processEvents();
     // Only freehand drawing paints with the pen.
     m->tool()->MenuClick(m->tool()->menuItemOf(tdSelectRectangle));
     EXPECT_FALSE(canPaint({10, 10}));
