@@ -205,11 +205,13 @@ TMainForm::~TMainForm()
     // Deactivated and hidden first, so that no activation or focus change
     // reaches a window half torn down.
     FMdi->setActiveSubWindow(nullptr);
-    for (QMdiSubWindow* w : FMdi->subWindowList()) {
+    const auto docs = FMdi->subWindowList();
+    for (QMdiSubWindow* w : docs) {
         if (QWidget* c = w->widget()) c->clearFocus();
         w->hide();
-        delete w;
     }
+    FMdi->setActiveSubWindow(nullptr);
+    for (QMdiSubWindow* w : docs) delete w;
     mainDocs::unbind(*this);
     closeTablet();
     FQtTablet->setHook(nullptr);
@@ -501,6 +503,15 @@ void TMainForm::updateWindowMRU()
 {
     MenuWindowDocument->clear();
     const auto list = FMdi->subWindowList();
+    // Arranging needs more than one document.
+    const bool several = list.size() > 1;
+    MenuWindowDocument->addAction(qstr(zbStr::S_MAIN_ACT_CASCADE), FMdi, &QMdiArea::cascadeSubWindows)
+        ->setEnabled(several);
+    MenuWindowDocument->addAction(qstr(zbStr::S_MAIN_ACT_TILE_V), this, [this] { tileDocuments(true); })
+        ->setEnabled(several);
+    MenuWindowDocument->addAction(qstr(zbStr::S_MAIN_ACT_TILE_H), this, [this] { tileDocuments(false); })
+        ->setEnabled(several);
+    MenuWindowDocument->addSeparator();
     QMdiSubWindow* active = FMdi->activeSubWindow();
     for (QMdiSubWindow* w : list) {
         QAction* a = MenuWindowDocument->addAction(w->windowTitle());
@@ -512,6 +523,27 @@ void TMainForm::updateWindowMRU()
             if (pw->isMinimized()) pw->showNormal();
             FMdi->setActiveSubWindow(pw);
         });
+    }
+}
+
+void TMainForm::tileDocuments(bool sideBySide)
+{
+    QList<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : FMdi->subWindowList())
+        if (!w->isMinimized()) list << w;
+    if (list.isEmpty()) return;
+    const QRect area = FMdi->viewport()->rect();
+    const int n = int(list.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = list[i];
+        if (w->isMaximized()) w->showNormal();
+        if (sideBySide) {
+            const int x0 = area.width() * i / n, x1 = area.width() * (i + 1) / n;
+            w->setGeometry(x0, 0, x1 - x0, area.height());
+        } else {
+            const int y0 = area.height() * i / n, y1 = area.height() * (i + 1) / n;
+            w->setGeometry(0, y0, area.width(), y1 - y0);
+        }
     }
 }
 

@@ -196,6 +196,7 @@ private:
     void doFirstActivate();
     bool FormCloseQuery();
     void updateWindowMRU();
+    void tileDocuments(bool sideBySide);
     void newDocumentCmd();
 
     QMdiArea* FMdi = nullptr;

@@ -1,7 +1,9 @@
 // The first program a user can paint in, end to end: the main window starts
 // offscreen, makes a document, paints a stroke from synthesised tablet
 // events through its message hook, undoes it and closes without a hang.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -275,6 +277,35 @@ TEST_F(TabletOnDocument, IdleWorkRunsOnlyWhileTheWindowReplays)
     m->closeTablet();
     m->timerTick();
     EXPECT_EQ(m->statusText(stiTabletEnabled), QString("Off"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowEndToEnd, WindowMenuListsAndTilesTheDocuments)
+{
+    auto m = std::make_unique<TMainForm>();
+    QApplication::processEvents();
+    QMdiSubWindow* a = m->newDocument(64, 48);
+    QMdiSubWindow* b = m->newDocument(80, 60);
+    ASSERT_TRUE(a && b);
+    QApplication::processEvents();
+    emit m->MenuWindowDocument->aboutToShow();
+    const QList<QAction*> items = m->MenuWindowDocument->actions();
+    // Cascade, side by side, one above another, a separator, then the two documents.
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_EQ(items[4]->text(), a->windowTitle());
+    EXPECT_FALSE(items[4]->isChecked());
+    EXPECT_TRUE(items[5]->isChecked()) << "the active document is checked";
+    items[1]->trigger();
+    const QRect area = m->mdiArea()->viewport()->rect();
+    EXPECT_EQ(a->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    EXPECT_EQ(b->geometry().left(), area.width() / 2);
+    // Choosing a document from the list activates it.
+    items[4]->trigger();
+    EXPECT_EQ(m->mdiArea()->activeSubWindow(), a);
 }
 
 }  // namespace
