@@ -36,9 +36,10 @@ bench-deps:
 fuzz-deps:
 	$(call install_missing,$(FUZZ_PACKAGES))
 
+# The program alone: the tests build in build-test.
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release $(LAUNCHER)
-	cmake --build build -j $(JOBS)
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORVANE_TESTS=OFF $(LAUNCHER)
+	cmake --build build -j $(JOBS) --target lorvane
 
 test: deps
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLORVANE_SANITIZE=ON $(LAUNCHER)

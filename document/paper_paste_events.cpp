@@ -9,6 +9,7 @@
 #include "document/paper.h"
 #include "platform/clipboard.h"
 #include "raster/bmp_file.h"
+#include "raster/mtc_transform.h"
 
 namespace clipPaste {
 
@@ -35,6 +36,8 @@ std::unique_ptr<TMTC> imageFromDib(const uint8_t* data, size_t len, bool keepAlp
     std::memcpy(file.data() + sizeof fh, data, len);
     auto tc = std::make_unique<TMTC>();
     if (!bmpFile::loadBitmap(*tc, file.data(), int64_t(file.size()), nullptr) || !tc->isEnable()) return nullptr;
+    // The reader leaves the bottom row first; a pasted picture stands upright.
+    mtcTransform::flipTB(*tc);
     if (!keepAlpha) {
         for (int32_t y = 0; y < tc->m_dwHeight; ++y)
             for (int32_t x = 0; x < tc->m_dwWidth; ++x) tc->seekBGRA(x, y)->all |= 0xFF000000u;

@@ -8,7 +8,6 @@
 #include "platform/clipboard.h"
 #include "raster/bmp_file.h"
 #include "raster/mtc.h"
-#include "raster/mtc_transform.h"
 #include "recording/chunk_file.h"
 #include "recording/zbi_file.h"
 
@@ -63,10 +62,7 @@ std::unique_ptr<TMTC> pasteImage(platform::TWindowHandle)
     platform::IClipboard& cb = platform::clipboard();
     const std::optional<platform::ClipBlock> dib = cb.data(platform::CF_DIB);
     if (!dib) return nullptr;
-    std::unique_ptr<TMTC> img = clipPaste::imageFromDib(dib->data(), dib->size(), cb.hasFormat(attrFormat()));
-    // The bitmap reader leaves the bottom row first.
-    if (img) mtcTransform::flipTB(*img);
-    return img;
+    return clipPaste::imageFromDib(dib->data(), dib->size(), cb.hasFormat(attrFormat()));
 }
 
 bool canPasteImage(platform::TWindowHandle) { return platform::clipboard().hasFormat(platform::CF_DIB); }

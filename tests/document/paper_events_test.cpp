@@ -570,6 +570,19 @@ TEST(ClipPaste, SeedsReadWholeAndBrokenFixturesGiveNothing)
     }
 }
 
+TEST(ClipboardPaste, ABitmapStoredBottomRowFirstPastesUpright)
+{
+    // Two rows: the block's first row is the picture's bottom one.
+    platform::ClipBlock b = dib32(2, 2, 0xFF0000FFu);
+    const uint32_t top = 0xFFFF0000u;
+    std::memcpy(b.data() + 40 + 8, &top, 4);
+    std::memcpy(b.data() + 40 + 12, &top, 4);
+    const std::unique_ptr<TMTC> tc = clipPaste::imageFromDib(b.data(), b.size(), true);
+    ASSERT_NE(tc, nullptr);
+    EXPECT_EQ(tc->seekBGRA(0, 0)->all, top);
+    EXPECT_EQ(tc->seekBGRA(1, 1)->all, 0xFF0000FFu);
+}
+
 TEST(PlacementOffset, HalvesRoundTowardZero)
 {
     // A canvas made 3 pixels narrower with the centre placement.
