@@ -596,6 +596,92 @@ public:
     bool eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, TPoint ofs, bool undo);
     bool eventLayerSelectMoveEx(TFlowImage* flow, int32_t idx, int32_t midx, int32_t t, TPoint ofs, bool undo);
     bool eventLayerCutOutside(TFlowImage* flow, int32_t idx, bool undo);  // A R U
+    // The layer a move of state t (calcLayerMoveState) grows into, as the
+    // growing moves build it; nullptr when it cannot be made.
+    std::unique_ptr<CLayerData> makeGrownMovedLayer(CLayerData& ld, int32_t t, int32_t dx, int32_t dy,
+                                                    int32_t ver) const;
+    static bool isMoveInRange(int32_t dx, int32_t dy);
+
+    // ---- layer groups, clipping groups, split and cut, free transform
+    // (paper_group_events.cpp, paper_split_events.cpp, paper_transform_events.cpp) ----
+    // A group is a head layer and the run above it at deeper group levels.
+    // Each event marks the document modified (except eventLayerGroupInsert,
+    // whose caller does). Counts and indices are checked here: the player
+    // hands them on from a stream.
+    bool hasLayerGroup() const;
+    // Members + 1 (at least 1).
+    int32_t getLayerGroupCount(int32_t idx) const;
+    int32_t getActiveLayerGroupCount() const { return getLayerGroupCount(ActiveLayer()); }
+    bool canGroup(int32_t idx, bool _in, bool mk) const;
+    bool canGroup(bool _in, bool mk) const { return canGroup(ActiveLayer(), _in, mk); }
+    bool canLayerGroupBind(int32_t idx) const;
+    bool canGroupDelLayers(int32_t idx) const;
+    // One level into or out of a group, with the layer's members. A R U.
+    bool eventLayerGroup(TFlowImage* flow, int32_t idx, bool _in, bool undo);
+    // cnt layers from idx (cut to the stack). R U A.
+    bool eventLayerGroupVisible(int32_t idx, int32_t cnt, bool vis, bool undo);
+    // The cnt layers of the group at src moved to dst (0..count). R A U.
+    bool eventLayerGroupInsert(TFlowImage* flow, int32_t src, int32_t cnt, int32_t dst, bool undo);
+    // The head goes, its members step one level out. R U A.
+    bool eventLayerGroupDelete(TFlowImage* flow, int32_t idx, bool undo);
+    // The group's cnt layers merged into one. A R A U.
+    bool eventLayerGroupBind(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);
+    // cnt layers from idx deleted. R A U.
+    bool eventGroupDelLayers(TFlowImage* flow, int32_t idx, int32_t cnt, bool undo);
+    // cnt layers from idx moved on the paper by ofs (with mask midx's
+    // selection in the second form). R A U.
+    bool eventLayerGroupMove(TFlowImage* flow, int32_t idx, int32_t cnt, TPoint ofs, bool undo);
+    bool eventLayerGroupSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, int32_t cnt, TPoint ofs, bool undo);
+    // A group head goes to the group event, any other layer to the plain one.
+    bool doLayerDelete(TFlowImage* flow, int32_t idx, bool undo);
+    bool doLayerVisible(int32_t idx, bool vis, bool undo);
+    // Every group dissolved, group opacity kept in the layers (recorded).
+    bool ungroupAllLayers();
+    // Clipping to the layer below toggled. R U A.
+    bool eventLayerClipping(int32_t idx, bool undo);
+    // The clipping group of idx released / merged into its base. R U A / A R A U.
+    bool eventReleaseClippingGroup(int32_t idx, bool undo);
+    bool eventBindClippingGroup(int32_t idx, bool undo);
+
+    // The selected part of layer idx (mask midx, -1 the current one) into a
+    // new layer above it, cut from the source unless copy. A R U.
+    bool eventSelectSplitLayer(TFlowImage* flow, int32_t idx, int32_t midx, int32_t ver, bool copy, bool undo);
+    // The selected part cleared from the layer; when recording it goes to the
+    // clipboard first. R U A.
+    bool eventEditCutLayer(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
+    bool canSplitLayerWithMask() const;
+    // The layer cut by the mask on the platform clipboard: its image, its
+    // header and title, and where the selection lay.
+    bool copyLayerToClipboardWithMask(int32_t idx, int32_t midx);
+
+    // Free transform: the window's transformer driven by the paper.
+    bool canLayerTransform() const;
+    bool doSelectTransform();
+    bool doLayerTransform();
+    void doTransformEnd(bool apply);
+    void doTransformDragStart(const sFPos& pos);
+    void doTransformDrag(const sFPos& pos, float dx, float dy);
+    void doTransformDragEnd();
+    void doTransformKeyMove(const TPoint& ofs);
+    void cannotTransformDialog();
+    // A recorded transform replayed (code 32 selection, 56 layer, 57 both).
+    bool eventFreeTransform(const sFPos& topleft, const sFPos& topright, const sFPos& bottomright,
+                            const sFPos& bottomleft, bool simple, uint8_t code);
+    // Undo data of a transform's apply, pushed before the new state goes in.
+    bool pushUndoFreeLyrAndMaskTrans(int32_t lyrIdx, int32_t maskIdx);
+    bool pushUndoFreeLyrTrans(int32_t index, const sBox& box);
+    bool pushUndoFreeMaskTrans(CMaskData* bkupMask, int32_t lyrIdx, int32_t maskIdx, int32_t maskUniqueID);
+    void calcViewBox(sBox& dbox, const sBox& sbox) const;
+
+private:
+    bool startTransform(bool withImage);
+    bool moveGroup(TFlowImage* flow, int32_t idx, int32_t m, int32_t cnt, TPoint ofs, bool undo);
+    // nl in place of the cnt layers from idx, which go to a cn record
+    // (n1 cnt); nl becomes active.
+    void putMergedRun(TFlowImage* flow, int32_t idx, int32_t cnt, std::unique_ptr<CLayerData> nl, bool undo,
+                      udCmdName cn, UDATA n2, UDATA n3);
+
+public:
 
     // ---- canvas events (paper_canvas_events.cpp) ----
     // Each builds a new layer stack; the old one goes to a complex record when

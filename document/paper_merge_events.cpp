@@ -398,13 +398,25 @@ bool grownExtent(const CLayerData* ld, int32_t t, int32_t dx, int32_t dy, TPoint
 
 }  // namespace
 
+bool TPaper::isMoveInRange(int32_t dx, int32_t dy) { return moveInRange(dx, dy); }
+
+std::unique_ptr<CLayerData> TPaper::makeGrownMovedLayer(CLayerData& ld, int32_t t, int32_t dx, int32_t dy,
+                                                        int32_t ver) const
+{
+    TPoint vp{}, dpos{};
+    sSize size{};
+    if (!ld.imageTC || !grownExtent(&ld, t, dx, dy, vp, size, dpos)) return nullptr;
+    return layer2::makeMovedLayer(ld, size, layerMngr->prevSize, m_paperSize, vp, dpos, ver);
+}
+
 bool TPaper::eventLayerMove(TFlowImage* flow, int32_t index, int32_t dx, int32_t dy, bool undo)
 {
     CLayerData* ld = getLayerData(index);
     if (!ld || !ld->imageTC || !moveInRange(dx, dy)) return false;
     if (dx == 0 && dy == 0) return true;
-    // Group heads move with their members (the group events).
-    if (layerMngr->countGroupMember(index, true) > 0) return false;
+    // Group heads move with their members.
+    if (const int32_t members = layerMngr->countGroupMember(index, true); members > 0)
+        return eventLayerGroupMove(flow, index, members + 1, TPoint{dx, dy}, undo);
     const int32_t t = calcLayerMoveState(ld, dx, dy);
     if (t != 0) return eventLayerMoveEx(flow, index, t, dx, dy, 1, undo);
     const TPoint was = ld->viewPos;
@@ -429,10 +441,8 @@ bool TPaper::eventLayerMoveEx(TFlowImage* flow, int32_t idx, int32_t t, int32_t 
 {
     CLayerData* ld = getLayerData(idx);
     if (!ld || !ld->imageTC || t < 0 || t > 3 || !moveInRange(dx, dy)) return false;
-    TPoint vp{}, dpos{};
-    sSize size{};
-    if (!grownExtent(ld, t, dx, dy, vp, size, dpos)) return false;
-    auto nl = layer2::makeMovedLayer(*ld, size, layerMngr->prevSize, m_paperSize, vp, dpos, ver);
+    auto nl = makeGrownMovedLayer(*ld, t, dx, dy, ver);
+    if (!nl) return false;
     return replaceLayerEvent(
         flow, idx, std::move(nl), undo, [&] { return eventMngr->pushEventLayerMoveEx(idx, t, dx, dy, ver); },
         udcnComplexMoveLayerPos);
@@ -447,8 +457,9 @@ bool TPaper::eventLayerSelectMove(TFlowImage* flow, int32_t idx, int32_t midx, T
     const CMaskData* md = maskMngr->getMask(m);
     if (!md || !md->hasMask()) return eventLayerMove(flow, idx, ofs.x, ofs.y, undo);
     // The undo record moves the current mask back.
+    if (const int32_t members = layerMngr->countGroupMember(idx, true); members > 0)
+        return eventLayerGroupSelectMove(flow, idx, midx, members + 1, ofs, undo);
     if (m != maskMngr->curIndex) return false;
-    if (layerMngr->countGroupMember(idx, true) > 0) return false;
     const int32_t t = calcLayerMoveState(ld, ofs.x, ofs.y);
     if (t != 0) return eventLayerSelectMoveEx(flow, idx, midx, t, ofs, undo);
     const TPoint was = ld->viewPos;
@@ -481,10 +492,7 @@ bool TPaper::eventLayerSelectMoveEx(TFlowImage* flow, int32_t idx, int32_t midx,
     const int32_t m = midx < 0 ? maskMngr->curIndex : midx;
     const CMaskData* md = maskMngr->getMask(m);
     if (!md || !md->hasMask()) return eventLayerMoveEx(flow, idx, t, ofs.x, ofs.y, 1, undo);
-    TPoint vp{}, dpos{};
-    sSize size{};
-    if (!grownExtent(ld, t, ofs.x, ofs.y, vp, size, dpos)) return false;
-    std::unique_ptr<CLayerData> nl = layer2::makeMovedLayer(*ld, size, layerMngr->prevSize, m_paperSize, vp, dpos, 1);
+    std::unique_ptr<CLayerData> nl = makeGrownMovedLayer(*ld, t, ofs.x, ofs.y, 1);
     if (!nl) return false;
     const int32_t newId = nl->uniqueID, maskId = md->uniqueID;
     CLayerData* old = layerMngr->__replaceLayerData(idx, nl.release());

@@ -23,6 +23,7 @@ class IPenRender5;
 class IToneMngr;
 class IGradMngr;
 class IPenShapeObj;
+class TSelectTransform;
 
 // The document window (TDrawWindow) as its paper sees it.
 class IDrawWindow {
@@ -67,6 +68,9 @@ public:
     // Wait cursor around long work.
     virtual void beginWait() {}
     virtual void endWait() {}
+    // A new free transform on this window (the caller owns it); nullptr
+    // when the window has none.
+    virtual TSelectTransform* createSelectTransform() { return nullptr; }
 };
 
 // The tool palette (TToolForm).

@@ -290,6 +290,17 @@ TEST_F(PaperEventsTest, RandomSequencesUndoToEveryEarlierDocument)
         return p.eventLayerCutOutside(f, act(p, rng), true);
     });
 
+    paperhistory::addGroupCommands(h, [](TPaper& p, std::mt19937& rng) {
+        // The mask object stays (its id is part of the snapshot).
+        CMaskData* md = p.maskMngr->getActiveMask();
+        if (!md->hasMask()) {
+            const sSize ps = p.m_paperSize;
+            md->createMask(ps.x, ps.y);
+            const int32_t x = int32_t(rng() % uint32_t(ps.x / 2)), y = int32_t(rng() % uint32_t(ps.y / 2));
+            md->maskTC->fillArea(sBox{.x = x, .y = y, .w = ps.x / 3, .h = ps.y / 3}, 255);
+        }
+        p.bEnbMask = true;
+    });
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         useDoc();

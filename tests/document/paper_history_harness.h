@@ -227,4 +227,51 @@ private:
     std::vector<Snapshot> after;   // the document after each record on the redo list
 };
 
+// ---- layer groups, clipping groups, split and cut ----
+// Each acts on the active layer (a group's head, a clipping group's base),
+// whose index the undo step makes active again. select: puts a selection in
+// the current mask without recording, as a tool's preview would.
+inline void addGroupCommands(RandomHistory& h, const std::function<void(TPaper&, std::mt19937&)>& select)
+{
+    auto act = [](TPaper& p) { return p.ActiveLayer(); };
+    h.addCommand("group in or out", [act](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        return p.eventLayerGroup(f, act(p), rng() % 3 != 0, true);
+    });
+    h.addCommand("group visibility", [act](TPaper& p, TFlowImage*, std::mt19937&) {
+        return p.doLayerVisible(act(p), !p.getLayerData(act(p))->visible, true);
+    });
+    h.addCommand("group to another place", [act](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        return p.eventLayerGroupInsert(f, act(p), p.getLayerGroupCount(act(p)),
+                                       int32_t(rng() % uint32_t(p.getLayerCount() + 1)), true);
+    });
+    h.addCommand("delete with the group", [act](TPaper& p, TFlowImage* f, std::mt19937&) {
+        return p.doLayerDelete(f, act(p), true);
+    });
+    h.addCommand("merge a group", [act](TPaper& p, TFlowImage* f, std::mt19937&) {
+        return p.eventLayerGroupBind(f, act(p), p.getLayerGroupCount(act(p)), true);
+    });
+    h.addCommand("delete a group's layers", [act](TPaper& p, TFlowImage* f, std::mt19937&) {
+        return p.eventGroupDelLayers(f, act(p), p.getLayerGroupCount(act(p)), true);
+    });
+    h.addCommand("move a group", [act, select](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const TPoint ofs{int32_t(rng() % 15) - 7, int32_t(rng() % 15) - 7};
+        if (rng() % 2) return p.eventLayerGroupMove(f, act(p), p.getLayerGroupCount(act(p)), ofs, true);
+        select(p, rng);
+        return p.eventLayerGroupSelectMove(f, act(p), -1, p.getLayerGroupCount(act(p)), ofs, true);
+    });
+    h.addCommand("clipping", [act](TPaper& p, TFlowImage*, std::mt19937&) { return p.eventLayerClipping(act(p), true); });
+    h.addCommand("release or merge clipping", [act](TPaper& p, TFlowImage*, std::mt19937& rng) {
+        if (p.layerMngr->getClipParent(act(p)) != act(p)) return false;
+        return rng() % 2 ? p.eventReleaseClippingGroup(act(p), true) : p.eventBindClippingGroup(act(p), true);
+    });
+    h.addCommand("split by the selection", [act, select](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        select(p, rng);
+        return p.eventSelectSplitLayer(f, act(p), -1, int32_t(rng() % 2), rng() % 2 == 0, true);
+    });
+    h.addCommand("cut", [act, select](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        select(p, rng);
+        return p.eventEditCutLayer(f, act(p), -1, true);
+    });
+}
+
 }  // namespace paperhistory
