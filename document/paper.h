@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brush/gradation.h"
 #include "brush/stroke.h"
@@ -47,6 +48,7 @@
 #include "recording/event_mngr.h"
 
 class CStrokeMngr5;
+class TEventPacket;
 class TSelectTransform;
 class TPaper;
 
@@ -680,6 +682,44 @@ private:
     // (n1 cnt); nl becomes active.
     void putMergedRun(TFlowImage* flow, int32_t idx, int32_t cnt, std::unique_ptr<CLayerData> nl, bool undo,
                       udCmdName cn, UDATA n2, UDATA n3);
+
+public:
+
+    // ==== version-1.1 image files and event streams (paper_analyze.cpp) ====
+    // Reads a .qzb file into this new paper: its layers, and its event
+    // section into event. True only when layer pixels were read; a file whose
+    // structure is not sound leaves the paper untouched ("未知の形式です！").
+    bool LoadFromFile2(TFlowImage* flow, const std::string& filename, TEventPacket& event);
+    // Not available: each warns and answers false.
+    bool LoadFromFile(TFlowImage* flow, const std::string& filename);
+    bool SaveToFile2(const std::string& filename, int32_t version, TEventPacket& event);
+    // Decodes and applies the next instruction of event. True with nothing
+    // done while the instruction is not yet whole; false at the end marker
+    // or an opcode it cannot apply. inst: the first word read (a guard
+    // marker when one came first). Strokes are recorded as level-1 strokes.
+    bool EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke, IDrawWindow* handle, bool& refresh,
+                      uint16_t& inst);
+    // The layer operations only the decoder uses; none records.
+    bool LayerCreate(const std::string& filename, TFlowImage* flow, int32_t width, int32_t height);
+    bool orgEventLayerAdd(TFlowImage* flow, int lm);
+    bool orgEventLayerDelete(TFlowImage* flow, int32_t index);
+    bool orgEventLayerCopy(TFlowImage* flow, int32_t index);
+    bool orgEventLayerMove(TFlowImage* flow, int32_t index, int32_t x, int32_t y);
+    bool orgEventLayerFill(TFlowImage* flow, int32_t index, uint32_t color);
+    bool orgEventLayerClearPart(TFlowImage* flow, int32_t index, int32_t x, int32_t y, int32_t w, int32_t h);
+    bool orgEventLayerVisibleFlip(int32_t index);
+    // place: a pgType placement (column order).
+    bool orgEventEditResize(TFlowImage* flow, int32_t width, int32_t height, int32_t place);
+    bool orgEventEditResolution(TFlowImage* flow, int32_t width, int32_t height);
+    bool CanLayerCombine(int& firstMode, int32_t& firstLayer, int32_t& c) const;
+    bool EventLayerCombine(TFlowImage* flow);
+
+private:
+    bool legacyBoxOrPolygon(TFlowImage* flow, int32_t idx, sBox box, const std::vector<TPoint>* poly, bool fill,
+                            uint32_t color, IDrawWindow* handle);
+    bool legacyRefresh(TFlowImage* flow, int32_t idx);
+    bool replaceLegacyImages(TFlowImage* flow, int32_t width, int32_t height,
+                             const std::function<bool(CLayerData&, CBlockVMTC&)>& draw);
 
 public:
 

@@ -33,6 +33,9 @@
 #include "recording/imaging/block_pack.h"
 #include "recording/psd_file.h"
 #include "recording/psd_exchange.h"
+#include "recording/event_packet11.h"
+#include "recording/qzb_file.h"
+#include "tests/recording/ev11_builder.h"
 #include "recording/status_reader.h"
 #include "tests/recording/imaging_test_util.h"
 #include "tests/recording/status_fakes.h"
@@ -543,4 +546,78 @@ TEST(FuzzSeeds, BrushSetFiles)
         EXPECT_EQ(missing, 0) << s.name;
     }
     keep("brush_set_file", seeds);
+}
+
+// Version-1.1 event streams as the program saves them (plain and guarded),
+// and .qzb images written from their layout (the program reads them only).
+TEST(FuzzSeeds, Version11StreamsAndImages)
+{
+    using ev11test::Stream;
+    Stream body;
+    body.create(24, 16).op(513).bytes({200, 210, 220}).op(256).u8(3).op(293).u8(1).bytes({255, 0, 0});
+    body.stroke(0, 1, 0x0000FF, {{2, 2}, {8, 5}, {14, 9}});
+    body.op(296).u8(1).i16(3).i16(3).i16(5).i16(4).bytes({0, 255, 0});
+    body.op(304).u8(0).bytes({0, 0, 255}).u16(4).i16(2).i16(2).i16(20).i16(2).i16(20).i16(12).i16(2).i16(12);
+    body.op(297).u8(1).u16(3).i16(0).i16(0).i16(10).i16(0).i16(0).i16(10);
+    body.op(305).pen(0, 0x808080, 1, 512).u16(0).i16(1).i16(14).i16(22).i16(1);
+    body.op(294).u8(1).i16(3).i16(-2).op(276).u8(1).u8(0).op(274).u8(0).u8(1).op(259).u8(1).op(260).u8(2).u8(0);
+    body.op(514).u16(30).u16(20).u8(4).op(516).op(528).op(258);
+    for (int i = 0; i < 34; ++i) body.op(273).u8(0);
+    body.end();
+    std::vector<Seed> streams;
+    TEventPacket ev;
+    TEventChecker check;
+    bool protect = false;
+    TMyMemory m(16);
+    m.WriteFromBuffer(body.b.data(), int32_t(body.b.size()));
+    m.First();
+    ASSERT_TRUE(ev.LoadFromMemory(m, check, protect));
+    Bytes plain, guarded;
+    ASSERT_TRUE(ev.saveToBytes(plain, false, 1));
+    ASSERT_TRUE(ev.saveToBytes(guarded, true, 7));
+    streams.push_back({"ok_every_kind.qze", plain});
+    streams.push_back({"ok_guarded.qze", guarded});
+    for (const auto& s : streams) {
+        TMyMemory in(16);
+        in.WriteFromBuffer(s.bytes.data(), int32_t(s.bytes.size()));
+        in.First();
+        TEventPacket back;
+        EXPECT_TRUE(back.LoadFromMemory(in, check, protect)) << s.name;
+    }
+    keep("event_stream11", streams);
+
+    auto layer = [](Bytes& f, int mode, const Bytes& packed) {
+        const Bytes head{uint8_t(mode), 255, 1, 0, 0, 0, 0};
+        f.insert(f.end(), head.begin(), head.end());
+        Stream n;
+        n.u32(uint32_t(packed.size()));
+        f.insert(f.end(), n.b.begin(), n.b.end());
+        f.insert(f.end(), packed.begin(), packed.end());
+    };
+    std::vector<Seed> images;
+    {
+        const Bytes events = Stream().create(4, 3).op(516).end().b;
+        Bytes f = ev11test::qzbHeader(0, 4, 3, 0xFFFFFF, 1, 1, 0, uint32_t(events.size()));
+        layer(f, 3, {6, 10, 20, 30, 251, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 2, 9, 9, 9});
+        layer(f, 0, {12, 255, 255, 255});
+        f.insert(f.end(), events.begin(), events.end());
+        images.push_back({"ok_two_layers_and_events.qzb", f});
+    }
+    {
+        const Bytes events = Stream().create(6, 5).stroke(1, 0, 0xFF00FF, {{1, 1}, {4, 3}}).end().b;
+        Bytes f = ev11test::qzbHeader(1, 6, 5, 0x102030, 0, 0, 1, uint32_t(events.size()));
+        f.insert(f.end(), events.begin(), events.end());
+        images.push_back({"ok_no_pixels.qzb", f});
+    }
+    for (const auto& s : images) {
+        qzbFile::SQzbInfo info;
+        ASSERT_EQ(qzbFile::readQzb(s.bytes.data(), s.bytes.size(), info), 0) << s.name;
+        EXPECT_TRUE(info.eventInFile) << s.name;
+        EXPECT_EQ(info.eventAt + info.eventLen, s.bytes.size()) << s.name;
+        for (const auto& l : info.layers) {
+            TMTC img;
+            EXPECT_TRUE(qzbFile::unpackLayer(s.bytes.data(), info, l, img)) << s.name;
+        }
+    }
+    keep("qzb_file", images);
 }
