@@ -1,0 +1,394 @@
+// The document window: creation, activation, caption, closing, the brush
+// outline, and the edit gate with the window's undo.
+#include "docwindow/draw_window.h"
+
+#include <cstdio>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "brush/stroke.h"
+#include "docwindow/draw_canvas.h"
+#include "document/flow_image.h"
+#include "document/paint_procs.h"
+#include "document/paper.h"
+#include "platform/message_box.h"
+#include "raster/mtc_transform.h"
+#include "platform/zb_config.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace {
+
+// Shared by all document windows: the untitled number.
+int32_t g_untitled = 0;
+
+std::string formatted(int id, const std::string& a)
+{
+    const std::string f = zbRes::loadString(id);
+    std::string out(f.size() + a.size() + 32, '\0');
+    const int n = std::snprintf(out.data(), out.size(), f.c_str(), a.c_str());
+    out.resize(n > 0 ? size_t(n) : 0);
+    return out;
+}
+
+std::string formatted(int id, const std::string& a, int32_t v)
+{
+    const std::string f = zbRes::loadString(id);
+    std::string out(f.size() + a.size() + 32, '\0');
+    const int n = std::snprintf(out.data(), out.size(), f.c_str(), a.c_str(), v);
+    out.resize(n > 0 ? size_t(n) : 0);
+    return out;
+}
+
+}  // namespace
+
+IDrawWindowHost& defaultDrawWindowHost()
+{
+    static IDrawWindowHost host;
+    return host;
+}
+
+TDrawWindow::TDrawWindow(IDrawWindowHost* host, QWidget* parent)
+    : QMdiSubWindow(parent), m_host(host ? host : &defaultDrawWindowHost())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8(zbRes::loadStr(zbStr::S_DW_DESIGN_CAPTION)));
+    m_canvas = new TDrawCanvas(this);
+    setWidget(m_canvas);
+    m_hBar = new QScrollBar(Qt::Horizontal, m_canvas);
+    m_vBar = new QScrollBar(Qt::Vertical, m_canvas);
+    m_hBar->hide();
+    m_vBar->hide();
+    m_hBar->setFocusPolicy(Qt::NoFocus);
+    m_vBar->setFocusPolicy(Qt::NoFocus);
+    connect(m_hBar, &QScrollBar::sliderMoved, this, [this](int v) { ScrollBar1Scroll(scTrack, v); });
+    connect(m_vBar, &QScrollBar::sliderMoved, this, [this](int v) { ScrollBar2Scroll(scTrack, v); });
+    connect(m_hBar, &QScrollBar::actionTriggered, this, [this](int a) {
+        if (!m_syncingBars && a != QAbstractSlider::SliderMove) ScrollBar1Scroll(scOther, m_hBar->sliderPosition());
+    });
+    connect(m_vBar, &QScrollBar::actionTriggered, this, [this](int a) {
+        if (!m_syncingBars && a != QAbstractSlider::SliderMove) ScrollBar2Scroll(scOther, m_vBar->sliderPosition());
+    });
+    connect(m_hBar, &QScrollBar::sliderReleased, this, [this] { ScrollBar1Scroll(scPosition, m_hBar->value()); });
+    connect(m_vBar, &QScrollBar::sliderReleased, this, [this] { ScrollBar2Scroll(scPosition, m_vBar->value()); });
+
+    m_autoScroll = new QTimer(this);
+    m_autoScroll->setInterval(100);
+    connect(m_autoScroll, &QTimer::timeout, this,
+            [this] {
+                const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
+                doAutoScroll(TPoint{p.x(), p.y()});
+            });
+
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates o, Qt::WindowStates n) {
+        if (!(o & Qt::WindowActive) && (n & Qt::WindowActive)) FormActivate();
+        if ((o & Qt::WindowActive) && !(n & Qt::WindowActive)) FormDeactivate();
+    });
+
+    m_bMasterSmoothZoom = m_host->profile().useZoomAntialias;
+    restoreSmoothZoom();
+    const QScreen* scr = QGuiApplication::primaryScreen();
+    const int32_t half = scr ? scr->availableGeometry().width() / 2 : 400;
+    marginSize = sSize{half, half};
+    stopAutoScroll();
+    updateEventProcs(true);
+    // Turned and mirrored views fill outside the canvas with the workspace grey.
+    TrueCnvs::outsideColor = TDrawCanvas::kBackground;
+}
+
+TDrawWindow::~TDrawWindow()
+{
+    m_autoScroll->stop();
+    if (m_timerHeld) pressAbandoned();
+    if (m_canvas->paper) {
+        if (Paper::activeDrawWindow() == m_canvas->paper.get()) Paper::setActiveDrawWindow(nullptr);
+        m_host->paperReadyChanged(this, false);
+        m_host->clearStatus();
+    }
+    // The canvas (a child) frees the paper before the work image.
+    m_canvas->paper.reset();
+    m_canvas->flow.reset();
+}
+
+TDrawWindow* TDrawWindow::createNew(QMdiArea* area, int32_t w, int32_t h, int32_t dpi, IDrawWindowHost* host)
+{
+    auto* win = new TDrawWindow(host);
+    if (area) area->addSubWindow(win);
+    if (!win->newDocument(w, h, dpi)) {
+        delete win;
+        return nullptr;
+    }
+    win->formSizeCorrect(true);
+    win->show();
+    return win;
+}
+
+bool TDrawWindow::newDocument(int32_t w, int32_t h, int32_t dpi)
+{
+    if (m_canvas->paper || !TPaper::isPaperSizeValid(w, h)) return false;
+    Paper::initPixelProcs();
+    auto p = TPaper::Create(m_canvas);
+    if (!p) return false;
+    auto flow = std::make_unique<TFlowImage>(p.get());
+    m_canvas->flow = std::move(flow);
+    m_canvas->paper = std::move(p);
+    if (!m_canvas->paper->eventEditCreate(newUntitledName(), m_canvas->flow.get(), w, h, w, h, dpi, false, false)) {
+        m_canvas->paper.reset();
+        m_canvas->flow.reset();
+        return false;
+    }
+    m_canvas->paper->makeUndoMngrEx();
+    m_canvas->paper->startPaintModeZB5();
+    m_bEnabled = true;
+    setModified(false);
+    clnSize = sSize{m_canvas->width(), m_canvas->height()};
+    initScrollPos();
+    updateCaption(false);
+    return true;
+}
+
+TPaper* TDrawWindow::paper() const { return m_canvas->paper.get(); }
+TFlowImage* TDrawWindow::flowImage() const { return m_canvas->flow.get(); }
+
+TStroke* TDrawWindow::currentStroke()
+{
+    if (IMainWindow* mw = paperServices::paperEnv().main)
+        if (TStroke* s = mw->GetStroke()) return s;
+    if (!m_ownStroke) m_ownStroke = std::make_unique<TStroke>();
+    return m_ownStroke.get();
+}
+
+bool TDrawWindow::setModified(bool sw)
+{
+    const bool old = m_bModified;
+    m_bModified = sw;
+    return old;
+}
+
+int32_t TDrawWindow::getTrueClientSize(int32_t& w, int32_t& h) const
+{
+    w = clnSize.x;
+    h = clnSize.y;
+    int32_t r = 0;
+    if (ScrollBar2.visible) {
+        w -= m_vBar->sizeHint().width();
+        r |= 1;
+    }
+    if (ScrollBar1.visible) {
+        h -= m_hBar->sizeHint().height();
+        r |= 2;
+    }
+    return r;
+}
+
+std::string TDrawWindow::newUntitledName()
+{
+    ++g_untitled;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_DW_UNTITLED), int(g_untitled));
+    return buf;
+}
+
+void TDrawWindow::updateCaption(bool clr)
+{
+    if (clr) {
+        m_host->clearStatus();
+        return;
+    }
+    TPaper* p = paper();
+    if (!p) return;
+    const std::string cap = p->GetCaption();
+    std::string mine = cap;
+    if (QMdiArea* area = mdiArea()) {
+        int32_t n = 1;
+        for (QMdiSubWindow* sw : area->subWindowList(QMdiArea::CreationOrder)) {
+            auto* other = qobject_cast<TDrawWindow*>(sw);
+            if (!other || other == this || !other->paper() || other->paper()->GetCaption() != cap) continue;
+            ++n;
+            other->setWindowTitle(QString::fromStdString(formatted(zbStr::S_DW_CAPTION_DUP, cap, n)));
+        }
+        if (n > 1) mine += zbRes::loadString(zbStr::S_DW_CAPTION_FIRST);
+    }
+    setWindowTitle(QString::fromStdString(mine));
+    m_host->outputStatusZoom(zoom() * 100);
+    m_host->outputStatusRot(p->m_degree);
+}
+
+TToolSubKind TDrawWindow::currentSubKind() const
+{
+    return m_tempSubKind != mode::noSubKind ? m_tempSubKind : m_host->toolSubMode();
+}
+
+bool TDrawWindow::FormCloseQuery()
+{
+    if (!canChangeView() || hasState(stHookSysMode)) return false;
+    TPaper* p = paper();
+    if (!m_bModified || !p) return true;
+    if (p->m_lockedMode || (m_host->batchMode() || zbConfig::isBatchMode())) return true;
+    const int r = zbConfig::confirmYesNoCancel(formatted(zbStr::S_DW_CLOSE_QUERY, p->m_filename));
+    if (r == platform::mrCancel) return false;
+    if (r == platform::mrYes) return m_host->saveDocumentAs(this);
+    return true;
+}
+
+void TDrawWindow::closeEvent(QCloseEvent* e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(e);
+}
+
+void TDrawWindow::changeEvent(QEvent* e) { QMdiSubWindow::changeEvent(e); }
+
+void TDrawWindow::FormActivate()
+{
+    updateEventProcs(true);
+    dispatchProfile(false);
+    TPaper* p = paper();
+    if (!p) return;
+    Paper::setActiveDrawWindow(p);
+    const IMainWindow* mw = paperServices::paperEnv().main;
+    switchPaintLevel(mw ? mw->paintLevel() : uint8_t(p->actPaintLevel));
+    p->dispatchStrokeMngr(true);
+    m_host->paperReadyChanged(this, p->m_ready);
+    updateCaption(false);
+    UpdateControls();
+}
+
+void TDrawWindow::FormDeactivate()
+{
+    if (TPaper* p = paper()) {
+        // The stroke ends at the last sample the road kept, in canvas pixels.
+        if (isStrokingNow() && p->nowStroking()) {
+            TStroke* st = currentStroke();
+            const float x = float(m_host->csrPos.x), y = float(m_host->csrPos.y);
+            p->strokeAdd(flowImage(), st, x, y, 0.0f, m_canvas, true);
+            sBox box{};
+            p->strokeEnd(flowImage(), st, m_canvas, box, true);
+            p->PreviewRefresh(false, st->m_drawLayer, box);
+            nowTabletPaint = false;
+        }
+        p->dispatchStrokeMngr(false);
+    }
+    EraseBrushGhost();
+}
+
+// ---- the brush outline: state drawn by the paint event ----
+
+void TDrawWindow::DrawBrushGhost(int32_t X, int32_t Y, bool Erase)
+{
+    const QRect old(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0);
+    if (FGhostVis && Erase) m_canvas->update(old.adjusted(-1, -1, 1, 1));
+    FGhostSize = m_host->ghostSize();
+    FGhostVis = true;
+    FGhostRect = sRect{X - FGhostSize.x, Y - FGhostSize.y, X + FGhostSize.x + 1, Y + FGhostSize.y + 1};
+    m_canvas->update(QRect(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0)
+                         .adjusted(-1, -1, 1, 1));
+}
+
+void TDrawWindow::EraseBrushGhost()
+{
+    if (!FGhostVis) return;
+    FGhostVis = false;
+    m_canvas->update(QRect(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0)
+                         .adjusted(-1, -1, 1, 1));
+}
+
+// ---- the edit gate ----
+
+bool TDrawWindow::canAcceptEditCmd(bool netOK, bool playOK, bool needPause)
+{
+    TPaper* p = paper();
+    if (!p || (m_host->batchMode() || zbConfig::isBatchMode()) || !p->isDrawProcNew() || isStrokingNow() || isInKeyOnly() || m_host->modalLoop())
+        return false;
+    if (!playOK) {
+        if (m_eventPlaying) return false;
+    } else if (needPause && m_eventPlaying && !m_eventPaused) {
+        return false;
+    }
+    if (!netOK && p->m_paperMode != PM_NORMAL) return false;
+    syncObjects();
+    return true;
+}
+
+bool TDrawWindow::syncObjects()
+{
+    if (TPaper* p = paper()) p->syncStroke();
+    return true;
+}
+
+bool TDrawWindow::canUndo()
+{
+    return canAcceptEditCmd(true, false, true) && paper()->CanLayerUndo(paper()->ActiveLayer());
+}
+
+bool TDrawWindow::canRedo()
+{
+    return canAcceptEditCmd(true, false, true) && paper()->canLayerRedo(paper()->ActiveLayer());
+}
+
+bool TDrawWindow::Undo()
+{
+    if (!canUndo() || isStrokingNow()) return false;
+    sRect r{};
+    return paper()->eventLayerUndo(flowImage(), paper()->ActiveLayer(), r);
+}
+
+bool TDrawWindow::Redo()
+{
+    if (!canRedo() || isStrokingNow()) return false;
+    sRect r{};
+    return paper()->eventLayerRedo(flowImage(), paper()->ActiveLayer(), r);
+}
+
+bool TDrawWindow::disposeUndoAll()
+{
+    if (!paper() || isStrokingNow() || m_eventPlaying) return false;
+    if (zbConfig::confirmDlg(zbRes::loadString(zbStr::S_DW_DISPOSE_UNDO), platform::mbYesNo) == platform::mrYes)
+        paper()->disposeUndoAll();
+    return true;
+}
+
+void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
+{
+    (void)X, (void)Y;
+    const TToolSubKind tsk = currentSubKind();
+    const SDrawWindowProfile& pr = m_host->profile();
+    if (tsk != tskDrawLocus) {
+        if (tsk != tskChangePenSize) EraseBrushGhost();
+        m_canvas->setCursor(Qt::ArrowCursor);
+    } else if (pr.BrushGhost && !pr.ShowGhostCenter) {
+        m_canvas->setCursor(Qt::BlankCursor);
+    } else {
+        m_canvas->setCursor(Qt::CrossCursor);
+    }
+}
+
+void TDrawWindow::UpdateControls()
+{
+    const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
+    UpdateControls(p.x(), p.y());
+}
+
+void TDrawWindow::dispatchProfile(bool mk)
+{
+    TPaper* p = paper();
+    if (!p) return;
+    p->dispatchGridSize(mk);
+    p->dispatchUndoCount();
+    setupScrollBars();
+}
+
+QRect TDrawWindow::takeRepaintedRect()
+{
+    const QRect r = m_canvas->repainted;
+    m_canvas->repainted = QRect();
+    return r;
+}

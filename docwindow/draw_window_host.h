@@ -1,0 +1,82 @@
+// What a document window needs of the main window and the tool palette: the
+// current tool, the main timer, the status bar, the modal state and the
+// profile values the window reads. The main window implements it; the
+// default host does nothing and answers the defaults, so that a window works
+// (and is tested) without a main window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "brush/tool_vocab.h"
+#include "raster/geometry.h"
+
+class TDrawWindow;
+
+// The profile values the document window reads.
+struct SDrawWindowProfile {
+    bool useZoomAntialias = true;
+    bool showScrollBar = true;
+    bool useAutoScroll = true;
+    bool useRBtnPicker = false;
+    bool BrushGhost = false;
+    bool ShowGhostCenter = false;
+    bool UseGrabCtrl = false;
+    bool titleFullpath = false;
+    int32_t mouseMBtnFunc = 0;  // index into the middle-button table, 0..10
+    int32_t EnbAutoSize = 0;    // bit 0: fit new documents, bit 1: only during replays
+};
+
+class IDrawWindowHost {
+public:
+    virtual ~IDrawWindowHost() = default;
+
+    // The palette's current sub-kind (TToolForm.FToolSubMode).
+    virtual TToolSubKind toolSubMode() const { return tskDrawLocus; }
+    // Makes the palette switch to a sub-kind (ChangeToolSubMode); the window
+    // rebuilds its input record afterwards.
+    virtual void changeToolSubMode(TToolSubKind tsk) { (void)tsk; }
+    // The main window's 250 ms timer (Timer1.Enabled).
+    virtual void setMainTimerEnabled(bool on) { (void)on; }
+    // The main window runs a modal dialog or a hooked modal loop (bModalLoop).
+    virtual bool modalLoop() const { return false; }
+    // A batch render or viewer run.
+    virtual bool batchMode() const { return false; }
+    // The tablet is enabled and recognises the pen (m_enabled and m_recognition).
+    virtual bool tabletRecognised() const { return false; }
+    // The status bar: zoom in per cent, view angle in degrees, or all cleared.
+    virtual void outputStatusZoom(float percent) { (void)percent; }
+    virtual void outputStatusRot(float degree) { (void)degree; }
+    virtual void clearStatus() {}
+    // The hint field of the status bar.
+    virtual void outputStatusHint(const std::string& text) { (void)text; }
+    // The palette's pen radius (GetPenRadius, SetPenRadius) and its range.
+    virtual float penRadius() const { return 1.0f; }
+    virtual void setPenRadius(float r) { (void)r; }
+    virtual float penRadiusRange() const { return 1.0f; }
+    // The palette learns the window's view (SetDisplayCenter, SetDisplayScale,
+    // SetDisplayRotation).
+    virtual void displayChanged(TDrawWindow* w) { (void)w; }
+    // The paper of a window became ready or not (PaperChangeReadyState).
+    virtual void paperReadyChanged(TDrawWindow* w, bool ready) { (void)w, (void)ready; }
+    // The half size of the brush outline (the palette's FGhostSize).
+    virtual sSize ghostSize() const { return sSize{8, 8}; }
+    // Saves the document of a window under a chosen name (doSaveAs); false
+    // when it failed or was cancelled.
+    virtual bool saveDocumentAs(TDrawWindow* w) { (void)w; return false; }
+    // The refused-input beep.
+    virtual void beep() {}
+    // The profile values.
+    virtual const SDrawWindowProfile& profile() const { return m_profile; }
+
+    // The main window's record of the last sample (csrPos) and the time of
+    // the last stroke begin or end (m_lastStroke, milliseconds).
+    alignas(4) TPoint csrPos{0, 0};
+    uint32_t m_lastStroke = 0;
+
+protected:
+    SDrawWindowProfile m_profile;
+};
+
+// A host that does nothing: used when a window is given none.
+IDrawWindowHost& defaultDrawWindowHost();

@@ -1,0 +1,532 @@
+// Pointer input of the document window: the input records, the button
+// handlers that call them, and the freehand stroke road from a sample to the
+// paper's engine.
+#include <chrono>
+#include <cmath>
+
+#include <QCursor>
+#include <QTimer>
+
+#include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
+#include "docwindow/draw_canvas.h"
+#include "docwindow/draw_window.h"
+#include "document/flow_image.h"
+#include "document/paper.h"
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
+
+namespace {
+
+uint32_t nowMs()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The middle button's temporary tools by the profile's index.
+constexpr TToolSubKind kMButtonTools[] = {
+    tskGrabberPosition, tskGrabberRotation, tskChangePenSize, tskLayerDragMove, tskGradient, tskFillRectangle,
+    tskFillLasso,       tskSeedFill,        tskSelectRectangle, tskSelectLasso, tskMagicWand,
+};
+
+}  // namespace
+
+namespace drawProcs {
+
+void emptyMouse(TDrawWindow*, uint32_t, const TPoint*) {}
+void emptyKey(TDrawWindow*, int, uint32_t) {}
+bool emptyShow(TDrawWindow*, QPainter*) { return false; }
+bool emptyExe(TDrawWindow*, const TPoint*, const TPoint*) { return false; }
+void emptyForceEnd(TDrawWindow*, const TPoint*) {}
+
+namespace {
+
+constexpr TMouseProc E = emptyMouse;
+constexpr TKeyProc EK = emptyKey;
+constexpr TShowProc ES = emptyShow;
+constexpr TExeProc EX = emptyExe;
+
+// The tools of sets 2 and 4 to 9 are not built yet: their slots hold the
+// empty procedures and the shared ones.
+const SEventProcs kRecords[10] = {
+    // 0 freehand
+    {locusLDown, locusDrag, locusLUp, resetGrabberScale, pickerRDown, E, E, E, trackMouseMove, EK, ES, EX,
+     commonForceEnd},
+    // 1 zoom
+    {zoomLDown, E, E, resetGrabberScale, zoomLDown, E, E, E, trackMouseMove, EK, ES, EX, commonForceEnd},
+    // 2 colour pick
+    {E, E, E, resetGrabberScale, E, E, E, E, E, EK, ES, EX, commonForceEnd},
+    // 3 view drag
+    {viewDragDown, viewDragHold, viewDragUp, resetGrabberScale, viewDragDown, viewDragHold, viewDragUp, E,
+     trackMouseMove, viewDragKeyDown, ES, EX, commonForceEnd},
+    // 4 click fill
+    {E, E, E, resetGrabberScale, pickerRDown, E, E, E, E, EK, ES, EX, commonForceEnd},
+    // 5 drag and transform
+    {E, E, E, resetGrabberScale, E, E, E, E, E, EK, ES, EX, emptyForceEnd},
+    // 6 lines and shapes
+    {E, E, E, E, E, E, E, E, E, EK, ES, EX, commonForceEnd},
+    // 7 fill shapes
+    {E, E, E, E, E, E, E, E, E, EK, ES, EX, commonForceEnd},
+    // 8 selection shapes
+    {E, E, E, E, E, E, E, E, E, EK, ES, EX, commonForceEnd},
+    // 9 text
+    {E, E, E, resetGrabberScale, pickerRDown, E, E, E, trackMouseMove, EK, ES, EX, commonForceEnd},
+};
+
+const SEventProcs kEmpty = {E, E, E, E, E, E, E, E, E, EK, ES, EX, emptyForceEnd};
+
+}  // namespace
+
+PSEventProcs eventProcsOfSet(uint8_t set) { return &kRecords[set < 10 ? set : 0]; }
+PSEventProcs emptyEventProcs() { return &kEmpty; }
+
+void locusLDown(TDrawWindow* w, uint32_t, const TPoint* pos)
+{
+    if (!pos || w->host().tabletRecognised()) return;
+    w->doPaint(float(pos->x), float(pos->y), 1.0f, w->currentStroke(), false);
+}
+
+void locusDrag(TDrawWindow* w, uint32_t, const TPoint* pos)
+{
+    if (!pos) return;
+    w->updateMousePos(*pos);
+    if (w->host().tabletRecognised() || w->nowTabletPaint) return;
+    w->doPaint(float(pos->x), float(pos->y), 1.0f, w->currentStroke(), false);
+    w->TimerAutoScroll()->start();
+}
+
+void locusLUp(TDrawWindow* w, uint32_t, const TPoint* pos)
+{
+    if (pos) w->chkStrokeEnd(float(pos->x), float(pos->y), w->currentStroke(), false, true);
+    w->restoreSmoothZoom();
+}
+
+// The colour pick belongs to the picker tools, which are not built yet.
+void pickerRDown(TDrawWindow*, uint32_t, const TPoint*) {}
+
+void trackMouseMove(TDrawWindow* w, uint32_t, const TPoint* pos)
+{
+    if (pos && w->paper() && w->paper()->m_ready) w->updateMousePos(*pos);
+}
+
+void zoomLDown(TDrawWindow* w, uint32_t shift, const TPoint* pos)
+{
+    if (!pos) return;
+    const bool in = (w->currentSubKind() == tskZoomOut) == ((shift & platform::ssRight) != 0);
+    w->doZoom(*pos, in);
+}
+
+void viewDragDown(TDrawWindow* w, uint32_t shift, const TPoint* pos)
+{
+    if (pos) w->viewDragDown(shift, *pos);
+}
+void viewDragHold(TDrawWindow* w, uint32_t shift, const TPoint* pos)
+{
+    if (pos) w->viewDragHold(shift, *pos);
+}
+void viewDragUp(TDrawWindow* w, uint32_t shift, const TPoint* pos)
+{
+    if (pos) w->viewDragUp(shift, *pos);
+}
+void viewDragKeyDown(TDrawWindow* w, int vkey, uint32_t) { w->viewDragKeyDown(vkey); }
+
+// The grabber control belongs to the palette, which sets its scale.
+void resetGrabberScale(TDrawWindow*, uint32_t, const TPoint*) {}
+
+void commonForceEnd(TDrawWindow* w, const TPoint* pos)
+{
+    const bool glyph = w->hasState(stShowGlyph);
+    const PSEventProcs r = w->eventProcs;
+    if (w->hasState(stLBtn)) {
+        if (pos) r->onLUp(w, platform::ssLeft, pos);
+        w->setState(stLBtn, false);
+    } else if (w->hasState(stRBtn)) {
+        if (pos) r->onRUp(w, platform::ssRight, pos);
+        w->setState(stRBtn, false);
+    } else if (w->hasState(stMBtn)) {
+        if (pos) r->onLUp(w, platform::ssLeft, pos);
+        w->setState(stMBtn, false);
+    }
+    w->leaveTempTool(false);
+    w->drawState &= ~(stFirst | stDirty | stIgnore | stMultiSelect | stShowGlyph);
+    w->stopAutoScroll();
+    if (glyph) w->UpdateView(false);
+    if (pos)
+        w->UpdateControls(pos->x, pos->y);
+    else
+        w->UpdateControls();
+}
+
+}  // namespace drawProcs
+
+// ---- dispatch ----
+
+void TDrawWindow::updateEventProcs(bool forceEnd)
+{
+    if (forceEnd && eventProcs) callForceEnd(eventProcs->forceEnd, true);
+    const uint8_t set = mode::subKindToEventSet(currentSubKind());
+    eventProcs = drawProcs::eventProcsOfSet(set);
+}
+
+void TDrawWindow::callEventProc(uint32_t shift, const TPoint* pos, TMouseProc proc)
+{
+    if (proc) proc(this, shift, pos);
+}
+
+void TDrawWindow::callForceEnd(TForceEndProc proc, bool withPos)
+{
+    if (!proc) return;
+    setState(stForceEnd, true);
+    const QPoint c = m_canvas->mapFromGlobal(QCursor::pos());
+    const TPoint p{c.x(), c.y()};
+    proc(this, withPos ? &p : nullptr);
+    setState(stForceEnd, false);
+}
+
+bool TDrawWindow::callExeProc(const TPoint* first, const TPoint* second, TExeProc proc)
+{
+    if (!proc) return false;
+    syncObjects();
+    return proc(this, first, second);
+}
+
+bool TDrawWindow::canStartInput() const
+{
+    if (!m_eventPlaying) return true;
+    return !mode::isDocumentEditSet(mode::subKindToEventSet(currentSubKind()));
+}
+
+void TDrawWindow::beepRefused() { m_host->beep(); }
+
+void TDrawWindow::enterMButtonTool(int32_t func)
+{
+    if (func < 0 || func >= int32_t(std::size(kMButtonTools))) return;
+    if (!hasState(stHookSysMode)) FOldToolSubKind = m_host->toolSubMode();
+    setState(stHookSysMode, true);
+    m_tempSubKind = kMButtonTools[func];
+    eventProcs = drawProcs::eventProcsOfSet(mode::subKindToEventSet(kMButtonTools[func]));
+}
+
+void TDrawWindow::leaveTempTool(bool withPos)
+{
+    (void)withPos;
+    if (!hasState(stHookSysMode)) return;
+    setState(stHookSysMode, false);
+    m_tempSubKind = mode::noSubKind;
+    eventProcs = drawProcs::eventProcsOfSet(mode::subKindToEventSet(currentSubKind()));
+}
+
+bool TDrawWindow::canRefreshView() const
+{
+    if (!hasState(stDirty)) return true;
+    const uint8_t set = mode::subKindToEventSet(currentSubKind());
+    return !(set == 5 || set == 6 || set == 7);
+}
+
+bool TDrawWindow::showGlyph(QPainter* dc)
+{
+    if (!hasState(stShowGlyph) || !eventProcs) return false;
+    eventProcs->showProc(this, dc);
+    return true;
+}
+
+void TDrawWindow::WMKeyDown(int vkey, uint32_t data)
+{
+    if (!hasState(stForceEnd) && eventProcs) eventProcs->onKeyDown(this, vkey, data);
+    UpdateControls();
+}
+
+void TDrawWindow::FormMouseDown(TMouseButton Button, uint32_t Shift, int32_t X, int32_t Y)
+{
+    m_host->setMainTimerEnabled(false);
+    m_timerHeld = true;
+    if (hasState(stIgnore)) return;
+    TPoint pos{X, Y};
+    const bool dbl = (Shift & ssDouble) != 0;
+    if (!dbl) {
+        if (hasState(stLBtn) || hasState(stRBtn)) return;
+        if (hasState(stMBtn) && Button != mbMiddle) {
+            // A left or right press takes over from the middle button; its
+            // temporary tool stays until the new button is released.
+            setState(stMBtn, false);
+            const bool hook = hasState(stHookSysMode);
+            setState(stHookSysMode, false);
+            releaseLeftOrRight(true, nullptr);
+            setState(stHookSysMode, hook);
+            beepRefused();
+        }
+    }
+    switch (Button) {
+    case mbLeft:
+        if (dbl && !(Shift & platform::ssCtrl)) {
+            if (canStartInput())
+                eventProcs->onLDblClk(this, Shift, &pos);
+            else
+                beepRefused();
+            return;
+        }
+        if (hasState(stRBtn)) return;
+        drawState = (drawState | stLBtn | stFirst) & ~stDirty;
+        if (!isMultiSelect()) firstPos = pos;
+        if (!canStartInput()) {
+            buttonUpDispatch(mbLeft, platform::ssLeft, nullptr);
+            beepRefused();
+        } else {
+            eventProcs->onLDown(this, Shift, &pos);
+        }
+        break;
+    case mbRight:
+        if (dbl) {
+            if (canStartInput())
+                eventProcs->onRDblClk(this, Shift, &pos);
+            else
+                beepRefused();
+            return;
+        }
+        if (hasState(stLBtn)) return;
+        drawState = (drawState | stRBtn | stFirst) & ~stDirty;
+        if (!isMultiSelect()) firstPos = pos;
+        if (!canStartInput()) {
+            buttonUpDispatch(mbRight, platform::ssRight, nullptr);
+            beepRefused();
+        } else {
+            eventProcs->onRDown(this, Shift, &pos);
+        }
+        break;
+    case mbMiddle:
+        if (hasState(stMBtn)) return;
+        drawState = (drawState | stMBtn | stFirst) & ~stDirty;
+        if (!isMultiSelect()) firstPos = pos;
+        enterMButtonTool(m_host->profile().mouseMBtnFunc);
+        if (!canStartInput()) {
+            buttonUpDispatch(mbMiddle, platform::ssMiddle, nullptr);
+            beepRefused();
+        } else {
+            eventProcs->onLDown(this, Shift, &pos);
+        }
+        break;
+    }
+}
+
+void TDrawWindow::FormMouseMove(uint32_t Shift, int32_t X, int32_t Y)
+{
+    if (hasState(stIgnore) || !eventProcs) return;
+    const TPoint pos{X, Y};
+    if (hasState(stRBtn)) {
+        eventProcs->onRHold(this, Shift, &pos);
+    } else if (hasState(stLBtn)) {
+        eventProcs->onLHold(this, Shift, &pos);
+    } else if (Shift & platform::ssMiddle) {
+        if (hasState(stMBtn) && hasState(stHookSysMode)) eventProcs->onLHold(this, Shift, &pos);
+    } else if (!(Shift & ssDouble)) {
+        eventProcs->onMouseMove(this, Shift, &pos);
+    }
+    const TToolSubKind tsk = currentSubKind();
+    const SDrawWindowProfile& pr = m_host->profile();
+    if ((tsk == tskDrawLocus && pr.BrushGhost) || tsk == tskChangePenSize) DrawBrushGhost(X, Y, true);
+}
+
+void TDrawWindow::FormMouseUp(TMouseButton Button, uint32_t Shift, int32_t X, int32_t Y)
+{
+    m_timerHeld = false;
+    m_host->setMainTimerEnabled(true);
+    const TPoint pos{X, Y};
+    buttonUpDispatch(Button, Shift, &pos);
+}
+
+void TDrawWindow::pressAbandoned()
+{
+    if (!m_timerHeld) return;
+    // The release will not come: end what the press holds and let the main
+    // timer run again.
+    stopCurrentEvent();
+    m_timerHeld = false;
+    m_host->setMainTimerEnabled(true);
+}
+
+void TDrawWindow::buttonUpDispatch(TMouseButton Button, uint32_t Shift, const TPoint* pos)
+{
+    switch (Button) {
+    case mbLeft:
+        if (hasState(stLBtn)) {
+            if (pos) eventProcs->onLUp(this, Shift, pos);
+            leaveTempTool(pos != nullptr);
+            drawState &= ~(stLBtn | stFirst | stIgnore);
+        }
+        break;
+    case mbRight:
+        if (hasState(stRBtn)) {
+            if (pos) eventProcs->onRUp(this, Shift, pos);
+            leaveTempTool(pos != nullptr);
+            drawState &= ~(stRBtn | stFirst | stIgnore);
+        }
+        break;
+    case mbMiddle:
+        if (hasState(stMBtn)) {
+            if (pos) eventProcs->onLUp(this, Shift, pos);
+            leaveTempTool(pos != nullptr);
+            drawState &= ~(stMBtn | stFirst | stIgnore);
+        }
+        break;
+    }
+    stopAutoScroll();
+}
+
+void TDrawWindow::releaseButton(TMouseButton Button, uint32_t Shift, const TPoint* pos)
+{
+    const bool glyph = hasState(stShowGlyph);
+    buttonUpDispatch(Button, Shift, pos);
+    drawState &= ~(stIgnore | stMultiSelect | stShowGlyph);
+    if (glyph) UpdateView(true);
+}
+
+void TDrawWindow::releaseLeftOrRight(bool left, const TPoint* pos)
+{
+    if (left)
+        releaseButton(mbLeft, platform::ssLeft, pos);
+    else
+        releaseButton(mbRight, platform::ssRight, pos);
+}
+
+void TDrawWindow::stopCurrentEvent()
+{
+    if (hasState(stLBtn)) {
+        releaseButton(mbLeft, platform::ssLeft, nullptr);
+    } else if (hasState(stMBtn)) {
+        releaseButton(mbMiddle, platform::ssMiddle, nullptr);
+    } else if (hasState(stRBtn)) {
+        releaseButton(mbRight, platform::ssRight, nullptr);
+    } else if (hasState(stKeyOnly) && eventProcs) {
+        callForceEnd(eventProcs->forceEnd, false);
+    }
+    // An abandoned freehand press leaves no stroke half-way.
+    if (isStrokingNow() && paper() && paper()->nowStroking()) {
+        sBox box{};
+        paper()->strokeEnd(flowImage(), currentStroke(), m_canvas, box, true);
+        paper()->PreviewRefresh(false, currentStroke()->m_drawLayer, box);
+        nowTabletPaint = false;
+    }
+}
+
+// ---- the stroke road ----
+
+bool TDrawWindow::isStrokingNow() const
+{
+    const TPaper* p = paper();
+    if (!p) return false;
+    return p->nowStroking() || (p->eventMngr && p->eventMngr->isStroking());
+}
+
+uint32_t TDrawWindow::getStrokingCount() const
+{
+    const TPaper* p = paper();
+    return p ? uint32_t(p->cntStroking()) : 0;
+}
+
+bool TDrawWindow::switchPaintLevel(uint8_t level)
+{
+    TPaper* p = paper();
+    if (!p || isStrokingNow() || m_eventPlaying) return false;
+    return p->switchPaintLevel(ePaintLevel(level));
+}
+
+void TDrawWindow::correctPosition(float& x, float& y, bool tablet) const
+{
+    if (tablet) {
+        const QPoint o = m_canvas->mapFromGlobal(QPoint(0, 0));
+        x += float(o.x());
+        y += float(o.y());
+    }
+    paper()->CursorCorrection(clnSize.x, clnSize.y, x, y);
+}
+
+int32_t TDrawWindow::doPaint(float x, float y, float prs, TStroke* strk, bool tb)
+{
+    TPaper* p = paper();
+    if (!p || !strk) return -1;
+    if (!strk->m_bDrawShape) {
+        if (m_eventPlaying) return -1;
+        using namespace platform;
+        if (exUtils::isKeyDown(VK_SHIFT) || exUtils::isKeyDown(VK_SPACE) || exUtils::isKeyDown(VK_CONTROL) ||
+            exUtils::isKeyDown(VK_MENU))
+            return -1;
+    }
+    correctPosition(x, y, tb);
+    m_host->csrPos = TPoint{int32_t(std::trunc(x)), int32_t(std::trunc(y))};
+    if (!isStrokingNow()) {
+        strk->SetDrawLayer(p->ActiveLayer());
+        p->strokeBegin(flowImage(), strk, x, y, prs, true);
+        m_host->m_lastStroke = nowMs();
+        return -1;
+    }
+    if (getStrokingCount() > 60000) {
+        sBox box{};
+        p->strokeEnd(flowImage(), strk, m_canvas, box, true);
+        p->PreviewRefresh(false, strk->m_drawLayer, box);
+        if (bSnap) bSnap = false;
+        return -1;
+    }
+    setModified(true);
+    const float z = p->GetZoomScale();
+    float d = 0;
+    SStrokeData last{};
+    bool haveLast = false;
+    switch (p->actPaintLevel) {
+    case PAINT_LEVEL_zB4:
+        d = z > 2.0f ? 4.0f / z : 1.0f;
+        haveLast = p->strokeMngr4 && p->strokeMngr4->getLast(last);
+        break;
+    case PAINT_LEVEL_zB5: p->strokeAdd(flowImage(), strk, x, y, prs, m_canvas, true); return 1;
+    default:
+        d = z == 0.25f ? 4.0f : (z == 0.5f ? 3.0f : 2.0f);
+        haveLast = strk->getLastSD(last);
+        break;
+    }
+    if (haveLast && getStrokingCount() >= 2) {
+        const float dx = x - last.x, dy = y - last.y;
+        if (std::sqrt(dx * dx + dy * dy) <= d) return 1;
+    }
+    p->strokeAdd(flowImage(), strk, x, y, prs, m_canvas, true);
+    return 1;
+}
+
+void TDrawWindow::chkStrokeEnd(float x, float y, TStroke* strk, bool tb, bool add)
+{
+    TPaper* p = paper();
+    if (!p || !strk) return;
+    if (!strk->m_bDrawShape && m_eventPlaying) return;
+    correctPosition(x, y, tb);
+    m_host->csrPos = TPoint{int32_t(std::trunc(x)), int32_t(std::trunc(y))};
+    nowTabletPaint = false;
+    if (!isStrokingNow()) return;
+    if (add) p->strokeAdd(flowImage(), strk, std::trunc(x), std::trunc(y), 0.0f, m_canvas, true);
+    sBox box{};
+    p->strokeEnd(flowImage(), strk, m_canvas, box, true);
+    p->PreviewRefresh(false, strk->m_drawLayer, box);
+    m_host->m_lastStroke = nowMs();
+}
+
+void TDrawWindow::updateMousePos(const TPoint& pos)
+{
+    clientPos = pos;
+    vramPos = convToCanvasPos(pos);
+}
+
+void TDrawWindow::tabletPacket(float sx, float sy, float pressure)
+{
+    if (m_bSizeMove || !paper()) return;
+    if (pressure <= 0.0f) {
+        if (currentSubKind() == tskDrawLocus) chkStrokeEnd(sx, sy, currentStroke(), true, true);
+        m_autoScroll->stop();
+        return;
+    }
+    if (currentSubKind() != tskDrawLocus) return;
+    if (!isStrokingNow()) {
+        const QPoint c = m_canvas->mapFromGlobal(QPoint(int(std::floor(sx)), int(std::floor(sy))));
+        if (!m_canvas->rect().contains(c)) return;
+    }
+    nowTabletPaint = true;
+    doPaint(sx, sy, pressure, currentStroke(), true);
+    m_autoScroll->start();
+}
