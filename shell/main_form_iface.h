@@ -1,5 +1,4 @@
-// What start-up needs of the main window. The main window implements it;
-// until it exists, shell/stand_in_main_form.h stands in.
+// What start-up needs of the main window (TMainForm, shell/main_form.h).
 #pragma once
 
 #include <functional>

@@ -123,9 +123,10 @@ TEST_F(SingleInstance, SecondStartHandsOverItsNamesAbsoluteAndInOrder)
     // Relative names, resolved in the second start's own folder.
     QString err;
     EXPECT_EQ(runToEnd({"sub/two.png", "-bmp", "one.png"}, root + "/b", &err), 0) << err.toStdString();
-    ASSERT_TRUE(waitFor(first, log, "bringToFront", 3)) << log.toStdString();
-    EXPECT_EQ(opened(log), (QStringList{"openFile: " + root + "/b/sub/two.png", "bringToFront",
-                                        "openFile: " + root + "/b/one.png", "bringToFront", "bringToFront"}));
+    // Neither file opens (they are not pictures): only the final raise follows.
+    ASSERT_TRUE(waitFor(first, log, "bringToFront", 1)) << log.toStdString();
+    EXPECT_EQ(opened(log), (QStringList{"openFile: " + root + "/b/sub/two.png", "openFile: " + root + "/b/one.png",
+                                        "bringToFront"}));
     EXPECT_FALSE(err.contains("openFile")) << "the second start opened nothing itself";
 
     // A second start without names only raises the running instance.

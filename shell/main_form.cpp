@@ -1,0 +1,586 @@
+#include "shell/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QEventLoop>
+#include <QFile>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+
+#include "brush/pen_render.h"
+#include "brush/pen_render5.h"
+#include "brush/stroke.h"
+#include "brush/tablet.h"
+#include "document/paint_procs.h"
+#include "document/paper_services.h"
+#include "platform/debug_out.h"
+#include "platform/key_state.h"
+#include "platform/qt/qt_tablet.h"
+#include "platform/qt/qt_virtual_keys.h"
+#include "platform/virtual_keys.h"
+#include "platform/zb_config.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+#include "shell/app_profile.h"
+#include "shell/command_line.h"
+#include "shell/main_form_docs.h"
+#include "shell/zb_start.h"
+#include "toolpalette/tool_form.h"
+
+namespace {
+
+TMainForm* g_mainForm = nullptr;
+
+QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+QString qstr(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TMainForm* mainForm() { return g_mainForm; }
+
+// What the papers reach of the main window through the shared services.
+class TMainForm::TPaperMain : public IMainWindow {
+public:
+    explicit TPaperMain(TMainForm& m) : m_main(m) {}
+    TStroke* GetStroke() override { return m_main.GetStroke(); }
+    IPenRender* FpenRender() override { return m_main.FpenRender.get(); }
+    IPenRender5* FPenRender5() override { return m_main.FPenRender5.get(); }
+    uint8_t paintLevel() const override { return m_main.paintLevel; }
+    IToneMngr* getToneMngr() override { return nullptr; }
+    IGradMngr* getGradMngr() override { return nullptr; }
+
+private:
+    TMainForm& m_main;
+};
+
+std::uint32_t TMainForm::timeGetTime()
+{
+    using namespace std::chrono;
+    return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// ---------------------------------------------------------------- creation
+
+TMainForm::TMainForm()
+{
+    CAppProfile& p = appProfile();
+    g_mainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    FMdi = new QMdiArea(this);
+    FMdi->setObjectName(QStringLiteral("MDIClient"));
+    setCentralWidget(FMdi);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(250);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    FIdle = new QTimer(this);
+    FIdle->setInterval(0);
+    connect(FIdle, &QTimer::timeout, this, [this] {
+        if (fastUpdt) timerTick();
+        else FIdle->stop();
+    });
+
+    setAppCaption(makeVersionCaption());
+
+    // The modal bookkeeping starts clear.
+    bModalLoop = bModalShow = false;
+    modalDepth = 0;
+    formModal = nullptr;
+    hookHandler = nullptr;
+
+    // The application's handlers; the previous ones come back at destruction.
+    FOldMessage = Appearance::applicationOnMessage();
+    Appearance::applicationOnMessage() = [this](QObject* r, QEvent* e, bool& h) { appMessage(r, e, h); };
+    FOldDeactivate = Appearance::applicationOnDeactivate();
+    Appearance::applicationOnDeactivate() = [this](QObject*) { appDeactivate(); };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive) appActivate();
+    });
+    // The loop's end comes before the start-up code frees what the previous
+    // handlers belong to: they go back then.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TMainForm::releaseHooks);
+
+    // The tablet: the device is loaded only when the settings allow it; the
+    // context opens on activation.
+    FQtTablet = std::make_unique<platform::QtTablet>();
+    if (!p.ignoreTablet) {
+        FOldTabletDevice = wintab::install(FQtTablet->device());
+        FInstalledDevice = true;
+    }
+    Ftablet = std::make_unique<TWinTab32>(!p.ignoreTablet, p.tabletType);
+    FQtTablet->setHook([this](const wintab::TTabletMsg& m) { tabletMessage(m); });
+    FQtTablet->watchApplication();
+
+    // The palette, then the renderers on its stroke.
+    FTool = std::make_unique<TToolForm>(this);
+    FTool->Host.switchPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
+    mainDocs::bindPalette(*this);
+    FpenRender = std::make_unique<CPenRender>(GetStroke());
+    FPenRender5 = std::make_unique<CPenRender5>(GetStroke());
+    Paper::resetStrokeProcs(*GetStroke());
+    FPaperMain = std::make_unique<TPaperMain>(*this);
+    FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
+
+    paintLevel = evBrush::PAINT_LEVEL_zB5;
+    createMenus();
+    setupActionCaptions();
+    createStatusBar();
+    eventCapTime = 0;
+    bMenuLoop = false;
+    bDisableTablet = false;
+    migrateSettings(p);
+    m_autoerased = m_stopEraser = false;
+    firstActivate = true;
+    m_thenPreview = 0;
+    m_lastStroke = 0;
+    setAcceptDrops(true);
+
+    // Placement: maximised, or the stored size where one is stored; kept on screen.
+    resize(1000, 700);
+    if (!p.mainWinMax) {
+        QSize s = size();
+        if (p.mainWinSize.x >= 0) s.setWidth(p.mainWinSize.x);
+        if (p.mainWinSize.y >= 0) s.setHeight(p.mainWinSize.y);
+        resize(s);
+    }
+    if (p.mainWinPos.x != -1 || p.mainWinPos.y != -1) {
+        QRect r(QPoint(p.mainWinPos.x, p.mainWinPos.y), size());
+        if (const QScreen* sc = QGuiApplication::primaryScreen()) {
+            const QRect v = sc->virtualGeometry();
+            if (!v.contains(r)) {
+                r.moveRight(std::min(r.right(), v.right()));
+                r.moveBottom(std::min(r.bottom(), v.bottom()));
+                r.moveLeft(std::max(r.left(), v.left()));
+                r.moveTop(std::max(r.top(), v.top()));
+            }
+        }
+        move(r.topLeft());
+    }
+    if (p.mainWinMax) setWindowState(windowState() | Qt::WindowMaximized);
+    p.savePosition = [this](CAppProfile&) { savePosition(); };
+
+    FStatusType = stSize;
+    outputStatusTabletType(std::uint32_t(p.tabletType));
+    outputStatusTabletMode(p.DrawToolMode);
+    Timer1->start();
+
+    // Replays cannot run yet: a batch run ends at once with the status of a failed open.
+    if (zbConfig::startVars().renderMode) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(zbConfig::kRenderStatusWarning); });
+        return;
+    }
+    show();
+}
+
+TMainForm::~TMainForm()
+{
+    bDestroying = true;
+    Timer1->stop();
+    FIdle->stop();
+    appProfile().savePosition = nullptr;
+    // Handlers first, so nothing reaches a half-freed window.
+    releaseHooks();
+    for (QMdiSubWindow* w : FMdi->subWindowList()) delete w;
+    closeTablet();
+    FQtTablet->setHook(nullptr);
+    Ftablet.reset();
+    if (FInstalledDevice) wintab::install(FOldTabletDevice);
+    FQtTablet.reset();
+    if (paperServices::paperEnv().main == FPaperMain.get()) paperServices::paperEnv().main = FOldPaperMain;
+    // The renderers paint with the palette's stroke: they go first.
+    FPenRender5.reset();
+    FpenRender.reset();
+    FTool.reset();
+    if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+void TMainForm::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(qstr(zbStr::S_MAIN_MENU_FILE));
+    ActFileNew = file->addAction(qstr(zbStr::S_MAIN_ACT_FILE_NEW), this, &TMainForm::newDocumentCmd);
+    ActFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    file->addSeparator();
+    ActFileClose = file->addAction(qstr(zbStr::S_MAIN_ACT_FILE_CLOSE), this, [this] {
+        if (QMdiSubWindow* w = activeSubWindow()) w->close();
+    });
+    ActFileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    file->addSeparator();
+    ActFileExit = file->addAction(qstr(zbStr::S_MAIN_ACT_FILE_EXIT), this, &QWidget::close);
+    ActFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* edit = menuBar()->addMenu(qstr(zbStr::S_MAIN_MENU_EDIT));
+    ActEditUndo = edit->addAction(qstr(zbStr::S_MAIN_ACT_EDIT_UNDO), this, [this] { mainDocs::undo(*this, false); });
+    ActEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ActEditRedo = edit->addAction(qstr(zbStr::S_MAIN_ACT_EDIT_REDO), this, [this] { mainDocs::undo(*this, true); });
+    ActEditRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        ActEditUndo->setEnabled(mainDocs::canUndo(*this, false));
+        ActEditRedo->setEnabled(mainDocs::canUndo(*this, true));
+    });
+
+    QMenu* window = menuBar()->addMenu(qstr(zbStr::S_MAIN_MENU_WINDOW));
+    MenuWindowDocument = window->addMenu(qstr(zbStr::S_MAIN_MENU_DOCUMENT));
+    connect(MenuWindowDocument, &QMenu::aboutToShow, this, &TMainForm::updateWindowMRU);
+    window->addSeparator();
+    actShowToolBox = window->addAction(qstr(zbStr::S_MAIN_ACT_SHOW_TOOLBOX), this, [this] {
+        FTool->setVisible(!FTool->isVisible());
+    });
+
+    QMenu* help = menuBar()->addMenu(qstr(zbStr::S_MAIN_MENU_HELP));
+    // Help is the page beside the program; no web address is configured.
+    actWebHelp = help->addAction(QString(), this, [] { zbConfig::shellOpen(appProfile().appPath + "help/index.html"); });
+    actWebHomePage = help->addAction(QString());
+    actWebHomePage->setEnabled(false);
+    help->addSeparator();
+    actAboutBox = help->addAction(QString());
+    actAboutBox->setEnabled(false);
+
+    // A menu being open holds back the replay progress.
+    for (QMenu* m : {file, edit, window, help}) {
+        connect(m, &QMenu::aboutToShow, this, [this] { bMenuLoop = true; });
+        connect(m, &QMenu::aboutToHide, this, [this] { bMenuLoop = false; });
+    }
+}
+
+void TMainForm::setupActionCaptions()
+{
+    // Ctrl+0 shows the palette; Ctrl+1..9 belong to its panels.
+    actShowToolBox->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    actWebHelp->setText(qstr(zbStr::S_MAIN_ACT_WEB_HELP));
+    actWebHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    actWebHomePage->setText(
+        QString::asprintf(zbRes::loadStr(zbStr::S_MAIN_ACT_HOME_PAGE), zbRes::loadStr(zbStr::S_MAIN_SITE_NAME)));
+    actAboutBox->setText(
+        QString::asprintf(zbRes::loadStr(zbStr::S_MAIN_ACT_ABOUT), zbRes::loadStr(zbStr::S_PRODUCT_NAME)));
+}
+
+void TMainForm::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < zbStatusItemCount; ++i) {
+        auto* l = new QLabel(bar);
+        l->setAlignment(i == stiHint ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        l->setFrameShape(i == stiHint ? QFrame::NoFrame : QFrame::Panel);
+        l->setFrameShadow(i < stiReso ? QFrame::Raised : QFrame::Sunken);
+        bar->addPermanentWidget(l, i == stiHint ? 1 : 0);
+        l->installEventFilter(this);
+        FPanels[i] = l;
+    }
+    FPanels[stiTabletEnabled]->setText(qstr(mainStatus::tabletEnabledText(false)));
+    StatusBarResize();
+    createStatusMenus();
+}
+
+void TMainForm::StatusBarResize()
+{
+    const int w = statusBar()->width();
+    for (int i = 0; i < zbStatusItemCount; ++i) {
+        if (i == stiHint) FPanels[i]->setMinimumWidth(0);
+        else FPanels[i]->setFixedWidth(mainStatus::panelWidth(eStatusItem(i), w));
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    StatusBarResize();
+}
+
+void TMainForm::releaseHooks()
+{
+    if (FHooksReleased) return;
+    FHooksReleased = true;
+    Appearance::applicationOnMessage() = FOldMessage;
+    Appearance::applicationOnDeactivate() = FOldDeactivate;
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+// ---------------------------------------------------------------- accessors
+
+TStroke* TMainForm::GetStroke() const { return FTool ? FTool->stroke() : nullptr; }
+
+QMdiSubWindow* TMainForm::activeSubWindow() const
+{
+    return FMdi ? FMdi->activeSubWindow() : nullptr;
+}
+
+void TMainForm::switchPaintLevel(ePaintLevel level)
+{
+    if (level == paintLevel) return;
+    paintLevel = level;
+    mainDocs::switchPaintLevel(*this, level);
+}
+
+bool TMainForm::openTablet()
+{
+    if (bDisableTablet || !Ftablet || !Ftablet->isEnable()) return false;
+    if (Ftablet->isOpened()) Ftablet->Close();
+    return Ftablet->Open(platform::TWindowHandle(this));
+}
+
+void TMainForm::closeTablet()
+{
+    if (Ftablet && Ftablet->isEnable()) Ftablet->Close();
+}
+
+void TMainForm::savePosition()
+{
+    CAppProfile& p = appProfile();
+    p.mainWinMax = isMaximized();
+    p.mainWinPos = {x(), y()};
+    p.mainWinSize = {width(), height()};
+}
+
+std::string TMainForm::makeVersionCaption() { return mainStatus::makeVersionCaption(); }
+std::string TMainForm::getVersionString() { return mainStatus::getVersionString(); }
+
+void TMainForm::setAppCaption(const std::string& text)
+{
+    setWindowTitle(qstr(text));
+    QGuiApplication::setApplicationDisplayName(QString());
+    QCoreApplication::setApplicationName(qstr(text));
+}
+
+void TMainForm::bringToFront()
+{
+    exUtils::debugOut("bringToFront\n");
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---------------------------------------------------------------- modal dialogs
+
+int TMainForm::doShowModal(QDialog* form)
+{
+    if (!form || bModalLoop || bModalShow) return 2;
+    bModalShow = true;
+    formModal = form;
+    const int r = form->exec();
+    bModalShow = false;
+    formModal = nullptr;
+    // QDialog answers 0 for a rejected dialog: that is cancel here.
+    return r == QDialog::Rejected ? 2 : r;
+}
+
+int TMainForm::showModalWithHook(QWidget* dlg, fptrHookProc proc)
+{
+    if (!dlg) return 2;
+    QPointer<QWidget> before = QApplication::activeWindow();
+    fptrHookProc outerHook = std::exchange(hookHandler, std::move(proc));
+    // Nested loops keep the outer loop's form and guard: only the outermost
+    // end restores the plain hook.
+    if (modalDepth++ == 0) {
+        formModal = dlg;
+        bModalLoop = true;
+    }
+    dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dlg->show();
+    dlg->activateWindow();
+
+    int result = 0;
+    int* outer = std::exchange(FModalResultPtr, &result);
+    QEventLoop loop;
+    QPointer<QWidget> guard = dlg;
+    // Wakes the loop now and then, so that a window closed without an event to us still ends it.
+    QTimer wake;
+    wake.start(50);
+    const auto quitConn = connect(qApp, &QCoreApplication::aboutToQuit, &loop, [&] {
+        result = 2;
+        loop.quit();
+    });
+    while (result == 0 && guard && !QCoreApplication::closingDown()) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+        if (guard && !guard->isVisible() && result == 0) result = 2;
+    }
+    disconnect(quitConn);
+    FModalResultPtr = outer;
+    if (guard) guard->hide();
+    if (--modalDepth == 0) {
+        formModal = nullptr;
+        hookHandler = nullptr;
+        bModalLoop = false;
+    } else {
+        hookHandler = std::move(outerHook);
+    }
+    if (before && before == dlg) before->activateWindow();
+    return result ? result : 2;
+}
+
+void TMainForm::endModal(int result)
+{
+    if (FModalResultPtr) *FModalResultPtr = result;
+}
+
+// ---------------------------------------------------------------- first activation, close
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Without a window manager no activation may come: the first one runs anyway.
+    if (firstActivate) QTimer::singleShot(0, this, [this] {
+            if (firstActivate) appActivate();
+        });
+}
+
+void TMainForm::doFirstActivate()
+{
+    firstActivate = false;
+    FTool->SetPlayMode(false);
+    if (!FTool->isVisible()) {
+        FTool->move(mapToGlobal(QPoint(4, menuBar()->height() + 4)));
+        FTool->show();
+    }
+    setAppCaption(makeVersionCaption());
+    for (const std::string& f : zbConfig::commandLineFiles()) openFile(f);
+    activateWindow();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    if (zbConfig::isBatchMode()) return true;
+    return FTool->CanClose();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    // The documents are asked first; one that stays keeps the program open.
+    FMdi->closeAllSubWindows();
+    if (!FMdi->subWindowList().isEmpty() || !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    bDestroying = true;
+    FTool->hide();
+    event->accept();
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && FTool && !firstActivate) {
+        // The palette follows the main window into and out of the minimised state.
+        if (isMinimized()) FTool->hide();
+        else FTool->show();
+    }
+}
+
+void TMainForm::updateWindowMRU()
+{
+    MenuWindowDocument->clear();
+    const auto list = FMdi->subWindowList();
+    QMdiSubWindow* active = FMdi->activeSubWindow();
+    for (QMdiSubWindow* w : list) {
+        QAction* a = MenuWindowDocument->addAction(w->windowTitle());
+        a->setCheckable(true);
+        a->setChecked(w == active);
+        QPointer<QMdiSubWindow> pw = w;
+        connect(a, &QAction::triggered, this, [this, pw] {
+            if (!pw) return;
+            if (pw->isMinimized()) pw->showNormal();
+            FMdi->setActiveSubWindow(pw);
+        });
+    }
+}
+
+// ---------------------------------------------------------------- documents
+
+bool TMainForm::fileExistsWarn(const std::string& path, bool warn)
+{
+    const bool there = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).isFile();
+    if (!there && warn) {
+        char buf[4096];
+        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_MAIN_PATH_FMT), zbRes::loadStr(zbStr::S_MAIN_FILE_NOT_FOUND),
+                      path.c_str());
+        zbConfig::showWarning(buf);
+    }
+    return there;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& u : event->mimeData()->urls())
+        if (u.isLocalFile()) names << u.toLocalFile();
+    event->acceptProposedAction();
+    WMDropFiles(names);
+}
+
+void TMainForm::WMDropFiles(const QStringList& names)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString& n : names) {
+        // Names are taken whole: no length cap cuts a long path.
+        const std::string path = QFile::encodeName(n).toStdString();
+        if (!fileExistsWarn(path, true)) continue;
+        if (!openFile(path)) {
+            char buf[4096];
+            std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_MAIN_OPEN_FAILED), path.c_str());
+            zbConfig::showWarning(buf);
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    bringToFront();
+}
+
+bool TMainForm::openFile(const std::string& path)
+{
+    exUtils::debugOut(("openFile: " + path + "\n").c_str());
+    return mainDocs::openFile(*this, path);
+}
+
+QMdiSubWindow* TMainForm::newDocument(int w, int h) { return mainDocs::newDocument(*this, w, h); }
+
+void TMainForm::newDocumentCmd()
+{
+    QDialog dlg(this);
+    dlg.setWindowTitle(qstr(zbStr::S_MAIN_NEW_SIZE_TITLE));
+    auto* form = new QFormLayout(&dlg);
+    auto* row = new QWidget(&dlg);
+    auto* wEdit = new QSpinBox(row);
+    auto* hEdit = new QSpinBox(row);
+    for (QSpinBox* s : {wEdit, hEdit}) s->setRange(8, 10000);
+    wEdit->setValue(800);
+    hEdit->setValue(600);
+    auto* lay = new QHBoxLayout(row);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(wEdit);
+    lay->addWidget(hEdit);
+    form->addRow(qstr(zbStr::S_MAIN_NEW_SIZE_LABEL), row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    form->addRow(buttons);
+    if (doShowModal(&dlg) != QDialog::Accepted) return;
+    newDocument(wEdit->value(), hEdit->value());
+}

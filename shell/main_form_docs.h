@@ -1,0 +1,60 @@
+// What the main window asks of its document windows, in one place: the
+// facts the hook and the timer read of the active window, and the commands
+// they pass on (painting a tablet sample, ending a stroke, keys, undo,
+// replay steps). Everything answers harmlessly when no window is active.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "brush/engine_interfaces.h"
+
+class QMdiSubWindow;
+class QWidget;
+class TMainForm;
+
+namespace mainDocs {
+
+struct SDocFacts {
+    bool exists = false;
+    bool stroking = false;    // a stroke is under way (isStrokingNow)
+    bool replaying = false;   // m_eventPlaying
+    bool sizeMove = false;    // moved or sized by the user (m_bSizeMove)
+    bool paperReady = false;  // the paper has a layer and a mask
+    bool networkMode = false;
+    int width = 0, height = 0;
+    std::uint64_t memAll = 0, memLayer = 0, memUndo = 0;
+};
+
+SDocFacts activeFacts(const TMainForm& m);
+// The widget whose rectangle is the active window's client area; nullptr without one.
+QWidget* activeClient(const TMainForm& m);
+
+void bindPalette(TMainForm& m);
+bool openFile(TMainForm& m, const std::string& path);
+QMdiSubWindow* newDocument(TMainForm& m, int w, int h);
+bool canUndo(TMainForm& m, bool redo);
+void undo(TMainForm& m, bool redo);
+void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level);
+// The active view's zoom (num / den) and rotation in degrees.
+void setZoom(TMainForm& m, int num, int den);
+void setRotation(TMainForm& m, float deg);
+
+// The active window's accelerators (system keys: the Alt ones).
+bool keyAccelerator(TMainForm& m, int vk, std::uint32_t keyData, bool sys);
+void updateControls(TMainForm& m);
+
+// The stroke road with a tablet sample in screen coordinates.
+void tabletPaint(TMainForm& m, float x, float y, float pressure);
+void tabletStrokeEnd(TMainForm& m, float x, float y);
+void setAutoScroll(TMainForm& m, bool on);
+
+// One replay step of the active window; the palette's views after a change.
+void replayStep(TMainForm& m);
+void refreshPaletteViews(TMainForm& m, bool masks);
+// Every window's own timer (the marching ants).
+void animateAllWindows(TMainForm& m);
+// The active window learns activation and focus changes.
+void activateWindow(TMainForm& m, bool on);
+
+}  // namespace mainDocs

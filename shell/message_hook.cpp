@@ -1,0 +1,247 @@
+// The application's message hook of the main window: keys to the active
+// document window's accelerators and then the palette's shortcuts, tablet
+// packets to the active window's stroke road, the pen's eraser end, and the
+// handlers of activation and hints.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cmath>
+
+#include "brush/tablet.h"
+#include "platform/key_state.h"
+#include "platform/qt/qt_virtual_keys.h"
+#include "platform/virtual_keys.h"
+#include "shell/app_profile.h"
+#include "shell/main_form.h"
+#include "shell/main_form_docs.h"
+#include "toolpalette/tool_form.h"
+
+namespace {
+
+std::uint32_t shiftStateNow()
+{
+    std::uint32_t s = 0;
+    if (exUtils::isKeyDown(VK_SHIFT)) s |= platform::ssShift;
+    if (exUtils::isKeyDown(VK_MENU)) s |= platform::ssAlt;
+    if (exUtils::isKeyDown(VK_CONTROL)) s |= platform::ssCtrl;
+    const Qt::MouseButtons b = QGuiApplication::mouseButtons();
+    if (b & Qt::LeftButton) s |= platform::ssLeft;
+    if (b & Qt::RightButton) s |= platform::ssRight;
+    if (b & Qt::MiddleButton) s |= platform::ssMiddle;
+    return s;
+}
+
+// Exactly a plain edit or a page control: derived classes (the numeric
+// edits of the control library) do not hold keys back.
+bool isPlainEdit(const QWidget* w) { return w && w->metaObject() == &QLineEdit::staticMetaObject; }
+bool isPageControl(const QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->metaObject() == &QTabWidget::staticMetaObject) return true;
+    return false;
+}
+
+// Bit 30 of the key data: the key was already down.
+constexpr std::uint32_t kRepeatBit = 1u << 30;
+
+}  // namespace
+
+// ---------------------------------------------------------------- keys
+
+void TMainForm::appMessage(QObject* receiver, QEvent* event, bool& Handled)
+{
+    // While a hooked modal loop runs its handler stands in for this one.
+    if (bModalLoop) {
+        if (hookHandler) Handled = hookHandler(receiver, event);
+        return;
+    }
+    const QEvent::Type t = event->type();
+    if (t == QEvent::TabletPress || t == QEvent::TabletMove || t == QEvent::TabletRelease) {
+        // With the context open the hook feeds freehand strokes itself: the
+        // document's own widgets must not paint the packet a second time.
+        if (Ftablet && Ftablet->isOpened() && FTool->FToolSubMode == tskDrawLocus && receiver->isWidgetType()) {
+            QMdiSubWindow* dw = activeSubWindow();
+            auto* w = static_cast<QWidget*>(receiver);
+            if (dw && w != dw && dw->isAncestorOf(w)) {
+                event->accept();
+                Handled = true;
+            }
+        }
+        return;
+    }
+    if (t == QEvent::StatusTip) {
+        appHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return;
+    }
+    if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress && t != QEvent::KeyRelease) return;
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (!receiver->isWidgetType()) return;
+    if (t == QEvent::KeyRelease) {
+        if (!ke->isAutoRepeat()) keyUpRoute();
+        return;
+    }
+    // A press is routed once: at its short-cut override when there is one,
+    // so that the routes see it before the menus' short-cuts; the press that
+    // follows takes the same answer.
+    if (t == QEvent::KeyPress && FRoutedKey == ke->key()) {
+        FRoutedKey = 0;
+        Handled = FRoutedHandled;
+        return;
+    }
+    const int vk = platform::qtKeyToVirtualKey(ke->key(), ke->modifiers());
+    if (vk == 0) return;
+    const bool sys = (ke->modifiers() & Qt::AltModifier) || vk == VK_F1 + 9;
+    const bool handled = sys ? sysKeyDownRoute(receiver, vk, ke->isAutoRepeat(), shiftStateNow())
+                             : keyDownRoute(receiver, vk, ke->isAutoRepeat(), shiftStateNow());
+    if (t == QEvent::ShortcutOverride) {
+        FRoutedKey = ke->key();
+        FRoutedHandled = handled;
+        if (handled) event->accept();
+        Handled = handled;
+        return;
+    }
+    Handled = handled;
+}
+
+bool TMainForm::isDocumentTarget(const QObject* target) const
+{
+    if (!target) return false;
+    if (target == this || target == FMdi || target == FMdi->viewport()) return true;
+    QMdiSubWindow* dw = activeSubWindow();
+    for (const QObject* o = target; o; o = o->parent())
+        if (dw && o == dw) return true;
+    return false;
+}
+
+bool TMainForm::keyDownRoute(QObject* target, int key, bool isRepeat, std::uint32_t modifiers)
+{
+    if (mainDocs::activeFacts(*this).stroking) return false;
+    const bool inDocument = isDocumentTarget(target);
+    const auto* w = qobject_cast<const QWidget*>(target);
+    if (!inDocument && !(w && FTool->HasWindow(w))) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!isRepeat) {
+        if (isPlainEdit(focus)) return false;
+        if (isPageControl(focus) && key == VK_TAB && (modifiers & platform::ssCtrl)) return false;
+    }
+    bool handled = mainDocs::keyAccelerator(*this, key, isRepeat ? kRepeatBit : 0, false);
+    if (!handled) handled = FTool->ProcessKey(key, modifiers);
+    afterKeyRoute(inDocument, isRepeat);
+    return handled;
+}
+
+bool TMainForm::sysKeyDownRoute(QObject* target, int key, bool isRepeat, std::uint32_t modifiers)
+{
+    afterKeyRoute(isDocumentTarget(target), isRepeat);
+    bool handled = mainDocs::keyAccelerator(*this, key, isRepeat ? kRepeatBit : 0, true);
+    if (!handled) handled = FTool->ProcessKey(key, modifiers);
+    return handled;
+}
+
+bool TMainForm::keyUpRoute()
+{
+    afterKeyRoute(false, false);
+    return false;
+}
+
+void TMainForm::afterKeyRoute(bool inDocument, bool repeat)
+{
+    if (!inDocument && !repeat) mainDocs::updateControls(*this);
+}
+
+// ---------------------------------------------------------------- tablet
+
+void TMainForm::tabletMessage(const wintab::TTabletMsg& msg)
+{
+    if (!Ftablet || !Ftablet->isOpened()) return;
+    bool gotPacket = false;
+    if (!Ftablet->GetPacket(msg, gotPacket)) return;
+    const mainDocs::SDocFacts dw = mainDocs::activeFacts(*this);
+    // The return from the tail: when the pen leaves, or once the stroke has ended.
+    if (m_autoerased && (!Ftablet->m_recognition || (m_stopEraser && dw.exists && !dw.stroking)))
+        restoreStylusNib(dw.exists && dw.stroking);
+    if (!gotPacket || !dw.exists || dw.sizeMove) return;
+
+    float x = Ftablet->m_packet.X, y = Ftablet->m_packet.Y;
+    if (!appProfile().DrawToolMode) {
+        // The system coordinates are the cursor's whole pixels.
+        x = std::floor(x);
+        y = std::floor(y);
+    }
+    const float pressure = Ftablet->Pressure();
+    if (pressure == 0.0f) {
+        if (FTool->FToolSubMode == tskDrawLocus) mainDocs::tabletStrokeEnd(*this, x, y);
+        if (Ftablet->Altitude() < 0) switchStylusTail();
+        mainDocs::setAutoScroll(*this, false);
+        return;
+    }
+    if (!canPaintTablet(x, y)) return;
+    mainDocs::tabletPaint(*this, x, y, pressure);
+    mainDocs::setAutoScroll(*this, true);
+}
+
+bool TMainForm::canPaintTablet(float x, float y)
+{
+    if (FTool->FToolSubMode != tskDrawLocus) return false;
+    const mainDocs::SDocFacts dw = mainDocs::activeFacts(*this);
+    if (!dw.exists) return false;
+    // A stroke under way goes on, even outside the window.
+    if (dw.stroking) return true;
+    QMdiSubWindow* sub = activeSubWindow();
+    QWidget* client = mainDocs::activeClient(*this);
+    if (!sub || !client) return false;
+    const QPoint pt(int(std::floor(x)), int(std::floor(y)));
+    // The window under the point must be the document window itself...
+    QWidget* under = QApplication::widgetAt(pt);
+    if (!under || !(under == sub || sub->isAncestorOf(under))) return false;
+    // ...while this program's frame is the active window...
+    if (!isDocumentTarget(QApplication::activeWindow())) return false;
+    // ...and the point inside its client area.
+    return client->rect().contains(client->mapFromGlobal(pt));
+}
+
+bool TMainForm::switchStylusTail()
+{
+    const mainDocs::SDocFacts dw = mainDocs::activeFacts(*this);
+    if (!dw.exists || dw.replaying || m_autoerased) return false;
+    m_autoerased = true;
+    m_stopEraser = false;
+    FTool->SetStylus(ssTail);
+    return true;
+}
+
+bool TMainForm::restoreStylusNib(bool stroking)
+{
+    if (stroking) {
+        m_stopEraser = true;
+        return false;
+    }
+    FTool->SetStylus(ssNib);
+    m_autoerased = m_stopEraser = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- activation, hints
+
+void TMainForm::appActivate()
+{
+    if (firstActivate) doFirstActivate();
+    UpdateEnable(true);
+    openTablet();
+    mainDocs::activateWindow(*this, true);
+}
+
+void TMainForm::appDeactivate()
+{
+    if (firstActivate) return;
+    mainDocs::activateWindow(*this, false);
+    closeTablet();
+}
+
+void TMainForm::appHint(const QString& text) { outputStatusText(text.toStdString(), stiHint); }

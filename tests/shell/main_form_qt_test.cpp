@@ -1,0 +1,214 @@
+// The main window: what its creation leaves behind, the settings migration,
+// the modal-dialog guard and the hooked modal loop, the pen's eraser end and
+// the status panels.
+#include "shell/main_form.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "brush/pen_render.h"
+#include "brush/pen_render5.h"
+#include "brush/stroke.h"
+#include "brush/tablet.h"
+#include "shell/app_profile.h"
+#include "toolpalette/tool_form.h"
+
+namespace {
+
+void resetProfile(CAppProfile& p)
+{
+    p.appVerID = 20;
+    p.gradFile.clear();
+    p.mainWinMax = false;
+    p.mainWinPos = {-1, -1};
+    p.mainWinSize = {-1, -1};
+    p.ignoreTablet = true;
+    p.tabletType = 0;
+    p.DrawToolMode = false;
+}
+
+TEST(MainForm, CreationLeavesEveryPartInPlace)
+{
+    CAppProfile& p = appProfile();
+    resetProfile(p);
+    p.appVerID = 10;
+    p.gradFile = "/presets/old.lgs";
+    p.tabletType = 1;
+    p.DrawToolMode = true;
+    p.mainWinSize = {640, -1};
+    {
+        TMainForm m;
+        EXPECT_EQ(mainForm(), &m);
+        EXPECT_EQ(m.windowTitle(), QString("Lorvane5.05"));
+        // Settings of a version below 11 lose their gradient file once.
+        EXPECT_EQ(p.appVerID, 20);
+        EXPECT_TRUE(p.gradFile.empty());
+        // The renderers paint with the palette's stroke.
+        ASSERT_TRUE(m.tool());
+        ASSERT_TRUE(m.GetStroke());
+        EXPECT_EQ(m.GetStroke(), m.tool()->stroke());
+        EXPECT_TRUE(m.FpenRender && m.FPenRender5);
+        EXPECT_EQ(m.paintLevel, evBrush::PAINT_LEVEL_zB5);
+        EXPECT_TRUE(m.firstActivate);
+        // The timer runs from the end of creation, at 250 ms; the idle work does not.
+        EXPECT_TRUE(m.Timer1->isActive());
+        EXPECT_EQ(m.Timer1->interval(), 250);
+        EXPECT_FALSE(m.FIdle->isActive());
+        EXPECT_EQ(m.FStatusType, stSize);
+        EXPECT_EQ(m.statusText(stiTabletType), QString("タブレット 2"));
+        EXPECT_EQ(m.statusText(stiTabletMode), QString("タブレット座標"));
+        EXPECT_EQ(m.statusText(stiTabletEnabled), QString("Off"));
+        // The stored width is used, the negative height keeps the design height.
+        EXPECT_EQ(m.width(), 640);
+        EXPECT_EQ(m.height(), 700);
+        // The tablet is off with ignoreTablet.
+        EXPECT_FALSE(m.openTablet());
+
+        // The first activation shows the palette and leaves replay mode.
+        QApplication::processEvents();
+        EXPECT_FALSE(m.firstActivate);
+        EXPECT_FALSE(m.tool()->FIsPlay);
+        EXPECT_EQ(m.tool()->FToolMode, tdPencil5);
+        EXPECT_TRUE(m.tool()->isVisible());
+
+        ASSERT_TRUE(p.savePosition);
+        m.resize(700, 500);
+        p.savePosition(p);
+        EXPECT_EQ(+p.mainWinSize.x, 700);
+        EXPECT_EQ(+p.mainWinSize.y, 500);
+    }
+    EXPECT_EQ(mainForm(), nullptr);
+    EXPECT_FALSE(p.savePosition);
+    // A second migration keeps a gradient file chosen since.
+    p.gradFile = "/presets/new.lgs";
+    migrateSettings(p);
+    EXPECT_EQ(p.gradFile, "/presets/new.lgs");
+}
+
+TEST(MainForm, MaximisedPlacementIgnoresTheStoredSize)
+{
+    CAppProfile& p = appProfile();
+    resetProfile(p);
+    p.mainWinMax = true;
+    p.mainWinSize = {300, 200};
+    TMainForm m;
+    EXPECT_TRUE(m.windowState() & Qt::WindowMaximized);
+    EXPECT_NE(m.normalGeometry().size(), QSize(300, 200));
+}
+
+TEST(MainForm, DoShowModalRefusesANestedDialog)
+{
+    resetProfile(appProfile());
+    TMainForm m;
+    QDialog outer(&m), inner(&m);
+    int innerAnswer = -1;
+    QTimer::singleShot(0, &outer, [&] {
+        EXPECT_TRUE(m.bModalShow);
+        innerAnswer = m.doShowModal(&inner);
+        EXPECT_FALSE(inner.isVisible());
+        outer.accept();
+    });
+    EXPECT_EQ(m.doShowModal(&outer), 1);
+    EXPECT_EQ(innerAnswer, 2);
+    EXPECT_FALSE(m.bModalShow);
+    // A rejected dialog answers cancel.
+    QTimer::singleShot(0, &outer, [&] { outer.reject(); });
+    EXPECT_EQ(m.doShowModal(&outer), 2);
+}
+
+TEST(MainForm, HookedLoopsNestSafely)
+{
+    resetProfile(appProfile());
+    TMainForm m;
+    QWidget outer, inner;
+    int outerEvents = 0;
+    int innerAnswer = -1, refused = -1;
+    bool guardedAfterInner = false;
+    QDialog dlg(&m);
+    QTimer::singleShot(0, &m, [&] {
+        // An inner hooked loop...
+        QTimer::singleShot(0, &m, [&] {
+            refused = m.doShowModal(&dlg);
+            m.endModal(5);
+        });
+        innerAnswer = m.showModalWithHook(&inner, [](QObject*, QEvent*) { return false; });
+        // ...ends without lifting the outer loop's guard.
+        guardedAfterInner = m.bModalLoop && m.formModal == &outer;
+        m.endModal(1);
+    });
+    const int r = m.showModalWithHook(&outer, [&](QObject*, QEvent*) {
+        ++outerEvents;
+        return false;
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(innerAnswer, 5);
+    EXPECT_EQ(refused, 2) << "no dialog while a hooked loop runs";
+    EXPECT_TRUE(guardedAfterInner);
+    EXPECT_FALSE(m.bModalLoop);
+    EXPECT_EQ(m.modalDepth, 0);
+    EXPECT_FALSE(outer.isVisible());
+    // A loop whose window is closed ends with cancel.
+    QTimer::singleShot(0, &outer, [&] { outer.close(); });
+    EXPECT_EQ(m.showModalWithHook(&outer, nullptr), 2);
+}
+
+TEST(MainForm, StatusPanelsAndTailWithoutADocument)
+{
+    resetProfile(appProfile());
+    TMainForm m;
+    m.outputStatusRot(90.0f);
+    EXPECT_EQ(m.statusText(stiRot), QString("-90.0 °"));
+    m.outputStatusMemory(stUndo, 1025);
+    EXPECT_EQ(m.statusText(stiReso), QString("アンドゥ : 1.00 KB"));
+    // Without a document the size panel empties and the tick does nothing.
+    m.outputStatus();
+    EXPECT_TRUE(m.statusText(stiReso).isEmpty());
+    m.appHint("ヒント");
+    EXPECT_EQ(m.statusText(stiHint), QString("ヒント"));
+    // The tail needs an active document window.
+    EXPECT_FALSE(m.switchStylusTail());
+    EXPECT_FALSE(m.m_autoerased);
+    // The return to the nib waits for a running stroke to end.
+    m.m_autoerased = true;
+    EXPECT_FALSE(m.restoreStylusNib(true));
+    EXPECT_TRUE(m.m_stopEraser);
+    EXPECT_TRUE(m.restoreStylusNib(false));
+    EXPECT_FALSE(m.m_autoerased || m.m_stopEraser);
+    EXPECT_EQ(m.tool()->FStylus, ssNib);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainForm, StatusBarPressesOpenTheirMenus)
+{
+    resetProfile(appProfile());
+    TMainForm m;
+    m.resize(1000, 600);
+    QApplication::processEvents();
+    // Without a document the zoom, angle and size panels open nothing.
+    EXPECT_EQ(m.StatusBarMouseDown(10), nullptr);
+    EXPECT_EQ(m.StatusBarMouseDown(100), nullptr);
+    EXPECT_EQ(m.StatusBarMouseDown(200), nullptr);
+    // The tablet panels open theirs with or without one.
+    const int bar = m.statusBar()->width();
+    EXPECT_EQ(m.StatusBarMouseDown(bar - 112 - 40), m.PopTabletType);
+    m.PopTabletType->hide();
+    EXPECT_EQ(m.StatusBarMouseDown(bar - 5), m.PopTabletMode);
+    m.PopTabletMode->hide();
+    EXPECT_EQ(m.PopZoom->actions().size(), 17);
+    EXPECT_EQ(m.PopZoom->actions()[7]->text(), QString("66.6%"));
+    // The size panel's menu switches what it shows.
+    m.PopReso->actions()[2]->trigger();
+    EXPECT_EQ(m.FStatusType, stLayer);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// TToolForm: the tool palette, the program's one owner of the painting state
+// every document window shares (the current tool, its input kind, the pen end
+// in use and the current stroke). The main window creates it once and frees
+// it at shut-down. The palette is a narrow tool strip of sixteen group
+// buttons; the option, navigator, layer and other panels attach to it later
+// through their own views (FOptionView ... stay null until then).
+//
+// Re-entry is kept out by the FPalStat flags: a handler whose flag is already
+// set returns at once, and clears its flag on every way out.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "brush/engine_interfaces.h"
+#include "brush/tool_vocab.h"
+#include "controls/num_mngr.h"
+#include "toolpalette/tool_groups.h"
+
+class QMenu;
+class QAction;
+class QButtonGroup;
+class TStroke;
+class TNumEdit;
+class TzBGlyphButton;
+class QWidget;
+
+enum TPaletteState : std::uint8_t {
+    psNone,
+    psToolModeUpdate,
+    psToolDensityUpdate,
+    psSeedRangeUpdate,
+    psToolAntiAliasUpdate,
+    psPenSpaceUpdate,
+    psBrushEffectUpdate,
+    psPressureGammaUpdate,
+    psNibShapeScaleUpdate,
+    psNibRadiusUpdate,
+    psNibMinRadiusUpdate,
+    psNibAspectUpdate,
+    psNibRotationUpdate,
+    psNibAirMapUpdate,
+    psNibFlatUpdate,
+    psNibAddUpdate,
+    psNibUsePressureScaleUpdate,
+    psNibUsePressureDensityUpdate,
+    psPaintParamChange,
+    psOptionUpdate,
+    psStylusSwitchUpdate,
+    psGradientUpdate,
+    psGradAttrUpdate,
+    psToneUpdate,
+    psDisplayCenterUpdate,
+    psDisplayScaleUpdate,
+    psDisplayRotationUpdate,
+    psColorUpdate,
+    psGrabberControlUpdate,
+    psLayerBlendUpdate,
+    psLayerDensityUpdate,
+    psToolNameUpdate,
+    psChangeToolMode,
+};
+inline constexpr int zbPaletteStateCount = psChangeToolMode + 1;
+using TPaletteStatus = std::bitset<zbPaletteStateCount>;
+
+// What the palette needs of the main window and of the document window it is
+// bound to; the main window fills it. Empty slots do nothing.
+struct TToolFormHost {
+    // TMainForm.switchPaintLevel.
+    std::function<void(evBrush::ePaintLevel)> switchPaintLevel;
+    // The bound window rebuilds its input procedures (ending the current
+    // input operation when forceEnd).
+    std::function<void(bool forceEnd)> updateEventProcs;
+    // The bound window is in free transform; askTransformEnd asks its
+    // end-of-transform question and applies or discards as answered.
+    std::function<bool()> isFreeTransform;
+    std::function<void()> askTransformEnd;
+    // Double-clicks on the hand and zoom buttons: fit the paper into the view
+    // (with the rotation reset when asked), or show it at 1/1.
+    std::function<void(bool resetRotation)> zoomAuto;
+    std::function<void(bool resetRotation)> zoomOne;
+    // The stroke's parameters changed (the bound paper and renderers follow).
+    std::function<void()> paintParamChanged;
+};
+
+class TToolForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TToolForm(QWidget* AOwner = nullptr);
+    ~TToolForm() override;
+
+    // ---- tool selection ----
+    void selectToolDetail(TToolDetail D);
+    void selectToolGroup(std::uint8_t group, bool cycle);
+    bool buttonToToolGroup(const QObject* obj, std::uint8_t& group) const;
+    bool menuToToolDetail(const QObject* obj, TToolDetail& td) const;
+    static TToolDetail nextToolInGroup(TToolDetail td) { return zBTool::nextToolInGroup(td); }
+    TzBGlyphButton* toolGroupButton(std::uint8_t group) const;
+    void BtnClick(QObject* Sender);
+    void BtnDblClick(QObject* Sender);
+    void MenuClick(QObject* Sender);
+    void MenuPopup(QMenu* Sender);
+    void SetToolSubMode(TToolSubKind AToolSubMode) { FToolSubMode = AToolSubMode; }
+    bool ChangeToolSubMode(TToolSubKind AToolSubKind, bool ForceEnd);
+    // The pen end in use; switching selects the group remembered for that end.
+    void SetStylus(TStylusSwitch s);
+    // The drawing shape of the painting tools (the option panel's choice).
+    void SetSubPaintMode(TSubPaintMode spm) { FSubPaintMode = spm; }
+    // Leaves or enters replay mode: a palette counts as replaying until the first SetPlayMode(false).
+    void SetPlayMode(bool play);
+    // Writes the current tool's paint parameters into the stroke every
+    // document paints with: its draw mode, colour, radius and opacity.
+    void DispatchPaintParam();
+    // Keys of the palette's shortcuts; false while no shortcut takes it.
+    bool ProcessKey(int key, std::uint32_t shift);
+    // Whether shut-down may go on (unsaved preset sets were dealt with).
+    bool CanClose() { return true; }
+    // Whether w is one of the palette's own windows.
+    bool HasWindow(const QWidget* w) const;
+    // Binds the palette to a document window (nullptr: none).
+    void SetWindow(QObject* window) { FWindow = window; }
+
+    TStroke* stroke() const { return FStroke.get(); }
+    QMenu* popupOfGroup(std::uint8_t group) const { return group < FPopups.size() ? FPopups[group] : nullptr; }
+    QAction* menuItemOf(TToolDetail td) const { return size_t(td) < FMenuItems.size() ? FMenuItems[td] : nullptr; }
+
+    TToolFormHost Host;
+
+    // ---- fields ----
+    std::array<TzBGlyphButton*, zBTool::kToolGroupCount> FToolButtons{};
+    TToolDetail FToolMode = tdPencil4;
+    TToolSubKind FToolSubMode = tskDrawLocus;
+    TSubPaintMode FSubPaintMode = spmDrawLocus;
+    TStylusSwitch FStylus = ssNib;
+    QSize FGhostSize{1, 1};
+    std::array<std::uint8_t, 2> FLastTool{0, 1};
+    std::array<TToolDetail, zBTool::kToolGroupCount> FLastTools{};
+    std::array<std::uint8_t, 2> FLastPlayTool{0, 14};  // editing, replaying
+    std::unique_ptr<TStroke> FStroke;
+    bool FIsPlay = true;
+    TPaletteStatus FPalStat;
+    QObject* FWindow = nullptr;
+    // The density edit under the buttons and the option panel's radius value.
+    TNumMngr NumToolDens;
+    TNumMngr NumNibRadius;
+    TNumEdit* EdtToolDens = nullptr;
+    float FAspMaxRadius = 500.0f;  // the aspect editor's largest radius
+
+    // The panels; null until their views exist.
+    QWidget* FOptionView = nullptr;
+    QWidget* FNavigatorView = nullptr;
+    QWidget* FLayerView = nullptr;
+    QWidget* FMaskView = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::array<QMenu*, zBTool::kToolGroupCount> FPopups{};
+    std::array<QAction*, zbToolDetailCount> FMenuItems{};
+    QButtonGroup* FGroup = nullptr;
+};
