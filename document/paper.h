@@ -788,6 +788,44 @@ public:
     bool eventSelectCopyLayerMask(TFlowImage* flow, int32_t idx, int32_t midx, bool undo);
     bool eventLayerMaskFill(TFlowImage* flow, int32_t idx, uint32_t cc, bool undo);
     bool eventLayerMaskNega(TFlowImage* flow, int32_t idx, bool undo);
+    // The work alpha (layer pixels, drawn by the text tool) combined into
+    // the current mask with mat; no event (the text tool records the text).
+    // box is not used. A U.
+    bool eventSelectText(TFlowImage* flow, int32_t idx, const sBox& box, int32_t mat, bool undo);
+
+    // ---- fills, magic wand and seed fill (paper_fill_events.cpp) ----
+    // Shapes in layer pixels are filled with the active stroke's colour (its
+    // gradient when switched on) within the selection in force. undo pushes
+    // the image record of the filled box, rec the event; a shape that fills
+    // nothing answers false and leaves neither. R U A.
+    bool eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec);
+    // setonly: only the document gradient's line moves.
+    bool eventLayerGradation(TFlowImage* flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool setonly,
+                             bool undo);
+    // Both corners included.
+    bool eventFillRect(TFlowImage* flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool undo, bool rec);
+    bool eventFillPolygon(TFlowImage* flow, int32_t idx, const sFPos* plist, int32_t n, bool undo);  // n 3..65535
+    // ver 1: anti-aliased edge. Both corners included.
+    bool eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1, bool undo);
+    // From pos (layer pixels) by colour similarity, with the settings' limit
+    // and sampling target: the region selected (combined with mat), or
+    // filled / erased within the selection. A region needing more than
+    // kSeedQueue waiting seeds is refused with a warning.
+    bool eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, int32_t mat, bool anti, bool undo);  // A R U
+    bool eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);   // R U A
+    // The steps after the region is found, the coverage already in the work
+    // alpha (as the player places an alpha packet): layer pixels, or for the
+    // Ex forms pixels of an image of size sz whose view position is ofs.
+    bool __eventMagicWand_Old(TFlowImage* flow, int32_t idx, TPoint pos, int32_t mat, bool anti, bool undo);
+    bool __eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, int32_t mat, bool anti,
+                            bool undo);
+    bool __eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
+    bool __eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, bool anti, bool erase,
+                           bool undo);
+    // The flood filler's tolerance for a settings limit: 2 x limit x limit
+    // of its low 16 bits, held below 2^31.
+    static int32_t seedTolerance(int32_t limit);
+    static constexpr int32_t kSeedQueue = 8192;
 
 private:
     void refreshSelection();
@@ -803,6 +841,16 @@ private:
     bool insertOrDuplicateMask(TFlowImage* flow, int32_t idx, int32_t midx, bool dup, bool undo);
     bool alphaEvent(TFlowImage* flow, int32_t idx, udCmdName cn, const std::function<bool()>& record,
                     const std::function<bool(CLayerData&)>& apply, bool undo);
+    // Fill helpers (paper_fill_events.cpp).
+    bool fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(TChannel&)>& cover,
+                   const std::function<bool()>& record, bool undo);
+    bool fillWhole(TFlowImage* flow, int32_t idx, uint32_t color, const std::function<bool()>& record, bool undo);
+    bool applyCoverage(TFlowImage* flow, int32_t idx, const sBox& box, bool erase);
+    bool seedApply(TFlowImage* flow, int32_t idx, bool erase, const std::function<bool()>& record, bool undo);
+    bool combineSelection(int32_t idx, const TChannel* ch, sSize sz, TPoint ofs, int32_t mat,
+                          const std::function<bool()>& record, bool undo);
+    bool makeViewImage(int32_t idx, int32_t target, TMTC& view);
+    bool findRegion(int32_t idx, TPoint pos, int32_t target, int32_t limit, bool anti, bool inSelection, TChannel& ch);
 
 public:
 

@@ -17,6 +17,7 @@
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "document/paper_undo.h"
+#include "document/shape_cover.h"
 #include "document/undo_object.h"
 #include "recording/chunk_file.h"
 
@@ -29,13 +30,6 @@ int32_t maskIdOf(const CMaskMngr& mm, int32_t m)
 }
 
 bool validMat(int32_t mat) { return mat >= matNew && mat <= matAnd; }
-
-// Pixel edges of a float coordinate: centres at i + 0.5 lie inside [a, b).
-int64_t pixelEdge(float v)
-{
-    const double r = std::nearbyint(double(v));
-    return int64_t(std::clamp(r, -1.0e9, 1.0e9));
-}
 
 }  // namespace
 
@@ -117,104 +111,32 @@ bool TPaper::selectShape(TFlowImage* flow, int32_t idx, int32_t mat,
     return true;
 }
 
-namespace {
-
-// Pixel rows [y0, y1) clipped to the channel, with the paper-to-channel
-// offset applied.
-struct SRows {
-    int64_t y0, y1;
-};
-
-SRows clipRows(const TChannel& ch, int64_t a, int64_t b)
-{
-    return SRows{std::max<int64_t>(a, 0), std::min<int64_t>(b, ch.m_dwHeight)};
-}
-
-bool fillSpan(TChannel& ch, int64_t y, int64_t x0, int64_t x1)
-{
-    x0 = std::max<int64_t>(x0, 0);
-    x1 = std::min<int64_t>(x1, ch.m_dwWidth);
-    if (x0 >= x1) return false;
-    std::fill_n(ch.seek(int32_t(x0), int32_t(y)), size_t(x1 - x0), uint8_t(255));
-    return true;
-}
-
-}  // namespace
-
 bool TPaper::eventSelectRect(TFlowImage* flow, int32_t idx, const sFPos& p0, const sFPos& p1, int32_t mat,
                              bool undo)
 {
-    auto fill = [&](TChannel& ch, TPoint ofs) {
-        const int64_t x0 = pixelEdge(std::min(p0.x, p1.x)) + ofs.x, x1 = pixelEdge(std::max(p0.x, p1.x)) + ofs.x;
-        const SRows r = clipRows(ch, pixelEdge(std::min(p0.y, p1.y)) + ofs.y, pixelEdge(std::max(p0.y, p1.y)) + ofs.y);
-        bool any = false;
-        for (int64_t y = r.y0; y < r.y1; ++y) any = fillSpan(ch, y, x0, x1) || any;
-        return any;
-    };
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
-    return selectShape(flow, idx, mat, fill,
-                       [&] { return eventMngr->pushEventSelectDrawCmd(idx, m, &p0, &p1, uint8_t(mat), 16); }, undo);
+    return selectShape(
+        flow, idx, mat, [&](TChannel& ch, TPoint ofs) { return shapeCover::rect(ch, ofs, p0, p1); },
+        [&] { return eventMngr->pushEventSelectDrawCmd(idx, m, &p0, &p1, uint8_t(mat), 16); }, undo);
 }
 
 bool TPaper::eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1,
                                 int32_t mat, bool undo)
 {
-    (void)ver;  // both forms fill the same pixel centres here
-    const double cx = (double(p0.x) + p1.x) / 2, cy = (double(p0.y) + p1.y) / 2;
-    const double rx = std::fabs(double(p1.x) - p0.x) / 2, ry = std::fabs(double(p1.y) - p0.y) / 2;
-    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) || !std::isfinite(ry)) return false;
-    auto fill = [&](TChannel& ch, TPoint ofs) {
-        if (rx <= 0 || ry <= 0) return false;
-        const SRows r = clipRows(ch, int64_t(std::floor(cy - ry)) + ofs.y, int64_t(std::ceil(cy + ry)) + 1 + ofs.y);
-        bool any = false;
-        for (int64_t y = r.y0; y < r.y1; ++y) {
-            const double dy = (double(y - ofs.y) + 0.5 - cy) / ry;
-            if (dy * dy >= 1) continue;
-            const double hw = rx * std::sqrt(1 - dy * dy);
-            // Pixels whose centre lies inside the ellipse.
-            const int64_t x0 = int64_t(std::ceil(cx - hw - 0.5)), x1 = int64_t(std::floor(cx + hw - 0.5)) + 1;
-            any = fillSpan(ch, y, x0 + ofs.x, x1 + ofs.x) || any;
-        }
-        return any;
-    };
+    (void)ver;  // both forms select the same pixel centres
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
-    return selectShape(flow, idx, mat, fill,
-                       [&] { return eventMngr->pushEventSelectDrawCmd(idx, m, &p0, &p1, uint8_t(mat), 19); }, undo);
+    return selectShape(
+        flow, idx, mat, [&](TChannel& ch, TPoint ofs) { return shapeCover::ellipse(ch, ofs, p0, p1, false); },
+        [&] { return eventMngr->pushEventSelectDrawCmd(idx, m, &p0, &p1, uint8_t(mat), 19); }, undo);
 }
 
 bool TPaper::eventSelectPolygon(TFlowImage* flow, int32_t idx, const sFPos* plist, int32_t n, int32_t mat, bool undo)
 {
     if (!plist || n < 3 || n > 65535) return false;
-    for (int32_t i = 0; i < n; ++i)
-        if (!std::isfinite(plist[i].x) || !std::isfinite(plist[i].y)) return false;
-    auto fill = [&](TChannel& ch, TPoint ofs) {
-        // Even-odd rule at the pixel centres.
-        double ymin = plist[0].y, ymax = plist[0].y;
-        for (int32_t i = 1; i < n; ++i) ymin = std::min<double>(ymin, plist[i].y), ymax = std::max<double>(ymax, plist[i].y);
-        const SRows r = clipRows(ch, int64_t(std::max(std::floor(ymin), -1.0e9)) + ofs.y,
-                                 int64_t(std::min(std::ceil(ymax), 1.0e9)) + 1 + ofs.y);
-        std::vector<double> xs;
-        bool any = false;
-        for (int64_t y = r.y0; y < r.y1; ++y) {
-            const double py = double(y - ofs.y) + 0.5;
-            xs.clear();
-            for (int32_t i = 0, j = n - 1; i < n; j = i++) {
-                const double ay = plist[j].y, by = plist[i].y;
-                if ((ay <= py) == (by <= py)) continue;
-                xs.push_back(plist[j].x + (py - ay) * (double(plist[i].x) - plist[j].x) / (by - ay));
-            }
-            std::sort(xs.begin(), xs.end());
-            for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-                const int64_t x0 = int64_t(std::ceil(std::max(xs[k] - 0.5, -1.0e9)));
-                const int64_t x1 = int64_t(std::ceil(std::min(xs[k + 1] - 0.5, 1.0e9)));
-                any = fillSpan(ch, y, x0 + ofs.x, x1 + ofs.x) || any;
-            }
-        }
-        return any;
-    };
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
-    return selectShape(flow, idx, mat, fill,
-                       [&] { return eventMngr->pushEventSelectPoly(idx, m, n, plist, uint8_t(mat)); }, undo);
+    return selectShape(
+        flow, idx, mat, [&](TChannel& ch, TPoint ofs) { return shapeCover::polygon(ch, ofs, plist, n); },
+        [&] { return eventMngr->pushEventSelectPoly(idx, m, n, plist, uint8_t(mat)); }, undo);
 }
 
 bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo)
@@ -224,9 +146,7 @@ bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo)
         flow, idx, matNew,
         [&](TChannel& ch, TPoint) {
             const sSize sz = getLayerData(idx)->imageTC->imageSize;
-            bool any = false;
-            for (int32_t y = 0; y < sz.y; ++y) any = fillSpan(ch, y, 0, sz.x) || any;
-            return any;
+            return shapeCover::rect(ch, TPoint{0, 0}, sFPos{0, 0}, sFPos{float(sz.x), float(sz.y)});
         },
         [&] { return eventMngr->pushEventSelectCmd(idx, m, 20); }, undo);
 }
@@ -278,8 +198,10 @@ bool TPaper::inflateSelect(int32_t idx, int32_t midx, bool grow, bool edges, boo
     if (!md || !md->hasMask()) return false;
     const sSize os = md->maskTC->imageSize;
     int32_t l = 0, t = 0, r = 0, b = 0;
-    if (edges) {
-        // A selection touching an edge of its image gets one more pixel there.
+    if (edges && grow) {
+        // A selection touching an edge of its image grows one more pixel
+        // there. (Shrinking needs no margin: the image edge repeats, so a
+        // side touching it stays.)
         sRect er{}, mr{};
         if (!md->getMaskEnbRect(er)) return false;
         md->getMaskRect(mr);
@@ -338,7 +260,9 @@ bool TPaper::setMaskState(bool sw, bool enable, bool undo)
         const int32_t idx = ActiveLayer(), m = maskMngr->curIndex;
         if (!recorded(eventMngr->pushEventSelectCmdData2(idx, m, before, after, enable ? 14 : 13)))
             return enable ? bEnbMask : bVisMask;
-        alignAfterPush(pushUndo(nullptr, udcnMaskState, UDATA(idx), UDATA(m), UDATA(before), UDATA(after)));
+        // The record keeps each state as (visible, enabled) halves.
+        alignAfterPush(pushUndo(nullptr, udcnMaskState, UDATA(idx), UDATA(m), UDATA::halves(before & 0xFFFF, before >> 16),
+                                UDATA::halves(after & 0xFFFF, after >> 16)));
     }
     (enable ? bEnbMask : bVisMask) = sw;
     if (!enable) invalidateView(false);
@@ -363,6 +287,25 @@ bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo)
     }
     md->viewPos = TPoint{int32_t(nx), int32_t(ny)};
     maskMngr->updatePreview(md);
+    refreshSelection();
+    return true;
+}
+
+bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, const sBox& box, int32_t mat, bool undo)
+{
+    (void)box;
+    const CLayerData* ld = getLayerData(idx);
+    TFlowImage* f = flow ? flow : getActiveFlow();
+    if (!ld || !ld->imageTC || !f || !maskMngr || !maskMngr->hasActiveMask() || !validMat(mat)) return false;
+    const sSize sz = ld->imageTC->imageSize;
+    const int32_t m = maskMngr->curIndex;
+    CMaskData* old = nullptr;
+    const bool ok = f->m_alpha.m_dwWidth >= sz.x && f->m_alpha.m_dwHeight >= sz.y &&
+                    maskMngr->replaceMask(m, &f->m_alpha, sz, ld->viewPos, old, eMaskAddType(mat));
+    f->clearAlpha();
+    // The text tool has recorded the text before.
+    if (!ok || !commitMaskReplace(idx, m, old, [] { return true; }, undo)) return false;
+    bEnbMask = bVisMask = true;
     refreshSelection();
     return true;
 }

@@ -111,6 +111,13 @@ public:
     virtual int32_t undoMax() const = 0;
     virtual sSize gridSize() const = 0;
     virtual bool titleFullpath() const = 0;
+    // The bucket fill's and the magic wand's colour limit and sampling
+    // target (0 the layer alone, 1 the composed picture).
+    virtual int32_t fillLimit() const { return kDefaultFillLimit; }
+    virtual int32_t fillTarget() const { return 0; }
+    virtual int32_t wandLimit() const { return kDefaultFillLimit; }
+    virtual int32_t wandTarget() const { return 0; }
+    static constexpr int32_t kDefaultFillLimit = 20;
 };
 
 struct SPaperEnv {

@@ -52,6 +52,10 @@ public:
     int32_t undoMax() const override { return appProfile().undoMax; }
     sSize gridSize() const override { return appProfile().gridSize; }
     bool titleFullpath() const override { return appProfile().titleFullpath; }
+    int32_t fillLimit() const override { return appProfile().fillLimit; }
+    int32_t fillTarget() const override { return appProfile().fillTarget; }
+    int32_t wandLimit() const override { return appProfile().wandLimit; }
+    int32_t wandTarget() const override { return appProfile().wandTarget; }
 };
 
 // Fewer than 15 bits per pixel: ask whether to start anyway.

@@ -1,8 +1,8 @@
 // The document history and the event stream stay in step: records that
 // could never step are refused with their event, a record dropped by a
 // failed step does not leave the recorder a unit ahead, and a seeded random
-// run of strokes, layer commands, undo and redo gives every earlier document
-// back byte for byte.
+// run of strokes, layer, selection and mask commands, undo and redo gives
+// every earlier document back byte for byte.
 #include <random>
 #include <string>
 
@@ -206,11 +206,8 @@ TEST_F(PaperEventsTest, RandomSequencesUndoToEveryEarlierDocument)
         return p.eventLayerCmd(f, act(p, rng), udCmdName(udcnCmdFlipLR + rng() % 4), true);
     });
     h.addCommand("selection command", [act](TPaper& p, TFlowImage* f, std::mt19937& rng) {
-        CMaskData* md = p.maskMngr->getActiveMask();
-        if (!md->hasMask()) {
-            md->createMask(kW, kH);
-            md->maskTC->fillArea(sBox{.x = 5, .y = 3, .w = 17, .h = 11}, 200);
-        }
+        // Without a selection the command makes one, recorded.
+        if (!p.hasActiveMaskImage()) return p.eventSelectRect(f, p.ActiveLayer(), {5, 3}, {22, 14}, matNew, true);
         return p.eventLayerCmdEx(f, act(p, rng), -1, udCmdName(udcnCmdFlipLR + rng() % 4), rng() % 2 == 0,
                                  true);
     });
@@ -278,11 +275,7 @@ TEST_F(PaperEventsTest, RandomSequencesUndoToEveryEarlierDocument)
         return (dx || dy) && p.eventLayerMove(f, p.ActiveLayer(), dx, dy, true);
     });
     h.addCommand("move with the selection", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
-        CMaskData* md = p.maskMngr->getActiveMask();
-        if (!md->hasMask()) {
-            md->createMask(kW, kH);
-            md->maskTC->fillArea(sBox{.x = 8, .y = 6, .w = 10, .h = 10}, 255);
-        }
+        if (!p.hasActiveMaskImage()) return p.eventSelectRect(f, p.ActiveLayer(), {8, 6}, {18, 16}, matNew, true);
         const TPoint ofs{int32_t(rng() % 11) - 5, int32_t(rng() % 11) - 5};
         return (ofs.x || ofs.y) && p.eventLayerSelectMove(f, p.ActiveLayer(), -1, ofs, true);
     });
@@ -301,6 +294,9 @@ TEST_F(PaperEventsTest, RandomSequencesUndoToEveryEarlierDocument)
         }
         p.bEnbMask = true;
     });
+    paperhistory::addSelectionCommands(h);
+    h.maskPixels = true;
+
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         useDoc();

@@ -148,8 +148,12 @@ public:
     }
 
     int undos = 0, redos = 0, commandsRun = 0;
+    // Compare the masks' pixels and titles too.
+    bool maskPixels = false;
 
 private:
+    Snapshot snap(const TPaper& paper) const { return snapshot(paper, true, maskPixels); }
+
     void syncDepth(TPaper& paper)
     {
         // The manager trims its oldest records under its limits.
@@ -161,13 +165,13 @@ private:
 
     void liveOnce(TPaper& paper, TFlowImage* flow, std::mt19937& rng, const SCommand& c, int step)
     {
-        const Snapshot s = snapshot(paper);
+        const Snapshot s = snap(paper);
         const int32_t docBefore = paper.undoMngrEx->getUndoCnt(), recBefore = paper.eventMngr->getUndoCnt();
         const uint32_t streamBefore = paper.eventMngr->curLength;
         const bool ran = c.run(paper, flow, rng);
         const int32_t docAfter = paper.undoMngrEx->getUndoCnt(), recAfter = paper.eventMngr->getUndoCnt();
         if (!ran) {
-            EXPECT_EQ(snapshot(paper).bytes, s.bytes) << "step " << step << ": refused " << c.name << " changed the document";
+            EXPECT_EQ(snap(paper).bytes, s.bytes) << "step " << step << ": refused " << c.name << " changed the document";
             EXPECT_EQ(paper.eventMngr->curLength, streamBefore) << "step " << step << ": refused " << c.name
                                                                  << " left bytes in the stream";
             return;
@@ -188,11 +192,11 @@ private:
     void undoOnce(TPaper& paper, TFlowImage* flow, int step)
     {
         if (!paper.CanLayerUndo(paper.ActiveLayer()) || before.empty()) return;
-        const Snapshot now = snapshot(paper);
+        const Snapshot now = snap(paper);
         const int32_t rec = paper.eventMngr->getUndoCnt();
         sRect r{};
         EXPECT_TRUE(paper.eventLayerUndo(flow, paper.ActiveLayer(), r)) << "step " << step;
-        const Snapshot got = snapshot(paper);
+        const Snapshot got = snap(paper);
         EXPECT_TRUE(got == before.back()) << "step " << step << ": undo does not give back the earlier document\nwant\n"
                                           << before.back().summary << "\ngot\n"
                                           << got.summary;
@@ -208,11 +212,11 @@ private:
     void redoOnce(TPaper& paper, TFlowImage* flow, int step)
     {
         if (!paper.canLayerRedo(paper.ActiveLayer()) || after.empty()) return;
-        const Snapshot now = snapshot(paper);
+        const Snapshot now = snap(paper);
         const int32_t rec = paper.eventMngr->getUndoCnt();
         sRect r{};
         EXPECT_TRUE(paper.eventLayerRedo(flow, paper.ActiveLayer(), r)) << "step " << step;
-        const Snapshot got = snapshot(paper);
+        const Snapshot got = snap(paper);
         EXPECT_TRUE(got == after.back()) << "step " << step << ": redo does not give back the later document\nwant\n"
                                          << after.back().summary << "\ngot\n"
                                          << got.summary;
@@ -271,6 +275,104 @@ inline void addGroupCommands(RandomHistory& h, const std::function<void(TPaper&,
     h.addCommand("cut", [act, select](TPaper& p, TFlowImage* f, std::mt19937& rng) {
         select(p, rng);
         return p.eventEditCutLayer(f, act(p), -1, true);
+    });
+}
+
+// ---- selection, mask list and fill commands ----
+// Each acts on the active layer and the current mask; the mask list is kept
+// at four masks or fewer. (Undoing a reorder or a merge makes the moved or
+// target mask current, so those start from the current mask.)
+inline void addSelectionCommands(RandomHistory& h)
+{
+    auto pt = [](const TPaper& p, std::mt19937& rng) {
+        return sFPos{float(int32_t(rng() % uint32_t(p.m_paperSize.x + 10)) - 5),
+                     float(int32_t(rng() % uint32_t(p.m_paperSize.y + 10)) - 5)};
+    };
+    auto mat = [](std::mt19937& rng) { return int32_t(rng() % 4); };
+    h.addCommand("select rectangle", [pt, mat](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        return p.eventSelectRect(f, p.ActiveLayer(), pt(p, rng), pt(p, rng), mat(rng), true);
+    });
+    h.addCommand("select ellipse", [pt, mat](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        return p.eventSelectEllipse(f, p.ActiveLayer(), 1, pt(p, rng), pt(p, rng), mat(rng), true);
+    });
+    h.addCommand("select polygon", [pt, mat](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const sFPos tri[] = {pt(p, rng), pt(p, rng), pt(p, rng), pt(p, rng)};
+        return p.eventSelectPolygon(f, p.ActiveLayer(), tri, 3 + int32_t(rng() % 2), mat(rng), true);
+    });
+    h.addCommand("select all, none, invert", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        switch (rng() % 3) {
+        case 0: return p.eventSelectAll(f, p.ActiveLayer(), true);
+        case 1: return p.eventSelectDelete(f, p.ActiveLayer(), true);
+        default: return p.eventSelectInvert(f, p.ActiveLayer(), true);
+        }
+    });
+    h.addCommand("grow or shrink", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const bool grow = rng() % 2 == 0;
+        return rng() % 2 ? p.eventSelectInflate(f, p.ActiveLayer(), -1, grow, true)
+                         : p.eventSelectInflate2(f, p.ActiveLayer(), -1, grow, true);
+    });
+    h.addCommand("move the selection", [](TPaper& p, TFlowImage*, std::mt19937& rng) {
+        return p.eventMoveActiveMask(TPoint{int32_t(rng() % 9) - 4, int32_t(rng() % 9) - 4}, true);
+    });
+    h.addCommand("mask list", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const int32_t idx = p.ActiveLayer(), n = p.maskMngr->getMaskCount(), cur = p.maskMngr->curIndex;
+        const int32_t other = int32_t(rng() % uint32_t(n));
+        switch (rng() % 7) {
+        case 0: return n < 4 && p.eventSelectInsert(f, idx, -1, true);
+        case 1: return n < 4 && p.eventSelectDuplicate(f, idx, -1, true);
+        case 2: return p.eventSelectRemove(f, idx, other, true);
+        case 3: return other != cur && p.eventSelectActivate(f, idx, other, true);
+        case 4: return other != cur && p.eventSelectMove(f, idx, other, cur, true);
+        case 5: return other != cur && p.eventSelectBind(f, idx, cur, other, int32_t(rng() % 4), true);
+        default: return p.eventSelectCutOutside(f, idx, -1, true);
+        }
+    });
+    h.addCommand("mask name", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        return p.eventSelectName(f, p.ActiveLayer(), -1, rng() % 2 ? u"髪" : u"肌", true);
+    });
+    h.addCommand("mask from the layer", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        return p.maskMngr->getMaskCount() < 4 &&
+               p.eventSelectFromLayer(f, p.ActiveLayer(), -1, int32_t(rng() % 2), int32_t(rng() % 4), true);
+    });
+    h.addCommand("layer transparency", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        switch (rng() % 3) {
+        case 0: return p.eventSelectCopyLayerMask(f, p.ActiveLayer(), -1, true);
+        case 1: return p.eventLayerMaskFill(f, p.ActiveLayer(), rng() % 256, true);
+        default: return p.eventLayerMaskNega(f, p.ActiveLayer(), true);
+        }
+    });
+}
+
+// The fills record every engine's pen status: the paper needs the newer
+// levels' engines and the main window its renderers.
+inline void addFillCommands(RandomHistory& h)
+{
+    auto pt = [](const TPaper& p, std::mt19937& rng) {
+        return sFPos{float(int32_t(rng() % uint32_t(p.m_paperSize.x + 10)) - 5),
+                     float(int32_t(rng() % uint32_t(p.m_paperSize.y + 10)) - 5)};
+    };
+    h.addCommand("fill shape", [pt](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const int32_t idx = p.ActiveLayer();
+        const sFPos a = pt(p, rng), b = pt(p, rng), c = pt(p, rng);
+        switch (rng() % 4) {
+        case 0: return p.eventFillAll(f, idx, rng() & 0xFFFFFF, true, true);
+        case 1: return p.eventFillRect(f, idx, a, b, true, true);
+        case 2: return p.eventFillEllipse(f, idx, int32_t(rng() % 2), a, b, true);
+        default: {
+            const sFPos tri[] = {a, b, c};
+            return p.eventFillPolygon(f, idx, tri, 3, true);
+        }
+        }
+    });
+    h.addCommand("wand or seed fill", [](TPaper& p, TFlowImage* f, std::mt19937& rng) {
+        const int32_t idx = p.ActiveLayer();
+        const TPoint at{int32_t(rng() % uint32_t(p.m_paperSize.x)), int32_t(rng() % uint32_t(p.m_paperSize.y))};
+        const TPoint pos{at.x + p.getLayerData(idx)->viewPos.x, at.y + p.getLayerData(idx)->viewPos.y};
+        switch (rng() % 3) {
+        case 0: return p.eventMagicWand(f, idx, pos, int32_t(rng() % 4), rng() % 2 == 0, true);
+        case 1: return p.eventSeedFill(f, idx, pos, rng() % 2 == 0, false, true);
+        default: return p.eventSeedFill(f, idx, pos, rng() % 2 == 0, true, true);
+        }
     });
 }
 

@@ -240,11 +240,7 @@ TEST_F(PaperEventsTest, MaskListEdgeCases)
 
 }
 
-// Known faults of the selection events, disabled until they are mended: the
-// shrink at the image edge also shrinks the edge row and column, a mask made
-// from a layer with "add" leaves the layer's part out, and undoing show/enable
-// does not bring back the two selection flags.
-TEST_F(PaperEventsTest, DISABLED_ShrinkingAtTheImageEdges)
+TEST_F(PaperEventsTest, ShrinkingAtTheImageEdges)
 {
     // Shrinking at the edge: the image edge repeats, so the touching sides stay.
     for (const bool edges : {false, true}) {
@@ -263,7 +259,7 @@ TEST_F(PaperEventsTest, DISABLED_ShrinkingAtTheImageEdges)
     }
 }
 
-TEST_F(PaperEventsTest, DISABLED_MaskFromALayerCombinedAndSelectionState)
+TEST_F(PaperEventsTest, MaskFromALayerCombinedAndSelectionState)
 {
     useDoc();
     // A mask from the layer combined with a selection in mask m: m stays,
@@ -271,7 +267,7 @@ TEST_F(PaperEventsTest, DISABLED_MaskFromALayerCombinedAndSelectionState)
     useDoc();
     ASSERT_TRUE(selectBox(*paper, flow.get(), 0, 0, 6, 6));
     ASSERT_TRUE(paper->EventLayerClear(flow.get(), 1, false));
-    paper->getLayerData(1)->imageTC->fillImage(sBox{.x = 20, .y = 20, .w = 5, .h = 5}, 0xFFFFFFFFu);
+    paper->getLayerData(1)->imageTC->setAlpha(sBox{.x = 20, .y = 20, .w = 5, .h = 5}, 255);
     const auto m0 = snapshot(*paper);
     ASSERT_TRUE(paper->eventSelectFromLayer(flow.get(), 1, 0, mlcMask, matAdd, true));
     EXPECT_EQ(paper->maskMngr->getMaskCount(), 2);
