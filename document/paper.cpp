@@ -177,8 +177,12 @@ bool TPaper::isUndoEnable() const
     return undoMngrEx && undoMngrEx->isUndoEnable();
 }
 
+// ---- during a playback the player's stroke, nib and renderers paint ----
+bool TPaper::playerActive() const { return eventMngr && eventMngr->isPlaying() && eventMngr->getPlayStroke(); }
+
 IPenShapeObj* TPaper::GetActivePenShapeObj()
 {
+    if (playerActive()) return eventMngr->getPlayPenShapeObj();
     if (eventPlaying() && eventMngr) return nullptr;  // the player's nib comes with the player
     IToolPalette* t = paperServices::paperEnv().tool;
     return t ? t->GetPenNibObj() : nullptr;
@@ -192,6 +196,7 @@ bool TPaper::isLayerMaskProtected(int32_t idx) const
 
 TStroke* TPaper::getActiveStroke()
 {
+    if (playerActive()) return eventMngr->getPlayStroke();
     if (eventPlaying() && m_ownerDW->playKind() != 1) {
         if (TStroke* s = m_ownerDW->playStroke()) return s;
     }
@@ -201,12 +206,14 @@ TStroke* TPaper::getActiveStroke()
 
 IPenRender* TPaper::getActivePenRender()
 {
+    if (playerActive()) return eventMngr->getPlayPenRender();
     IMainWindow* mw = paperServices::paperEnv().main;
     return mw ? mw->FpenRender() : nullptr;
 }
 
 IPenRender5* TPaper::getActivePenRender5()
 {
+    if (playerActive()) return eventMngr->getPlayPenRender5();
     IMainWindow* mw = paperServices::paperEnv().main;
     return mw ? mw->FPenRender5() : nullptr;
 }

@@ -182,6 +182,9 @@ public:
     TStroke* getActiveStroke();
     bool isDrawProcNew() const override { return m_fnDraw != paperDraw::drawEntry; }
     bool eventPlaying() const { return m_ownerDW && m_ownerDW->eventPlaying(); }
+    // The paper's own recorder is playing a stream back: its stroke, nib and
+    // renderers stand in for the palette's.
+    bool playerActive() const;
 
     // ---- work image ----
     bool setFlow(TFlowImage* flow, int32_t index, bool force);

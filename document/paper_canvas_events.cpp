@@ -131,7 +131,9 @@ bool TPaper::editResolution(TFlowImage* flow, int32_t kind, int32_t w, int32_t h
         if (keep && anySelection(maskMngr.get())) {
             masks = kind == 0 ? maskMngr->makeResizeMaskMngrOld(size) : maskMngr->makeResizeMaskMngrHQ(size);
             masksOk = masks != nullptr;
-        } else if (!keep) {
+        } else if (!keep && anySelection(maskMngr.get())) {
+            // Without a selection the masks stay as they are, as they do
+            // live, so that a replay gives the same mask positions.
             masksOk = kind == 0 ? maskMngr->changeResolutionOld(size) : maskMngr->changeResolutionHQ(size);
         }
     }

@@ -6,6 +6,12 @@
 #include <new>
 
 #include "brush/color_slot_group.h"
+#include "brush/pen_render.h"
+#include "brush/pen_render5.h"
+#include "brush/pen_shape_obj.h"
+#include "brush/stroke.h"
+#include "raster/channel.h"
+#include "raster/mtc.h"
 #include "platform/zb_config.h"
 #include "raster/stream.h"
 #include "recording/imaging/map_dd.h"

@@ -39,6 +39,11 @@
 #include "recording/status_records.h"
 
 class CColorSlotGroup;
+class CPenRender;
+class CPenRender5;
+class CPenShapeObj;
+class TFlowImage;
+class TPaper;
 class CMapDD;
 class TChannel;
 class TMTC;
@@ -79,6 +84,38 @@ public:
     virtual const SLayerAttr* getLayerAttr(int32_t index) const = 0;
     virtual bool getLayerImageSize(int32_t index, sSize& size) const = 0;
 };
+
+// ---- playback results
+enum eEvPlayStat : uint8_t {
+    epsContinue = 0,  // a step was played, go on
+    epsWait = 1,      // paused, nothing played
+    epsEnd = 2,       // the end was reached
+    epsError = 3,     // the stream cannot be played further
+};
+
+enum eEvStartStat : uint8_t {
+    ersOK = 0,
+    ersErrOther = 1,
+    ersErrFile = 2,
+    ersErrQuery = 3,
+    ersErrVersion = 4,
+    ersErrProtected = 5,
+};
+
+// Refresh requests raised by a step (a set of bits).
+enum eEvPlayUpdt : uint8_t {
+    updtRefresh = 1u << 0,
+    updtPreview = 1u << 1,
+    updtCaption = 1u << 2,
+    updtLayerWin = 1u << 3,
+    updtSelectWin = 1u << 4,
+    updtPenMtdWin = 1u << 5,
+    updtPenShpWin = 1u << 6,
+    updtSize = 1u << 7,
+};
+
+// The start-result message of stat, from the string table.
+void startStatMessage(eEvStartStat stat, std::string& text);
 
 #pragma pack(push, 1)
 struct SEvStrokeTarget {
@@ -409,6 +446,125 @@ public:
     SEvPen5RenderParam pen5RenderParam{};
     SEvPen5RenderOpt pen5RenderOpt{};
     SEvPen5StrokeParam pen5StrokeParam{};
+
+    // ==== playback (recording/event_player.cpp, recording/packet_players*.cpp) ====
+    // The player replays a loaded stream onto the owning paper (a TPaper)
+    // through its event methods with undo off, one event unit per step. The
+    // stream is hostile: every packet is checked before it is applied, and
+    // the first failure latches epsError (no later step decodes from the
+    // middle of a packet). Made objects live from startPlaying to
+    // startRecordingContinue.
+
+    // Raw loading for the event file reader. restart empties the stream (a
+    // first segment stays); loadData reads len bytes from fio a segment at a
+    // time (memory grows with what arrives, never by the stated length) and
+    // answers the count loaded; on a full load the play position is set up
+    // with cnt units.
+    bool restart();
+    uint32_t loadData(TStream& fio, int32_t len, int32_t cnt);
+    void setupPlayPos(uint32_t len, uint32_t cnt);
+    // Drops the segments behind curLength; true when some were dropped.
+    bool shrinkBuffer();
+
+    // The event file loader startPlaying calls: 0 loaded, 12 a newer
+    // version, anything else a failed read. The event file reader installs
+    // it; without one startPlaying answers ersErrFile.
+    using TPlayFileLoader = std::function<int(CEventMngr& m, const std::string& path)>;
+    static void setPlayFileLoader(TPlayFileLoader fn);
+    eEvStartStat startPlaying(const std::string& path);
+    // startPlaying on the stream already loaded (steps after the file read).
+    eEvStartStat startPlayingLoaded();
+    eEvPlayStat playEventSingle();
+    eEvPlayStat playStrokeToEnd();
+    bool isPlaying() const { return curStatus == esPlaying; }
+    bool isPlayPaused() const { return isPlaying() && evEnbStat.has(enbPlayPause); }
+    void setPlayPause(bool sw) { sw ? evEnbStat.include(enbPlayPause) : evEnbStat.exclude(enbPlayPause); }
+    bool isPlayWait() const { return evEnbStat.has(enbPlayWait); }
+    void setPlayWait(bool sw) { sw ? evEnbStat.include(enbPlayWait) : evEnbStat.exclude(enbPlayWait); }
+    // Played units against the file's unit count, 0..100 (0 for a count of 0).
+    float getPlayProgress() const;
+    int32_t getPlayFileVersion(std::string& ext) const;
+    // query true on entry: answers in query whether the stream is guarded;
+    // false on entry: sets (sw) or clears the guard of every flags record.
+    bool setEventProtect(bool sw, bool& query);
+    bool startRecordingContinue(bool load);
+    bool isStrokeChanged() const;
+    bool setStrokeChanged(bool sw);
+    int32_t getRecorderVersion() const;
+    // The batch render (not the viewer) refuses a guarded stream.
+    bool playRenderMode = false;
+
+    // What the status records need during playback.
+    IPenShapeObj* getPlayPenShapeObj();
+    CColorSlotGroup* getPlayGradGroup();
+    TStroke* getPlayStroke() const { return playStroke.get(); }
+    // The playback brush of the paper's paint level (4 or 5): its render
+    // attributes and stroke parameters; false at the other levels.
+    bool GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokeParam& param) const;
+    IPenRender* getPlayPenRender() const;
+    IPenRender5* getPlayPenRender5() const;
+
+    // One packet at the play position (the group players follow).
+    bool playPacket(SEventHdr& hdr);
+
+    // ---- playback fields
+    uint32_t playLastTime = 0;
+    uint32_t playTopPos = 0;
+    uint32_t playEventTop = 0;
+    uint32_t playEventCnt = 0;
+    uint32_t playStrokeCnt = 0;
+    SStrokeData strokeList[kStrokeBufLen]{};
+    uint32_t playStrokeListCnt = 0;  // points in strokeList
+    uint8_t playUpdt = 0;            // eEvPlayUpdt bits
+    SEventHdr playEventHdr{};
+    std::unique_ptr<TStroke> playStroke;
+    std::unique_ptr<CPenShapeObj> playPenShapeObj;
+    std::unique_ptr<CPenShapeObj> playPenShapeImg;
+    std::vector<std::unique_ptr<TChannel>> playPenShapeList;
+    std::unique_ptr<CPenRender> playPenRender;
+    std::unique_ptr<CPenRender5> playPenRender5;
+    std::unique_ptr<TMTC> playTC0, playTC1;
+    std::vector<uint8_t> playColorRange;
+    SEvInfoSysTime infoSysTime{};
+    bool playErrorLatched = false;
+    // The playback stroke's colours and opacity while an engine-4 or -5
+    // stroke paints with the ones its pen records carry.
+    struct SPlayStrokeStash {
+        bool held = false;
+        float opaque = 1.0f;
+        uint32_t drawColor = 0, bgCol = 0;
+    } playStash;
+
+private:
+    struct SPlayTarget;
+    TPaper* playPaper() const;
+    TFlowImage* playFlow() const;
+    bool createPlayObjects();
+    void freePlayObjects();
+    void clearPlayObjectMaps();
+    bool scanEventStream(bool sw, bool& query, uint16_t mask);
+    bool playStatusRun(SEventHdr& hdr);
+    eEvPlayStat playActionPacket(SEventHdr& hdr);
+    bool closePlayUnit();
+    eEvPlayStat playStrokeStep();
+    bool beginPlayStroke(uint8_t code, int32_t version);
+    bool beginShapeStroke(uint8_t group);
+    bool playPointPacket(uint32_t count, bool final);
+    uint32_t playStrokePoints(uint32_t first, uint32_t n);
+    bool endPlayStroke();
+    // Payload reading at the play position: false on a short stream.
+    bool readPlay(void* dst, uint32_t len);
+    bool playStatusPacket(SEventHdr hdr);
+    // The group players take the packet's whole payload, checked to lie in
+    // the stream by the payload-size rule.
+    bool playPaperPacket(uint8_t code, const uint8_t* p, uint32_t n);
+    bool playLayerPacket(uint8_t code, const uint8_t* p, uint32_t n);
+    bool playLayerAttr(uint8_t code, const uint8_t* p, uint32_t n);
+    bool playSelectPacket(uint8_t code, const uint8_t* p, uint32_t n);
+    bool playImagePacket(uint8_t code, const uint8_t* p, uint32_t n);
+    bool playFilterPacket(uint8_t group, uint8_t code, const uint8_t* p, uint32_t n);
+    // Packets whose paper method this program does not have yet.
+    bool playNotBuilt(uint8_t group, uint8_t code);
 
 private:
     void freeSegments();

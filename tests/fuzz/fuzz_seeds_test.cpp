@@ -37,6 +37,7 @@
 #include "recording/qzb_file.h"
 #include "tests/recording/ev11_builder.h"
 #include "recording/status_reader.h"
+#include "tests/recording/event_player_fixture.h"
 #include "tests/recording/imaging_test_util.h"
 #include "tests/recording/status_fakes.h"
 #include "tests/support/test_support.h"
@@ -620,4 +621,69 @@ TEST(FuzzSeeds, Version11StreamsAndImages)
         }
     }
     keep("qzb_file", images);
+}
+
+// ---- event player: streams recorded live from a small paper, each of which
+// must replay to its end on a fresh one.
+namespace {
+
+playertest::SavedStream recordPlayerSeed(papertest::PaintMain& main, int kind)
+{
+    playertest::PaperUnderTest rec;
+    EXPECT_TRUE(rec.create(40, 30));
+    TPaper& p = *rec.paper;
+    TFlowImage* flow = rec.flow.get();
+    TStroke& st = main.stroke;
+    auto stroke = [&](ePaintLevel lv, int n, float y) {
+        p.changePaintLevel(lv);
+        st.m_drawLayer = p.ActiveLayer();
+        ASSERT_TRUE(p.strokeBegin(flow, &st, 2, y, 0.5f, true));
+        for (int k = 1; k < n; ++k) p.strokeAdd(flow, &st, 2.0f + 1.5f * k, y + float(k % 3), 0.4f + 0.03f * k, nullptr, true);
+        sBox b{};
+        p.strokeEnd(flow, &st, nullptr, b, true);
+    };
+    if (kind == 0) {
+        stroke(PAINT_LEVEL_zB2, 20, 4);
+        stroke(PAINT_LEVEL_zB4, 18, 12);
+        stroke(PAINT_LEVEL_zB5, 17, 20);
+    } else {
+        EXPECT_TRUE(p.eventLayerAdd(flow, 1, 40, 30, LM_STD, 200, true, true));
+        EXPECT_TRUE(p.eventSelectRect(flow, 1, sFPos{3, 3}, sFPos{20, 15}, 0, true));
+        stroke(PAINT_LEVEL_zB2, 5, 6);
+        EXPECT_TRUE(p.eventLayerCmd(flow, 1, udcnCmdFlipLR, true));
+        EXPECT_TRUE(p.EventEditRotate(flow, true, true));
+        EXPECT_TRUE(p.eventLayerMove(flow, 0, 3, -2, true));
+    }
+    return playertest::saveStream(*p.eventMngr);
+}
+
+}  // namespace
+
+TEST(FuzzSeeds, PlayerStreams)
+{
+    Paper::initPixelProcs();
+    papertest::PaintMain main;
+    papertest::HeadlessPalette palette;
+    papertest::FixedProfile profile;
+    const SPaperEnv saved = paperServices::paperEnv();
+    paperServices::paperEnv() = SPaperEnv{&main, &palette, &profile};
+    std::vector<Seed> seeds;
+    seeds.push_back({"ok_strokes_of_every_engine.bin", recordPlayerSeed(main, 0).bytes});
+    seeds.push_back({"ok_layer_selection_and_canvas.bin", recordPlayerSeed(main, 1).bytes});
+    for (const auto& s : seeds) {
+        playertest::PaperUnderTest play;
+        ASSERT_TRUE(play.make());
+        TMemoryStream ms;
+        ms.Write(s.bytes.data(), int64_t(s.bytes.size()));
+        ms.SetPosition(0);
+        CEventMngr& m = *play.paper->eventMngr;
+        ASSERT_EQ(m.loadData(ms, int32_t(s.bytes.size()), 10), s.bytes.size());
+        ASSERT_EQ(m.startPlayingLoaded(), ersOK) << s.name;
+        play.paper->startPaintModeZB5();
+        eEvPlayStat r = epsContinue;
+        for (int i = 0; i < 1000 && r == epsContinue; ++i) r = m.playEventSingle();
+        EXPECT_EQ(r, epsEnd) << s.name;
+    }
+    paperServices::paperEnv() = saved;
+    keep("event_player", seeds);
 }

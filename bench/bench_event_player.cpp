@@ -1,0 +1,165 @@
+// Headless replay of a recorded drawing: a 4000 x 3000 paper, 200 strokes of
+// each engine generation (100 samples each, as a tablet gives them at 200
+// samples per second) with layer commands between them, recorded live once,
+// then replayed onto a fresh paper per iteration. Counters: the seconds the
+// drawing took to draw at 200 samples per second ("drawn_s"), the live
+// computation of the same drawing ("live_s"), and how many times faster than
+// it was drawn the replay runs ("x_faster"; the goal is at least 200).
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_null_window.h"
+#include "brush/stroke.h"
+#include "document/flow_image.h"
+#include "document/paint_procs.h"
+#include "document/paper.h"
+#include "raster/memory_stream.h"
+#include "recording/event_mngr.h"
+#include "tests/document/paint_main.h"
+
+namespace {
+
+constexpr int32_t kW = 4000, kH = 3000;
+constexpr int kStrokesPerEngine = 200, kSamples = 100;
+constexpr double kSamplesPerSecond = 200.0;
+
+class BenchPalette : public IToolPalette {
+public:
+    void UpdateLayerView() override {}
+    void UpdateLayerView(int32_t) override {}
+    void UpdateMaskView() override {}
+    void UpdateMaskView(int32_t) override {}
+    IPenShapeObj* GetPenNibObj() override { return nullptr; }
+    CColorSlotGroup* GetGradientSlots() override { return nullptr; }
+    void getGradAttr(SGradAttr& attr) const override { attr = SGradAttr{0, gtLinear, gmNormal, grTimes, 1}; }
+};
+
+class BenchProfile : public IAppProfile {
+public:
+    int32_t undoMax() const override { return 16; }
+    sSize gridSize() const override { return sSize{25, 25}; }
+    bool titleFullpath() const override { return false; }
+};
+
+struct Recording {
+    std::vector<uint8_t> bytes;
+    uint32_t units = 0;
+    int samples = 0;
+    double liveSeconds = 0;
+};
+
+struct Env {
+    papertest::PaintMain main;
+    BenchPalette palette;
+    BenchProfile profile;
+    Env()
+    {
+        Paper::initPixelProcs();
+        paperServices::paperEnv() = SPaperEnv{&main, &palette, &profile};
+    }
+};
+
+Env& env()
+{
+    static Env e;
+    return e;
+}
+
+const Recording& recording()
+{
+    static const Recording rec = [] {
+        Recording r;
+        Env& e = env();
+        NullWindow window;
+        auto paper = TPaper::Create(&window);
+        TFlowImage flow(paper.get());
+        window.flow = &flow;
+        paper->eventEditCreate("bench.lvn", &flow, kW, kH, kW, kH, 72, false, false);
+        paper->makeUndoMngrEx();
+        paper->startPaintModeZB5();
+        const auto t0 = std::chrono::steady_clock::now();
+        static const ePaintLevel kLevels[] = {PAINT_LEVEL_zB2, PAINT_LEVEL_zB4, PAINT_LEVEL_zB5};
+        TStroke& st = e.main.stroke;
+        uint32_t rnd = 12345;
+        auto next = [&] { return rnd = rnd * 1664525u + 1013904223u; };
+        for (int s = 0; s < kStrokesPerEngine; ++s) {
+            if (s % 40 == 0) {
+                paper->eventLayerAdd(&flow, paper->getLayerCount(), kW, kH, LM_STD, 255, true, true);
+                paper->EventLayerTrans(paper->ActiveLayer(), 200 + s % 50, true);
+            }
+            for (ePaintLevel lv : kLevels) {
+                paper->changePaintLevel(lv);
+                st.m_drawLayer = paper->ActiveLayer();
+                st.m_drawColor = next() & 0xFFFFFF;
+                st.m_penWidth = 3.0f + float(next() % 12);
+                float x = float(next() % uint32_t(kW)), y = float(next() % uint32_t(kH));
+                const float dir = float(next() % 628) / 100.0f;
+                if (!paper->strokeBegin(&flow, &st, x, y, 0.3f, true)) continue;
+                for (int k = 1; k < kSamples; ++k) {
+                    x += 4.0f * std::cos(dir + 0.02f * float(k));
+                    y += 4.0f * std::sin(dir + 0.02f * float(k));
+                    paper->strokeAdd(&flow, &st, x, y, 0.3f + 0.6f * std::sin(3.14f * float(k) / kSamples), nullptr,
+                                     true);
+                }
+                sBox b{};
+                paper->strokeEnd(&flow, &st, nullptr, b, true);
+                r.samples += kSamples;
+            }
+        }
+        r.liveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        TMemoryStream ms;
+        paper->eventMngr->saveDataAll(ms);
+        r.bytes = ms.Bytes();
+        r.bytes.resize(size_t(ms.Size()));
+        r.units = paper->eventMngr->eventCnt;
+        Paper::setActiveDrawWindow(nullptr);
+        return r;
+    }();
+    return rec;
+}
+
+void BM_replay_drawing(benchmark::State& state)
+{
+    const Recording& rec = recording();
+    double played = 0;
+    for (auto _ : state) {
+        NullWindow window;
+        auto paper = TPaper::Create(&window);
+        TFlowImage flow(paper.get());
+        window.flow = &flow;
+        TMemoryStream ms;
+        ms.Write(rec.bytes.data(), int64_t(rec.bytes.size()));
+        ms.SetPosition(0);
+        const auto t0 = std::chrono::steady_clock::now();
+        CEventMngr& m = *paper->eventMngr;
+        m.loadData(ms, int32_t(rec.bytes.size()), int32_t(rec.units));
+        if (m.startPlayingLoaded() != ersOK) {
+            state.SkipWithError("the recording does not start");
+            break;
+        }
+        paper->startPaintModeZB5();
+        eEvPlayStat r = epsContinue;
+        while (r == epsContinue) r = m.playEventSingle();
+        played += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (r != epsEnd) {
+            state.SkipWithError("the replay did not reach the end");
+            break;
+        }
+        Paper::setActiveDrawWindow(nullptr);
+    }
+    const double drawn = double(rec.samples) / kSamplesPerSecond;
+    const double perReplay = played / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["drawn_s"] = drawn;
+    state.counters["live_s"] = rec.liveSeconds;
+    state.counters["replay_s"] = perReplay;
+    state.counters["x_faster"] = perReplay > 0 ? drawn / perReplay : 0;
+    state.counters["units"] = rec.units;
+}
+BENCHMARK(BM_replay_drawing)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

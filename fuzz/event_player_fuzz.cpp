@@ -1,0 +1,91 @@
+// An event stream from outside replayed onto a fresh headless paper: loaded
+// as an event file's stream would be, started, and stepped to its end, with
+// strokes paced point by point on odd-length inputs. The player must end
+// with a result, never read outside the stream or its images, and never
+// loop. A create packet asking for a paper above 256 pixels a side is
+// skipped: the size limits are the paper's own, tested elsewhere.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "document/flow_image.h"
+#include "document/paper.h"
+#include "raster/memory_stream.h"
+#include "recording/event_mngr.h"
+
+namespace {
+
+class FuzzWindow : public IDrawWindow {
+public:
+    TFlowImage* flowImage() override { return flow; }
+    bool eventPlaying() const override { return true; }
+    bool smoothZoom() const override { return false; }
+    sSize clientSize() const override { return sSize{32, 24}; }
+    bool isModified() const override { return false; }
+    bool setModified(bool) override { return false; }
+    void invalidate(bool) override {}
+    void updateWindow() override {}
+    void blitToWindow(const TMTC&, const sBox&, TPoint) override {}
+    void stretchToWindow(const TMTC&, const sBox&, TPoint, int32_t) override {}
+    uint32_t marginColor() const override { return 0; }
+    void resetScrollBars() override {}
+    void updateCaption(bool) override {}
+    void EraseBrushGhost() override {}
+    void showGrid(const sBox&) override {}
+    void showGrid() override {}
+    TStroke* playStroke() override { return nullptr; }
+    int32_t playKind() const override { return 1; }
+    TFlowImage* flow = nullptr;
+};
+
+// The paper sizes of the first create packet, when the stream has one.
+bool sizesSmall(CEventMngr& m)
+{
+    uint32_t pos = 0;
+    while (pos < m.curLength) {
+        SEventHdr h{};
+        if (m.readAt(pos, &h, 2) != 2) return true;
+        const int32_t n = m.getPacketSize(h, pos + 2);
+        if (n < 0) return true;
+        if (h.group == 2 && (h.code == 0 || h.code == 8) && n >= 16) {
+            int32_t v[4];
+            if (m.readDataEx(pos + 2, v, 16) != 16) return true;
+            for (int32_t s : v)
+                if (s > 256) return false;
+        }
+        if (h.group == 2 && (h.code == 2 || h.code == 3 || h.code == 9 || h.code == 12) && n >= 10) {
+            int32_t v[2];
+            if (m.readDataEx(pos + 4, v, 8) != 8) return true;
+            for (int32_t s : v)
+                if (s > 256) return false;
+        }
+        pos += 2 + uint32_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20)) return 0;
+    FuzzWindow window;
+    auto paper = TPaper::Create(&window);
+    if (!paper) return 0;
+    TFlowImage flow(paper.get());
+    window.flow = &flow;
+    TMemoryStream ms;
+    if (size) ms.Write(data, int64_t(size));
+    ms.SetPosition(0);
+    CEventMngr& m = *paper->eventMngr;
+    if (m.loadData(ms, int32_t(size), 10) != size || !sizesSmall(m)) return 0;
+    if (m.startPlayingLoaded() != ersOK) return 0;
+    paper->startPaintModeZB5();
+    m.setPlayWait(size % 2 == 1);
+    // Every step reads at least a header or plays a point; this bounds them.
+    eEvPlayStat r = epsContinue;
+    for (size_t steps = 0; r == epsContinue && steps < size * 16 + 16; ++steps) r = m.playEventSingle();
+    m.playStrokeToEnd();
+    m.startRecordingContinue(false);
+    return 0;
+}

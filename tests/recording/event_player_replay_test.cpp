@@ -1,0 +1,373 @@
+// Replay fidelity: seeded random sequences of live paper operations (strokes
+// of every engine generation and draw mode, layer and selection commands,
+// canvas changes, undo and redo) are recorded, the stream is replayed onto a
+// fresh paper, and every layer and mask must come out byte for byte the
+// same. A failing seed prints the shortest operation list that still fails.
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <set>
+#include <random>
+#include <sstream>
+
+#include "brush/pen_render_types.h"
+#include "brush/stroke_correct.h"
+#include "brush/stroke_mngr.h"
+#include "brush/stroke_mngr5.h"
+#include "document/layer_mngr.h"
+#include "filters/flt4.h"
+#include "raster/mtc.h"
+#include "tests/recording/event_player_fixture.h"
+
+namespace {
+
+using namespace playertest;
+
+enum OpKind {
+    opStroke, opLayerAdd, opLayerMode, opLayerTrans, opLayerFlip, opLayerMove, opSelectRect, opSelectEllipse,
+    opSelectInvert, opMaskEnable, opResize, opRotate, opUndo, opRedo, opLayerInsert, opMergeDown, opPaperColor,
+    opLayerDelete, opLayerVisible, opLayerName, opLayerAddEx, opPaste, opPasteNew, opSelectFromLayer, opMaskList,
+    opSelectAll, opLayerCmdEx, opVisCmd, opCrop, opResolution, opBindAll, opLayerTurn, opDither, opMaskProtect,
+    opLayerCopy, opLayerClear, opBindBelow, opInflate, opFilter, opKindCount
+};
+
+const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opacity", "layer flip", "layer move",
+                                "select rect", "select ellipse", "select invert", "mask enable", "resize",
+                                "rotate", "undo", "redo", "layer insert", "merge down", "paper colour",
+                                "layer delete", "layer visible", "layer name", "layer add with name", "paste",
+                                "paste as new layer", "select from layer", "mask list", "select all or none",
+                                "layer command in mask", "visible layers command", "crop", "resolution",
+                                "merge visible", "layer turn or zoom", "dither", "protect transparency",
+                                "layer copy", "layer clear", "merge below", "grow or shrink selection", "filter"};
+static_assert(std::size(kOpNames) == opKindCount);
+
+// One operation with every argument drawn up front, so that a list can be
+// replayed with some operations left out.
+struct Op {
+    OpKind kind;
+    uint32_t a, b, c, d;
+    std::vector<SStrokeData> pts;
+};
+
+std::string describe(const std::vector<Op>& ops)
+{
+    std::ostringstream s;
+    for (const Op& o : ops)
+        s << "  " << kOpNames[o.kind] << " (" << o.a << ", " << o.b << ", " << o.c << ", " << o.d << ")"
+          << (o.pts.empty() ? "" : " " + std::to_string(o.pts.size()) + " points") << "\n";
+    return s.str();
+}
+
+std::vector<Op> makeOps(uint32_t seed, int count)
+{
+    std::mt19937 rng(seed);
+    auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000u) / 10000.0f; };
+    std::vector<Op> ops;
+    for (int i = 0; i < count; ++i) {
+        Op o{OpKind(rng() % opKindCount), rng(), rng(), rng(), rng(), {}};
+        // Strokes are what a drawing is mostly made of.
+        if (rng() % 3 == 0) o.kind = opStroke;
+        if (o.kind == opStroke) {
+            const int n = 2 + int(rng() % 40);
+            for (int k = 0; k < n; ++k) o.pts.push_back({real(-4, 68), real(-4, 52), real(0.1f, 1)});
+        }
+        ops.push_back(std::move(o));
+    }
+    return ops;
+}
+
+// Runs one live operation; what the paper refuses it refuses.
+void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, const Op& o)
+{
+    const int32_t layers = p.getLayerCount();
+    const int32_t idx = int32_t(o.a % uint32_t(layers));
+    sRect r{};
+    switch (o.kind) {
+    case opStroke: {
+        static const ePaintLevel kLevels[] = {PAINT_LEVEL_zB2, PAINT_LEVEL_zB4, PAINT_LEVEL_zB5};
+        const ePaintLevel level = kLevels[o.b % 3];
+        p.changePaintLevel(level);
+        TStroke& st = main.stroke;
+        st.m_drawLayer = idx;
+        st.m_drawColor = o.c & 0xFFFFFF;
+        st.m_penWidth = 1.0f + float(o.d % 9);
+        if (level == PAINT_LEVEL_zB2) {
+            st.SetDrawMode(TDrawMode((o.d >> 8) % DM_MAX_NUM));
+        } else {
+            SPenRenderAttr attr{};
+            attr.renderMode = uint8_t((o.d >> 8) % PRMODE_MAX_NUM);
+            attr.renderType = uint8_t((o.d >> 16) % 2);
+            main.render.changeRenderAttr(&attr, 7);
+            main.render5.changeRenderAttr(&attr, 7);
+        }
+        // One stroke in four is a shape tool's: raw points, no correction
+        // or smoothing, as the shape tools draw them.
+        const bool shape = (o.d >> 24) % 4 == 0;
+        SStrokeParam before{};
+        if (shape) {
+            st.m_bDrawShape = st.m_bRawPoint = true;
+            if (level == PAINT_LEVEL_zB5) {
+                p.strokeMngr5->getParam(before);
+                p.strokeMngr5->setInterpolateType(eInterpolateType(0));
+                p.strokeMngr5->setSmoothLevel(0);
+            } else {
+                p.strokeMngr4->setCorrection(corRaw);
+            }
+        }
+        if (p.strokeBegin(flow, &st, o.pts[0].x, o.pts[0].y, o.pts[0].p, true)) {
+            for (size_t k = 1; k < o.pts.size(); ++k)
+                p.strokeAdd(flow, &st, o.pts[k].x, o.pts[k].y, o.pts[k].p, nullptr, true);
+            sBox b{};
+            p.strokeEnd(flow, &st, nullptr, b, true);
+        }
+        if (shape) {
+            st.m_bDrawShape = st.m_bRawPoint = false;
+            if (level == PAINT_LEVEL_zB5) {
+                p.strokeMngr5->setInterpolateType(eInterpolateType(before.interpolateType));
+                p.strokeMngr5->setSmoothLevel(before.smooth);
+            } else {
+                p.strokeMngr4->setCorrection(corAvr);
+            }
+        }
+        return;
+    }
+    case opLayerAdd:
+        p.eventLayerAdd(flow, int32_t(o.b % uint32_t(layers + 1)), 40 + int32_t(o.c % 40), 30 + int32_t(o.d % 30),
+                        int(o.c % 22), uint8_t(o.d), true, true);
+        return;
+    case opLayerMode: p.EventLayerMode(idx, int32_t(o.b % 22), true); return;
+    case opLayerTrans: p.EventLayerTrans(idx, int32_t(o.b % 256), true); return;
+    case opLayerFlip: {
+        static const udCmdName kCmd[] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
+        p.eventLayerCmd(flow, idx, kCmd[o.b % 4], true);
+        return;
+    }
+    case opLayerMove: p.eventLayerMove(flow, idx, int32_t(o.b % 21) - 10, int32_t(o.c % 21) - 10, true); return;
+    case opSelectRect:
+    case opSelectEllipse: {
+        const sFPos p0{float(o.b % 64), float(o.c % 48)}, p1{float(o.c % 64), float(o.d % 48)};
+        if (o.kind == opSelectRect)
+            p.eventSelectRect(flow, idx, p0, p1, int32_t(o.d % 4), true);
+        else
+            p.eventSelectEllipse(flow, idx, 1, p0, p1, int32_t(o.d % 4), true);
+        return;
+    }
+    case opSelectInvert: p.eventSelectInvert(flow, idx, true); return;
+    case opMaskEnable: p.eventMaskEnable(o.b % 2 != 0, true); return;
+    case opResize: p.eventEditResize(flow, 40 + int32_t(o.b % 40), 30 + int32_t(o.c % 30), int32_t(o.d % 9), 0, true); return;
+    case opRotate: p.EventEditRotate(flow, o.b % 2 != 0, true); return;
+    case opUndo:
+        if (p.CanLayerUndo(idx)) p.eventLayerUndo(flow, idx, r);
+        return;
+    case opRedo:
+        if (p.canLayerRedo(idx)) p.eventLayerRedo(flow, idx, r);
+        return;
+    case opLayerInsert: p.EventLayerInsert(flow, idx, int32_t(o.b % uint32_t(layers)), true); return;
+    case opMergeDown: p.EventLayerCombLower(flow, idx, true); return;
+    case opPaperColor: p.EventEditPC(o.b & 0xFFFFFF, true); return;
+    case opLayerDelete:
+        if (layers > 1) p.EventLayerDelete(flow, idx, true);
+        return;
+    case opLayerVisible: p.EventLayerVisible(idx, o.b % 2 != 0, true); return;
+    case opLayerName: p.eventLayerName(flow, idx, u"線画" + std::u16string(1, char16_t(u'A' + o.b % 26)), true); return;
+    case opLayerAddEx: {
+        const std::u16string name = u"下塗り";
+        p.eventLayerAddEx(flow, int32_t(o.b % uint32_t(layers + 1)), 30 + int32_t(o.c % 50), 20 + int32_t(o.d % 40),
+                          int(o.c % 22), o.d % 256, o.b & 0xFFFFFF, &name, (o.d & 256) != 0, true);
+        return;
+    }
+    case opPaste:
+    case opPasteNew: {
+        TMTC tc(8 + int32_t(o.b % 30), 6 + int32_t(o.c % 30));
+        uint32_t v = o.d;
+        for (int32_t y = 0; y < tc.m_dwHeight; ++y)
+            for (int32_t x = 0; x < tc.m_dwWidth; ++x) {
+                v = v * 1664525u + 1013904223u;
+                std::memcpy(tc.seek(x, y), &v, 4);
+            }
+        if (o.kind == opPaste)
+            p.eventLayerPaste(flow, idx, &tc, nullptr, nullptr, true);
+        else
+            p.eventPasteNewLayer(flow, &tc, nullptr, nullptr, true);
+        return;
+    }
+    case opSelectFromLayer: p.eventSelectFromLayer(flow, idx, -1, int32_t(o.b % 2), int32_t(o.c % 4), true); return;
+    case opMaskList: {
+        const int32_t masks = p.maskMngr->getMaskCount();
+        const int32_t m = int32_t(o.c % uint32_t(masks));
+        switch (o.b % 4) {
+        case 0: p.eventSelectInsert(flow, idx, m, true); break;
+        case 1: p.eventSelectDuplicate(flow, idx, m, true); break;
+        case 2: p.eventSelectActivate(flow, idx, m, true); break;
+        default:
+            if (masks > 1) p.eventSelectRemove(flow, idx, m, true);
+        }
+        return;
+    }
+    case opSelectAll:
+        o.b % 2 ? p.eventSelectAll(flow, idx, true) : p.eventSelectDelete(flow, idx, true);
+        return;
+    case opLayerCmdEx: {
+        static const udCmdName kCmd[] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
+        p.eventLayerCmdEx(flow, idx, -1, kCmd[o.b % 4], o.c % 2 != 0, true);
+        return;
+    }
+    case opVisCmd: {
+        static const udCmdName kVis[] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
+        o.c % 2 ? p.eventVisLayerCmd(flow, kVis[o.b % 4], true) : p.eventAllLayerCmd(flow, kVis[o.b % 4], true);
+        return;
+    }
+    case opCrop: {
+        const sBox box{{{int32_t(o.b % 20), int32_t(o.c % 15), 20 + int32_t(o.d % 40), 15 + int32_t(o.b % 30)}}};
+        p.eventEditCrop(flow, idx, box, true, int32_t(o.c % 2));
+        return;
+    }
+    case opResolution: {
+        const int32_t w = 30 + int32_t(o.b % 60), h = 20 + int32_t(o.c % 50), ver = int32_t(o.d % 2);
+        switch (o.d % 3) {
+        case 0: p.eventEditResolutionOld(flow, w, h, ver, true); break;
+        case 1: p.eventEditResolutionHQ(flow, w, h, ver, true); break;
+        default: p.eventEditResolutionHQ2(flow, w, h, ver, true);
+        }
+        return;
+    }
+    case opBindAll: p.eventBindLayerAll(flow, o.b % 2 != 0, int32_t(o.c % 2), true); return;
+    case opLayerTurn:
+        switch (o.b % 3) {
+        case 0: p.eventLayerRotate2(flow, idx, float(int32_t(o.c % 360)) - 180.0f, true); break;
+        case 1: p.eventLayerZoom2(flow, idx, 10 + int32_t(o.c % 60), 10 + int32_t(o.d % 60), true); break;
+        default: p.eventLayerRotate90(flow, idx, o.c % 2 != 0, true);
+        }
+        return;
+    case opDither: p.eventLayerDither(idx, o.b % 2 != 0, uint8_t(o.c), true); return;
+    case opMaskProtect: p.eventLayerMaskProtected(idx, int32_t(o.b % 3) - 1, true); return;
+    case opLayerCopy: p.eventLayerCopy(flow, idx, true); return;
+    case opLayerClear: p.EventLayerClear(flow, idx, true); return;
+    case opBindBelow: p.eventLayerBindBelow(flow, idx, int32_t(o.b % 2), true); return;
+    case opInflate:
+        o.c % 2 ? p.eventSelectInflate(flow, idx, -1, o.b % 2 != 0, true)
+                : p.eventSelectInflate2(flow, idx, -1, o.b % 2 != 0, true);
+        return;
+    case opFilter: {
+        static const flt4::fptrFilterCommand kFilters[] = {flt4::execFilterMono, flt4::execFilterNega,
+                                                           flt4::execFilterBlur, flt4::execFilterGauss,
+                                                           flt4::execFilterSharp4, flt4::execFilterPoster4,
+                                                           flt4::execFilterEmboss4, flt4::execFilterMedian4};
+        kFilters[o.b % std::size(kFilters)](p, flow, idx, false);
+        return;
+    }
+    case opKindCount: return;
+    }
+}
+
+class PlayerReplay : public PlayerTest {
+protected:
+    // Records ops on a fresh paper and replays them; answers whether every
+    // layer and mask came out the same (why not, in why).
+    bool roundTrip(const std::vector<Op>& ops, std::string& why, SavedStream* keep = nullptr)
+    {
+        SavedStream s;
+        paperhistory::Snapshot live;
+        {
+            PaperUnderTest rec;
+            if (!rec.create(64, 48)) {
+                why = "no recording paper";
+                return false;
+            }
+            for (const Op& o : ops) runOp(*rec.paper, rec.flow.get(), main, o);
+            s = saveStream(*rec.paper->eventMngr);
+            live = paperhistory::snapshot(*rec.paper, false, true);
+        }
+        if (keep) *keep = s;
+        PaperUnderTest play;
+        const eEvStartStat st = startReplay(play, s.bytes, s.units);
+        if (st != ersOK) {
+            why = "start " + std::to_string(st);
+            return false;
+        }
+        int steps = 0;
+        const eEvPlayStat r = playAll(play, 100000, &steps);
+        if (r != epsEnd) {
+            why = "replay ended with " + std::to_string(r) + " after " + std::to_string(steps) + " steps";
+            return false;
+        }
+        CEventMngr& m = *play.paper->eventMngr;
+        for (uint32_t pos = 0; pos < m.curLength;) {
+            SEventHdr h{};
+            m.readAt(pos, &h, 2);
+            seenGroups.insert(h.group);
+            pos += 2 + uint32_t(std::max(m.getPacketSize(h, pos + 2), 0));
+        }
+        const paperhistory::Snapshot back = paperhistory::snapshot(*play.paper, false, true);
+        if (back == live) return true;
+        why = "live:\n" + live.summary + "\nreplayed:\n" + back.summary;
+        return false;
+    }
+
+    std::set<uint8_t> seenGroups;  // packet groups of the streams replayed
+
+    // Drops operations one at a time while the list still fails.
+    std::vector<Op> shrink(std::vector<Op> ops)
+    {
+        std::string why;
+        for (size_t i = 0; i < ops.size();) {
+            std::vector<Op> fewer = ops;
+            fewer.erase(fewer.begin() + long(i));
+            if (!roundTrip(fewer, why))
+                ops = std::move(fewer);
+            else
+                ++i;
+        }
+        return ops;
+    }
+};
+
+// A crop moves the (empty) masks; a resolution change after it must leave
+// them where the live paper leaves them.
+TEST_F(PlayerReplay, ResolutionAfterCropKeepsTheMaskPlace)
+{
+    const std::vector<Op> ops = {{opCrop, 0, 5, 20, 20, {}}, {opResolution, 10, 20, 1, 0, {}}};
+    std::string why;
+    EXPECT_TRUE(roundTrip(ops, why)) << why;
+}
+
+TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
+{
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        const std::vector<Op> ops = makeOps(seed, 40);
+        std::string why;
+        SavedStream s;
+        if (roundTrip(ops, why, &s)) {
+            EXPECT_GT(s.units, 12u) << "seed " << seed << ": most operations should have been recorded";
+            continue;
+        }
+        const std::vector<Op> small = shrink(ops);
+        std::string smallWhy;
+        roundTrip(small, smallWhy);
+        ADD_FAILURE() << "seed " << seed << ": " << why << "\nshortest failing list:\n"
+                      << describe(small) << smallWhy;
+    }
+    // The sequences reached every stroke begin (each engine, corrected and
+    // shape), the layer, selection and image groups and the filters.
+    for (uint8_t g : {4, 10, 12, 17, 18, 23, 24, 48, 49, 80, 81}) EXPECT_TRUE(seenGroups.count(g)) << int(g);
+    EXPECT_TRUE(seenGroups.count(32) || seenGroups.count(33) || seenGroups.count(34));
+}
+
+// Every prefix of a recorded stream ends cleanly: an error or the end, never
+// a crash or a hang.
+TEST_F(PlayerReplay, EveryPrefixOfAStreamEndsCleanly)
+{
+    SavedStream s;
+    std::string why;
+    ASSERT_TRUE(roundTrip(makeOps(11, 8), why, &s)) << why;
+    for (size_t len = 0; len < s.bytes.size(); len += 1 + len / 16) {
+        PaperUnderTest play;
+        const std::vector<uint8_t> cut(s.bytes.begin(), s.bytes.begin() + long(len));
+        if (startReplay(play, cut, s.units) != ersOK) continue;
+        const eEvPlayStat r = playAll(play, 100000);
+        EXPECT_TRUE(r == epsEnd || r == epsError) << len;
+        EXPECT_LE(play.paper->eventMngr->playTopPos, len);
+    }
+}
+
+}  // namespace
