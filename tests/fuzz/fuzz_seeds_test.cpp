@@ -37,6 +37,11 @@
 #include "recording/qzb_file.h"
 #include "tests/recording/ev11_builder.h"
 #include "recording/status_reader.h"
+#include "document/flow_image.h"
+#include "document/paper.h"
+#include "recording/event_file.h"
+#include "recording/mask_image_chunks.h"
+#include "recording/zbi_file.h"
 #include "tests/recording/event_player_fixture.h"
 #include "tests/recording/imaging_test_util.h"
 #include "tests/recording/status_fakes.h"
@@ -621,6 +626,57 @@ TEST(FuzzSeeds, Version11StreamsAndImages)
         }
     }
     keep("qzb_file", images);
+}
+
+// Native documents (every section, and layers only) and event files of a
+// small headless paper with painted blocks, a mask and recorded events.
+TEST(FuzzSeeds, NativeDocumentsAndEventFiles)
+{
+    const std::string dir = testsupport::makeTempDir("fuzz_seeds_zbi");
+    auto paper = TPaper::Create(nullptr);
+    ASSERT_TRUE(paper);
+    TFlowImage flow(paper.get());
+    ASSERT_TRUE(paper->eventEditCreate("seed.zbi", &flow, 40, 9, 40, 9, 72, false, false));
+    ASSERT_TRUE(paper->eventLayerAdd(&flow, 1, 70, 9, LM_SCR, 200, true, false));
+    CBlockVMTC* img = paper->getLayerData(0)->imageTC;
+    for (int32_t x = 0; x < 40; ++x) img->setPixel(x, x % 9, 0xFF000000u + uint32_t(x * 4099));
+    ASSERT_TRUE(paper->maskMngr->getActiveMask()->createMask(40, 9));
+    paper->maskMngr->getActiveMask()->maskTC->setPixel(3, 4, 200);
+    paper->UpdateVRAM(false, false);
+    std::vector<Seed> zbi, evf, thumbs;
+    const uint32_t all = zbiFile::kSecLayers | zbiFile::kSecMasks | zbiFile::kSecThumbnail | zbiFile::kSecEvents;
+    ASSERT_TRUE(zbiFile::saveZBI(dir + "/all.zbi", *paper, all));
+    zbi.push_back({"ok_every_section.zbi", readAll(dir + "/all.zbi")});
+    ASSERT_TRUE(zbiFile::saveZBI(dir + "/layers.zbi", *paper, zbiFile::kSecLayers));
+    zbi.push_back({"ok_layers_only.zbi", readAll(dir + "/layers.zbi")});
+    ASSERT_TRUE(eventFile::SaveEventFile(dir + "/doc.le5", *paper, true, true, -1, -1));
+    evf.push_back({"ok_thumbnail_and_section.le5", readAll(dir + "/doc.le5")});
+    ASSERT_TRUE(eventFile::SaveEventFile(dir + "/seq.le5", *paper, false, false, -1, -1));
+    evf.push_back({"ok_unpacked_section.le5", readAll(dir + "/seq.le5")});
+    for (const auto& s : zbi) {
+        auto p = TPaper::Create(nullptr);
+        EXPECT_EQ(zbiFile::loadZBI(dir + "/" + (s.name == "ok_layers_only.zbi" ? "layers.zbi" : "all.zbi"), *p), 0)
+            << s.name;
+    }
+    for (const auto& s : evf) {
+        auto p = TPaper::Create(nullptr);
+        TFlowImage f(p.get());
+        ASSERT_TRUE(p->eventEditCreate("x", &f, 9, 7, 9, 7, 72, false, false));
+        EXPECT_EQ(eventFile::LoadEventFile(dir + "/" + (s.name[3] == 't' ? "doc.le5" : "seq.le5"), *p), 0)
+            << s.name;
+    }
+    thumbs.push_back({"ok_native.bin", Bytes{0}});
+    thumbs.back().bytes.insert(thumbs.back().bytes.end(), zbi[0].bytes.begin(), zbi[0].bytes.end());
+    thumbs.push_back({"ok_event_file.bin", Bytes{1}});
+    thumbs.back().bytes.insert(thumbs.back().bytes.end(), evf[0].bytes.begin(), evf[0].bytes.end());
+    std::unique_ptr<TMTC> t;
+    EXPECT_EQ(zbiFile::ReadZBIThumbnail(dir + "/all.zbi", t, nullptr), 0);
+    EXPECT_TRUE(t);
+    EXPECT_EQ(eventFile::ReadEventFileThumbnail(dir + "/doc.le5", t, nullptr), 0);
+    EXPECT_TRUE(t);
+    keep("zbi_file", zbi);
+    keep("event_file", evf);
+    keep("zbi_thumbnail", thumbs);
 }
 
 // ---- event player: streams recorded live from a small paper, each of which

@@ -1,0 +1,93 @@
+// The file dialogs' preview pane and extension rule, and the progress
+// window, driven offscreen; each saves a screenshot.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include "platform/qt/qt_file_dialog.h"
+#include "platform/qt/qt_progress_dlg.h"
+#include "raster/bmp_file.h"
+#include "raster/mtc.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TEST(FileDialogQt, PreviewShowsSizeAndDateAndStaysCalmOnDamagedFilesAndFolders)
+{
+    const std::string dir = testsupport::makeTempDir("dialog");
+    TMTC img(40, 20);
+    img.fillAll(0xFF2080C0);
+    ASSERT_TRUE(bmpFile::saveBitmap(img, dir + "/pic.bmp", 72));
+    platform::CPrevFileDialog dlg(nullptr, ofAllImagesR, "");
+    dlg.setDirectory(QString::fromStdString(dir));
+    ASSERT_TRUE(dlg.frame());
+    dlg.resize(760, 420);
+    dlg.show();
+
+    dlg.selectionChange(QString::fromStdString(dir + "/pic.bmp"));
+    EXPECT_TRUE(dlg.previewEnabled());
+    EXPECT_EQ(dlg.frame()->LabelSize->text(), QString::fromUtf8("大きさ: 40 × 20"));
+    EXPECT_TRUE(dlg.frame()->LabelUpdateTime->text().startsWith(QString::fromUtf8("更新日: 20")));
+    EXPECT_TRUE(dlg.frame()->PaintBox1->isEnabled());
+    EXPECT_EQ(dlg.frame()->prevTC.getColor(63, 63), 0xFF2080C0u);
+    QDir().mkpath("screenshots");
+    dlg.grab().save("screenshots/file_dialog_preview.png");
+
+    // Unchecking the preview blacks the picture out but keeps size and date.
+    dlg.frame()->CheckBoxPreview->setChecked(false);
+    EXPECT_EQ(dlg.frame()->prevTC.getColor(63, 63), 0xFF000000u);
+    EXPECT_EQ(dlg.frame()->LabelSize->text(), QString::fromUtf8("大きさ: 40 × 20"));
+    dlg.frame()->CheckBoxPreview->setChecked(true);
+
+    dlg.selectionChange(QString::fromStdString(testsupport::dataPath("bad/zbi_run_kind_3.zbi")));
+    EXPECT_FALSE(dlg.previewEnabled());
+    EXPECT_EQ(dlg.frame()->LabelSize->text(), QString::fromUtf8("大きさ:"));
+    dlg.selectionChange(QString::fromStdString(dir));
+    EXPECT_FALSE(dlg.previewEnabled());
+    EXPECT_FALSE(dlg.frame()->PaintBox1->isEnabled());
+}
+
+TEST(FileDialogQt, SaveDialogKeepsTheExtensionInStepWithTheFilter)
+{
+    platform::CPrevFileDialog dlg(nullptr, ofAllImagesW, "picture.zbi");
+    dlg.show();
+    EXPECT_EQ(dlg.nameFilters().size(), 5);
+    EXPECT_EQ(dlg.nameFilters()[0], QString("Lorvane (*.zbi)"));
+    dlg.selectFilterIndex(5);
+    emit dlg.filterSelected(dlg.selectedNameFilter());
+    EXPECT_EQ(dlg.nameText(), QString("picture.psd"));
+    dlg.selectFilterIndex(3);
+    emit dlg.filterSelected(dlg.selectedNameFilter());
+    EXPECT_EQ(dlg.nameText(), QString("picture.jpg"));
+
+    platform::CPrevFileDialog ev(nullptr, ofEventsW, "events");
+    QCheckBox* guard = ev.addEventCheckBox(QString::fromUtf8("保護付きイベント(&V)"));
+    EXPECT_FALSE(guard->isChecked());
+    EXPECT_EQ(ev.defaultSuffix(), QString("le5"));
+    ev.show();
+    QDir().mkpath("screenshots");
+    ev.grab().save("screenshots/file_dialog_save_events.png");
+}
+
+TEST(ProgressDlgQt, BarAndFigureFollowTheSteps)
+{
+    platform::QtProgressDlg dlg(nullptr);
+    dlg.setMsg1("画像保存中 (doc.zbi)");
+    dlg.start(7, 0);
+    for (int i = 0; i < 3; ++i) dlg.incStep(1);
+    EXPECT_EQ(dlg.getPercent(), 42);
+    EXPECT_EQ(dlg.label3()->text(), QString("42%"));
+    EXPECT_EQ(dlg.bar()->value(), 42);
+    QDir().mkpath("screenshots");
+    dlg.grab().save("screenshots/progress_dlg.png");
+    dlg.reset(0, 0);
+    EXPECT_EQ(dlg.incStep(3), 100);
+    dlg.reset(4, 9);
+    EXPECT_EQ(dlg.label3()->text(), QString("100%"));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// A document saved with its events and loaded again replays, from the loaded
+// events, to the same picture; an exported event file starts the player
+// through this reader.
+#include <filesystem>
+
+#include "recording/event_file.h"
+#include "recording/zbi_file.h"
+#include "tests/recording/event_player_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace playertest;
+
+class ZbiReplay : public PlayerTest {
+protected:
+    // A live document: strokes, an added layer, an opacity change, a
+    // selection and a paper colour, all recorded.
+    void draw(PaperUnderTest& rec)
+    {
+        TPaper& p = *rec.paper;
+        TFlowImage* flow = rec.flow.get();
+        TStroke& st = main.stroke;
+        auto stroke = [&](float x0, float y0, float x1, float y1, uint32_t col) {
+            st.m_drawLayer = p.ActiveLayer();
+            st.m_drawColor = col;
+            st.m_penWidth = 3;
+            ASSERT_TRUE(p.strokeBegin(flow, &st, x0, y0, 0.5f, true));
+            for (int k = 1; k <= 12; ++k)
+                p.strokeAdd(flow, &st, x0 + (x1 - x0) * float(k) / 12, y0 + (y1 - y0) * float(k) / 12, 0.8f, nullptr,
+                            true);
+            sBox b{};
+            p.strokeEnd(flow, &st, nullptr, b, true);
+        };
+        stroke(3, 4, 35, 25, 0x2040C0);
+        ASSERT_TRUE(p.eventLayerAdd(flow, 1, 50, 40, LM_STD, 180, true, true));
+        p.EventLayerActive(flow, 1);
+        stroke(30, 2, 5, 28, 0xC02010);
+        p.EventLayerTrans(1, 140, true);
+        p.EventEditPC(0x336699, true);
+    }
+};
+
+TEST_F(ZbiReplay, LoadedDocumentsEventsReplayToTheSamePicture)
+{
+    const std::string dir = testsupport::makeTempDir("zbi_replay");
+    PaperUnderTest rec;
+    ASSERT_TRUE(rec.create(40, 30));
+    draw(rec);
+    const paperhistory::Snapshot live = paperhistory::snapshot(*rec.paper, false, true);
+    const uint32_t all = zbiFile::kSecLayers | zbiFile::kSecMasks | zbiFile::kSecThumbnail | zbiFile::kSecEvents;
+    ASSERT_TRUE(zbiFile::saveZBI(dir + "/doc.zbi", *rec.paper, all));
+
+    PaperUnderTest loaded;
+    ASSERT_TRUE(loaded.make());
+    ASSERT_EQ(zbiFile::loadZBI(dir + "/doc.zbi", *loaded.paper), 0);
+    EXPECT_EQ(paperhistory::snapshot(*loaded.paper, false, true), live) << "loaded:\n"
+                                                                        << paperhistory::snapshot(*loaded.paper).summary;
+
+    const SavedStream s = saveStream(*loaded.paper->eventMngr);
+    PaperUnderTest play;
+    ASSERT_EQ(startReplay(play, s.bytes, s.units), ersOK);
+    EXPECT_EQ(playAll(play), epsEnd);
+    const paperhistory::Snapshot back = paperhistory::snapshot(*play.paper, false, true);
+    EXPECT_EQ(back, live) << "live:\n" << live.summary << "\nreplayed:\n" << back.summary;
+}
+
+TEST_F(ZbiReplay, ExportedEventFileStartsThePlayerThroughThisReader)
+{
+    const std::string dir = testsupport::makeTempDir("zbi_replay_le5");
+    PaperUnderTest rec;
+    ASSERT_TRUE(rec.create(40, 30));
+    draw(rec);
+    const paperhistory::Snapshot live = paperhistory::snapshot(*rec.paper, false, true);
+    ASSERT_TRUE(eventFile::SaveEventFile(dir + "/doc.le5", *rec.paper, true, true, -1, -1));
+
+    eventFile::installPlayFileLoader();
+    PaperUnderTest play;
+    ASSERT_TRUE(play.make());
+    play.window.playing = true;
+    ASSERT_EQ(play.paper->eventMngr->startPlaying(dir + "/doc.le5"), ersOK);
+    play.paper->startPaintModeZB5();
+    EXPECT_EQ(playAll(play), epsEnd);
+    EXPECT_EQ(paperhistory::snapshot(*play.paper, false, true), live);
+    EXPECT_EQ(play.paper->eventMngr->startPlaying(dir + "/missing.le5"), ersErrFile);
+}
+
+}  // namespace
