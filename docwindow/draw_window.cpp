@@ -103,6 +103,9 @@ TDrawWindow::TDrawWindow(IDrawWindowHost* host, QWidget* parent)
 
 TDrawWindow::~TDrawWindow()
 {
+    // The base class still deactivates the window after this body: nothing
+    // of this class may be called then.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
     m_autoScroll->stop();
     if (m_timerHeld) pressAbandoned();
     if (m_canvas->paper) {
@@ -110,9 +113,11 @@ TDrawWindow::~TDrawWindow()
         m_host->paperReadyChanged(this, false);
         m_host->clearStatus();
     }
-    // The canvas (a child) frees the paper before the work image.
+    // The paper goes before the work image, the canvas after both.
     m_canvas->paper.reset();
     m_canvas->flow.reset();
+    delete m_canvas;
+    m_canvas = nullptr;
 }
 
 TDrawWindow* TDrawWindow::createNew(QMdiArea* area, int32_t w, int32_t h, int32_t dpi, IDrawWindowHost* host)
@@ -270,10 +275,7 @@ void TDrawWindow::FormDeactivate()
             TStroke* st = currentStroke();
             const float x = float(m_host->csrPos.x), y = float(m_host->csrPos.y);
             p->strokeAdd(flowImage(), st, x, y, 0.0f, m_canvas, true);
-            sBox box{};
-            p->strokeEnd(flowImage(), st, m_canvas, box, true);
-            p->PreviewRefresh(false, st->m_drawLayer, box);
-            nowTabletPaint = false;
+            endStroke(st);
         }
         p->dispatchStrokeMngr(false);
     }

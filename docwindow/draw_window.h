@@ -184,6 +184,8 @@ public:
     void setupScrollBars();
     void formSizeCorrect(bool mv);
     void calcViewRect();
+    // The main window's 250 ms tick: the marching ants advance and are drawn again.
+    void Timer1Timer();
     // The canvas point (floating) under a client point.
     sFPos convToCanvasPos(const TPoint& pos) const;
 
@@ -259,6 +261,11 @@ private:
     void FormActivate();
     void FormDeactivate();
     void syncScrollBarWidgets();
+    void zoomStep(bool in, bool alt, int32_t cx, int32_t cy);
+    // Ends the paper's stroke, refreshes its previews and stamps the time.
+    void endStroke(TStroke* strk);
+    void doubleClick(TMouseProc proc, uint32_t Shift, const TPoint& pos);
+    void beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos);
     void scrollBarScroll(bool horizontal, TScrollCode code, int32_t pos);
     // Both bars positioned so that canvas point (cx, cy) is at the client centre.
     void centreBarsOn(float cx, float cy);

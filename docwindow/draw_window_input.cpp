@@ -259,54 +259,50 @@ void TDrawWindow::FormMouseDown(TMouseButton Button, uint32_t Shift, int32_t X, 
     }
     switch (Button) {
     case mbLeft:
+        // A double click with Ctrl is a single press.
         if (dbl && !(Shift & platform::ssCtrl)) {
-            if (canStartInput())
-                eventProcs->onLDblClk(this, Shift, &pos);
-            else
-                beepRefused();
+            doubleClick(eventProcs->onLDblClk, Shift, pos);
             return;
         }
         if (hasState(stRBtn)) return;
-        drawState = (drawState | stLBtn | stFirst) & ~stDirty;
-        if (!isMultiSelect()) firstPos = pos;
-        if (!canStartInput()) {
-            buttonUpDispatch(mbLeft, platform::ssLeft, nullptr);
-            beepRefused();
-        } else {
-            eventProcs->onLDown(this, Shift, &pos);
-        }
+        beginPress(stLBtn, mbLeft, platform::ssLeft, Shift, pos);
         break;
     case mbRight:
         if (dbl) {
-            if (canStartInput())
-                eventProcs->onRDblClk(this, Shift, &pos);
-            else
-                beepRefused();
+            doubleClick(eventProcs->onRDblClk, Shift, pos);
             return;
         }
         if (hasState(stLBtn)) return;
-        drawState = (drawState | stRBtn | stFirst) & ~stDirty;
-        if (!isMultiSelect()) firstPos = pos;
-        if (!canStartInput()) {
-            buttonUpDispatch(mbRight, platform::ssRight, nullptr);
-            beepRefused();
-        } else {
-            eventProcs->onRDown(this, Shift, &pos);
-        }
+        beginPress(stRBtn, mbRight, platform::ssRight, Shift, pos);
         break;
     case mbMiddle:
         if (hasState(stMBtn)) return;
-        drawState = (drawState | stMBtn | stFirst) & ~stDirty;
-        if (!isMultiSelect()) firstPos = pos;
+        // The middle button drives the left-button procedures of its tool.
         enterMButtonTool(m_host->profile().mouseMBtnFunc);
-        if (!canStartInput()) {
-            buttonUpDispatch(mbMiddle, platform::ssMiddle, nullptr);
-            beepRefused();
-        } else {
-            eventProcs->onLDown(this, Shift, &pos);
-        }
+        beginPress(stMBtn, mbMiddle, platform::ssMiddle, Shift, pos);
         break;
     }
+}
+
+void TDrawWindow::doubleClick(TMouseProc proc, uint32_t Shift, const TPoint& pos)
+{
+    if (canStartInput())
+        proc(this, Shift, &pos);
+    else
+        beepRefused();
+}
+
+void TDrawWindow::beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos)
+{
+    drawState = (drawState | flag | stFirst) & ~stDirty;
+    if (!isMultiSelect()) firstPos = pos;
+    if (!canStartInput()) {
+        // Refused: the button is released at once, no procedure runs.
+        buttonUpDispatch(b, ss, nullptr);
+        beepRefused();
+        return;
+    }
+    (b == mbRight ? eventProcs->onRDown : eventProcs->onLDown)(this, Shift, &pos);
 }
 
 void TDrawWindow::FormMouseMove(uint32_t Shift, int32_t X, int32_t Y)
@@ -347,28 +343,12 @@ void TDrawWindow::pressAbandoned()
 
 void TDrawWindow::buttonUpDispatch(TMouseButton Button, uint32_t Shift, const TPoint* pos)
 {
-    switch (Button) {
-    case mbLeft:
-        if (hasState(stLBtn)) {
-            if (pos) eventProcs->onLUp(this, Shift, pos);
-            leaveTempTool(pos != nullptr);
-            drawState &= ~(stLBtn | stFirst | stIgnore);
-        }
-        break;
-    case mbRight:
-        if (hasState(stRBtn)) {
-            if (pos) eventProcs->onRUp(this, Shift, pos);
-            leaveTempTool(pos != nullptr);
-            drawState &= ~(stRBtn | stFirst | stIgnore);
-        }
-        break;
-    case mbMiddle:
-        if (hasState(stMBtn)) {
-            if (pos) eventProcs->onLUp(this, Shift, pos);
-            leaveTempTool(pos != nullptr);
-            drawState &= ~(stMBtn | stFirst | stIgnore);
-        }
-        break;
+    const BDrawStateFlag f = Button == mbLeft ? stLBtn : (Button == mbRight ? stRBtn : stMBtn);
+    if (hasState(f)) {
+        // Without a position the operation is abandoned: no up procedure.
+        if (pos) (Button == mbRight ? eventProcs->onRUp : eventProcs->onLUp)(this, Shift, pos);
+        leaveTempTool(pos != nullptr);
+        drawState &= ~(f | stFirst | stIgnore);
     }
     stopAutoScroll();
 }
@@ -401,12 +381,7 @@ void TDrawWindow::stopCurrentEvent()
         callForceEnd(eventProcs->forceEnd, false);
     }
     // An abandoned freehand press leaves no stroke half-way.
-    if (isStrokingNow() && paper() && paper()->nowStroking()) {
-        sBox box{};
-        paper()->strokeEnd(flowImage(), currentStroke(), m_canvas, box, true);
-        paper()->PreviewRefresh(false, currentStroke()->m_drawLayer, box);
-        nowTabletPaint = false;
-    }
+    if (isStrokingNow() && paper() && paper()->nowStroking()) endStroke(currentStroke());
 }
 
 // ---- the stroke road ----
@@ -461,9 +436,7 @@ int32_t TDrawWindow::doPaint(float x, float y, float prs, TStroke* strk, bool tb
         return -1;
     }
     if (getStrokingCount() > 60000) {
-        sBox box{};
-        p->strokeEnd(flowImage(), strk, m_canvas, box, true);
-        p->PreviewRefresh(false, strk->m_drawLayer, box);
+        endStroke(strk);
         if (bSnap) bSnap = false;
         return -1;
     }
@@ -501,9 +474,15 @@ void TDrawWindow::chkStrokeEnd(float x, float y, TStroke* strk, bool tb, bool ad
     nowTabletPaint = false;
     if (!isStrokingNow()) return;
     if (add) p->strokeAdd(flowImage(), strk, std::trunc(x), std::trunc(y), 0.0f, m_canvas, true);
+    endStroke(strk);
+}
+
+void TDrawWindow::endStroke(TStroke* strk)
+{
     sBox box{};
-    p->strokeEnd(flowImage(), strk, m_canvas, box, true);
-    p->PreviewRefresh(false, strk->m_drawLayer, box);
+    paper()->strokeEnd(flowImage(), strk, m_canvas, box, true);
+    paper()->PreviewRefresh(false, strk->m_drawLayer, box);
+    nowTabletPaint = false;
     m_host->m_lastStroke = nowMs();
 }
 

@@ -267,6 +267,12 @@ void TDrawWindow::calcViewRect()
     viewRect = r;
 }
 
+void TDrawWindow::Timer1Timer()
+{
+    TPaper* p = paper();
+    if (p && p->bVisMask && p->maskMngr && p->maskMngr->walkAnts()) m_canvas->update();
+}
+
 void TDrawWindow::formSizeCorrect(bool mv)
 {
     QMdiArea* area = mdiArea();
@@ -292,6 +298,8 @@ void TDrawWindow::formSizeCorrect(bool mv)
     const int32_t w = std::min(avail.width() - frame, fw + trunc32(p->m_paperSize.x * double(z)));
     const int32_t h = std::min(avail.height() - frame, fh + trunc32(p->m_paperSize.y * double(z)));
     setGeometry(left, top, std::max(w, 1), std::max(h, 1));
+    // Placed here: the area must not place it again when it is shown.
+    setAttribute(Qt::WA_Moved);
     // Kept inside the workspace, never at a negative left or top.
     const QSize ws = area->viewport()->size();
     QPoint pos = this->pos();
@@ -302,26 +310,21 @@ void TDrawWindow::formSizeCorrect(bool mv)
 
 // ---- zoom ----
 
-void TDrawWindow::ZoomIn(bool alt, int32_t cx, int32_t cy)
-{
-    TPaper* p = paper();
-    if (!p) return;
-    const float old = zoom();
-    int32_t vx = 0, vy = 0;
-    p->GetViewCenter(clnSize.x, clnSize.y, vx, vy);
-    p->ZoomIn();
-    const float now = zoom();
-    applyZoomCentre(alt, cx + trunc32((vx - cx) * old / now), cy + trunc32((vy - cy) * old / now));
-}
+void TDrawWindow::ZoomIn(bool alt, int32_t cx, int32_t cy) { zoomStep(true, alt, cx, cy); }
+void TDrawWindow::ZoomOut(bool alt, int32_t cx, int32_t cy) { zoomStep(false, alt, cx, cy); }
 
-void TDrawWindow::ZoomOut(bool alt, int32_t cx, int32_t cy)
+void TDrawWindow::zoomStep(bool in, bool alt, int32_t cx, int32_t cy)
 {
     TPaper* p = paper();
     if (!p) return;
     const float old = zoom();
     int32_t vx = 0, vy = 0;
     p->GetViewCenter(clnSize.x, clnSize.y, vx, vy);
-    p->ZoomOut();
+    if (in)
+        p->ZoomIn();
+    else
+        p->ZoomOut();
+    // (cx, cy) keeps its place on the screen.
     const float now = zoom();
     applyZoomCentre(alt, cx + trunc32((vx - cx) * old / now), cy + trunc32((vy - cy) * old / now));
 }

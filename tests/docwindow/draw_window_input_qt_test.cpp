@@ -282,6 +282,49 @@ TEST_F(DrawWindowTest, ASecondButtonIsIgnoredAndTheMiddleButtonGivesWay)
     EXPECT_EQ(units(w), u0);
 }
 
+TEST_F(DrawWindowTest, DuringAReplayOnlyViewToolsStart)
+{
+    TDrawWindow* w = open(200, 150);
+    ASSERT_NE(w, nullptr);
+    const std::vector<uint32_t> before = layerPixels(w);
+    w->m_eventPlaying = true;
+    press(w, QPoint(60, 60));
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_FALSE(w->hasState(stLBtn));
+    move(w, QPoint(90, 70));
+    release(w, QPoint(90, 70));
+    EXPECT_FALSE(w->isStrokingNow());
+    EXPECT_EQ(layerPixels(w), before);
+    // The hand tool works.
+    host.tool = tskGrabberPosition;
+    w->updateEventProcs(false);
+    const int32_t h0 = w->ScrollBar1.pos;
+    press(w, QPoint(60, 60));
+    move(w, QPoint(50, 60));
+    release(w, QPoint(50, 60));
+    EXPECT_EQ(w->ScrollBar1.pos, h0 + 10);
+    EXPECT_EQ(host.beeps, 1);
+}
+
+TEST_F(DrawWindowTest, DeactivationEndsTheStrokeUnderWay)
+{
+    TDrawWindow* a = open(200, 150);
+    TDrawWindow* b = open(64, 48);
+    ASSERT_TRUE(a && b);
+    area->setActiveSubWindow(a);
+    QApplication::processEvents();
+    const int32_t u0 = units(a);
+    TStroke* st = a->currentStroke();
+    const float x = float(a->paper()->m_dx + 20), y = float(a->paper()->m_dy + 20);
+    a->doPaint(x, y, 1, st, false);
+    a->doPaint(x + 30, y + 5, 1, st, false);
+    ASSERT_TRUE(a->isStrokingNow());
+    area->setActiveSubWindow(b);
+    QApplication::processEvents();
+    EXPECT_FALSE(a->isStrokingNow());
+    EXPECT_EQ(units(a), u0 + 1);
+}
+
 TEST_F(DrawWindowTest, APressHoldsTheMainTimerUntilItEndsHoweverItEnds)
 {
     TDrawWindow* w = open(200, 150);

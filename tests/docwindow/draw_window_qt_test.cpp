@@ -32,3 +32,70 @@ TEST_F(DrawWindowTest, NewWindowShowsItsPaperInTheMarginGrey)
 }
 
 }  // namespace
+
+namespace {
+
+int32_t marked(const QImage& img, const QRect& r)
+{
+    int32_t n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFFu;
+    return n;
+}
+
+TEST_F(DrawWindowTest, BrushOutlineIsDrawnOnceAfterTheBufferAndLeavesNoTrace)
+{
+    host.prof().BrushGhost = true;
+    TDrawWindow* w = open(200, 150);
+    ASSERT_NE(w, nullptr);
+    move(w, QPoint(150, 100), Qt::NoButton);
+    ASSERT_TRUE(w->FGhostVis);
+    const QRect at(142, 92, 17, 17);
+    const QImage a = shown(w);
+    const int32_t n = marked(a, at);
+    EXPECT_GT(n, 20);
+    EXPECT_EQ(a.pixel(150, 100) & 0xFFFFFF, 0xFFFFFFu);  // hollow
+    // Painting again neither doubles nor erases it.
+    const QImage b = shown(w);
+    EXPECT_EQ(marked(b, at), n);
+    // Moved away: nothing stays behind.
+    move(w, QPoint(70, 70), Qt::NoButton);
+    EXPECT_EQ(marked(shown(w), at), 0);
+    // Another tool hides it; the pen-size tool shows it without the preference.
+    host.tool = tskGrabberPosition;
+    w->UpdateControls(70, 70);
+    EXPECT_FALSE(w->FGhostVis);
+    move(w, QPoint(150, 100), Qt::NoButton);
+    EXPECT_FALSE(w->FGhostVis);
+    host.prof().BrushGhost = false;
+    host.tool = tskChangePenSize;
+    move(w, QPoint(150, 100), Qt::NoButton);
+    EXPECT_TRUE(w->FGhostVis);
+}
+
+TEST_F(DrawWindowTest, NewWindowsAreSizedToTheirPaperAndCascade)
+{
+    TDrawWindow* small = TDrawWindow::createNew(area.get(), 64, 48, 72, &host);
+    TDrawWindow* second = TDrawWindow::createNew(area.get(), 32, 32, 72, &host);
+    TDrawWindow* big = TDrawWindow::createNew(area.get(), 1500, 1200, 72, &host);
+    ASSERT_TRUE(small && second && big);
+    EXPECT_EQ(small->pos(), QPoint(0, 0));
+    EXPECT_EQ(second->pos(), QPoint(24, 24));
+    const QSize ws = area->viewport()->size();
+    // The small one is its paper plus the frame allowance; the big one fits
+    // the workspace, pulled back from its cascade place (48, 48).
+    EXPECT_LT(small->width(), 64 + 120);
+    EXPECT_GT(small->width(), 64 + 80);
+    EXPECT_LE(big->geometry().right(), ws.width());
+    EXPECT_LE(big->geometry().bottom(), ws.height());
+    EXPECT_GT(big->width(), ws.width() - 50);
+    EXPECT_GE(big->x(), 0);
+    EXPECT_LT(big->x(), 48);
+    // The seventh window starts the cascade again.
+    for (int i = 0; i < 3; ++i) ASSERT_NE(TDrawWindow::createNew(area.get(), 32, 32, 72, &host), nullptr);
+    TDrawWindow* seventh = TDrawWindow::createNew(area.get(), 32, 32, 72, &host);
+    ASSERT_NE(seventh, nullptr);
+    EXPECT_EQ(seventh->pos(), QPoint(0, 0));
+}
+
+}  // namespace
