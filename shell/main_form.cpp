@@ -155,7 +155,6 @@ TMainForm::TMainForm()
     m_autoerased = m_stopEraser = false;
     firstActivate = true;
     m_thenPreview = 0;
-    m_lastStroke = 0;
     setAcceptDrops(true);
 
     // Placement: maximised, or the stored size where one is stored; kept on screen.
@@ -203,7 +202,15 @@ TMainForm::~TMainForm()
     appProfile().savePosition = nullptr;
     // Handlers first, so nothing reaches a half-freed window.
     releaseHooks();
-    for (QMdiSubWindow* w : FMdi->subWindowList()) delete w;
+    // Deactivated and hidden first, so that no activation or focus change
+    // reaches a window half torn down.
+    FMdi->setActiveSubWindow(nullptr);
+    for (QMdiSubWindow* w : FMdi->subWindowList()) {
+        if (QWidget* c = w->widget()) c->clearFocus();
+        w->hide();
+        delete w;
+    }
+    mainDocs::unbind(*this);
     closeTablet();
     FQtTablet->setHook(nullptr);
     Ftablet.reset();
@@ -556,6 +563,7 @@ void TMainForm::WMDropFiles(const QStringList& names)
 bool TMainForm::openFile(const std::string& path)
 {
     exUtils::debugOut(("openFile: " + path + "\n").c_str());
+    if (!fileExistsWarn(path, true)) return false;
     return mainDocs::openFile(*this, path);
 }
 

@@ -45,7 +45,6 @@ class QtTablet;
 }
 
 using evBrush::ePaintLevel;
-inline constexpr int PAINT_LEVEL_MAX_NUM = 4;
 
 class TMainForm : public QMainWindow, public IMainForm {
     Q_OBJECT
@@ -157,8 +156,6 @@ public:
     int modalDepth = 0;  // hooked loops running, nested ones included
     QPointer<QWidget> formModal;
     fptrHookProc hookHandler;
-    std::uint32_t m_lastStroke = 0;
-    QPoint csrPos;
     TStatusType FStatusType = stSize;
     std::unique_ptr<TToolForm> FTool;
     QTimer* Timer1 = nullptr;

@@ -1,28 +1,227 @@
-// Until the document window exists, the main window has no documents.
+// The main window's calls into its document windows, and the host the
+// document windows see of the main window and its palette.
 #include "shell/main_form_docs.h"
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "brush/tablet.h"
+#include "docwindow/draw_canvas.h"
+#include "docwindow/draw_window.h"
+#include "docwindow/draw_window_host.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "platform/zb_config.h"
+#include "shell/app_profile.h"
 #include "shell/main_form.h"
+#include "toolpalette/tool_form.h"
 
 namespace mainDocs {
 
-SDocFacts activeFacts(const TMainForm&) { return {}; }
-QWidget* activeClient(const TMainForm&) { return nullptr; }
-void bindPalette(TMainForm&) {}
+namespace {
+
+TDrawWindow* AC(const TMainForm& m) { return qobject_cast<TDrawWindow*>(m.activeSubWindow()); }
+
+// The document windows' view of the main window.
+class TDocHost : public IDrawWindowHost {
+public:
+    explicit TDocHost(TMainForm& m) : m_main(m) {}
+    TToolSubKind toolSubMode() const override { return m_main.tool()->FToolSubMode; }
+    void changeToolSubMode(TToolSubKind tsk) override { m_main.tool()->ChangeToolSubMode(tsk, false); }
+    void setMainTimerEnabled(bool on) override
+    {
+        if (on) m_main.Timer1->start();
+        else m_main.Timer1->stop();
+    }
+    bool modalLoop() const override { return m_main.bModalLoop; }
+    bool batchMode() const override { return zbConfig::isBatchMode(); }
+    bool tabletRecognised() const override
+    {
+        return m_main.Ftablet && m_main.Ftablet->isEnable() && m_main.Ftablet->m_recognition;
+    }
+    void outputStatusZoom(float percent) override { m_main.outputStatusZoom(percent); }
+    void outputStatusRot(float degree) override { m_main.outputStatusRot(degree); }
+    void clearStatus() override
+    {
+        for (eStatusItem i : {stiZoom, stiRot, stiReso}) m_main.outputStatusText({}, i);
+    }
+    float penRadius() const override { return m_main.tool()->NumNibRadius.Value(); }
+    void setPenRadius(float r) override
+    {
+        m_main.tool()->NumNibRadius.SetValue(r);
+        m_main.tool()->DispatchPaintParam();
+    }
+    float penRadiusRange() const override { return m_main.tool()->NumNibRadius.ValueMax(); }
+    void beep() override { QApplication::beep(); }
+    const SDrawWindowProfile& profile() const override
+    {
+        const CAppProfile& p = appProfile();
+        SDrawWindowProfile& d = const_cast<SDrawWindowProfile&>(m_profile);
+        d.useZoomAntialias = p.useZoomAntialias;
+        d.showScrollBar = p.showScrollBar;
+        d.useAutoScroll = p.useAutoScroll;
+        d.useRBtnPicker = p.useRBtnPicker;
+        d.BrushGhost = p.BrushGhost;
+        d.ShowGhostCenter = p.ShowGhostCenter;
+        d.UseGrabCtrl = p.UseGrabCtrl;
+        d.titleFullpath = p.titleFullpath;
+        d.mouseMBtnFunc = std::clamp(p.mouseMBtnFunc, 0, 10);
+        d.EnbAutoSize = int32_t(p.EnbAutoSize);
+        return m_profile;
+    }
+
+private:
+    TMainForm& m_main;
+};
+
+std::unique_ptr<TDocHost>& hostStore()
+{
+    static std::unique_ptr<TDocHost> h;
+    return h;
+}
+
+IDrawWindowHost* hostOf(TMainForm& m)
+{
+    auto& h = hostStore();
+    if (!h) h = std::make_unique<TDocHost>(m);
+    return h.get();
+}
+
+}  // namespace
+
+SDocFacts activeFacts(const TMainForm& m)
+{
+    SDocFacts f;
+    TDrawWindow* dw = AC(m);
+    if (!dw) return f;
+    f.exists = true;
+    f.stroking = dw->isStrokingNow();
+    f.replaying = dw->m_eventPlaying;
+    f.sizeMove = dw->m_bSizeMove;
+    if (hostStore()) f.lastStroke = hostStore()->m_lastStroke;
+    if (TPaper* p = dw->paper()) {
+        f.paperReady = p->getLayerCount() >= 1 && p->maskMngr && p->maskMngr->getMaskCount() >= 1;
+        f.networkMode = p->m_paperMode == PM_NETWORK;
+        f.width = p->getPaperSize().x;
+        f.height = p->getPaperSize().y;
+        int64_t layer = 0, undo = 0;
+        const int64_t all = p->UsedMemory(layer, undo);
+        f.memAll = uint64_t(std::max<int64_t>(all, 0));
+        f.memLayer = uint64_t(std::max<int64_t>(layer, 0));
+        f.memUndo = uint64_t(std::max<int64_t>(undo, 0));
+    }
+    return f;
+}
+
+QWidget* activeClient(const TMainForm& m)
+{
+    TDrawWindow* dw = AC(m);
+    return dw ? static_cast<QWidget*>(dw->canvas()) : nullptr;
+}
+
+void bindPalette(TMainForm& m)
+{
+    TToolForm* t = m.tool();
+    t->Host.updateEventProcs = [&m](bool forceEnd) {
+        if (TDrawWindow* dw = AC(m)) dw->updateEventProcs(forceEnd);
+    };
+    t->Host.zoomAuto = [&m](bool resetRotation) {
+        if (TDrawWindow* dw = AC(m)) {
+            if (resetRotation) dw->RotToNormal();
+            dw->ZoomAuto(false, true);
+        }
+    };
+    t->Host.zoomOne = [&m](bool resetRotation) {
+        if (TDrawWindow* dw = AC(m)) {
+            if (resetRotation) dw->RotToNormal();
+            dw->changeZoom(1, 1, false);
+        }
+    };
+    QObject::connect(m.mdiArea(), &QMdiArea::subWindowActivated, &m, [&m](QMdiSubWindow* w) {
+        m.tool()->SetWindow(qobject_cast<TDrawWindow*>(w));
+        m.UpdateEnable(true);
+    });
+}
+
+void unbind(TMainForm&) { hostStore().reset(); }
+
 bool openFile(TMainForm&, const std::string&) { return false; }
-QMdiSubWindow* newDocument(TMainForm&, int, int) { return nullptr; }
-bool canUndo(TMainForm&, bool) { return false; }
-void undo(TMainForm&, bool) {}
-void switchPaintLevel(TMainForm&, evBrush::ePaintLevel) {}
-void setZoom(TMainForm&, int, int) {}
-void setRotation(TMainForm&, float) {}
+
+QMdiSubWindow* newDocument(TMainForm& m, int w, int h)
+{
+    TDrawWindow* dw = TDrawWindow::createNew(m.mdiArea(), w, h, 72, hostOf(m));
+    if (!dw) return nullptr;
+    m.mdiArea()->setActiveSubWindow(dw);
+    m.tool()->SetWindow(dw);
+    m.tool()->DispatchPaintParam();
+    if (TPaper* p = dw->paper()) p->switchPaintLevel(m.paintLevel);
+    m.UpdateEnable(true);
+    return dw;
+}
+
+bool canUndo(TMainForm& m, bool redo)
+{
+    TDrawWindow* dw = AC(m);
+    return dw && (redo ? dw->canRedo() : dw->canUndo());
+}
+
+void undo(TMainForm& m, bool redo)
+{
+    if (TDrawWindow* dw = AC(m)) redo ? dw->Redo() : dw->Undo();
+}
+
+void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level)
+{
+    if (TDrawWindow* dw = AC(m)) dw->switchPaintLevel(uint8_t(level));
+}
+
+void setZoom(TMainForm& m, int num, int den)
+{
+    if (TDrawWindow* dw = AC(m)) dw->changeZoom(num, den, false);
+}
+
+void setRotation(TMainForm& m, float deg)
+{
+    if (TDrawWindow* dw = AC(m)) {
+        dw->RotToNormal();
+        if (deg != 0.0f) dw->dispatchRotate(deg, true);
+    }
+}
+
 bool keyAccelerator(TMainForm&, int, std::uint32_t, bool) { return false; }
-void updateControls(TMainForm&) {}
-void tabletPaint(TMainForm&, float, float, float) {}
-void tabletStrokeEnd(TMainForm&, float, float) {}
-void setAutoScroll(TMainForm&, bool) {}
+
+void updateControls(TMainForm& m)
+{
+    if (TDrawWindow* dw = AC(m)) dw->UpdateControls();
+}
+
+void tabletPaint(TMainForm& m, float x, float y, float pressure)
+{
+    if (TDrawWindow* dw = AC(m)) {
+        dw->nowTabletPaint = true;
+        dw->doPaint(x, y, pressure, m.GetStroke(), true);
+    }
+}
+
+void tabletStrokeEnd(TMainForm& m, float x, float y)
+{
+    if (TDrawWindow* dw = AC(m)) dw->chkStrokeEnd(x, y, m.GetStroke(), true, true);
+}
+
+void setAutoScroll(TMainForm& m, bool on)
+{
+    if (TDrawWindow* dw = AC(m))
+        if (QTimer* t = dw->TimerAutoScroll()) on ? t->start() : t->stop();
+}
+
 void replayStep(TMainForm&) {}
 void refreshPaletteViews(TMainForm&, bool) {}
 void animateAllWindows(TMainForm&) {}
+
 void activateWindow(TMainForm&, bool) {}
 
 }  // namespace mainDocs

@@ -24,6 +24,7 @@ struct SDocFacts {
     bool networkMode = false;
     int width = 0, height = 0;
     std::uint64_t memAll = 0, memLayer = 0, memUndo = 0;
+    std::uint32_t lastStroke = 0;  // time of the last stroke begin or end (ms)
 };
 
 SDocFacts activeFacts(const TMainForm& m);
@@ -31,6 +32,8 @@ SDocFacts activeFacts(const TMainForm& m);
 QWidget* activeClient(const TMainForm& m);
 
 void bindPalette(TMainForm& m);
+// Forgets the host the document windows were given (they are gone).
+void unbind(TMainForm& m);
 bool openFile(TMainForm& m, const std::string& path);
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h);
 bool canUndo(TMainForm& m, bool redo);

@@ -45,11 +45,11 @@ void TMainForm::refreshPalette()
     const mainDocs::SDocFacts dw = mainDocs::activeFacts(*this);
     if (!dw.exists) return;
     if (dw.networkMode) {
-        if (now > m_lastStroke + 1000) mainDocs::refreshPaletteViews(*this, false);
+        if (now > dw.lastStroke + 1000) mainDocs::refreshPaletteViews(*this, false);
         return;
     }
     // Not within half a second of a stroke's begin or end, so drawing stays quick.
-    if (!dw.replaying && now <= m_lastStroke + 500) return;
+    if (!dw.replaying && now <= dw.lastStroke + 500) return;
     mainDocs::refreshPaletteViews(*this, true);
 }
 

@@ -11,13 +11,20 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "brush/tablet.h"
+#include "platform/debug_out.h"
+#include "platform/fakes.h"
+#include "platform/message_box.h"
+#include "platform/scoped_install.h"
 #include "shell/app_profile.h"
+#include "tests/support/test_support.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -209,6 +216,43 @@ TEST(MainForm, StatusBarPressesOpenTheirMenus)
     // The size panel's menu switches what it shows.
     m.PopReso->actions()[2]->trigger();
     EXPECT_EQ(m.FStatusType, stLayer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainForm, DroppedFilesOpenInOrderAndAMissingOneWarnsOnce)
+{
+    resetProfile(appProfile());
+    const std::string dir = testsupport::makeTempDir("drop");
+    testsupport::writeFile(dir + "/one.bin", {1});
+    testsupport::writeFile(dir + "/three.bin", {3});
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+    std::string debug;
+    auto oldSink = exUtils::setDebugSink([&](const std::string& t) { debug += t; });
+    {
+        TMainForm m;
+        m.WMDropFiles({QString::fromStdString(dir + "/one.bin"), QString::fromStdString(dir + "/two.bin"),
+                       QString::fromStdString(dir + "/three.bin")});
+    }
+    exUtils::setDebugSink(oldSink);
+    int missing = 0;
+    for (const auto& s : boxes->shown)
+        if (s.text.find("ファイルが見つかりません！") != std::string::npos) {
+            ++missing;
+            EXPECT_NE(s.text.find(dir + "/two.bin"), std::string::npos) << s.text;
+        }
+    EXPECT_EQ(missing, 1);
+    // The first and third were tried, in order; the missing one never reached the opener.
+    const auto first = debug.find("openFile: " + dir + "/one.bin");
+    const auto third = debug.find("openFile: " + dir + "/three.bin");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(third, std::string::npos);
+    EXPECT_LT(first, third);
+    EXPECT_EQ(debug.find("openFile: " + dir + "/two.bin"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
