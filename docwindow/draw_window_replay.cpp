@@ -13,6 +13,9 @@
 #include "raster/mtc.h"
 #include "raster/mtc_transform.h"
 #include "raster/ttc.h"
+#include "raster/file_stream.h"
+#include "raster/vcl_util.h"
+#include "recording/mask_image_chunks.h"
 #include "recording/event_enb_stat.h"
 #include "recording/event_file.h"
 #include "resources/string_ids.h"
@@ -205,20 +208,34 @@ bool TEventReplay::exportEvent(const std::string& path, bool lock, std::string* 
     bool query = true;
     if (!live.setEventProtect(false, query)) return fail(zbStr::S_EXPORT_QUERY_FAIL);
     if (query) return fail(zbStr::S_EXPORT_ALREADY_GUARDED);
-    // The guard goes into a copy of the stream, which the writer saves in
-    // place of the recording one.
+    // The guard goes into a copy of the closed stream, which is written in
+    // place of the recording one; the recording stream is only read.
+    p->disposeRedo();
+    if (!live.pushEventFin()) return fail(zbStr::S_EXPORT_GUARD_FAIL);
     TMemoryStream ms;
     live.saveDataAll(ms);
+    const uint32_t units = live.eventCnt;
+    if (!live.removeEventFin()) return fail(zbStr::S_EXPORT_GUARD_FAIL);
     const int64_t len = ms.Size();
     ms.SetPosition(0);
-    auto copy = std::make_unique<CEventMngr>(p, live.getMaxLength(), 0x10000);
-    if (len <= 0 || copy->loadData(ms, int32_t(len), int32_t(live.eventCnt)) != uint32_t(len) ||
-        !copy->startRecordingContinue(true))
+    auto copy = std::make_unique<CEventMngr>(p, live.getMaxLength(), live.unitLen);
+    // A unit table of one entry: the copy is written, never undone.
+    if (len <= 0 || !copy->start(nullptr, nullptr, 1, 0) || copy->loadData(ms, int32_t(len), int32_t(units)) != uint32_t(len))
         return fail(zbStr::S_EXPORT_GUARD_FAIL);
     bool set = false;
     if (!copy->setEventProtect(true, set)) return fail(zbStr::S_EXPORT_GUARD_FAIL);
+    bool ok = false;
     std::swap(p->eventMngr, copy);
-    const bool ok = eventFile::SaveEventFile(path, *p, true, true, -1, -1);
+    if (auto f = vclUtil::tryCreateFileStream(path, fmCreate | fmShareExclusive)) {
+        try {
+            ok = zbiFile::SaveThumbnail(*f, *p, false) == 0 &&
+                 eventFile::writeEventPackets(*f, *p, -1, -1, nullptr) == 0;
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (ok) ok = f->Commit();
+        else f->Discard();
+    }
     std::swap(p->eventMngr, copy);
     return ok;
 }
