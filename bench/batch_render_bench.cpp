@@ -93,7 +93,8 @@ void BM_batch_render_process(benchmark::State& state)
     for (auto _ : state) {
         QProcess p;
         p.setProgram(QStringLiteral(LORVANE_EXE));
-        p.setArguments({"-render", "-png", "-txt", QString::fromStdString("-o:" + out), QString::fromStdString(rec.file)});
+        p.setArguments(
+            {"-render", "-png", "-txt", QString::fromStdString("-o:" + out), QString::fromStdString(rec.file)});
         const auto t0 = std::chrono::steady_clock::now();
         p.start();
         if (!p.waitForFinished(600000) || p.exitCode() != 8) {

@@ -220,7 +220,8 @@ bool TEventReplay::exportEvent(const std::string& path, bool lock, std::string* 
     ms.SetPosition(0);
     auto copy = std::make_unique<CEventMngr>(p, live.getMaxLength(), live.unitLen);
     // A unit table of one entry: the copy is written, never undone.
-    if (len <= 0 || !copy->start(nullptr, nullptr, 1, 0) || copy->loadData(ms, int32_t(len), int32_t(units)) != uint32_t(len))
+    if (len <= 0 || !copy->start(nullptr, nullptr, 1, 0) ||
+        copy->loadData(ms, int32_t(len), int32_t(units)) != uint32_t(len))
         return fail(zbStr::S_EXPORT_GUARD_FAIL);
     bool set = false;
     if (!copy->setEventProtect(true, set)) return fail(zbStr::S_EXPORT_GUARD_FAIL);

@@ -41,7 +41,8 @@ TEST(EventReplaySlots, SnapshotSlotsFollowTheTenths)
         uint32_t played, units;
         int slot;
     } cases[] = {{1, 30, -1}, {2, 30, 0}, {5, 30, 1}, {0, 3, 2}, {1, 3, 5}, {2, 3, 9}, {50, 3, 9}, {0, 0, -1}};
-    for (const auto& c : cases) EXPECT_EQ(drawReplay::snapshotSlot(c.played, c.units), c.slot) << c.played << "/" << c.units;
+    for (const auto& c : cases)
+        EXPECT_EQ(drawReplay::snapshotSlot(c.played, c.units), c.slot) << c.played << "/" << c.units;
 }
 
 TEST(PlayReport, Texts)
@@ -97,7 +98,8 @@ protected:
             st.m_drawColor = 0x203040u + uint32_t(s) * 0x301000u;
             st.m_penWidth = 3;
             ASSERT_TRUE(p.strokeBegin(rec.flow.get(), &st, 2.0f + s * 8, 3, 0.5f, true));
-            for (int k = 1; k <= 6; ++k) p.strokeAdd(rec.flow.get(), &st, 2.0f + s * 8 + k, 3.0f + k * 4, 0.8f, nullptr, true);
+            for (int k = 1; k <= 6; ++k)
+                p.strokeAdd(rec.flow.get(), &st, 2.0f + s * 8 + k, 3.0f + k * 4, 0.8f, nullptr, true);
             sBox b{};
             p.strokeEnd(rec.flow.get(), &st, nullptr, b, true);
         }
