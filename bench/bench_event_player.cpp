@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_null_window.h"
+#include "bench/bench_paper_env.h"
 #include "brush/stroke.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
@@ -27,24 +28,6 @@ namespace {
 constexpr int32_t kW = 4000, kH = 3000;
 constexpr int kStrokesPerEngine = 200, kSamples = 100;
 constexpr double kSamplesPerSecond = 200.0;
-
-class BenchPalette : public IToolPalette {
-public:
-    void UpdateLayerView() override {}
-    void UpdateLayerView(int32_t) override {}
-    void UpdateMaskView() override {}
-    void UpdateMaskView(int32_t) override {}
-    IPenShapeObj* GetPenNibObj() override { return nullptr; }
-    CColorSlotGroup* GetGradientSlots() override { return nullptr; }
-    void getGradAttr(SGradAttr& attr) const override { attr = SGradAttr{0, gtLinear, gmNormal, grTimes, 1}; }
-};
-
-class BenchProfile : public IAppProfile {
-public:
-    int32_t undoMax() const override { return 16; }
-    sSize gridSize() const override { return sSize{25, 25}; }
-    bool titleFullpath() const override { return false; }
-};
 
 struct Recording {
     std::vector<uint8_t> bytes;

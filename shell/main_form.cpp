@@ -1,4 +1,5 @@
 #include "shell/main_form.h"
+#include "shell/batch_render.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,9 +187,10 @@ TMainForm::TMainForm()
     outputStatusTabletMode(p.DrawToolMode);
     Timer1->start();
 
-    // Replays cannot run yet: a batch run ends at once with the status of a failed open.
+    // Batch render and viewer: the run replays its file and ends with its status.
     if (zbConfig::startVars().renderMode) {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(zbConfig::kRenderStatusWarning); });
+        QTimer::singleShot(0, this, [this] { batchRender::start(FMdi); });
+        if (zbConfig::startVars().viewerMode) show();
         return;
     }
     show();

@@ -17,6 +17,7 @@
 #include "document/paper.h"
 #include "platform/zb_config.h"
 #include "shell/app_profile.h"
+#include "shell/event_commands.h"
 #include "shell/main_form.h"
 #include "toolpalette/tool_form.h"
 
@@ -149,7 +150,17 @@ void bindPalette(TMainForm& m)
 
 void unbind(TMainForm&) { hostStore().reset(); }
 
-bool openFile(TMainForm&, const std::string&) { return false; }
+bool openFile(TMainForm& m, const std::string& path)
+{
+    // Event files replay in a new window.
+    if (!eventCmd::isEventFileName(path)) return false;
+    TDrawWindow* dw = eventCmd::openEventWindow(m.mdiArea(), hostOf(m), path, false);
+    if (!dw) return false;
+    m.mdiArea()->setActiveSubWindow(dw);
+    m.tool()->SetWindow(dw);
+    m.UpdateEnable(true);
+    return true;
+}
 
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h)
 {
@@ -218,7 +229,12 @@ void setAutoScroll(TMainForm& m, bool on)
         if (QTimer* t = dw->TimerAutoScroll()) on ? t->start() : t->stop();
 }
 
-void replayStep(TMainForm&) {}
+void replayStep(TMainForm& m)
+{
+    // Replays of event files step here; progress shows in the hint panel.
+    if (TDrawWindow* dw = AC(m))
+        eventCmd::replayTick(*dw, [&m](const std::string& t) { m.outputStatusText(t, stiHint); });
+}
 void refreshPaletteViews(TMainForm&, bool) {}
 void animateAllWindows(TMainForm&) {}
 

@@ -126,7 +126,8 @@ bool appInitialize()
 
 void appFinalize()
 {
-    appProfile().profileExit();
+    // Batch runs leave the settings alone: many may run at once.
+    if (!isBatchMode()) appProfile().profileExit();
     freeCaptureEdits();
     finalGlyphManager();
     Appearance::finalAppearance();

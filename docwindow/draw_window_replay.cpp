@@ -1,0 +1,248 @@
+#include "docwindow/draw_window_replay.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "docwindow/draw_canvas.h"
+#include "docwindow/draw_window.h"
+#include "document/flow_image.h"
+#include "document/paper.h"
+#include "platform/zb_config.h"
+#include "raster/memory_stream.h"
+#include "raster/mtc.h"
+#include "raster/mtc_transform.h"
+#include "raster/ttc.h"
+#include "raster/file_stream.h"
+#include "raster/vcl_util.h"
+#include "recording/mask_image_chunks.h"
+#include "recording/event_enb_stat.h"
+#include "recording/event_file.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace drawReplay {
+
+int snapshotSlot(uint32_t played, uint32_t units)
+{
+    if (units == 0) return -1;
+    const uint64_t k = (uint64_t(played) + 1) * 100 / (uint64_t(units) * 10);
+    return k == 0 ? -1 : int(std::min<uint64_t>(k - 1, 9));
+}
+
+std::unique_ptr<TMTC> makeSnapshot(TPaper& paper)
+{
+    const bool grid = paper.isVramDirty();
+    paper.UpdateVRAM(false, true);
+    TTC* v = paper.m_vram.get();
+    if (!v || !v->isEnable()) return nullptr;
+    const int32_t w = v->m_dwWidth, h = v->m_dwHeight;
+    int32_t sw = 96, sh = 96;
+    if (w > h) sh = std::max(1, h * 96 / w);
+    else if (h > w) sw = std::max(1, w * 96 / h);
+    auto s = std::make_unique<TMTC>();
+    if (!s->Resize(sw, sh) || !mtcTransform::FilterSmallenHQ(*v, *s)) return nullptr;
+    if (!paper.bVisCanvasCol) s->convert32to24(paper.m_canvascolor);
+    if (grid) paper.UpdateVRAM(true, true);
+    return s;
+}
+
+}  // namespace drawReplay
+
+TPaper* TEventReplay::paper() const { return m_win.paper(); }
+
+eEvStartStat TEventReplay::openLES(const std::string& path, bool renderMode)
+{
+    TDrawCanvas* c = m_win.canvas();
+    if (!c || c->paper) return ersErrOther;
+    Paper::initPixelProcs();
+    eventFile::installPlayFileLoader();
+    auto p = TPaper::Create(c);
+    if (!p) return ersErrOther;
+    c->flow = std::make_unique<TFlowImage>(p.get());
+    c->paper = std::move(p);
+    eventPath = path;
+    m_info.fill(0);
+    m_win.m_eventPlaying = true;
+    m_win.m_eventPaused = false;
+    CEventMngr& m = *c->paper->eventMngr;
+    m.playRenderMode = renderMode;
+    const eEvStartStat r = m.startPlaying(path);
+    if (r != ersOK) {
+        m_win.m_eventPlaying = false;
+        return r;
+    }
+    std::string ext;
+    if (m.getPlayFileVersion(ext) >= 32) c->paper->startPaintModeZB5();
+    c->paper->m_filename = std::filesystem::path(path).stem().string();
+    m_win.filePath = path;
+    m_win.m_bEnabled = true;
+    return r;
+}
+
+bool TEventReplay::active() const
+{
+    const TPaper* p = m_win.paper();
+    return m_win.m_eventPlaying && p && p->eventMngr && p->eventMngr->isPlaying();
+}
+
+eEvPlayStat TEventReplay::step()
+{
+    TPaper* p = m_win.paper();
+    if (!p || !p->eventMngr) return epsError;
+    CEventMngr& m = *p->eventMngr;
+    // Inside a stroke a step plays points: the stroke was counted at its start.
+    const bool newUnit = !m.evEnbStat.has(enbPlayStroke);
+    const eEvPlayStat r = m.playEventSingle();
+    if (r == epsContinue && newUnit) {
+        const TEventCode ec = evnt::getEventCode(m.playEventHdr.group, m.playEventHdr.code);
+        if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
+    }
+    return r;
+}
+
+bool TEventReplay::checkEventPlayWait(uint32_t time, int32_t eventWait)
+{
+    if (eventWait < 1) return false;
+    if (int32_t(time - (m_eventThen + uint32_t(eventWait))) < 0) return true;
+    m_eventThen = time;
+    return false;
+}
+
+void TEventReplay::pauseEventPlay(bool sw)
+{
+    TPaper* p = m_win.paper();
+    if (!m_win.m_eventPlaying || !p || !p->eventMngr) return;
+    p->eventMngr->setPlayPause(sw);
+    m_win.m_eventPaused = sw;
+}
+
+bool TEventReplay::isEventPlayPaused() const
+{
+    const TPaper* p = m_win.paper();
+    return m_win.m_eventPlaying && p && p->eventMngr && p->eventMngr->isPlayPaused();
+}
+
+float TEventReplay::getEventPlayProgress() const
+{
+    const TPaper* p = m_win.paper();
+    return p && p->eventMngr ? p->eventMngr->getPlayProgress() : 0.0f;
+}
+
+eEvPlayStat TEventReplay::playEventLES(uint32_t now, int32_t eventWait, const std::function<bool()>& confirmStop)
+{
+    if (_insideEventPlay || ended) return epsWait;
+    TPaper* p = m_win.paper();
+    if (!p || !p->eventMngr) return epsError;
+    _insideEventPlay = true;
+    struct Clear {
+        bool& f;
+        ~Clear() { f = false; }
+    } clear{_insideEventPlay};
+
+    if (checkEventPlayWait(now, eventWait)) return epsWait;
+    CEventMngr& m = *p->eventMngr;
+    const uint32_t played = m.playEventCnt;
+    m.setPlayWait(eventWait > 0);
+    eEvPlayStat r = step();
+    if (r == epsWait && !m_eventStop) return epsWait;
+    if (r == epsContinue) {
+        const int k = drawReplay::snapshotSlot(m.playEventCnt, m.eventCnt);
+        if (k >= 0 && !FIndexImages[size_t(k)]) FIndexImages[size_t(k)] = drawReplay::makeSnapshot(*p);
+    }
+    bool stopped = false;
+    if (m_eventStop) {
+        m_eventStop = false;
+        if (confirmStop && confirmStop()) {
+            const eEvPlayStat s = m.playStrokeToEnd();
+            stopped = s == epsContinue;
+            r = stopped ? epsEnd : s;
+        }
+    }
+    if (r == epsEnd) endReplay(now, played, stopped);
+    return r;
+}
+
+void TEventReplay::endReplay(uint32_t now, uint32_t played, bool stopped)
+{
+    TPaper* p = m_win.paper();
+    ended = true;
+    report.Reason = stopped ? rrStop : rrEnd;
+    report.FileName = p ? p->m_filename : std::string();
+    report.Time = now - eventPlayStartTime;
+    report.Step = played + 1;
+    report.Continue = continueEventRecording(false);
+    for (size_t k = 0; k < FIndexImages.size(); ++k) report.Image[k] = FIndexImages[k].get();
+    stop();
+    if (onEnd) onEnd(*this);
+}
+
+bool TEventReplay::continueEventRecording(bool fromFile)
+{
+    TPaper* p = m_win.paper();
+    if (!p || !p->eventMngr) return false;
+    CEventMngr& m = *p->eventMngr;
+    if (m.fileProtected) {
+        m.stopRecording();
+        return false;
+    }
+    if (!m.startRecordingContinue(fromFile)) {
+        zbConfig::showWarning(zbRes::loadString(zbStr::S_REPLAY_CONT_FAIL));
+        m.stopRecording();
+        return false;
+    }
+    return true;
+}
+
+bool TEventReplay::exportEvent(const std::string& path, bool lock, std::string* err)
+{
+    TPaper* p = m_win.paper();
+    const auto fail = [err](int id) {
+        if (err) *err = zbRes::loadString(id);
+        return false;
+    };
+    if (!p || !p->eventMngr || !p->eventMngr->isRecording() || p->eventMngr->fileProtected) return false;
+    if (!lock) return eventFile::SaveEventFile(path, *p, true, true, -1, -1);
+
+    CEventMngr& live = *p->eventMngr;
+    bool query = true;
+    if (!live.setEventProtect(false, query)) return fail(zbStr::S_EXPORT_QUERY_FAIL);
+    if (query) return fail(zbStr::S_EXPORT_ALREADY_GUARDED);
+    // The guard goes into a copy of the closed stream, which is written in
+    // place of the recording one; the recording stream is only read.
+    p->disposeRedo();
+    if (!live.pushEventFin()) return fail(zbStr::S_EXPORT_GUARD_FAIL);
+    TMemoryStream ms;
+    live.saveDataAll(ms);
+    const uint32_t units = live.eventCnt;
+    if (!live.removeEventFin()) return fail(zbStr::S_EXPORT_GUARD_FAIL);
+    const int64_t len = ms.Size();
+    ms.SetPosition(0);
+    auto copy = std::make_unique<CEventMngr>(p, live.getMaxLength(), live.unitLen);
+    // A unit table of one entry: the copy is written, never undone.
+    if (len <= 0 || !copy->start(nullptr, nullptr, 1, 0) ||
+        copy->loadData(ms, int32_t(len), int32_t(units)) != uint32_t(len))
+        return fail(zbStr::S_EXPORT_GUARD_FAIL);
+    bool set = false;
+    if (!copy->setEventProtect(true, set)) return fail(zbStr::S_EXPORT_GUARD_FAIL);
+    bool ok = false;
+    std::swap(p->eventMngr, copy);
+    if (auto f = vclUtil::tryCreateFileStream(path, fmCreate | fmShareExclusive)) {
+        try {
+            ok = zbiFile::SaveThumbnail(*f, *p, false) == 0 &&
+                 eventFile::writeEventPackets(*f, *p, -1, -1, nullptr) == 0;
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (ok) ok = f->Commit();
+        else f->Discard();
+    }
+    std::swap(p->eventMngr, copy);
+    return ok;
+}
+
+void TEventReplay::stop()
+{
+    m_win.m_eventPlaying = false;
+    m_win.m_eventPaused = false;
+}

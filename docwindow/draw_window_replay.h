@@ -1,0 +1,80 @@
+// Replaying an event file in a document window: the window gets a paper that
+// the file's stream builds, one event unit per step, with the played kinds
+// counted for the statistics, ten snapshots at tenths of the stream, the
+// replay wait, pause and stop, and at the end the playback report's values
+// and recording going on from the replayed state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "recording/event_code.h"
+#include "recording/event_mngr.h"
+#include "recording/play_report.h"
+
+class TDrawWindow;
+class TMTC;
+class TPaper;
+
+namespace drawReplay {
+
+// The snapshot slot a step fills: ((played + 1) * 100) div (units * 10) - 1,
+// at most 9; -1 for none (also for a stream without units).
+int snapshotSlot(uint32_t played, uint32_t units);
+// The composed picture fitted into 96 x 96 with the document's aspect,
+// flattened onto the canvas colour when the canvas is hidden.
+std::unique_ptr<TMTC> makeSnapshot(TPaper& paper);
+
+}  // namespace drawReplay
+
+class TEventReplay {
+public:
+    explicit TEventReplay(TDrawWindow& w) : m_win(w) {}
+
+    // Gives the window (which must have no paper yet) a paper replaying the
+    // event file at path; renderMode refuses a guarded stream.
+    eEvStartStat openLES(const std::string& path, bool renderMode);
+    // One event unit, nothing else: what it played is counted in m_info.
+    eEvPlayStat step();
+    // The window's step: wait, re-entry guard, count, snapshot, stop request,
+    // and the end of the replay (report values, recording goes on). eventWait
+    // in milliseconds; confirmStop answers the stop question.
+    eEvPlayStat playEventLES(uint32_t now, int32_t eventWait, const std::function<bool()>& confirmStop);
+    // True while the replay must still wait (eventWait below 1: never).
+    bool checkEventPlayWait(uint32_t time, int32_t eventWait);
+    void pauseEventPlay(bool sw);
+    bool isEventPlayPaused() const;
+    float getEventPlayProgress() const;
+    // The replay ends where it is: the window leaves its replay state.
+    void stop();
+    bool active() const;
+    TPaper* paper() const;
+
+    // Recording goes on from the replayed state; false for a guarded stream
+    // (recording then stays off) or when the manager could not switch.
+    bool continueEventRecording(bool fromFile);
+    // The recorded events as an event file; with lock the guard is set in a
+    // copy of the stream, the recording stream itself is never changed.
+    // False with the warning's text in err when refused or not written.
+    bool exportEvent(const std::string& path, bool lock, std::string* err = nullptr);
+
+    std::string eventPath;
+    TEventCodeCount m_info{};
+    bool m_eventStop = false;
+    uint32_t m_eventThen = 0;
+    uint32_t eventPlayStartTime = 0;
+    std::array<std::unique_ptr<TMTC>, 10> FIndexImages;
+    TEventReportParam report;
+    bool ended = false;
+    // Called once when the replay ended (after the report values are set).
+    std::function<void(TEventReplay&)> onEnd;
+
+private:
+    void endReplay(uint32_t now, uint32_t played, bool stopped);
+
+    TDrawWindow& m_win;
+    bool _insideEventPlay = false;
+};

@@ -1,0 +1,242 @@
+#include "shell/batch_render.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "docwindow/draw_window.h"
+#include "docwindow/draw_window_replay.h"
+#include "document/paper.h"
+#include "platform/zb_config.h"
+#include "raster/bmp_file.h"
+#include "raster/mtc.h"
+#include "raster/ttc.h"
+#include "recording/event_file.h"
+#include "recording/event_mngr.h"
+#include "shell/command_line.h"
+#include "shell/zb_start.h"
+
+namespace batchRender {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A step that cannot end a damaged stream must not hold the run forever.
+constexpr qint64 kStepBudgetMs = 40;
+constexpr int kStallSteps = 100000;
+
+std::string folderOf(const std::string& path)
+{
+    const fs::path p(path);
+    std::string d = p.parent_path().string();
+    return d.empty() ? std::string(".") : d;
+}
+
+// The composed picture, flattened onto the canvas colour when the canvas is hidden.
+QImage composedImage(TPaper& paper)
+{
+    paper.UpdateVRAM(false, true);
+    TTC* v = paper.m_vram.get();
+    if (!v || !v->isEnable()) return {};
+    if (!paper.bVisCanvasCol) v->convert32to24(paper.m_canvascolor);
+    const int w = v->m_dwWidth, h = v->m_dwHeight;
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = v->seek(0, y);
+        uint8_t* d = img.scanLine(y);
+        for (int x = 0; x < w; ++x, s += 4, d += 3) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    }
+    const int dpm = int(paper.m_paperDPI / 0.0254 + 0.5);
+    if (dpm > 0) {
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+    }
+    return img;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+void notify(int code)
+{
+    const int64_t wnd = zbConfig::startVars().renderNotifyWnd;
+    if (wnd == 0) return;
+    QLocalSocket s;
+    s.connectToServer(QString::number(wnd));
+    if (!s.waitForConnected(2000)) return;
+    const QByteArray msg = QByteArray::number(code) + "\n";
+    s.write(msg);
+    s.waitForBytesWritten(2000);
+    s.disconnectFromServer();
+}
+
+}  // namespace
+
+std::string outputBase(const std::string& outDir, const std::string& evpath)
+{
+    std::string dir = outDir.empty() ? folderOf(evpath) : outDir;
+    if (dir.back() != '/') dir += '/';
+    return dir + fs::path(evpath).stem().string();
+}
+
+std::string statisticsText(const TEventCodeCount& info)
+{
+    std::string out;
+    char line[128];
+    for (int i = 1; i < zbEventCodeCount; ++i) {
+        if (info[size_t(i)] == 0) continue;
+        std::snprintf(line, sizeof line, "%s\t%d\r\n", evnt::getEventStatKey(TEventCode(i)), info[size_t(i)]);
+        out += line;
+    }
+    return out;
+}
+
+void writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string& base)
+{
+    const zbConfig::TStartVars& v = zbConfig::startVars();
+    paper.UpdateVRAM(false, true);
+    if (v.renderBmp && paper.m_vram) bmpFile::saveBitmap(*paper.m_vram, base + ".bmp", paper.m_paperDPI);
+    if (v.renderJpg || v.renderPng) {
+        const QImage img = composedImage(paper);
+        if (v.renderJpg) img.save(QString::fromStdString(base + ".jpg"), "JPG", v.renderJpgQuality);
+        if (v.renderPng) img.save(QString::fromStdString(base + ".png"), "PNG");
+    }
+    if (v.renderTxt) {
+        std::ofstream f(base + ".txt", std::ios::binary | std::ios::trunc);
+        f << statisticsText(info);
+    }
+}
+
+bool saveGuardedCopy(TPaper& paper, const std::string& base, const std::string& evpath)
+{
+    if (!paper.eventMngr) return false;
+    CEventMngr& m = *paper.eventMngr;
+    std::string ext;
+    const int32_t version = m.getPlayFileVersion(ext);
+    std::string target = base + ext;
+    // Without an output folder the copy would land on the event file itself.
+    if (sameFile(target, evpath)) target = base + ".guarded" + ext;
+    if (!m.startRecordingContinue(false)) return false;
+    bool query = false;
+    if (!m.setEventProtect(true, query)) return false;
+    const bool ok = eventFile::SaveEventFile(target, paper, true, true, version, m.fileExtFlags);
+    query = false;
+    m.setEventProtect(false, query);
+    return ok;
+}
+
+int renderQuit(const std::string& evpath, int code)
+{
+    zbConfig::TStartVars& v = zbConfig::startVars();
+    const char* marker = code == rsBad ? ".bad" : code == rsProtected ? ".prt" : nullptr;
+    if (marker && v.renderMarkCount == 0) {
+        std::ofstream(outputBase(v.renderOutDir, evpath) + marker, std::ios::binary | std::ios::trunc);
+        ++v.renderMarkCount;
+    }
+    if (v.viewerMode && v.viewerWaitSec > 0) QThread::sleep(unsigned(v.viewerWaitSec));
+    notify(code);
+    QCoreApplication::exit(code);
+    return code;
+}
+
+namespace {
+
+// The one run of this process.
+struct BatchRun {
+    QPointer<TDrawWindow> win;
+    std::unique_ptr<TEventReplay> replay;
+    std::string path;
+    bool ended = false;
+
+    void end(int code)
+    {
+        if (ended) return;
+        ended = true;
+        if (replay) replay->stop();
+        renderQuit(path, code);
+    }
+
+    void finish()
+    {
+        TPaper* p = replay->paper();
+        replay->stop();
+        const zbConfig::TStartVars& v = zbConfig::startVars();
+        const std::string base = outputBase(v.renderOutDir, path);
+        writeOutputs(*p, replay->m_info, base);
+        const bool ok = v.viewerMode || saveGuardedCopy(*p, base, path);
+        end(ok ? rsDone : rsResaveFailed);
+    }
+
+    // Plays for a slice of time, then lets the event loop run.
+    void tick()
+    {
+        if (ended || !replay) return;
+        QElapsedTimer t;
+        t.start();
+        CEventMngr& m = *replay->paper()->eventMngr;
+        while (!ended && t.elapsed() < kStepBudgetMs) {
+            const uint32_t before = m.playTopPos;
+            const uint32_t pts = m.playStrokeCnt;
+            const eEvPlayStat r = replay->step();
+            if (ended) return;  // a warning ended the run inside the step
+            if (r == epsEnd) return finish();
+            if (r != epsContinue) return end(rsBad);
+            stalled = (m.playTopPos == before && m.playStrokeCnt == pts) ? stalled + 1 : 0;
+            if (stalled > kStallSteps) return end(rsBad);
+        }
+        if (zbConfig::startVars().viewerMode && win) win->UpdateAll();
+        QTimer::singleShot(0, win, [this] { tick(); });
+    }
+    int stalled = 0;
+};
+
+BatchRun& run()
+{
+    static BatchRun r;
+    return r;
+}
+
+}  // namespace
+
+void start(QMdiArea* area)
+{
+    BatchRun& r = run();
+    const std::vector<std::string> files = zbConfig::commandLineFiles();
+    r.path = files.empty() ? std::string() : files.front();
+    zbConfig::setRenderQuitProc([](int status) { run().end(status); });
+    if (r.path.empty()) {
+        r.end(rsBad);
+        return;
+    }
+    auto* w = new TDrawWindow(nullptr);
+    if (area) area->addSubWindow(w);
+    r.win = w;
+    r.replay = std::make_unique<TEventReplay>(*w);
+    const bool render = !zbConfig::startVars().viewerMode;
+    const eEvStartStat s = r.replay->openLES(r.path, render);
+    if (s == ersErrProtected) return r.end(rsProtected);
+    if (s != ersOK) return r.end(rsBad);
+    if (!render) w->show();
+    QTimer::singleShot(0, w, [] { run().tick(); });
+}
+
+}  // namespace batchRender

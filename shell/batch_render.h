@@ -1,0 +1,48 @@
+// Batch render and viewer: one event file named on the command line is
+// replayed without a user, the requested pictures and the statistics are
+// written next to each other in the output folder, and the run ends with a
+// status (the process exit code, also written to the controlling program's
+// local socket when switch w names one).
+//
+// Status 8: done; 9: the guarded copy of the stream could not be saved;
+// 10: the file could not be opened or played, or a warning came up (marker
+// ".bad"); 11: a render was asked of a guarded stream (marker ".prt").
+#pragma once
+
+#include <string>
+
+#include "recording/event_code.h"
+
+class QMdiArea;
+class TPaper;
+class TEventReplay;
+
+namespace batchRender {
+
+enum : int { rsDone = 8, rsResaveFailed = 9, rsBad = 10, rsProtected = 11 };
+
+// The output folder (with a "/" added when missing) and the event file's
+// name without folder and extension; without an output folder, the event
+// file's own folder.
+std::string outputBase(const std::string& outDir, const std::string& evpath);
+
+// One "key\tcount\r\n" line per counted kind, in code order.
+std::string statisticsText(const TEventCodeCount& info);
+
+// The picture and statistics files the switches ask for (bmp, jpg, png, txt).
+void writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string& base);
+
+// Writes the guarded copy of the replayed stream as base + its extension;
+// the event file itself is never written over. False when it failed.
+bool saveGuardedCopy(TPaper& paper, const std::string& base, const std::string& evpath);
+
+// Ends the run with code: the marker file (at most one per run), the viewer
+// wait, the status to the controlling socket, then the event loop exits with
+// code. Answers code.
+int renderQuit(const std::string& evpath, int code);
+
+// Starts the batch run of the first file named on the command line in a
+// replay window of area; the event loop ends with the status.
+void start(QMdiArea* area);
+
+}  // namespace batchRender

@@ -1,0 +1,147 @@
+#include "shell/event_commands.h"
+
+#include <QDateTime>
+#include <QMdiArea>
+#include <QObject>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "docwindow/draw_window.h"
+#include "platform/zb_config.h"
+#include "shell/app_profile.h"
+#include "shell/play_report_dialog.h"
+
+#include "docwindow/draw_window_replay.h"
+#include "document/paper.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace eventCmd {
+
+int waitEntryOf(int32_t w)
+{
+    if (w <= 0) return 0;
+    if (w == 1) return 1;
+    if (w <= 4) return 2;
+    if (w <= 8) return 3;
+    if (w <= 16) return 4;
+    return 5;
+}
+
+int32_t waitValueOf(int entry)
+{
+    static constexpr int32_t kValues[kWaitEntries] = {0, 1, 4, 8, 16, 32};
+    return entry >= 0 && entry < kWaitEntries ? kValues[entry] : 0;
+}
+
+std::string waitCaption(int entry)
+{
+    if (entry < 0 || entry >= kWaitEntries) return {};
+    return zbRes::loadString(zbStr::S_EVCMD_WAIT0 + entry);
+}
+
+eEvPlayStat eventStep(TEventReplay& r, uint32_t now, int32_t eventWait)
+{
+    r.pauseEventPlay(false);
+    const eEvPlayStat s = r.playEventLES(now, eventWait, nullptr);
+    r.pauseEventPlay(true);
+    return s;
+}
+
+std::string togglePause(TEventReplay& r)
+{
+    const bool pause = !r.isEventPlayPaused();
+    r.pauseEventPlay(pause);
+    char buf[256];
+    std::snprintf(buf, sizeof buf, zbRes::loadString(zbStr::S_EVCMD_STATE_FMT).c_str(),
+                  zbRes::loadString(zbStr::S_EVCMD_EVENT).c_str(),
+                  zbRes::loadString(pause ? zbStr::S_EVCMD_PAUSED : zbStr::S_EVCMD_PLAYING).c_str());
+    return buf;
+}
+
+bool eventStopRecording(TPaper& paper, bool msg, const std::function<bool()>& ok, const std::function<bool()>& save,
+                        const std::function<bool()>& exportEvents)
+{
+    if (!paper.eventMngr || !paper.eventMngr->isRecording()) return true;
+    if (msg) {
+        if (!ok || !ok()) return false;
+        if (save && save() && exportEvents) exportEvents();
+    }
+    return paper.eventMngr->stopRecording();
+}
+
+namespace {
+
+std::map<const TDrawWindow*, std::unique_ptr<TEventReplay>>& replays()
+{
+    static std::map<const TDrawWindow*, std::unique_ptr<TEventReplay>> m;
+    return m;
+}
+
+uint32_t nowMs() { return uint32_t(QDateTime::currentMSecsSinceEpoch()); }
+
+}  // namespace
+
+bool isEventFileName(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".le5" || ext == ".le4" || ext == ".le3" || ext == ".les";
+}
+
+TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::string& path, bool paused)
+{
+    auto* w = new TDrawWindow(host);
+    if (area) area->addSubWindow(w);
+    auto r = std::make_unique<TEventReplay>(*w);
+    const eEvStartStat s = r->openLES(path, false);
+    if (s != ersOK) {
+        std::string text;
+        startStatMessage(s, text);
+        delete w;
+        zbConfig::showWarning(text);
+        return nullptr;
+    }
+    r->eventPlayStartTime = r->m_eventThen = nowMs();
+    if (paused) r->pauseEventPlay(true);
+    replays()[w] = std::move(r);
+    QObject::connect(w, &QObject::destroyed, [w] { replays().erase(w); });
+    w->formSizeCorrect(true);
+    w->show();
+    w->UpdateAll();
+    return w;
+}
+
+TEventReplay* replayOf(const TDrawWindow* w)
+{
+    const auto it = replays().find(w);
+    return it == replays().end() ? nullptr : it->second.get();
+}
+
+std::string progressText(float percent)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, zbRes::loadString(zbStr::S_REPLAY_PROGRESS_FMT).c_str(), int(percent));
+    return buf;
+}
+
+void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& status)
+{
+    TEventReplay* r = replayOf(&w);
+    if (!r || r->ended || !w.m_eventPlaying) return;
+    const eEvPlayStat s = r->playEventLES(nowMs(), appProfile().eventWait, [] {
+        return zbConfig::confirmDlg(zbRes::loadString(zbStr::S_REPLAY_STOP_ASK), platform::mbYesNo) ==
+               platform::mrYes;
+    });
+    if (s == epsContinue || s == epsEnd) w.UpdateAll();
+    if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
+    if (s == epsEnd && !zbConfig::isBatchMode()) showEventReport(r->report, &w);
+}
+
+}  // namespace eventCmd

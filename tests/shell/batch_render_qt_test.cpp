@@ -1,0 +1,260 @@
+// Batch render driven through real command lines: the built program is
+// started on event files recorded here, without a display, and judged by its
+// exit status, its output files and its markers.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "document/paper.h"
+#include "raster/ttc.h"
+#include "recording/event_file.h"
+#include "shell/batch_render.h"
+#include "tests/recording/event_player_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace playertest;
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void writeAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct RunResult {
+    int code = -1;
+    qint64 ms = 0;
+};
+
+class BatchRender : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        dir = testsupport::makeTempDir("batch_render");
+    }
+
+    // Draws a small picture live and saves its events; answers the live
+    // picture flattened to RGB the way a 24-bit PNG holds it.
+    QImage record(const std::string& path, bool formA = true)
+    {
+        PaperUnderTest rec;
+        EXPECT_TRUE(rec.create(40, 30));
+        TPaper& p = *rec.paper;
+        TFlowImage* flow = rec.flow.get();
+        TStroke& st = main.stroke;
+        auto stroke = [&](float x0, float y0, float x1, float y1, uint32_t col) {
+            st.m_drawLayer = p.ActiveLayer();
+            st.m_drawColor = col;
+            st.m_penWidth = 3;
+            EXPECT_TRUE(p.strokeBegin(flow, &st, x0, y0, 0.5f, true));
+            for (int k = 1; k <= 12; ++k)
+                p.strokeAdd(flow, &st, x0 + (x1 - x0) * float(k) / 12, y0 + (y1 - y0) * float(k) / 12, 0.8f, nullptr,
+                            true);
+            sBox b{};
+            p.strokeEnd(flow, &st, nullptr, b, true);
+        };
+        stroke(3, 4, 35, 25, 0x2040C0);
+        EXPECT_TRUE(p.eventLayerAdd(flow, 1, 50, 40, LM_STD, 180, true, true));
+        p.EventLayerActive(flow, 1);
+        stroke(30, 2, 5, 28, 0xC02010);
+        p.EventLayerTrans(1, 140, true);
+        EXPECT_TRUE(eventFile::SaveEventFile(path, p, formA, formA, -1, -1));
+
+        p.UpdateVRAM(false, true);
+        TTC& v = *p.m_vram;
+        if (!p.bVisCanvasCol) v.convert32to24(p.m_canvascolor);
+        QImage img(v.m_dwWidth, v.m_dwHeight, QImage::Format_RGB888);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const uint8_t* s = v.seek(x, y);
+                img.setPixel(x, y, qRgb(s[2], s[1], s[0]));
+            }
+        return img;
+    }
+
+    static QProcess* launch(const QStringList& args)
+    {
+        auto* p = new QProcess;
+        p->setProgram(QStringLiteral(LORVANE_EXE));
+        p->setArguments(args);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start();
+        return p;
+    }
+
+    static RunResult run(const QStringList& args, int limitMs = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<QProcess> p(launch(args));
+        RunResult r;
+        if (!p->waitForFinished(limitMs)) {
+            p->kill();
+            p->waitForFinished();
+            return r;
+        }
+        r.ms = t.elapsed();
+        r.code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+        return r;
+    }
+
+    static QString q(const std::string& s) { return QString::fromStdString(s); }
+
+    std::string dir;
+};
+
+TEST(BatchRenderNames, OutputBaseAndStatistics)
+{
+    EXPECT_EQ(batchRender::outputBase("/tmp/out", "/work/a.le5"), "/tmp/out/a");
+    EXPECT_EQ(batchRender::outputBase("/tmp/out/", "/work/a.b.le5"), "/tmp/out/a.b");
+    // No output folder: next to the event file, never the root.
+    EXPECT_EQ(batchRender::outputBase("", "/work/a.le5"), "/work/a");
+    EXPECT_EQ(batchRender::outputBase("", "a.le5"), "./a");
+
+    TEventCodeCount c{};
+    EXPECT_EQ(batchRender::statisticsText(c), "");
+    c[0] = 5;  // ecNop is never written
+    c[21] = 1;
+    c[83] = 120;
+    EXPECT_EQ(batchRender::statisticsText(c), "layer.create.new\t1\r\nlayer.draw.stroke\t120\r\n");
+}
+
+TEST_F(BatchRender, RenderWritesThePictureStatisticsAndAGuardedCopy)
+{
+    const std::string ev = dir + "/a.le5";
+    const QImage live = record(ev);
+    const std::string before = readAll(ev);
+    const std::string out = dir + "/out";
+    fs::create_directories(out);
+
+    const RunResult r = run({"-render", "-png", "-bmp", "-jpg:90", "-txt", q("-o:" + out), q(ev)});
+    ASSERT_EQ(r.code, batchRender::rsDone);
+    EXPECT_EQ(readAll(ev), before) << "the event file must stay as it was";
+
+    QImage png(q(out + "/a.png"));
+    ASSERT_FALSE(png.isNull());
+    png = png.convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(png.size(), live.size());
+    for (int y = 0; y < live.height(); ++y)
+        ASSERT_EQ(std::memcmp(png.constScanLine(y), live.constScanLine(y), size_t(live.width()) * 3), 0) << "row " << y;
+    png.save(q(out + "/screenshot.png"));
+
+    QImage bmp(q(out + "/a.bmp"));
+    ASSERT_FALSE(bmp.isNull());
+    EXPECT_EQ(bmp.convertToFormat(QImage::Format_RGB888), live);
+    EXPECT_FALSE(QImage(q(out + "/a.jpg")).isNull());
+
+    const std::string txt = readAll(out + "/a.txt");
+    EXPECT_NE(txt.find("layer.draw.stroke\t2\r\n"), std::string::npos) << txt;
+    EXPECT_NE(txt.find("layer.create.new\t1\r\n"), std::string::npos) << txt;
+    EXPECT_FALSE(fs::exists(out + "/a.bad") || fs::exists(out + "/a.prt"));
+
+    // The copy carries the guard: a render refuses it, the viewer plays it.
+    ASSERT_TRUE(fs::exists(out + "/a.le5"));
+    const std::string out2 = dir + "/out2";
+    fs::create_directories(out2);
+    EXPECT_EQ(run({"-render", "-png", q("-o:" + out2), q(out + "/a.le5")}).code, batchRender::rsProtected);
+    EXPECT_TRUE(fs::exists(out2 + "/a.prt"));
+    EXPECT_FALSE(fs::exists(out2 + "/a.png"));
+    EXPECT_FALSE(fs::exists(out2 + "/a.le5"));
+    EXPECT_EQ(run({"-viewer", "-png", q("-o:" + out2), q(out + "/a.le5")}).code, batchRender::rsDone);
+    EXPECT_TRUE(fs::exists(out2 + "/a.png"));
+}
+
+TEST_F(BatchRender, WithoutAnOutputFolderTheEventFileIsNotWrittenOver)
+{
+    const std::string ev = dir + "/b.le5";
+    record(ev);
+    const std::string before = readAll(ev);
+    ASSERT_EQ(run({"-render", "-png", q(ev)}).code, batchRender::rsDone);
+    EXPECT_EQ(readAll(ev), before);
+    EXPECT_TRUE(fs::exists(dir + "/b.png"));
+    EXPECT_TRUE(fs::exists(dir + "/b.guarded.le5"));
+}
+
+TEST_F(BatchRender, FailuresEndWithTheirStatusAndOneMarker)
+{
+    const std::string good = dir + "/c.le5";
+    record(good, false);  // unpacked: damage reaches the player, not only the reader
+    const std::string bytes = readAll(good);
+    ASSERT_GT(bytes.size(), 200u);
+
+    std::string garbled = bytes;
+    for (size_t i = bytes.size() / 3; i < bytes.size() * 2 / 3; ++i) garbled[i] = char(0xF7);
+    writeAll(dir + "/garbled.le5", garbled);
+    writeAll(dir + "/cut.le5", bytes.substr(0, bytes.size() / 2));
+    writeAll(dir + "/empty.le5", "");
+    writeAll(dir + "/junk.le5", std::string(5000, 'x'));
+
+    struct Case {
+        const char* file;
+        int code;
+    } cases[] = {
+        {"missing.le5", batchRender::rsBad}, {"garbled.le5", batchRender::rsBad}, {"cut.le5", batchRender::rsBad},
+        {"empty.le5", batchRender::rsBad},   {"junk.le5", batchRender::rsBad},
+    };
+    for (const Case& c : cases) {
+        const std::string out = dir + "/o_" + c.file;
+        fs::create_directories(out);
+        const RunResult r = run({"-render", "-png", "-txt", q("-o:" + out), q(dir + "/" + c.file)}, 30000);
+        EXPECT_EQ(r.code, c.code) << c.file;
+        const std::string stem = fs::path(c.file).stem().string();
+        EXPECT_TRUE(fs::exists(out + "/" + stem + ".bad")) << c.file;
+        EXPECT_FALSE(fs::exists(out + "/" + stem + ".png")) << c.file;
+        EXPECT_FALSE(fs::exists(out + "/" + stem + ".prt")) << c.file;
+        EXPECT_LT(r.ms, 20000) << c.file;
+    }
+}
+
+TEST_F(BatchRender, StatusReachesTheNamedSocketAndRendersRunSideBySide)
+{
+    const std::string ev = dir + "/d.le5";
+    const QImage live = record(ev);
+    const qint64 name = 7000000 + QCoreApplication::applicationPid() % 1000000;
+    QLocalServer::removeServer(QString::number(name));
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(QString::number(name)));
+
+    std::vector<std::unique_ptr<QProcess>> procs;
+    for (int i = 0; i < 3; ++i) {
+        const std::string out = dir + "/par" + std::to_string(i);
+        fs::create_directories(out);
+        QStringList args{"-render", "-png", q("-o:" + out), q(ev)};
+        if (i == 0) args << QStringLiteral("-w:%1").arg(name);
+        procs.emplace_back(launch(args));
+    }
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (got.isEmpty() && t.elapsed() < 60000) {
+        if (server.waitForNewConnection(100)) {
+            QLocalSocket* s = server.nextPendingConnection();
+            while (s->state() == QLocalSocket::ConnectedState && s->waitForReadyRead(2000)) got += s->readAll();
+            got += s->readAll();
+        }
+    }
+    EXPECT_EQ(got, "8\n");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(procs[size_t(i)]->waitForFinished(60000));
+        EXPECT_EQ(procs[size_t(i)]->exitCode(), batchRender::rsDone);
+        QImage png(q(dir + "/par" + std::to_string(i) + "/d.png"));
+        EXPECT_EQ(png.convertToFormat(QImage::Format_RGB888), live) << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// Replay of an event file in a document window: the wait entries, single
+// step, stop, snapshots, the playback report, recording after the replay and
+// exporting the events with and without the guard.
+#include <QLabel>
+
+#include <filesystem>
+
+#include "docwindow/draw_window.h"
+#include "docwindow/draw_window_replay.h"
+#include "raster/mtc.h"
+#include "raster/ttc.h"
+#include "recording/event_file.h"
+#include "recording/play_report.h"
+#include "shell/event_commands.h"
+#include "shell/play_report_dialog.h"
+#include "tests/recording/event_player_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace playertest;
+
+TEST(EventCommands, WaitEntriesCoverEveryValue)
+{
+    const struct {
+        int32_t wait;
+        int entry;
+    } cases[] = {{-5, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {8, 3},
+                 {9, 4},  {16, 4}, {17, 5}, {32, 5}, {100, 5}};
+    for (const auto& c : cases) EXPECT_EQ(eventCmd::waitEntryOf(c.wait), c.entry) << c.wait;
+    EXPECT_EQ(eventCmd::waitCaption(eventCmd::waitEntryOf(3)), "&2");
+    EXPECT_EQ(eventCmd::waitCaption(eventCmd::waitEntryOf(100)), "&5");
+    EXPECT_EQ(eventCmd::waitCaption(0), "ウェイトなし(&N)");
+    // The value an entry sets ticks that entry.
+    for (int e = 0; e < eventCmd::kWaitEntries; ++e) EXPECT_EQ(eventCmd::waitEntryOf(eventCmd::waitValueOf(e)), e);
+}
+
+TEST(EventReplaySlots, SnapshotSlotsFollowTheTenths)
+{
+    const struct {
+        uint32_t played, units;
+        int slot;
+    } cases[] = {{1, 30, -1}, {2, 30, 0}, {5, 30, 1}, {0, 3, 2}, {1, 3, 5}, {2, 3, 9}, {50, 3, 9}, {0, 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(drawReplay::snapshotSlot(c.played, c.units), c.slot) << c.played << "/" << c.units;
+}
+
+TEST(PlayReport, Texts)
+{
+    EXPECT_EQ(playReport::timeText(3723004), "1 時間 2 分 3 秒 004");
+    EXPECT_EQ(playReport::timeText(3603004), "1 時間 3 秒 004");
+    EXPECT_EQ(playReport::timeText(999), "0 秒 999");
+    EXPECT_EQ(playReport::timeText(62050), "1 分 2 秒 050");
+    EXPECT_EQ(playReport::fileNameText("a", false), "a : 追記不可");
+    EXPECT_EQ(playReport::fileNameText("a", true), "a : 追記可");
+    EXPECT_EQ(playReport::stateText(rrStop), "イベントの再生を中断しました");
+    EXPECT_EQ(playReport::stateText(rrEnd), "イベントの再生が終了しました");
+    EXPECT_EQ(playReport::stepText(12), "12 ステップ");
+}
+
+TEST(PlayReport, StripCentresFramesAndClips)
+{
+    TMTC small, big;
+    ASSERT_TRUE(small.Resize(96, 48));
+    small.fillBox(0, 0, 96, 48, 0x80102030);
+    ASSERT_TRUE(big.Resize(120, 10));
+    big.fillBox(0, 0, 120, 10, 0xFF405060);
+    std::array<const TMTC*, 10> imgs{};
+    imgs[0] = &small;
+    imgs[6] = &big;  // row 1, column 1
+    TMTC strip;
+    playReport::drawStrip(strip, imgs, 0xFFC0C0C0, 0xFF000000);
+    auto px = [&](int x, int y) { return reinterpret_cast<const sBGRA*>(strip.seek(x, y))->all; };
+    // Cell 0 at (4, 4): left (97-96)/2 = 0, top (97-48)/2 = 24; colour copied, alpha kept.
+    EXPECT_EQ(px(4, 28), 0xFF102030u);
+    EXPECT_EQ(px(4, 27), 0xFF4D4D4Du) << "frame: 0xC0 blended toward black at 153/255";
+    EXPECT_EQ(px(4, 27 - 1), 0xFFC0C0C0u);
+    // Cell 6 at (106, 106): left (97-120)/2 = -11, so the image starts at 95.
+    EXPECT_EQ(px(95, 106 + 43), 0xFF405060u);
+    EXPECT_EQ(px(94, 106 + 43), 0xFF4D4D4Du);
+    // Empty cells keep the face colour.
+    EXPECT_EQ(px(4 + 2 * 102 + 48, 4 + 48), 0xFFC0C0C0u);
+}
+
+class WindowReplay : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        dir = testsupport::makeTempDir("window_replay");
+        path = dir + "/r.le5";
+        PaperUnderTest rec;
+        ASSERT_TRUE(rec.create(40, 30));
+        TPaper& p = *rec.paper;
+        TStroke& st = main.stroke;
+        for (int s = 0; s < 4; ++s) {
+            st.m_drawLayer = p.ActiveLayer();
+            st.m_drawColor = 0x203040u + uint32_t(s) * 0x301000u;
+            st.m_penWidth = 3;
+            ASSERT_TRUE(p.strokeBegin(rec.flow.get(), &st, 2.0f + s * 8, 3, 0.5f, true));
+            for (int k = 1; k <= 6; ++k)
+                p.strokeAdd(rec.flow.get(), &st, 2.0f + s * 8 + k, 3.0f + k * 4, 0.8f, nullptr, true);
+            sBox b{};
+            p.strokeEnd(rec.flow.get(), &st, nullptr, b, true);
+        }
+        p.EventEditPC(0x336699, true);
+        live = paperhistory::snapshot(p, false, true);
+        ASSERT_TRUE(eventFile::SaveEventFile(path, p, true, true, -1, -1));
+    }
+
+    // Plays to the end through the window's step; answers the steps taken.
+    int playToEnd(TEventReplay& r, uint32_t& now)
+    {
+        int n = 0;
+        eEvPlayStat s = epsContinue;
+        while (s != epsEnd && s != epsError && n < 10000) {
+            s = r.playEventLES(now++, 0, nullptr);
+            ++n;
+        }
+        return n;
+    }
+
+    std::string dir, path;
+    paperhistory::Snapshot live;
+};
+
+TEST_F(WindowReplay, ReplaysWithSnapshotsThenRecordsOn)
+{
+    TDrawWindow w;
+    TEventReplay r(w);
+    ASSERT_EQ(r.openLES(path, false), ersOK);
+    EXPECT_TRUE(w.m_eventPlaying);
+    r.eventPlayStartTime = 1000;
+    uint32_t now = 1000;
+    bool endCalled = false;
+    r.onEnd = [&](TEventReplay&) { endCalled = true; };
+    playToEnd(r, now);
+    ASSERT_TRUE(r.ended);
+    EXPECT_TRUE(endCalled);
+    EXPECT_FALSE(w.m_eventPlaying);
+    EXPECT_EQ(paperhistory::snapshot(*w.paper(), false, true), live);
+
+    EXPECT_EQ(r.report.Reason, rrEnd);
+    EXPECT_EQ(r.report.FileName, "r");
+    EXPECT_TRUE(r.report.Continue);
+    // The step that reached the end counts.
+    EXPECT_EQ(r.report.Step, w.paper()->eventMngr->eventCnt + 1);
+    EXPECT_TRUE(r.FIndexImages[9]) << "the last tenth is always reached";
+    EXPECT_EQ(r.FIndexImages[9]->m_dwWidth, 96);
+    EXPECT_EQ(r.FIndexImages[9]->m_dwHeight, 30 * 96 / 40);
+    EXPECT_EQ(r.m_info[ecLayer_Draw_Stroke], 4);
+    EXPECT_TRUE(w.paper()->eventMngr->isRecording()) << "drawing goes on in the replayed document";
+
+    TFormEventReport dlg(r.report);
+    EXPECT_EQ(dlg.LblTime->text().toStdString(), playReport::timeText(r.report.Time));
+    EXPECT_EQ(dlg.LblFileName->text().toStdString(), "r : 追記可");
+    dlg.grab().save(QString::fromStdString(dir + "/report.png"));
+}
+
+TEST_F(WindowReplay, StepPlaysOneUnitAndLeavesThePausedStateWaitHolds)
+{
+    TDrawWindow w;
+    TEventReplay r(w);
+    ASSERT_EQ(r.openLES(path, false), ersOK);
+    CEventMngr& m = *w.paper()->eventMngr;
+    uint32_t now = 5000;
+    // Running: a step pauses afterwards.
+    const uint32_t before = m.playEventCnt;
+    EXPECT_EQ(eventCmd::eventStep(r, now, 0), epsContinue);
+    EXPECT_EQ(m.playEventCnt, before + 1);
+    EXPECT_TRUE(r.isEventPlayPaused());
+    // Paused: the timer's step plays nothing.
+    EXPECT_EQ(r.playEventLES(now, 0, nullptr), epsWait);
+    EXPECT_EQ(m.playEventCnt, before + 1);
+    // With a wait, a step asked before it elapsed plays nothing.
+    r.m_eventThen = now;
+    const auto pos = [&m] { return std::make_pair(m.playTopPos, m.playStrokeCnt); };
+    const auto at = pos();
+    eventCmd::eventStep(r, now + 3, 8);
+    EXPECT_EQ(pos(), at);
+    eventCmd::eventStep(r, now + 8, 8);
+    EXPECT_NE(pos(), at);
+    EXPECT_TRUE(r.isEventPlayPaused());
+    EXPECT_EQ(eventCmd::togglePause(r), "イベント - 再生");
+    EXPECT_FALSE(r.isEventPlayPaused());
+    EXPECT_EQ(eventCmd::togglePause(r), "イベント - 一時停止");
+}
+
+TEST_F(WindowReplay, StopAskedEndsWithStopReportOnlyWhenConfirmed)
+{
+    TDrawWindow w;
+    TEventReplay r(w);
+    ASSERT_EQ(r.openLES(path, false), ersOK);
+    uint32_t now = 0;
+    r.playEventLES(now++, 0, nullptr);
+    r.m_eventStop = true;
+    EXPECT_EQ(r.playEventLES(now++, 0, [] { return false; }), epsContinue);
+    EXPECT_FALSE(r.ended);
+    EXPECT_FALSE(r.m_eventStop);
+    r.m_eventStop = true;
+    EXPECT_EQ(r.playEventLES(now++, 0, [] { return true; }), epsEnd);
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.report.Reason, rrStop);
+    EXPECT_TRUE(r.report.Continue);
+    EXPECT_TRUE(w.paper()->eventMngr->isRecording());
+}
+
+TEST_F(WindowReplay, ExportGuardsACopyOnly)
+{
+    TDrawWindow w;
+    TEventReplay r(w);
+    ASSERT_EQ(r.openLES(path, false), ersOK);
+    uint32_t now = 0;
+    playToEnd(r, now);
+    ASSERT_TRUE(w.paper()->eventMngr->isRecording());
+
+    std::string err;
+    ASSERT_TRUE(r.exportEvent(dir + "/locked.le5", true, &err)) << err;
+    ASSERT_TRUE(r.exportEvent(dir + "/open.le5", false));
+    bool guarded = true;
+    ASSERT_TRUE(w.paper()->eventMngr->setEventProtect(false, guarded));
+    EXPECT_FALSE(guarded) << "the recording stream itself stays unguarded";
+    EXPECT_TRUE(r.exportEvent(dir + "/locked2.le5", true)) << "a second guarded export works";
+
+    struct {
+        const char* file;
+        eEvStartStat render;
+    } cases[] = {{"locked.le5", ersErrProtected}, {"locked2.le5", ersErrProtected}, {"open.le5", ersOK}};
+    for (const auto& c : cases) {
+        TDrawWindow w2;
+        TEventReplay r2(w2);
+        EXPECT_EQ(r2.openLES(dir + "/" + c.file, true), c.render) << c.file;
+    }
+    // The viewer plays a guarded file, and its recording stays off.
+    TDrawWindow w3;
+    TEventReplay r3(w3);
+    ASSERT_EQ(r3.openLES(dir + "/locked.le5", false), ersOK);
+    playToEnd(r3, now);
+    EXPECT_EQ(paperhistory::snapshot(*w3.paper(), false, true), live);
+    EXPECT_FALSE(r3.report.Continue);
+    EXPECT_FALSE(w3.paper()->eventMngr->isRecording());
+    EXPECT_FALSE(r3.exportEvent(dir + "/again.le5", false));
+}
+
+}  // namespace
