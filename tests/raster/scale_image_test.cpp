@@ -322,12 +322,7 @@ TEST(ScaleImage, VectorSumsGiveThePlainBytes)
     // Random pixels with every kind of alpha, scaled down, up and by odd
     // ratios, straight and alpha-weighted.
     TMTC src(37, 29);
-    uint32_t v = 7;
-    for (int y = 0; y < 29; ++y)
-        for (int x = 0; x < 37; ++x) {
-            v = v * 134775813u + 1u;
-            src.seekBGRA(x, y)->all = v;
-        }
+    fillRandom(src, 7);
     const sSize sizes[] = {{5, 4}, {13, 11}, {37, 29}, {50, 31}, {111, 87}};
     for (const sSize& sz : sizes)
         for (bool premul : {false, true}) {
@@ -405,12 +400,7 @@ TEST(ScaleImage, RowOfSquaresGivesThePerPixelBytes)
     // Random pixels with every kind of alpha; squares larger and smaller than
     // a pixel, off the grid, across every edge and wholly outside.
     TMTC src(23, 17);
-    uint32_t v = 11;
-    for (int y = 0; y < 17; ++y)
-        for (int x = 0; x < 23; ++x) {
-            v = v * 134775813u + 1u;
-            src.seekBGRA(x, y)->all = v;
-        }
+    fillRandom(src, 11);
     const int64_t sides[][2] = {{65536, 65536}, {40000, 90000}, {3 * 65536 + 7, 2 * 65536 - 5}, {1, 1}};
     const uint32_t bg = 0xFF00FF00;
     constexpr int kN = 40;

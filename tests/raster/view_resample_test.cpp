@@ -252,12 +252,7 @@ TEST(Reducers, FastPairsGiveThePlainBytes)
     // start on odd columns and rows and run past the source.
     for (const sSize sz : {sSize{41, 23}, sSize{40, 22}, sSize{3, 2}, sSize{7, 9}}) {
         TMTC src(sz.x, sz.y);
-        uint32_t v = 5u + uint32_t(sz.x);
-        for (int y = 0; y < sz.y; ++y)
-            for (int x = 0; x < sz.x; ++x) {
-                v = v * 134775813u + 1u;
-                src.seekBGRA(x, y)->all = v;
-            }
+        fillRandom(src, 5u + uint32_t(sz.x));
         for (const sBox b : {box(0, 0, 40, 30), box(1, 1, 17, 9), box(3, 0, 2, 5), box(0, 2, 1, 3)})
             for (bool alpha : {false, true})
                 for (bool third : {false, true}) {
