@@ -2,7 +2,9 @@
 // shown turned by 15 degrees at 100 %, 50 % and 33 %: the whole recomposition
 // (layers, zoom caches, view image) and the recomposition of one 256 x 256
 // dirty rectangle, which bounds the latency of painting.
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +82,18 @@ void BM_DirtyRect256(benchmark::State& state)
     setPixelRate(state, 256.0 * 256);
 }
 
+// The yardstick read in the same run: one copy of the composed bytes.
+void BM_MemcpyComposed(benchmark::State& state)
+{
+    std::vector<uint8_t> from(size_t(kW) * kH * 4, 0x5A), to(size_t(kW) * kH * 4);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    }
+    setPixelRate(state, double(kW) * kH);
+}
+
+BENCHMARK(BM_MemcpyComposed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRecompose)->ArgName("zoom_1_over")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirtyRect256)->ArgName("zoom_1_over")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 

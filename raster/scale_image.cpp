@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,6 +27,40 @@ inline int32_t truncClamp(float v, int32_t hi)
 
 inline float fixToSingle(int64_t v) { return static_cast<float>(v) / 65536.0f; }
 
+// The puts of the scalers declared here, as plain functions: the kernel calls
+// them directly when the scaler's class is one of ours (no override), and
+// through the virtual put otherwise.
+// The 0.01 absorbs float error in the sums. It is added after the division:
+// added before it, a small covered area (strong enlargement) multiplied it
+// into a visible brightening, 10 scaled up 1500 times coming out as 24.
+inline void putStraight(void* dst, const float* acc, float total)
+{
+    sBGRA* d = static_cast<sBGRA*>(dst);
+    d->B = static_cast<uint8_t>(truncClamp(acc[2] / total + 0.01f, 255));
+    d->G = static_cast<uint8_t>(truncClamp(acc[1] / total + 0.01f, 255));
+    d->R = static_cast<uint8_t>(truncClamp(acc[0] / total + 0.01f, 255));
+    d->A = static_cast<uint8_t>(truncClamp(acc[3] / total + 0.01f, 255));
+}
+
+inline void putPremul(void* dst, const float* acc, float total)
+{
+    sBGRA* d = static_cast<sBGRA*>(dst);
+    const float sa = acc[3];
+    if (sa == 0.0f) {
+        d->all = 0x00FFFFFF;
+        return;
+    }
+    d->B = static_cast<uint8_t>(truncClamp(acc[2] / sa + 0.01f, 255));
+    d->G = static_cast<uint8_t>(truncClamp(acc[1] / sa + 0.01f, 255));
+    d->R = static_cast<uint8_t>(truncClamp(acc[0] / sa + 0.01f, 255));
+    d->A = static_cast<uint8_t>(truncClamp(sa / total + 0.01f, 255));
+}
+
+inline void putByte(void* dst, const float* acc, float total)
+{
+    *static_cast<uint8_t*>(dst) = static_cast<uint8_t>(truncClamp(acc[0] / total, 255));
+}
+
 // Accumulate policies of the kernel: straight 32-bit, alpha-weighted 32-bit,
 // and 8-bit, chosen once per rectangle so the source loops have no calls.
 // V is the running sum; out() gives it as R, G, B, A for the put.
@@ -46,11 +81,13 @@ struct Acc32 {
         for (int i = 0; i < 4; ++i) acc[i] = a.v[i];
     }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixel(d, a, t); }
+    static void plainPut(void* d, const float* a, float t) { putStraight(d, a, t); }
 };
 struct AccPremul32 : Acc32 {
     static void add(V& a, const uint8_t* p) { CScaleImage::addPixelPremul(a.v, p); }
     static void addW(V& a, const uint8_t* p, float w) { CScaleImage::addPixelPremulW(a.v, p, w); }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixelPremul(d, a, t); }
+    static void plainPut(void* d, const float* a, float t) { putPremul(d, a, t); }
 };
 struct Acc8 {
     struct V {
@@ -61,6 +98,7 @@ struct Acc8 {
     static void addScaled(V& a, const V& r, float w) { a.v += r.v * w; }
     static void out(const V& a, float* acc) { acc[0] = a.v; }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixel(d, a, t); }
+    static void plainPut(void* d, const float* a, float t) { putByte(d, a, t); }
 };
 
 #if defined(__SSE2__)
@@ -95,6 +133,7 @@ struct VecAcc32 : Vec32 {
         a = _mm_add_ps(a, _mm_mul_ps(toFloat(widen16(p)), _mm_set1_ps(w)));
     }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixel(d, a, t); }
+    static void plainPut(void* d, const float* a, float t) { putStraight(d, a, t); }
 };
 struct VecPremul32 : Vec32 {
     // B x A, G x A, R x A (below 65536, exact in 16 bits) and A.
@@ -108,6 +147,7 @@ struct VecPremul32 : Vec32 {
     static void add(V& a, const uint8_t* p) { a = _mm_add_ps(a, terms(p)); }
     static void addW(V& a, const uint8_t* p, float w) { a = _mm_add_ps(a, _mm_mul_ps(terms(p), _mm_set1_ps(w))); }
     static void put(CScaleImage* s, void* d, const float* a, float t) { s->putPixelPremul(d, a, t); }
+    static void plainPut(void* d, const float* a, float t) { putPremul(d, a, t); }
 };
 #else
 using VecAcc32 = Acc32;
@@ -159,7 +199,7 @@ bool CScaleImage::setupRate()
 // is left with no width or height (a far edge at or before its near edge,
 // which rounding of rate can give at the end of a row) is narrowed to the
 // last 1/65536 before its far edge, so it never reads past the source.
-template <class Acc>
+template <class Acc, bool Plain>
 bool CScaleImage::areaAverage(void* dst, int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 {
     if (srcSize.x <= 0 || srcSize.y <= 0) return false;
@@ -226,11 +266,14 @@ bool CScaleImage::areaAverage(void* dst, int64_t x0, int64_t y0, int64_t x1, int
     }
     float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     Acc::out(acc, sums);
-    Acc::put(this, dst, sums, total);
+    if constexpr (Plain)
+        Acc::plainPut(dst, sums, total);
+    else
+        Acc::put(this, dst, sums, total);
     return true;
 }
 
-template <class Acc>
+template <class Acc, bool Plain>
 bool CScaleImage::runScale(const sBox& src, const sBox& dst)
 {
     srcBox = src;
@@ -242,10 +285,10 @@ bool CScaleImage::runScale(const sBox& src, const sBox& dst)
         if (m_dstRowsContiguous) {
             uint8_t* d = seekDst(dstBox.x, y);
             for (int32_t x = 0; x < dstBox.w; ++x, x0 += rate.x, d += m_dstBytes)
-                areaAverage<Acc>(d, x0, y0, x0 + rate.x, y0 + rate.y);
+                areaAverage<Acc, Plain>(d, x0, y0, x0 + rate.x, y0 + rate.y);
         } else {
             for (int32_t x = dstBox.x; x < dstBox.x + dstBox.w; ++x, x0 += rate.x)
-                areaAverage<Acc>(seekDst(x, y), x0, y0, x0 + rate.x, y0 + rate.y);
+                areaAverage<Acc, Plain>(seekDst(x, y), x0, y0, x0 + rate.x, y0 + rate.y);
         }
     }
     return true;
@@ -253,16 +296,36 @@ bool CScaleImage::runScale(const sBox& src, const sBox& dst)
 
 bool CScaleImage::s_vectorSums = true;
 
+bool CScaleImage::plainPuts() const
+{
+    // Exact types only: a subclass of these may override the put.
+    const std::type_info& t = typeid(*this);
+    return t == typeid(CScaleImageTMTC) || t == typeid(CScaleImageCH) || t == typeid(CScaleImageBYTE);
+}
+
+// The kernel's form, chosen once per call: the sums (8-bit, straight or
+// alpha-weighted, vector or plain) and the put (direct or virtual).
+template <class F>
+bool CScaleImage::withKernel(bool premul, F&& f)
+{
+    const bool plain = plainPuts();
+    auto pick = [&]<class Acc>() {
+        return plain ? f.template operator()<Acc, true>() : f.template operator()<Acc, false>();
+    };
+    if (m_srcBytes == 1) return premul ? false : pick.template operator()<Acc8>();
+    if (premul) return s_vectorSums ? pick.template operator()<VecPremul32>() : pick.template operator()<AccPremul32>();
+    return s_vectorSums ? pick.template operator()<VecAcc32>() : pick.template operator()<Acc32>();
+}
+
 bool CScaleImage::scale(const sBox& src, const sBox& dst)
 {
-    if (m_srcBytes == 1) return runScale<Acc8>(src, dst);
-    return s_vectorSums ? runScale<VecAcc32>(src, dst) : runScale<Acc32>(src, dst);
+    return withKernel(false, [&]<class Acc, bool Plain>() { return runScale<Acc, Plain>(src, dst); });
 }
 
 bool CScaleImage::scale2(const sBox& src, const sBox& dst)
 {
     if (m_srcBytes != 4) return false;
-    return s_vectorSums ? runScale<VecPremul32>(src, dst) : runScale<AccPremul32>(src, dst);
+    return withKernel(true, [&]<class Acc, bool Plain>() { return runScale<Acc, Plain>(src, dst); });
 }
 
 bool CScaleImage::averageRect(void* dst, const sRect& r, bool clip, bool premul)
@@ -276,11 +339,7 @@ bool CScaleImage::averageRect(void* dst, const sRect& r, bool clip, bool premul)
         y1 = std::min<int64_t>(y1, int64_t(srcSize.y) << 16);
         if (x0 >= x1 || y0 >= y1) return false;
     }
-    if (m_srcBytes == 1) return areaAverage<Acc8>(dst, x0, y0, x1, y1);
-    if (premul)
-        return s_vectorSums ? areaAverage<VecPremul32>(dst, x0, y0, x1, y1)
-                            : areaAverage<AccPremul32>(dst, x0, y0, x1, y1);
-    return s_vectorSums ? areaAverage<VecAcc32>(dst, x0, y0, x1, y1) : areaAverage<Acc32>(dst, x0, y0, x1, y1);
+    return withKernel(premul, [&]<class Acc, bool Plain>() { return areaAverage<Acc, Plain>(dst, x0, y0, x1, y1); });
 }
 
 bool CScaleImage::calcSrcRect(void* dst, const sRect& r) { return averageRect(dst, r, true, false); }
@@ -288,31 +347,33 @@ bool CScaleImage::calcSrcRectNC(void* dst, const sRect& r) { return averageRect(
 bool CScaleImage::calcSrcRect2(void* dst, const sRect& r) { return averageRect(dst, r, true, true); }
 bool CScaleImage::calcSrcRectNC2(void* dst, const sRect& r) { return averageRect(dst, r, false, true); }
 
-// The 0.01 absorbs float error in the sums. It is added after the division:
-// added before it, a small covered area (strong enlargement) multiplied it
-// into a visible brightening, 10 scaled up 1500 times coming out as 24.
-void CScaleImage::putPixel(void* dst, const float* acc, float total)
+bool CScaleImage::averageSquares(uint8_t* dst, const int64_t* corners, int32_t n, int64_t kx, int64_t ky, uint32_t bg)
 {
-    sBGRA* d = static_cast<sBGRA*>(dst);
-    d->B = static_cast<uint8_t>(truncClamp(acc[2] / total + 0.01f, 255));
-    d->G = static_cast<uint8_t>(truncClamp(acc[1] / total + 0.01f, 255));
-    d->R = static_cast<uint8_t>(truncClamp(acc[0] / total + 0.01f, 255));
-    d->A = static_cast<uint8_t>(truncClamp(acc[3] / total + 0.01f, 255));
+    if (!dst || n <= 0 || srcSize.x <= 0 || srcSize.y <= 0) return false;
+    const int64_t w16 = int64_t(srcSize.x) << 16, h16 = int64_t(srcSize.y) << 16;
+    const int32_t step = m_dstBytes;
+    return withKernel(false, [&]<class Acc, bool Plain>() {
+        uint8_t* d = dst;
+        for (int32_t i = 0; i < n; ++i, d += step) {
+            const int64_t cx = corners[2 * i], cy = corners[2 * i + 1];
+            const int64_t x0 = std::max<int64_t>(cx, 0), y0 = std::max<int64_t>(cy, 0);
+            const int64_t x1 = std::min(cx + kx, w16), y1 = std::min(cy + ky, h16);
+            if (x0 >= x1 || y0 >= y1) {
+                if (step == 4)
+                    std::memcpy(d, &bg, 4);
+                else
+                    *d = static_cast<uint8_t>(bg);
+                continue;
+            }
+            areaAverage<Acc, Plain>(d, x0, y0, x1, y1);
+        }
+        return true;
+    });
 }
 
-void CScaleImage::putPixelPremul(void* dst, const float* acc, float total)
-{
-    sBGRA* d = static_cast<sBGRA*>(dst);
-    const float sa = acc[3];
-    if (sa == 0.0f) {
-        d->all = 0x00FFFFFF;
-        return;
-    }
-    d->B = static_cast<uint8_t>(truncClamp(acc[2] / sa + 0.01f, 255));
-    d->G = static_cast<uint8_t>(truncClamp(acc[1] / sa + 0.01f, 255));
-    d->R = static_cast<uint8_t>(truncClamp(acc[0] / sa + 0.01f, 255));
-    d->A = static_cast<uint8_t>(truncClamp(sa / total + 0.01f, 255));
-}
+void CScaleImage::putPixel(void* dst, const float* acc, float total) { putStraight(dst, acc, total); }
+
+void CScaleImage::putPixelPremul(void* dst, const float* acc, float total) { putPremul(dst, acc, total); }
 
 // ---- subclasses ----
 
@@ -353,10 +414,7 @@ CScaleImage8::CScaleImage8()
     m_dstBytes = 1;
 }
 
-void CScaleImage8::putPixel(void* dst, const float* acc, float total)
-{
-    *static_cast<uint8_t*>(dst) = static_cast<uint8_t>(truncClamp(acc[0] / total, 255));
-}
+void CScaleImage8::putPixel(void* dst, const float* acc, float total) { putByte(dst, acc, total); }
 
 void CScaleImageCH::reset(const TChannel* src, TChannel* dst)
 {

@@ -56,6 +56,14 @@ public:
     bool calcSrcRect2(void* dst, const sRect& r);
     bool calcSrcRectNC2(void* dst, const sRect& r);
 
+    // A row of n straight averages into consecutive destination pixels from
+    // dst: pixel i averages the 16.16 rectangle of size kx x ky whose near
+    // corner is (corners[2i], corners[2i + 1]), clipped to the source; where
+    // nothing is left, bg (its low byte on an 8-bit destination). The same
+    // bytes as calcSrcRectNC of each clipped rectangle, with the kernel chosen
+    // once per row. False, nothing written, without a source.
+    bool averageSquares(uint8_t* dst, const int64_t* corners, int32_t n, int64_t kx, int64_t ky, uint32_t bg);
+
     // The 32-bit accumulate steps; acc is R, G, B, A.
     static void addPixel(float* acc, const uint8_t* p)
     {
@@ -120,10 +128,15 @@ protected:
     void bindFlat(const TCDataStruct* src, const TCDataStruct* dst);
 
 private:
-    template <class Acc>
+    template <class Acc, bool Plain>
     bool areaAverage(void* dst, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
-    template <class Acc>
+    template <class Acc, bool Plain>
     bool runScale(const sBox& src, const sBox& dst);
+    template <class F>
+    bool withKernel(bool premul, F&& f);
+    // True when the put is this file's own (the object is exactly one of the
+    // scalers here that do not override it), so the kernel may call it directly.
+    bool plainPuts() const;
     bool averageRect(void* dst, const sRect& r, bool clip, bool premul);
 };
 

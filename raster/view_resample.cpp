@@ -3,8 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gutil {
+bool s_fastReducers = true;
+}  // namespace gutil
 
 namespace {
+
+using gutil::s_fastReducers;
+
 
 // (a * b) >> 16 without overflow.
 inline int64_t fxMul(int64_t a, int64_t b) { return (a * b) >> 16; }
@@ -19,16 +31,6 @@ bool zoomStep(float zoom, int64_t& k)
     if (!(inv < 2147483647.0L)) return false;
     k = static_cast<int64_t>(std::nearbyint(inv));
     return k > 0;
-}
-
-// Clips a 16.16 rectangle to the source; false when nothing is left.
-inline bool clipToSource(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1, int64_t w16, int64_t h16)
-{
-    x0 = std::max<int64_t>(x0, 0);
-    y0 = std::max<int64_t>(y0, 0);
-    x1 = std::min(x1, w16);
-    y1 = std::min(y1, h16);
-    return x0 < x1 && y0 < y1;
 }
 
 bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center, const sBox& box,
@@ -48,13 +50,12 @@ bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoin
     const int64_t dcx = int64_t(dst->m_dwWidth) << 15;
     const int64_t dcy = int64_t(dst->m_dwHeight) << 15;
     const int64_t h = k / 2;
-    const int64_t w16 = int64_t(src->m_dwWidth) << 16;
-    const int64_t h16 = int64_t(src->m_dwHeight) << 16;
 
     // Square tiles keep the source rows a tile reads in the cache, whatever
     // the angle; every pixel is computed on its own, so the order of the
     // tiles does not change the result.
     constexpr int32_t kTile = 64;
+    int64_t corners[2 * kTile];
     for (int32_t ty = b.y; ty < b.y + b.h; ty += kTile) {
         const int32_t yEnd = std::min(ty + kTile, b.y + b.h);
         for (int32_t tx = b.x; tx < b.x + b.w; tx += kTile) {
@@ -62,21 +63,14 @@ bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoin
             for (int32_t y = ty; y < yEnd; ++y) {
                 const int64_t dy = fxMul((int64_t(y) << 16) + 0x8000 - dcy, k);
                 const int64_t dyS = fxMul(dy, s), dyC = fxMul(dy, c);
-                psBGRA d = dst->seekBGRA(tx, y);
-                for (int32_t x = tx; x < xEnd; ++x, ++d) {
+                int64_t* cr = corners;
+                for (int32_t x = tx; x < xEnd; ++x, cr += 2) {
                     int64_t dx = fxMul((int64_t(x) << 16) + 0x8000 - dcx, k);
                     if (mirror) dx = -dx;
-                    int64_t x0 = fxMul(dx, c) - dyS + scx - h;
-                    int64_t y0 = fxMul(dx, s) + dyC + scy - h;
-                    int64_t x1 = x0 + k, y1 = y0 + k;
-                    if (!clipToSource(x0, y0, x1, y1, w16, h16)) {
-                        d->all = bg;
-                        continue;
-                    }
-                    const sRect r{{{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-                                    static_cast<int32_t>(y1)}}};
-                    scaler->calcSrcRectNC(d, r);
+                    cr[0] = fxMul(dx, c) - dyS + scx - h;
+                    cr[1] = fxMul(dx, s) + dyC + scy - h;
                 }
+                scaler->averageSquares(dst->seek(tx, y), corners, xEnd - tx, k, k, bg);
             }
         }
     }
@@ -119,6 +113,20 @@ void halveRows(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge)
         if (2 * y + 1 < sh && x < xInEnd) {
             const sBGRA* s0 = src->seekBGRA(2 * x, 2 * y);
             const sBGRA* s1 = src->seekBGRA(2 * x, 2 * y + 1);
+#if defined(__SSE2__)
+            // Two destination pixels from four source columns at a time.
+            if (!Alpha && s_fastReducers) {
+                const __m128i zero = _mm_setzero_si128();
+                for (; x + 1 < xInEnd; x += 2, d += 2, s0 += 4, s1 += 4) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0));
+                    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1));
+                    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero));
+                    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero));
+                    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(_mm_srli_epi16(sum, 2), zero));
+                }
+            }
+#endif
             for (; x < xInEnd; ++x, ++d, s0 += 2, s1 += 2) {
                 if constexpr (Alpha)
                     avg4Alpha(d, s0[0], s0[1], s1[0], s1[1]);
@@ -173,6 +181,34 @@ inline void avg9(sBGRA* d, const sBGRA* p, const uint32_t* w)
     }
 }
 
+#if defined(__SSE2__)
+// Plain two-thirds reduction of the destination pixel pairs (x, x + 1), x
+// even, from x to xEnd: the pair reads source columns X .. X + 2 (X = 1.5x)
+// of rows r0 and r1. Column sums c = wy0 r0 + wy1 r1, then 2 c[X] + c[X + 1]
+// and c[X + 1] + 2 c[X + 2]: the same integer sums as avg9, at most 9 x 255,
+// whose quotient by 9 is (v x 7282) >> 16 exactly in that range. Answers
+// where it stopped.
+int32_t twoThirdsPairsPlain(psBGRA d, const sBGRA* r0, const sBGRA* r1, int32_t x, int32_t xEnd, uint32_t wy0)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(wy0)), w1 = _mm_set1_epi16(static_cast<int16_t>(3 - wy0));
+    const __m128i wp = _mm_set_epi16(1, 1, 1, 1, 2, 2, 2, 2), wq = _mm_set_epi16(2, 2, 2, 2, 1, 1, 1, 1);
+    const __m128i ninth = _mm_set1_epi16(7282);
+    auto cols = [&](const sBGRA* a, const sBGRA* b) {
+        const __m128i ra = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)), zero);
+        const __m128i rb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), zero);
+        return _mm_add_epi16(_mm_mullo_epi16(ra, w0), _mm_mullo_epi16(rb, w1));
+    };
+    for (; x + 1 < xEnd; x += 2, d += 2) {
+        const int32_t X = (3 * x) >> 1;
+        const __m128i p = cols(r0 + X, r1 + X), q = cols(r0 + X + 1, r1 + X + 1);
+        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(p, wp), _mm_mullo_epi16(q, wq));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(_mm_mulhi_epu16(v, ninth), zero));
+    }
+    return x;
+}
+#endif
+
 template <bool Alpha>
 void twoThirdsRows(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge)
 {
@@ -180,12 +216,36 @@ void twoThirdsRows(TMTC* dst, const TMTC* src, const sBox& b, sBGRA edge)
     auto px = [&](int64_t x, int64_t y) {
         return (x < sw && y < sh) ? *src->seekBGRA(static_cast<int32_t>(x), static_cast<int32_t>(y)) : edge;
     };
+    // Pairs whose three source columns lie inside the source: X + 2 < sw.
+    const int64_t pairsEnd = std::min<int64_t>(b.x + b.w, ((sw - 2) * 2 + 2) / 3);
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
         const int64_t Y = (3 * int64_t(y)) >> 1;
         const uint32_t wy0 = (y & 1) ? 1 : 2, wy1 = 3 - wy0;
         const bool rowsIn = Y + 1 < sh;
         psBGRA d = dst->seekBGRA(b.x, y);
-        for (int32_t x = b.x; x < b.x + b.w; ++x, ++d) {
+        int32_t x0 = b.x;
+#if defined(__SSE2__)
+        if constexpr (!Alpha) {
+            if (rowsIn && s_fastReducers) {
+                for (; x0 < pairsEnd && (x0 & 1); ++x0, ++d) {
+                    const int64_t X = (3 * int64_t(x0)) >> 1;
+                    const sBGRA* s0 = src->seekBGRA(static_cast<int32_t>(X), static_cast<int32_t>(Y));
+                    const sBGRA* s1 = src->seekBGRA(static_cast<int32_t>(X), static_cast<int32_t>(Y + 1));
+                    const sBGRA p[4] = {s0[0], s0[1], s1[0], s1[1]};
+                    const uint32_t w[4] = {wy0, 2 * wy0, wy1, 2 * wy1};
+                    avg9<false>(d, p, w);
+                }
+                if (x0 < pairsEnd) {
+                    const int32_t x1 = twoThirdsPairsPlain(d, src->seekBGRA(0, static_cast<int32_t>(Y)),
+                                                           src->seekBGRA(0, static_cast<int32_t>(Y + 1)), x0,
+                                                           static_cast<int32_t>(pairsEnd), wy0);
+                    d += x1 - x0;
+                    x0 = x1;
+                }
+            }
+        }
+#endif
+        for (int32_t x = x0; x < b.x + b.w; ++x, ++d) {
             const int64_t X = (3 * int64_t(x)) >> 1;
             const uint32_t wx0 = (x & 1) ? 1 : 2, wx1 = 3 - wx0;
             const uint32_t w[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
@@ -250,25 +310,17 @@ bool scaleRotateBytes(uint8_t* dst, const uint8_t* src, const sSize& dstSize, co
     const int64_t c = roundFix(std::cos(static_cast<long double>(angle)));
     const int64_t scx = int64_t(center.x) << 16, scy = int64_t(center.y) << 16;
     const int64_t dcx = int64_t(dstSize.x) << 15, dcy = int64_t(dstSize.y) << 15;
-    const int64_t w16 = int64_t(srcSize.x) << 16, h16 = int64_t(srcSize.y) << 16;
 
+    std::vector<int64_t> corners(2 * static_cast<size_t>(dstSize.x));
     for (int32_t y = 0; y < dstSize.y; ++y) {
         const int64_t dy = (int64_t(y) << 16) + 0x8000 - dcy;
         const int64_t dyS = fxMul(dy, s), dyC = fxMul(dy, c);
-        uint8_t* d = dst + static_cast<intptr_t>(y) * dstSize.x;
-        for (int32_t x = 0; x < dstSize.x; ++x, ++d) {
+        for (int32_t x = 0; x < dstSize.x; ++x) {
             const int64_t dx = (int64_t(x) << 16) + 0x8000 - dcx;
-            int64_t x0 = fxMul(fxMul(dx, c) - dyS, kx) + scx - kx / 2;
-            int64_t y0 = fxMul(fxMul(dx, s) + dyC, ky) + scy - ky / 2;
-            int64_t x1 = x0 + kx, y1 = y0 + ky;
-            if (!clipToSource(x0, y0, x1, y1, w16, h16)) {
-                *d = bg;
-                continue;
-            }
-            const sRect r{{{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
-                            static_cast<int32_t>(y1)}}};
-            scaler.calcSrcRectNC(d, r);
+            corners[2 * size_t(x)] = fxMul(fxMul(dx, c) - dyS, kx) + scx - kx / 2;
+            corners[2 * size_t(x) + 1] = fxMul(fxMul(dx, s) + dyC, ky) + scy - ky / 2;
         }
+        scaler.averageSquares(dst + static_cast<intptr_t>(y) * dstSize.x, corners.data(), dstSize.x, kx, ky, bg);
     }
     return true;
 }

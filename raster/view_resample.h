@@ -44,4 +44,9 @@ void halveImage(TMTC* dst, const TMTC* src, const sBox& rect, bool alpha, TColor
 // [1.5x, 1.5x + 1.5) x [1.5y, 1.5y + 1.5) as nine weighted samples.
 void twoThirdsImage(TMTC* dst, const TMTC* src, const sBox& rect, bool alpha, TColor32 edge);
 
+// The reducers run pixel pairs in SSE2 registers where the processor allows;
+// clearing this runs the plain per-pixel form, which gives the same bytes
+// (the tests compare them).
+extern bool s_fastReducers;
+
 }  // namespace gutil

@@ -46,6 +46,17 @@ inline Bytes grid(const TChannel& ch)
     return out;
 }
 
+// Pseudo-random pixels with every kind of alpha, the same for a seed.
+inline void fillRandom(TMTC& tc, uint32_t seed)
+{
+    uint32_t v = seed;
+    for (int y = 0; y < tc.m_dwHeight; ++y)
+        for (int x = 0; x < tc.m_dwWidth; ++x) {
+            v = v * 134775813u + 1u;
+            tc.seekBGRA(x, y)->all = v;
+        }
+}
+
 // An opaque grey pixel.
 inline uint32_t grey(uint32_t v) { return 0xFF000000u | v << 16 | v << 8 | v; }
 // Every byte v.

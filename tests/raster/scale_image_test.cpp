@@ -1,5 +1,7 @@
 #include "raster/scale_image.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tests/raster/scale_fixtures.h"
@@ -320,12 +322,7 @@ TEST(ScaleImage, VectorSumsGiveThePlainBytes)
     // Random pixels with every kind of alpha, scaled down, up and by odd
     // ratios, straight and alpha-weighted.
     TMTC src(37, 29);
-    uint32_t v = 7;
-    for (int y = 0; y < 29; ++y)
-        for (int x = 0; x < 37; ++x) {
-            v = v * 134775813u + 1u;
-            src.seekBGRA(x, y)->all = v;
-        }
+    fillRandom(src, 7);
     const sSize sizes[] = {{5, 4}, {13, 11}, {37, 29}, {50, 31}, {111, 87}};
     for (const sSize& sz : sizes)
         for (bool premul : {false, true}) {
@@ -379,4 +376,76 @@ TEST(ScaleImage, SourcesWithoutContiguousRowsAreAskedPerPixel)
     EXPECT_TRUE(gridsEqual(grid(flat), grid(tiled), 3));
     // Each of the 6 destination pixels covers parts of 3 or 4 columns and rows.
     EXPECT_GE(b.calls, 6 * 9);
+}
+
+namespace {
+
+// The reference: the same flat source, its put reached through the virtual
+// call (a subclass of ours is never given the direct put).
+class VirtualPutScaler : public CScaleImageTMTC {
+public:
+    using CScaleImageTMTC::CScaleImageTMTC;
+    void putPixel(void* dst, const float* acc, float total) override
+    {
+        ++puts;
+        CScaleImageTMTC::putPixel(dst, acc, total);
+    }
+    int puts = 0;
+};
+
+}  // namespace
+
+TEST(ScaleImage, RowOfSquaresGivesThePerPixelBytes)
+{
+    // Random pixels with every kind of alpha; squares larger and smaller than
+    // a pixel, off the grid, across every edge and wholly outside.
+    TMTC src(23, 17);
+    fillRandom(src, 11);
+    const int64_t sides[][2] = {{65536, 65536}, {40000, 90000}, {3 * 65536 + 7, 2 * 65536 - 5}, {1, 1}};
+    const uint32_t bg = 0xFF00FF00;
+    constexpr int kN = 40;
+    for (const auto& k : sides)
+        for (bool vec : {false, true}) {
+            CScaleImage::s_vectorSums = vec;
+            int64_t corners[2 * kN];
+            for (int i = 0; i < kN; ++i) {
+                corners[2 * i] = -3 * 65536 + int64_t(i) * 45000 + 123;
+                corners[2 * i + 1] = -2 * 65536 + int64_t(i) * 33000 - 77;
+            }
+            TMTC row(kN, 1), ref(kN, 1);
+            CScaleImageTMTC fast(&src, &row);
+            VirtualPutScaler slow(&src, &ref);
+            ASSERT_TRUE(fast.averageSquares(row.seek(0, 0), corners, kN, k[0], k[1], bg));
+            for (int i = 0; i < kN; ++i) {
+                const int64_t x0 = std::max<int64_t>(corners[2 * i], 0), y0 = std::max<int64_t>(corners[2 * i + 1], 0);
+                const int64_t x1 = std::min<int64_t>(corners[2 * i] + k[0], 23 * 65536);
+                const int64_t y1 = std::min<int64_t>(corners[2 * i + 1] + k[1], 17 * 65536);
+                if (x0 >= x1 || y0 >= y1) {
+                    ref.seekBGRA(i, 0)->all = bg;
+                    continue;
+                }
+                const sRect r{{{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)}}};
+                ASSERT_TRUE(slow.calcSrcRectNC(ref.seek(i, 0), r));
+            }
+            EXPECT_TRUE(gridsEqual(grid(ref), grid(row), kN)) << k[0] << " x " << k[1] << " vec " << vec;
+            EXPECT_GT(slow.puts, 0);
+            EXPECT_LT(slow.puts, kN);  // some squares miss the source
+            // The row form of a subclass still goes through its put.
+            VirtualPutScaler sub(&src, &ref);
+            ASSERT_TRUE(sub.averageSquares(ref.seek(0, 0), corners, kN, k[0], k[1], bg));
+            EXPECT_EQ(sub.puts, slow.puts);
+            EXPECT_TRUE(gridsEqual(grid(ref), grid(row), kN));
+        }
+    CScaleImage::s_vectorSums = true;
+
+    // 8-bit rows: the background's low byte where nothing is left.
+    const uint8_t bytes[6] = {0, 50, 100, 150, 200, 250};
+    uint8_t out[3] = {1, 1, 1};
+    CScaleImageBYTE b(bytes, out, sSize{3, 2}, sSize{3, 1});
+    const int64_t cs[6] = {0, 0, 65536, 0, 5 * 65536, 0};
+    ASSERT_TRUE(b.averageSquares(out, cs, 3, 2 * 65536, 2 * 65536, 0x1234));
+    // (0 + 50 + 150 + 200) / 4, (50 + 100 + 200 + 250) / 4, outside.
+    EXPECT_EQ(out[0], 100);
+    EXPECT_EQ(out[1], 150);
+    EXPECT_EQ(out[2], 0x34);
 }

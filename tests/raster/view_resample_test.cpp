@@ -245,3 +245,32 @@ TEST(TwoThirdsImage, AlphaWeighted)
     gutil::twoThirdsImage(&dst, &src, box(0, 0, 1, 1), true, 0);
     EXPECT_EQ(dst.getColor(0, 0), 0x00FF0000u);  // nothing visible: colour kept, alpha 0
 }
+
+TEST(Reducers, FastPairsGiveThePlainBytes)
+{
+    // Random pixels (every alpha), sources of odd and even sizes, boxes that
+    // start on odd columns and rows and run past the source.
+    for (const sSize sz : {sSize{41, 23}, sSize{40, 22}, sSize{3, 2}, sSize{7, 9}}) {
+        TMTC src(sz.x, sz.y);
+        fillRandom(src, 5u + uint32_t(sz.x));
+        for (const sBox b : {box(0, 0, 40, 30), box(1, 1, 17, 9), box(3, 0, 2, 5), box(0, 2, 1, 3)})
+            for (bool alpha : {false, true})
+                for (bool third : {false, true}) {
+                    TMTC plain(40, 30), fast(40, 30);
+                    plain.fillAll(0x11223344);
+                    fast.fillAll(0x11223344);
+                    auto run = [&](TMTC& d) {
+                        if (third)
+                            gutil::twoThirdsImage(&d, &src, b, alpha, 0x80FF0000);
+                        else
+                            gutil::halveImage(&d, &src, b, alpha, 0x80FF0000);
+                    };
+                    gutil::s_fastReducers = false;
+                    run(plain);
+                    gutil::s_fastReducers = true;
+                    run(fast);
+                    EXPECT_TRUE(gridsEqual(grid(plain), grid(fast), 40))
+                        << sz.x << "x" << sz.y << " box " << b.x << "," << b.y << " alpha " << alpha << " third " << third;
+                }
+    }
+}
