@@ -242,7 +242,7 @@ inline float hmax(__m128 v)
 // Row py's six sub-rows as the scalar set-up makes them, four lanes at a
 // time: the same operations in the same order (std::max(p, q) is
 // _mm_max_ps(q, p), std::min likewise), sub-rows that cover nothing and
-// lanes 6 and 7 left empty. Returns how many sub-rows cover.
+// lanes 6 and 7 left empty. Returns the covering sub-rows as bits (0: none).
 struct SRowSetUp4 {
     __m128 jk[2], cy, hh, w, h, left, right;
     SRowSetUp4(float cyIn, float W, float H, float l, float r)
@@ -274,7 +274,7 @@ inline int32_t subRowsOf(const SRowSetUp4& u, int32_t py, float cxr, SSubRows4 r
         bits |= _mm_movemask_ps(ok) << (4 * k);
     }
     minSt = hmin(mn), maxEn = hmax(mx);
-    return __builtin_popcount(static_cast<unsigned>(bits));
+    return bits;
 }
 
 // The covered samples' extent relative to the row's centre; at least one sub-row covers.
@@ -370,7 +370,7 @@ void rowKernel(const T& put, const SKernelIn& k)
         int32_t n = 0;
         float minSt = 0, maxEn = 0;
 #if defined(__SSE2__)
-        // The sub-rows in two vectors; lanes past n cover nothing.
+        // The sub-rows in two vectors; n only tells whether any covers.
         SSubRows4 rows[2];
         if (!s_plainPuts) n = subRowsOf(setUp, py, cxr, rows, minSt, maxEn);
         for (int32_t j = 0; j < (s_plainPuts ? 6 : 0); ++j) {
