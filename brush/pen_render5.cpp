@@ -174,6 +174,7 @@ struct SKernelIn {
     bool aa;
     const CGradeMapObj5* map;
     const CPenRender5* ren;
+    const uint8_t* prof = nullptr;  // profileAlpha per distance table entry, when built
 };
 
 // CGradeMapObj5::getAlpha with the ratio limited to 0..1, inline for the pixel loops.
@@ -203,13 +204,6 @@ struct SSubRows4 {
 struct SCoverage4 {
     __m128 a, b, in;
 };
-
-// st, en, ys hold 8 aligned entries; those from n on are overwritten.
-[[gnu::always_inline]] inline void loadSubRows(SSubRows4 rows[2], float* st, float* en, float* ys, int32_t n)
-{
-    for (int32_t j = n; j < 8; ++j) st[j] = HUGE_VALF, en[j] = -HUGE_VALF, ys[j] = 0.0f;
-    for (int32_t h = 0; h < 2; ++h) rows[h] = {_mm_load_ps(st + 4 * h), _mm_load_ps(en + 4 * h), _mm_load_ps(ys + 4 * h)};
-}
 
 // Samples of pixel column fx covered by the sub-rows (0..36).
 inline int32_t coverSubRows(const SSubRows4 rows[2], float fx, SCoverage4 cv[2])
@@ -243,6 +237,44 @@ inline float hmax(__m128 v)
 {
     v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
     return _mm_cvtss_f32(_mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+// Row py's six sub-rows as the scalar set-up makes them, four lanes at a
+// time: the same operations in the same order (std::max(p, q) is
+// _mm_max_ps(q, p), std::min likewise), sub-rows that cover nothing and
+// lanes 6 and 7 left empty. Returns the covering sub-rows as bits (0: none).
+struct SRowSetUp4 {
+    __m128 jk[2], cy, hh, w, h, left, right;
+    SRowSetUp4(float cyIn, float W, float H, float l, float r)
+    {
+        alignas(16) float j[8];
+        for (int32_t i = 0; i < 8; ++i) j[i] = i * kSub;
+        jk[0] = _mm_load_ps(j), jk[1] = _mm_load_ps(j + 4);
+        cy = _mm_set1_ps(cyIn), hh = _mm_set1_ps(H * H), w = _mm_set1_ps(W), h = _mm_set1_ps(H);
+        left = _mm_set1_ps(l), right = _mm_set1_ps(r);
+    }
+};
+
+inline int32_t subRowsOf(const SRowSetUp4& u, int32_t py, float cxr, SSubRows4 rows[2], float& minSt, float& maxEn)
+{
+    const __m128 base = _mm_set1_ps(static_cast<float>(py) + kSub0), c0 = _mm_set1_ps(cxr);
+    const __m128 pinf = _mm_set1_ps(HUGE_VALF), ninf = _mm_set1_ps(-HUGE_VALF);
+    __m128 mn = pinf, mx = ninf;
+    int32_t bits = 0;
+    for (int32_t k = 0; k < 2; ++k) {
+        const __m128 y = _mm_sub_ps(_mm_add_ps(base, u.jk[k]), u.cy), yy = _mm_mul_ps(y, y);
+        const __m128 c = _mm_div_ps(_mm_mul_ps(_mm_sqrt_ps(_mm_sub_ps(u.hh, yy)), u.w), u.h);
+        const __m128 a = _mm_max_ps(u.left, _mm_sub_ps(c0, c)), b = _mm_min_ps(u.right, _mm_add_ps(c0, c));
+        __m128 ok = _mm_and_ps(_mm_cmplt_ps(yy, u.hh), _mm_cmplt_ps(a, b));
+        if (k == 1) ok = _mm_and_ps(ok, _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, -1)));
+        rows[k].st = _mm_or_ps(_mm_and_ps(ok, a), _mm_andnot_ps(ok, pinf));
+        rows[k].en = _mm_or_ps(_mm_and_ps(ok, b), _mm_andnot_ps(ok, ninf));
+        rows[k].ys = _mm_and_ps(ok, y);
+        mn = _mm_min_ps(mn, rows[k].st), mx = _mm_max_ps(mx, rows[k].en);
+        bits |= _mm_movemask_ps(ok) << (4 * k);
+    }
+    minSt = hmin(mn), maxEn = hmax(mx);
+    return bits;
 }
 
 // The covered samples' extent relative to the row's centre; at least one sub-row covers.
@@ -330,11 +362,21 @@ void rowKernel(const T& put, const SKernelIn& k)
     const float capY = std::trunc(k.H) + (k.H - std::trunc(k.H)) / 2.0f;
     const float toW = 512.0f / k.W, toH = 512.0f / k.H;
     alignas(16) float st[8], en[8], ys[8];
+#if defined(__SSE2__)
+    const SRowSetUp4 setUp(k.cy, k.W, k.H, left, right);
+#endif
     for (int32_t py = box.y0; py < box.y1; ++py) {
         const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
         int32_t n = 0;
         float minSt = 0, maxEn = 0;
+#if defined(__SSE2__)
+        // The sub-rows in two vectors; n only tells whether any covers.
+        SSubRows4 rows[2];
+        if (!s_plainPuts) n = subRowsOf(setUp, py, cxr, rows, minSt, maxEn);
+        for (int32_t j = 0; j < (s_plainPuts ? 6 : 0); ++j) {
+#else
         for (int32_t j = 0; j < 6; ++j) {
+#endif
             const float y = static_cast<float>(py) + kSub0 + j * kSub - k.cy;
             if (!(y * y < k.H * k.H)) continue;
             const float c = std::sqrt(k.H * k.H - y * y) * k.W / k.H;
@@ -348,11 +390,6 @@ void rowKernel(const T& put, const SKernelIn& k)
         const int32_t xs = std::max(box.x0, static_cast<int32_t>(std::floor(minSt)));
         const int32_t xe = std::min(box.x1 - 1, static_cast<int32_t>(std::ceil(maxEn)) - 1);
 
-#if defined(__SSE2__)
-        // The sub-rows in two vectors; lanes past n cover nothing.
-        SSubRows4 rows[2];
-        if (!s_plainPuts) loadSubRows(rows, st, en, ys, n);
-#endif
         // Supersampled coverage of one pixel; true when all 36 samples are in.
         auto edge = [&](int32_t x) {
             const float fx = static_cast<float>(x);
@@ -385,9 +422,10 @@ void rowKernel(const T& put, const SKernelIn& k)
                 put(x, py, full);
                 return false;
             }
-            const float d = k.ren->distance(tableIndex(std::fabs(minX + maxX) / 2.0f * toW),
-                                            tableIndex(std::fabs(minY + maxY) / 2.0f * toH));
-            put(x, py, scaled(edgeAlpha(count, profileAlpha(*k.map, d)), k.p));
+            const int32_t ix = tableIndex(std::fabs(minX + maxX) / 2.0f * toW);
+            const int32_t iy = tableIndex(std::fabs(minY + maxY) / 2.0f * toH);
+            const int32_t a = k.prof ? k.prof[ix * 513 + iy] : profileAlpha(*k.map, k.ren->distance(ix, iy));
+            put(x, py, scaled(edgeAlpha(count, a), k.p));
             return false;
         };
 
@@ -405,7 +443,7 @@ void rowKernel(const T& put, const SKernelIn& k)
         auto inner = [&](int32_t x) {
             const int32_t ix = tableIndex(std::fabs(static_cast<float>(x) + 0.5f - cxr) * toW);
             // The table is symmetric; this order walks along its rows.
-            const int32_t a = profileAlpha(*k.map, k.ren->distance(iy, ix));
+            const int32_t a = k.prof ? k.prof[iy * 513 + ix] : profileAlpha(*k.map, k.ren->distance(iy, ix));
             put(x, py, scaled(a, k.p));
             return a == 255;
         };
@@ -439,6 +477,17 @@ CPenRender5::CPenRender5(TStroke* stroke)
 CPenRender5::~CPenRender5() = default;
 
 void CPenRender5::setPlainPuts(bool on) { s_plainPuts = on; }
+
+const uint8_t* CPenRender5::profileTable()
+{
+    if (FProfileTable.empty() || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
+        FProfileTable.resize(FDistanceTable.size());
+        for (size_t i = 0; i < FDistanceTable.size(); ++i)
+            FProfileTable[i] = static_cast<uint8_t>(profileAlpha(*FMapObj, FDistanceTable[i]));
+        FProfileTableOf = FMapObj->param();
+    }
+    return FProfileTable.data();
+}
 
 IPenRender5Paper* CPenRender5::setPaper(IPenRender5Paper* paper)
 {
@@ -677,13 +726,14 @@ void CPenRender5::renderDab(Target& t, const SStrokeData& locus, float r, bool s
     t.col = FRenderParam.color;
     const float p = std::clamp(locus.p, 0.0f, 1.0f);
     SKernelIn k{locus.x + 0.5f, locus.y + 0.5f, e.W, e.H, e.s, p, FPenAttr.antiOff == 0, FMapObj.get(), this};
+    if (!small && k.aa && !s_plainPuts) k.prof = profileTable();
     if (small) {
         smallKernel(t, k);
     } else if (!e.columnForm) {
         rowKernel(t, k);
     } else {
         const STransposed<Target> tt{t};
-        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this};
+        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof};
         rowKernel(tt, kt);
     }
 }

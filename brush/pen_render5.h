@@ -154,5 +154,11 @@ private:
     void pickUpWatercolour(const TMTC& dst, float x, float y);
     void renderWatercolour4ch(const TMTC& tc, uint32_t& col);
 
+    // The profile's alpha of every distance table entry, rebuilt when the
+    // profile's record differs from the one it was built for.
+    const uint8_t* profileTable();
+
     std::vector<float> FDistanceTable;  // 513 x 513
+    std::vector<uint8_t> FProfileTable;  // 513 x 513, empty until the first dab
+    SGradeMapParam FProfileTableOf{};
 };
