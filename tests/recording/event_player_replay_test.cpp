@@ -15,6 +15,8 @@
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
 #include "document/layer_mngr.h"
+#include "filters/floor.h"
+#include "filters/flt_obj.h"
 #include "filters/flt4.h"
 #include "brush/pen_shape_obj.h"
 #include "raster/channel.h"
@@ -419,6 +421,51 @@ TEST_F(PlayerReplay, DISABLED_StrokesAfterAResizeThatMovedTheLayer)
     ASSERT_EQ(keep.size(), 5u);
     std::string why;
     EXPECT_TRUE(roundTrip(keep, why)) << why;
+}
+
+// A floor whose ceiling is an image: the image travels in the status packet
+// before the event, and the replay draws with it.
+TEST_F(PlayerReplay, FloorWithAnImageCeilingReplays)
+{
+    SavedStream s;
+    paperhistory::Snapshot live;
+    {
+        PaperUnderTest rec;
+        ASSERT_TRUE(rec.create(64, 48));
+        runOp(*rec.paper, rec.flow.get(), main, palette, makeOps(3, 1)[0]);
+        main.stroke.m_drawColor = 0x3070A0;
+        ASSERT_TRUE(rec.paper->eventFillRect(rec.flow.get(), 0, {4, 4}, {40, 30}, true, true));
+        SFltFloor f;
+        fltObj::initFltFloor(f);
+        SFltFloorParam& fp = f.sfloor;
+        fltObj::initFltFloorParam(fp);
+        fp.x = fp.y = fp.z = 50;
+        fp.eye2scr = fp.skyheight = fp.alpha = 100;
+        fp.drawfar = 1;
+        fp.version = 3;
+        fp.maxfar = 50;
+        fp.texEnbFlag = 3;
+        fp.texTypeFlag = 1;  // the ceiling is an image, the floor the layer
+        fp.tex0w = fp.tex0h = fp.tex1w = fp.tex1h = 256;
+        fp.pitch = 0.2f;
+        TMTC img(256, 256), layerTex;
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x) img.seekBGRA(x, y)->all = 0xFF000000u | uint32_t(x * 257 + y * 31);
+        CFlt4Core core(rec.paper.get(), rec.flow.get(), 0, Filters4::floor, true);
+        ASSERT_TRUE(core.CheckParams());
+        sFlt4Params kp;
+        ASSERT_TRUE(FilterUtil4::makeFlt4Params(kp, core, nullptr));
+        ASSERT_TRUE(Floor4::makeTexture(layerTex, *kp.flowTC, kp.maskRect));
+        f.stex[0].tc = &img;
+        f.stex[1].tc = &layerTex;
+        ASSERT_TRUE(core.EventFilter(99, f));
+        s = saveStream(*rec.paper->eventMngr);
+        live = paperhistory::snapshot(*rec.paper, false, true);
+    }
+    PaperUnderTest play;
+    ASSERT_EQ(startReplay(play, s.bytes, s.units), ersOK);
+    ASSERT_EQ(playAll(play, 1000), epsEnd);
+    EXPECT_TRUE(paperhistory::snapshot(*play.paper, false, true) == live);
 }
 
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
