@@ -3,6 +3,7 @@
 // enumeration taken from the stream is checked before it is used; a packet
 // that fails leaves the play position after its header (the player latches
 // the error, so nothing decodes from inside it).
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "filters/flt4.h"
 #include "raster/mtc.h"
 #include "recording/event_mngr.h"
+#include "recording/imaging/block_pack.h"
 #include "recording/oly_header.h"
 
 namespace {
@@ -133,9 +135,9 @@ bool CEventMngr::playPacket(SEventHdr& hdr)
     case 10: ok = playSelectPacket(hdr.code, p, uint32_t(n)); break;
     case 12: ok = playImagePacket(hdr.code, p, uint32_t(n)); break;
     case 32: case 33: case 34: case 35: case 38: ok = playFilterPacket(hdr.group, hdr.code, p, uint32_t(n)); break;
-    // Layer groups, fills and the stored alpha channels (seed fill, magic
-    // wand, text, colour range): the paper has no methods for them yet.
-    case 5: case 6: case 13: ok = playNotBuilt(hdr.group, hdr.code); break;
+    case 5: ok = playLinkPacket(hdr.code, p, uint32_t(n)); break;
+    case 6: ok = playFillPacket(hdr.code, p, uint32_t(n)); break;
+    case 13: ok = playAlphaPacket(hdr.code, p, uint32_t(n)); break;
     default: ok = false; break;
     }
     if (ok) playTopPos += uint32_t(n);
@@ -143,12 +145,11 @@ bool CEventMngr::playPacket(SEventHdr& hdr)
 }
 
 // ==== not built yet ====
-// The packets below replay through paper methods this program does not have
-// yet (layer groups, fills, free transforms, mask splitting, grow and shrink,
-// cutting to the clipboard, clipping groups, the stored alpha fills and the
-// text and colour-range selections). Until they exist the packet fails and
-// the playback ends with its error, rather than skipping a change and
-// drawing something else.
+// The packets below replay through window services this program does not
+// have yet (deleting the selected part, mask grow and shrink through the
+// dialog, text drawing and the colour-range selection). Until they exist the
+// packet fails and the playback ends with its error, rather than skipping a
+// change and drawing something else.
 bool CEventMngr::playNotBuilt(uint8_t, uint8_t) { return false; }
 
 // ---- paper (group 2)
@@ -369,8 +370,11 @@ bool CEventMngr::playLayerPacket(uint8_t code, const uint8_t* p, uint32_t n)
         if (!need(16)) return false;
         paper->eventLayerSelectMoveEx(flow, idx, idx16(w16(p, 2)), i32(p, 12), TPoint{i32(p, 4), i32(p, 8)}, false);
         return true;
-    // Cut to the clipboard, free transforms, clipping groups.
-    case 9: case 56: case 57: case 54: case 55: return playNotBuilt(4, code);
+    case 9: return need(4) && paper->eventEditCutLayer(flow, idx, idx16(w16(p, 2)), false);
+    case 54: case 55:
+        if (!need(2)) return false;
+        return code == 54 ? paper->eventReleaseClippingGroup(idx, false) : paper->eventBindClippingGroup(idx, false);
+    case 56: case 57: return playFreeTransform(code, p, n);
     default: return false;
     }
 }
@@ -443,9 +447,149 @@ bool CEventMngr::playSelectPacket(uint8_t code, const uint8_t* p, uint32_t n)
         for (uint32_t i = 0; i < cnt; ++i) pts[i] = fpos(p, 8 + i * 8);
         return paper->eventSelectPolygon(flow, idx, pts.data(), int32_t(cnt), p[4], false);
     }
-    // Mask splitting, grow and shrink, free transform of layer and mask.
-    case 11: case 24: case 25: case 26: case 32: return playNotBuilt(10, code);
+    case 11: return need(4) && paper->eventSelectSplitLayer(flow, idx, midx, 0, false, false);
+    case 24: return need(12) && paper->eventSelectSplitLayer(flow, idx, midx, w16(p, 4), p[6] != 0, false);
+    case 32:
+        playUpdt |= updtRefresh;
+        return playFreeTransform(code, p, n);
+    // Grow and shrink through the window's dialog.
+    case 25: case 26: return playNotBuilt(10, code);
     default: return false;
+    }
+}
+
+// Free transform of the layer (56), the layer and its selection (57) or the
+// selection (32): four corners clockwise from the top left, then simple.
+bool CEventMngr::playFreeTransform(uint8_t code, const uint8_t* p, uint32_t n)
+{
+    TPaper* paper = playPaper();
+    if (!paper || n < 33) return false;
+    return paper->eventFreeTransform(fpos(p, 0), fpos(p, 8), fpos(p, 16), fpos(p, 24), p[32] != 0, code);
+}
+
+// ---- layer groups (group 5)
+
+bool CEventMngr::playLinkPacket(uint8_t code, const uint8_t* p, uint32_t n)
+{
+    TPaper* paper = playPaper();
+    TFlowImage* flow = playFlow();
+    if (!paper || n < 2) return false;
+    auto need = [n](uint32_t k) { return n >= k; };
+    const int32_t idx = idx16(w16(p, 0));
+    switch (code) {
+    case 0: case 1: {
+        // The level tables travel for the record only; their shape is checked.
+        if (!need(24)) return false;
+        const uint32_t cnt = w16(p, 2), len = u32(p, 12);
+        if (p[6] != 1 || p[7] != 2 || len != 2 * cnt || uint64_t(24) + len > n) return false;
+        playUpdt |= updtLayerWin;
+        return paper->eventLayerGroup(flow, idx, code == 0, false);
+    }
+    default:
+        break;
+    }
+    playUpdt |= updtRefresh | updtPreview;
+    switch (code) {
+    case 8: return paper->eventLayerGroupDelete(flow, idx, false);
+    case 11: return need(6) && paper->eventLayerGroupInsert(flow, idx, w16(p, 4), w16(p, 2), false);
+    case 12: return need(4) && paper->eventLayerGroupBind(flow, idx, w16(p, 2), false);
+    case 13: return need(4) && paper->eventGroupDelLayers(flow, idx, w16(p, 2), false);
+    case 16: return need(8) && paper->eventLayerGroupVisible(idx, w16(p, 6), w16(p, 4) != 0, false);
+    case 9: case 10: {
+        if (!need(20)) return false;
+        const TPoint ofs{i32(p, 4), i32(p, 8)};
+        const int32_t cnt = w16(p, 12);
+        return code == 9 ? paper->eventLayerGroupMove(flow, idx, cnt, ofs, false)
+                         : paper->eventLayerGroupSelectMove(flow, idx, idx16(w16(p, 2)), cnt, ofs, false);
+    }
+    default: return false;
+    }
+}
+
+// ---- fills (group 6)
+
+bool CEventMngr::playFillPacket(uint8_t code, const uint8_t* p, uint32_t n)
+{
+    TPaper* paper = playPaper();
+    TFlowImage* flow = playFlow();
+    if (!paper || n < 4) return false;
+    const int32_t idx = idx16(w16(p, 0));
+    // The layer into the work image (false only says it was there already).
+    if (!paper->getLayerData(idx)) return false;
+    paper->setFlow(flow, idx, false);
+    playUpdt |= updtRefresh | updtPreview;
+    if (code == 4) {
+        const uint32_t cnt = w16(p, 2);
+        if (uint64_t(4) + uint64_t(cnt) * 8 > n) return false;
+        std::vector<sFPos> pts(cnt);
+        for (uint32_t i = 0; i < cnt; ++i) pts[i] = fpos(p, 4 + i * 8);
+        return paper->eventFillPolygon(flow, idx, pts.data(), int32_t(cnt), false);
+    }
+    if (n < 22) return false;
+    const sFPos p0 = fpos(p, 6), p1 = fpos(p, 14);
+    switch (code) {
+    case 0: return paper->eventFillAll(flow, idx, u32(p, 2), false, false);
+    case 1: return paper->eventFillRect(flow, idx, p0, p1, false, false);
+    case 2:
+        getPlayGradGroup();
+        return paper->eventLayerGradation(flow, idx, p0, p1, false, false);
+    case 3: return paper->eventFillEllipse(flow, idx, getRecorderVersion() >= 306 ? 1 : 0, p0, p1, false);
+    case 6: return paper->eventFillEllipse(flow, idx, 1, p0, p1, false);
+    // Deleting the selected part goes through the window.
+    case 5: return playNotBuilt(6, code);
+    default: return false;
+    }
+}
+
+// ---- alpha channels (group 13)
+
+// The seed fills and magic wands stored with their coverage: the packed box
+// is unpacked into the work alpha and the fill or selection step runs on it.
+bool CEventMngr::playAlphaPacket(uint8_t code, const uint8_t* p, uint32_t n)
+{
+    TPaper* paper = playPaper();
+    TFlowImage* flow = playFlow();
+    if (!paper || !flow) return false;
+    const bool ex = code == 2 || code == 3 || code == 5;
+    // Text (16, 17) and colour range (32) draw through the window.
+    if (code == 16 || code == 17 || code == 32) return playNotBuilt(13, code);
+    if (!ex && code != 0 && code != 1 && code != 4) return false;
+    const uint32_t head = ex ? 72 : 54;
+    if (n < head) return false;
+    const int32_t idx = idx16(w16(p, 0));
+    const sSize sz{i32(p, 4), i32(p, 8)};
+    const TPoint ofs = ex ? TPoint{i32(p, 12), i32(p, 16)} : TPoint{0, 0};
+    const TPoint seed = ex ? TPoint{i32(p, 20), i32(p, 24)} : TPoint{i32(p, 12), i32(p, 16)};
+    const uint32_t opt = ex ? 36 : 20, at = ex ? 44 : 26;
+    const uint32_t mat = p[opt + 1];
+    const bool anti = p[opt + 3] != 0;
+    const int32_t bx = i32(p, at), by = i32(p, at + 4), bw = i32(p, at + 8), bh = i32(p, at + 12);
+    const uint32_t stored = u32(p, at + 16), unpacked = u32(p, at + 20), packed = u32(p, at + 24);
+    if (mat > 3 || stored > n - head || packed > stored || bw <= 0 || bh <= 0 || bx < 0 || by < 0) return false;
+    if (!paper->getLayerData(idx)) return false;
+    paper->setFlow(flow, idx, false);
+    // The box lies in the channel it was taken from: the work alpha, or for
+    // the wand's paper-sized form the paper. Nothing larger is allocated.
+    TChannel& alpha = flow->m_alpha;
+    const sSize ps = paper->m_paperSize;
+    const int64_t limX = std::max<int64_t>(alpha.m_dwWidth, ps.x), limY = std::max<int64_t>(alpha.m_dwHeight, ps.y);
+    if (int64_t(bx) + bw > limX || int64_t(by) + bh > limY || uint64_t(bw) * uint64_t(bh) != unpacked) return false;
+    std::vector<uint8_t> box;
+    try {
+        box.resize(unpacked);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (gutil::unpackBlock(p + head, packed, box.data(), box.size()) != gutil::GDLLERR_NOTHING) return false;
+    flow->clearAlpha();
+    const int32_t cw = std::min<int32_t>(bw, std::max(0, alpha.m_dwWidth - bx));
+    for (int32_t y = 0; y < bh && by + y < alpha.m_dwHeight && cw > 0; ++y)
+        std::memcpy(alpha.seek(bx, by + y), box.data() + size_t(y) * size_t(bw), size_t(cw));
+    switch (code) {
+    case 0: case 4: return paper->__eventSeedFill_Old(flow, idx, seed, anti, code == 4, false);
+    case 1: return paper->__eventMagicWand_Old(flow, idx, seed, int32_t(mat), anti, false);
+    case 2: case 5: return paper->__eventSeedFillEx(flow, idx, seed, ofs, sz, anti, code == 5, false);
+    default: return paper->__eventMagicWandEx(flow, idx, seed, ofs, sz, int32_t(mat), anti, false);
     }
 }
 
@@ -507,6 +651,8 @@ bool CEventMngr::playFilterPacket(uint8_t group, uint8_t code, const uint8_t* p,
     const bool protect = evEnbStat.has(enbAppStat) && getRecorderVersion() >= 207 && ld && ld->maskProtected;
     std::string report;
     playUpdt |= updtRefresh | updtPreview;
-    return flt4::playFilterPacket(*paper, playFlow(), flt4::SFilterPacket{group, code, p, n}, protect, false,
-                                  &report);
+    // A floor event takes the texture images the status packets before it
+    // brought.
+    const flt4::SFilterPacket pkt{group, code, p, n, {playTC0.get(), playTC1.get()}};
+    return flt4::playFilterPacket(*paper, playFlow(), pkt, protect, false, &report);
 }

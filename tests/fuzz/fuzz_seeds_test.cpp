@@ -702,6 +702,16 @@ playertest::SavedStream recordPlayerSeed(papertest::PaintMain& main, int kind)
         stroke(PAINT_LEVEL_zB2, 20, 4);
         stroke(PAINT_LEVEL_zB4, 18, 12);
         stroke(PAINT_LEVEL_zB5, 17, 20);
+    } else if (kind == 2) {
+        // Layer groups, fills and the stored seed fill and wand.
+        EXPECT_TRUE(p.eventLayerAdd(flow, 1, 40, 30, LM_STD, 200, true, true));
+        EXPECT_TRUE(p.eventLayerGroup(flow, 1, true, true));
+        EXPECT_TRUE(p.eventFillRect(flow, 0, sFPos{2, 2}, sFPos{20, 12}, true, true));
+        const sFPos tri[3] = {{1, 1}, {30, 4}, {8, 25}};
+        EXPECT_TRUE(p.eventFillPolygon(flow, 1, tri, 3, true));
+        EXPECT_TRUE(p.eventSeedFill(flow, 0, TPoint{30, 25}, false, false, true));
+        EXPECT_TRUE(p.eventMagicWand(flow, 0, TPoint{5, 5}, 0, true, true));
+        EXPECT_TRUE(p.eventLayerGroupMove(flow, 1, p.getLayerGroupCount(1), TPoint{2, 1}, true));
     } else {
         EXPECT_TRUE(p.eventLayerAdd(flow, 1, 40, 30, LM_STD, 200, true, true));
         EXPECT_TRUE(p.eventSelectRect(flow, 1, sFPos{3, 3}, sFPos{20, 15}, 0, true));
@@ -726,6 +736,7 @@ TEST(FuzzSeeds, PlayerStreams)
     std::vector<Seed> seeds;
     seeds.push_back({"ok_strokes_of_every_engine.bin", recordPlayerSeed(main, 0).bytes});
     seeds.push_back({"ok_layer_selection_and_canvas.bin", recordPlayerSeed(main, 1).bytes});
+    seeds.push_back({"ok_groups_fills_and_stored_fills.bin", recordPlayerSeed(main, 2).bytes});
     for (const auto& s : seeds) {
         playertest::PaperUnderTest play;
         ASSERT_TRUE(play.make());

@@ -334,6 +334,72 @@ TEST_F(PlayerStep, BrokenStreamsAreRefused)
     EXPECT_GE(seen, 10);
 }
 
+// A stored seed fill whose header lies: each case fails its packet and leaves
+// the layer as the stream before it left it.
+TEST_F(PlayerStep, HostileAlphaPacketsFailWithoutChange)
+{
+    SavedStream s;
+    paperhistory::Snapshot before;
+    {
+        PaperUnderTest rec;
+        ASSERT_TRUE(rec.create(64, 48));
+        main.stroke.m_drawColor = 0x204080;
+        ASSERT_TRUE(rec.paper->eventSeedFill(rec.flow.get(), 0, TPoint{5, 5}, false, false, true));
+        s = saveStream(*rec.paper->eventMngr);
+    }
+    {
+        PaperUnderTest rec;
+        ASSERT_TRUE(rec.create(64, 48));
+        before = paperhistory::snapshot(*rec.paper, false, true);
+    }
+    // The alpha packet and the offset of its payload.
+    uint32_t at = 0;
+    {
+        PaperUnderTest p;
+        ASSERT_EQ(startReplay(p, s.bytes, s.units), ersOK);
+        CEventMngr& m = *p.paper->eventMngr;
+        for (uint32_t pos = 0; pos < m.curLength && !at;) {
+            SEventHdr h{};
+            m.readAt(pos, &h, 2);
+            if (h.group == 13 && h.code == 0) at = pos + 2;
+            pos += 2 + uint32_t(std::max(m.getPacketSize(h, pos + 2), 0));
+        }
+        ASSERT_EQ(playAll(p), epsEnd);
+    }
+    ASSERT_GT(at, 0u);
+    auto put32 = [](std::vector<uint8_t>& b, size_t o, uint32_t v) { std::memcpy(b.data() + o, &v, 4); };
+    struct Case {
+        const char* what;
+        uint32_t ofs;  // in the 54-byte head
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"box left of the layer", 26, 0xFFFFFFF0u},   {"box past the paper", 26, 60},
+        {"box height huge", 38, 0x7FFFFFFFu},         {"box width 0", 34, 0},
+        {"unpacked length not w x h", 46, 1},         {"packed longer than stored", 50, 0x10000000u},
+        {"stored past the packet", 42, 0x7FFFFFF0u},  {"layer far out", 0, 0x00FF0040u},
+        {"combination 9 (wand form)", 20, 0x0901u},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = s.bytes;
+        if (c.ofs == 20) {
+            b[at - 1] = 1;  // the wand's code
+            std::memcpy(b.data() + at + 20, &c.value, 2);
+        } else {
+            put32(b, at + c.ofs, c.value);
+        }
+        PaperUnderTest p;
+        // A stored length past the stream is the start's guard's to refuse.
+        const eEvStartStat st = startReplay(p, b, s.units);
+        if (st != ersOK) {
+            EXPECT_TRUE(st == ersErrQuery || st == ersErrOther) << c.what;
+            continue;
+        }
+        EXPECT_EQ(playAll(p), epsError) << c.what;
+        EXPECT_TRUE(paperhistory::snapshot(*p.paper, false, true) == before) << c.what;
+    }
+}
+
 // Recorded streams with bytes changed at random: every replay ends, within a
 // bound of steps, whatever it met.
 TEST_F(PlayerStep, MutatedStreamsAlwaysEnd)
