@@ -1,6 +1,8 @@
 #include "shell/main_form.h"
 #include "shell/batch_render.h"
 
+#include "shell/new_doc_dialog.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -605,24 +607,8 @@ QMdiSubWindow* TMainForm::newDocument(int w, int h) { return mainDocs::newDocume
 
 void TMainForm::newDocumentCmd()
 {
-    QDialog dlg(this);
-    dlg.setWindowTitle(qstr(zbStr::S_MAIN_NEW_SIZE_TITLE));
-    auto* form = new QFormLayout(&dlg);
-    auto* row = new QWidget(&dlg);
-    auto* wEdit = new QSpinBox(row);
-    auto* hEdit = new QSpinBox(row);
-    for (QSpinBox* s : {wEdit, hEdit}) s->setRange(8, 10000);
-    wEdit->setValue(800);
-    hEdit->setValue(600);
-    auto* lay = new QHBoxLayout(row);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(wEdit);
-    lay->addWidget(hEdit);
-    form->addRow(qstr(zbStr::S_MAIN_NEW_SIZE_LABEL), row);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    form->addRow(buttons);
-    if (doShowModal(&dlg) != QDialog::Accepted) return;
-    newDocument(wEdit->value(), hEdit->value());
+    // New documents: the new-document dialog.
+    TNewDocumentValue v;
+    if (!execNewDocument(this, v, [this](QDialog* d) { return doShowModal(d); })) return;
+    newDocument(v.Width, v.Height);
 }

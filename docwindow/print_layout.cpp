@@ -1,0 +1,54 @@
+#include "docwindow/print_layout.h"
+
+#include <algorithm>
+
+#include "shell/length_units.h"
+
+namespace printLayout {
+
+float printResolution(std::int32_t paperDpi)
+{
+    return std::clamp(static_cast<float>(paperDpi), zBUnit::kMinResolution, zBUnit::kMaxResolution);
+}
+
+bool placeCopies(int paperW, int paperH, std::int32_t paperDpi, const TPrintValue& v, const TPrintPage& page,
+                 TPrintPlacement& out)
+{
+    if (paperW <= 0 || paperH <= 0 || v.RepeatX <= 0 || v.RepeatY <= 0 || page.dpiX <= 0 || page.dpiY <= 0)
+        return false;
+    const double res = printResolution(paperDpi);
+    double width = 0, height = 0;
+    if (v.Auto) {
+        const double cellW = double(page.printRight - page.printLeft) / v.RepeatX;
+        const double cellH = double(page.printBottom - page.printTop) / v.RepeatY;
+        const double sx = cellW / paperW, sy = cellH / paperH;
+        if (sx < sy) {
+            width = cellW;
+            height = paperH * sx;
+        } else if (sx > sy) {
+            width = paperW * sy;
+            height = cellH;
+        } else {
+            width = cellW;
+            height = cellH;
+        }
+    } else {
+        width = paperW * double(page.dpiX) * v.Scale / res;
+        height = paperH * double(page.dpiY) * v.Scale / res;
+    }
+    double x = 0, y = 0;
+    if (v.Center) {
+        x = (page.physicalW - v.RepeatX * width) / 2;
+        y = (page.physicalH - v.RepeatY * height) / 2;
+    } else {
+        x = zBUnit::convertUnit(utmm, utpixel, v.Left, float(page.dpiX));
+        y = zBUnit::convertUnit(utmm, utpixel, v.Top, float(page.dpiY));
+    }
+    out.x = int(x + 0.5);
+    out.y = int(y + 0.5);
+    out.width = int(width + 0.5);
+    out.height = int(height + 0.5);
+    return out.width > 0 && out.height > 0;
+}
+
+}  // namespace printLayout
