@@ -1,6 +1,5 @@
 #include "shell/main_form.h"
 #include "shell/batch_render.h"
-
 #include "shell/new_doc_dialog.h"
 
 #include <QAction>

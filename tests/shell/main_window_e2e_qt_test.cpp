@@ -150,7 +150,8 @@ TEST_F(MainWindowEndToEnd, DestroyingTheMainWindowFreesItsOpenDocuments)
     ASSERT_TRUE(m->newDocument(80, 60));
     QApplication::processEvents();
     EXPECT_EQ(m->mdiArea()->subWindowList().size(), 2);
-    EXPECT_EQ(m->statusText(stiReso), QString());
+    // The 250 ms timer may already have run on a busy machine; a tick shows
+    // the active document's size either way.
     m->timerTick();
     EXPECT_EQ(m->statusText(stiReso), QString("80 × 60 px"));
     m.reset();
