@@ -69,7 +69,8 @@ bool CEventMngr::takePlayNibImage(bool engine5)
     if (!evEnbStat.has(engine5 ? enbPen5ShapeID : enbPen4ShapeID) || m.serial == 0 || !playPenShapeObj ||
         !mapPenShapeObj->lookup(m.serial, at) || at >= playPenShapeList.size() || !playPenShapeList[at])
         return false;
-    if (playPenShapeImg && playPenShapeImg->getId() == int32_t(m.serial) && playPenShapeImg->getZoomRate() == int32_t(m.zoom))
+    if (playPenShapeImg && playPenShapeImg->getId() == int32_t(m.serial) &&
+        playPenShapeImg->getZoomRate() == int32_t(m.zoom))
         return true;
     try {
         playPenShapeImg = imageNib(*playPenShapeObj, playPenShapeList[at].get(), m.zoom, m.serial);

@@ -424,6 +424,7 @@ TEST_F(PlayerReplay, EachEngineStrokePaintsWithItsOwnEnginesNib)
     for (size_t n = 0; n < cases.size(); ++n) {
         std::vector<Op> ops;
         for (size_t k = 0; k < cases[n].size(); ++k) {
+            // op.d: render type 1, which paints the nib's image; no shape tool; width 5.
             Op o{opStroke, 0, uint32_t(cases[n][k].first), 0x204080u + uint32_t(k) * 0x301010u,
                  uint32_t(cases[n][k].second) << 28 | 1u << 24 | 1u << 16 | 4u, {}};
             for (int j = 0; j < 12; ++j)
