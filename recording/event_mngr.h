@@ -555,6 +555,8 @@ private:
     // Payload reading at the play position: false on a short stream.
     bool readPlay(void* dst, uint32_t len);
     bool playStatusPacket(SEventHdr hdr);
+    // The image nib one engine's id record names; false when it names none.
+    bool takePlayNibImage(bool engine5);
     // The group players take the packet's whole payload, checked to lie in
     // the stream by the payload-size rule.
     bool playPaperPacket(uint8_t code, const uint8_t* p, uint32_t n);

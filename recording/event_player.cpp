@@ -538,7 +538,9 @@ uint32_t CEventMngr::playStrokePoints(uint32_t first, uint32_t n)
                     st->m_opaque = float((double(k) + 0.5) / 1000.0);
                 }
                 // The nib as live: the image nib when the records name one,
-                // else the computed one.
+                // else the computed one; chosen by this stroke's engine.
+                paper->switchPaintLevel(v >= 5 ? evBrush::PAINT_LEVEL_zB5 : evBrush::PAINT_LEVEL_zB4);
+                takePlayNibImage(v >= 5);
                 if (auto* nib = dynamic_cast<CPenShapeObj*>(getPlayPenShapeObj())) {
                     if (v >= 5)
                         playPenRender5->setPenShapeObj(nib, false, false, false);

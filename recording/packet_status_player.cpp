@@ -59,6 +59,27 @@ std::unique_ptr<CPenShapeObj> imageNib(const CPenShapeObj& base, const TChannel*
 
 }  // namespace
 
+bool CEventMngr::takePlayNibImage(bool engine5)
+{
+    // The two engines keep ids of their own: the recorder writes one only
+    // when it changes, so an engine's stroke may follow the other engine's
+    // image without its id being written again.
+    const SEvPen4ShapeID& m = engine5 ? pen5ShapeID : pen4ShapeID;
+    uint32_t at = 0;
+    if (!evEnbStat.has(engine5 ? enbPen5ShapeID : enbPen4ShapeID) || m.serial == 0 || !playPenShapeObj ||
+        !mapPenShapeObj->lookup(m.serial, at) || at >= playPenShapeList.size() || !playPenShapeList[at])
+        return false;
+    if (playPenShapeImg && playPenShapeImg->getId() == int32_t(m.serial) &&
+        playPenShapeImg->getZoomRate() == int32_t(m.zoom))
+        return true;
+    try {
+        playPenShapeImg = imageNib(*playPenShapeObj, playPenShapeList[at].get(), m.zoom, m.serial);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool CEventMngr::playStatusPacket(SEventHdr hdr)
 {
     TPaper* paper = playPaper();
@@ -239,16 +260,10 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
         playUpdt |= updtPenShpWin;
         break;
     }
-    case scPen4ShapeID: case scPen5ShapeID: {
-        const SEvPen4ShapeID& m = hdr.code == scPen4ShapeID ? pen4ShapeID : pen5ShapeID;
-        uint32_t at = 0;
-        if (m.serial != 0 && mapPenShapeObj->lookup(m.serial, at) && at < playPenShapeList.size() &&
-            playPenShapeList[at]) {
-            playPenShapeImg = imageNib(*playPenShapeObj, playPenShapeList[at].get(), m.zoom, m.serial);
-        }
+    case scPen4ShapeID: case scPen5ShapeID:
+        takePlayNibImage(hdr.code == scPen5ShapeID);
         playUpdt |= updtPenShpWin;
         break;
-    }
     case scToneImage: {
         // The playback tone set is numbered as the stream stores tones.
         int tones = 0;

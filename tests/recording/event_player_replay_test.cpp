@@ -407,20 +407,33 @@ TEST_F(PlayerReplay, ResolutionAfterCropKeepsTheMaskPlace)
     EXPECT_TRUE(roundTrip(ops, why)) << why;
 }
 
-// Strokes on a layer that a resize moved off the paper's corner: the replay
-// draws the later strokes elsewhere. Open: found by seed 7, not mended yet.
-TEST_F(PlayerReplay, DISABLED_StrokesAfterAResizeThatMovedTheLayer)
+// The two newer engines keep nib ids of their own, and the recorder writes
+// one only when it changes: a stroke must paint with its own engine's nib,
+// whatever nib the other engine used last.
+TEST_F(PlayerReplay, EachEngineStrokePaintsWithItsOwnEnginesNib)
 {
-    std::vector<Op> ops = makeOps(7, 40);
-    std::vector<Op> keep;
-    for (const Op& o : ops)
-        if ((o.kind == opStroke && (o.a == 976413892u || o.a == 1209178540u || o.a == 2650211663u ||
-                                    o.a == 2622578770u)) ||
-            (o.kind == opResize && o.a == 26528836u))
-            keep.push_back(o);
-    ASSERT_EQ(keep.size(), 5u);
-    std::string why;
-    EXPECT_TRUE(roundTrip(keep, why)) << why;
+    enum { e4 = 1, e5 = 2 };          // op.b: the engine
+    enum { computed, img1, img2 };    // op.d >> 28: the palette's nib
+    const std::vector<std::vector<std::pair<int, int>>> cases = {
+        {{e4, img1}, {e5, img2}, {e4, img1}},
+        {{e5, img1}, {e4, img2}, {e5, img1}},
+        {{e4, img1}, {e5, img2}, {e5, computed}, {e4, img1}},
+        {{e5, img2}, {e4, computed}},
+        {{e4, img2}, {e5, computed}},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::vector<Op> ops;
+        for (size_t k = 0; k < cases[n].size(); ++k) {
+            // op.d: render type 1, which paints the nib's image; no shape tool; width 5.
+            Op o{opStroke, 0, uint32_t(cases[n][k].first), 0x204080u + uint32_t(k) * 0x301010u,
+                 uint32_t(cases[n][k].second) << 28 | 1u << 24 | 1u << 16 | 4u, {}};
+            for (int j = 0; j < 12; ++j)
+                o.pts.push_back({float(6 + 4 * j), float(8 + 9 * k + (j % 3)), 0.3f + 0.05f * float(j)});
+            ops.push_back(std::move(o));
+        }
+        std::string why;
+        EXPECT_TRUE(roundTrip(ops, why)) << "case " << n << "\n" << why;
+    }
 }
 
 // A floor whose ceiling is an image: the image travels in the status packet
@@ -471,8 +484,6 @@ TEST_F(PlayerReplay, FloorWithAnImageCeilingReplays)
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
     for (uint32_t seed = 1; seed <= 10; ++seed) {
-        // Seed 7 fails on the open fault StrokesAfterAResizeThatMovedTheLayer.
-        if (seed == 7) continue;
         const std::vector<Op> ops = makeOps(seed, 40);
         std::string why;
         SavedStream s;
