@@ -49,6 +49,19 @@ std::unique_ptr<TMTC> makeSnapshot(TPaper& paper)
 
 }  // namespace drawReplay
 
+namespace {
+
+// Marks a step under way for as long as it runs, however it ends.
+struct InsideStep {
+    explicit InsideStep(bool& f) : flag(f) { flag = true; }
+    ~InsideStep() { flag = false; }
+    InsideStep(const InsideStep&) = delete;
+    InsideStep& operator=(const InsideStep&) = delete;
+    bool& flag;
+};
+
+}  // namespace
+
 TPaper* TEventReplay::paper() const { return m_win.paper(); }
 
 eEvStartStat TEventReplay::openLES(const std::string& path, bool renderMode)
@@ -168,11 +181,7 @@ void TEventReplay::endLegacy(bool stopped)
 eEvPlayStat TEventReplay::playEventQZE(uint32_t now, int32_t eventWait)
 {
     if (_insideEventPlay || ended) return epsWait;
-    _insideEventPlay = true;
-    struct Clear {
-        bool& f;
-        ~Clear() { f = false; }
-    } clear{_insideEventPlay};
+    const InsideStep inside{_insideEventPlay};
     if (checkEventPlayWait(now, eventWait)) return epsWait;
     const eEvPlayStat r = stepQZE();
     if (r == epsContinue && m_eventStop && !eventPacket.IfStroking()) {
@@ -251,11 +260,7 @@ eEvPlayStat TEventReplay::playEventLES(uint32_t now, int32_t eventWait, const st
     if (_insideEventPlay || ended) return epsWait;
     TPaper* p = m_win.paper();
     if (!p || !p->eventMngr) return epsError;
-    _insideEventPlay = true;
-    struct Clear {
-        bool& f;
-        ~Clear() { f = false; }
-    } clear{_insideEventPlay};
+    const InsideStep inside{_insideEventPlay};
 
     if (checkEventPlayWait(now, eventWait)) return epsWait;
     CEventMngr& m = *p->eventMngr;
