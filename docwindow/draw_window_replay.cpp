@@ -49,6 +49,19 @@ std::unique_ptr<TMTC> makeSnapshot(TPaper& paper)
 
 }  // namespace drawReplay
 
+namespace {
+
+// Marks a step under way for as long as it runs, however it ends.
+struct InsideStep {
+    explicit InsideStep(bool& f) : flag(f) { flag = true; }
+    ~InsideStep() { flag = false; }
+    InsideStep(const InsideStep&) = delete;
+    InsideStep& operator=(const InsideStep&) = delete;
+    bool& flag;
+};
+
+}  // namespace
+
 TPaper* TEventReplay::paper() const { return m_win.paper(); }
 
 eEvStartStat TEventReplay::openLES(const std::string& path, bool renderMode)
@@ -80,14 +93,123 @@ eEvStartStat TEventReplay::openLES(const std::string& path, bool renderMode)
     return r;
 }
 
+eEvStartStat TEventReplay::openQZE(const std::string& path, bool renderMode)
+{
+    TDrawCanvas* c = m_win.canvas();
+    if (!c || c->paper) return ersErrOther;
+    TEventChecker check;
+    bool protect = false;
+    if (!eventPacket.LoadFromFile(path, check, protect)) return ersErrFile;
+    if (protect && renderMode) return ersErrProtected;
+    Paper::initPixelProcs();
+    auto p = TPaper::Create(c);
+    if (!p) return ersErrOther;
+    c->flow = std::make_unique<TFlowImage>(p.get());
+    c->paper = std::move(p);
+    TPaper& paper = *c->paper;
+    eventPath = path;
+    m_legacy = true;
+    eventProtected = protect;
+    FQzeCount = 0;
+    m_info.fill(0);
+    if (paper.eventMngr && paper.eventMngr->isRecording()) paper.eventMngr->stopRecording();
+    m_win.m_eventPlaying = true;
+    m_win.m_eventPaused = false;
+    paper.setDrawProcOld();
+    paper.m_filename = std::filesystem::path(path).stem().string();
+    eventPacket.Event().First();
+    // The first command makes the paper; a stream that cannot make it is refused.
+    const int32_t before = eventPacket.Event().m_position;
+    bool refresh = false;
+    uint16_t inst = 0;
+    if (!paper.EventAnalyze(c->flow.get(), eventPacket, m_win.currentStroke(), c, refresh, inst) ||
+        eventPacket.Event().m_position == before || paper.getLayerCount() == 0) {
+        m_win.m_eventPlaying = false;
+        return ersErrFile;
+    }
+    ++FQzeCount;
+    const TEventCode ec = evnt::getLegacyEventCode(inst);
+    if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
+    paper.m_lockedMode = protect;
+    m_win.filePath = path;
+    m_win.m_bEnabled = true;
+    return ersOK;
+}
+
+eEvPlayStat TEventReplay::stepQZE()
+{
+    TPaper* p = m_win.paper();
+    if (!p || !m_win.m_eventPlaying) return epsError;
+    const bool newCommand = !eventPacket.IfStroking();
+    if (newCommand) ++FQzeCount;
+    const int32_t before = eventPacket.Event().m_position;
+    bool refresh = false;
+    uint16_t inst = 0;
+    const bool more =
+        p->EventAnalyze(m_win.flowImage(), eventPacket, m_win.currentStroke(), m_win.canvas(), refresh, inst);
+    if (newCommand) {
+        const TEventCode ec = evnt::getLegacyEventCode(inst);
+        if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
+    }
+    if (!more) {
+        endLegacy(false);
+        return epsEnd;
+    }
+    // A validated stream never waits for bytes: standing still means stuck.
+    if (eventPacket.Event().m_position == before) return epsError;
+    return epsContinue;
+}
+
+void TEventReplay::endLegacy(bool stopped)
+{
+    TPaper* p = m_win.paper();
+    ended = true;
+    if (stopped) eventPacket.Event().SetWrited(eventPacket.Event().m_position);
+    else eventPacket.AddModeProcedure();
+    if (p) {
+        p->m_paperMode = PM_NORMAL;
+        for (int32_t i = 0; i <= p->MaxLayer(); ++i) p->updatePreview(i);
+        p->changePaintModeZB1toZB2();
+    }
+    report.Reason = stopped ? rrStop : rrEnd;
+    report.FileName = p ? p->m_filename : std::string();
+    report.Step = uint32_t(FQzeCount);
+    stop();
+    if (onEnd) onEnd(*this);
+}
+
+eEvPlayStat TEventReplay::playEventQZE(uint32_t now, int32_t eventWait)
+{
+    if (_insideEventPlay || ended) return epsWait;
+    const InsideStep inside{_insideEventPlay};
+    if (checkEventPlayWait(now, eventWait)) return epsWait;
+    const eEvPlayStat r = stepQZE();
+    if (r == epsContinue && m_eventStop && !eventPacket.IfStroking()) {
+        m_eventStop = false;
+        endLegacy(true);
+        return epsEnd;
+    }
+    return r;
+}
+
+uint64_t TEventReplay::playMark() const
+{
+    if (m_legacy) return uint64_t(uint32_t(eventPacket.m_event.m_position)) | uint64_t(FQzeCount) << 32;
+    const TPaper* p = m_win.paper();
+    if (!p || !p->eventMngr) return 0;
+    return uint64_t(p->eventMngr->playTopPos) << 32 | p->eventMngr->playStrokeCnt;
+}
+
 bool TEventReplay::active() const
 {
     const TPaper* p = m_win.paper();
+    if (m_legacy) return m_win.m_eventPlaying && p;
     return m_win.m_eventPlaying && p && p->eventMngr && p->eventMngr->isPlaying();
 }
 
 eEvPlayStat TEventReplay::step()
 {
+    if (m_legacy) return stepQZE();
     TPaper* p = m_win.paper();
     if (!p || !p->eventMngr) return epsError;
     CEventMngr& m = *p->eventMngr;
@@ -104,7 +226,9 @@ eEvPlayStat TEventReplay::step()
 bool TEventReplay::checkEventPlayWait(uint32_t time, int32_t eventWait)
 {
     if (eventWait < 1) return false;
-    if (int32_t(time - (m_eventThen + uint32_t(eventWait))) < 0) return true;
+    // A legacy stream plays at a fixed pace whatever the wait entry.
+    const uint32_t wait = m_legacy ? 8u : uint32_t(eventWait);
+    if (int32_t(time - (m_eventThen + wait)) < 0) return true;
     m_eventThen = time;
     return false;
 }
@@ -112,7 +236,8 @@ bool TEventReplay::checkEventPlayWait(uint32_t time, int32_t eventWait)
 void TEventReplay::pauseEventPlay(bool sw)
 {
     TPaper* p = m_win.paper();
-    if (!m_win.m_eventPlaying || !p || !p->eventMngr) return;
+    // Only a current-format stream can pause.
+    if (m_legacy || !m_win.m_eventPlaying || !p || !p->eventMngr) return;
     p->eventMngr->setPlayPause(sw);
     m_win.m_eventPaused = sw;
 }
@@ -125,6 +250,7 @@ bool TEventReplay::isEventPlayPaused() const
 
 float TEventReplay::getEventPlayProgress() const
 {
+    if (m_legacy) return eventPacket.EventNum() > 0 ? std::min(100.0f, 100.0f * float(FQzeCount) / float(eventPacket.EventNum())) : 0.0f;
     const TPaper* p = m_win.paper();
     return p && p->eventMngr ? p->eventMngr->getPlayProgress() : 0.0f;
 }
@@ -134,11 +260,7 @@ eEvPlayStat TEventReplay::playEventLES(uint32_t now, int32_t eventWait, const st
     if (_insideEventPlay || ended) return epsWait;
     TPaper* p = m_win.paper();
     if (!p || !p->eventMngr) return epsError;
-    _insideEventPlay = true;
-    struct Clear {
-        bool& f;
-        ~Clear() { f = false; }
-    } clear{_insideEventPlay};
+    const InsideStep inside{_insideEventPlay};
 
     if (checkEventPlayWait(now, eventWait)) return epsWait;
     CEventMngr& m = *p->eventMngr;

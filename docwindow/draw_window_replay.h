@@ -13,6 +13,7 @@
 
 #include "recording/event_code.h"
 #include "recording/event_mngr.h"
+#include "recording/event_packet11.h"
 #include "recording/play_report.h"
 
 class TDrawWindow;
@@ -37,8 +38,21 @@ public:
     // Gives the window (which must have no paper yet) a paper replaying the
     // event file at path; renderMode refuses a guarded stream.
     eEvStartStat openLES(const std::string& path, bool renderMode);
-    // One event unit, nothing else: what it played is counted in m_info.
+    // The same for a version-1.1 stream (.qze), decoded command by command
+    // on a paper of the oldest drawing procedure; its first command is
+    // applied here. ersErrFile for a file that is refused or cannot start.
+    eEvStartStat openQZE(const std::string& path, bool renderMode);
+    bool legacy() const { return m_legacy; }
+    // One event unit (one legacy command or stroke point), nothing else:
+    // what it played is counted in m_info. A legacy stream that ends leaves
+    // replay at once (see endLegacy).
     eEvPlayStat step();
+    // Changes whenever a step played something: a step loop that sees it
+    // stand still is stuck.
+    uint64_t playMark() const;
+    // The window's step for a legacy stream: its fixed wait, the count, and
+    // a stop request honoured between strokes (the stream is cut there).
+    eEvPlayStat playEventQZE(uint32_t now, int32_t eventWait);
     // The window's step: wait, re-entry guard, count, snapshot, stop request,
     // and the end of the replay (report values, recording goes on). eventWait
     // in milliseconds; confirmStop answers the stop question.
@@ -62,6 +76,9 @@ public:
     bool exportEvent(const std::string& path, bool lock, std::string* err = nullptr);
 
     std::string eventPath;
+    TEventPacket eventPacket;
+    bool eventProtected = false;
+    int32_t FQzeCount = 0;
     TEventCodeCount m_info{};
     bool m_eventStop = false;
     uint32_t m_eventThen = 0;
@@ -74,6 +91,11 @@ public:
 
 private:
     void endReplay(uint32_t now, uint32_t played, bool stopped);
+    // A legacy stream ended (or was cut): new events append to it, the paper
+    // leaves the oldest procedure.
+    void endLegacy(bool stopped);
+    eEvPlayStat stepQZE();
+    bool m_legacy = false;
 
     TDrawWindow& m_win;
     bool _insideEventPlay = false;

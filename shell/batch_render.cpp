@@ -24,6 +24,7 @@
 #include "recording/event_file.h"
 #include "recording/event_mngr.h"
 #include "shell/command_line.h"
+#include "shell/event_commands.h"
 #include "shell/zb_start.h"
 
 namespace batchRender {
@@ -126,6 +127,14 @@ void writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string&
     }
 }
 
+bool saveGuardedCopy(TEventPacket& legacy, const std::string& base, const std::string& evpath)
+{
+    std::string target = base + ".qze";
+    if (sameFile(target, evpath)) target = base + ".guarded.qze";
+    legacy.PushEventFin();
+    return legacy.SaveToFile(target, true);
+}
+
 bool saveGuardedCopy(TPaper& paper, const std::string& base, const std::string& evpath)
 {
     if (!paper.eventMngr) return false;
@@ -182,7 +191,8 @@ struct BatchRun {
         const zbConfig::TStartVars& v = zbConfig::startVars();
         const std::string base = outputBase(v.renderOutDir, path);
         writeOutputs(*p, replay->m_info, base);
-        const bool ok = v.viewerMode || saveGuardedCopy(*p, base, path);
+        const bool ok = v.viewerMode || (replay->legacy() ? saveGuardedCopy(replay->eventPacket, base, path)
+                                                          : saveGuardedCopy(*p, base, path));
         end(ok ? rsDone : rsResaveFailed);
     }
 
@@ -192,15 +202,13 @@ struct BatchRun {
         if (ended || !replay) return;
         QElapsedTimer t;
         t.start();
-        CEventMngr& m = *replay->paper()->eventMngr;
         while (!ended && t.elapsed() < kStepBudgetMs) {
-            const uint32_t before = m.playTopPos;
-            const uint32_t pts = m.playStrokeCnt;
+            const uint64_t before = replay->playMark();
             const eEvPlayStat r = replay->step();
             if (ended) return;  // a warning ended the run inside the step
             if (r == epsEnd) return finish();
             if (r != epsContinue) return end(rsBad);
-            stalled = (m.playTopPos == before && m.playStrokeCnt == pts) ? stalled + 1 : 0;
+            stalled = replay->playMark() == before ? stalled + 1 : 0;
             if (stalled > kStallSteps) return end(rsBad);
         }
         if (zbConfig::startVars().viewerMode && win) win->UpdateAll();
@@ -232,7 +240,8 @@ void start(QMdiArea* area)
     r.win = w;
     r.replay = std::make_unique<TEventReplay>(*w);
     const bool render = !zbConfig::startVars().viewerMode;
-    const eEvStartStat s = r.replay->openLES(r.path, render);
+    const eEvStartStat s =
+        eventCmd::isLegacyEventFileName(r.path) ? r.replay->openQZE(r.path, render) : r.replay->openLES(r.path, render);
     if (s == ersErrProtected) return r.end(rsProtected);
     if (s != ersOK) return r.end(rsBad);
     if (!render) w->show();

@@ -16,6 +16,7 @@
 class QMdiArea;
 class TPaper;
 class TEventReplay;
+class TEventPacket;
 
 namespace batchRender {
 
@@ -35,6 +36,9 @@ void writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string&
 // Writes the guarded copy of the replayed stream as base + its extension;
 // the event file itself is never written over. False when it failed.
 bool saveGuardedCopy(TPaper& paper, const std::string& base, const std::string& evpath);
+// The same for a version-1.1 stream: its end command appended, saved guarded
+// as base + ".qze" (fails below the guard's minimum of events).
+bool saveGuardedCopy(TEventPacket& legacy, const std::string& base, const std::string& evpath);
 
 // Ends the run with code: the marker file (at most one per run), the viewer
 // wait, the status to the controlling socket, then the event loop exits with

@@ -86,13 +86,25 @@ uint32_t nowMs() { return uint32_t(QDateTime::currentMSecsSinceEpoch()); }
 
 }  // namespace
 
-bool isEventFileName(const std::string& path)
+namespace {
+
+std::string lowerExt(const std::string& path)
 {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
     std::string ext = path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext == ".le5" || ext == ".le4" || ext == ".le3" || ext == ".les";
+    return ext;
+}
+
+}  // namespace
+
+bool isLegacyEventFileName(const std::string& path) { return lowerExt(path) == ".qze"; }
+
+bool isEventFileName(const std::string& path)
+{
+    const std::string ext = lowerExt(path);
+    return ext == ".le5" || ext == ".le4" || ext == ".le3" || ext == ".les" || ext == ".qze";
 }
 
 TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::string& path, bool paused)
@@ -100,7 +112,8 @@ TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::s
     auto* w = new TDrawWindow(host);
     if (area) area->addSubWindow(w);
     auto r = std::make_unique<TEventReplay>(*w);
-    const eEvStartStat s = r->openLES(path, false);
+    const bool legacy = isLegacyEventFileName(path);
+    const eEvStartStat s = legacy ? r->openQZE(path, false) : r->openLES(path, false);
     if (s != ersOK) {
         std::string text;
         startStatMessage(s, text);
@@ -135,6 +148,16 @@ void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& s
 {
     TEventReplay* r = replayOf(&w);
     if (!r || r->ended || !w.m_eventPlaying) return;
+    if (r->legacy()) {
+        // A legacy stream has no report: its end or stop is told in a box.
+        const eEvPlayStat s = r->playEventQZE(nowMs(), appProfile().eventWait);
+        if (s == epsContinue || s == epsEnd) w.UpdateAll();
+        if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
+        if (s == epsEnd && (r->report.Reason == rrStop || !zbConfig::isBatchMode()))
+            zbConfig::showInformation(
+                zbRes::loadString(r->report.Reason == rrStop ? zbStr::S_REPORT_STOP : zbStr::S_REPORT_END));
+        return;
+    }
     const eEvPlayStat s = r->playEventLES(nowMs(), appProfile().eventWait, [] {
         return zbConfig::confirmDlg(zbRes::loadString(zbStr::S_REPLAY_STOP_ASK), platform::mbYesNo) ==
                platform::mrYes;

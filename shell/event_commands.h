@@ -38,8 +38,10 @@ std::string togglePause(TEventReplay& r);
 bool eventStopRecording(TPaper& paper, bool msg, const std::function<bool()>& ok,
                         const std::function<bool()>& save, const std::function<bool()>& exportEvents);
 
-// True for the extensions of the current event files (.le5, .le4, .le3, .les).
+// True for the extensions of the event files (.le5, .le4, .le3, .les, .qze).
 bool isEventFileName(const std::string& path);
+// A version-1.1 stream (.qze): decoded command by command.
+bool isLegacyEventFileName(const std::string& path);
 // A new window in area replaying the event file at path (paused when asked);
 // nullptr, with the start's warning shown, when the replay cannot start.
 TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::string& path, bool paused);

@@ -15,7 +15,9 @@
 #include "document/paper.h"
 #include "raster/ttc.h"
 #include "recording/event_file.h"
+#include "recording/event_packet11.h"
 #include "shell/batch_render.h"
+#include "tests/recording/ev11_builder.h"
 #include "tests/recording/event_player_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -74,7 +76,12 @@ protected:
         stroke(30, 2, 5, 28, 0xC02010);
         p.EventLayerTrans(1, 140, true);
         EXPECT_TRUE(eventFile::SaveEventFile(path, p, formA, formA, -1, -1));
+        return flattened(p);
+    }
 
+    // The paper's picture as a 24-bit PNG holds it.
+    static QImage flattened(TPaper& p)
+    {
         p.UpdateVRAM(false, true);
         TTC& v = *p.m_vram;
         if (!p.bVisCanvasCol) v.convert32to24(p.m_canvascolor);
@@ -85,6 +92,40 @@ protected:
                 img.setPixel(x, y, qRgb(s[2], s[1], s[0]));
             }
         return img;
+    }
+
+    // A version-1.1 stream written from its layout: a red layer over the
+    // canvas with a blue box and a green stroke, and enough opacity changes
+    // for a guarded copy. Answers the picture the decoder gives on a paper
+    // of its own, upgraded as a finished replay is.
+    QImage recordLegacy(const std::string& path)
+    {
+        ev11test::Stream s;
+        s.create(40, 30).op(513).bytes({0x10, 0x20, 0x30});
+        s.op(256).u8(LM_STD);
+        s.op(293).u8(1).bytes({0xFF, 0, 0});
+        s.op(296).u8(1).i16(2).i16(1).i16(3).i16(2).bytes({0, 0, 0xFF});
+        s.stroke(0, 1, 0x00C000, {{10, 10}, {20, 15}, {30, 20}});
+        for (int i = 0; i < 50; ++i) s.op(275).u8(1).u8(200 + i);
+        s.op(275).u8(1).u8(255);
+        s.end();
+        testsupport::writeFile(path, s.b);
+
+        PaperUnderTest dec;
+        EXPECT_TRUE(dec.make());
+        TPaper& p = *dec.paper;
+        p.setDrawProcOld();
+        TEventPacket ev;
+        TEventChecker check;
+        bool protect = false;
+        EXPECT_TRUE(ev.LoadFromFile(path, check, protect));
+        bool refresh = false;
+        uint16_t inst = 0;
+        for (int guard = 0; guard < 10000 && p.EventAnalyze(dec.flow.get(), ev, &main.stroke, &dec.window, refresh, inst);
+             ++guard) {
+        }
+        p.changePaintModeZB1toZB2();
+        return flattened(p);
     }
 
     static QProcess* launch(const QStringList& args)
@@ -219,6 +260,65 @@ TEST_F(BatchRender, FailuresEndWithTheirStatusAndOneMarker)
         EXPECT_FALSE(fs::exists(out + "/" + stem + ".prt")) << c.file;
         EXPECT_LT(r.ms, 20000) << c.file;
     }
+}
+
+TEST_F(BatchRender, LegacyStreamRendersTheDecodedPictureAndAGuardedCopy)
+{
+    const std::string ev = dir + "/q.qze";
+    const QImage expected = recordLegacy(ev);
+    ASSERT_EQ(expected.size(), QSize(40, 30));
+    const std::string before = readAll(ev);
+    const std::string out = dir + "/qout";
+    fs::create_directories(out);
+
+    const RunResult r = run({"-render", "-png", "-txt", q("-o:" + out), q(ev)});
+    ASSERT_EQ(r.code, batchRender::rsDone);
+    EXPECT_EQ(readAll(ev), before);
+    QImage png(q(out + "/q.png"));
+    ASSERT_FALSE(png.isNull());
+    png = png.convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(png.size(), expected.size());
+    for (int y = 0; y < expected.height(); ++y)
+        ASSERT_EQ(std::memcmp(png.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 3), 0)
+            << "row " << y;
+    // The layout's own colours: the red fill and the blue box.
+    EXPECT_EQ(png.pixel(0, 0), qRgb(0xFF, 0, 0));
+    EXPECT_EQ(png.pixel(3, 2), qRgb(0, 0, 0xFF));
+    EXPECT_NE(readAll(out + "/q.txt"), "");
+    EXPECT_FALSE(fs::exists(out + "/q.bad"));
+
+    // The copy is guarded: a render refuses it, the viewer plays it to the same picture.
+    ASSERT_TRUE(fs::exists(out + "/q.qze"));
+    const std::string out2 = dir + "/qout2";
+    fs::create_directories(out2);
+    EXPECT_EQ(run({"-render", "-png", q("-o:" + out2), q(out + "/q.qze")}).code, batchRender::rsProtected);
+    EXPECT_TRUE(fs::exists(out2 + "/q.prt"));
+    EXPECT_FALSE(fs::exists(out2 + "/q.png"));
+    EXPECT_EQ(run({"-viewer", "-png", q("-o:" + out2), q(out + "/q.qze")}).code, batchRender::rsDone);
+    EXPECT_EQ(QImage(q(out2 + "/q.png")).convertToFormat(QImage::Format_RGB888), expected);
+}
+
+TEST_F(BatchRender, BrokenLegacyStreamsEndWithTen)
+{
+    for (const char* f : {"qze_15_markers.qze", "qze_first_opcode_515.qze", "qze_marker_784.qze",
+                          "qze_no_end_marker.qze", "qze_payload_cut_short.qze", "qze_stroke_count_past_end.qze",
+                          "qze_unknown_opcode_600.qze"}) {
+        const std::string out = dir + "/b_" + f;
+        fs::create_directories(out);
+        const RunResult r =
+            run({"-render", "-png", q("-o:" + out), q(testsupport::dataPath(std::string("bad/") + f))}, 30000);
+        EXPECT_EQ(r.code, batchRender::rsBad) << f;
+        const std::string stem = fs::path(f).stem().string();
+        EXPECT_TRUE(fs::exists(out + "/" + stem + ".bad")) << f;
+        EXPECT_FALSE(fs::exists(out + "/" + stem + ".png")) << f;
+        EXPECT_LT(r.ms, 20000) << f;
+    }
+    // A stream that is valid but makes no paper (a canvas colour before any
+    // paper is impossible: the first opcode must create) is refused too.
+    ev11test::Stream s;
+    s.create(0, 0).end();
+    testsupport::writeFile(dir + "/zero.qze", s.b);
+    EXPECT_EQ(run({"-render", "-png", q("-o:" + dir), q(dir + "/zero.qze")}, 30000).code, batchRender::rsBad);
 }
 
 TEST_F(BatchRender, StatusReachesTheNamedSocketAndRendersRunSideBySide)

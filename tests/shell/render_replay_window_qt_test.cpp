@@ -13,6 +13,7 @@
 #include "recording/play_report.h"
 #include "shell/event_commands.h"
 #include "shell/play_report_dialog.h"
+#include "tests/recording/ev11_builder.h"
 #include "tests/recording/event_player_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -243,3 +244,68 @@ TEST_F(WindowReplay, ExportGuardsACopyOnly)
 }
 
 }  // namespace
+
+// A version-1.1 stream in a window: decoded command by command to its end,
+// the paper upgraded and new events appending to the stream; a stop between
+// strokes cuts the stream there; a guarded file locks the paper and is
+// refused only by a render; a refused file makes no paper.
+TEST_F(WindowReplay, LegacyStreamPlaysStopsAndLocks)
+{
+    ev11test::Stream s;
+    s.create(20, 10).op(256).u8(LM_STD).op(293).u8(1).bytes({0xFF, 0, 0});
+    for (int i = 0; i < 50; ++i) s.op(275).u8(1).u8(200 + i);
+    s.end();
+    const std::string q = dir + "/l.qze";
+    testsupport::writeFile(q, s.b);
+    {
+        TDrawWindow w;
+        TEventReplay r(w);
+        ASSERT_EQ(r.openQZE(q, false), ersOK);
+        EXPECT_TRUE(r.legacy());
+        ASSERT_EQ(w.paper()->m_paperSize.x, 20) << "the first command made the paper";
+        uint32_t now = 0;
+        eEvPlayStat st = epsContinue;
+        for (int n = 0; st == epsContinue && n < 1000; ++n) st = r.playEventQZE(now++, 0);
+        ASSERT_EQ(st, epsEnd);
+        EXPECT_TRUE(r.ended);
+        EXPECT_FALSE(w.m_eventPlaying);
+        EXPECT_EQ(r.report.Reason, rrEnd);
+        EXPECT_EQ(w.paper()->getLayerCount(), 2);
+        EXPECT_EQ(w.paper()->getLayerData(1)->trans, 249);
+        EXPECT_TRUE(w.paper()->isDrawProcNew()) << "the finished replay draws with the newer procedure";
+        EXPECT_EQ(r.eventPacket.Event().m_writed, int32_t(s.b.size()) - 2) << "the end command is taken back";
+        EXPECT_EQ(r.FQzeCount, 54) << "the creation, 52 commands and the end";
+    }
+    {
+        TDrawWindow w;
+        TEventReplay r(w);
+        ASSERT_EQ(r.openQZE(q, false), ersOK);
+        uint32_t now = 0;
+        r.playEventQZE(now++, 0);  // the layer
+        r.m_eventStop = true;
+        EXPECT_EQ(r.playEventQZE(now++, 0), epsEnd);  // the fill, then the cut
+        EXPECT_EQ(r.report.Reason, rrStop);
+        EXPECT_EQ(r.eventPacket.Event().m_writed, r.eventPacket.Event().m_position);
+        EXPECT_EQ(w.paper()->getLayerData(1)->trans, 255) << "nothing after the cut was played";
+    }
+    {
+        TEventPacket ev;
+        TEventChecker check;
+        bool protect = false;
+        ASSERT_TRUE(ev.LoadFromFile(q, check, protect));
+        ASSERT_TRUE(ev.SaveToFile(dir + "/g.qze", true));
+        TDrawWindow w;
+        TEventReplay r(w);
+        EXPECT_EQ(r.openQZE(dir + "/g.qze", true), ersErrProtected);
+        EXPECT_EQ(w.paper(), nullptr);
+        TDrawWindow w2;
+        TEventReplay r2(w2);
+        ASSERT_EQ(r2.openQZE(dir + "/g.qze", false), ersOK);
+        EXPECT_TRUE(w2.paper()->m_lockedMode);
+    }
+    TDrawWindow w;
+    TEventReplay r(w);
+    EXPECT_EQ(r.openQZE(testsupport::dataPath("bad/qze_payload_cut_short.qze"), false), ersErrFile);
+    EXPECT_EQ(w.paper(), nullptr);
+    EXPECT_FALSE(w.m_eventPlaying);
+}
