@@ -51,6 +51,30 @@ struct PaperUnderTest {
     }
 };
 
+// A small live drawing, all recorded: a stroke, an added layer at 180, a
+// second stroke on it, its opacity lowered to 140. False when a step fails.
+inline bool drawTwoLayerSample(PaperUnderTest& rec, TStroke& st)
+{
+    TPaper& p = *rec.paper;
+    TFlowImage* flow = rec.flow.get();
+    auto stroke = [&](float x0, float y0, float x1, float y1, uint32_t col) {
+        st.m_drawLayer = p.ActiveLayer();
+        st.m_drawColor = col;
+        st.m_penWidth = 3;
+        if (!p.strokeBegin(flow, &st, x0, y0, 0.5f, true)) return false;
+        for (int k = 1; k <= 12; ++k)
+            p.strokeAdd(flow, &st, x0 + (x1 - x0) * float(k) / 12, y0 + (y1 - y0) * float(k) / 12, 0.8f, nullptr, true);
+        sBox b{};
+        p.strokeEnd(flow, &st, nullptr, b, true);
+        return true;
+    };
+    if (!stroke(3, 4, 35, 25, 0x2040C0) || !p.eventLayerAdd(flow, 1, 50, 40, LM_STD, 180, true, true)) return false;
+    p.EventLayerActive(flow, 1);
+    if (!stroke(30, 2, 5, 28, 0xC02010)) return false;
+    p.EventLayerTrans(1, 140, true);
+    return true;
+}
+
 // The recorded part of a paper's stream, as an event file would carry it.
 struct SavedStream {
     std::vector<uint8_t> bytes;

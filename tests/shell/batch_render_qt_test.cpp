@@ -57,24 +57,7 @@ protected:
         PaperUnderTest rec;
         EXPECT_TRUE(rec.create(40, 30));
         TPaper& p = *rec.paper;
-        TFlowImage* flow = rec.flow.get();
-        TStroke& st = main.stroke;
-        auto stroke = [&](float x0, float y0, float x1, float y1, uint32_t col) {
-            st.m_drawLayer = p.ActiveLayer();
-            st.m_drawColor = col;
-            st.m_penWidth = 3;
-            EXPECT_TRUE(p.strokeBegin(flow, &st, x0, y0, 0.5f, true));
-            for (int k = 1; k <= 12; ++k)
-                p.strokeAdd(flow, &st, x0 + (x1 - x0) * float(k) / 12, y0 + (y1 - y0) * float(k) / 12, 0.8f, nullptr,
-                            true);
-            sBox b{};
-            p.strokeEnd(flow, &st, nullptr, b, true);
-        };
-        stroke(3, 4, 35, 25, 0x2040C0);
-        EXPECT_TRUE(p.eventLayerAdd(flow, 1, 50, 40, LM_STD, 180, true, true));
-        p.EventLayerActive(flow, 1);
-        stroke(30, 2, 5, 28, 0xC02010);
-        p.EventLayerTrans(1, 140, true);
+        EXPECT_TRUE(drawTwoLayerSample(rec, main.stroke));
         EXPECT_TRUE(eventFile::SaveEventFile(path, p, formA, formA, -1, -1));
         return flattened(p);
     }
