@@ -230,9 +230,15 @@ TDrawWindow* openNativeFile(TMainForm& m, const std::string& path)
 // A version-1.1 image: its events cannot be continued, so they are dropped.
 TDrawWindow* openLegacyImage(TMainForm& m, const std::string& path)
 {
+    char sig[4] = {};
+    if (std::ifstream f(path, std::ios::binary); !f.read(sig, 4)) return nullptr;
+    if (sig[0] != 'Q' || sig[1] != 'Z' || sig[2] != 'B' || (sig[3] != ' ' && sig[3] != '2')) {
+        zbConfig::showWarning(zbRes::loadStr(zbStr::S_V11_UNKNOWN_FORMAT));
+        return nullptr;
+    }
     TEventPacket events;
     TDrawWindow* dw = TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage* flow) {
-        return p.LoadFromFile2(flow, path, events);
+        return sig[3] == ' ' ? p.LoadFromFile(flow, path) : p.LoadFromFile2(flow, path, events);
     });
     if (!dw) {
         zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, 1));

@@ -118,6 +118,7 @@ TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
         {testsupport::dataPath("bad/zbi_width_0.zbi"), "(err=13)"},
         {write("/cut.zbi", "LPIM"), "cut.zbi"},
         {write("/notes.txt", "hello"), "notes.txt"},
+        {write("/other.qzb", "QZB3...."), "未知の形式です"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
