@@ -133,6 +133,36 @@ TDrawWindow* TDrawWindow::createNew(QMdiArea* area, int32_t w, int32_t h, int32_
     return win;
 }
 
+TDrawWindow* TDrawWindow::createLoaded(QMdiArea* area, IDrawWindowHost* host,
+                                       const std::function<bool(TPaper&, TFlowImage*)>& load)
+{
+    auto* win = new TDrawWindow(host);
+    if (area) area->addSubWindow(win);
+    Paper::initPixelProcs();
+    TDrawCanvas* c = win->m_canvas;
+    auto p = TPaper::Create(c);
+    if (!p) {
+        delete win;
+        return nullptr;
+    }
+    c->flow = std::make_unique<TFlowImage>(p.get());
+    c->paper = std::move(p);
+    if (!load(*c->paper, c->flow.get()) || c->paper->getLayerCount() < 1) {
+        delete win;
+        return nullptr;
+    }
+    c->paper->makeUndoMngrEx();
+    c->paper->startPaintModeZB5();
+    win->m_bEnabled = true;
+    win->setModified(false);
+    win->clnSize = sSize{c->width(), c->height()};
+    win->initScrollPos();
+    win->updateCaption(false);
+    win->formSizeCorrect(true);
+    win->show();
+    return win;
+}
+
 bool TDrawWindow::newDocument(int32_t w, int32_t h, int32_t dpi)
 {
     if (m_canvas->paper || !TPaper::isPaperSizeValid(w, h)) return false;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,11 @@ public:
     // shown; nullptr when the paper cannot be made.
     static TDrawWindow* createNew(QMdiArea* area, int32_t w, int32_t h, int32_t dpi,
                                   IDrawWindowHost* host = nullptr);
+    // A new window in area whose new paper load fills from a file (load gets
+    // the paper and the window's flow image), shown; nullptr, the window
+    // gone, when load answers false.
+    static TDrawWindow* createLoaded(QMdiArea* area, IDrawWindowHost* host,
+                                     const std::function<bool(TPaper&, TFlowImage*)>& load);
     // Gives the window a new untitled paper of w x h pixels at dpi (one
     // opaque white layer), with document undo and the newer engines.
     bool newDocument(int32_t w, int32_t h, int32_t dpi);

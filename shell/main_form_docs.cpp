@@ -8,17 +8,28 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "brush/tablet.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_host.h"
 #include "document/mask_mngr.h"
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
+#include "recording/event_packet11.h"
+#include "recording/image_file.h"
+#include "recording/zbi_file.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 #include "shell/app_profile.h"
 #include "shell/event_commands.h"
 #include "shell/main_form.h"
+#include "shell/open_kinds.h"
 #include "toolpalette/tool_form.h"
 
 namespace mainDocs {
@@ -150,11 +161,135 @@ void bindPalette(TMainForm& m)
 
 void unbind(TMainForm&) { hostStore().reset(); }
 
+namespace {
+
+std::string formatText(int id, const std::string& path, int code)
+{
+    char buf[4096];
+    std::snprintf(buf, sizeof buf, zbRes::loadStr(id), path.c_str(), code);
+    return buf;
+}
+
+// The whole file; empty when it cannot be read.
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+gdll::TImageFileType imageTypeOf(openKinds::EOpenKind k)
+{
+    switch (k) {
+    case openKinds::EOpenKind::bmp: return gdll::TImageFileType::bmp;
+    case openKinds::EOpenKind::jpeg: return gdll::TImageFileType::jpeg;
+    case openKinds::EOpenKind::png: return gdll::TImageFileType::png;
+    case openKinds::EOpenKind::psd: return gdll::TImageFileType::psd;
+    default: return gdll::TImageFileType::none;
+    }
+}
+
+// A picture becomes a one-layer document of its size and resolution.
+TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFileType type)
+{
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    int dpi = 0;
+    std::unique_ptr<TMTC> img =
+        bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi);
+    if (!img) return nullptr;
+    const int32_t w = int32_t(img->m_dwWidth), h = int32_t(img->m_dwHeight);
+    if (!TPaper::isPaperSizeValid(w, h)) return nullptr;
+    return TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage* flow) {
+        if (!p.EventEditCreate(path, flow, w, h, dpi > 0 ? dpi : 72, false, true)) return false;
+        CLayerData* ld = p.getLayerData(0);
+        if (!ld || !ld->imageTC) return false;
+        ld->imageTC->bltFrom(img.get(), 0, 0, 255);
+        ld->imageTC->shrinkMemory();
+        ld->updatePreview();
+        p.EventLayerActive(flow, 0);
+        p.UpdateVRAM(true, true);
+        return true;
+    });
+}
+
+// The native layered file; a read error is shown with the reader's code.
+TDrawWindow* openNativeFile(TMainForm& m, const std::string& path)
+{
+    int code = 0;
+    TDrawWindow* dw = TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage*) {
+        code = zbiFile::loadZBI(path, p);
+        if (code != 0) return false;
+        p.ungroupAllLayers();
+        p.disposeUndoAll();
+        return true;
+    });
+    if (!dw) zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, code != 0 ? code : 1));
+    return dw;
+}
+
+// A version-1.1 image: its events cannot be continued, so they are dropped.
+TDrawWindow* openLegacyImage(TMainForm& m, const std::string& path)
+{
+    char sig[4] = {};
+    if (std::ifstream f(path, std::ios::binary); !f.read(sig, 4)) return nullptr;
+    if (sig[0] != 'Q' || sig[1] != 'Z' || sig[2] != 'B' || (sig[3] != ' ' && sig[3] != '2')) {
+        zbConfig::showWarning(zbRes::loadStr(zbStr::S_V11_UNKNOWN_FORMAT));
+        return nullptr;
+    }
+    TEventPacket events;
+    TDrawWindow* dw = TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage* flow) {
+        return sig[3] == ' ' ? p.LoadFromFile(flow, path) : p.LoadFromFile2(flow, path, events);
+    });
+    if (!dw) {
+        zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, 1));
+        return nullptr;
+    }
+    zbConfig::showWarning(zbRes::loadStr(zbStr::S_V11_NO_APPEND));
+    events.EventClear();
+    return dw;
+}
+
+// The open window showing exactly this path (names differing in letter case
+// are different files here).
+TDrawWindow* findDrawWindow(TMainForm& m, const std::string& path)
+{
+    for (QMdiSubWindow* w : m.mdiArea()->subWindowList())
+        if (auto* dw = qobject_cast<TDrawWindow*>(w); dw && dw->filePath == path) return dw;
+    return nullptr;
+}
+
+}  // namespace
+
 bool openFile(TMainForm& m, const std::string& path)
 {
-    // Event files replay in a new window.
-    if (!eventCmd::isEventFileName(path)) return false;
-    TDrawWindow* dw = eventCmd::openEventWindow(m.mdiArea(), hostOf(m), path, false);
+    TDrawWindow* dw = nullptr;
+    if (eventCmd::isEventFileName(path)) {
+        // Event files replay in a new window.
+        dw = eventCmd::openEventWindow(m.mdiArea(), hostOf(m), path, false);
+    } else if ((dw = findDrawWindow(m, path))) {
+        m.mdiArea()->setActiveSubWindow(dw);
+        return true;
+    } else {
+        using openKinds::EOpenKind;
+        const EOpenKind kind = openKinds::openKindOfFile(path);
+        switch (kind) {
+        case EOpenKind::zbi: dw = openNativeFile(m, path); break;
+        case EOpenKind::qzb11: dw = openLegacyImage(m, path); break;
+        case EOpenKind::psd:
+        case EOpenKind::bmp:
+        case EOpenKind::jpeg:
+        case EOpenKind::png:
+            dw = openImageFile(m, path, imageTypeOf(kind));
+            if (!dw) zbConfig::showWarning(formatText(zbStr::S_MAIN_OPEN_FAILED, path, 0));
+            break;
+        case EOpenKind::unknown: zbConfig::showWarning(formatText(zbStr::S_SAVE_UNSUPPORTED, path, 0)); break;
+        }
+        if (dw) {
+            if (kind != EOpenKind::qzb11) dw->filePath = path;
+            if (TPaper* p = dw->paper()) p->m_filename = path;
+            dw->updateCaption(false);
+        }
+    }
     if (!dw) return false;
     m.mdiArea()->setActiveSubWindow(dw);
     m.tool()->SetWindow(dw);
