@@ -585,8 +585,11 @@ void TMainForm::WMDropFiles(const QStringList& names)
         // Names are taken whole: no length cap cuts a long path.
         const std::string path = QFile::encodeName(n).toStdString();
         if (!fileExistsWarn(path, true)) continue;
-        // openFile shows why a file did not open.
-        openFile(path);
+        if (!openFile(path)) {
+            char buf[4096];
+            std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_MAIN_OPEN_FAILED), path.c_str());
+            zbConfig::showWarning(buf);
+        }
     }
     QApplication::restoreOverrideCursor();
     bringToFront();

@@ -279,8 +279,9 @@ bool openFile(TMainForm& m, const std::string& path)
         case EOpenKind::bmp:
         case EOpenKind::jpeg:
         case EOpenKind::png:
+            // An unreadable picture is told by the caller (a drop, the dialog);
+            // the hand-over of another start stays silent.
             dw = openImageFile(m, path, imageTypeOf(kind));
-            if (!dw) zbConfig::showWarning(formatText(zbStr::S_MAIN_OPEN_FAILED, path, 0));
             break;
         case EOpenKind::unknown: zbConfig::showWarning(formatText(zbStr::S_SAVE_UNSUPPORTED, path, 0)); break;
         }

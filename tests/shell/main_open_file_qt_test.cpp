@@ -113,13 +113,18 @@ TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
         std::string inText;  // a piece of the warning
     };
     const Case cases[] = {
-        {write("/bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture"), "/bad.png"},
-        {write("/bad.bmp", "BM"), "/bad.bmp"},
         {testsupport::dataPath("bad/zbi_width_0.zbi"), "(err=13)"},
         {write("/cut.zbi", "LPIM"), "cut.zbi"},
         {write("/notes.txt", "hello"), "notes.txt"},
         {write("/other.qzb", "QZB3...."), "未知の形式です"},
     };
+    // Unreadable pictures: no window, and the caller says so.
+    for (const std::string& p : {write("/bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture"),
+                                 write("/bad.bmp", "BM")}) {
+        EXPECT_FALSE(mainDocs::openFile(*m, p)) << p;
+        EXPECT_EQ(windows(), 0);
+        EXPECT_TRUE(boxes->shown.empty());
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         boxes->shown.clear();
