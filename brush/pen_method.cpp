@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "brush/brush_set_file.h"
 #include "brush/mode_tables.h"
@@ -29,13 +28,6 @@ std::string formatCodeMessage(int id, int code)
     return buf;
 }
 
-bool askPath(bool forSave, const std::string& last, std::string& path)
-{
-    if (!g_dialog) return false;
-    const std::filesystem::path p(last);
-    path = p.filename().string();
-    return g_dialog(forSave, p.parent_path().string(), path) && !path.empty();
-}
 
 }  // namespace
 
@@ -343,17 +335,9 @@ bool CPenMethodMngr::save(const std::string& path)
     return code == 0;
 }
 
-bool CPenMethodMngr::load(bool append)
-{
-    std::string path;
-    return askPath(false, FLastPath, path) && load(path, append);
-}
+bool CPenMethodMngr::load(bool append) { return loadAsked(g_dialog, append); }
 
-bool CPenMethodMngr::save()
-{
-    std::string path;
-    return askPath(true, FLastPath, path) && save(path);
-}
+bool CPenMethodMngr::save() { return saveAsked(g_dialog); }
 
 bool CPenMethodMngr::loadDefault(bool make)
 {

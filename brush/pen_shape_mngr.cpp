@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "brush/pen_file.h"
 #include "brush/preset_default.h"
@@ -28,17 +27,6 @@ std::string formatCodeMessage(int id, int code)
 void penShpMngr::setProfile(INibSetProfile* p) { g_profile = p; }
 INibSetProfile* penShpMngr::profile() { return g_profile; }
 void penShpMngr::setFileDialog(TNibFileDialog fn) { g_dialog = std::move(fn); }
-
-namespace {
-// Asks for a path starting in the folder and with the name of last.
-bool askPath(bool forSave, const std::string& last, std::string& path)
-{
-    if (!g_dialog) return false;
-    const std::filesystem::path p(last);
-    path = p.filename().string();
-    return g_dialog(forSave, p.parent_path().string(), path) && !path.empty();
-}
-}  // namespace
 
 CPenShapeMngr::~CPenShapeMngr()
 {
@@ -151,17 +139,9 @@ bool CPenShapeMngr::save(const std::string& path)
     return code == 0;
 }
 
-bool CPenShapeMngr::load(bool append)
-{
-    std::string path;
-    return askPath(false, FLastPath, path) && load(path, append);
-}
+bool CPenShapeMngr::load(bool append) { return loadAsked(g_dialog, append); }
 
-bool CPenShapeMngr::save()
-{
-    std::string path;
-    return askPath(true, FLastPath, path) && save(path);
-}
+bool CPenShapeMngr::save() { return saveAsked(g_dialog); }
 
 bool CPenShapeMngr::loadDefault(bool make)
 {

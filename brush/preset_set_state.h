@@ -3,6 +3,7 @@
 // changes and whenever the set calls notify() itself.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -35,8 +36,33 @@ protected:
     {
         if (FOnChange) FOnChange(static_cast<Set*>(this));
     }
+    // Asks dialog(forSave, folder, name) for a path that starts in the folder
+    // and with the name of the last file; then loads or saves through the
+    // set's path methods. No dialog or an empty answer does nothing.
+    template <class Dialog>
+    bool loadAsked(const Dialog& dialog, bool append)
+    {
+        std::string path;
+        return askPath(dialog, false, path) && static_cast<Set*>(this)->load(path, append);
+    }
+    template <class Dialog>
+    bool saveAsked(const Dialog& dialog)
+    {
+        std::string path;
+        return askPath(dialog, true, path) && static_cast<Set*>(this)->save(path);
+    }
 
     bool FModified = false;
     std::string FLastPath;
     TNotify FOnChange;
+
+private:
+    template <class Dialog>
+    bool askPath(const Dialog& dialog, bool forSave, std::string& path) const
+    {
+        if (!dialog) return false;
+        const std::filesystem::path p(FLastPath);
+        path = p.filename().string();
+        return dialog(forSave, p.parent_path().string(), path) && !path.empty();
+    }
 };
