@@ -19,6 +19,7 @@
 
 #include "bench/bench_null_window.h"
 #include "bench/bench_paper_env.h"
+#include "bench/bench_random_stroke.h"
 #include "brush/stroke.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
@@ -57,25 +58,10 @@ const Recording& recording()
         paper->makeUndoMngrEx();
         paper->startPaintModeZB5();
         paper->changePaintLevel(PAINT_LEVEL_zB5);
-        TStroke& st = main.stroke;
-        uint32_t rnd = 777;
-        auto next = [&] { return rnd = rnd * 1664525u + 1013904223u; };
+        BenchRandom rnd{777};
         for (int s = 0; s < kStrokes; ++s) {
             if (s % 50 == 0) paper->eventLayerAdd(&flow, paper->getLayerCount(), kW, kH, LM_STD, 255, true, true);
-            st.m_drawLayer = paper->ActiveLayer();
-            st.m_drawColor = next() & 0xFFFFFF;
-            st.m_penWidth = 3.0f + float(next() % 12);
-            float x = float(next() % uint32_t(kW)), y = float(next() % uint32_t(kH));
-            const float dir = float(next() % 628) / 100.0f;
-            if (!paper->strokeBegin(&flow, &st, x, y, 0.3f, true)) continue;
-            for (int k = 1; k < kSamples; ++k) {
-                x += 4.0f * std::cos(dir + 0.02f * float(k));
-                y += 4.0f * std::sin(dir + 0.02f * float(k));
-                paper->strokeAdd(&flow, &st, x, y, 0.3f + 0.6f * std::sin(3.14f * float(k) / kSamples), nullptr, true);
-            }
-            sBox b{};
-            paper->strokeEnd(&flow, &st, nullptr, b, true);
-            r.samples += kSamples;
+            r.samples += benchRandomStroke(*paper, flow, main.stroke, rnd, kW, kH, kSamples);
         }
         eventFile::SaveEventFile(r.file, *paper, true, true, -1, -1);
         Paper::setActiveDrawWindow(nullptr);
