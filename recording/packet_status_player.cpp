@@ -13,6 +13,7 @@
 #include "brush/stroke.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "brush/tone_file.h"
 #include "brush/tone_mngr.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
@@ -85,34 +86,15 @@ bool CEventMngr::takePlayToneImage(const evStatusRead::SEvStatusImage& img)
 {
     uint32_t known = 0;
     if (!playToneMngr || mapToneObj->lookup(img.serial, known)) return false;
-    const SToneDescRecord& d = img.toneHead.desc;
-    const TPoint ofs{d.ofsX, d.ofsY};
+    // The head holds the tone set file's description record.
     int32_t at = -1;
     try {
-        if (d.kind == evBrush::potTone) {
-            // A generated tone is rebuilt from its generator values.
-            evBrush::SToneAttr a;
-            a.pattern = d.pattern;
-            a.dpi = d.dpi;
-            a.line = d.line;
-            a.percent = d.percent;
-            a.degree = d.degree;
-            a.band = d.band;
-            a.genName = (d.flags & 1) != 0;
-            a.name = img.name;
-            at = playToneMngr->appendTone(a, true, nullptr);
-        } else if (img.channel) {
-            at = playToneMngr->appendPattern(*img.channel, int32_t(d.zoom), &ofs);
-        }
+        at = playToneMngr->appendPattern(makePatternFromRecord(
+            *playToneMngr, reinterpret_cast<const uint8_t*>(&img.toneHead.desc), img.name, img.channel.get()));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    CPatObj* t = playToneMngr->getPattern(at);
-    if (!t) return false;
-    t->ofs = ofs;
-    t->zoom = int32_t(d.zoom);
-    t->setName(img.name);
-    t->Fnega = (d.flags & 2) != 0;
+    if (at < 0) return false;
     playToneMngr->setCurPat(at);
     return mapToneObj->setAt(img.serial, uint32_t(at));
 }

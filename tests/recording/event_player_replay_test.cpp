@@ -701,6 +701,53 @@ TEST_F(PlayerReplay, ExpandShrinkAndColourRangeReplay)
     for (uint16_t gc : {10 << 8 | 25, 10 << 8 | 26, 13 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
 }
 
+// Lying expand and colour-range packets fail their step and leave the
+// paper as the units before them made it: a width outside 1..32, a mask
+// index far out.
+TEST_F(PlayerReplay, HostileMaskCommandsFailWithoutChange)
+{
+    const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}}, rect{opSelectRect, 0, 6, 30, 40, {}};
+    const Op expand{opSelectExt, 0, 1, 2, 0, {}}, range{opColorRange, 0, 1, 0, 0x5A5A, {}};
+    struct Case {
+        const char* what;
+        Op op;
+        uint16_t gc;   // the packet to change
+        uint32_t ofs;  // the word in its payload
+        uint16_t value;
+    };
+    const Case cases[] = {
+        {"expand by 0", expand, 10 << 8 | 25, 4, 0},
+        {"expand by 33", expand, 10 << 8 | 25, 4, 33},
+        {"expand by 65535", expand, 10 << 8 | 25, 4, 0xFFFF},
+        {"expand of mask 64", expand, 10 << 8 | 25, 2, 64},
+        {"colour range into mask 64", range, 13 << 8 | 32, 2, 64},
+    };
+    std::string why;
+    paperhistory::Snapshot before;
+    ASSERT_TRUE(roundTrip({fill, rect}, why, nullptr, &before)) << why;
+    for (const Case& c : cases) {
+        SavedStream s;
+        ASSERT_TRUE(roundTrip({fill, rect, c.op}, why, &s)) << c.what << "\n" << why;
+        PaperUnderTest probe;
+        ASSERT_EQ(startReplay(probe, s.bytes, s.units), ersOK);
+        CEventMngr& m = *probe.paper->eventMngr;
+        uint32_t at = 0;
+        for (uint32_t pos = 0; pos < m.curLength && !at;) {
+            SEventHdr h{};
+            m.readAt(pos, &h, 2);
+            if ((h.group << 8 | h.code) == c.gc) at = pos + 2;
+            pos += 2 + uint32_t(std::max(m.getPacketSize(h, pos + 2), 0));
+        }
+        ASSERT_GT(at, 0u) << c.what;
+        std::vector<uint8_t> b = s.bytes;
+        std::memcpy(b.data() + at + c.ofs, &c.value, 2);
+        PaperUnderTest play;
+        ASSERT_EQ(startReplay(play, b, s.units), ersOK) << c.what;
+        EXPECT_EQ(playAll(play), epsError) << c.what;
+        EXPECT_TRUE(paperhistory::snapshot(*play.paper, false, true) == before) << c.what;
+    }
+}
+
 // Free transforms of the layer, the selection and both, applied or
 // cancelled, between strokes and selections, replay through the window's
 // transformer to the same pixels and masks.
