@@ -153,19 +153,28 @@ int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t
     if (version != 8 || kind > 1) return kErrRecord;
     if (nameFmt >= 3) return kErrVersion;
     const std::string name = zbFile::utf16ToUtf8(wide);
-    const uint32_t flags = get32(r + 8);
-    const int32_t zoom = int32_t(get32(r + 12));
-    const TPoint ofs{int32_t(get32(r + 16)), int32_t(get32(r + 20))};
-
     std::unique_ptr<TChannel> img;
     zbFile3::SImageDesc d;
     int err = zbFile3::readImageChunk8(s, left, d, img, consumed);
     if (err) return err;
-    const TChannel& ch = *img;
+    out = makePatternFromRecord(mngr, r, name, img.get());
+    if (!out) return kErrAppend;
+    return 0;
+}
 
+}  // namespace
+
+std::unique_ptr<CPatObj> makePatternFromRecord(CToneMngr& mngr, const uint8_t* r, const std::string& name,
+                                               const TChannel* ch)
+{
+    const uint16_t kind = get16(r + 2);
+    const uint32_t flags = get32(r + 8);
+    const int32_t zoom = int32_t(get32(r + 12));
+    const TPoint ofs{int32_t(get32(r + 16)), int32_t(get32(r + 20))};
+    std::unique_ptr<CPatObj> out;
     if (kind == 0) {
-        out = mngr.createPattern(ch, zoom, &ofs);
-    } else {
+        if (ch) out = mngr.createPattern(*ch, zoom, &ofs);
+    } else if (kind == 1) {
         SToneAttr attr;
         tone::initToneAttr(attr);
         attr.pattern = int32_t(get32(r + 40));
@@ -176,20 +185,18 @@ int readPattern(TStream& s, CToneMngr& mngr, uint32_t len, int64_t left, int64_t
         attr.band = int32_t(get32(r + 60));
         attr.genName = (flags & 1) != 0;
         attr.name = name;
-        // Keeps the stored image; the generator is built when it is needed.
-        out = mngr.createTone(attr, false, &ch);
+        // Keeps a stored image; the generator is built when it is needed.
+        out = mngr.createTone(attr, false, ch);
         if (out) {
             out->ofs = ofs;
             out->zoom = zoom;
         }
     }
-    if (!out) return kErrAppend;
+    if (!out) return nullptr;
     out->setName(name);
     out->Fnega = (flags & 2) != 0;
-    return 0;
+    return out;
 }
-
-}  // namespace
 
 int WriteToneSetFile(const std::string& path, CToneMngr& mngr)
 {

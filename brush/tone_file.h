@@ -11,12 +11,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CPatObj;
 class CToneMngr;
+class TChannel;
 
 int WriteToneSetFile(const std::string& path, CToneMngr& mngr);
+// A pattern of mngr's kinds from its 72-byte description record (the set
+// file's, which the event stream stores too), its name and image (nullptr
+// for a generated tone stored without one); nullptr for an unknown kind or
+// a bitmap pattern without image.
+std::unique_ptr<CPatObj> makePatternFromRecord(CToneMngr& mngr, const uint8_t* rec, const std::string& name,
+                                               const TChannel* ch);
 // A pattern that cannot be read is passed over with its image chunk; the
 // patterns read are kept and the warning tells how many are missing. With
 // none read the answer is 37, or 9 or 10 for a chunk frame cut short.

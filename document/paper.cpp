@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "brush/tone_mngr.h"
 #include "document/paper_ant_view.h"
 #include "platform/debug_out.h"
 #include "resources/string_ids.h"
@@ -186,6 +187,15 @@ IPenShapeObj* TPaper::GetActivePenShapeObj()
     if (eventPlaying() && eventMngr) return nullptr;  // the player's nib comes with the player
     IToolPalette* t = paperServices::paperEnv().tool;
     return t ? t->GetPenNibObj() : nullptr;
+}
+
+// The player's tone set while it plays, else the palette's.
+const Paper::IScreenTone* TPaper::toneMngr() const
+{
+    if (playerActive()) return eventMngr->getPlayToneMngr();
+    if (eventPlaying()) return nullptr;
+    IMainWindow* mw = paperServices::paperEnv().main;
+    return dynamic_cast<const Paper::IScreenTone*>(mw ? mw->getToneMngr() : nullptr);
 }
 
 bool TPaper::isLayerMaskProtected(int32_t idx) const

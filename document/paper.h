@@ -345,7 +345,7 @@ public:
     // ---- IPaintWindow ----
     const Paper::IPaintMask* activeMask() const override;
     TPoint maskOffset() const override;
-    const Paper::IScreenTone* toneMngr() const override { return nullptr; }
+    const Paper::IScreenTone* toneMngr() const override;
     sRGBA calcGradColor(int32_t x, int32_t y) const override;
 
     // The paper as its undo records see it.
@@ -796,6 +796,13 @@ public:
     // the current mask with mat; no event (the text tool records the text).
     // box is not used. A U.
     bool eventSelectText(TFlowImage* flow, int32_t idx, const sBox& box, int32_t mat, bool undo);
+    // The mask m (negative: the active one) replaced by the box (0, 0, sz)
+    // of ch, whose pixel (x, y) covers paper pixel (x - ofs.x, y - ofs.y);
+    // record writes its event, undone as one mask replacement; the
+    // selection is then enabled and shown. For the commands that compute a
+    // whole new mask (colour range, expand and shrink).
+    bool replaceSelectMask(int32_t idx, int32_t m, const TChannel* ch, sSize sz, TPoint ofs,
+                           const std::function<bool()>& record, bool undo);
 
     // ---- fills, magic wand and seed fill (paper_fill_events.cpp) ----
     // Shapes in layer pixels are filled with the active stroke's colour (its

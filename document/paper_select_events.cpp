@@ -87,6 +87,19 @@ bool TPaper::commitMaskReplace(int32_t idx, int32_t m, CMaskData* old, const std
     return true;
 }
 
+bool TPaper::replaceSelectMask(int32_t idx, int32_t m, const TChannel* ch, sSize sz, TPoint ofs,
+                               const std::function<bool()>& record, bool undo)
+{
+    if (!getLayerData(idx) || !maskMngr || !ch) return false;
+    const int32_t mi = m < 0 ? maskMngr->curIndex : m;
+    CMaskData* old = nullptr;
+    if (!maskMngr->replaceMask(mi, ch, sz, ofs, old, matNew)) return false;
+    if (!commitMaskReplace(idx, mi, old, record, undo)) return false;
+    bEnbMask = bVisMask = true;
+    refreshSelection();
+    return true;
+}
+
 bool TPaper::selectShape(TFlowImage* flow, int32_t idx, int32_t mat,
                          const std::function<bool(TChannel&, TPoint)>& fill,
                          const std::function<bool()>& record, bool undo)

@@ -24,6 +24,9 @@ class IToneMngr;
 class IGradMngr;
 class IPenShapeObj;
 class TSelectTransform;
+class CGradeMapObj;
+struct SPenRenderAttr;
+struct SStrokeParam;
 
 // The document window (TDrawWindow) as its paper sees it.
 class IDrawWindow {
@@ -87,6 +90,16 @@ public:
     virtual CColorSlotGroup* GetGradientSlots() = 0;
     // Kind, mapping, repeat mode and count of the current gradient.
     virtual void getGradAttr(SGradAttr& attr) const = 0;
+    // SetPlayPenMtd: the brush a replayed stroke of the newer engines paints
+    // with (density map, nib, render attributes, stroke parameters, the
+    // gradation and tone switches), for the palette to show during a replay.
+    // The pointers live until the next step. A palette that shows nothing
+    // keeps this default.
+    virtual void SetPlayPenMtd(const CGradeMapObj* AGradeMap, const IPenShapeObj* AShape, const SPenRenderAttr& AAttr,
+                               const SStrokeParam& AParam, bool AUseGrad, bool AUseTone)
+    {
+        (void)AGradeMap, (void)AShape, (void)AAttr, (void)AParam, (void)AUseGrad, (void)AUseTone;
+    }
 };
 
 // The main window (TMainForm) and the unit-level services beside it.

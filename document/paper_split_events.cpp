@@ -150,8 +150,10 @@ bool TPaper::eventSelectSplitLayer(TFlowImage* flow, int32_t idx, int32_t midx, 
     layerMngr->makeGroupAry();
     ld->updatePreview();
     if (undo) {
-        const bool rec = ver == 0 ? eventMngr->pushEventSelectCmd(idx, m, 11)
-                                  : eventMngr->pushEventSelectCmdData2(idx, m, ver + (copy ? 65536 : 0), 0, 24);
+        // Code 11 replays as a cut: a copy goes as code 24, which carries it.
+        const bool rec = ver == 0 && !copy
+                             ? eventMngr->pushEventSelectCmd(idx, m, 11)
+                             : eventMngr->pushEventSelectCmdData2(idx, m, ver + (copy ? 65536 : 0), 0, 24);
         if (!recorded(rec)) {
             delete layerMngr->removeAt(idx + 1);
             layerMngr->makeGroupAry();

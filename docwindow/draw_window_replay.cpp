@@ -8,6 +8,9 @@
 #include "docwindow/draw_window.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "document/paper_services.h"
+#include "brush/pen_render_types.h"
+#include "brush/stroke_param.h"
 #include "platform/zb_config.h"
 #include "raster/memory_stream.h"
 #include "raster/mtc.h"
@@ -147,6 +150,7 @@ eEvPlayStat TEventReplay::stepQZE()
     uint16_t inst = 0;
     const bool more =
         p->EventAnalyze(m_win.flowImage(), eventPacket, m_win.currentStroke(), m_win.canvas(), refresh, inst);
+    lastStepUpdt = refresh ? uint8_t(updtRefresh) : uint8_t(0);
     if (newCommand) {
         const TEventCode ec = evnt::getLegacyEventCode(inst);
         if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
@@ -184,6 +188,7 @@ eEvPlayStat TEventReplay::playEventQZE(uint32_t now, int32_t eventWait)
     const InsideStep inside{_insideEventPlay};
     if (checkEventPlayWait(now, eventWait)) return epsWait;
     const eEvPlayStat r = stepQZE();
+    if (r == epsContinue || r == epsEnd) refreshAfterStep(lastStepUpdt);
     if (r == epsContinue && m_eventStop && !eventPacket.IfStroking()) {
         m_eventStop = false;
         endLegacy(true);
@@ -216,11 +221,38 @@ eEvPlayStat TEventReplay::step()
     // Inside a stroke a step plays points: the stroke was counted at its start.
     const bool newUnit = !m.evEnbStat.has(enbPlayStroke);
     const eEvPlayStat r = m.playEventSingle();
+    lastStepUpdt = r == epsContinue || r == epsEnd ? m.playUpdt : 0;
     if (r == epsContinue && newUnit) {
         const TEventCode ec = evnt::getEventCode(m.playEventHdr.group, m.playEventHdr.code);
         if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
     }
     return r;
+}
+
+void TEventReplay::refreshAfterStep(uint8_t updt)
+{
+    TPaper* p = m_win.paper();
+    if (!p) return;
+    IToolPalette* tool = paperServices::paperEnv().tool;
+    if (updt & updtRefresh) {
+        if (updt & updtSize) m_win.formSizeCorrect(false);
+        m_win.UpdateAll();
+        if (tool) {
+            tool->UpdateLayerView();
+            tool->UpdateMaskView();
+        }
+    } else if (tool) {
+        if (updt & updtLayerWin) tool->UpdateLayerView();
+        if (updt & updtSelectWin) tool->UpdateMaskView();
+    }
+    if (m_legacy || !p->eventMngr) return;
+    CEventMngr& m = *p->eventMngr;
+    // The palette is shown the brush the replayed stroke paints with.
+    if (updt & (updtPenMtdWin | updtPenShpWin)) {
+        SPenRenderAttr attr{};
+        SStrokeParam param{};
+        m.GetPaintParam(attr, param);
+    }
 }
 
 bool TEventReplay::checkEventPlayWait(uint32_t time, int32_t eventWait)
@@ -268,6 +300,7 @@ eEvPlayStat TEventReplay::playEventLES(uint32_t now, int32_t eventWait, const st
     m.setPlayWait(eventWait > 0);
     eEvPlayStat r = step();
     if (r == epsWait && !m_eventStop) return epsWait;
+    refreshAfterStep(lastStepUpdt);
     if (r == epsContinue) {
         const int k = drawReplay::snapshotSlot(m.playEventCnt, m.eventCnt);
         if (k >= 0 && !FIndexImages[size_t(k)]) FIndexImages[size_t(k)] = drawReplay::makeSnapshot(*p);

@@ -89,6 +89,12 @@ public:
     // Called once when the replay ended (after the report values are set).
     std::function<void(TEventReplay&)> onEnd;
 
+    // What the last played step asked to be redrawn (the player's playUpdt
+    // bits; a legacy step's refresh flag gives updtRefresh): the window
+    // repaints for updtRefresh only, a stroke having repainted its own parts.
+    void refreshAfterStep(uint8_t updt);
+    uint8_t lastStepUpdt = 0;
+
 private:
     void endReplay(uint32_t now, uint32_t played, bool stopped);
     // A legacy stream ended (or was cut): new events append to it, the paper

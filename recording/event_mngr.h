@@ -42,6 +42,11 @@ class CColorSlotGroup;
 class CPenRender;
 class CPenRender5;
 class CPenShapeObj;
+class CToneMngr;
+class CGradeMapObj;
+namespace evStatusRead {
+struct SEvStatusImage;
+}
 class TFlowImage;
 class TPaper;
 class CMapDD;
@@ -499,10 +504,15 @@ public:
     CColorSlotGroup* getPlayGradGroup();
     TStroke* getPlayStroke() const { return playStroke.get(); }
     // The playback brush of the paper's paint level (4 or 5): its render
-    // attributes and stroke parameters; false at the other levels.
-    bool GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokeParam& param) const;
+    // attributes and stroke parameters, also handed with its density map,
+    // nib and switches to the tool palette (SetPlayPenMtd); false at the
+    // other levels.
+    bool GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokeParam& param);
     IPenRender* getPlayPenRender() const;
     IPenRender5* getPlayPenRender5() const;
+    // The playback tone set (status codes 36 and 37 fill it and choose its
+    // current tone); the paper screens replayed strokes through it.
+    CToneMngr* getPlayToneMngr() const { return playToneMngr.get(); }
 
     // One packet at the play position (the group players follow).
     bool playPacket(SEventHdr& hdr);
@@ -523,6 +533,14 @@ public:
     std::vector<std::unique_ptr<TChannel>> playPenShapeList;
     std::unique_ptr<CPenRender> playPenRender;
     std::unique_ptr<CPenRender5> playPenRender5;
+    struct SPlayObjFree {
+        void operator()(CToneMngr* t) const;
+        void operator()(CGradeMapObj* m) const;
+    };
+    std::unique_ptr<CToneMngr, SPlayObjFree> playToneMngr;
+    // What the palette is shown of engine 5's density map: a map object of
+    // the palette's kind of its own, so the engine-4 renderer keeps its map.
+    std::unique_ptr<CGradeMapObj, SPlayObjFree> playGradeMapView;
     std::unique_ptr<TMTC> playTC0, playTC1;
     std::vector<uint8_t> playColorRange;
     SEvInfoSysTime infoSysTime{};
@@ -557,6 +575,9 @@ private:
     bool playStatusPacket(SEventHdr hdr);
     // The image nib one engine's id record names; false when it names none.
     bool takePlayNibImage(bool engine5);
+    // A stored tone (code 36) added to the playback tone set as its current
+    // tone; false when its serial is known already or it cannot be built.
+    bool takePlayToneImage(const evStatusRead::SEvStatusImage& img);
     // The group players take the packet's whole payload, checked to lie in
     // the stream by the payload-size rule.
     bool playPaperPacket(uint8_t code, const uint8_t* p, uint32_t n);

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "brush/color_slot_group.h"
+#include "brush/grade_map.h"
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "brush/tone_mngr.h"
 #include "document/paper.h"
+#include "document/paper_services.h"
 #include "platform/zb_config.h"
 #include "raster/channel.h"
 #include "raster/mtc.h"
@@ -131,6 +134,9 @@ TFlowImage* CEventMngr::playFlow() const
     return p ? p->getActiveFlow() : nullptr;
 }
 
+void CEventMngr::SPlayObjFree::operator()(CToneMngr* t) const { delete t; }
+void CEventMngr::SPlayObjFree::operator()(CGradeMapObj* m) const { delete m; }
+
 IPenRender* CEventMngr::getPlayPenRender() const { return playPenRender.get(); }
 IPenRender5* CEventMngr::getPlayPenRender5() const { return playPenRender5.get(); }
 
@@ -142,6 +148,8 @@ bool CEventMngr::createPlayObjects()
         playPenShapeObj = std::make_unique<CPenShapeObj>();
         playPenRender = std::make_unique<CPenRender>(playStroke.get());
         playPenRender5 = std::make_unique<CPenRender5>(playStroke.get());
+        playToneMngr.reset(new CToneMngr());
+        playGradeMapView.reset(new CGradeMapObj(2048));
         // The engine-4 renderer starts with a computed round nib of 10.
         evBrush::SPenParam prm{};
         playPenRender->getPenParam(prm);
@@ -165,6 +173,8 @@ void CEventMngr::freePlayObjects()
 {
     playPenRender.reset();
     playPenRender5.reset();
+    playToneMngr.reset();
+    playGradeMapView.reset();
     playPenShapeImg.reset();
     playPenShapeObj.reset();
     playPenShapeList.clear();
@@ -204,21 +214,30 @@ CColorSlotGroup* CEventMngr::getPlayGradGroup()
     return curGradGroup.get();
 }
 
-bool CEventMngr::GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokeParam& param) const
+bool CEventMngr::GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokeParam& param)
 {
     const TPaper* p = playPaper();
-    if (!p || !playPenRender || !playPenRender5) return false;
+    if (!p || !playPenRender || !playPenRender5 || !playStroke) return false;
+    const CGradeMapObj* map = nullptr;
     if (p->actPaintLevel == evBrush::PAINT_LEVEL_zB4 && p->strokeMngr4) {
         playPenRender->getRenderAttr(attr);
         p->strokeMngr4->getParam(param);
-        return true;
-    }
-    if (p->actPaintLevel == evBrush::PAINT_LEVEL_zB5 && p->strokeMngr5) {
+        map = playPenRender->mapObj.get();
+    } else if (p->actPaintLevel == evBrush::PAINT_LEVEL_zB5 && p->strokeMngr5) {
         playPenRender5->getRenderAttr(attr);
         p->strokeMngr5->getParam(param);
-        return true;
+        if (playGradeMapView) {
+            evBrush::SGradeMapParam g{};
+            playPenRender5->getGradeParam(g);
+            playGradeMapView->setParam(&g);
+        }
+        map = playGradeMapView.get();
+    } else {
+        return false;
     }
-    return false;
+    if (IToolPalette* t = paperServices::paperEnv().tool)
+        t->SetPlayPenMtd(map, getPlayPenShapeObj(), attr, param, playStroke->m_bUseGradation, playStroke->m_bUseTone);
+    return true;
 }
 
 int32_t CEventMngr::getRecorderVersion() const
@@ -400,8 +419,8 @@ eEvPlayStat CEventMngr::playEventSingle()
     }
     if (r == epsEnd) curStatus = esEnd;
     if (r == epsError) playErrorLatched = true;
-    // Whatever a step changed, the view is redrawn after it.
-    if (r == epsContinue || r == epsEnd) playUpdt |= updtRefresh;
+    // The view is redrawn only where a packet asked (playUpdt): a stroke
+    // repaints what it touches through the window as it is drawn.
     return r;
 }
 
@@ -561,11 +580,11 @@ uint32_t CEventMngr::playStrokePoints(uint32_t first, uint32_t n)
             }
             if (ok) evEnbStat.include(enbStroking);
         } else if (v >= 5) {
-            ok = paper->eventStrokeAdd5(flow, st, sd.x, sd.y, sd.p, nullptr, false);
+            ok = paper->eventStrokeAdd5(flow, st, sd.x, sd.y, sd.p, paper->m_ownerDW, false);
         } else if (v == 4) {
-            ok = paper->eventStrokeAdd4(flow, st, sd.x, sd.y, sd.p, nullptr, false);
+            ok = paper->eventStrokeAdd4(flow, st, sd.x, sd.y, sd.p, paper->m_ownerDW, false);
         } else {
-            ok = paper->EventStrokeAdd(flow, st, sd.x, sd.y, sd.p, nullptr, false);
+            ok = paper->EventStrokeAdd(flow, st, sd.x, sd.y, sd.p, paper->m_ownerDW, false);
         }
         if (!ok) break;
         ++playStrokeCnt;
@@ -605,9 +624,9 @@ bool CEventMngr::endPlayStroke()
     }
     sBox box{};
     const int32_t v = st->m_versionID;
-    const bool ok = v >= 5   ? paper->eventStrokeEnd5(flow, st, nullptr, box, false)
-                    : v == 4 ? paper->eventStrokeEnd4(flow, st, nullptr, box, false)
-                             : paper->EventStrokeEnd(flow, st, nullptr, box, false);
+    const bool ok = v >= 5   ? paper->eventStrokeEnd5(flow, st, paper->m_ownerDW, box, false)
+                    : v == 4 ? paper->eventStrokeEnd4(flow, st, paper->m_ownerDW, box, false)
+                             : paper->EventStrokeEnd(flow, st, paper->m_ownerDW, box, false);
     paper->PreviewRefresh(false, st->m_drawLayer, box);
     giveBack();
     return ok;

@@ -13,7 +13,9 @@
 
 #include "brush/stroke.h"
 #include "document/layer_mode.h"
+#include "document/color_mask.h"
 #include "document/paper.h"
+#include "document/select_ext.h"
 #include "filters/flt4.h"
 #include "raster/mtc.h"
 #include "recording/event_mngr.h"
@@ -145,11 +147,11 @@ bool CEventMngr::playPacket(SEventHdr& hdr)
 }
 
 // ==== not built yet ====
-// The packets below replay through window services this program does not
-// have yet (deleting the selected part, mask grow and shrink through the
-// dialog, text drawing and the colour-range selection). Until they exist the
-// packet fails and the playback ends with its error, rather than skipping a
-// change and drawing something else.
+// Deleting the selected part (group 6 code 5) erases through the document
+// window's own pixel procedure, and text (group 13 codes 16, 17) is drawn by
+// the text tool's glyph renderer; neither exists here yet. Until they do
+// the packet fails and the playback ends with its error, rather than
+// skipping a change and drawing something else.
 bool CEventMngr::playNotBuilt(uint8_t, uint8_t) { return false; }
 
 // ---- paper (group 2)
@@ -173,6 +175,8 @@ bool CEventMngr::playPaperPacket(uint8_t code, const uint8_t* p, uint32_t n)
                                       p[21] == 0);
     case 1:
         if (!need(4)) return false;
+        // The canvas shows the paper colour: redraw it.
+        playUpdt |= kAll;
         paper->EventEditPC(u32(p, 0), false);
         return true;
     case 2:
@@ -452,8 +456,13 @@ bool CEventMngr::playSelectPacket(uint8_t code, const uint8_t* p, uint32_t n)
     case 32:
         playUpdt |= updtRefresh;
         return playFreeTransform(code, p, n);
-    // Grow and shrink through the window's dialog.
-    case 25: case 26: return playNotBuilt(10, code);
+    case 25: case 26:
+        // Grown or shrunk again from the mask as it is now: the width in
+        // the low word, the reserved word above it.
+        if (!need(8)) return false;
+        playUpdt |= updtSelectWin;
+        return code == 25 ? DlgSelExt::selectExpand(*paper, idx, midx, w16(p, 4), w16(p, 6), false)
+                          : DlgSelExt::selectContract(*paper, idx, midx, w16(p, 4), w16(p, 6), false);
     default: return false;
     }
 }
@@ -551,9 +560,9 @@ bool CEventMngr::playAlphaPacket(uint8_t code, const uint8_t* p, uint32_t n)
     TFlowImage* flow = playFlow();
     if (!paper || !flow) return false;
     const bool ex = code == 2 || code == 3 || code == 5;
-    // Text (16, 17) and colour range (32) draw through the window.
-    if (code == 16 || code == 17 || code == 32) return playNotBuilt(13, code);
-    if (!ex && code != 0 && code != 1 && code != 4) return false;
+    // Text (16, 17) is drawn by the text tool's glyph renderer.
+    if (code == 16 || code == 17) return playNotBuilt(13, code);
+    if (!ex && code != 0 && code != 1 && code != 4 && code != 32) return false;
     const uint32_t head = ex ? 72 : 54;
     if (n < head) return false;
     const int32_t idx = idx16(w16(p, 0));
@@ -574,6 +583,8 @@ bool CEventMngr::playAlphaPacket(uint8_t code, const uint8_t* p, uint32_t n)
     const sSize ps = paper->m_paperSize;
     const int64_t limX = std::max<int64_t>(alpha.m_dwWidth, ps.x), limY = std::max<int64_t>(alpha.m_dwHeight, ps.y);
     if (int64_t(bx) + bw > limX || int64_t(by) + bh > limY || uint64_t(bw) * uint64_t(bh) != unpacked) return false;
+    // Fills and selections change what the view shows.
+    playUpdt |= updtRefresh | updtPreview;
     std::vector<uint8_t> box;
     try {
         box.resize(unpacked);
@@ -585,6 +596,23 @@ bool CEventMngr::playAlphaPacket(uint8_t code, const uint8_t* p, uint32_t n)
     const int32_t cw = std::min<int32_t>(bw, std::max(0, alpha.m_dwWidth - bx));
     for (int32_t y = 0; y < bh && by + y < alpha.m_dwHeight && cw > 0; ++y)
         std::memcpy(alpha.seek(bx, by + y), box.data() + size_t(y) * size_t(bw), size_t(cw));
+    if (code == 32) {
+        // The recorded coverage replaces the mask, with the parameters of
+        // the status record before it; both are used up.
+        const std::vector<uint8_t> range = std::move(playColorRange);
+        playColorRange.clear();
+        SColorMask cm{};
+        const uint32_t head = 4 + sizeof cm;
+        if (range.size() < head) return false;
+        std::memcpy(&cm, range.data() + 4, sizeof cm);
+        if (uint64_t(cm.cnt) * sizeof(SPicCol) != range.size() - head) return false;
+        std::vector<SPicCol> list(cm.cnt);
+        if (cm.cnt) std::memcpy(list.data(), range.data() + head, range.size() - head);
+        playUpdt |= updtSelectWin;
+        const bool ok = ColorMask::replaceMaskByColorRange(*paper, alpha, idx, idx16(w16(p, 2)), cm, list.data(), false);
+        flow->clearAlpha();
+        return ok;
+    }
     switch (code) {
     case 0: case 4: return paper->__eventSeedFill_Old(flow, idx, seed, anti, code == 4, false);
     case 1: return paper->__eventMagicWand_Old(flow, idx, seed, int32_t(mat), anti, false);

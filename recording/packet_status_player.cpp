@@ -13,6 +13,8 @@
 #include "brush/stroke.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "brush/tone_file.h"
+#include "brush/tone_mngr.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
 #include "raster/channel.h"
@@ -80,6 +82,23 @@ bool CEventMngr::takePlayNibImage(bool engine5)
     return true;
 }
 
+bool CEventMngr::takePlayToneImage(const evStatusRead::SEvStatusImage& img)
+{
+    uint32_t known = 0;
+    if (!playToneMngr || mapToneObj->lookup(img.serial, known)) return false;
+    // The head holds the tone set file's description record.
+    int32_t at = -1;
+    try {
+        at = playToneMngr->appendPattern(makePatternFromRecord(
+            *playToneMngr, reinterpret_cast<const uint8_t*>(&img.toneHead.desc), img.name, img.channel.get()));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (at < 0) return false;
+    playToneMngr->setCurPat(at);
+    return mapToneObj->setAt(img.serial, uint32_t(at));
+}
+
 bool CEventMngr::playStatusPacket(SEventHdr hdr)
 {
     TPaper* paper = playPaper();
@@ -112,10 +131,12 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
     switch (hdr.code) {
     case scPaperColor:
         paper->EventEditPC(colorOf(paperColor.color), false);
+        playUpdt |= updtRefresh | updtPreview;
         break;
     case scBgColor:
         st->setBgCol(colorOf(bgColor.color));
         paper->switchVisCanvasColor((bgColor.flags & 1) == 0, (bgColor.flags & 2) != 0, true);
+        playUpdt |= updtRefresh | updtPreview;
         break;
     case scGradPos:
         paper->setGradationFX(gradPos.fxpos0, gradPos.fxpos1);
@@ -264,18 +285,21 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
         takePlayNibImage(hdr.code == scPen5ShapeID);
         playUpdt |= updtPenShpWin;
         break;
-    case scToneImage: {
-        // The playback tone set is numbered as the stream stores tones.
-        int tones = 0;
-        uint32_t known = 0;
-        if (mapToneObj->lookup(img.serial, known) || !mapToneObj->getCount(tones) ||
-            !mapToneObj->setAt(img.serial, uint32_t(tones)))
-            return false;
+    case scToneImage:
+        if (!takePlayToneImage(img)) return false;
         break;
-    }
     case scToneID: {
+        // A tone stored earlier, with this record's offset, zoom and negative
+        // switch, becomes current again.
         uint32_t at = 0;
-        if (!mapToneObj->lookup(toneCache.serial, at)) return false;
+        CPatObj* t = nullptr;
+        if (!mapToneObj->lookup(toneCache.serial, at) || !playToneMngr ||
+            !(t = playToneMngr->getPattern(int32_t(at))))
+            return false;
+        t->ofs = toneCache.ofs;
+        t->zoom = toneCache.zoom;
+        t->Fnega = (toneCache.flags & 1) != 0;
+        playToneMngr->setCurPat(int32_t(at));
         break;
     }
     case scFloorTex0: case scFloorTex1: {

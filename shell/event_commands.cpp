@@ -150,8 +150,8 @@ void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& s
     if (!r || r->ended || !w.m_eventPlaying) return;
     if (r->legacy()) {
         // A legacy stream has no report: its end or stop is told in a box.
+        // The step redraws what it asked for.
         const eEvPlayStat s = r->playEventQZE(nowMs(), appProfile().eventWait);
-        if (s == epsContinue || s == epsEnd) w.UpdateAll();
         if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
         if (s == epsEnd && (r->report.Reason == rrStop || !zbConfig::isBatchMode()))
             zbConfig::showInformation(
@@ -162,7 +162,6 @@ void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& s
         return zbConfig::confirmDlg(zbRes::loadString(zbStr::S_REPLAY_STOP_ASK), platform::mbYesNo) ==
                platform::mrYes;
     });
-    if (s == epsContinue || s == epsEnd) w.UpdateAll();
     if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
     if (s == epsEnd && !zbConfig::isBatchMode()) showEventReport(r->report, &w);
 }

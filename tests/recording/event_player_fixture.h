@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "brush/grade_map.h"
+#include "brush/tone_mngr.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
@@ -17,15 +19,17 @@
 #include "platform/scoped_install.h"
 #include "raster/memory_stream.h"
 #include "recording/event_mngr.h"
+#include "tests/document/move_transform.h"
 #include "tests/document/paint_main.h"
 #include "tests/document/paper_fixture.h"
 #include "tests/document/paper_history_harness.h"
 
 namespace playertest {
 
-// One paper with its window and work image; made under the caller's services.
+// One paper with its window and work image; made under the caller's
+// services. The window's free transformer is the tests' move transformer.
 struct PaperUnderTest {
-    papertest::HeadlessWindow window{sSize{64, 48}};
+    transformtest::TransformWindow window;
     std::unique_ptr<TPaper> paper;
     std::unique_ptr<TFlowImage> flow;
 
@@ -33,6 +37,7 @@ struct PaperUnderTest {
     {
         paper = TPaper::Create(&window);
         if (!paper) return false;
+        window.paper = paper.get();
         flow = std::make_unique<TFlowImage>(paper.get());
         window.flow = flow.get();
         return true;
@@ -46,6 +51,7 @@ struct PaperUnderTest {
     }
     ~PaperUnderTest()
     {
+        if (paper) paper->doTransformEnd(false);
         Paper::setActiveDrawWindow(nullptr);
         paper.reset();
     }
@@ -96,8 +102,51 @@ inline SavedStream saveStream(CEventMngr& m)
 class NibPalette : public papertest::HeadlessPalette {
 public:
     IPenShapeObj* GetPenNibObj() override { return nib; }
+    void SetPlayPenMtd(const CGradeMapObj* map, const IPenShapeObj* shape, const SPenRenderAttr& attr,
+                       const SStrokeParam&, bool, bool useTone) override
+    {
+        ++shown;
+        shownMap = map ? map->mapParam : SGradeMapParam{};
+        shownNib = shape;
+        shownAttr = attr;
+        shownTone = useTone;
+    }
     IPenShapeObj* nib = nullptr;
+    int shown = 0;  // SetPlayPenMtd calls
+    SGradeMapParam shownMap{};
+    const IPenShapeObj* shownNib = nullptr;
+    SPenRenderAttr shownAttr{};
+    bool shownTone = false;
 };
+
+// A main window with a tone set of the test's (nullptr: none).
+class ToneMain : public papertest::PaintMain {
+public:
+    IToneMngr* getToneMngr() override { return tones; }
+    CToneMngr* tones = nullptr;
+};
+
+// A live tone set: a drawn dot pattern, a stored image pattern and a
+// generated tone, the first current.
+inline std::unique_ptr<CToneMngr> makeToneSet()
+{
+    auto t = std::make_unique<CToneMngr>();
+    t->appendPattern(10.0f, 10.0f, 5.0f, 2.0f);
+    TChannel ch(7, 5);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x) *ch.seek(x, y) = uint8_t(x * 40 + y * 25);
+    t->appendPattern(ch, 100, nullptr);
+    evBrush::SToneAttr a;
+    a.pattern = 0;
+    a.dpi = 600;
+    a.line = 75;
+    a.percent = 35;
+    a.degree = 45;
+    a.name = "網点";
+    t->appendTone(a, true, nullptr);
+    t->setCurPat(0);
+    return t;
+}
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -139,7 +188,7 @@ protected:
         return r;
     }
 
-    papertest::PaintMain main;
+    ToneMain main;
     NibPalette palette;
     papertest::FixedProfile profile;
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();

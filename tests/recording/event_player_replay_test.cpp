@@ -3,18 +3,23 @@
 // canvas changes, undo and redo) are recorded, the stream is replayed onto a
 // fresh paper, and every layer and mask must come out byte for byte the
 // same. A failing seed prints the shortest operation list that still fails.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <random>
 #include <sstream>
+#include <tuple>
 
+#include "brush/grade_map.h"
 #include "brush/pen_render_types.h"
 #include "brush/stroke_correct.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "document/color_mask.h"
 #include "document/layer_mngr.h"
+#include "document/select_ext.h"
 #include "filters/floor.h"
 #include "filters/flt_obj.h"
 #include "filters/flt4.h"
@@ -33,7 +38,9 @@ enum OpKind {
     opLayerDelete, opLayerVisible, opLayerName, opLayerAddEx, opPaste, opPasteNew, opSelectFromLayer, opMaskList,
     opSelectAll, opLayerCmdEx, opVisCmd, opCrop, opResolution, opBindAll, opLayerTurn, opDither, opMaskProtect,
     opLayerCopy, opLayerClear, opBindBelow, opInflate, opFilter, opGroup, opClipping, opSplit, opFill, opWandSeed,
-    opKindCount
+    opTone, opSelectExt, opColorRange, opRandomKinds,
+    // Drawn by their own tests only.
+    opFreeTransform = opRandomKinds, opKindCount
 };
 
 const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opacity", "layer flip", "layer move",
@@ -44,7 +51,9 @@ const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opac
                                 "layer command in mask", "visible layers command", "crop", "resolution",
                                 "merge visible", "layer turn or zoom", "dither", "protect transparency",
                                 "layer copy", "layer clear", "merge below", "grow or shrink selection", "filter",
-                                "layer group command", "clipping", "split or cut", "fill", "wand or seed fill"};
+                                "layer group command", "clipping", "split or cut", "fill", "wand or seed fill",
+                                "screen tone", "expand or shrink selection", "colour range",
+                                "free transform"};
 static_assert(std::size(kOpNames) == opKindCount);
 
 // One operation with every argument drawn up front, so that a list can be
@@ -70,7 +79,7 @@ std::vector<Op> makeOps(uint32_t seed, int count)
     auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000u) / 10000.0f; };
     std::vector<Op> ops;
     for (int i = 0; i < count; ++i) {
-        Op o{OpKind(rng() % opKindCount), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), {}};
+        Op o{OpKind(rng() % opRandomKinds), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), {}};
         // Strokes are what a drawing is mostly made of.
         if (rng() % 3 == 0) o.kind = opStroke;
         if (o.kind == opStroke) {
@@ -101,7 +110,22 @@ CPenShapeObj* paletteNib(int k)
     return nibs[k].get();
 }
 
-void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, NibPalette& palette, const Op& o)
+// The d argument of a stroke that decodes to the given width (1..9), draw
+// mode (level 2) and render mode (levels 4 and 5), render type and palette
+// nib, never a shape tool's: the fields overlap, so it is searched for.
+uint32_t strokeD(uint32_t width, uint32_t mode, uint32_t renderType, uint32_t nib)
+{
+    for (uint32_t x = nib << 20 | 1u << 16;; ++x) {  // x = d >> 8
+        if (x % DM_MAX_NUM != mode || x % PRMODE_MAX_NUM != mode || (x >> 8) % 2 != renderType || (x >> 16) % 4 == 0)
+            continue;
+        for (uint32_t low = 0; low < 256; ++low) {
+            const uint32_t d = x << 8 | low;
+            if (d % 9 == width - 1) return d;
+        }
+    }
+}
+
+void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, const Op& o)
 {
     const int32_t layers = p.getLayerCount();
     const int32_t idx = int32_t(o.a % uint32_t(layers));
@@ -123,6 +147,18 @@ void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, NibPalette& 
             attr.renderType = uint8_t((o.d >> 16) % 2);
             main.render.changeRenderAttr(&attr, 7);
             main.render5.changeRenderAttr(&attr, 7);
+            // The density map and anti-aliasing of this engine only: the
+            // other engine keeps its own for its next stroke.
+            const SGradeMapParam g{uint8_t((o.a >> 8 & 15) % GMAP_MAX_NUM), int32_t((o.a >> 12 & 15) % 11) * 100, 0};
+            SPenAttr pa{};
+            pa.antiOff = uint8_t(o.a >> 20 & 1);
+            if (level == PAINT_LEVEL_zB4) {
+                main.render.changeGradeParam(&g);
+                main.render.changePenAttr(&pa);
+            } else {
+                main.render5.changeGradeParam(&g);
+                main.render5.changePenAttr(&pa);
+            }
         }
         palette.nib = paletteNib(int((o.d >> 28) % 3));
         // One stroke in four is a shape tool's: raw points, no correction
@@ -331,6 +367,51 @@ void runOp(TPaper& p, TFlowImage* flow, papertest::PaintMain& main, NibPalette& 
         }
         return;
     }
+    case opTone: {
+        // Strokes after it screen through a tone of the set, placed, zoomed
+        // and inverted as drawn; one in three turns the tone off.
+        main.stroke.switchScreenTone(o.b % 3 != 0, true);
+        CToneMngr& t = *main.tones;
+        const int32_t k = int32_t(o.c % uint32_t(t.Count()));
+        CPatObj* pat = t.getPattern(k);
+        pat->ofs = TPoint{int32_t(o.d % 11), int32_t((o.d >> 4) % 11)};
+        pat->zoom = 50 + int32_t((o.d >> 8) % 151);
+        pat->Fnega = (o.d >> 16) % 2 != 0;
+        t.setCurPat(k);
+        return;
+    }
+    case opSelectExt:
+        o.b % 2 ? DlgSelExt::selectExpand(p, idx, -1, 1 + int32_t(o.c % 4), 0, true)
+                : DlgSelExt::selectContract(p, idx, -1, 1 + int32_t(o.c % 4), 0, true);
+        return;
+    case opColorRange: {
+        SColorMask cm{};
+        cm.cnt = 1 + o.b % 3;
+        cm.isVRAM = uint8_t(o.c % 2);
+        SPicCol col[3]{};
+        uint32_t v = o.d;
+        for (uint32_t i = 0; i < cm.cnt; ++i) {
+            v = v * 1664525u + 1013904223u;
+            // The first colour is picked from the layer, as the user picks.
+            col[i].col.all = i == 0 ? p.getLayerData(idx)->imageTC->getColor2(int32_t(v % 64), int32_t((v >> 8) % 48))
+                                    : v | 0xFF000000u;
+            col[i].sign = i == 0 || (v >> 8) % 3 != 0;
+            col[i].range = uint8_t(20 + (v >> 16) % 150);
+        }
+        ColorMask::runColorRange(p, flow, idx, -1, cm, col, true);
+        return;
+    }
+    case opFreeTransform: {
+        // The window's transformer is the tests' mover: the layer, the
+        // selection or both move by whole pixels; one in five is cancelled.
+        if (!(o.b % 2 ? p.doLayerTransform() : p.doSelectTransform())) return;
+        const float dx = float(int32_t(o.c % 11) - 5), dy = float(int32_t(o.d % 11) - 5);
+        p.doTransformDragStart(sFPos{10, 0});
+        p.doTransformDrag(sFPos{dx, dy}, dx, dy);
+        p.doTransformDragEnd();
+        p.doTransformEnd(o.a % 5 != 0);
+        return;
+    }
     case opKindCount: return;
     }
 }
@@ -339,11 +420,15 @@ class PlayerReplay : public PlayerTest {
 protected:
     // Records ops on a fresh paper and replays them; answers whether every
     // layer and mask came out the same (why not, in why).
-    bool roundTrip(const std::vector<Op>& ops, std::string& why, SavedStream* keep = nullptr)
+    bool roundTrip(const std::vector<Op>& ops, std::string& why, SavedStream* keep = nullptr,
+                   paperhistory::Snapshot* liveOut = nullptr)
     {
         SavedStream s;
         paperhistory::Snapshot live;
         palette.nib = nullptr;
+        toneSet = makeToneSet();
+        main.tones = toneSet.get();
+        main.stroke.switchScreenTone(false, true);
         {
             PaperUnderTest rec;
             if (!rec.create(64, 48)) {
@@ -355,6 +440,7 @@ protected:
             live = paperhistory::snapshot(*rec.paper, false, true);
         }
         if (keep) *keep = s;
+        if (liveOut) *liveOut = live;
         PaperUnderTest play;
         const eEvStartStat st = startReplay(play, s.bytes, s.units);
         if (st != ersOK) {
@@ -372,6 +458,8 @@ protected:
             SEventHdr h{};
             m.readAt(pos, &h, 2);
             seenGroups.insert(h.group);
+            if (h.group == 0) seenStatus.insert(h.code);
+            seenCodes.insert(uint16_t(h.group << 8 | h.code));
             pos += 2 + uint32_t(std::max(m.getPacketSize(h, pos + 2), 0));
         }
         const paperhistory::Snapshot back = paperhistory::snapshot(*play.paper, false, true);
@@ -381,6 +469,9 @@ protected:
     }
 
     std::set<uint8_t> seenGroups;  // packet groups of the streams replayed
+    std::set<uint8_t> seenStatus;  // status codes of those streams
+    std::set<uint16_t> seenCodes;  // group << 8 | code of every packet
+    std::unique_ptr<CToneMngr> toneSet;
 
     // Drops operations one at a time while the list still fails.
     std::vector<Op> shrink(std::vector<Op> ops)
@@ -426,13 +517,110 @@ TEST_F(PlayerReplay, EachEngineStrokePaintsWithItsOwnEnginesNib)
         for (size_t k = 0; k < cases[n].size(); ++k) {
             // op.d: render type 1, which paints the nib's image; no shape tool; width 5.
             Op o{opStroke, 0, uint32_t(cases[n][k].first), 0x204080u + uint32_t(k) * 0x301010u,
-                 uint32_t(cases[n][k].second) << 28 | 1u << 24 | 1u << 16 | 4u, {}};
+                 strokeD(5, 0, 1, uint32_t(cases[n][k].second)), {}};
             for (int j = 0; j < 12; ++j)
                 o.pts.push_back({float(6 + 4 * j), float(8 + 9 * k + (j % 3)), 0.3f + 0.05f * float(j)});
             ops.push_back(std::move(o));
         }
         std::string why;
         EXPECT_TRUE(roundTrip(ops, why)) << "case " << n << "\n" << why;
+    }
+}
+
+// Both engines' density map and anti-alias records land on one playback nib;
+// each engine's stroke must still paint with its own, also when its record
+// was not written again because its engine did not change it.
+TEST_F(PlayerReplay, EachEngineKeepsItsOwnDensityMapAndAntiAlias)
+{
+    enum { e4 = 1, e5 = 2 };
+    struct Stroke {
+        uint32_t engine, map, flat, antiOff;
+    };
+    const std::vector<std::vector<Stroke>> cases = {
+        {{e4, 1, 3, 1}, {e5, 4, 0, 0}, {e4, 1, 3, 1}},
+        {{e5, 2, 8, 1}, {e4, 5, 1, 0}, {e5, 2, 8, 1}, {e4, 5, 1, 0}},
+        {{e4, 0, 0, 0}, {e5, 3, 10, 1}, {e5, 3, 10, 1}, {e4, 0, 0, 0}},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::vector<Op> ops;
+        for (size_t k = 0; k < cases[n].size(); ++k) {
+            const Stroke& c = cases[n][k];
+            // op.d: render type 0, no shape tool, computed nib, width 7.
+            Op o{opStroke, c.map << 8 | c.flat << 12 | c.antiOff << 20, c.engine, 0x2050A0u + uint32_t(k) * 0x203010u,
+                 strokeD(7, 0, 0, 0), {}};
+            for (int j = 0; j < 10; ++j)
+                o.pts.push_back({float(5 + 5 * j) + 0.3f, float(7 + 10 * k) + 0.45f * float(j % 3), 0.5f});
+            ops.push_back(std::move(o));
+        }
+        std::string why;
+        EXPECT_TRUE(roundTrip(ops, why)) << "case " << n << "\n" << why;
+    }
+}
+
+// During a replay the palette is shown the brush of the stroke just played,
+// of its own engine; showing engine 5's density map leaves the engine-4
+// renderer's own map as it was.
+TEST_F(PlayerReplay, PaletteIsShownThePlaybackBrush)
+{
+    enum { e2 = 0, e4 = 1, e5 = 2 };
+    std::vector<Op> ops;
+    for (const auto& [engine, map, mode] : {std::tuple{e4, 1u, 2u}, std::tuple{e5, 4u, 3u}, std::tuple{e2, 0u, 0u}}) {
+        Op o{opStroke, map << 8 | 5u << 12, uint32_t(engine), 0x406080u, strokeD(5, mode, 0, 0), {}};
+        for (int j = 0; j < 6; ++j) o.pts.push_back({float(4 + 7 * j), 20.0f, 0.6f});
+        ops.push_back(std::move(o));
+    }
+    SavedStream s;
+    std::string why;
+    ASSERT_TRUE(roundTrip(ops, why, &s)) << why;
+    PaperUnderTest play;
+    ASSERT_EQ(startReplay(play, s.bytes, s.units), ersOK);
+    CEventMngr& m = *play.paper->eventMngr;
+    SPenRenderAttr attr{};
+    SStrokeParam param{};
+    std::vector<std::tuple<int, uint8_t, uint8_t>> seen;  // level, map type, render mode
+    palette.shown = 0;
+    while (m.playEventSingle() == epsContinue) {
+        const int before = palette.shown;
+        const bool got = m.GetPaintParam(attr, param);
+        EXPECT_EQ(palette.shown, before + (got ? 1 : 0));
+        if (got) {
+            EXPECT_EQ(palette.shownAttr.renderMode, attr.renderMode);
+            EXPECT_EQ(palette.shownNib, m.getPlayPenShapeObj());
+            seen.emplace_back(play.paper->actPaintLevel, palette.shownMap.mapType, attr.renderMode);
+        }
+    }
+    // Each stroke's step shows its own engine's brush.
+    EXPECT_TRUE(std::count(seen.begin(), seen.end(), std::tuple<int, uint8_t, uint8_t>{PAINT_LEVEL_zB4, 1, 2}));
+    EXPECT_TRUE(std::count(seen.begin(), seen.end(), std::tuple<int, uint8_t, uint8_t>{PAINT_LEVEL_zB5, 4, 3}));
+    SGradeMapParam g4{};
+    m.getPlayPenRender()->getGradeParam(g4);
+    EXPECT_EQ(g4.mapType, 1);
+}
+
+// A stroke screened through a tone replays through the same tone: each kind
+// of tone, placed, zoomed and inverted, for each engine; a second tone
+// stroke names its tone by serial only. The tone must really have screened
+// the live stroke, or the case proves nothing.
+TEST_F(PlayerReplay, ToneStrokesReplayThroughTheirTone)
+{
+    struct Case {
+        uint32_t tone, place, engine;
+    };
+    const Case cases[] = {{0, 0x00000, 0}, {1, 0x1A523, 1}, {2, 0x0C817, 2}, {0, 0x1FF35, 2}, {1, 0x06402, 0}};
+    for (const Case& c : cases) {
+        auto strokeOp = [&](float y) {
+            Op o{opStroke, 0, c.engine, 0x3060C0, strokeD(8, 0, 0, 0), {}};
+            for (int j = 0; j < 10; ++j) o.pts.push_back({float(4 + 6 * j), y + float(j % 2), 0.9f});
+            return o;
+        };
+        const Op tone{opTone, 0, 1, c.tone, c.place, {}};
+        const Op off{opTone, 0, 0, c.tone, c.place, {}};
+        std::string why;
+        EXPECT_TRUE(roundTrip({tone, strokeOp(12), strokeOp(30)}, why)) << c.tone << "\n" << why;
+        paperhistory::Snapshot withTone, plain;
+        ASSERT_TRUE(roundTrip({tone, strokeOp(12)}, why, nullptr, &withTone)) << why;
+        ASSERT_TRUE(roundTrip({off, strokeOp(12)}, why, nullptr, &plain)) << why;
+        EXPECT_FALSE(withTone == plain) << "tone " << c.tone << " did not screen the live stroke";
     }
 }
 
@@ -481,6 +669,105 @@ TEST_F(PlayerReplay, FloorWithAnImageCeilingReplays)
     EXPECT_TRUE(paperhistory::snapshot(*play.paper, false, true) == live);
 }
 
+// A copy split by the selection (version 0) must replay as a copy, not as
+// the cut code 11 stands for; a soft selection shows it on the source layer.
+TEST_F(PlayerReplay, SplitCopyReplaysAsACopy)
+{
+    const std::vector<Op> ops = {{opColorRange, 3178467935u, 1199292052u, 3581063728u, 513577964u, {}},
+                                 {opFill, 635593226u, 1450629241u, 584863964u, 2661377980u, {}},
+                                 {opSplit, 2575310704u, 552764416u, 3062081093u, 2637510837u, {}}};
+    std::string why;
+    EXPECT_TRUE(roundTrip(ops, why)) << why;
+}
+
+// Selections grown, shrunk (also to nothing) and made by colour range, each
+// used by a fill after it, replay to the same masks and pixels.
+TEST_F(PlayerReplay, ExpandShrinkAndColourRangeReplay)
+{
+    const std::vector<Op> ops = {
+        {opFill, 0, 0, 0x3366AA, 0x2A1F, {}},  // whole layer
+        {opFill, 0, 1, 0x20C040, 0x10, {}},    // a rectangle
+        {opColorRange, 0, 1, 0, 0x5A5A, {}},   // two entries, from the layer
+        {opSelectExt, 0, 1, 2, 0, {}},         // expand by 3
+        {opFill, 0, 2, 0xC02040, 0x1730, {}},  // an ellipse
+        {opSelectExt, 0, 0, 1, 0, {}},         // shrink by 2
+        {opColorRange, 0, 0, 1, 0x77, {}},     // one entry, from the picture
+        {opSelectExt, 0, 0, 3, 0, {}},         // shrink by 4, twice
+        {opSelectExt, 0, 0, 3, 0, {}},
+    };
+    std::string why;
+    SavedStream s;
+    EXPECT_TRUE(roundTrip(ops, why, &s)) << why;
+    for (uint16_t gc : {10 << 8 | 25, 10 << 8 | 26, 13 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
+}
+
+// Lying expand and colour-range packets fail their step and leave the
+// paper as the units before them made it: a width outside 1..32, a mask
+// index far out.
+TEST_F(PlayerReplay, HostileMaskCommandsFailWithoutChange)
+{
+    const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}}, rect{opSelectRect, 0, 6, 30, 40, {}};
+    const Op expand{opSelectExt, 0, 1, 2, 0, {}}, range{opColorRange, 0, 1, 0, 0x5A5A, {}};
+    struct Case {
+        const char* what;
+        Op op;
+        uint16_t gc;   // the packet to change
+        uint32_t ofs;  // the word in its payload
+        uint16_t value;
+    };
+    const Case cases[] = {
+        {"expand by 0", expand, 10 << 8 | 25, 4, 0},
+        {"expand by 33", expand, 10 << 8 | 25, 4, 33},
+        {"expand by 65535", expand, 10 << 8 | 25, 4, 0xFFFF},
+        {"expand of mask 64", expand, 10 << 8 | 25, 2, 64},
+        {"colour range into mask 64", range, 13 << 8 | 32, 2, 64},
+    };
+    std::string why;
+    paperhistory::Snapshot before;
+    ASSERT_TRUE(roundTrip({fill, rect}, why, nullptr, &before)) << why;
+    for (const Case& c : cases) {
+        SavedStream s;
+        ASSERT_TRUE(roundTrip({fill, rect, c.op}, why, &s)) << c.what << "\n" << why;
+        PaperUnderTest probe;
+        ASSERT_EQ(startReplay(probe, s.bytes, s.units), ersOK);
+        CEventMngr& m = *probe.paper->eventMngr;
+        uint32_t at = 0;
+        for (uint32_t pos = 0; pos < m.curLength && !at;) {
+            SEventHdr h{};
+            m.readAt(pos, &h, 2);
+            if ((h.group << 8 | h.code) == c.gc) at = pos + 2;
+            pos += 2 + uint32_t(std::max(m.getPacketSize(h, pos + 2), 0));
+        }
+        ASSERT_GT(at, 0u) << c.what;
+        std::vector<uint8_t> b = s.bytes;
+        std::memcpy(b.data() + at + c.ofs, &c.value, 2);
+        PaperUnderTest play;
+        ASSERT_EQ(startReplay(play, b, s.units), ersOK) << c.what;
+        EXPECT_EQ(playAll(play), epsError) << c.what;
+        EXPECT_TRUE(paperhistory::snapshot(*play.paper, false, true) == before) << c.what;
+    }
+}
+
+// Free transforms of the layer, the selection and both, applied or
+// cancelled, between strokes and selections, replay through the window's
+// transformer to the same pixels and masks.
+TEST_F(PlayerReplay, FreeTransformsReplay)
+{
+    const Op rect{opSelectRect, 0, 6, 30, 40, {}};
+    const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};  // whole layer
+    for (uint32_t seed = 21; seed <= 26; ++seed) {
+        std::vector<Op> ops = makeOps(seed, 8);
+        ops.insert(ops.begin(), {fill, rect});
+        // b: layer (odd) or selection; c, d: the move; a: one in five cancelled.
+        for (const auto& [a, b, c, d] : {std::tuple{1u, 1u, 8u, 2u}, {2u, 0u, 0u, 9u}, {5u, 1u, 3u, 3u}, {3u, 1u, 10u, 0u}})
+            ops.insert(ops.begin() + long(2 + (a + seed) % (ops.size() - 1)), Op{opFreeTransform, a, b, c, d, {}});
+        std::string why;
+        SavedStream s;
+        EXPECT_TRUE(roundTrip(ops, why, &s)) << "seed " << seed << "\n" << describe(ops) << why;
+    }
+    for (uint16_t gc : {10 << 8 | 32, 4 << 8 | 56, 4 << 8 | 57}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
     for (uint32_t seed = 1; seed <= 10; ++seed) {
@@ -501,6 +788,10 @@ TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
     // shape), the layer, selection and image groups and the filters.
     for (uint8_t g : {4, 5, 6, 10, 12, 13, 17, 18, 23, 24, 48, 49, 80, 81}) EXPECT_TRUE(seenGroups.count(g)) << int(g);
     EXPECT_TRUE(seenGroups.count(32) || seenGroups.count(33) || seenGroups.count(34));
+    // Stored tones and tones named again by serial.
+    for (uint8_t c : {36, 37}) EXPECT_TRUE(seenStatus.count(c)) << "status " << int(c);
+    // Expand and the colour range (shrinks have their own test).
+    for (uint16_t gc : {10 << 8 | 25, 13 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
 }
 
 // Every prefix of a recorded stream ends cleanly: an error or the end, never
