@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 
+#include "document/progress_dlg.h"
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "raster/block_vch.h"
@@ -18,6 +19,7 @@
 #include "raster/mtc_transform.h"
 #include "recording/block_run_chunk.h"
 #include "recording/mask_image_chunks.h"
+#include "recording/progress_model.h"
 #include "recording/zbi_file.h"
 #include "tests/recording/zbi_fixture.h"
 #include "tests/support/test_support.h"
@@ -409,6 +411,57 @@ TEST_F(ZbiFile, FileWithoutLayersOrMasksOpensWithOneOfEach)
     EXPECT_EQ(loaded->getLayerData(0)->mode, LM_STD);
     EXPECT_EQ(loaded->maskMngr->getMaskCount(), 1);
     EXPECT_EQ(loaded->maskMngr->curIndex, 0);
+}
+
+// What the progress window is told: one window for the whole save, started
+// over for the event section; the load resets it to the event chunks.
+struct ProgressLog : progDlg::IProgressDlgOpener {
+    struct Dlg : progDlg::TProgressDlg {
+        ProgressLog* log;
+        explicit Dlg(ProgressLog* l) : log(l) {}
+        void incStep(int32_t n) override { log->model.incStep(n); }
+        void setMsg2(const std::string& m) override { log->lines.push_back(m); }
+        void reset(int32_t steps, int32_t value) override
+        {
+            log->model.reset(steps, value);
+            log->resets.push_back(log->model.steps);
+        }
+    };
+    std::unique_ptr<progDlg::TProgressDlg> open(int32_t steps, const std::string& title, const std::string&) override
+    {
+        titles.push_back(title);
+        model.reset(steps, 0);
+        resets.push_back(model.steps);
+        return std::make_unique<Dlg>(this);
+    }
+    progDlg::CProgressModel model;
+    std::vector<std::string> titles, lines;
+    std::vector<int32_t> resets;  // steps of the opening, then of every reset
+};
+
+TEST_F(ZbiFile, SaveAndLoadDriveOneProgressWindowStartedOverForTheEvents)
+{
+    makeDoc();
+    auto log = std::make_shared<ProgressLog>();
+    auto old = progDlg::install(log);
+    const std::string path = dir + "/doc.zbi";
+    ASSERT_TRUE(zbiFile::saveZBI(path, *paper, kAll));
+    const auto segs = int32_t(paper->eventMngr->getDataSegCount());
+    ASSERT_GE(segs, 1);
+    EXPECT_EQ(log->titles, std::vector<std::string>{"画像保存中 (doc.zbi)"});
+    // Thumbnail + 3 layers + 2 masks, then the event segments.
+    EXPECT_EQ(log->resets, (std::vector<int32_t>{6, segs}));
+    EXPECT_EQ(log->model.getPercent(), 100);
+    EXPECT_EQ(log->lines.back(), "イベントデータを保存しています...");
+
+    log->titles.clear();
+    log->resets.clear();
+    auto loaded = blankPaper();
+    ASSERT_EQ(zbiFile::loadZBI(path, *loaded), 0);
+    EXPECT_EQ(log->titles, std::vector<std::string>{"画像ロード中 (doc.zbi)"});
+    EXPECT_EQ(log->resets, (std::vector<int32_t>{5, segs}));
+    EXPECT_EQ(log->model.getPercent(), 100);
+    progDlg::install(old);
 }
 
 // ---- atomic saving ----
