@@ -16,6 +16,8 @@ public:
     virtual void incStep(int32_t n) = 0;
     // Sets the second message line and repaints at once.
     virtual void setMsg2(const std::string& msg) = 0;
+    // Starts the bar over: steps (at least 1) and the value reached.
+    virtual void reset(int32_t /*steps*/, int32_t /*value*/) {}
 };
 
 class IProgressDlgOpener {

@@ -29,9 +29,10 @@ struct SVariant {
     int32_t unit;    // stored block side
     int err;         // added to the layer codes (0 or 8)
     bool byteValue;  // kind 2 values: only the low byte counts
+    gutil::SBlockShape shape;  // kind 1 blocks are packed predicted
 };
-constexpr SVariant kLayer{{'L', 'B', 'I', 'M'}, 32, 0, false};
-constexpr SVariant kMask{{'L', 'B', 'M', 'K'}, 64, BR_MASK_SHIFT, true};
+constexpr SVariant kLayer{{'L', 'B', 'I', 'M'}, 32, 0, false, {32 * 4, 32, 4}};
+constexpr SVariant kMask{{'L', 'B', 'M', 'K'}, 64, BR_MASK_SHIFT, true, {64, 64, 1}};
 
 void makeHead(uint8_t* h, const SVariant& v, uint32_t length, uint32_t kind, uint32_t count, uint32_t packed,
               uint32_t unpacked)
@@ -62,7 +63,7 @@ int writePackedRun(TStream& s, const SVariant& v, CBlockImage& img, int32_t firs
     uint8_t h[kRunHeadBytes];
     makeHead(h, v, kRunHeadBytes - 8, 1, uint32_t(count), 0, bytes);
     if (!s.WriteBuffer(h, kRunHeadBytes)) return BR_ERR_WRITE;
-    const size_t packed = gdll::compressToStream(work.data(), bytes, pack.p, pack.size, s);
+    const size_t packed = gdll::compressToStream(work.data(), bytes, pack.p, pack.size, s, &v.shape);
     if (!packed) return BR_ERR_WRITE;
     static const uint8_t zeros[4] = {};
     const size_t pad = (4 - packed % 4) % 4;

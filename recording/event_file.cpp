@@ -124,6 +124,7 @@ int ReadEventPackets(TStream& s, int64_t end, CEventMngr* manager, progDlg::TPro
     // fewer bytes of file than it has chunks).
     if (bytes > em.getMaxLength()) return EF_SHORT_APPEND;
     if (!em.restart()) return EF_NO_MANAGER;
+    progress.reset(int32_t(std::min<uint32_t>(get32(h + 40), INT32_MAX)), 0);
     uint32_t appended = 0;
     int rc = ZE_OK;
     while (appended < bytes) {

@@ -130,9 +130,11 @@ GDllErr loadImageData(const std::string& fileName, SDibImage& out)
     }
 }
 
-size_t compressToStream(const void* src, size_t len, void*& buf, size_t& bufSize, TStream& stream)
+size_t compressToStream(const void* src, size_t len, void*& buf, size_t& bufSize, TStream& stream,
+                        const SBlockShape* shape)
 {
     SPackContext ctx;
+    ctx.shape = shape;
     ctx.user = &stream;
     ctx.fnWrite = streamWrite;
     ctx.fnGrow = growBlock;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "raster/geometry.h"
+#include "recording/imaging/block_pack.h"
 #include "recording/imaging/dib_image.h"
 
 class TStream;
@@ -45,8 +46,10 @@ std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, 
 // Packs len bytes of src into the stream through the work buffer (grown with
 // std::realloc when missing; the caller frees it with std::free). Answers the
 // packed bytes written, 0 on failure; on failure some bytes may have reached
-// the stream, which the caller cuts back.
-size_t compressToStream(const void* src, size_t len, void*& buf, size_t& bufSize, TStream& stream);
+// the stream, which the caller cuts back. With a shape, whole blocks of it
+// are packed predicted (see recording/imaging/block_pack.h).
+size_t compressToStream(const void* src, size_t len, void*& buf, size_t& bufSize, TStream& stream,
+                        const gutil::SBlockShape* shape = nullptr);
 
 // Packs len bytes of src to the start of buf, enlarging it (std::realloc) as
 // needed. Answers the packed length, 0 on failure.

@@ -315,10 +315,8 @@ bool writeZBI(TStream& s, TPaper& paper, uint32_t sections, const std::string& d
     if (sections & kSecLayers) result = saveLayers(s, paper, progress.get()) > 0;
     if (sections & kSecMasks) result = SaveMasks(s, paper, progress.get()) > 0;
     if (sections & kSecEvents) {
-        progress = progDlg::openProgressDlg(
-            paper.eventMngr ? int32_t(paper.eventMngr->getDataSegCount()) : 1,
-            formatMsg(zbStr::S_ZBI_SAVING, zbRes::loadStr(zbStr::S_ZBI_IMAGE), displayName.c_str()),
-            formatMsg(zbStr::S_ZBI_SAVING_ITEM, zbRes::loadStr(zbStr::S_ZBI_EVENT_DATA)));
+        progress->reset(paper.eventMngr ? int32_t(paper.eventMngr->getDataSegCount()) : 1, 0);
+        progress->setMsg2(formatMsg(zbStr::S_ZBI_SAVING_ITEM, zbRes::loadStr(zbStr::S_ZBI_EVENT_DATA)));
         result = eventFile::SaveEventSection(s, paper, progress.get()) == ZE_OK;
     }
     return result;

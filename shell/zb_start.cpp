@@ -13,14 +13,18 @@
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
 #include "document/paper_services.h"
+#include "document/progress_dlg.h"
 #include "platform/debug_out.h"
 #include "platform/qt/qt_message_boxes.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "platform/qt/qt_platform.h"
+#include "platform/qt/qt_progress_dlg.h"
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/app_profile.h"
 #include "shell/command_line.h"
+#include "shell/main_status.h"
 #include "shell/single_instance.h"
 
 namespace zbConfig {
@@ -124,6 +128,14 @@ bool appInitialize()
     return true;
 }
 
+void installDocumentDialogs(QWidget* mainWindow)
+{
+    progDlg::install(mainWindow ? std::make_shared<platform::QtProgressDlgOpener>(mainWindow,
+                                                                                  mainStatus::makeVersionCaption())
+                                : nullptr);
+    platform::bindPreviewSetting(mainWindow ? &appProfile().useFilePreview : nullptr);
+}
+
 void appFinalize()
 {
     // Batch runs leave the settings alone: many may run at once.
@@ -162,12 +174,14 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
         appInitialize();
         std::unique_ptr<IMainForm> main = createMainForm();
         boxes.setMainWindow(main->widget());
+        installDocumentDialogs(main->widget());
         if (TInstanceServer* s = instanceServer()) s->setMainForm(main.get());
         code = app.exec();
         if (TInstanceServer* s = instanceServer()) s->setMainForm(nullptr);
         // The window still exists: the profile collects its placement.
         appFinalize();
         boxes.setMainWindow(nullptr);
+        installDocumentDialogs(nullptr);
         paperServices::paperEnv().profile = nullptr;
     }
     releaseInstanceMutex();

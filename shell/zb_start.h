@@ -8,6 +8,8 @@
 
 #include "shell/main_form_iface.h"
 
+class QWidget;
+
 namespace zbConfig {
 
 class TInstanceServer;
@@ -37,6 +39,9 @@ std::vector<std::string> commandLineFiles();
 TInstanceServer* instanceServer();
 
 bool appInitialize();
+// The core's progress windows open over mainWindow with the version caption
+// and the file dialogs' preview switch is the profile's; nullptr undoes both.
+void installDocumentDialogs(QWidget* mainWindow);
 void appFinalize();
 void releaseInstanceMutex();
 

@@ -10,8 +10,9 @@
 
 namespace platform {
 
-QtProgressDlg::QtProgressDlg(QWidget* owner)
+QtProgressDlg::QtProgressDlg(QWidget* owner, QString versionCaption)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_versionCaption(std::move(versionCaption)),
       m_label1(new QLabel(this)),
       m_label2(new QLabel(this)),
       m_label3(new QLabel(this)),
@@ -31,7 +32,10 @@ QtProgressDlg::QtProgressDlg(QWidget* owner)
 
 void QtProgressDlg::setCaption(const QString& text)
 {
-    setWindowTitle(text.isEmpty() ? QApplication::applicationName() : text);
+    if (!text.isEmpty())
+        setWindowTitle(text);
+    else
+        setWindowTitle(m_versionCaption.isEmpty() ? QApplication::applicationName() : m_versionCaption);
 }
 
 void QtProgressDlg::setMsg1(const std::string& text)
@@ -79,10 +83,11 @@ namespace {
 
 class Window : public progDlg::TProgressDlg {
 public:
-    explicit Window(QWidget* owner) : dlg(new QtProgressDlg(owner)) {}
+    Window(QWidget* owner, const std::string& caption) : dlg(new QtProgressDlg(owner, QString::fromStdString(caption))) {}
     ~Window() override { delete dlg; }
     void incStep(int32_t n) override { dlg->incStep(n); }
     void setMsg2(const std::string& msg) override { dlg->setMsg2(msg); }
+    void reset(int32_t steps, int32_t value) override { dlg->reset(steps, value); }
     QtProgressDlg* dlg;
 };
 
@@ -91,7 +96,7 @@ public:
 std::unique_ptr<progDlg::TProgressDlg> QtProgressDlgOpener::open(int32_t steps, const std::string& title,
                                                                  const std::string& msg)
 {
-    auto w = std::make_unique<Window>(m_owner.data());
+    auto w = std::make_unique<Window>(m_owner.data(), m_versionCaption);
     w->dlg->setCaption(QString());
     w->dlg->setMsg1(title);
     w->dlg->setMsg2(msg);

@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <string>
+#include <utility>
+
 #include "document/progress_dlg.h"
 #include "recording/progress_model.h"
 
@@ -17,9 +20,10 @@ namespace platform {
 
 class QtProgressDlg : public QDialog {
 public:
-    explicit QtProgressDlg(QWidget* owner);
+    // versionCaption: what an empty caption shows (the main window's
+    // version caption); empty: the application's name.
+    explicit QtProgressDlg(QWidget* owner, QString versionCaption = {});
 
-    // The window caption; empty gives the application's name.
     void setCaption(const QString& text);
     void setMsg1(const std::string& text);
     void setMsg2(const std::string& text);
@@ -36,6 +40,7 @@ public:
 
 private:
     void showModel();
+    QString m_versionCaption;
     progDlg::CProgressModel m_model;
     QLabel* m_label1;
     QLabel* m_label2;
@@ -45,12 +50,16 @@ private:
 
 class QtProgressDlgOpener : public progDlg::IProgressDlgOpener {
 public:
-    explicit QtProgressDlgOpener(QWidget* owner) : m_owner(owner) {}
+    QtProgressDlgOpener(QWidget* owner, std::string versionCaption)
+        : m_owner(owner), m_versionCaption(std::move(versionCaption))
+    {
+    }
     std::unique_ptr<progDlg::TProgressDlg> open(int32_t steps, const std::string& title,
                                                 const std::string& msg) override;
 
 private:
     QPointer<QWidget> m_owner;
+    std::string m_versionCaption;
 };
 
 }  // namespace platform

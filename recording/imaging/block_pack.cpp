@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include <zstd.h>
 
@@ -48,6 +50,135 @@ bool growBuffer(void*& buf, size_t& bufSize, size_t need, const SPackContext& ct
     return true;
 }
 
+// ---- predicted blocks ----
+
+constexpr uint32_t kPredictMagic = 0x184D2A5Bu;  // a zstd skippable frame
+constexpr uint8_t kPredictGradient = 1;
+constexpr size_t kMaxShapeBytes = size_t(1) << 20;
+
+void putLE16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void putLE32(uint8_t* p, uint32_t v)
+{
+    putLE16(p, v);
+    putLE16(p + 2, v >> 16);
+}
+uint32_t getLE16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t getLE32(const uint8_t* p) { return getLE16(p) | getLE16(p + 2) << 16; }
+
+bool shapeFits(const SBlockShape& sh, size_t len)
+{
+    if (sh.pixelBytes != 1 && sh.pixelBytes != 4) return false;
+    if (sh.rowBytes == 0 || sh.rows == 0 || sh.rowBytes % sh.pixelBytes != 0) return false;
+    const size_t block = size_t(sh.rowBytes) * sh.rows;
+    return block <= kMaxShapeBytes && len > 0 && len % block == 0;
+}
+
+// lead: magic, descriptor length 8, method, pixel bytes, row bytes, rows, 0.
+void makeLead(uint8_t* lead, const SBlockShape& sh)
+{
+    putLE32(lead, kPredictMagic);
+    putLE32(lead + 4, 8);
+    lead[8] = kPredictGradient;
+    lead[9] = sh.pixelBytes;
+    putLE16(lead + 10, sh.rowBytes);
+    putLE16(lead + 12, sh.rows);
+    putLE16(lead + 14, 0);
+}
+
+// One block: residuals of left + up - up-left (the first row: of left; the
+// first pixel of a row: of up), then the bytes of each pixel byte position
+// gathered into planes.
+template <int PB>
+void predictBlock(const uint8_t* __restrict src, uint8_t* __restrict res, uint8_t* __restrict out, int rb,
+                  int rows)
+{
+    for (int i = 0; i < PB; ++i) res[i] = src[i];
+    for (int i = PB; i < rb; ++i) res[i] = uint8_t(src[i] - src[i - PB]);
+    for (int y = 1; y < rows; ++y) {
+        const uint8_t* s = src + size_t(y) * rb;
+        const uint8_t* u = s - rb;
+        uint8_t* r = res + size_t(y) * rb;
+        for (int i = 0; i < PB; ++i) r[i] = uint8_t(s[i] - u[i]);
+        for (int i = PB; i < rb; ++i) r[i] = uint8_t(s[i] - s[i - PB] - u[i] + u[i - PB]);
+    }
+    const size_t n = size_t(rb) * rows / PB;
+    for (size_t k = 0; k < n; ++k)
+        for (int c = 0; c < PB; ++c) out[size_t(c) * n + k] = res[k * PB + c];
+}
+
+template <int PB>
+void predict(const uint8_t* src, uint8_t* out, size_t len, const SBlockShape& sh, std::vector<uint8_t>& res)
+{
+    const size_t block = size_t(sh.rowBytes) * sh.rows;
+    res.resize(block);
+    for (size_t at = 0; at < len; at += block) predictBlock<PB>(src + at, res.data(), out + at, sh.rowBytes, sh.rows);
+}
+
+// Adds the bytes of two pixels lane by lane, without carries between them.
+inline uint32_t addLanes(uint32_t a, uint32_t b)
+{
+    return ((a & 0x7F7F7F7Fu) + (b & 0x7F7F7F7Fu)) ^ ((a ^ b) & 0x80808080u);
+}
+
+// Adds each pixel to the one before it along a row (the first row of a
+// block, and the second pass of every other row).
+template <int PB>
+void runningSum(uint8_t* r, int rb)
+{
+    if constexpr (PB == 4) {
+        uint32_t acc;
+        std::memcpy(&acc, r, 4);
+        for (int i = 4; i < rb; i += 4) {
+            uint32_t v;
+            std::memcpy(&v, r + i, 4);
+            acc = addLanes(acc, v);
+            std::memcpy(r + i, &acc, 4);
+        }
+    } else {
+        for (int i = PB; i < rb; ++i) r[i] = uint8_t(r[i] + r[i - PB]);
+    }
+}
+
+template <int PB>
+void unpredictBlock(const uint8_t* __restrict in, uint8_t* __restrict res, uint8_t* __restrict dst, int rb, int rows)
+{
+    const size_t n = size_t(rb) * rows / PB;
+    for (size_t k = 0; k < n; ++k)
+        for (int c = 0; c < PB; ++c) res[k * PB + c] = in[size_t(c) * n + k];
+    std::memcpy(dst, res, size_t(rb));
+    runningSum<PB>(dst, rb);
+    for (int y = 1; y < rows; ++y) {
+        const uint8_t* r = res + size_t(y) * rb;
+        const uint8_t* u = dst + size_t(y - 1) * rb;
+        uint8_t* d = dst + size_t(y) * rb;
+        for (int i = 0; i < PB; ++i) d[i] = uint8_t(r[i] + u[i]);
+        for (int i = PB; i < rb; ++i) d[i] = uint8_t(r[i] + u[i] - u[i - PB]);
+        runningSum<PB>(d, rb);
+    }
+}
+
+template <int PB>
+void unpredict(const uint8_t* in, uint8_t* dst, size_t len, const SBlockShape& sh, std::vector<uint8_t>& res)
+{
+    const size_t block = size_t(sh.rowBytes) * sh.rows;
+    res.resize(block);
+    for (size_t at = 0; at < len; at += block) unpredictBlock<PB>(in + at, res.data(), dst + at, sh.rowBytes, sh.rows);
+}
+
+struct SPredictWork {
+    std::vector<uint8_t> planes, res;
+};
+
+SPredictWork& predictWork()
+{
+    thread_local SPredictWork w;
+    return w;
+}
+
 GDllErr packThrough(const void* src, size_t len, void*& buf, size_t& bufSize, SPackContext& ctx, ZSTD_CCtx* cc)
 {
     if (!buf || bufSize == 0) {
@@ -71,6 +202,21 @@ GDllErr packThrough(const void* src, size_t len, void*& buf, size_t& bufSize, SP
     return GDLLERR_NOTHING;
 }
 
+GDllErr packPlain(const void* src, size_t len, void*& buf, size_t& bufSize, SPackContext& ctx, size_t at)
+{
+    ZSTD_CCtx* cc = packContext();
+    if (!cc) return GDLLERR_MEMORY;
+    if (ctx.fnWrite) return packThrough(src, len, buf, bufSize, ctx, cc);
+
+    size_t bound = ZSTD_compressBound(len);
+    if (ZSTD_isError(bound) || bound == 0) return GDLLERR_TOO_LARGE;
+    if (!growBuffer(buf, bufSize, at + bound, ctx)) return GDLLERR_MEMORY;
+    size_t n = ZSTD_compress2(cc, static_cast<uint8_t*>(buf) + at, bufSize - at, src, len);
+    if (ZSTD_isError(n)) return GDLLERR_PARAM;
+    ctx.packedLen = n;
+    return GDLLERR_NOTHING;
+}
+
 }  // namespace
 
 GDllErr packBlock(const void* src, size_t len, void*& buf, size_t& bufSize, SPackContext& ctx)
@@ -79,37 +225,90 @@ GDllErr packBlock(const void* src, size_t len, void*& buf, size_t& bufSize, SPac
     if (!src && len > 0) return GDLLERR_PARAM;
     static const char kNone = 0;
     if (!src) src = &kNone;
-    ZSTD_CCtx* cc = packContext();
-    if (!cc) return GDLLERR_MEMORY;
-    if (ctx.fnWrite) return packThrough(src, len, buf, bufSize, ctx, cc);
+    if (!ctx.shape || !shapeFits(*ctx.shape, len)) return packPlain(src, len, buf, bufSize, ctx, 0);
 
-    size_t bound = ZSTD_compressBound(len);
-    if (ZSTD_isError(bound) || bound == 0) return GDLLERR_TOO_LARGE;
-    if (!growBuffer(buf, bufSize, bound, ctx)) return GDLLERR_MEMORY;
-    size_t n = ZSTD_compress2(cc, buf, bufSize, src, len);
-    if (ZSTD_isError(n)) return GDLLERR_PARAM;
-    ctx.packedLen = n;
+    const SBlockShape& sh = *ctx.shape;
+    SPredictWork& w = predictWork();
+    try {
+        w.planes.resize(len);
+    } catch (const std::bad_alloc&) {
+        return GDLLERR_MEMORY;
+    }
+    const auto* s8 = static_cast<const uint8_t*>(src);
+    if (sh.pixelBytes == 4)
+        predict<4>(s8, w.planes.data(), len, sh, w.res);
+    else
+        predict<1>(s8, w.planes.data(), len, sh, w.res);
+    uint8_t lead[kPredictLeadBytes];
+    makeLead(lead, sh);
+    if (ctx.fnWrite) {
+        if (ctx.fnWrite(lead, 1, sizeof lead, ctx.user) != sizeof lead) return GDLLERR_WRITE;
+    } else {
+        if (!growBuffer(buf, bufSize, sizeof lead + ZSTD_compressBound(len), ctx)) return GDLLERR_MEMORY;
+        std::memcpy(buf, lead, sizeof lead);
+    }
+    const GDllErr rc = packPlain(w.planes.data(), len, buf, bufSize, ctx, sizeof lead);
+    if (rc == GDLLERR_NOTHING) ctx.packedLen += sizeof lead;
+    return rc;
+}
+
+namespace {
+
+// The plain frame at packed: its length in *frame, CORRUPT unless it states
+// exactly dstLen and unpacks whole into dst.
+GDllErr unpackFrame(const void* packed, size_t avail, void* dst, size_t dstLen, size_t& frame)
+{
+    frame = ZSTD_findFrameCompressedSize(packed, avail);
+    if (ZSTD_isError(frame)) return GDLLERR_CORRUPT;
+    unsigned long long stated = ZSTD_getFrameContentSize(packed, frame);
+    if (stated == ZSTD_CONTENTSIZE_ERROR || stated != dstLen) return GDLLERR_CORRUPT;
+    ZSTD_DCtx* dc = unpackContext();
+    if (!dc) return GDLLERR_MEMORY;
+    static char sink;
+    size_t n = ZSTD_decompressDCtx(dc, dstLen ? dst : &sink, dstLen, packed, frame);
+    if (ZSTD_isError(n) || n != dstLen) return GDLLERR_CORRUPT;
     return GDLLERR_NOTHING;
 }
+
+}  // namespace
 
 GDllErr unpackBlock(const void* packed, size_t avail, void* dst, size_t dstLen, size_t* used)
 {
     if (used) *used = 0;
     if (!packed || (!dst && dstLen > 0)) return GDLLERR_PARAM;
-    auto fail = [&] {
+    auto fail = [&](GDllErr rc) {
         if (dstLen) std::memset(dst, 0, dstLen);
-        return GDLLERR_CORRUPT;
+        return rc;
     };
-    size_t frame = ZSTD_findFrameCompressedSize(packed, avail);
-    if (ZSTD_isError(frame)) return fail();
-    unsigned long long stated = ZSTD_getFrameContentSize(packed, frame);
-    if (stated == ZSTD_CONTENTSIZE_ERROR || stated != dstLen) return fail();
-    ZSTD_DCtx* dc = unpackContext();
-    if (!dc) return GDLLERR_MEMORY;
-    static char sink;
-    size_t n = ZSTD_decompressDCtx(dc, dstLen ? dst : &sink, dstLen, packed, frame);
-    if (ZSTD_isError(n) || n != dstLen) return fail();
-    if (used) *used = frame;
+    const auto* p = static_cast<const uint8_t*>(packed);
+    size_t frame = 0;
+    if (avail < 4 || getLE32(p) != kPredictMagic) {
+        if (const GDllErr rc = unpackFrame(packed, avail, dst, dstLen, frame); rc != GDLLERR_NOTHING) return fail(rc);
+        if (used) *used = frame;
+        return GDLLERR_NOTHING;
+    }
+    if (avail < kPredictLeadBytes || getLE32(p + 4) != 8 || p[8] != kPredictGradient || getLE16(p + 14) != 0)
+        return fail(GDLLERR_CORRUPT);
+    SBlockShape sh;
+    sh.pixelBytes = p[9];
+    sh.rowBytes = uint16_t(getLE16(p + 10));
+    sh.rows = uint16_t(getLE16(p + 12));
+    if (!shapeFits(sh, dstLen)) return fail(GDLLERR_CORRUPT);
+    SPredictWork& w = predictWork();
+    try {
+        w.planes.resize(dstLen);
+    } catch (const std::bad_alloc&) {
+        return fail(GDLLERR_MEMORY);
+    }
+    if (const GDllErr rc = unpackFrame(p + kPredictLeadBytes, avail - kPredictLeadBytes, w.planes.data(), dstLen, frame);
+        rc != GDLLERR_NOTHING)
+        return fail(rc);
+    auto* d8 = static_cast<uint8_t*>(dst);
+    if (sh.pixelBytes == 4)
+        unpredict<4>(w.planes.data(), d8, dstLen, sh, w.res);
+    else
+        unpredict<1>(w.planes.data(), d8, dstLen, sh, w.res);
+    if (used) *used = kPredictLeadBytes + frame;
     return GDLLERR_NOTHING;
 }
 

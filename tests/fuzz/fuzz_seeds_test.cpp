@@ -236,13 +236,17 @@ TEST(FuzzSeeds, ImageFilesOfEveryKind)
 TEST(FuzzSeeds, PackedBlocks)
 {
     // Input: the 3-byte unpacked length, then the packed blocks.
-    auto packed = [](const std::vector<Bytes>& blocks) {
+    auto packed = [](const std::vector<Bytes>& blocks, const gutil::SBlockShape* shape = nullptr) {
         Bytes out;
         putLE(out, uint32_t(blocks.front().size()), 3);
         for (const auto& b : blocks) {
             void* buf = nullptr;
             size_t bufSize = 0;
-            const size_t n = gdll::compressToMemory(b.data(), b.size(), buf, bufSize);
+            gutil::SPackContext ctx;
+            ctx.shape = shape;
+            const size_t n = gutil::packBlock(b.data(), b.size(), buf, bufSize, ctx) == gutil::GDLLERR_NOTHING
+                                 ? ctx.packedLen
+                                 : 0;
             EXPECT_GT(n, 0u);
             out.insert(out.end(), static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + n);
             std::free(buf);
@@ -254,11 +258,16 @@ TEST(FuzzSeeds, PackedBlocks)
     Bytes noise(300);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 2654435761u >> 13);
     Bytes flat(64, 0x5A), flat2(64, 0xA5);
+    const gutil::SBlockShape layerShape{32 * 4, 32, 4}, maskShape{64, 64, 1};
+    Bytes mask(64 * 64);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = uint8_t(i % 64 < 20 ? 0 : i / 64 * 3);
     std::vector<Seed> seeds = {
         {"ok_tile_32x32.bin", packed({tile})},
         {"ok_noise_300.bin", packed({noise})},
         {"ok_two_blocks_64.bin", packed({flat, flat2})},
         {"ok_empty_block.bin", packed({Bytes{}})},
+        {"ok_tile_predicted.bin", packed({tile, tile}, &layerShape)},
+        {"ok_mask_predicted.bin", packed({mask}, &maskShape)},
     };
     for (const auto& s : seeds) {
         const size_t len = size_t(s.bytes[0]) | size_t(s.bytes[1]) << 8 | size_t(s.bytes[2]) << 16;

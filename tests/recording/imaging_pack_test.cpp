@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include "tests/recording/imaging_test_util.h"
 
@@ -48,11 +49,12 @@ size_t sinkWrite(const void* data, size_t elemSize, size_t count, void* user)
     return count;
 }
 
-std::vector<uint8_t> packToMemory(const std::vector<uint8_t>& src)
+std::vector<uint8_t> packToMemory(const std::vector<uint8_t>& src, const SBlockShape* shape = nullptr)
 {
     void* buf = nullptr;
     size_t size = 0;
     SPackContext ctx;
+    ctx.shape = shape;
     EXPECT_EQ(packBlock(src.data(), src.size(), buf, size, ctx), GDLLERR_NOTHING);
     EXPECT_GE(size, ctx.packedLen);
     std::vector<uint8_t> out(static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + ctx.packedLen);
@@ -158,6 +160,101 @@ TEST(BlockPack, FailingWriterAndGrowerAreReported)
     EXPECT_EQ(packBlock(src.data(), src.size(), buf, size, refuse), GDLLERR_MEMORY);
     EXPECT_EQ(buf, nullptr);
     EXPECT_EQ(size, 0u);
+}
+
+// Painted pixel blocks: soft gradients, steps, a transparent corner.
+std::vector<uint8_t> paintedBlocks(const SBlockShape& sh, size_t blocks, uint32_t shift)
+{
+    std::vector<uint8_t> v(size_t(sh.rowBytes) * sh.rows * blocks);
+    const size_t rowPixels = sh.rowBytes / sh.pixelBytes;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const size_t px = i / sh.pixelBytes, x = px % rowPixels, y = px / rowPixels;
+        const size_t c = i % sh.pixelBytes;
+        v[i] = uint8_t(x * (c + 1) + (y + shift) / 3 + (x > 20 && y % 32 < 5 ? 0 : c * 40));
+    }
+    return v;
+}
+
+TEST(BlockPack, PredictedPixelBlocksComeBackByteForByte)
+{
+    const SBlockShape layer{32 * 4, 32, 4}, mask{64, 64, 1};
+    const struct {
+        const SBlockShape* shape;
+        size_t blocks;
+        const char* kind;
+    } cases[] = {{&layer, 1, "painted"}, {&layer, 16, "painted"}, {&layer, 3, "noise"},
+                 {&mask, 1, "painted"},  {&mask, 5, "noise"},     {&layer, 2, "zeros"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shape->pixelBytes) + " " + c.kind + " x" + std::to_string(c.blocks));
+        const size_t n = size_t(c.shape->rowBytes) * c.shape->rows * c.blocks;
+        const std::vector<uint8_t> src =
+            c.kind[0] == 'p' ? paintedBlocks(*c.shape, c.blocks, 7) : pattern(c.kind, n);
+        const std::vector<uint8_t> mem = packToMemory(src, c.shape);
+        void* work = nullptr;
+        size_t workSize = 0;
+        Sink sink;
+        SPackContext ctx;
+        ctx.user = &sink;
+        ctx.fnWrite = sinkWrite;
+        ctx.shape = c.shape;
+        ASSERT_EQ(packBlock(src.data(), n, work, workSize, ctx), GDLLERR_NOTHING);
+        std::free(work);
+        EXPECT_EQ(sink.bytes, mem);
+        EXPECT_EQ(ctx.packedLen, mem.size());
+
+        // The lead: a skippable frame (magic, length 8) naming the method and
+        // the shape, little-endian.
+        ASSERT_GT(mem.size(), kPredictLeadBytes);
+        const uint8_t lead[16] = {0x5B, 0x2A, 0x4D, 0x18, 8, 0, 0, 0, 1, c.shape->pixelBytes,
+                                  uint8_t(c.shape->rowBytes), 0, uint8_t(c.shape->rows), 0, 0, 0};
+        EXPECT_EQ(std::memcmp(mem.data(), lead, 16), 0);
+        // A reader that knows only plain frames finds one that states no
+        // content, so it refuses the data as damaged.
+        EXPECT_EQ(ZSTD_getFrameContentSize(mem.data(), mem.size()), 0u);
+
+        std::vector<uint8_t> back(n + 1, 0xEE);
+        size_t used = 0;
+        std::vector<uint8_t> padded = mem;
+        padded.insert(padded.end(), 3, 0);
+        ASSERT_EQ(unpackBlock(padded.data(), padded.size(), back.data(), n, &used), GDLLERR_NOTHING);
+        EXPECT_EQ(used, mem.size());
+        EXPECT_TRUE(std::equal(src.begin(), src.end(), back.begin()));
+        EXPECT_EQ(back[n], 0xEE);
+        if (c.kind[0] == 'p') {
+            EXPECT_LT(mem.size(), packToMemory(src).size() * 3 / 4) << "prediction pays";
+        }
+    }
+    // Data that is not whole blocks is packed plain.
+    const std::vector<uint8_t> odd = pattern("ramp", 4096 + 4);
+    const std::vector<uint8_t> plain = packToMemory(odd, &layer);
+    EXPECT_EQ(plain, packToMemory(odd));
+}
+
+TEST(BlockPack, DamagedPredictedLeadsFailAndLeaveZeros)
+{
+    const SBlockShape layer{32 * 4, 32, 4};
+    const std::vector<uint8_t> src = paintedBlocks(layer, 2, 3);
+    const std::vector<uint8_t> packed = packToMemory(src, &layer);
+    const struct {
+        size_t at;
+        uint8_t value;
+        const char* what;
+    } cases[] = {{4, 9, "descriptor length"},   {8, 2, "unknown method"},  {9, 3, "three-byte pixels"},
+                 {10, 0x7E, "row not whole pixels"}, {10, 0, "empty rows"}, {12, 0, "no rows"},
+                 {13, 0x40, "block of 8 MB"},    {14, 1, "reserved field"}};
+    std::vector<uint8_t> back(src.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> p = packed;
+        p[c.at] = c.value;
+        std::fill(back.begin(), back.end(), 0x55);
+        EXPECT_EQ(unpackBlock(p.data(), p.size(), back.data(), back.size()), GDLLERR_CORRUPT);
+        EXPECT_TRUE(std::all_of(back.begin(), back.end(), [](uint8_t b) { return b == 0; }));
+    }
+    EXPECT_EQ(unpackBlock(packed.data(), 15, back.data(), back.size()), GDLLERR_CORRUPT);
+    EXPECT_EQ(unpackBlock(packed.data(), packed.size() - 1, back.data(), back.size()), GDLLERR_CORRUPT);
+    // A destination that is not whole blocks of the stated shape.
+    EXPECT_EQ(unpackBlock(packed.data(), packed.size(), back.data(), back.size() - 4), GDLLERR_CORRUPT);
 }
 
 TEST(MapDD, StoresLooksUpRemovesAndWalks)

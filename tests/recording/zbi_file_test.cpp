@@ -11,13 +11,16 @@
 #include <functional>
 #include <iterator>
 
+#include "document/progress_dlg.h"
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "raster/block_vch.h"
 #include "raster/block_vmtc.h"
 #include "raster/mtc_transform.h"
 #include "recording/block_run_chunk.h"
+#include "recording/imaging/block_pack.h"
 #include "recording/mask_image_chunks.h"
+#include "recording/progress_model.h"
 #include "recording/zbi_file.h"
 #include "tests/recording/zbi_fixture.h"
 #include "tests/support/test_support.h"
@@ -409,6 +412,97 @@ TEST_F(ZbiFile, FileWithoutLayersOrMasksOpensWithOneOfEach)
     EXPECT_EQ(loaded->getLayerData(0)->mode, LM_STD);
     EXPECT_EQ(loaded->maskMngr->getMaskCount(), 1);
     EXPECT_EQ(loaded->maskMngr->curIndex, 0);
+}
+
+// Files written before runs were packed predicted hold plain frames: the
+// document's runs unpacked and packed plain again load to the same document.
+TEST_F(ZbiFile, RunsPackedPlainAsWrittenBeforePredictionStillLoad)
+{
+    makeDoc();
+    const Bytes cur = saveToBytes();
+    Bytes old;
+    int plainRuns = 0;
+    for (const Chunk& c : chunksOf(cur)) {
+        const uint8_t* h = &cur[c.at];
+        if ((c.tag != "LBIM" && c.tag != "LBMK") || zbFile::get32(h + 16) != 1) {
+            old.insert(old.end(), h, h + 8 + c.len);
+            continue;
+        }
+        const uint32_t packed = zbFile::get32(h + 24), unpacked = zbFile::get32(h + 28);
+        ASSERT_EQ(zbFile::get32(h + 40), 0x184D2A5Bu) << "runs are written predicted";
+        Bytes raw(unpacked);
+        ASSERT_EQ(gutil::unpackBlock(h + 40, packed, raw.data(), unpacked), gutil::GDLLERR_NOTHING);
+        void* buf = nullptr;
+        size_t size = 0;
+        gutil::SPackContext plain;
+        ASSERT_EQ(gutil::packBlock(raw.data(), raw.size(), buf, size, plain), gutil::GDLLERR_NOTHING);
+        const size_t pad = (4 - plain.packedLen % 4) % 4;
+        Bytes run(h, h + 40);
+        put32at(run, 4, uint32_t(32 + plain.packedLen + pad));
+        put32at(run, 24, uint32_t(plain.packedLen));
+        run.insert(run.end(), static_cast<uint8_t*>(buf), static_cast<uint8_t*>(buf) + plain.packedLen);
+        run.resize(run.size() + pad);
+        std::free(buf);
+        old.insert(old.end(), run.begin(), run.end());
+        ++plainRuns;
+    }
+    EXPECT_GE(plainRuns, 3);  // both painted layers and the mask
+    const std::string path = dir + "/plain.zbi";
+    writeFile(path, old);
+    auto loaded = blankPaper();
+    ASSERT_EQ(zbiFile::loadZBI(path, *loaded), 0);
+    expectSameDocument(*paper, *loaded);
+}
+
+// What the progress window is told: one window for the whole save, started
+// over for the event section; the load resets it to the event chunks.
+struct ProgressLog : progDlg::IProgressDlgOpener {
+    struct Dlg : progDlg::TProgressDlg {
+        ProgressLog* log;
+        explicit Dlg(ProgressLog* l) : log(l) {}
+        void incStep(int32_t n) override { log->model.incStep(n); }
+        void setMsg2(const std::string& m) override { log->lines.push_back(m); }
+        void reset(int32_t steps, int32_t value) override
+        {
+            log->model.reset(steps, value);
+            log->resets.push_back(log->model.steps);
+        }
+    };
+    std::unique_ptr<progDlg::TProgressDlg> open(int32_t steps, const std::string& title, const std::string&) override
+    {
+        titles.push_back(title);
+        model.reset(steps, 0);
+        resets.push_back(model.steps);
+        return std::make_unique<Dlg>(this);
+    }
+    progDlg::CProgressModel model;
+    std::vector<std::string> titles, lines;
+    std::vector<int32_t> resets;  // steps of the opening, then of every reset
+};
+
+TEST_F(ZbiFile, SaveAndLoadDriveOneProgressWindowStartedOverForTheEvents)
+{
+    makeDoc();
+    auto log = std::make_shared<ProgressLog>();
+    auto old = progDlg::install(log);
+    const std::string path = dir + "/doc.zbi";
+    ASSERT_TRUE(zbiFile::saveZBI(path, *paper, kAll));
+    const auto segs = int32_t(paper->eventMngr->getDataSegCount());
+    ASSERT_GE(segs, 1);
+    EXPECT_EQ(log->titles, std::vector<std::string>{"画像保存中 (doc.zbi)"});
+    // Thumbnail + 3 layers + 2 masks, then the event segments.
+    EXPECT_EQ(log->resets, (std::vector<int32_t>{6, segs}));
+    EXPECT_EQ(log->model.getPercent(), 100);
+    EXPECT_EQ(log->lines.back(), "イベントデータを保存しています...");
+
+    log->titles.clear();
+    log->resets.clear();
+    auto loaded = blankPaper();
+    ASSERT_EQ(zbiFile::loadZBI(path, *loaded), 0);
+    EXPECT_EQ(log->titles, std::vector<std::string>{"画像ロード中 (doc.zbi)"});
+    EXPECT_EQ(log->resets, (std::vector<int32_t>{5, segs}));
+    EXPECT_EQ(log->model.getPercent(), 100);
+    progDlg::install(old);
 }
 
 // ---- atomic saving ----
