@@ -1,7 +1,7 @@
 # Lorvane build entry points. Every target first installs what is missing.
 PACKAGES := cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
   libpng-dev libjpeg62-turbo-dev libzstd-dev zlib1g-dev libpcre2-dev \
-  libsane-dev libsane1 fonts-noto-cjk xvfb xauth libgtest-dev libgmock-dev \
+  libsane-dev libsane1 sane-utils fonts-noto-cjk xvfb xauth libgtest-dev libgmock-dev \
   libbenchmark-dev
 # Only `make bench` needs these: the peers measured beside the program.
 BENCH_PACKAGES := libpixman-1-dev libmypaint-dev

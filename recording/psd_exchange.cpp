@@ -318,6 +318,61 @@ int importPSD(const std::string& path, SPsdImport& out)
     return importBytes(bytes.data(), bytes.size(), out, path);
 }
 
+bool putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow)
+{
+    if (paper.maskMngr) paper.maskMngr->deleteAll();
+    // The canvas and its layers are transparent; the layer it makes gives way
+    // to the file's.
+    if (!paper.EventEditCreate(fileName, flow, in.width, in.height, in.dpi > 0 ? in.dpi : 72, true, true)) return false;
+    paper.layerMngr->deleteAll();
+    for (auto& ld : in.layers) {
+        const int32_t at = paper.getLayerCount();
+        if (paper.layerMngr->insertLayer(at, ld.get()) < 0) return false;
+        ld.release();
+    }
+    in.layers.clear();
+    if (paper.getLayerCount() < 1) return false;
+    const int32_t active = paper.isIndexValid(in.activeLayer) ? in.activeLayer : paper.MaxLayer();
+    paper.EventLayerActive(flow, active);
+    paper.layerMngr->totalNum = std::max(in.layerCaptionCounter, paper.getLayerCount() - 1);
+
+    if (paper.maskMngr) {
+        CMaskMngr& mm = *paper.maskMngr;
+        int32_t kept = 0;
+        for (auto& md : in.masks) {
+            if (mm.insertAt(mm.getMaskCount(), md.get()) < 0) {
+                zbConfig::showWarning(
+                    fmtSD(zbStr::S_PSD_READ_ERROR, zbRes::loadString(zbStr::S_PSD_MASK), PSD_ERR_MASK_APPEND));
+                break;
+            }
+            md.release();
+            ++kept;
+        }
+        in.masks.clear();
+        mm.renumberIndex();
+        if (kept == 0) {
+            mm.resetTotalNum(0);
+            mm.insertMask(0);
+            mm.setCurIndex(0);
+        } else {
+            mm.totalNum = std::max(in.maskCaptionCounter, kept);
+            mm.setCurIndex(mm.insertMask(kept));
+        }
+        paper.eventMaskVisible(true, false);
+        paper.eventMaskEnable(true, false);
+    }
+    paper.UpdateVRAM(true, true);
+    return true;
+}
+
+int importPSD(const std::string& path, TPaper& paper)
+{
+    SPsdImport in;
+    if (const int rc = importPSD(path, in); rc != PSD_OK) return rc;
+    TFlowImage* flow = paper.m_ownerDW ? paper.m_ownerDW->flowImage() : nullptr;
+    return putIntoPaper(in, path, paper, flow) ? PSD_OK : PSD_ERR_LAYER;
+}
+
 namespace {
 std::unique_ptr<TMTC> mergedOf(const SPsdFile& f)
 {

@@ -24,6 +24,7 @@
 #include "document/mask_data.h"
 #include "recording/psd_file.h"
 
+class TFlowImage;
 class TMTC;
 class TPaper;
 namespace progDlg {
@@ -69,6 +70,16 @@ struct SPsdImport {
 // their warnings (also kept in out.warnings).
 int importPSD(const std::string& path, SPsdImport& out);
 int importPSD(const uint8_t* data, size_t size, SPsdImport& out);
+
+// Makes an import the document of a fresh paper: a transparent canvas of the
+// file's size and resolution named fileName, the layers (taken out of in), the
+// active layer, the caption counters, the masks followed by one empty mask
+// that becomes current, mask outline and mask use switched on. False when the
+// canvas or a layer cannot be had (the paper is then unusable: drop it).
+bool putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow);
+// The file read into a fresh paper of a document window: 0, or the code of
+// the reader (the paper untouched), or 21 when the paper refuses a layer.
+int importPSD(const std::string& path, TPaper& paper);
 
 struct SPsdExport {
     int32_t width = 0, height = 0, dpi = 72;

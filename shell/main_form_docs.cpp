@@ -23,6 +23,7 @@
 #include "platform/zb_config.h"
 #include "recording/event_packet11.h"
 #include "recording/image_file.h"
+#include "recording/psd_exchange.h"
 #include "recording/zbi_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -184,32 +185,35 @@ gdll::TImageFileType imageTypeOf(openKinds::EOpenKind k)
     case openKinds::EOpenKind::bmp: return gdll::TImageFileType::bmp;
     case openKinds::EOpenKind::jpeg: return gdll::TImageFileType::jpeg;
     case openKinds::EOpenKind::png: return gdll::TImageFileType::png;
-    case openKinds::EOpenKind::psd: return gdll::TImageFileType::psd;
     default: return gdll::TImageFileType::none;
     }
 }
 
 // A picture becomes a one-layer document of its size and resolution.
-TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFileType type)
+TDrawWindow* openPicture(TMainForm& m, const std::string& name, const TMTC& img, int dpi)
 {
-    const std::vector<uint8_t> bytes = fileBytes(path);
-    int dpi = 0;
-    std::unique_ptr<TMTC> img =
-        bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi);
-    if (!img) return nullptr;
-    const int32_t w = int32_t(img->m_dwWidth), h = int32_t(img->m_dwHeight);
+    const int32_t w = int32_t(img.m_dwWidth), h = int32_t(img.m_dwHeight);
     if (!TPaper::isPaperSizeValid(w, h)) return nullptr;
     return TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage* flow) {
-        if (!p.EventEditCreate(path, flow, w, h, dpi > 0 ? dpi : 72, false, true)) return false;
+        if (!p.EventEditCreate(name, flow, w, h, dpi > 0 ? dpi : 72, false, true)) return false;
         CLayerData* ld = p.getLayerData(0);
         if (!ld || !ld->imageTC) return false;
-        ld->imageTC->bltFrom(img.get(), 0, 0, 255);
+        ld->imageTC->bltFrom(&img, 0, 0, 255);
         ld->imageTC->shrinkMemory();
         ld->updatePreview();
         p.EventLayerActive(flow, 0);
         p.UpdateVRAM(true, true);
         return true;
     });
+}
+
+TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFileType type)
+{
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    int dpi = 0;
+    std::unique_ptr<TMTC> img =
+        bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi);
+    return img ? openPicture(m, path, *img, dpi) : nullptr;
 }
 
 // The native layered file; a read error is shown with the reader's code.
@@ -222,6 +226,18 @@ TDrawWindow* openNativeFile(TMainForm& m, const std::string& path)
         p.ungroupAllLayers();
         p.disposeUndoAll();
         return true;
+    });
+    if (!dw) zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, code != 0 ? code : 1));
+    return dw;
+}
+
+// A PSD file layer by layer; a read error is shown with the reader's code.
+TDrawWindow* openPSDFile(TMainForm& m, const std::string& path)
+{
+    int code = 0;
+    TDrawWindow* dw = TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage*) {
+        code = psdExchange::importPSD(path, p);
+        return code == 0;
     });
     if (!dw) zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, code != 0 ? code : 1));
     return dw;
@@ -258,6 +274,13 @@ TDrawWindow* findDrawWindow(TMainForm& m, const std::string& path)
     return nullptr;
 }
 
+void showDocument(TMainForm& m, TDrawWindow* dw)
+{
+    m.mdiArea()->setActiveSubWindow(dw);
+    m.tool()->SetWindow(dw);
+    m.UpdateEnable(true);
+}
+
 }  // namespace
 
 bool openFile(TMainForm& m, const std::string& path)
@@ -275,7 +298,7 @@ bool openFile(TMainForm& m, const std::string& path)
         switch (kind) {
         case EOpenKind::zbi: dw = openNativeFile(m, path); break;
         case EOpenKind::qzb11: dw = openLegacyImage(m, path); break;
-        case EOpenKind::psd:
+        case EOpenKind::psd: dw = openPSDFile(m, path); break;
         case EOpenKind::bmp:
         case EOpenKind::jpeg:
         case EOpenKind::png:
@@ -292,10 +315,15 @@ bool openFile(TMainForm& m, const std::string& path)
         }
     }
     if (!dw) return false;
-    m.mdiArea()->setActiveSubWindow(dw);
-    m.tool()->SetWindow(dw);
-    m.UpdateEnable(true);
+    showDocument(m, dw);
     return true;
+}
+
+QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi)
+{
+    TDrawWindow* dw = openPicture(m, TDrawWindow::newUntitledName(), img, dpi);
+    if (dw) showDocument(m, dw);
+    return dw;
 }
 
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h)

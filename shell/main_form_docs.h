@@ -10,6 +10,7 @@
 #include "brush/engine_interfaces.h"
 
 class QMdiSubWindow;
+class TMTC;
 class QWidget;
 class TMainForm;
 
@@ -36,6 +37,8 @@ void bindPalette(TMainForm& m);
 void unbind(TMainForm& m);
 bool openFile(TMainForm& m, const std::string& path);
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h);
+// A picture (a scan) as a new untitled one-layer document; dpi 0 is 72.
+QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi);
 bool canUndo(TMainForm& m, bool redo);
 void undo(TMainForm& m, bool redo);
 void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level);

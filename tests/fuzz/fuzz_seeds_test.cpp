@@ -33,6 +33,7 @@
 #include "recording/imaging/block_pack.h"
 #include "recording/psd_file.h"
 #include "recording/psd_exchange.h"
+#include "platform/sane/scan_frames.h"
 #include "recording/event_packet11.h"
 #include "recording/qzb_file.h"
 #include "tests/recording/ev11_builder.h"
@@ -762,4 +763,45 @@ TEST(FuzzSeeds, PlayerStreams)
     }
     paperServices::paperEnv() = saved;
     keep("event_player", seeds);
+}
+
+// Scanner frames as the scan_frames target reads them: per frame seven
+// little-endian words (format, last frame, bytes per line, pixels per line,
+// lines, depth, data length), then the data.
+TEST(FuzzSeeds, ScanFrames)
+{
+    using namespace scanFrames;
+    auto blob = [](const std::vector<SFrame>& frames) {
+        Bytes out;
+        for (const SFrame& f : frames) {
+            const SFrameParams& p = f.params;
+            for (int32_t w : {p.format, int32_t(p.lastFrame), p.bytesPerLine, p.pixelsPerLine, p.lines, p.depth,
+                              int32_t(f.data.size())})
+                for (int b = 0; b < 4; ++b) out.push_back(uint8_t(uint32_t(w) >> (8 * b)));
+            out.insert(out.end(), f.data.begin(), f.data.end());
+        }
+        return out;
+    };
+    auto ramp = [](size_t n) {
+        Bytes d(n);
+        for (size_t i = 0; i < n; ++i) d[i] = uint8_t(i * 37);
+        return d;
+    };
+    const std::vector<std::pair<std::string, std::vector<SFrame>>> sets = {
+        {"grey8.bin", {{{ffGray, true, 6, 5, 3, 8}, ramp(18)}}},
+        {"rgb16_padded.bin", {{{ffRGB, true, 14, 2, 2, 16}, ramp(28)}}},
+        {"lineart.bin", {{{ffGray, true, 2, 12, 2, 1}, ramp(4)}}},
+        {"hand_scanner.bin", {{{ffRGB, true, 9, 3, -1, 8}, ramp(27)}}},
+        {"three_pass.bin",
+         {{{ffGreen, false, 4, 4, 2, 8}, ramp(8)},
+          {{ffBlue, false, 4, 4, 2, 8}, ramp(8)},
+          {{ffRed, true, 4, 4, 2, 8}, ramp(8)}}},
+    };
+    std::vector<Seed> seeds;
+    for (const auto& [name, frames] : sets) {
+        std::unique_ptr<TMTC> img;
+        EXPECT_EQ(decodeFrames(frames, img), srOK) << name;
+        seeds.push_back({name, blob(frames)});
+    }
+    keep("scan_frames", seeds);
 }

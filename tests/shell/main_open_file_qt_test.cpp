@@ -18,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
 #include "raster/block_vmtc.h"
+#include "recording/psd_exchange.h"
 #include "recording/zbi_file.h"
 #include "shell/app_profile.h"
 #include "shell/main_form.h"
@@ -102,6 +103,39 @@ TEST_F(MainOpenFile, PicturesOpenByTheirSignature)
     EXPECT_TRUE(boxes->shown.empty());
 }
 
+TEST_F(MainOpenFile, PsdOpensLayerByLayer)
+{
+    auto* src = qobject_cast<TDrawWindow*>(m->newDocument(12, 8));
+    ASSERT_TRUE(src);
+    TPaper& p = *src->paper();
+    ASSERT_TRUE(p.eventLayerAdd(src->flowImage(), 1, 12, 8, LM_SCR, 200, false, false));
+    ASSERT_TRUE(p.eventLayerAdd(src->flowImage(), 2, 12, 8, LM_STD, 255, false, false));
+    const char* titles[] = {"下", "中", "上"};
+    for (int32_t i = 0; i < 3; ++i) {
+        CLayerData* ld = p.getLayerData(i);
+        ld->title = titles[i];
+        for (int x = 0; x < 12; ++x) ld->imageTC->setPixel(x, i + 2, 0xFF000000u | uint32_t(x * 0x0A0B0C + i));
+    }
+    const std::string path = dir + "/layers.psd";
+    ASSERT_EQ(psdExchange::exportPSD(path, p, 6, true), 0);
+
+    ASSERT_TRUE(mainDocs::openFile(*m, path));
+    TDrawWindow* got = active();
+    ASSERT_TRUE(got && got != src);
+    EXPECT_EQ(got->filePath, path);
+    ASSERT_EQ(got->paper()->getLayerCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        const CLayerData* a = p.getLayerData(i);
+        const CLayerData* b = got->paper()->getLayerData(i);
+        EXPECT_EQ(b->title, titles[i]);
+        EXPECT_EQ(b->mode, a->mode);
+        EXPECT_EQ(b->trans, a->trans);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) ASSERT_EQ(b->imageTC->getColor(x, y), a->imageTC->getColor(x, y)) << i;
+    }
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
 TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
 {
     const auto write = [&](const std::string& name, const std::string& bytes) {
@@ -117,6 +151,8 @@ TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
         {write("/cut.zbi", "LPIM"), "cut.zbi"},
         {write("/notes.txt", "hello"), "notes.txt"},
         {write("/other.qzb", "QZB3...."), "未知の形式です"},
+        {testsupport::dataPath("bad/psd_cmyk.psd"), "(err=15)"},
+        {testsupport::dataPath("bad/psd_layer_bounds_too_large.psd"), "(err=57)"},
     };
     // Unreadable pictures: no window, and the caller says so.
     for (const std::string& p : {write("/bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture"),

@@ -1,0 +1,102 @@
+#include "docwindow/print_commands.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/paper.h"
+#include "docwindow/print_paper.h"
+#include "platform/zb_config.h"
+#include "raster/ttc.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace printCmds {
+
+namespace {
+
+// The look the paper prints with, for as long as it lives.
+class TPrintLook {
+public:
+    explicit TPrintLook(TPaper& p) : FPaper(p), FCanvas(p.bVisCanvasCol), FPattern(p.bVisBGPat)
+    {
+        FPaper.switchVisCanvasColor(true, false, false);
+        FPaper.UpdateVRAM(false, true);
+    }
+    ~TPrintLook()
+    {
+        FPaper.switchVisCanvasColor(FCanvas, FPattern, false);
+        FPaper.UpdateVRAM(FPaper.isVramDirty(), true);
+    }
+    TPrintLook(const TPrintLook&) = delete;
+    TPrintLook& operator=(const TPrintLook&) = delete;
+
+private:
+    TPaper& FPaper;
+    bool FCanvas, FPattern;
+};
+
+void warnFailed() { zbConfig::showWarning(zbRes::loadString(zbStr::S_PRINT_FAILED)); }
+
+}  // namespace
+
+bool hasPrinter() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+
+QPrinter& appPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+QImage printImageOf(TPaper& paper)
+{
+    TPrintLook look(paper);
+    const TTC* vram = paper.m_vram.get();
+    if (!vram || vram->m_dwWidth < 1 || vram->m_dwHeight < 1) return {};
+    QImage img(vram->m_dwWidth, vram->m_dwHeight, QImage::Format_RGB32);
+    if (img.isNull()) return {};
+    for (int32_t y = 0; y < vram->m_dwHeight; ++y) {
+        auto* d = reinterpret_cast<uint32_t*>(img.scanLine(y));
+        std::memcpy(d, vram->seek(0, y), size_t(vram->m_dwWidth) * 4);
+        for (int32_t x = 0; x < vram->m_dwWidth; ++x) d[x] |= 0xFF000000u;
+    }
+    return img;
+}
+
+bool PrintPaper(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& printer,
+                const TShowModal& showModal)
+{
+    QPrintDialog dlg(&printer, parent);
+    if (showModal(&dlg) != 1) return false;
+    const QImage view = printImageOf(paper);
+    if (view.isNull()) return false;
+    if (!printPaper::printImage(printer, view, paper.m_paperDPI, v)) {
+        warnFailed();
+        return false;
+    }
+    return true;
+}
+
+bool PrintPreview(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& printer,
+                  const TShowModal& showModal)
+{
+    const QImage view = printImageOf(paper);
+    if (view.isNull()) return false;
+    const int32_t dpi = paper.m_paperDPI;
+    QPrintPreviewDialog dlg(&printer, parent);
+    dlg.setWindowTitle(QString::fromUtf8(zbRes::loadStr(zbStr::S_PRINT_PREVIEW_CAPTION)));
+    // The preview pages and the print from the dialog come through here; the
+    // last answer is the print's.
+    bool ok = true;
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&](QPrinter* p) { ok = p && printPaper::printImage(*p, view, dpi, v); });
+    if (showModal(&dlg) != 1) return false;
+    if (!ok) warnFailed();
+    return ok;
+}
+
+}  // namespace printCmds

@@ -1,0 +1,44 @@
+// Printing a document window's paper: the system print dialog, then the
+// copies laid out by the window's print settings; and the print preview, a
+// page preview of the same output from which the user may print. While the
+// picture is taken the canvas colour is shown, the transparency pattern and
+// the grid are left out; the paper's own settings come back afterwards.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QImage>
+
+#include "docwindow/print_layout.h"
+
+class QDialog;
+class QPrinter;
+class QWidget;
+class TPaper;
+
+namespace printCmds {
+
+// Shows a dialog modally; answers its result (1 OK / print, 2 cancel).
+using TShowModal = std::function<int(QDialog*)>;
+
+// The system lists at least one printer.
+bool hasPrinter();
+// The printer the print commands share (its choices are kept between prints).
+QPrinter& appPrinter();
+
+// The paper's view image as it prints: canvas colour shown, pattern and grid
+// left out, opaque. The paper's settings are restored before it returns.
+QImage printImageOf(TPaper& paper);
+
+// Runs the print dialog on printer (through showModal), then prints. False
+// after Cancel, for an empty paper, or when the print fails; a failed print
+// is warned about.
+bool PrintPaper(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& printer,
+                const TShowModal& showModal);
+// The print preview on printer; printing from it prints the same layout.
+// False when it was closed without printing or the print failed (warned).
+bool PrintPreview(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& printer,
+                  const TShowModal& showModal);
+
+}  // namespace printCmds

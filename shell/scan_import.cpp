@@ -1,0 +1,135 @@
+#include "shell/scan_import.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "platform/zb_config.h"
+#include "raster/mtc.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+#include "shell/main_form.h"
+#include "shell/main_form_docs.h"
+
+namespace scanImport {
+
+namespace {
+
+QString qs(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+
+void warnFailed(const std::string& why)
+{
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_SCAN_FAILED), why.c_str());
+    zbConfig::showWarning(buf);
+}
+
+// The wait cursor while the device works.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TFormScanSource::TFormScanSource(QWidget* parent, const std::vector<saneDevice::SDeviceInfo>& devices)
+    : QDialog(parent), m_devices(devices)
+{
+    setWindowTitle(qs(zbStr::S_SCAN_SELECT_CAPTION));
+    auto* lay = new QVBoxLayout(this);
+    auto* label = new QLabel(qs(zbStr::S_SCAN_SELECT_LABEL), this);
+    LstSource = new QListWidget(this);
+    label->setBuddy(LstSource);
+    for (const auto& d : m_devices)
+        LstSource->addItem(QString::fromStdString(d.vendor + " " + d.model + " (" + d.name + ")"));
+    if (!m_devices.empty()) LstSource->setCurrentRow(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(LstSource, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    lay->addWidget(label);
+    lay->addWidget(LstSource);
+    lay->addWidget(buttons);
+    resize(360, 220);
+}
+
+std::string TFormScanSource::selected() const
+{
+    const int row = LstSource->currentRow();
+    return row >= 0 && size_t(row) < m_devices.size() ? m_devices[size_t(row)].name : std::string();
+}
+
+std::string selectImageSource(QWidget* parent, const std::vector<saneDevice::SDeviceInfo>& devices,
+                              const TShowModal& showModal)
+{
+    TFormScanSource form(parent, devices);
+    return showModal(&form) == 1 ? form.selected() : std::string();
+}
+
+std::unique_ptr<TMTC> acquireScanImage(QWidget* parent, const TShowModal& showModal)
+{
+    saneDevice::TSaneSession session;
+    std::vector<saneDevice::SDeviceInfo> devices;
+    {
+        WaitCursor wait;
+        if (session.ok()) devices = session.devices();
+    }
+    if (devices.empty()) {
+        zbConfig::showWarning(zbRes::loadString(zbStr::S_SCAN_NO_DEVICE));
+        return nullptr;
+    }
+    const std::string name = selectImageSource(parent, devices, showModal);
+    if (name.empty()) return nullptr;
+    std::vector<scanFrames::SFrame> frames;
+    std::string error;
+    saneDevice::EAcquire r;
+    {
+        WaitCursor wait;
+        r = session.acquire(name, frames, error);
+    }
+    if (r == saneDevice::acCancelled) return nullptr;
+    std::unique_ptr<TMTC> img;
+    if (r == saneDevice::acFailed) {
+        warnFailed(error);
+        return nullptr;
+    }
+    if (scanFrames::decodeFrames(frames, img) != scanFrames::srOK) {
+        warnFailed(std::string());
+        return nullptr;
+    }
+    return img;
+}
+
+bool acquireToNewWindow(TMainForm& m)
+{
+    std::unique_ptr<TMTC> img = acquireScanImage(&m, [&m](QDialog* d) { return m.doShowModal(d); });
+    return img && mainDocs::newImageDocument(m, *img, 0);
+}
+
+bool newFromScanner(TMainForm& m)
+{
+    struct TabletOff {
+        TMainForm& m;
+        explicit TabletOff(TMainForm& f) : m(f)
+        {
+            m.closeTablet();
+            m.bDisableTablet = true;
+        }
+        ~TabletOff()
+        {
+            m.bDisableTablet = false;
+            m.openTablet();
+        }
+    } off(m);
+    try {
+        return acquireToNewWindow(m);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace scanImport

@@ -1,0 +1,113 @@
+// Importing a page from a scanner: libsane's `test` backend stands in for the
+// scanner. The device dialog is answered with real key presses; the page
+// becomes an untitled document; cancel, no device and a failing device leave
+// no window.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "docwindow/draw_window.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+#include "platform/fakes.h"
+#include "platform/message_box.h"
+#include "platform/scoped_install.h"
+#include "raster/block_vmtc.h"
+#include "shell/app_profile.h"
+#include "shell/main_form.h"
+#include "shell/scan_import.h"
+#include "tests/support/sane_test_conf.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct ScanImport : ::testing::Test {
+    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+    std::unique_ptr<TMainForm> m;
+    int dialogs = 0;
+
+    ScanImport()
+    {
+        CAppProfile& p = appProfile();
+        p.appVerID = 20;
+        p.mainWinMax = false;
+        p.mainWinPos = {0, 0};
+        p.mainWinSize = {800, 600};
+        p.ignoreTablet = true;
+        m = std::make_unique<TMainForm>();
+    }
+    int windows() const { return int(m->mdiArea()->subWindowList().size()); }
+
+    // Answers the device dialog when it shows: keys typed into its list, then
+    // Enter (or Escape).
+    void answerDialog(std::vector<Qt::Key> keys, const char* shot = nullptr)
+    {
+        QTimer::singleShot(0, [this, keys, shot] {
+            auto* form = dynamic_cast<scanImport::TFormScanSource*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(form);
+            ++dialogs;
+            for (Qt::Key k : keys) QTest::keyClick(form->LstSource, k);
+            if (shot) form->grab().save(QCoreApplication::applicationDirPath() + "/" + shot);
+        });
+    }
+};
+
+TEST_F(ScanImport, TheChosenDevicesPageBecomesAnUntitledDocument)
+{
+    testsupport::configureSaneTest({{"test-picture", "\"Solid white\""}, {"mode", "Color"}});
+    answerDialog({Qt::Key_Down, Qt::Key_Return}, "scan_source_dialog.png");
+    ASSERT_TRUE(scanImport::newFromScanner(*m));
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(windows(), 1);
+    auto* w = qobject_cast<TDrawWindow*>(m->mdiArea()->activeSubWindow());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->filePath.empty());
+    EXPECT_FALSE(w->paper()->m_filename.empty());
+    ASSERT_EQ(w->paper()->getPaperSize().x, 20);
+    ASSERT_EQ(w->paper()->getPaperSize().y, 10);
+    ASSERT_EQ(w->paper()->getLayerCount(), 1);
+    const CBlockVMTC* img = w->paper()->getLayerData(0)->imageTC;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(img->getColor(x, y), 0xFFFFFFFFu) << x << "," << y;
+    EXPECT_FALSE(m->bDisableTablet);
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+TEST_F(ScanImport, CancelNoDeviceAndFailuresLeaveNoWindow)
+{
+    // Cancelled choice: silent.
+    testsupport::configureSaneTest({});
+    answerDialog({Qt::Key_Escape});
+    EXPECT_FALSE(scanImport::newFromScanner(*m));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(boxes->shown.empty());
+    // A device that reports cancel: silent.
+    testsupport::configureSaneTest({{"read-status-code", "\"SANE_STATUS_CANCELLED\""}});
+    answerDialog({Qt::Key_Return});
+    EXPECT_FALSE(scanImport::newFromScanner(*m));
+    EXPECT_TRUE(boxes->shown.empty());
+    // A jammed device is told, with the library's words.
+    testsupport::configureSaneTest({{"read-status-code", "\"SANE_STATUS_JAMMED\""}});
+    answerDialog({Qt::Key_Return});
+    EXPECT_FALSE(scanImport::newFromScanner(*m));
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.find("入力に失敗"), std::string::npos) << boxes->shown[0].text;
+    // No scanner at all: told, and no dialog.
+    boxes->shown.clear();
+    testsupport::configureSaneTest({}, false);
+    EXPECT_FALSE(scanImport::newFromScanner(*m));
+    EXPECT_EQ(dialogs, 3);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.find("スキャナが見つかりません"), std::string::npos);
+    EXPECT_EQ(windows(), 0);
+    EXPECT_FALSE(m->bDisableTablet);
+}
+
+}  // namespace
