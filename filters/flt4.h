@@ -42,6 +42,24 @@ extern const size_t kFilterTableCount;
 // The row of an action name, nullptr when unknown.
 const SFilterRow* findFilter(const char* action);
 
+// ---- dialogs
+// The dialogs the commands open when run from the menu (repeat false). The Qt
+// layer fills these in (filters/dialogs); a command whose dialog is missing
+// applies the last-used values as the repeat does. A dialog answers false on
+// Cancel: the command then ends with nothing changed and the repeat state
+// untouched.
+template <class Rec> using fptrExecDialog = bool (*)(Rec& rec, CFlt4Core& core);
+struct SFilterDialogs {
+    fptrExecDialog<sFltObj2> rotate = nullptr, polar = nullptr, wave = nullptr, twirl = nullptr,
+                             mosaic = nullptr;
+    fptrExecDialog<sFltObj4> scale = nullptr, halftone = nullptr, tiles = nullptr, plasma = nullptr;
+    fptrExecDialog<sFltObj6> rock = nullptr;
+};
+SFilterDialogs& filterDialogs();
+// The current stroke's drawing and background colours, 0x00RRGGBB (the
+// colours the rendering dialogs open with).
+void strokeColours(uint32_t& fg, uint32_t& bg);
+
 // ---- repeat state
 void getRepeatCaption(std::string& s);
 bool canRepeatFilter();
