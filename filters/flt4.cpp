@@ -519,16 +519,25 @@ bool playOldCloudsRocks(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t 
     return playRecord(p, f, i, push, code, code == 37 ? Filters2::cloudsRocks : Filters2::cloudsRocks2, &rec);
 }
 
-// ---- floor: both textures from the layer's filter rectangle (no dialog yet)
+// ---- floor: the dialog's textures, or on repeat both from the layer's filter rectangle
 
-bool execFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runCommand(p, f, i, execFilterFloor, [](CFlt4Core& core, uint8_t code) {
-        TMTC tex0, tex1;
-        SFltFloor rec;
-        if (!Floor4::loadLastParams(rec, core, tex0, tex1)) return false;
-        return core.EventFilter(code, rec);
-    });
+    return runCommand(
+        p, f, i, execFilterFloor,
+        [repeat](CFlt4Core& core, uint8_t code) {
+            TMTC tex0, tex1;
+            SFltFloor rec;
+            const auto dialog = filterDialogs().floor;
+            if (!repeat && dialog) {
+                if (!dialog(rec, core, tex0, tex1)) return false;
+            } else if (!Floor4::loadLastParams(rec, core, tex0, tex1)) {
+                return false;
+            }
+            setRepeat(execFilterFloor);
+            return core.EventFilter(code, rec);
+        },
+        true);
 }
 
 bool playFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool push, const SFltFloorParam& param,

@@ -1,9 +1,9 @@
 // The filter commands, the repeat-last-filter state and the replay entries.
 //
 // A command entry (exec*) gates the paper, sets up a core on the layer, fills
-// the filter's record (its dialog is not built yet: every command applies the
-// last-used values, as the repeat command does), registers itself as the
-// repeat target and applies: layer changed, event packet, undo record.
+// the filter's record (from its dialog when the Qt layer installed one, else
+// and on repeat from the last-used values), registers itself as the repeat
+// target and applies: layer changed, event packet, undo record.
 //
 // A replay entry (play*) rebuilds the record from recorded values and applies
 // it without the repeat state; push decides whether it records (the event
@@ -54,6 +54,8 @@ struct SFilterDialogs {
                              mosaic = nullptr;
     fptrExecDialog<sFltObj4> scale = nullptr, halftone = nullptr, tiles = nullptr, plasma = nullptr;
     fptrExecDialog<sFltObj6> rock = nullptr;
+    // The floor's textures are copied into the caller's tex0 (ceiling) and tex1.
+    bool (*floor)(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1) = nullptr;
 };
 SFilterDialogs& filterDialogs();
 // The current stroke's drawing and background colours, 0x00RRGGBB (the

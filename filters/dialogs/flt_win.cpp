@@ -15,11 +15,24 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
-namespace {
-QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
-}  // namespace
-
 namespace fltWin {
+
+QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+
+int followRows(std::initializer_list<SNumRow*> rows, const void* Sender)
+{
+    for (SNumRow* r : rows) {
+        if (Sender == &r->num) {
+            r->trackFollows();
+            return 2;
+        }
+        if (Sender == r->track) {
+            r->numFollows();
+            return 2;
+        }
+    }
+    return 0;
+}
 
 TShowModal& showModal()
 {
@@ -54,6 +67,8 @@ void SNumRow::numFollows()
 }
 
 }  // namespace fltWin
+
+using fltWin::str;
 
 // ---- the dialog base
 

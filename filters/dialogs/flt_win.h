@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -50,6 +51,20 @@ struct SNumRow {
     void trackFollows();
     void numFollows();
 };
+
+// A text of the string table.
+QString str(int id);
+// A captioned control (label, check box, radio or push button, group box) at (x, y), w x h.
+template <class W> W* make(QWidget* parent, int captionId, int x, int y, int w, int h)
+{
+    W* c = new W(str(captionId), parent);
+    c->setGeometry(x, y, w, h);
+    return c;
+}
+// Number rows: when Sender is a row's number its track bar follows, when its
+// track bar the number follows, and the answer is 2 (preview once settled);
+// 0 for any other sender.
+int followRows(std::initializer_list<SNumRow*> rows, const void* Sender);
 
 // The core's layer has its transparency protected.
 bool layerProtected(const CFlt4Core* core);

@@ -9,7 +9,6 @@
 
 namespace {
 
-QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 
 int32_t roundHalfAway(float v) { return int32_t(FilterUtil4::roundHalfAway(v)); }
 
@@ -37,6 +36,7 @@ void placeRow(SNumRow& r, int y, int labelX, int editX, int editW, int trackX, i
 }  // namespace fltWin
 
 using fltWin::placeRow;
+using fltWin::str;
 
 // ---- rotate
 
@@ -56,8 +56,7 @@ TFormRotate4::TFormRotate4(QWidget* parent) : TFormFilter(parent)
     CheckBoxPreview->setGeometry(16, 73, 120, 20);
     ButtonOK->move(196, 8);
     ButtonCancel->move(196, 40);
-    ButtonR = new QPushButton(str(zbStr::S_FLTDLG_RESET), this);
-    ButtonR->setGeometry(196, 72, 88, 20);
+    ButtonR = fltWin::make<QPushButton>(this, zbStr::S_FLTDLG_RESET, 196, 72, 88, 20);
     connect(ButtonR, &QPushButton::clicked, this, [this] { ValueChange(ButtonR); });
     setTabOrder(A.edit, CheckBoxPreview);
     setTabOrder(CheckBoxPreview, ButtonOK);
@@ -75,14 +74,7 @@ void TFormRotate4::InitControls()
 
 int TFormRotate4::ControlChanged(const void* Sender)
 {
-    if (Sender == &A.num) {
-        A.trackFollows();
-        return 2;
-    }
-    if (Sender == A.track) {
-        A.numFollows();
-        return 2;
-    }
+    if (const int r = fltWin::followRows({&A}, Sender)) return r;
     if (Sender == ButtonR) {
         A.num.Reset(nullptr);
         A.trackFollows();
@@ -144,15 +136,11 @@ TFormScale4::TFormScale4(QWidget* parent) : TFormFilter(parent)
         r->num.SetValueDefault(100);
     }
     for (fltWin::SNumRow* r : {&W, &H}) r->num.SetValues(nullptr, 0, 0, 10000);
-    ChkH = new QCheckBox(str(zbStr::S_FLTDLG_SCALE_FLIP_H), this);
-    ChkH->setGeometry(16, 92, 96, 20);
-    ChkV = new QCheckBox(str(zbStr::S_FLTDLG_SCALE_FLIP_V), this);
-    ChkV->setGeometry(128, 92, 96, 20);
+    ChkH = fltWin::make<QCheckBox>(this, zbStr::S_FLTDLG_SCALE_FLIP_H, 16, 92, 96, 20);
+    ChkV = fltWin::make<QCheckBox>(this, zbStr::S_FLTDLG_SCALE_FLIP_V, 128, 92, 96, 20);
     CheckBoxPreview->setGeometry(240, 104, 88, 20);
-    ChkC = new QCheckBox(str(zbStr::S_FLTDLG_SCALE_KEEP), this);
-    ChkC->setGeometry(16, 116, 208, 20);
-    ButtonR = new QPushButton(str(zbStr::S_FLTDLG_RESET), this);
-    ButtonR->setGeometry(240, 72, 88, 20);
+    ChkC = fltWin::make<QCheckBox>(this, zbStr::S_FLTDLG_SCALE_KEEP, 16, 116, 208, 20);
+    ButtonR = fltWin::make<QPushButton>(this, zbStr::S_FLTDLG_RESET, 240, 72, 88, 20);
     connect(ChkH, &QCheckBox::clicked, this, [this] { ValueChange(ChkH); });
     connect(ChkV, &QCheckBox::clicked, this, [this] { ValueChange(ChkV); });
     connect(ChkC, &QCheckBox::clicked, this, [this] { ValueChange(ChkC); });
@@ -264,12 +252,9 @@ TFormPolarCoordinates4::TFormPolarCoordinates4(QWidget* parent) : TFormFilterPre
 {
     setWindowTitle(str(zbStr::S_FLTDLG_POLAR));
     setFixedSize(344, 320);
-    RadM = new QGroupBox(str(zbStr::S_FLTDLG_POLAR_MODE), this);
-    RadM->setGeometry(16, 248, 208, 64);
-    RadM0 = new QRadioButton(str(zbStr::S_FLTDLG_POLAR_TO_POLAR), RadM);
-    RadM0->setGeometry(8, 18, 196, 20);
-    RadM1 = new QRadioButton(str(zbStr::S_FLTDLG_POLAR_TO_RECT), RadM);
-    RadM1->setGeometry(8, 40, 196, 20);
+    RadM = fltWin::make<QGroupBox>(this, zbStr::S_FLTDLG_POLAR_MODE, 16, 248, 208, 64);
+    RadM0 = fltWin::make<QRadioButton>(RadM, zbStr::S_FLTDLG_POLAR_TO_POLAR, 8, 18, 196, 20);
+    RadM1 = fltWin::make<QRadioButton>(RadM, zbStr::S_FLTDLG_POLAR_TO_RECT, 8, 40, 196, 20);
     connect(RadM0, &QRadioButton::clicked, this, [this] { ValueChange(RadM); });
     connect(RadM1, &QRadioButton::clicked, this, [this] { ValueChange(RadM); });
 }
@@ -341,20 +326,7 @@ void TFormWave4::InitControls()
     CheckBoxPreview->setChecked(l.preview);
 }
 
-int TFormWave4::ControlChanged(const void* Sender)
-{
-    for (fltWin::SNumRow* r : {&V, &E, &H, &O, &A}) {
-        if (Sender == &r->num) {
-            r->trackFollows();
-            return 2;
-        }
-        if (Sender == r->track) {
-            r->numFollows();
-            return 2;
-        }
-    }
-    return 0;
-}
+int TFormWave4::ControlChanged(const void* Sender) { return fltWin::followRows({&V, &E, &H, &O, &A}, Sender); }
 
 void TFormWave4::ReadParam()
 {
@@ -398,18 +370,7 @@ void TFormTwirl4::InitControls()
     CheckBoxPreview->setChecked(Twirl4::last().preview);
 }
 
-int TFormTwirl4::ControlChanged(const void* Sender)
-{
-    if (Sender == &A.num) {
-        A.trackFollows();
-        return 2;
-    }
-    if (Sender == A.track) {
-        A.numFollows();
-        return 2;
-    }
-    return 0;
-}
+int TFormTwirl4::ControlChanged(const void* Sender) { return fltWin::followRows({&A}, Sender); }
 
 void TFormTwirl4::ReadParam()
 {

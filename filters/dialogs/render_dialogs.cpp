@@ -1,23 +1,31 @@
 #include "filters/dialogs/render_dialogs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include <QColorDialog>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "brush/mode_tables.h"
+#include "document/flow_image.h"
 #include "document/layer_data.h"
+#include "document/paper.h"
 #include "filters/dialogs/geometry_dialogs.h"
 #include "filters/flt4.h"
 #include "filters/flt_last_params.h"
+#include "platform/qt/qt_file_dialog.h"
+#include "platform/zb_config.h"
 #include "raster/block_vmtc.h"
+#include "recording/image_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
+using fltWin::str;
+
 namespace {
 
-QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 int32_t roundHalfAway(long double v) { return int32_t(FilterUtil4::roundHalfAway(v)); }
 constexpr int kBlendModes = 22;
 
@@ -27,22 +35,6 @@ int stackRow(fltWin::SNumRow& r, int y)
     fltWin::placeRow(r, y, 16, 128, 48, 16, 208, 180);
     r.track->move(16, y + 24);
     return y + 42;
-}
-
-// Number rows: the number or its track bar changed; the other follows.
-int followRows(std::initializer_list<fltWin::SNumRow*> rows, const void* Sender)
-{
-    for (fltWin::SNumRow* r : rows) {
-        if (Sender == &r->num) {
-            r->trackFollows();
-            return 2;
-        }
-        if (Sender == r->track) {
-            r->numFollows();
-            return 2;
-        }
-    }
-    return 0;
 }
 
 }  // namespace
@@ -101,7 +93,7 @@ void TFormMosaic4::InitControls()
     CheckBoxPreview->setChecked(Mosaic4::last().preview);
 }
 
-int TFormMosaic4::ControlChanged(const void* Sender) { return followRows({&L}, Sender); }
+int TFormMosaic4::ControlChanged(const void* Sender) { return fltWin::followRows({&L}, Sender); }
 
 void TFormMosaic4::ReadParam()
 {
@@ -128,8 +120,7 @@ TFormColorHalftone4::TFormColorHalftone4(QWidget* parent) : TFormFilterPreview(p
     stackRow(D, 248);
     D.num.SetValues(nullptr, 8, 3, 255);
     D.num.SetValueDefault(8);
-    GroupBoxA = new QGroupBox(str(zbStr::S_FLTDLG_HALFTONE_ANGLES), this);
-    GroupBoxA->setGeometry(16, 292, 312, 72);
+    GroupBoxA = fltWin::make<QGroupBox>(this, zbStr::S_FLTDLG_HALFTONE_ANGLES, 16, 292, 312, 72);
     const int ids[3] = {zbStr::S_FLTDLG_HALFTONE_R, zbStr::S_FLTDLG_HALFTONE_G, zbStr::S_FLTDLG_HALFTONE_B};
     fltWin::SNumRow* rows[3] = {&R, &G, &B};
     for (int i = 0; i < 3; ++i) {
@@ -157,7 +148,7 @@ void TFormColorHalftone4::InitControls()
     CheckBoxPreview->setChecked(l.preview);
 }
 
-int TFormColorHalftone4::ControlChanged(const void* Sender) { return followRows({&D, &R, &G, &B}, Sender); }
+int TFormColorHalftone4::ControlChanged(const void* Sender) { return fltWin::followRows({&D, &R, &G, &B}, Sender); }
 
 void TFormColorHalftone4::ReadParam()
 {
@@ -185,13 +176,10 @@ TFormTiles4::TFormTiles4(QWidget* parent) : TFormFilterPreview(parent)
 {
     setWindowTitle(str(zbStr::S_FLTDLG_TILES));
     setFixedSize(344, 420);
-    LabelS = new QLabel(str(zbStr::S_FLTDLG_TILES_SHAPE), this);
-    LabelS->setGeometry(16, 251, 60, 16);
-    RadS = new QRadioButton(str(zbStr::S_FLTDLG_TILES_SQUARE), this);
-    RadS->setGeometry(80, 248, 100, 20);
+    LabelS = fltWin::make<QLabel>(this, zbStr::S_FLTDLG_TILES_SHAPE, 16, 251, 60, 16);
+    RadS = fltWin::make<QRadioButton>(this, zbStr::S_FLTDLG_TILES_SQUARE, 80, 248, 100, 20);
     RadS->setChecked(true);
-    RadT = new QRadioButton(str(zbStr::S_FLTDLG_TILES_TRIANGLE), this);
-    RadT->setGeometry(184, 248, 100, 20);
+    RadT = fltWin::make<QRadioButton>(this, zbStr::S_FLTDLG_TILES_TRIANGLE, 184, 248, 100, 20);
     connect(RadS, &QRadioButton::clicked, this, [this] { ValueChange(RadS); });
     connect(RadT, &QRadioButton::clicked, this, [this] { ValueChange(RadT); });
     const QString f = QStringLiteral("%1.0f");
@@ -254,7 +242,7 @@ void TFormTiles4::InitControls()
 
 int TFormTiles4::ControlChanged(const void* Sender)
 {
-    if (const int r = followRows({&W, &O1, &O2, &O3}, Sender)) return r;
+    if (const int r = fltWin::followRows({&W, &O1, &O2, &O3}, Sender)) return r;
     if (Sender == Chk3) enableColor3();
     if (Sender == RadS || Sender == RadT || Sender == Chk3 || Sender == Color1 || Sender == Color2 ||
         Sender == Color3)
@@ -298,13 +286,10 @@ TFormClouds4::TFormClouds4(QWidget* parent) : TFormFilter(parent)
 {
     setWindowTitle(str(zbStr::S_FLTDLG_CLOUDS));
     setFixedSize(344, 304);
-    LabelK = new QLabel(str(zbStr::S_FLTDLG_KIND), this);
-    LabelK->setGeometry(16, 11, 48, 16);
-    RadC = new QRadioButton(str(zbStr::S_FLTDLG_CLOUDS_C), this);
-    RadC->setGeometry(64, 8, 80, 20);
+    LabelK = fltWin::make<QLabel>(this, zbStr::S_FLTDLG_KIND, 16, 11, 48, 16);
+    RadC = fltWin::make<QRadioButton>(this, zbStr::S_FLTDLG_CLOUDS_C, 64, 8, 80, 20);
     RadC->setChecked(true);
-    RadR = new QRadioButton(str(zbStr::S_FLTDLG_CLOUDS_R), this);
-    RadR->setGeometry(148, 8, 80, 20);
+    RadR = fltWin::make<QRadioButton>(this, zbStr::S_FLTDLG_CLOUDS_R, 148, 8, 80, 20);
     connect(RadC, &QRadioButton::clicked, this, [this] { ValueChange(RadC); });
     connect(RadR, &QRadioButton::clicked, this, [this] { ValueChange(RadR); });
     const QString f = QStringLiteral("%1.0f");
@@ -319,8 +304,7 @@ TFormClouds4::TFormClouds4(QWidget* parent) : TFormFilter(parent)
     C.num.SetValueDefault(100);
     S.num.SetValues(nullptr, 10, 1, 100);
     S.num.SetValueDefault(10);
-    CheckA = new QCheckBox(str(zbStr::S_FLTDLG_CLOUDS_WRAP), this);
-    CheckA->setGeometry(16, y, 208, 20);
+    CheckA = fltWin::make<QCheckBox>(this, zbStr::S_FLTDLG_CLOUDS_WRAP, 16, y, 208, 20);
     connect(CheckA, &QCheckBox::clicked, this, [this] { ValueChange(CheckA); });
     GrpSize = new QWidget(this);
     GrpSize->setGeometry(0, y + 22, 232, 84);
@@ -347,10 +331,8 @@ TFormClouds4::TFormClouds4(QWidget* parent) : TFormFilter(parent)
     FCell2->setGeometry(152, y, 32, 20);
     FCell1->OnChange = [this](TColorCell* c) { ValueChange(c); };
     FCell2->OnChange = [this](TColorCell* c) { ValueChange(c); };
-    ButtonD = new QPushButton(str(zbStr::S_FLTDLG_DEFAULTS), this);
-    ButtonD->setGeometry(240, 104, 88, 20);
-    ButtonR = new QPushButton(str(zbStr::S_FLTDLG_RENEW), this);
-    ButtonR->setGeometry(240, 132, 88, 20);
+    ButtonD = fltWin::make<QPushButton>(this, zbStr::S_FLTDLG_DEFAULTS, 240, 104, 88, 20);
+    ButtonR = fltWin::make<QPushButton>(this, zbStr::S_FLTDLG_RENEW, 240, 132, 88, 20);
     connect(ButtonD, &QPushButton::clicked, this, [this] { ValueChange(ButtonD); });
     connect(ButtonR, &QPushButton::clicked, this, [this] { ValueChange(ButtonR); });
 }
@@ -386,7 +368,7 @@ void TFormClouds4::InitControls()
 
 int TFormClouds4::ControlChanged(const void* Sender)
 {
-    if (const int r = followRows({&C, &S, &W, &H}, Sender)) return r;
+    if (const int r = fltWin::followRows({&C, &S, &W, &H}, Sender)) return r;
     if (Sender == RadC || Sender == RadR) {
         // The contrast of the kind being left is kept at once (also on Cancel).
         const int now = kind();
@@ -458,13 +440,10 @@ TFormPlasma4::TFormPlasma4(QWidget* parent) : TFormFilter(parent)
 {
     setWindowTitle(str(zbStr::S_FLTDLG_PLASMA));
     setFixedSize(344, 184);
-    LabelK = new QLabel(str(zbStr::S_FLTDLG_KIND), this);
-    LabelK->setGeometry(16, 11, 48, 16);
-    RadC = new QRadioButton(str(zbStr::S_FLTDLG_PLASMA_COLOR), this);
-    RadC->setGeometry(64, 8, 80, 20);
+    LabelK = fltWin::make<QLabel>(this, zbStr::S_FLTDLG_KIND, 16, 11, 48, 16);
+    RadC = fltWin::make<QRadioButton>(this, zbStr::S_FLTDLG_PLASMA_COLOR, 64, 8, 80, 20);
     RadC->setChecked(true);
-    RadG = new QRadioButton(str(zbStr::S_FLTDLG_PLASMA_MONO), this);
-    RadG->setGeometry(148, 8, 80, 20);
+    RadG = fltWin::make<QRadioButton>(this, zbStr::S_FLTDLG_PLASMA_MONO, 148, 8, 80, 20);
     connect(RadC, &QRadioButton::clicked, this, [this] { ValueChange(RadC); });
     connect(RadG, &QRadioButton::clicked, this, [this] { ValueChange(RadG); });
     const QString f = QStringLiteral("%1.0f");
@@ -475,8 +454,7 @@ TFormPlasma4::TFormPlasma4(QWidget* parent) : TFormFilter(parent)
     C.track->SetCenterLine(true);
     C.num.SetValues(nullptr, 100, 1, 1000);
     C.num.SetValueDefault(100);
-    LabelM = new QLabel(str(zbStr::S_FLTDLG_PLASMA_MODE), this);
-    LabelM->setGeometry(16, y + 3, 104, 16);
+    LabelM = fltWin::make<QLabel>(this, zbStr::S_FLTDLG_PLASMA_MODE, 16, y + 3, 104, 16);
     CmbM = new QComboBox(this);
     CmbM->setGeometry(120, y, 104, 20);
     for (int m = 0; m < kBlendModes; ++m) CmbM->addItem(QString::fromStdString(modedef2::getBlendModeName(m)));
@@ -486,8 +464,7 @@ TFormPlasma4::TFormPlasma4(QWidget* parent) : TFormFilter(parent)
     stackRow(O, y + 28);
     O.num.SetValues(nullptr, 10, 1, 100);
     O.num.SetValueDefault(10);
-    BtnR = new QPushButton(str(zbStr::S_FLTDLG_RENEW), this);
-    BtnR->setGeometry(240, 104, 88, 20);
+    BtnR = fltWin::make<QPushButton>(this, zbStr::S_FLTDLG_RENEW, 240, 104, 88, 20);
     connect(BtnR, &QPushButton::clicked, this, [this] { ValueChange(BtnR); });
 }
 
@@ -507,7 +484,7 @@ void TFormPlasma4::InitControls()
 
 int TFormPlasma4::ControlChanged(const void* Sender)
 {
-    if (const int r = followRows({&C, &O}, Sender)) return r;
+    if (const int r = fltWin::followRows({&C, &O}, Sender)) return r;
     if (Sender == CmbM) return 2;
     if (Sender == BtnR) FSeed = fltLast::clockSeed();
     if (Sender == RadC || Sender == RadG || Sender == BtnR) return 1;
@@ -533,6 +510,260 @@ void TFormPlasma4::ButtonOKClick()
     l.mode = FCurParam.data2.b0;
     l.opacity = roundHalfAway(O.num.Value());
     l.preview = CheckBoxPreview->isChecked();
+}
+
+// ---- floor
+
+namespace {
+
+int32_t n(const fltWin::SNumRow& r) { return int32_t(FilterUtil4::roundHalfAway(r.num.Value())); }
+
+bool copyTexture(TMTC& dst, const TMTC* src)
+{
+    if (!src || !src->isEnable()) return false;
+    return dst.Resize(src->m_dwWidth, src->m_dwHeight) && dst.copyImage(src);
+}
+
+}  // namespace
+
+std::function<bool(QWidget*, std::string&)> TFormFloor4::ChooseImage = [](QWidget* parent, std::string& path) {
+    return platform::execFileDialog(path, ofGeneralImagesR, std::string(), nullptr, nullptr, parent);
+};
+
+TFormFloor4::TFormFloor4(QWidget* parent) : TFormFilterPreview(parent)
+{
+    setWindowTitle(str(zbStr::S_FLTDLG_FLOOR));
+    setFixedSize(584, 312);
+    ButtonOK->move(480, 8);
+    ButtonCancel->move(480, 40);
+    CheckBoxPreview->move(480, 72);
+    fltObj::initFltFloor(FCurParam);
+    fltObj::initFltFloor(FPreParam);
+    for (int i = 0; i < 2; ++i) {
+        FCurTex[i].Resize(Filters4::kFloorTexSize, Filters4::kFloorTexSize);
+        FPreTex[i].Resize(Filters4::kFloorTexSize, Filters4::kFloorTexSize);
+        FCurParam.stex[i].tc = &FCurTex[i];
+        FPreParam.stex[i].tc = &FPreTex[i];
+    }
+    const QString f = QStringLiteral("%1.0f");
+    struct SRowDef {
+        fltWin::SNumRow* row;
+        int caption, unit;
+        float value, lo, hi, def, wrap;
+    };
+    const SRowDef rows[] = {
+        {&X, zbStr::S_FLTDLG_FLOOR_X, 0, 0, -999, 999, 0, 50},
+        {&Y, zbStr::S_FLTDLG_FLOOR_Y, 0, 0, -100, 100, 0, 0},
+        {&Z, zbStr::S_FLTDLG_FLOOR_Z, 0, 0, -999, 999, 0, 50},
+        {&H, zbStr::S_FLTDLG_FLOOR_HEAD, zbStr::S_FLTDLG_DEGREE, 0, -999, 999, 0, 180},
+        {&P, zbStr::S_FLTDLG_FLOOR_PITCH, zbStr::S_FLTDLG_DEGREE, 0, -999, 999, 0, 90},
+        {&S, zbStr::S_FLTDLG_FLOOR_EYE, 0, 100, 0, 400, 200, 0},
+        {&E, zbStr::S_FLTDLG_FLOOR_CEIL, 0, 100, 0, 400, 100, 0},
+    };
+    int y = 8;
+    for (const SRowDef& d : rows) {
+        makeRow(*d.row, d.caption, d.unit, f);
+        fltWin::placeRow(*d.row, y, 240, 332, 40, 376, 88, 466);
+        d.row->num.SetValues(nullptr, d.value, d.lo, d.hi);
+        d.row->num.SetValueDefault(d.def);
+        if (d.wrap > 0) d.row->num.SetWraps(nullptr, true, -d.wrap, d.wrap);
+        // The camera values are centred on 0.
+        if (d.row != &S && d.row != &E) d.row->track->SetCenterLine(true);
+        y += 24;
+    }
+    ChkL = fltWin::make<QCheckBox>(this, zbStr::S_FLTDLG_FLOOR_KEEP, 240, y, 232, 20);
+    ChkL->setChecked(true);
+    GroupF = fltWin::make<QGroupBox>(this, zbStr::S_FLTDLG_FLOOR_FOG, 232, y + 22, 240, 112);
+    GroupF->lower();
+    y += 40;
+    makeRow(D, zbStr::S_FLTDLG_FLOOR_DIST, 0, f);
+    fltWin::placeRow(D, y, 240, 332, 40, 376, 88, 0);
+    D.num.SetValues(nullptr, 50, 0, 100);
+    makeRow(O, zbStr::S_FLTDLG_FLOOR_OPACITY, zbStr::S_FLTDLG_PERCENT, f);
+    fltWin::placeRow(O, y + 24, 240, 332, 40, 376, 88, 466);
+    O.num.SetValues(nullptr, 100, 0, 100);
+    RadC = fltWin::make<QRadioButton>(this, zbStr::S_FLTDLG_FLOOR_COLOUR, 240, y + 48, 72, 20);
+    RadC->setChecked(true);
+    FCell = new TColorCell(this);
+    FCell->setGeometry(316, y + 48, 32, 20);
+    RadT = fltWin::make<QRadioButton>(this, zbStr::S_FLTDLG_FLOOR_CLEAR, 360, y + 48, 100, 20);
+    ChkI = fltWin::make<QCheckBox>(this, zbStr::S_FLTDLG_FLOOR_INFINITE, 240, y + 70, 200, 20);
+    ChkI->setChecked(true);
+    GrpT = fltWin::make<QGroupBox>(this, zbStr::S_FLTDLG_FLOOR_TEXTURE, 16, 242, 208, 64);
+    ChkR = fltWin::make<QCheckBox>(GrpT, zbStr::S_FLTDLG_FLOOR_CEILING, 8, 16, 64, 20);
+    Btn1 = fltWin::make<QPushButton>(GrpT, zbStr::S_FLTDLG_FLOOR_BROWSE1, 72, 16, 64, 20);
+    Btn2 = fltWin::make<QPushButton>(GrpT, zbStr::S_FLTDLG_FLOOR_RELEASE1, 140, 16, 60, 20);
+    ChkF = fltWin::make<QCheckBox>(GrpT, zbStr::S_FLTDLG_FLOOR_FLOOR, 8, 40, 64, 20);
+    Btn3 = fltWin::make<QPushButton>(GrpT, zbStr::S_FLTDLG_FLOOR_BROWSE2, 72, 40, 64, 20);
+    Btn4 = fltWin::make<QPushButton>(GrpT, zbStr::S_FLTDLG_FLOOR_RELEASE2, 140, 40, 60, 20);
+    ChkR->setChecked(true);
+    ChkF->setChecked(true);
+    Btn2->setEnabled(false);
+    Btn4->setEnabled(false);
+    FCell->OnChange = [this](TColorCell* c) { ValueChange(c); };
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ChkL), static_cast<QAbstractButton*>(RadC),
+                               static_cast<QAbstractButton*>(RadT), static_cast<QAbstractButton*>(ChkI),
+                               static_cast<QAbstractButton*>(ChkR), static_cast<QAbstractButton*>(ChkF),
+                               static_cast<QAbstractButton*>(Btn1), static_cast<QAbstractButton*>(Btn2),
+                               static_cast<QAbstractButton*>(Btn3), static_cast<QAbstractButton*>(Btn4)})
+        connect(b, &QAbstractButton::clicked, this, [this, b] { ValueChange(b); });
+}
+
+bool TFormFloor4::SetTexture(int index, const TMTC& src, const std::string& path, int32_t dpi, const sRect& r)
+{
+    if (index < 0 || index > 1 || !Floor4::makeTexture(FCurTex[index], src, r)) return false;
+    FCurParam.stex[index] = SFltTexture{dpi, &FCurTex[index], path};
+    const uint16_t w = uint16_t(std::min(r.x1 - r.x0, 0xFFFF)), h = uint16_t(std::min(r.y1 - r.y0, 0xFFFF));
+    if (index == 0) {
+        FCurParam.sfloor.tex0w = w;
+        FCurParam.sfloor.tex0h = h;
+    } else {
+        FCurParam.sfloor.tex1w = w;
+        FCurParam.sfloor.tex1h = h;
+    }
+    return true;
+}
+
+bool TFormFloor4::TextureFromLayer(int index)
+{
+    // The filter rectangle, as the replay rebuilds a layer texture.
+    if (!FltMngr || !FltMngr->FFlowImage || !FltMngr->FPaper) return false;
+    return SetTexture(index, FltMngr->FFlowImage->m_image, std::string(), FltMngr->FPaper->m_paperDPI,
+                      FltMngr->FMaskRect);
+}
+
+bool TFormFloor4::LoadTexture(int index)
+{
+    std::string path;
+    if (!ChooseImage || !ChooseImage(this, path)) return false;
+    int dpi = 0;
+    std::unique_ptr<TMTC> img = gdll::loadImageFile(path, &dpi);
+    if (!img || !img->isEnable()) {
+        std::string text = zbRes::loadString(zbStr::S_MAIN_OPEN_FAILED);
+        const size_t at = text.find("%s");
+        if (at != std::string::npos) text.replace(at, 2, path);
+        zbConfig::showWarning(text);
+        return false;
+    }
+    return SetTexture(index, *img, path, dpi, sRect{0, 0, img->m_dwWidth, img->m_dwHeight});
+}
+
+void TFormFloor4::SetPreParam(const void* p)
+{
+    const SFltFloor& src = *static_cast<const SFltFloor*>(p);
+    FPreParam.sfloor = src.sfloor;
+    for (int i = 0; i < 2; ++i) {
+        if (src.stex[i].tc != &FPreTex[i]) copyTexture(FPreTex[i], src.stex[i].tc);
+        FPreParam.stex[i] = SFltTexture{src.stex[i].dpi, &FPreTex[i], src.stex[i].path};
+    }
+}
+
+void TFormFloor4::InitControls()
+{
+    // The values always open as designed; only the textures come from the layer.
+    TextureFromLayer(0);
+    TextureFromLayer(1);
+    CheckBoxPreview->setChecked(Floor4::last().preview);
+}
+
+int TFormFloor4::ControlChanged(const void* Sender)
+{
+    if (const int r = fltWin::followRows({&X, &Y, &Z, &H, &P, &S, &E, &D, &O}, Sender)) return r;
+    if (Sender == RadC || Sender == RadT) {
+        FCell->setEnabled(RadC->isChecked());
+        return 1;
+    }
+    if (Sender == FCell || Sender == ChkI || Sender == ChkL) return 1;
+    // One plane always stays drawn.
+    if (Sender == ChkR) {
+        Btn1->setEnabled(ChkR->isChecked());
+        Btn2->setEnabled(ChkR->isChecked() && FRoofTex);
+        ChkF->setEnabled(ChkR->isChecked());
+        return 1;
+    }
+    if (Sender == ChkF) {
+        Btn3->setEnabled(ChkF->isChecked());
+        Btn4->setEnabled(ChkF->isChecked() && FFloorTex);
+        ChkR->setEnabled(ChkF->isChecked());
+        return 1;
+    }
+    if (Sender == Btn1 || Sender == Btn3) {
+        const int i = Sender == Btn1 ? 0 : 1;
+        if (!LoadTexture(i)) return 0;
+        (i == 0 ? FRoofTex : FFloorTex) = true;
+        (i == 0 ? Btn2 : Btn4)->setEnabled(true);
+        return 1;
+    }
+    if (Sender == Btn2 || Sender == Btn4) {
+        const int i = Sender == Btn2 ? 0 : 1;
+        if (!TextureFromLayer(i)) return 0;
+        (i == 0 ? FRoofTex : FFloorTex) = false;
+        (i == 0 ? Btn2 : Btn4)->setEnabled(false);
+        return 1;
+    }
+    return 0;
+}
+
+void TFormFloor4::ReadParam()
+{
+    SFltFloorParam& f = FCurParam.sfloor;
+    const int32_t e = n(E);
+    const long double rad = std::numbers::pi_v<long double> / 180;
+    f.x = n(X) + 50;
+    f.y = float((n(Y) + 100) * (long double)e / 200);
+    f.z = n(Z) + 50;
+    f.head = float(H.num.Value() * rad);
+    f.pitch = float(P.num.Value() * rad);
+    f.bank = 0;
+    f.eye2scr = n(S);
+    f.skyheight = e;
+    f.alpha = n(O);
+    f.farcol.all = FCell->Color() | 0xFF000000u;
+    f.useOrgPic = ChkL->isChecked();
+    f.clear = RadT->isChecked();
+    f.texEnbFlag = uint8_t((ChkR->isChecked() ? 1 : 0) | (ChkF->isChecked() ? 2 : 0));
+    f.texTypeFlag = uint8_t((FRoofTex ? 1 : 0) | (FFloorTex ? 2 : 0));
+    f.drawfar = ChkI->isChecked();
+    f.version = 3;
+    f.maxfar = uint8_t(n(D));
+}
+
+void TFormFloor4::ButtonOKClick()
+{
+    TFormFilter::ButtonOKClick();
+    Floor4::SLast& l = Floor4::last();
+    l.x = n(X);
+    l.y = n(Y);
+    l.z = n(Z);
+    l.heading = n(H);
+    l.tilt = n(P);
+    l.eye2scr = n(S);
+    l.ceiling = n(E);
+    l.clearFog = RadT->isChecked();
+    l.fogColour = FCell->Color();
+    l.opacity = n(O);
+    l.distance = n(D);
+    l.infinite = ChkI->isChecked();
+    l.keepLayer = ChkL->isChecked();
+    l.ceilingDrawn = ChkR->isChecked();
+    l.floorDrawn = ChkF->isChecked();
+    l.preview = CheckBoxPreview->isChecked();
+}
+
+bool Floor4::executeDialog(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1)
+{
+    TFormFloor4 dlg(fltWin::dialogOwner());
+    if (!dlg.Attach(&core)) return false;
+    const bool ok = fltWin::showModal()(&dlg) == mrOK;
+    core.Revert(!ok);
+    if (!ok) return false;
+    rec.sfloor = dlg.FCurParam.sfloor;
+    TMTC* out[2] = {&tex0, &tex1};
+    for (int i = 0; i < 2; ++i) {
+        if (!copyTexture(*out[i], &dlg.FCurTex[i])) return false;
+        rec.stex[i] = SFltTexture{dlg.FCurParam.stex[i].dpi, out[i], dlg.FCurParam.stex[i].path};
+    }
+    return true;
 }
 
 // ---- the units' entries
@@ -562,4 +793,5 @@ void fltWin::installFilterDialogs()
     d.tiles = Tiles4::executeDialog;
     d.rock = Clouds4::executeDialog;
     d.plasma = DlgPlasma::executeDialog;
+    d.floor = Floor4::executeDialog;
 }

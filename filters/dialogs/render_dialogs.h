@@ -1,5 +1,5 @@
 // The dialogs of the rendering filters: mosaic, colour halftone, tiles,
-// clouds/rock and plasma; and the hook-up of every filter dialog to the
+// clouds/rock, plasma and floor; and the hook-up of every filter dialog to the
 // commands (installFilterDialogs).
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "filters/dialogs/flt_win.h"
+#include "filters/floor.h"
 #include "filters/render_last.h"
 
 // A colour swatch; a click picks a new colour.
@@ -138,6 +139,54 @@ public:
     uint32_t FSeed = 0;
 };
 
+// The floor: camera, fog and the two textures (the layer's own content, or
+// an image file the user browses for).
+class TFormFloor4 : public TFormFilterPreview {
+    Q_OBJECT
+public:
+    explicit TFormFloor4(QWidget* parent = nullptr);
+
+    void* GetCurParam() override { return &FCurParam; }
+    void* GetPreParam() override { return &FPreParam; }
+    int32_t GetParamSize() override { return kFltFloorLen; }
+    void SetPreParam(const void* p) override;
+    void ReadParam() override;
+    void InitControls() override;
+    int ControlChanged(const void* Sender) override;
+    // Every change previews.
+    bool NeedUpdate() override { return true; }
+    void ButtonOKClick() override;
+
+    // Area-averages rectangle r of src into the texture of slot index.
+    bool SetTexture(int index, const TMTC& src, const std::string& path, int32_t dpi, const sRect& r);
+    bool LoadTexture(int index);
+    bool TextureFromLayer(int index);
+    // The image chooser (replaceable for tests): false when cancelled.
+    static std::function<bool(QWidget* parent, std::string& path)> ChooseImage;
+
+    fltWin::SNumRow X, Y, Z, H, P, S, E, D, O;
+    QCheckBox* ChkL;
+    QGroupBox* GroupF;
+    QRadioButton* RadC;
+    QRadioButton* RadT;
+    TColorCell* FCell;
+    QCheckBox* ChkI;
+    QGroupBox* GrpT;
+    QCheckBox* ChkR;
+    QPushButton* Btn1;
+    QPushButton* Btn2;
+    QCheckBox* ChkF;
+    QPushButton* Btn3;
+    QPushButton* Btn4;
+
+    SFltFloor FCurParam;
+    SFltFloor FPreParam;
+    TMTC FCurTex[2], FPreTex[2];
+    bool FRoofTex = false;
+    bool FFloorTex = false;
+};
+
+
 namespace Mosaic4 {
 bool executeDialog(sFltObj2& rec, CFlt4Core& core);
 }
@@ -153,6 +202,10 @@ bool executeDialog(sFltObj6& rec, CFlt4Core& core);
 namespace DlgPlasma {
 bool executeDialog(sFltObj4& rec, CFlt4Core& core);
 }
+namespace Floor4 {
+// The dialog's record; its textures are copied into tex0 (ceiling) and tex1.
+bool executeDialog(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1);
+}  // namespace Floor4
 
 namespace fltWin {
 // Hands every dialog above and in geometry_dialogs.h to the filter commands,

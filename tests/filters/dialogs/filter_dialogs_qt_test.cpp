@@ -7,6 +7,7 @@
 #include "tests/filters/filter_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "filters/clouds.h"
@@ -78,6 +79,7 @@ protected:
         FilterTest::SetUp();
         fltGeometry::resetLast();
         fltRender::resetLast();
+        Floor4::resetLast();
         fltWin::installFilterDialogs();
         filterMain.stroke.m_drawColor = 0x00C03020;
         filterMain.stroke.m_bgCol = 0x00F0E0D0;
@@ -341,4 +343,91 @@ TEST_F(FilterDialogs, PreviewsFollowTheSettleTimerThePreviewBoxAndThePane)
     CFlt4Core polar(r.paper.get(), r.flow.get(), 0, Filters4::polar, true);
     EXPECT_FALSE(PolarCoordinates4::executeDialog(rec, polar));
     EXPECT_EQ(layerOf(r), in);
+}
+
+TEST_F(FilterDialogs, FloorOpensAsDesignedKeepsOnePlaneAndRecordsWhatTheRepeatRebuilds)
+{
+    const Grid in = pattern(40, 30, true);
+    auto r = rig(40, 30, in);
+    Floor4::last().x = 20;  // the dialog opens with its designed values all the same
+    const QString png = QDir::temp().filePath("lorvane_floor_texture.png");
+    QImage tex(5, 3, QImage::Format_ARGB32);
+    tex.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(tex.save(png));
+    const auto chooser = TFormFloor4::ChooseImage;
+    TFormFloor4::ChooseImage = [png](QWidget*, std::string& path) {
+        path = png.toStdString();
+        return true;
+    };
+
+    const uint32_t from = r.paper->eventMngr->curLength;
+    driveWith(thenOK([](QDialog* d) {
+        auto* f = as<TFormFloor4>(d);
+        EXPECT_EQ(valueOf(f->X), 0.0f);
+        EXPECT_EQ(valueOf(f->S), 100.0f);
+        // Either plane keeps the other drawn.
+        QTest::mouseClick(f->ChkR, Qt::LeftButton, {}, QPoint(6, 10));
+        EXPECT_FALSE(f->ChkF->isEnabled());
+        QTest::mouseClick(f->ChkR, Qt::LeftButton, {}, QPoint(6, 10));
+        EXPECT_TRUE(f->ChkF->isEnabled());
+        // Transparent fog takes the colour cell out.
+        QTest::mouseClick(f->RadT, Qt::LeftButton, {}, QPoint(6, 10));
+        EXPECT_FALSE(f->FCell->isEnabled());
+        // A browsed ceiling image travels as an image; release gives the layer back.
+        QTest::mouseClick(f->Btn1, Qt::LeftButton);
+        EXPECT_TRUE(f->Btn2->isEnabled());
+        EXPECT_EQ(int(f->FCurParam.sfloor.texTypeFlag), 1);
+        EXPECT_EQ(int(f->FCurParam.sfloor.tex0w), 5);
+        QTest::mouseClick(f->Btn2, Qt::LeftButton);
+        EXPECT_FALSE(f->Btn2->isEnabled());
+        EXPECT_EQ(int(f->FCurParam.sfloor.texTypeFlag), 0);
+        EXPECT_EQ(int(f->FCurParam.sfloor.tex0w), 40);
+        typeInto(f->Z.edit, "-20");
+        typeInto(f->P.edit, "10");
+        shoot(d, "floor");
+    }));
+    ASSERT_TRUE(flt4::execFilterFloor(*r.paper, r.flow.get(), 0, false));
+    auto cmds = commandsFrom(*r.paper->eventMngr, from);
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.back().code, 99);
+    EXPECT_EQ(int(Floor4::last().z), -20);
+    EXPECT_TRUE(Floor4::last().clearFog);
+
+    // The repeat path builds the same record from the kept values: same pixels.
+    auto k = rig(40, 30, in);
+    CFlt4Core core(k.paper.get(), k.flow.get(), 0, Filters4::floor, false);
+    TMTC t0, t1;
+    SFltFloor rec;
+    ASSERT_TRUE(Floor4::loadLastParams(rec, core, t0, t1));
+    ASSERT_TRUE(core.Filter(&rec, kFltFloorLen, nullptr));
+    EXPECT_EQ(layerOf(r), layerOf(k));
+    EXPECT_NE(layerOf(r), in);
+    TFormFloor4::ChooseImage = chooser;
+    QFile::remove(png);
+}
+
+TEST_F(FilterDialogs, ScaleLimitsFollowTheSelectionAndKeepTheRatio)
+{
+    auto r = rig(1000, 4000, uniform(1000, 4000, 0));
+    Scale4::last().preview = false;  // the dialog alone: no canvas preview of 4 million pixels
+    driveWith(thenCancel([](QDialog* d) {
+        auto* f = as<TFormScale4>(d);
+        EXPECT_EQ(f->WS.num.ValueMax(), 1000.0f);
+        EXPECT_EQ(f->HS.num.ValueMax(), 250.0f);
+        EXPECT_EQ(f->W.num.ValueMax(), 10000.0f);
+        typeInto(f->W.edit, "5000");
+        EXPECT_EQ(valueOf(f->W), 2500.0f);
+        EXPECT_EQ(valueOf(f->WS), 250.0f);
+        EXPECT_EQ(valueOf(f->HS), 250.0f);
+        EXPECT_EQ(valueOf(f->H), 10000.0f);
+        // Reset: keep ratio on, no mirrors, the selection's own size.
+        QTest::mouseClick(f->ChkH, Qt::LeftButton, {}, QPoint(6, 10));
+        QTest::mouseClick(f->ButtonR, Qt::LeftButton);
+        EXPECT_FALSE(f->ChkH->isChecked());
+        EXPECT_EQ(int(f->FCurParam.data0.all), 1000);
+        EXPECT_EQ(int(f->FCurParam.data1.all), 4000);
+    }));
+    CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::scale, true);
+    sFltObj4 rec{};
+    EXPECT_FALSE(Scale4::executeDialog(rec, core));
 }
