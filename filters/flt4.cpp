@@ -153,6 +153,28 @@ bool runWithRecord(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterComma
     });
 }
 
+// A command with a dialog: the repeat fills the record from the last-used
+// values, the menu opens the dialog (when the Qt layer gave one); Cancel ends
+// the command before it becomes the repeat target.
+template <class Rec, class Load>
+bool runWithDialog(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self, bool repeat,
+                   fptrExecDialog<Rec> dialog, Load load)
+{
+    return runCommand(
+        paper, flow, idx, self,
+        [&](CFlt4Core& core, uint8_t code) {
+            Rec rec;
+            if (!repeat && dialog) {
+                if (!dialog(rec, core)) return false;
+            } else {
+                load(rec, core);
+            }
+            setRepeat(self);
+            return core.EventFilter(code, rec);
+        },
+        true);
+}
+
 // A complex record whose head points at one block, both filled by load.
 template <class Block> bool runWithBlock(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self,
                                          void (*load)(sFltObjComplex&, Block&))
@@ -183,6 +205,12 @@ template <class Rec> bool playRecord(TPaper& paper, TFlowImage* flow, int32_t id
 }
 
 }  // namespace
+
+SFilterDialogs& filterDialogs()
+{
+    static SFilterDialogs d;
+    return d;
+}
 
 void getRepeatCaption(std::string& s) { s = repeatState().caption; }
 bool canRepeatFilter() { return repeatState().entry != nullptr; }
@@ -364,25 +392,27 @@ bool execEditDens2A(TPaper& paper, TFlowImage* flow, int32_t idx)
 bool execFilterFlipLR(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterFlipLR); }
 bool execFilterFlipTB(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterFlipTB); }
 bool execFilterRot180(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterRot180); }
-bool execFilterRotate4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterRotate4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterRotate4, Rotate4::loadLastParams);
+    return runWithDialog<sFltObj2>(p, f, i, execFilterRotate4, repeat, filterDialogs().rotate,
+                                   Rotate4::loadLastParams);
 }
-bool execFilterZoom4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterZoom4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterZoom4, Scale4::loadLastParams);
+    return runWithDialog<sFltObj4>(p, f, i, execFilterZoom4, repeat, filterDialogs().scale, Scale4::loadLastParams);
 }
-bool execFilterPolar(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterPolar(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterPolar, PolarCoordinates4::loadLastParams);
+    return runWithDialog<sFltObj2>(p, f, i, execFilterPolar, repeat, filterDialogs().polar,
+                                   PolarCoordinates4::loadLastParams);
 }
-bool execFilterWave(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterWave(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterWave, Wave4::loadLastParams);
+    return runWithDialog<sFltObj2>(p, f, i, execFilterWave, repeat, filterDialogs().wave, Wave4::loadLastParams);
 }
-bool execFilterTwist(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterTwist(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterTwist, Twirl4::loadLastParams);
+    return runWithDialog<sFltObj2>(p, f, i, execFilterTwist, repeat, filterDialogs().twirl, Twirl4::loadLastParams);
 }
 
 bool playFilterGeometry(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, fptrFilter4 kernel)
@@ -405,9 +435,6 @@ bool playFilterGeometry(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t 
 // colours (what their dialogs open with), kept as the last-used values; the
 // repeat command reads the last-used values back.
 
-namespace {
-
-// The current stroke's drawing and background colours, 0x00RRGGBB.
 void strokeColours(uint32_t& fg, uint32_t& bg)
 {
     IMainWindow* main = paperServices::paperEnv().main;
@@ -415,6 +442,8 @@ void strokeColours(uint32_t& fg, uint32_t& bg)
     fg = s ? s->m_drawColor & 0x00FFFFFFu : 0u;
     bg = s ? s->m_bgCol & 0x00FFFFFFu : 0x00FFFFFFu;
 }
+
+namespace {
 
 bool runClouds(TPaper& p, TFlowImage* f, int32_t i, fptrFilterCommand self, uint8_t mode)
 {
@@ -429,31 +458,36 @@ bool runClouds(TPaper& p, TFlowImage* f, int32_t i, fptrFilterCommand self, uint
 
 bool execFilterCloud(TPaper& p, TFlowImage* f, int32_t i, bool) { return runClouds(p, f, i, execFilterCloud, 0); }
 bool execFilterCloud2(TPaper& p, TFlowImage* f, int32_t i, bool) { return runClouds(p, f, i, execFilterCloud2, 16); }
-bool execFilterPlasma(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterPlasma(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterPlasma, DlgPlasma::loadLastParams);
+    return runWithDialog<sFltObj4>(p, f, i, execFilterPlasma, repeat, filterDialogs().plasma,
+                                   DlgPlasma::loadLastParams);
 }
 bool execFilterRock(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj6>(p, f, i, execFilterRock, [repeat](sFltObj6& r, CFlt4Core& core) {
-        if (!repeat) strokeColours(Clouds4::last().colour1, Clouds4::last().colour2);
-        Clouds4::loadLastParams(r, core);
-    });
+    return runWithDialog<sFltObj6>(p, f, i, execFilterRock, repeat, filterDialogs().rock,
+                                   [repeat](sFltObj6& r, CFlt4Core& core) {
+                                       if (!repeat) strokeColours(Clouds4::last().colour1, Clouds4::last().colour2);
+                                       Clouds4::loadLastParams(r, core);
+                                   });
 }
 bool execFilterTile(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterTile, [repeat](sFltObj4& r, CFlt4Core& core) {
-        if (!repeat) strokeColours(Tiles4::last().colour[0], Tiles4::last().colour[1]);
-        Tiles4::loadLastParams(r, core);
-    });
+    return runWithDialog<sFltObj4>(p, f, i, execFilterTile, repeat, filterDialogs().tiles,
+                                   [repeat](sFltObj4& r, CFlt4Core& core) {
+                                       if (!repeat) strokeColours(Tiles4::last().colour[0], Tiles4::last().colour[1]);
+                                       Tiles4::loadLastParams(r, core);
+                                   });
 }
-bool execFilterMosaic4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterMosaic4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterMosaic4, Mosaic4::loadLastParams);
+    return runWithDialog<sFltObj2>(p, f, i, execFilterMosaic4, repeat, filterDialogs().mosaic,
+                                   Mosaic4::loadLastParams);
 }
-bool execFilterHalftone(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterHalftone(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterHalftone, ColorHalftone4::loadLastParams);
+    return runWithDialog<sFltObj4>(p, f, i, execFilterHalftone, repeat, filterDialogs().halftone,
+                                   ColorHalftone4::loadLastParams);
 }
 
 bool playFilterCloud(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj4& rec)
@@ -485,16 +519,25 @@ bool playOldCloudsRocks(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t 
     return playRecord(p, f, i, push, code, code == 37 ? Filters2::cloudsRocks : Filters2::cloudsRocks2, &rec);
 }
 
-// ---- floor: both textures from the layer's filter rectangle (no dialog yet)
+// ---- floor: the dialog's textures, or on repeat both from the layer's filter rectangle
 
-bool execFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runCommand(p, f, i, execFilterFloor, [](CFlt4Core& core, uint8_t code) {
-        TMTC tex0, tex1;
-        SFltFloor rec;
-        if (!Floor4::loadLastParams(rec, core, tex0, tex1)) return false;
-        return core.EventFilter(code, rec);
-    });
+    return runCommand(
+        p, f, i, execFilterFloor,
+        [repeat](CFlt4Core& core, uint8_t code) {
+            TMTC tex0, tex1;
+            SFltFloor rec;
+            const auto dialog = filterDialogs().floor;
+            if (!repeat && dialog) {
+                if (!dialog(rec, core, tex0, tex1)) return false;
+            } else if (!Floor4::loadLastParams(rec, core, tex0, tex1)) {
+                return false;
+            }
+            setRepeat(execFilterFloor);
+            return core.EventFilter(code, rec);
+        },
+        true);
 }
 
 bool playFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool push, const SFltFloorParam& param,

@@ -1,9 +1,9 @@
 // The filter commands, the repeat-last-filter state and the replay entries.
 //
 // A command entry (exec*) gates the paper, sets up a core on the layer, fills
-// the filter's record (its dialog is not built yet: every command applies the
-// last-used values, as the repeat command does), registers itself as the
-// repeat target and applies: layer changed, event packet, undo record.
+// the filter's record (from its dialog when the Qt layer installed one, else
+// and on repeat from the last-used values), registers itself as the repeat
+// target and applies: layer changed, event packet, undo record.
 //
 // A replay entry (play*) rebuilds the record from recorded values and applies
 // it without the repeat state; push decides whether it records (the event
@@ -41,6 +41,26 @@ extern const SFilterRow kFilterTable[];
 extern const size_t kFilterTableCount;
 // The row of an action name, nullptr when unknown.
 const SFilterRow* findFilter(const char* action);
+
+// ---- dialogs
+// The dialogs the commands open when run from the menu (repeat false). The Qt
+// layer fills these in (filters/dialogs); a command whose dialog is missing
+// applies the last-used values as the repeat does. A dialog answers false on
+// Cancel: the command then ends with nothing changed and the repeat state
+// untouched.
+template <class Rec> using fptrExecDialog = bool (*)(Rec& rec, CFlt4Core& core);
+struct SFilterDialogs {
+    fptrExecDialog<sFltObj2> rotate = nullptr, polar = nullptr, wave = nullptr, twirl = nullptr,
+                             mosaic = nullptr;
+    fptrExecDialog<sFltObj4> scale = nullptr, halftone = nullptr, tiles = nullptr, plasma = nullptr;
+    fptrExecDialog<sFltObj6> rock = nullptr;
+    // The floor's textures are copied into the caller's tex0 (ceiling) and tex1.
+    bool (*floor)(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1) = nullptr;
+};
+SFilterDialogs& filterDialogs();
+// The current stroke's drawing and background colours, 0x00RRGGBB (the
+// colours the rendering dialogs open with).
+void strokeColours(uint32_t& fg, uint32_t& bg);
 
 // ---- repeat state
 void getRepeatCaption(std::string& s);

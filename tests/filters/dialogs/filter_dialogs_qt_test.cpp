@@ -1,0 +1,433 @@
+// The filter dialogs driven by real key and mouse events: each opens with its
+// start values, a changed value reaches the record the command applies and
+// records (the same pixels as the kernel run with that record), Cancel leaves
+// the layer and the last-used values alone, OK keeps them for the next open.
+// The fixture first: a core header names a member "slots", which Qt's
+// headers take for a keyword.
+#include "tests/filters/filter_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "filters/clouds.h"
+#include "filters/dialogs/geometry_dialogs.h"
+#include "filters/dialogs/render_dialogs.h"
+#include "filters/geometry_filters.h"
+#include "filters/render_filters.h"
+
+using namespace filtertest;
+
+namespace {
+
+// The drivers act on the shown dialog, then press OK or Cancel.
+using Driver = std::function<void(QDialog*)>;
+
+void typeInto(QLineEdit* e, const char* text)
+{
+    e->setFocus(Qt::OtherFocusReason);
+    // Cleared first: a minus is taken only at the start of the text.
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+}
+
+void shoot(QDialog* d, const QString& name)
+{
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(d->grab().save("screenshots/" + name + ".png"));
+}
+
+// Cells of a recorded filter packet.
+template <class Rec> Rec recordOf(const SCmd& c)
+{
+    Rec r{};
+    EXPECT_EQ(c.payload.size(), 4u + sizeof(Rec));
+    if (c.payload.size() == 4u + sizeof(Rec)) std::memcpy(&r, c.payload.data() + 4, sizeof(Rec));
+    return r;
+}
+
+// One dialog: its command, kernel and code, a change made through its
+// controls, and the record the change must give (seed cells masked).
+struct SDialogCase {
+    const char* name;
+    flt4::fptrFilterCommand exec;
+    fptrFilter4 kernel;
+    uint8_t code;
+    int32_t len;
+    Driver change;
+    std::vector<int32_t> cells;  // the expected record's cells
+    int seedCell;                // -1: none; else a clock seed, not compared
+    Driver reopen;               // checks the last-used values on the next open
+};
+
+template <class Form> Form* as(QDialog* d)
+{
+    Form* f = dynamic_cast<Form*>(d);
+    EXPECT_TRUE(f);
+    return f;
+}
+
+float valueOf(const fltWin::SNumRow& r) { return r.num.Value(); }
+
+}  // namespace
+
+class FilterDialogs : public FilterTest {
+protected:
+    void SetUp() override
+    {
+        FilterTest::SetUp();
+        fltGeometry::resetLast();
+        fltRender::resetLast();
+        Floor4::resetLast();
+        fltWin::installFilterDialogs();
+        filterMain.stroke.m_drawColor = 0x00C03020;
+        filterMain.stroke.m_bgCol = 0x00F0E0D0;
+        now = 1000;
+        fltWin::tickSource() = [this] { return now; };
+    }
+    void TearDown() override
+    {
+        fltWin::showModal() = [](QDialog* d) { return d->exec(); };
+        flt4::filterDialogs() = flt4::SFilterDialogs{};
+        FilterTest::TearDown();
+    }
+    // The next dialog shown runs drive and answers its result.
+    void driveWith(Driver drive)
+    {
+        fltWin::showModal() = [drive](QDialog* d) {
+            d->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+            d->activateWindow();
+            drive(d);
+            return d->result();
+        };
+    }
+    static Driver thenOK(Driver before)
+    {
+        return [before](QDialog* d) {
+            before(d);
+            QTest::mouseClick(static_cast<TFormFilter*>(d)->ButtonOK, Qt::LeftButton);
+        };
+    }
+    static Driver thenCancel(Driver before)
+    {
+        return [before](QDialog* d) {
+            before(d);
+            QTest::mouseClick(static_cast<TFormFilter*>(d)->ButtonCancel, Qt::LeftButton);
+        };
+    }
+    uint32_t now = 0;
+};
+
+TEST_F(FilterDialogs, EachDialogHandsItsRecordToTheCommandAndKeepsItsValues)
+{
+    const uint32_t fg = 0xFF000000u | 0x00C03020u, bg = 0xFF000000u | 0x00F0E0D0u;
+    const SDialogCase cases[] = {
+        {"rotate", flt4::execFilterRotate4, Filters4::rotate, 97, 8,
+         [](QDialog* d) { typeInto(as<TFormRotate4>(d)->A.edit, "30"); }, {f2i(-30.0f), 0x0100}, -1,
+         // The rotation always opens at 0 degrees.
+         [](QDialog* d) { EXPECT_EQ(valueOf(as<TFormRotate4>(d)->A), 0.0f); }},
+        {"scale", flt4::execFilterZoom4, Filters4::scale, 96, 16,
+         [](QDialog* d) { typeInto(as<TFormScale4>(d)->WS.edit, "50"); }, {20, 15, 0x0100, 0}, -1,
+         // Keep ratio is on: half the width also halves the height; opens at 100 %.
+         [](QDialog* d) {
+             EXPECT_EQ(valueOf(as<TFormScale4>(d)->WS), 100.0f);
+             EXPECT_EQ(valueOf(as<TFormScale4>(d)->W), 40.0f);
+         }},
+        {"polar", flt4::execFilterPolar, Filters4::polar, 98, 8,
+         [](QDialog* d) {
+             auto* f = as<TFormPolarCoordinates4>(d);
+             QTest::mouseClick(f->RadM1, Qt::LeftButton, {}, QPoint(8, 10));
+         },
+         {1, 0}, -1, [](QDialog* d) { EXPECT_TRUE(as<TFormPolarCoordinates4>(d)->RadM1->isChecked()); }},
+        {"wave", flt4::execFilterWave, Filters4::wave, 85, 8,
+         [](QDialog* d) { typeInto(as<TFormWave4>(d)->H.edit, "3"); }, {int32_t(0x0A0A0103), 0}, -1,
+         [](QDialog* d) { EXPECT_EQ(valueOf(as<TFormWave4>(d)->H), 3.0f); }},
+        {"twirl", flt4::execFilterTwist, Filters4::twirl, 68, 8,
+         [](QDialog* d) { typeInto(as<TFormTwirl4>(d)->A.edit, "-90"); }, {int32_t(0x0001FFA6), 0}, -1,
+         [](QDialog* d) { EXPECT_EQ(valueOf(as<TFormTwirl4>(d)->A), -90.0f); }},
+        {"mosaic", flt4::execFilterMosaic4, Filters4::mosaic, 26, 8,
+         [](QDialog* d) { typeInto(as<TFormMosaic4>(d)->L.edit, "4"); }, {4, 0}, -1,
+         [](QDialog* d) { EXPECT_EQ(valueOf(as<TFormMosaic4>(d)->L), 4.0f); }},
+        {"halftone", flt4::execFilterHalftone, Filters4::colorHalftone, 48, 16,
+         [](QDialog* d) { typeInto(as<TFormColorHalftone4>(d)->D.edit, "5"); }, {5, 18, 72, 0}, -1,
+         [](QDialog* d) { EXPECT_EQ(valueOf(as<TFormColorHalftone4>(d)->D), 5.0f); }},
+        {"tiles", flt4::execFilterTile, Filters4::tiles, 73, 16,
+         [](QDialog* d) {
+             auto* f = as<TFormTiles4>(d);
+             QTest::mouseClick(f->RadT, Qt::LeftButton, {}, QPoint(8, 10));
+             typeInto(f->W.edit, "16");
+         },
+         {16 << 16, int32_t(fg), int32_t(bg), int32_t(0xFF000000u)}, -1,
+         [](QDialog* d) {
+             EXPECT_TRUE(as<TFormTiles4>(d)->RadT->isChecked());
+             EXPECT_EQ(valueOf(as<TFormTiles4>(d)->W), 16.0f);
+         }},
+        {"clouds", flt4::execFilterRock, Filters4::cloudsRocks, 72, 24,
+         [](QDialog* d) {
+             auto* f = as<TFormClouds4>(d);
+             QTest::mouseClick(f->RadR, Qt::LeftButton, {}, QPoint(8, 10));
+             typeInto(f->S.edit, "20");
+         },
+         // Rock: softness 20; the 256 tile is held at the 40 x 30 layer.
+         {int32_t(bg), int32_t(fg), 0, 40 | (30 << 16), 100 | (20 << 16), 0}, 2,
+         [](QDialog* d) {
+             EXPECT_TRUE(as<TFormClouds4>(d)->RadR->isChecked());
+             EXPECT_EQ(valueOf(as<TFormClouds4>(d)->S), 20.0f);
+         }},
+        {"plasma", flt4::execFilterPlasma, Filters4::plasma, 71, 16,
+         [](QDialog* d) { typeInto(as<TFormPlasma4>(d)->O.edit, "50"); },
+         {0, 256 << 16, 128 << 8, 0}, 0, [](QDialog* d) { EXPECT_EQ(valueOf(as<TFormPlasma4>(d)->O), 50.0f); }},
+    };
+    for (const SDialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Grid in = pattern(40, 30, true);
+        auto r = rig(40, 30, in);
+        flt4::clearRepeat();
+
+        // Cancel after a preview: nothing changes, nothing recorded, no repeat target.
+        uint32_t from = r.paper->eventMngr->curLength;
+        driveWith(thenCancel(c.change));
+        EXPECT_FALSE(c.exec(*r.paper, r.flow.get(), 0, false));
+        EXPECT_EQ(layerOf(r), in);
+        EXPECT_TRUE(commandsFrom(*r.paper->eventMngr, from).empty());
+        EXPECT_FALSE(flt4::canRepeatFilter());
+
+        // OK: the command applies and records the dialog's record.
+        driveWith(thenOK([&c](QDialog* d) {
+            c.change(d);
+            shoot(d, c.name);
+        }));
+        ASSERT_TRUE(c.exec(*r.paper, r.flow.get(), 0, false));
+        auto cmds = commandsFrom(*r.paper->eventMngr, from);
+        ASSERT_EQ(cmds.size(), 1u);
+        EXPECT_EQ(cmds[0].code, c.code);
+        std::vector<uint8_t> rec(cmds[0].payload.begin() + 4, cmds[0].payload.end());
+        ASSERT_EQ(rec.size(), size_t(c.len));
+        for (size_t i = 0; i < c.cells.size(); ++i) {
+            if (int(i) == c.seedCell) continue;
+            int32_t v;
+            std::memcpy(&v, rec.data() + 4 * i, 4);
+            EXPECT_EQ(v, c.cells[i]) << "cell " << i;
+        }
+        EXPECT_TRUE(flt4::canRepeatFilter());
+
+        // The same pixels as the kernel run directly with that record.
+        auto k = rig(40, 30, in);
+        ASSERT_TRUE(run(k, c.kernel, rec.data(), c.len));
+        EXPECT_EQ(layerOf(r), layerOf(k));
+
+        // The next open shows the kept values.
+        driveWith(thenCancel(c.reopen));
+        EXPECT_FALSE(c.exec(*r.paper, r.flow.get(), 0, false));
+    }
+}
+
+TEST_F(FilterDialogs, TypedValuesOutsideTheRangeAreHeldAsTheValueModelSays)
+{
+    struct SClamp {
+        const char* name;
+        Driver type;
+        std::function<bool(CFlt4Core&, std::vector<uint8_t>&)> open;
+        size_t offset;
+        int32_t expected;
+        int bytes;
+    };
+    auto open2 = [](bool (*fn)(sFltObj2&, CFlt4Core&)) {
+        return [fn](CFlt4Core& core, std::vector<uint8_t>& out) {
+            sFltObj2 rec{};
+            const bool ok = fn(rec, core);
+            out.assign(reinterpret_cast<uint8_t*>(&rec), reinterpret_cast<uint8_t*>(&rec) + sizeof rec);
+            return ok;
+        };
+    };
+    auto open4 = [](bool (*fn)(sFltObj4&, CFlt4Core&)) {
+        return [fn](CFlt4Core& core, std::vector<uint8_t>& out) {
+            sFltObj4 rec{};
+            const bool ok = fn(rec, core);
+            out.assign(reinterpret_cast<uint8_t*>(&rec), reinterpret_cast<uint8_t*>(&rec) + sizeof rec);
+            return ok;
+        };
+    };
+    const SClamp cases[] = {
+        // Leaving the field (OK takes the focus) hands the typed text to the
+        // wrapping model: -5000 - 13 * -360 = -320, + 360 = 40.
+        {"rotate -5000", [](QDialog* d) { typeInto(as<TFormRotate4>(d)->A.edit, "-5000"); },
+         open2(Rotate4::executeDialog), 0, f2i(-40.0f), 4},
+        {"mosaic 999", [](QDialog* d) { typeInto(as<TFormMosaic4>(d)->L.edit, "999"); },
+         open2(Mosaic4::executeDialog), 0, 255, 4},
+        {"halftone diameter 1", [](QDialog* d) { typeInto(as<TFormColorHalftone4>(d)->D.edit, "1"); },
+         open4(ColorHalftone4::executeDialog), 0, 3, 4},
+        {"halftone angle 200", [](QDialog* d) { typeInto(as<TFormColorHalftone4>(d)->G.edit, "200"); },
+         open4(ColorHalftone4::executeDialog), 8, -160, 4},
+        {"wave count 77", [](QDialog* d) { typeInto(as<TFormWave4>(d)->V.edit, "77"); }, open2(Wave4::executeDialog),
+         1, 50, 1},
+        {"tiles width 4", [](QDialog* d) { typeInto(as<TFormTiles4>(d)->W.edit, "4"); }, open4(Tiles4::executeDialog),
+         2, 8, 2},
+        {"scale width beyond 1600 %", [](QDialog* d) { typeInto(as<TFormScale4>(d)->W.edit, "9999"); },
+         open4(Scale4::executeDialog), 0, 640, 4},
+    };
+    const Grid in = pattern(40, 30, true);
+    auto r = rig(40, 30, in);
+    for (const SClamp& c : cases) {
+        SCOPED_TRACE(c.name);
+        driveWith(thenOK(c.type));
+        CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::mosaic, true);
+        std::vector<uint8_t> rec;
+        ASSERT_TRUE(c.open(core, rec));
+        int32_t v = 0;
+        std::memcpy(&v, rec.data() + c.offset, size_t(c.bytes));
+        if (c.bytes == 2) v = int16_t(v);
+        EXPECT_EQ(v, c.expected);
+        EXPECT_EQ(layerOf(r), in) << "OK hands the record back and applies nothing itself";
+    }
+}
+
+TEST_F(FilterDialogs, PreviewsFollowTheSettleTimerThePreviewBoxAndThePane)
+{
+    const Grid in = pattern(40, 30, true);
+    auto r = rig(40, 30, in);
+    auto k = rig(40, 30, in);
+    const sFltObj2 four{{.all = 4}, {.all = 0}};
+    ASSERT_TRUE(run(k, Filters4::mosaic, &four, 8));
+    const Grid mosaic4 = layerOf(k);
+
+    driveWith(thenCancel([&](QDialog* d) {
+        auto* f = as<TFormMosaic4>(d);
+        // Opening with the box checked previews the last-used size (16) at once.
+        const Grid atOpen = layerOf(r);
+        EXPECT_NE(atOpen, in);
+        // A typed value waits until the controls have been still for 700 ms.
+        typeInto(f->L.edit, "4");
+        EXPECT_TRUE(f->TimerUpdate->isActive());
+        EXPECT_TRUE(f->recordsDiffer());
+        now += 699;
+        f->TimerUpdateTimer();
+        EXPECT_EQ(layerOf(r), atOpen);
+        now += 1;
+        f->TimerUpdateTimer();
+        EXPECT_FALSE(f->TimerUpdate->isActive());
+        EXPECT_FALSE(f->recordsDiffer());
+        EXPECT_EQ(layerOf(r), mosaic4);
+        // The pane shows the filtered piece (the whole small layer at 100 %).
+        EXPECT_EQ(f->Preview->Num1.Value(), 100.0f);
+        ASSERT_EQ(f->Preview->GetSrcWidth(), 40);
+        for (int32_t y = 0; y < 30; y += 7)
+            for (int32_t x = 0; x < 40; x += 9) EXPECT_EQ(f->Preview->FSrcTC.getColor(x, y), mosaic4[size_t(y * 40 + x)]);
+        // Unchecking the box takes the preview back at once; checking it previews again.
+        QTest::mouseClick(f->CheckBoxPreview, Qt::LeftButton, {}, QPoint(6, 10));
+        EXPECT_EQ(layerOf(r), in);
+        QTest::mouseClick(f->CheckBoxPreview, Qt::LeftButton, {}, QPoint(6, 10));
+        EXPECT_EQ(layerOf(r), mosaic4);
+    }));
+    CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::mosaic, true);
+    sFltObj2 rec{};
+    EXPECT_FALSE(Mosaic4::executeDialog(rec, core));
+    EXPECT_EQ(layerOf(r), in);
+    EXPECT_EQ(Mosaic4::last().size, 16) << "Cancel keeps the last-used values";
+
+    // With the box off nothing reaches the canvas, but the pane still filters;
+    // a change answered at once (the polar mode) stops a pending timer.
+    PolarCoordinates4::last().preview = false;
+    driveWith(thenCancel([&](QDialog* d) {
+        auto* f = as<TFormPolarCoordinates4>(d);
+        EXPECT_EQ(layerOf(r), in);
+        f->TimerUpdate->start();
+        QTest::mouseClick(f->RadM1, Qt::LeftButton, {}, QPoint(8, 10));
+        EXPECT_FALSE(f->TimerUpdate->isActive());
+        EXPECT_FALSE(f->recordsDiffer());
+        EXPECT_EQ(layerOf(r), in);
+        EXPECT_NE(f->Preview->FSrcTC.getColor(20, 0), in[20]);
+    }));
+    CFlt4Core polar(r.paper.get(), r.flow.get(), 0, Filters4::polar, true);
+    EXPECT_FALSE(PolarCoordinates4::executeDialog(rec, polar));
+    EXPECT_EQ(layerOf(r), in);
+}
+
+TEST_F(FilterDialogs, FloorOpensAsDesignedKeepsOnePlaneAndRecordsWhatTheRepeatRebuilds)
+{
+    const Grid in = pattern(40, 30, true);
+    auto r = rig(40, 30, in);
+    Floor4::last().x = 20;  // the dialog opens with its designed values all the same
+    const QString png = QDir::temp().filePath("lorvane_floor_texture.png");
+    QImage tex(5, 3, QImage::Format_ARGB32);
+    tex.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(tex.save(png));
+    const auto chooser = TFormFloor4::ChooseImage;
+    TFormFloor4::ChooseImage = [png](QWidget*, std::string& path) {
+        path = png.toStdString();
+        return true;
+    };
+
+    const uint32_t from = r.paper->eventMngr->curLength;
+    driveWith(thenOK([](QDialog* d) {
+        auto* f = as<TFormFloor4>(d);
+        EXPECT_EQ(valueOf(f->X), 0.0f);
+        EXPECT_EQ(valueOf(f->S), 100.0f);
+        // Either plane keeps the other drawn.
+        QTest::mouseClick(f->ChkR, Qt::LeftButton, {}, QPoint(6, 10));
+        EXPECT_FALSE(f->ChkF->isEnabled());
+        QTest::mouseClick(f->ChkR, Qt::LeftButton, {}, QPoint(6, 10));
+        EXPECT_TRUE(f->ChkF->isEnabled());
+        // Transparent fog takes the colour cell out.
+        QTest::mouseClick(f->RadT, Qt::LeftButton, {}, QPoint(6, 10));
+        EXPECT_FALSE(f->FCell->isEnabled());
+        // A browsed ceiling image travels as an image; release gives the layer back.
+        QTest::mouseClick(f->Btn1, Qt::LeftButton);
+        EXPECT_TRUE(f->Btn2->isEnabled());
+        EXPECT_EQ(int(f->FCurParam.sfloor.texTypeFlag), 1);
+        EXPECT_EQ(int(f->FCurParam.sfloor.tex0w), 5);
+        QTest::mouseClick(f->Btn2, Qt::LeftButton);
+        EXPECT_FALSE(f->Btn2->isEnabled());
+        EXPECT_EQ(int(f->FCurParam.sfloor.texTypeFlag), 0);
+        EXPECT_EQ(int(f->FCurParam.sfloor.tex0w), 40);
+        typeInto(f->Z.edit, "-20");
+        typeInto(f->P.edit, "10");
+        shoot(d, "floor");
+    }));
+    ASSERT_TRUE(flt4::execFilterFloor(*r.paper, r.flow.get(), 0, false));
+    auto cmds = commandsFrom(*r.paper->eventMngr, from);
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.back().code, 99);
+    EXPECT_EQ(int(Floor4::last().z), -20);
+    EXPECT_TRUE(Floor4::last().clearFog);
+
+    // The repeat path builds the same record from the kept values: same pixels.
+    auto k = rig(40, 30, in);
+    CFlt4Core core(k.paper.get(), k.flow.get(), 0, Filters4::floor, false);
+    TMTC t0, t1;
+    SFltFloor rec;
+    ASSERT_TRUE(Floor4::loadLastParams(rec, core, t0, t1));
+    ASSERT_TRUE(core.Filter(&rec, kFltFloorLen, nullptr));
+    EXPECT_EQ(layerOf(r), layerOf(k));
+    EXPECT_NE(layerOf(r), in);
+    TFormFloor4::ChooseImage = chooser;
+    QFile::remove(png);
+}
+
+TEST_F(FilterDialogs, ScaleLimitsFollowTheSelectionAndKeepTheRatio)
+{
+    auto r = rig(1000, 4000, uniform(1000, 4000, 0));
+    Scale4::last().preview = false;  // the dialog alone: no canvas preview of 4 million pixels
+    driveWith(thenCancel([](QDialog* d) {
+        auto* f = as<TFormScale4>(d);
+        EXPECT_EQ(f->WS.num.ValueMax(), 1000.0f);
+        EXPECT_EQ(f->HS.num.ValueMax(), 250.0f);
+        EXPECT_EQ(f->W.num.ValueMax(), 10000.0f);
+        typeInto(f->W.edit, "5000");
+        EXPECT_EQ(valueOf(f->W), 2500.0f);
+        EXPECT_EQ(valueOf(f->WS), 250.0f);
+        EXPECT_EQ(valueOf(f->HS), 250.0f);
+        EXPECT_EQ(valueOf(f->H), 10000.0f);
+        // Reset: keep ratio on, no mirrors, the selection's own size.
+        QTest::mouseClick(f->ChkH, Qt::LeftButton, {}, QPoint(6, 10));
+        QTest::mouseClick(f->ButtonR, Qt::LeftButton);
+        EXPECT_FALSE(f->ChkH->isChecked());
+        EXPECT_EQ(int(f->FCurParam.data0.all), 1000);
+        EXPECT_EQ(int(f->FCurParam.data1.all), 4000);
+    }));
+    CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::scale, true);
+    sFltObj4 rec{};
+    EXPECT_FALSE(Scale4::executeDialog(rec, core));
+}
