@@ -148,7 +148,14 @@ int storeRun(CBlockImage& img, const SVariant& v, uint32_t kind, int32_t first, 
     return BR_OK;
 }
 
-int readRun(TStream& s, int64_t end, const SVariant& v, CBlockImage& img, int32_t first, int32_t& count)
+// The packed and unpacked bytes of one run, kept from run to run: each is
+// written whole before it is read, so it needs no clearing.
+struct SRunBuffers {
+    std::vector<uint8_t> data, out;
+};
+
+int readRun(TStream& s, int64_t end, const SVariant& v, CBlockImage& img, int32_t first, int32_t& count,
+            SRunBuffers& buf)
 {
     uint8_t h[kRunHeadBytes];
     const int64_t start = s.Position();
@@ -174,7 +181,8 @@ int readRun(TStream& s, int64_t end, const SVariant& v, CBlockImage& img, int32_
     }
     if (int64_t(room) > end - s.Position()) return BR_ERR_READ;
     const uint32_t dataLen = kind == 1 ? packed : unpacked;
-    std::vector<uint8_t> data, out;
+    std::vector<uint8_t>& data = buf.data;
+    std::vector<uint8_t>& out = buf.out;
     try {
         data.resize(dataLen);
         if (kind == 1) out.resize(unpacked);
@@ -184,7 +192,7 @@ int readRun(TStream& s, int64_t end, const SVariant& v, CBlockImage& img, int32_
     if (!s.ReadBuffer(data.data(), dataLen)) return BR_ERR_READ;
     const int64_t next = start + 8 + int64_t(length);
     if (!s.SetPosition(next)) return BR_ERR_READ;
-    if (kind == 1 && !gdll::decompressToMemory(data.data(), data.size(), out.data(), out.size()))
+    if (kind == 1 && !gdll::decompressToMemory(data.data(), dataLen, out.data(), unpacked))
         return BR_ERR_SIZES + v.err;
     count = int32_t(n);
     return storeRun(img, v, kind, first, count, kind == 1 ? out.data() : data.data());
@@ -198,9 +206,10 @@ int readImage(TStream& s, int64_t end, const SVariant& v, CBlockImage& img, int3
     const int32_t total = img.getBlockCount();
     blockImage::CommitWarningScope scope;
     int32_t done = 0;
+    SRunBuffers buf;
     while (done < total) {
         int32_t n = 0;
-        if (const int rc = readRun(s, end, v, img, done, n); rc != BR_OK) return rc;
+        if (const int rc = readRun(s, end, v, img, done, n, buf); rc != BR_OK) return rc;
         done += n;
     }
     return BR_OK;

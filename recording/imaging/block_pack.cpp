@@ -13,6 +13,9 @@ namespace gutil {
 namespace {
 
 constexpr int kPackLevel = 3;
+// Predicted pixels leave long runs of small values: a deeper search there
+// buys a third of the size and still packs faster than plain frames.
+constexpr int kPredictLevel = 9;
 constexpr size_t kWorkSize = 65536;  // work space given when the caller brought none
 
 struct CCtxFree {
@@ -23,12 +26,12 @@ struct DCtxFree {
 };
 
 // One context per thread, reused: files pack hundreds of blocks in a row.
-ZSTD_CCtx* packContext()
+ZSTD_CCtx* packContext(int level = kPackLevel)
 {
     thread_local std::unique_ptr<ZSTD_CCtx, CCtxFree> ctx(ZSTD_createCCtx());
     if (!ctx) return nullptr;
     ZSTD_CCtx_reset(ctx.get(), ZSTD_reset_session_and_parameters);
-    ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, kPackLevel);
+    ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, level);
     ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_checksumFlag, 1);
     ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_contentSizeFlag, 1);
     return ctx.get();
@@ -202,9 +205,10 @@ GDllErr packThrough(const void* src, size_t len, void*& buf, size_t& bufSize, SP
     return GDLLERR_NOTHING;
 }
 
-GDllErr packPlain(const void* src, size_t len, void*& buf, size_t& bufSize, SPackContext& ctx, size_t at)
+GDllErr packPlain(const void* src, size_t len, void*& buf, size_t& bufSize, SPackContext& ctx, size_t at,
+                  int level = kPackLevel)
 {
-    ZSTD_CCtx* cc = packContext();
+    ZSTD_CCtx* cc = packContext(level);
     if (!cc) return GDLLERR_MEMORY;
     if (ctx.fnWrite) return packThrough(src, len, buf, bufSize, ctx, cc);
 
@@ -247,7 +251,7 @@ GDllErr packBlock(const void* src, size_t len, void*& buf, size_t& bufSize, SPac
         if (!growBuffer(buf, bufSize, sizeof lead + ZSTD_compressBound(len), ctx)) return GDLLERR_MEMORY;
         std::memcpy(buf, lead, sizeof lead);
     }
-    const GDllErr rc = packPlain(w.planes.data(), len, buf, bufSize, ctx, sizeof lead);
+    const GDllErr rc = packPlain(w.planes.data(), len, buf, bufSize, ctx, sizeof lead, kPredictLevel);
     if (rc == GDLLERR_NOTHING) ctx.packedLen += sizeof lead;
     return rc;
 }
