@@ -13,6 +13,7 @@
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "bench/bench_null_window.h"
+#include "raster/row_bands.h"
 
 namespace {
 
@@ -54,15 +55,22 @@ Scene* scene()
     return s;
 }
 
+// split 0: one whole-box pass per layer (the composition before row bands);
+// 1: row bands on the calling thread; 2: row bands on every hardware thread.
 void BM_FullRecompose(benchmark::State& state)
 {
     TPaper& p = *scene()->paper;
     p.SetZoomFraction(1, int32_t(state.range(0)));
+    const rowBands::SConfig keep = rowBands::config();
+    if (state.range(1) == 0) rowBands::config().rows = 0;
+    if (state.range(1) == 1) rowBands::config().threads = 1;
     for (auto _ : state) {
         p.UpdateVRAM(false, true);
         p.makeRotVRAM2();
         benchmark::ClobberMemory();
     }
+    state.counters["threads"] = rowBands::threadsFor(int64_t(kW) * kH);
+    rowBands::config() = keep;
     setPixelRate(state, double(kW) * kH);
 }
 
@@ -94,7 +102,11 @@ void BM_MemcpyComposed(benchmark::State& state)
 }
 
 BENCHMARK(BM_MemcpyComposed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRecompose)->ArgName("zoom_1_over")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRecompose)
+    ->ArgNames({"zoom_1_over", "split"})
+    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirtyRect256)->ArgName("zoom_1_over")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -285,6 +285,11 @@ public:
     bool updateClippingImage(int32_t idx, const sBox& box);
     bool updateClippingImage(TMTC* clipBaseImage, int32_t idx, const sBox& box);
     bool updateClippingImage_inFlow(TMTC* flow, int32_t idx, const sBox& box, int32_t act);
+    // The two halves of updateClippingImage_inFlow: whether the clipping
+    // group at idx is composed through the clip image for box, and the fill
+    // of that image's part within box (only that part's rows are written).
+    bool clippingImageApplies(int32_t idx, const sBox& box) const;
+    void fillClippingImage(TMTC* flow, int32_t idx, const sBox& box, int32_t act);
     void drawOptionalImage();
     void drawOptionalImage(const sBox& box);
 

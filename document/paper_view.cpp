@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 #include "document/layer_blt.h"
 #include "document/paper.h"
 #include "raster/draw_trunc.h"
 #include "raster/mtc_transform.h"
+#include "raster/row_bands.h"
 #include "raster/std_paint.h"
 #include "raster/view_resample.h"
 
@@ -339,7 +343,14 @@ bool TPaper::updateClippingImage(TMTC* clipBaseImage, int32_t idx, const sBox& b
 
 bool TPaper::updateClippingImage_inFlow(TMTC* flow, int32_t idx, const sBox& box, int32_t act)
 {
-    CLayerData* base = getLayerData(idx);
+    if (!clippingImageApplies(idx, box)) return false;
+    fillClippingImage(flow, idx, box, act);
+    return true;
+}
+
+bool TPaper::clippingImageApplies(int32_t idx, const sBox& box) const
+{
+    const CLayerData* base = getLayerData(idx);
     const int32_t n = getClippingLayerCount(idx);
     if (!base || n <= 0 || !base->visible || base->trans == 0 || !base->imageTC) return false;
     bool anyMember = false;
@@ -349,7 +360,15 @@ bool TPaper::updateClippingImage_inFlow(TMTC* flow, int32_t idx, const sBox& box
     }
     if (!anyMember || !clipTempTC->isEnable()) return false;
     sBox b = box;
-    if (!clipTempTC->clipping(b)) return false;
+    return clipTempTC->clipping(b);
+}
+
+void TPaper::fillClippingImage(TMTC* flow, int32_t idx, const sBox& box, int32_t act)
+{
+    CLayerData* base = getLayerData(idx);
+    const int32_t n = getClippingLayerCount(idx);
+    sBox b = box;
+    if (!base || !clipTempTC->clipping(b)) return;
     const TPoint dpos{b.x, b.y};
     clipTempTC->fillBox(b, 0x00FFFFFFu);
     const sBox baseBox{.x = b.x + base->viewPos.x, .y = b.y + base->viewPos.y, .w = b.w, .h = b.h};
@@ -368,63 +387,113 @@ bool TPaper::updateClippingImage_inFlow(TMTC* flow, int32_t idx, const sBox& box
             layerBlt::layerBltTo(m->imageTC, clipTempTC.get(), *m, dpos, mb, true);
         }
     }
-    return true;
 }
 
-void TPaper::composeOverCanvas(const sBox& b)
+namespace {
+
+// One layer of a composition walk: the layer, the opacity its group chain
+// leaves it, and whether it goes through the clip image.
+struct SComposeStep {
+    CLayerData* ld;
+    int32_t idx;
+    uint8_t trans;
+    bool clip;
+};
+
+// The layers a composition of box puts, in order, with the group table
+// updated as the walk leaves it. A dithered layer draws one random sequence
+// across its whole box, so a walk with one is not split into bands.
+std::vector<SComposeStep> planComposition(TPaper& p, const sBox& box, bool overCanvas, bool& bandable)
 {
-    tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
-    fillCanvasColor(m_vram.get(), b);
-    const bool newProc = isDrawProcNew();
-    const int32_t count = getLayerCount();
+    std::vector<SComposeStep> steps;
+    bandable = true;
+    p.tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
+    const int32_t count = p.getLayerCount();
     for (int32_t i = 0; i < count;) {
-        CLayerData* ld = getLayerData(i);
-        const int32_t n = getClippingLayerCount(i);
+        CLayerData* ld = p.getLayerData(i);
+        const int32_t n = p.getClippingLayerCount(i);
         // Every layer visited enters the group table, so that a group head of
-        // opacity 0 hides its members here as it does when alpha is kept.
-        const uint8_t e = updtGrpLyrTbl(i);
-        if (!ld->visible || ld->trans == 0 || e == 0) {
-            i += n + 1;
-            continue;
+        // opacity 0 hides its members on the canvas as it does when alpha is kept.
+        const uint8_t e = p.updtGrpLyrTbl(i);
+        const bool shown = overCanvas ? ld->visible && ld->trans != 0 && e != 0 : e > 0 && ld->visible;
+        if (shown) {
+            const bool clip = n > 0 && p.clippingImageApplies(i, box);
+            steps.push_back(SComposeStep{ld, i, e, clip});
+            for (int32_t m = i; m <= i + (clip ? n : 0); ++m) {
+                const CLayerData* l = p.getLayerData(m);
+                if (l && l->ditherEnable) bandable = false;
+            }
         }
-        const bool clip = n > 0 && updateClippingImage(i, b);
-        const uint8_t old = ld->trans;
-        ld->trans = e;
-        if (clip) {
-            bltLayerPart(m_vram.get(), clipTempTC.get(), b, true, *ld, TPoint{b.x, b.y});
-        } else if (newProc) {
-            ld->bltPartTo(m_vram.get(), b.x, b.y, b.w, b.h);
-        } else {
-            ld->oldBltPartTo(m_vram.get(), b.x, b.y, b.w, b.h);
-        }
-        ld->trans = old;
         i += n + 1;
     }
+    return steps;
+}
+
+// Runs compose over bands of box (one band when !bandable) with each step's
+// layer at its walk opacity, restored afterwards.
+void composeInBands(const sBox& box, std::vector<SComposeStep>& steps, bool bandable,
+                    const std::function<void(const sBox&)>& compose)
+{
+    for (SComposeStep& s : steps) std::swap(s.ld->trans, s.trans);
+    struct Restore {
+        std::vector<SComposeStep>& steps;
+        ~Restore()
+        {
+            for (SComposeStep& s : steps) std::swap(s.ld->trans, s.trans);
+        }
+    } restore{steps};
+    if (!bandable) {
+        compose(box);
+        return;
+    }
+    rowBands::run(box.y, box.y + box.h, box.w, [&](int32_t y0, int32_t y1) {
+        compose(sBox{.x = box.x, .y = y0, .w = box.w, .h = y1 - y0});
+    });
+}
+
+}  // namespace
+
+// Both compositions run band by band: a band gets every layer while its rows
+// are in the cache, and bands may go to worker threads. Every put reads and
+// writes only its own pixel, so the split does not change the bytes.
+void TPaper::composeOverCanvas(const sBox& b)
+{
+    bool bandable = true;
+    std::vector<SComposeStep> steps = planComposition(*this, b, true, bandable);
+    const bool newProc = isDrawProcNew();
+    composeInBands(b, steps, bandable, [&](const sBox& band) {
+        fillCanvasColor(m_vram.get(), band);
+        for (const SComposeStep& s : steps) {
+            CLayerData* ld = s.ld;
+            if (s.clip) {
+                fillClippingImage(nullptr, s.idx, band, -1);
+                bltLayerPart(m_vram.get(), clipTempTC.get(), band, true, *ld, TPoint{band.x, band.y});
+            } else if (newProc) {
+                ld->bltPartTo(m_vram.get(), band.x, band.y, band.w, band.h);
+            } else {
+                ld->oldBltPartTo(m_vram.get(), band.x, band.y, band.w, band.h);
+            }
+        }
+    });
 }
 
 void TPaper::composeKeepAlpha(const sBox& b)
 {
-    tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
-    fillCanvasColor(m_vram.get(), b);
-    const int32_t count = getLayerCount();
-    for (int32_t i = 0; i < count;) {
-        CLayerData* ld = getLayerData(i);
-        const int32_t n = getClippingLayerCount(i);
-        const uint8_t e = updtGrpLyrTbl(i);
-        if (e > 0 && ld->visible) {
-            const bool clip = n > 0 && updateClippingImage(i, b);
-            const uint8_t old = ld->trans;
-            ld->trans = e;
-            if (clip) {
-                mixLayerTC(m_vram.get(), clipTempTC.get(), *ld, 0x30003, TPoint{b.x, b.y}, b);
+    bool bandable = true;
+    std::vector<SComposeStep> steps = planComposition(*this, b, false, bandable);
+    composeInBands(b, steps, bandable, [&](const sBox& band) {
+        fillCanvasColor(m_vram.get(), band);
+        for (const SComposeStep& s : steps) {
+            CLayerData* ld = s.ld;
+            if (s.clip) {
+                fillClippingImage(nullptr, s.idx, band, -1);
+                mixLayerTC(m_vram.get(), clipTempTC.get(), *ld, 0x30003, TPoint{band.x, band.y}, band);
             } else {
-                const sBox lb{.x = b.x + ld->viewPos.x, .y = b.y + ld->viewPos.y, .w = b.w, .h = b.h};
-                ld->mixToEx(m_vram.get(), TPoint{b.x, b.y}, lb, 0x30003);
+                const sBox lb{.x = band.x + ld->viewPos.x, .y = band.y + ld->viewPos.y, .w = band.w, .h = band.h};
+                ld->mixToEx(m_vram.get(), TPoint{band.x, band.y}, lb, 0x30003);
             }
-            ld->trans = old;
         }
-        i += n + 1;
-    }
+    });
 }
 
 void TPaper::UpdateVRAMPart(const sBox& box, bool grid, bool updateCache)
@@ -497,11 +566,15 @@ void TPaper::updateZoomCache(const sBox& srcBox, const TMTC* src)
         if (!dst->isEnable() || !dst->clipping(b)) continue;
         const TMTC* from = k < 2 ? src : zoom_vramCaches[size_t(k - 2)].get();
         if (!from->isEnable()) continue;
-        if (k == 0) {
-            gutil::twoThirdsImage(dst, from, b, alpha, edge);
-        } else {
-            gutil::halveImage(dst, from, b, alpha, edge);
-        }
+        // Each cache row reads only its own source rows: bands may run apart.
+        rowBands::run(b.y, b.y + b.h, b.w, [&](int32_t y0, int32_t y1) {
+            const sBox band{.x = b.x, .y = y0, .w = b.w, .h = y1 - y0};
+            if (k == 0) {
+                gutil::twoThirdsImage(dst, from, band, alpha, edge);
+            } else {
+                gutil::halveImage(dst, from, band, alpha, edge);
+            }
+        });
     }
 }
 

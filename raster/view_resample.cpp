@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 #include <vector>
+
+#include "raster/row_bands.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,20 +36,10 @@ bool zoomStep(float zoom, int64_t& k)
     return k > 0;
 }
 
-bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center, const sBox& box,
-                float angle, float zoom, TColor32 bg, bool mirror)
+// The rows [y0, y1) of box b of a turned view (see rotateView).
+void rotateRows(TMTC* dst, CScaleImageTMTC* scaler, const sBox& b, int32_t y0, int32_t y1, int64_t k, int64_t s,
+                int64_t c, int64_t scx, int64_t scy, TColor32 bg, bool mirror)
 {
-    if (!channel::isImageReady(dst) || !channel::isImageReady(src) || !scaler) return false;
-    sBox b = box;
-    if (!dst->clipping(b)) return false;
-    int64_t k;
-    if (!zoomStep(zoom, k)) return false;
-    scaler->reset(src, dst);
-
-    const int64_t s = roundFix(std::sin(static_cast<long double>(angle)));
-    const int64_t c = roundFix(std::cos(static_cast<long double>(angle)));
-    const int64_t scx = (int64_t(center.x) << 16) + 0x8000;
-    const int64_t scy = (int64_t(center.y) << 16) + 0x8000;
     const int64_t dcx = int64_t(dst->m_dwWidth) << 15;
     const int64_t dcy = int64_t(dst->m_dwHeight) << 15;
     const int64_t h = k / 2;
@@ -56,8 +49,8 @@ bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoin
     // tiles does not change the result.
     constexpr int32_t kTile = 64;
     int64_t corners[2 * kTile];
-    for (int32_t ty = b.y; ty < b.y + b.h; ty += kTile) {
-        const int32_t yEnd = std::min(ty + kTile, b.y + b.h);
+    for (int32_t ty = y0; ty < y1; ty += kTile) {
+        const int32_t yEnd = std::min(ty + kTile, y1);
         for (int32_t tx = b.x; tx < b.x + b.w; tx += kTile) {
             const int32_t xEnd = std::min(tx + kTile, b.x + b.w);
             for (int32_t y = ty; y < yEnd; ++y) {
@@ -74,6 +67,32 @@ bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoin
             }
         }
     }
+}
+
+bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center, const sBox& box,
+                float angle, float zoom, TColor32 bg, bool mirror)
+{
+    if (!channel::isImageReady(dst) || !channel::isImageReady(src) || !scaler) return false;
+    sBox b = box;
+    if (!dst->clipping(b)) return false;
+    int64_t k;
+    if (!zoomStep(zoom, k)) return false;
+    scaler->reset(src, dst);
+
+    const int64_t s = roundFix(std::sin(static_cast<long double>(angle)));
+    const int64_t c = roundFix(std::cos(static_cast<long double>(angle)));
+    const int64_t scx = (int64_t(center.x) << 16) + 0x8000;
+    const int64_t scy = (int64_t(center.y) << 16) + 0x8000;
+    // A plain scaler may be copied for each band; a subclass's put may keep
+    // state of its own, so it gets every row itself, in order.
+    if (typeid(*scaler) != typeid(CScaleImageTMTC)) {
+        rotateRows(dst, scaler, b, b.y, b.y + b.h, k, s, c, scx, scy, bg, mirror);
+        return true;
+    }
+    rowBands::run(b.y, b.y + b.h, b.w, [&](int32_t y0, int32_t y1) {
+        CScaleImageTMTC own(src, dst);
+        rotateRows(dst, &own, b, y0, y1, k, s, c, scx, scy, bg, mirror);
+    });
     return true;
 }
 

@@ -10,7 +10,9 @@
 #include "document/layer_mode.h"
 #include "document/mask_mngr.h"
 #include "document/paper_ant_view.h"
+#include "raster/ex_utils.h"
 #include "raster/mtc_transform.h"
+#include "raster/row_bands.h"
 #include "mask_fixtures.h"
 #include "paper_fixture.h"
 
@@ -157,9 +159,10 @@ void buildLayers(TPaper& p, const std::vector<LayerRecipe>& ls)
     p.layerMngr->setCurIndex(0);
 }
 
-TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
+// Groups, clipping groups, hidden layers and several modes.
+std::vector<LayerRecipe> mixedStack()
 {
-    const std::vector<LayerRecipe> ls = {
+    return {
         {LM_STD, 255, true, 0, false, 1},
         {LM_MUL, 200, true, 0, false, 2},      // clipping base
         {LM_SCR, 180, true, 0, true, 3},       //   clipped
@@ -183,6 +186,11 @@ TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
         {LM_STD, 255, true, 1, false, 22},     //     ... whose member is hidden
         {LM_OVLY, 150, true, 0, false, 12},
     };
+}
+
+TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
+{
+    const std::vector<LayerRecipe> ls = mixedStack();
     auto p = makePaper(9, 7);
     ASSERT_TRUE(p);
     buildLayers(*p, ls);
@@ -285,6 +293,60 @@ TEST_F(PaperViewTest, HiddenGroupHeadHidesItsMembersEverywhere)
         ASSERT_EQ(a.caches.size(), b.caches.size());
         for (size_t k = 0; k < a.caches.size(); ++k) EXPECT_EQ(a.caches[k], b.caches[k]) << "cache " << k;
     }
+}
+
+// The composition, the zoom caches and a turned smooth view split into row
+// bands, on one thread or several, give the bytes of one whole-box pass. A
+// dithered layer draws one random sequence over the whole box, so a stack
+// with one is not split.
+TEST_F(PaperViewTest, RowBandsAndThreadsGiveTheWholeBoxBytes)
+{
+    struct Split {
+        int32_t rows, threads;
+    };
+    struct Keep {
+        rowBands::SConfig c = rowBands::config();
+        ~Keep() { rowBands::config() = c; }
+    } keep;
+    const std::vector<LayerRecipe> ls = mixedStack();
+    for (bool canvasShown : {true, false})
+        for (bool dither : {false, true})
+            for (bool oldProc : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "canvas " << canvasShown << " dither " << dither << " old "
+                                                << oldProc);
+                auto p = makePaper(83, 61, !canvasShown, false);
+                ASSERT_TRUE(p);
+                buildLayers(*p, ls);
+                if (dither) {
+                    CLayerData* ld = p->getLayerData(5);  // a group member
+                    ld->ditherEnable = true;
+                    ld->dither = 200;
+                    exUtils::initRand(ld->dizRand, 1234, 0, 255);
+                }
+                if (oldProc) p->m_fnDraw = paperDraw::drawEntry;
+                window.smooth = true;
+                p->SetViewRotPoint(40, 30);
+                p->SetViewDegree(15);
+                p->SetZoomFraction(1, 2);
+                auto compose = [&](Split sp) {
+                    rowBands::config() = rowBands::SConfig{.rows = sp.rows, .threads = sp.threads, .minPixelsForThreads = 0};
+                    p->m_vram->fillAll(0);
+                    p->clearZoomCache();
+                    p->UpdateVRAM(false, true);
+                    p->makeRotVRAM2();
+                    std::vector<std::vector<uint32_t>> out{testsupport::pixelsOf(*p->m_vram),
+                                                           testsupport::pixelsOf(*p->m_rotation)};
+                    for (const auto& c : p->zoom_vramCaches) out.push_back(testsupport::pixelsOf(*c));
+                    return out;
+                };
+                const auto whole = compose(Split{0, 1});
+                for (Split sp : {Split{1, 1}, Split{7, 3}, Split{32, 4}}) {
+                    const auto got = compose(sp);
+                    for (size_t k = 0; k < whole.size(); ++k)
+                        EXPECT_EQ(got[k], whole[k]) << "image " << k << ", rows " << sp.rows << ", threads "
+                                                    << sp.threads;
+                }
+            }
 }
 
 // ---- zoom caches ----
