@@ -26,6 +26,8 @@ public:
     TMTC backBuffer;
     // The buffer must be composed again before it is shown.
     bool stale = true;
+    // The marching ants drawn clear of the picture, laid over it in the paint event.
+    TMTC antsOverlay;
     // The client rectangle repainted since it was last taken.
     QRect repainted;
     // The paint event composes the buffer: copies into it need no repaint.

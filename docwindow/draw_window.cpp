@@ -7,8 +7,11 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QTimer>
 
 #include "brush/stroke.h"
@@ -66,6 +69,9 @@ TDrawWindow::TDrawWindow(IDrawWindowHost* host, QWidget* parent)
     m_vBar->hide();
     m_hBar->setFocusPolicy(Qt::NoFocus);
     m_vBar->setFocusPolicy(Qt::NoFocus);
+    m_grip = new QSizeGrip(m_canvas);
+    m_grip->hide();
+    buildSystemMenu();
     connect(m_hBar, &QScrollBar::sliderMoved, this, [this](int v) { ScrollBar1Scroll(scTrack, v); });
     connect(m_vBar, &QScrollBar::sliderMoved, this, [this](int v) { ScrollBar2Scroll(scTrack, v); });
     connect(m_hBar, &QScrollBar::actionTriggered, this, [this](int a) {
@@ -95,6 +101,7 @@ TDrawWindow::TDrawWindow(IDrawWindowHost* host, QWidget* parent)
     const QScreen* scr = QGuiApplication::primaryScreen();
     const int32_t half = scr ? scr->availableGeometry().width() / 2 : 400;
     marginSize = sSize{half, half};
+    initViewCache();
     stopAutoScroll();
     updateEventProcs(true);
     // Turned and mirrored views fill outside the canvas with the workspace grey.
@@ -113,6 +120,7 @@ TDrawWindow::~TDrawWindow()
         m_host->paperReadyChanged(this, false);
         m_host->clearStatus();
     }
+    freeViewCache();
     // The paper goes before the work image, the canvas after both.
     m_canvas->paper.reset();
     m_canvas->flow.reset();
@@ -280,7 +288,88 @@ void TDrawWindow::closeEvent(QCloseEvent* e)
     QMdiSubWindow::closeEvent(e);
 }
 
-void TDrawWindow::changeEvent(QEvent* e) { QMdiSubWindow::changeEvent(e); }
+void TDrawWindow::buildSystemMenu()
+{
+    // The frame's own menu offers a size command and texts of its own; this
+    // one has the window's commands without the size command. The frame's
+    // move action is kept: it starts the keyboard move.
+    if (QMenu* old = systemMenu()) {
+        for (QAction* a : old->actions())
+            if (a->text() == QMdiSubWindow::tr("&Move")) m_sysMove = a;
+        if (m_sysMove) m_sysMove->setParent(this);
+    }
+    auto* menu = new QMenu(this);
+    const auto add = [&](int id, TSysCommand cmd) {
+        return menu->addAction(QString::fromUtf8(zbRes::loadStr(id)), this, [this, cmd] { WMSysCommand(cmd); });
+    };
+    QAction* restore = add(zbStr::S_DW_SYS_RESTORE, scRestore);
+    QAction* moveIt = add(zbStr::S_DW_SYS_MOVE, scMove);
+    QAction* minimise = add(zbStr::S_DW_SYS_MINIMIZE, scMinimize);
+    QAction* maximise = add(zbStr::S_DW_SYS_MAXIMIZE, scMaximize);
+    menu->addSeparator();
+    add(zbStr::S_DW_SYS_CLOSE, scClose);
+    connect(menu, &QMenu::aboutToShow, this, [=, this] {
+        restore->setEnabled(isMaximized() || isMinimized());
+        moveIt->setEnabled(m_sysMove && !isMaximized());
+        minimise->setEnabled(!isMinimized());
+        maximise->setEnabled(!isMaximized());
+    });
+    setSystemMenu(menu);
+}
+
+bool TDrawWindow::WMSysCommand(TSysCommand cmd)
+{
+    if (!canChangeView()) return false;
+    m_sysCommand = true;
+    switch (cmd) {
+    case scRestore: showNormal(); break;
+    case scMove:
+        if (m_sysMove) m_sysMove->trigger();
+        break;
+    case scMinimize: showMinimized(); break;
+    case scMaximize: showMaximized(); break;
+    case scClose: close(); break;
+    }
+    m_sysCommand = false;
+    return true;
+}
+
+void TDrawWindow::changeEvent(QEvent* e)
+{
+    QMdiSubWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || !m_sysCommand) return;
+    // The user's maximise is remembered for new windows; a restore from
+    // the minimised state leaves it.
+    const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+    if (isMaximized() && !(old & Qt::WindowMaximized))
+        m_host->setChildWinMax(true);
+    else if ((old & Qt::WindowMaximized) && !isMaximized() && !isMinimized())
+        m_host->setChildWinMax(false);
+}
+
+// The caption's buttons, drags and double clicks are system commands too:
+// swallowed while the view may not change.
+void TDrawWindow::mousePressEvent(QMouseEvent* e)
+{
+    if (!canChangeView()) return e->accept();
+    QMdiSubWindow::mousePressEvent(e);
+}
+
+void TDrawWindow::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!canChangeView()) return e->accept();
+    m_sysCommand = true;
+    QMdiSubWindow::mouseReleaseEvent(e);
+    m_sysCommand = false;
+}
+
+void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (!canChangeView()) return e->accept();
+    m_sysCommand = true;
+    QMdiSubWindow::mouseDoubleClickEvent(e);
+    m_sysCommand = false;
+}
 
 void TDrawWindow::FormActivate()
 {
@@ -316,6 +405,8 @@ void TDrawWindow::FormDeactivate()
 
 void TDrawWindow::DrawBrushGhost(int32_t X, int32_t Y, bool Erase)
 {
+    // The grabber control stands where the outline would.
+    if (const IGrabberControl* g = m_host->grabberControl(); g && g->isVisible()) return;
     const QRect old(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0);
     if (FGhostVis && Erase) m_canvas->update(old.adjusted(-1, -1, 1, 1));
     FGhostSize = m_host->ghostSize();
@@ -390,7 +481,6 @@ bool TDrawWindow::disposeUndoAll()
 
 void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
 {
-    (void)X, (void)Y;
     const TToolSubKind tsk = currentSubKind();
     const SDrawWindowProfile& pr = m_host->profile();
     if (tsk != tskDrawLocus) {
@@ -401,6 +491,24 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
     } else {
         m_canvas->setCursor(Qt::CrossCursor);
     }
+    // The palette's grabber control stands over the window for the hand tool
+    // (not for the middle button's, nor during a replay).
+    IGrabberControl* g = m_host->grabberControl();
+    const bool want = tsk == tskGrabberPosition && pr.UseGrabCtrl && !hasState(stMBtn) && !m_eventPlaying;
+    if (!g || g->isVisible() == want) return;
+    if (want) {
+        const sRect r = g->bounds();
+        const int32_t gw = r.x1 - r.x0, gh = r.y1 - r.y0;
+        if (m_host->toolSubMode() == tskGrabberPosition)
+            g->moveTo((clnSize.x - gw) / 2, (clnSize.y - gh) / 2);
+        else
+            g->moveTo(X - gw / 2, Y - gw / 2);
+        g->setVisible(true);
+    } else {
+        g->setVisible(false);
+        FGhostVis = false;
+    }
+    m_canvas->update();
 }
 
 void TDrawWindow::UpdateControls()

@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMdiSubWindow>
+#include <QPolygon>
 
 #include "docwindow/draw_window_host.h"
 #include "docwindow/event_procs.h"
@@ -23,10 +25,14 @@
 
 class QMdiArea;
 class QPainter;
+class QAction;
 class QScrollBar;
+class QSizeGrip;
 class QTimer;
 class TDrawCanvas;
 class TFlowImage;
+class TMTC;
+struct SLyrGrpAttr;
 class TPaper;
 class TStroke;
 
@@ -49,6 +55,26 @@ using BDrawState = uint16_t;
 
 // Mouse buttons as the handlers take them.
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
+// A free transform whose frame the window shows: the paint event asks it to
+// draw the frame and its markers over the view (in exclusive-or, so the
+// painter comes set up for that).
+class ITransformFrame {
+public:
+    virtual ~ITransformFrame() = default;
+    virtual void drawDc(QPainter& dc) const = 0;
+};
+
+// The composed layers below a dragged layer, so that a drag recomposes only
+// the layers from idx up. ltbl keeps the layer-group table as it stood at idx.
+struct SViewCache {
+    int32_t idx = -1;
+    alignas(4) sBox box{};
+    std::unique_ptr<TMTC> tc;
+    bool started = false;
+    bool cached = false;
+    std::vector<SLyrGrpAttr> ltbl;
+};
 
 // A scroll bar as the view computes it: Windows semantics (the position runs
 // 0..max - page + 1); the Qt bar on the canvas mirrors it.
@@ -109,8 +135,11 @@ public:
     float tmpSingle = 0;
     TToolSubKind FOldToolSubKind = tskDrawLocus;
     alignas(4) sRect viewRect{0, 0, 0, 0};
+    QPolygon viewRgn;
+    int32_t FCroppingXCnt = 0, FCroppingYCnt = 0;  // grid cells per drawn line when thinned
     alignas(4) std::array<sRect, 4> bgRects{};  // left, right, top, bottom
     PSEventProcs eventProcs = nullptr;
+    SViewCache vramCache;
     bool bUnUpdateFlg = false;
     bool bSnap = false;
     bool nowTabletPaint = false;
@@ -160,6 +189,13 @@ public:
     void WMKeyDown(int vkey, uint32_t data);
     // The square between two visible scroll bars in the button-face colour.
     void paintScrollCorner(QPainter& dc);
+    // The corner between two visible scroll bars sizes the window.
+    enum THitTest : uint8_t { htClient, htBottomRight };
+    THitTest WMNCHitTest(int32_t x, int32_t y) const;
+    // The caption's system menu commands; swallowed (false) while the view
+    // may not change.
+    enum TSysCommand : uint8_t { scRestore, scMove, scMinimize, scMaximize, scClose };
+    bool WMSysCommand(TSysCommand cmd);
     void beepRefused();
     // A press disabled the main timer; whatever ends the press enables it again.
     bool mainTimerHeld() const { return m_timerHeld; }
@@ -185,6 +221,19 @@ public:
     void invalidateView(bool bg, bool clr);
     void UpdateAll();
     void UpdateAllPart(const sBox& box);
+    // Through the view cache while it is complete, else UpdateAllPart.
+    void UpdateAllPartWithVramCache(const sBox& box);
+    void initViewCache();
+    void freeViewCache();
+    bool beginViewCache(int32_t idx, const sBox& box);
+    bool beginViewCacheRect(int32_t idx, const sRect& r);
+    // Caches the layers below the active layer's clipping parent over the
+    // visible part (whole: the whole canvas); false, the cache freed, when
+    // there is nothing below it or a clipping group reaches across it.
+    bool beginLayerCache(bool whole);
+    // The box recomposed from the cache and the layers from its index up;
+    // false when the cache is not complete.
+    bool redrawThroughCache(const sBox& box, bool withOverlay);
     void resetScrollBars(const TPoint* barpos = nullptr);
     void initScrollPos();
     void scrollToPos(int32_t hx, int32_t vy);
@@ -192,6 +241,17 @@ public:
     void setupScrollBars();
     void formSizeCorrect(bool mv);
     void calcViewRect();
+    // The document's outline in client coordinates (follows turning and
+    // mirroring); empty when not built.
+    void makeViewRgn();
+    void deleteViewRgn() { viewRgn.clear(); }
+    void updateViewRgn();
+    // The overlays the paint event draws over the copied buffer.
+    bool showAnts(QPainter& dc);
+    // The palette's grabber control, while it shows over the active window.
+    void paintGrabber(QPainter& dc);
+    void showGrid(QPainter& dc);
+    void showTransformFrame(QPainter& dc);
     // The main window's 250 ms tick: the marching ants advance and are drawn again.
     void Timer1Timer();
     // The canvas point (floating) under a client point.
@@ -263,6 +323,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // Presses on the frame and caption (the canvas takes its own).
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     friend class TDrawCanvas;
@@ -277,6 +341,7 @@ private:
     void scrollBarScroll(bool horizontal, TScrollCode code, int32_t pos);
     // Both bars positioned so that canvas point (cx, cy) is at the client centre.
     void centreBarsOn(float cx, float cy);
+    void buildSystemMenu();
 
     IDrawWindowHost* m_host;
     TDrawCanvas* m_canvas;
@@ -288,4 +353,7 @@ private:
     TToolSubKind m_tempSubKind = mode::noSubKind;
     bool m_dragRight = false;  // the view drag began with the right button
     bool m_syncingBars = false;
+    QSizeGrip* m_grip = nullptr;
+    QAction* m_sysMove = nullptr;  // the frame's own keyboard move
+    bool m_sysCommand = false;     // a state change the user asked for is under way
 };

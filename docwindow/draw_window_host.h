@@ -11,7 +11,9 @@
 #include "brush/tool_vocab.h"
 #include "raster/geometry.h"
 
+class QPainter;
 class TDrawWindow;
+class TWinTab32;
 
 // The profile values the document window reads.
 struct SDrawWindowProfile {
@@ -25,6 +27,24 @@ struct SDrawWindowProfile {
     bool titleFullpath = false;
     int32_t mouseMBtnFunc = 0;  // index into the middle-button table, 0..10
     int32_t EnbAutoSize = 0;    // bit 0: fit new documents, bit 1: only during replays
+    uint32_t GridColor = 0x80000000u;  // the grid's colour; its top byte is the opacity
+};
+
+// The palette's grabber control (the hand control drawn over a document
+// window) as a document window uses it.
+class IGrabberControl {
+public:
+    virtual ~IGrabberControl() = default;
+    virtual bool isVisible() const = 0;
+    virtual void setVisible(bool on) = 0;
+    // Its rectangle in the client coordinates of the window it lies over.
+    virtual sRect bounds() const = 0;
+    virtual void moveTo(int32_t left, int32_t top) = 0;
+    virtual void setScale(float scale) = 0;
+    // It is a child of window w (so w centres it on a resize).
+    virtual bool isChildOf(const TDrawWindow* w) const = 0;
+    // Paints itself with its left and top at (x, y).
+    virtual void PaintTo(QPainter& dc, int32_t x, int32_t y) = 0;
 };
 
 class IDrawWindowHost {
@@ -68,6 +88,13 @@ public:
     virtual void beep() {}
     // The profile values.
     virtual const SDrawWindowProfile& profile() const { return m_profile; }
+    // The profile's childWinMax (documents open maximised), set when the user
+    // maximises or restores a document window.
+    virtual void setChildWinMax(bool on) { (void)on; }
+    // The palette's grabber control (FGrbCtrl), none by default.
+    virtual IGrabberControl* grabberControl() const { return nullptr; }
+    // The main window's tablet (Ftablet), none by default.
+    virtual TWinTab32* tablet() const { return nullptr; }
 
     // The main window's record of the last sample (csrPos) and the time of
     // the last stroke begin or end (m_lastStroke, milliseconds).

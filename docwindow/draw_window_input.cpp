@@ -131,8 +131,11 @@ void viewDragUp(TDrawWindow* w, uint32_t shift, const TPoint* pos)
 }
 void viewDragKeyDown(TDrawWindow* w, int vkey, uint32_t) { w->viewDragKeyDown(vkey); }
 
-// The grabber control belongs to the palette, which sets its scale.
-void resetGrabberScale(TDrawWindow*, uint32_t, const TPoint*) {}
+void resetGrabberScale(TDrawWindow* w, uint32_t, const TPoint*)
+{
+    IGrabberControl* g = w->host().grabberControl();
+    if (g && g->isVisible()) g->setScale(1.0f);
+}
 
 void commonForceEnd(TDrawWindow* w, const TPoint* pos)
 {

@@ -7,15 +7,22 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QTimer>
 
+#include "brush/tablet.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "document/flow_image.h"
+#include "document/layer_data.h"
+#include "document/layer_mngr.h"
+#include "document/layer_mode.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/select_transform.h"
 #include "platform/key_state.h"
+#include "platform/screen.h"
 #include "platform/virtual_keys.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -64,20 +71,14 @@ void TDrawWindow::paintView(QPainter& dc, const QRect& exposed)
         c.repainted = saved.united(c.rect());
     }
     const QImage img(reinterpret_cast<const uchar*>(c.backBuffer.seek(0, 0)), w, h, w * 4, QImage::Format_RGB32);
-    // Overlays are state drawn over the copy, never into the buffer.
-    if (paper()->bVisMask && paper()->maskMngr) {
-        TMTC over(c.backBuffer);
-        if (over.isEnable()) {
-            paper()->maskMngr->showAnts(&over, clnSize);
-            const QImage oi(reinterpret_cast<const uchar*>(over.seek(0, 0)), w, h, w * 4, QImage::Format_RGB32);
-            dc.drawImage(exposed, oi, exposed);
-        } else {
-            dc.drawImage(exposed, img, exposed);
-        }
-    } else {
-        dc.drawImage(exposed, img, exposed);
-    }
+    dc.drawImage(exposed, img, exposed);
+    // What the view shows over the picture is state drawn over the copy,
+    // never into the buffer, so a repaint neither doubles nor leaves it.
+    paintGrabber(dc);
+    showGrid(dc);
+    showTransformFrame(dc);
     showGlyph(&dc);
+    showAnts(dc);
     paintScrollCorner(dc);
     if (FGhostVis) {
         dc.save();
@@ -89,12 +90,136 @@ void TDrawWindow::paintView(QPainter& dc, const QRect& exposed)
     }
 }
 
+void TDrawWindow::paintGrabber(QPainter& dc)
+{
+    IGrabberControl* g = m_host->grabberControl();
+    if (!g || !g->isVisible() || m_eventPlaying) return;
+    if (const QMdiArea* a = mdiArea(); a && a->activeSubWindow() != this) return;
+    const sRect r = g->bounds();
+    dc.save();
+    g->PaintTo(dc, r.x0, r.y0);
+    dc.restore();
+}
+
+void TDrawWindow::makeViewRgn()
+{
+    viewRgn.clear();
+    const TPaper* p = paper();
+    if (!p) return;
+    const int32_t w = p->m_paperSize.x, h = p->m_paperSize.y;
+    for (TPoint q : {TPoint{0, 0}, TPoint{w, 0}, TPoint{w, h}, TPoint{0, h}}) {
+        p->convToViewPos(q);
+        viewRgn << QPoint(q.x, q.y);
+    }
+}
+
+void TDrawWindow::updateViewRgn()
+{
+    if (!viewRgn.isEmpty()) makeViewRgn();
+}
+
+bool TDrawWindow::showAnts(QPainter& dc)
+{
+    TPaper* p = paper();
+    if (!p || !p->bVisMask) return false;
+    if (!p->maskMngr || !p->maskMngr->hasAnts()) return true;
+    // The ants go into a clear overlay that is laid over the view inside the
+    // document's outline only: a selection moved past the canvas edge shows
+    // no ants on the margin.
+    TMTC& over = m_canvas->antsOverlay;
+    if (over.m_dwWidth != clnSize.x || over.m_dwHeight != clnSize.y) {
+        if (!over.Resize(clnSize.x, clnSize.y)) return true;
+    }
+    over.fillAll(0);
+    p->maskMngr->showAnts(&over, clnSize);
+    // The view may have moved since the region was built.
+    makeViewRgn();
+    const QImage oi(reinterpret_cast<const uchar*>(over.seek(0, 0)), over.m_dwWidth, over.m_dwHeight,
+                    over.m_dwWidth * 4, QImage::Format_ARGB32_Premultiplied);
+    dc.save();
+    dc.setClipRegion(QRegion(viewRgn, Qt::WindingFill));
+    dc.drawImage(0, 0, oi);
+    dc.restore();
+    return true;
+}
+
+void TDrawWindow::showGrid(QPainter& dc)
+{
+    TPaper* p = paper();
+    if (!p || !p->m_visGrid) return;
+    const int32_t gw = p->m_gridSize.x, gh = p->m_gridSize.y;
+    if (gw < 1 || gh < 1) return;
+    // The grid colour laid over white by its opacity.
+    const uint32_t gc = m_host->profile().GridColor;
+    const double a = double(gc >> 24) / 255.0;
+    const auto chan = [&](int shift) { return trunc32(double((gc >> shift) & 255u) * a + (1.0 - a) * 255.0); };
+    const QColor col(chan(16), chan(8), chan(0));
+    // The whole canvas in a plain view, else only the part in view.
+    const bool plain = p->isZoomSimple() && p->m_degree == 0.0f && !p->bVisReverse;
+    sRect r = plain ? sRect{0, 0, p->m_paperSize.x, p->m_paperSize.y} : viewRect;
+    r.x0 = std::max(r.x0, 0), r.y0 = std::max(r.y0, 0);
+    r.x1 = std::min(r.x1, p->m_paperSize.x), r.y1 = std::min(r.y1, p->m_paperSize.y);
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+    const float z = zoom();
+    dc.save();
+    dc.setPen(QPen(col, 0));
+    dc.setBrush(Qt::NoBrush);
+    const auto line = [&](TPoint s, TPoint e) {
+        p->convToViewPos(s);
+        p->convToViewPos(e);
+        dc.drawLine(s.x, s.y, e.x, e.y);
+    };
+    // Lines closer than 4 view pixels to the last one drawn are left out.
+    const auto axis = [&](int32_t from, int32_t to, int32_t g, bool vertical) {
+        int32_t last = -1, before = -1;
+        bool crowded = false;
+        for (int32_t v = (from + g - 1) / g * g; v <= to; v += g) {
+            if (v > 0 && last >= 0 && float(v - last) * z < 4.0f) {
+                crowded = true;
+                continue;
+            }
+            if (vertical)
+                line(TPoint{v, r.y0}, TPoint{v, r.y1});
+            else
+                line(TPoint{r.x0, v}, TPoint{r.x1, v});
+            before = last;
+            last = v;
+        }
+        return crowded && before >= 0 ? (last - before) / g : 0;
+    };
+    FCroppingXCnt = axis(r.x0, r.x1, gw, true);
+    FCroppingYCnt = axis(r.y0, r.y1, gh, false);
+    dc.restore();
+}
+
+void TDrawWindow::showTransformFrame(QPainter& dc)
+{
+    const TPaper* p = paper();
+    const auto* frame = p ? dynamic_cast<const ITransformFrame*>(p->FFreeTransformer) : nullptr;
+    if (!frame) return;
+    dc.save();
+    dc.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    dc.setPen(QPen(QColor(170, 170, 170), 0));
+    dc.setBrush(Qt::NoBrush);
+    frame->drawDc(dc);
+    dc.restore();
+}
+
 void TDrawWindow::paintScrollCorner(QPainter& dc)
 {
     if (!ScrollBar1.visible || !ScrollBar2.visible) return;
     int32_t w = 0, h = 0;
     getTrueClientSize(w, h);
     dc.fillRect(QRect(w, h, clnSize.x - w, clnSize.y - h), m_canvas->palette().color(QPalette::Button));
+}
+
+TDrawWindow::THitTest TDrawWindow::WMNCHitTest(int32_t x, int32_t y) const
+{
+    if (!ScrollBar1.visible || !ScrollBar2.visible) return htClient;
+    int32_t w = 0, h = 0;
+    getTrueClientSize(w, h);
+    const bool corner = x >= w && y >= h && x < w + m_vBar->sizeHint().width() && y < h + m_hBar->sizeHint().height();
+    return corner ? htBottomRight : htClient;
 }
 
 void TDrawWindow::FormResize()
@@ -105,6 +230,10 @@ void TDrawWindow::FormResize()
     m_canvas->backBuffer.fillAll(TDrawCanvas::kBackground | 0xFF000000u);
     updateViewNow(isNeedToUpdateRotVram());
     m_host->displayChanged(this);
+    if (IGrabberControl* g = m_host->grabberControl(); g && g->isChildOf(this)) {
+        const sRect r = g->bounds();
+        g->moveTo((clnSize.x - (r.x1 - r.x0)) / 2, (clnSize.y - (r.y1 - r.y0)) / 2);
+    }
 }
 
 void TDrawWindow::UpdateView(bool mk)
@@ -140,6 +269,150 @@ void TDrawWindow::UpdateAllPart(const sBox& box)
     paper()->UpdateVRAMPart(box, true, true);
     const sRect r{box.x, box.y, box.x + box.w, box.y + box.h};
     paper()->updateViewPart(m_canvas, &r);
+}
+
+// ---- the view cache of a layer drag ----
+
+namespace {
+
+sBox intersect(const sBox& a, const sBox& b)
+{
+    const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int32_t x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return sBox{.x = x0, .y = y0, .w = std::max(0, x1 - x0), .h = std::max(0, y1 - y0)};
+}
+
+// Layers from..to - 1 of p composed over its canvas image in box b, as the
+// paper composes them (its group table carried in). False when a clipping
+// group begins before to and reaches past it.
+bool composeLayers(TPaper& p, const sBox& b, int32_t from, int32_t to)
+{
+    TMTC* dst = p.m_vram.get();
+    const bool newProc = p.isDrawProcNew();
+    const TPoint at{b.x, b.y};
+    for (int32_t i = from; i < to;) {
+        CLayerData* ld = p.getLayerData(i);
+        const int32_t n = p.getClippingLayerCount(i);
+        if (i + n >= to && to < p.getLayerCount()) return false;
+        const uint8_t e = p.updtGrpLyrTbl(i);
+        if (!ld->visible || ld->trans == 0 || e == 0) {
+            i += n + 1;
+            continue;
+        }
+        const bool clip = n > 0 && p.updateClippingImage(i, b);
+        const uint8_t old = ld->trans;
+        ld->trans = e;
+        if (p.bVisCanvasCol) {
+            if (clip)
+                bltLayerPart(dst, p.clipTempTC.get(), b, true, *ld, at);
+            else if (newProc)
+                ld->bltPartTo(dst, b.x, b.y, b.w, b.h);
+            else
+                ld->oldBltPartTo(dst, b.x, b.y, b.w, b.h);
+        } else if (clip) {
+            mixLayerTC(dst, p.clipTempTC.get(), *ld, 0x30003, at, b);
+        } else {
+            const sBox lb{.x = b.x + ld->viewPos.x, .y = b.y + ld->viewPos.y, .w = b.w, .h = b.h};
+            ld->mixToEx(dst, at, lb, 0x30003);
+        }
+        ld->trans = old;
+        i += n + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TDrawWindow::initViewCache()
+{
+    vramCache.idx = -1;
+    vramCache.box = sBox{};
+    vramCache.tc.reset();
+    vramCache.started = false;
+    vramCache.cached = false;
+    vramCache.ltbl.assign(TPaper::kGroupTableSize, SLyrGrpAttr{0, 0, 0});
+}
+
+void TDrawWindow::freeViewCache() { initViewCache(); }
+
+bool TDrawWindow::beginViewCache(int32_t idx, const sBox& box)
+{
+    vramCache.idx = idx;
+    vramCache.cached = false;
+    if (!vramCache.tc || vramCache.tc->m_dwWidth != box.w || vramCache.tc->m_dwHeight != box.h) {
+        vramCache.tc = std::make_unique<TMTC>();
+        if (box.w < 1 || box.h < 1 || !vramCache.tc->Resize(box.w, box.h)) vramCache.tc.reset();
+    }
+    vramCache.ltbl.assign(TPaper::kGroupTableSize, SLyrGrpAttr{0, 0, 0});
+    vramCache.box = box;
+    vramCache.started = vramCache.tc != nullptr;
+    return vramCache.started;
+}
+
+bool TDrawWindow::beginViewCacheRect(int32_t idx, const sRect& r)
+{
+    return beginViewCache(idx, sBox{.x = r.x0, .y = r.y0, .w = r.x1 - r.x0, .h = r.y1 - r.y0});
+}
+
+bool TDrawWindow::beginLayerCache(bool whole)
+{
+    TPaper* p = paper();
+    if (!p || !p->m_vram || !p->m_vram->isEnable()) return false;
+    const int32_t idx = p->layerMngr->getClipParent(p->ActiveLayer());
+    int32_t firstVisible = 0;
+    while (firstVisible < p->getLayerCount() && !p->getLayerData(firstVisible)->visible) ++firstVisible;
+    const sBox canvas{.x = 0, .y = 0, .w = p->m_paperSize.x, .h = p->m_paperSize.y};
+    const sBox box = intersect(whole ? canvas
+                                     : sBox{.x = viewRect.x0, .y = viewRect.y0, .w = viewRect.x1 - viewRect.x0,
+                                            .h = viewRect.y1 - viewRect.y0},
+                               canvas);
+    if (idx <= 0 || firstVisible >= idx || box.w < 1 || box.h < 1 || !beginViewCache(idx, box)) {
+        freeViewCache();
+        return false;
+    }
+    // The layers below idx are composed in the canvas image, kept, and the
+    // rest composed over them again, so the canvas image ends as it was.
+    p->tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
+    p->fillCanvasColor(p->m_vram.get(), box);
+    if (!composeLayers(*p, box, 0, idx)) {
+        freeViewCache();
+        p->UpdateVRAMPart(box, false, false);
+        return false;
+    }
+    vramCache.tc->copyArea(p->m_vram.get(), TPoint{0, 0}, box);
+    std::copy(p->tblLyrGrpAttr.begin(), p->tblLyrGrpAttr.end(), vramCache.ltbl.begin());
+    composeLayers(*p, box, idx, p->getLayerCount());
+    vramCache.cached = true;
+    return true;
+}
+
+bool TDrawWindow::redrawThroughCache(const sBox& box, bool withOverlay)
+{
+    TPaper* p = paper();
+    if (!p || !vramCache.cached || !vramCache.tc || !p->m_vram || !p->m_vram->isEnable()) return false;
+    const sBox b = intersect(box, vramCache.box);
+    if (b.w < 1 || b.h < 1) return true;
+    p->m_vram->copyArea(vramCache.tc.get(), TPoint{b.x, b.y},
+                        sBox{.x = b.x - vramCache.box.x, .y = b.y - vramCache.box.y, .w = b.w, .h = b.h});
+    std::copy(vramCache.ltbl.begin(), vramCache.ltbl.end(), p->tblLyrGrpAttr.begin());
+    composeLayers(*p, b, vramCache.idx, p->getLayerCount());
+    if (withOverlay) p->drawOptionalImage(b);
+    return true;
+}
+
+void TDrawWindow::UpdateAllPartWithVramCache(const sBox& box)
+{
+    TPaper* p = paper();
+    if (!p) return;
+    // A box reaching out of the cached part is composed the plain way.
+    const sBox in = intersect(box, vramCache.box);
+    if (!vramCache.cached || in.w != box.w || in.h != box.h || !redrawThroughCache(box, true)) {
+        UpdateAllPart(box);
+        return;
+    }
+    p->updateZoomCache(box);
+    const sRect r{box.x, box.y, box.x + box.w, box.y + box.h};
+    p->updateViewPart(m_canvas, &r);
 }
 
 // ---- scroll bars ----
@@ -206,6 +479,9 @@ void TDrawWindow::syncScrollBarWidgets()
     m_vBar->setValue(ScrollBar2.pos);
     m_hBar->setVisible(ScrollBar1.visible);
     m_vBar->setVisible(ScrollBar2.visible);
+    // The corner between them sizes the window.
+    m_grip->setGeometry(clnSize.x - vb, clnSize.y - hb, vb, hb);
+    m_grip->setVisible(ScrollBar1.visible && ScrollBar2.visible);
     m_syncingBars = false;
 }
 
@@ -663,6 +939,16 @@ void TDrawWindow::stopAutoScroll()
     if (m_bAutoScrolled && isNeedToUpdateRotVram()) UpdateView(true);
     m_bAutoScrolled = false;
     m_autoScroll->stop();
+    // The tablet's origin goes back to the virtual screen's corner (systems
+    // before 4.10 knew only the primary screen).
+    if (TWinTab32* t = m_host->tablet()) {
+        if (t->m_osVer < 410) {
+            t->setSysOrg(0, 0);
+        } else {
+            const sBox v = platform::screen().virtualScreen();
+            t->setSysOrg(v.x, v.y);
+        }
+    }
 }
 
 // ---- view drags ----

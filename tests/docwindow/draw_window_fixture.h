@@ -38,6 +38,8 @@ public:
         ++saves;
         return saveOk;
     }
+    void setChildWinMax(bool on) override { childWinMax = on; }
+    TWinTab32* tablet() const override { return tab; }
     SDrawWindowProfile& prof() { return m_profile; }
 
     TToolSubKind tool = tskDrawLocus;
@@ -48,6 +50,8 @@ public:
     float radius = 10;
     int saves = 0;
     bool saveOk = false;
+    int childWinMax = -1;  // not set
+    TWinTab32* tab = nullptr;
 };
 
 class DrawWindowTest : public ::testing::Test {

@@ -136,4 +136,34 @@ TEST_F(DrawWindowTest, PaintBeforeTheFirstResizeDrawsOnlyTheBackground)
     EXPECT_EQ(img.pixel(10, 10) & 0xFFFFFF, TDrawCanvas::kBackground);
 }
 
+// Deleted from outside while active, focused and mid-stroke: the window
+// ends what it holds in its own destructor, and nothing of it runs after
+// (the sanitizers check the calls).
+TEST_F(DrawWindowTest, DeletingAnActiveFocusedWindowLeavesNothingBehind)
+{
+    TDrawWindow* other = open(32, 32);
+    TDrawWindow* w = open(64, 48);
+    ASSERT_TRUE(other && w);
+    area->activateWindow();
+    area->setActiveSubWindow(w);
+    w->canvas()->setFocus();
+    QApplication::processEvents();
+    press(w, QPoint(40, 40));
+    ASSERT_TRUE(w->mainTimerHeld());
+    ASSERT_TRUE(w->isStrokingNow());
+    host.timer.clear();
+    delete w;
+    QApplication::processEvents();
+    EXPECT_EQ(host.timer, std::vector<bool>{true});
+    const Paper::IPaintWindow* act = Paper::activeDrawWindow();
+    EXPECT_TRUE(act == nullptr || act == static_cast<const Paper::IPaintWindow*>(other->paper()));
+    // The other window still paints.
+    area->setActiveSubWindow(other);
+    press(other, QPoint(40, 40));
+    move(other, QPoint(42, 42));
+    move(other, QPoint(44, 44));
+    release(other, QPoint(44, 44));
+    EXPECT_TRUE(other->m_bModified);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTabletEvent>
 
 #include "brush/stroke.h"
+#include "brush/tablet.h"
 #include "platform/virtual_keys.h"
 #include "recording/event_mngr.h"
 #include "tests/docwindow/draw_window_fixture.h"
@@ -351,6 +352,43 @@ TEST_F(DrawWindowTest, APressHoldsTheMainTimerUntilItEndsHoweverItEnds)
     // The late release changes nothing.
     release(w, QPoint(o.x + 40, o.y + 20));
     EXPECT_EQ(units(w), u0 + 1);
+}
+
+}  // namespace
+
+namespace {
+
+using dwtest::DrawWindowTest;
+
+// Every release puts the tablet's origin back at the virtual screen's
+// corner, or at (0, 0) on systems before 4.10.
+TEST_F(DrawWindowTest, ReleaseResetsTheTabletOrigin)
+{
+    auto desk = std::make_shared<platform::FakeScreen>();
+    desk->virtualBox = sBox{.x = -1920, .y = -200, .w = 3840, .h = 1280};
+    desk->primary = sSize{1920, 1080};
+    platform::Scoped<platform::IScreen> useDesk{desk};
+    auto queue = std::make_shared<wintab::CTabletQueue>(desk->virtualBox);
+    platform::Scoped<wintab::ITabletDevice> useQueue{queue};
+    TWinTab32 tab(true, 1);
+    ASSERT_TRUE(tab.Open(nullptr));
+    host.tab = &tab;
+    TDrawWindow* w = open(64, 48);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int32_t osVer;
+        alignas(4) TPoint org;
+    };
+    for (const Case& c : {Case{601, TPoint{-1920, -200}}, Case{400, TPoint{0, 0}}}) {
+        SCOPED_TRACE(c.osVer);
+        tab.m_osVer = c.osVer;
+        ASSERT_TRUE(tab.setSysOrg(7, 9));
+        press(w, QPoint(40, 40));
+        release(w, QPoint(40, 40));
+        EXPECT_EQ(tab.m_logcontext.sysOrgX, c.org.x);
+        EXPECT_EQ(tab.m_logcontext.sysOrgY, c.org.y);
+    }
+    host.tab = nullptr;
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The document window: a new paper shown in an MDI area, its caption and
 // the close question.
+#include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QSizeGrip>
 
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 #include "tests/docwindow/draw_window_fixture.h"
 
 namespace {
@@ -96,6 +101,86 @@ TEST_F(DrawWindowTest, NewWindowsAreSizedToTheirPaperAndCascade)
     TDrawWindow* seventh = TDrawWindow::createNew(area.get(), 32, 32, 72, &host);
     ASSERT_NE(seventh, nullptr);
     EXPECT_EQ(seventh->pos(), QPoint(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawWindowTest, SystemMenuHasNoSizeCommandAndWaitsForTheView)
+{
+    TDrawWindow* w = open(64, 48);
+    ASSERT_NE(w, nullptr);
+    QStringList texts;
+    for (QAction* a : w->systemMenu()->actions())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QString::fromUtf8(zbRes::loadStr(zbStr::S_DW_SYS_RESTORE)),
+                                  QString::fromUtf8(zbRes::loadStr(zbStr::S_DW_SYS_MOVE)),
+                                  QString::fromUtf8(zbRes::loadStr(zbStr::S_DW_SYS_MINIMIZE)),
+                                  QString::fromUtf8(zbRes::loadStr(zbStr::S_DW_SYS_MAXIMIZE)),
+                                  QString::fromUtf8(zbRes::loadStr(zbStr::S_DW_SYS_CLOSE))}));
+    QAction* maximise = w->systemMenu()->actions().at(3);
+
+    // A keyboard-only operation holds the window: the commands are swallowed.
+    w->setState(stKeyOnly, true);
+    maximise->trigger();
+    EXPECT_FALSE(w->WMSysCommand(TDrawWindow::scClose));
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(host.childWinMax, -1);
+    w->setState(stKeyOnly, false);
+
+    // The user's maximise and restore are remembered; a restore out of the
+    // minimised state, or a program's own state change, leaves the setting.
+    maximise->trigger();
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(host.childWinMax, 1);
+    ASSERT_TRUE(w->WMSysCommand(TDrawWindow::scMinimize));
+    ASSERT_TRUE(w->WMSysCommand(TDrawWindow::scRestore));
+    EXPECT_EQ(host.childWinMax, 1);
+    w->showMaximized();
+    ASSERT_TRUE(w->WMSysCommand(TDrawWindow::scRestore));
+    EXPECT_FALSE(w->isMaximized());
+    EXPECT_EQ(host.childWinMax, 0);
+    w->showMaximized();
+    EXPECT_EQ(host.childWinMax, 0);
+}
+
+TEST_F(DrawWindowTest, CornerBetweenTheScrollBarsSizesTheWindow)
+{
+    host.prof().showScrollBar = true;
+    TDrawWindow* w = open(400, 300);
+    ASSERT_NE(w, nullptr);
+    w->setupScrollBars();
+    int32_t tw = 0, th = 0;
+    ASSERT_EQ(w->getTrueClientSize(tw, th), 3);
+    EXPECT_EQ(w->WMNCHitTest(tw + 2, th + 2), TDrawWindow::htBottomRight);
+    EXPECT_EQ(w->WMNCHitTest(tw - 2, th + 2), TDrawWindow::htClient);
+    EXPECT_EQ(w->WMNCHitTest(tw + 2, th - 2), TDrawWindow::htClient);
+
+    auto* grip = w->canvas()->findChild<QSizeGrip*>();
+    ASSERT_NE(grip, nullptr);
+    ASSERT_TRUE(grip->isVisible());
+    EXPECT_EQ(grip->geometry().topLeft(), QPoint(tw, th));
+    // Dragged by 30 x 20, the window grows by as much.
+    w->canvas()->setMinimumSize(0, 0);
+    w->canvas()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize before = w->size();
+    const QPoint at = grip->rect().center();
+    const auto send = [&](QEvent::Type t, QPoint p, Qt::MouseButtons held) {
+        QMouseEvent e(t, QPointF(p), grip->mapToGlobal(QPointF(p)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(grip, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(30, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(30, 20), Qt::NoButton);
+    EXPECT_EQ(w->size(), before + QSize(30, 20));
+
+    // One bar hidden: no corner.
+    host.prof().showScrollBar = false;
+    w->setupScrollBars();
+    EXPECT_EQ(w->WMNCHitTest(tw + 2, th + 2), TDrawWindow::htClient);
+    EXPECT_FALSE(grip->isVisible());
 }
 
 }  // namespace

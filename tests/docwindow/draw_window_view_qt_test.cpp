@@ -3,7 +3,10 @@
 // mirroring, and the view-drag tools.
 #include <QWheelEvent>
 
+#include "document/layer_data.h"
+#include "document/layer_mode.h"
 #include "platform/virtual_keys.h"
+#include "raster/block_vmtc.h"
 #include "tests/docwindow/draw_window_fixture.h"
 
 namespace {
@@ -42,7 +45,8 @@ TEST_F(DrawWindowTest, ScrollRangeAndPositionsFollowTheZoom)
     int32_t cw = 0, ch = 0;
     EXPECT_EQ(w->getTrueClientSize(cw, ch), 3);
     EXPECT_LT(cw, 320);
-    EXPECT_EQ(QColor(img.pixel(318, 238)), w->canvas()->palette().color(QPalette::Button));
+    // (Its bottom-right holds the size grip's dots.)
+    EXPECT_EQ(QColor(img.pixel(cw + 1, ch + 1)), w->canvas()->palette().color(QPalette::Button));
     // At 50 % no margin is filled: the view image covers the client.
     w->changeZoom(1, 2, false, TPoint{200, 150});
     w->scrollToPos(0, 0);
@@ -203,6 +207,87 @@ TEST_F(DrawWindowTest, PenSizeDragFollowsTheDistanceFromThePress)
     move(w, QPoint(110, 100));
     EXPECT_FLOAT_EQ(host.radius, 15.0f);
     release(w, QPoint(110, 100));
+}
+
+}  // namespace
+
+namespace {
+
+using dwtest::DrawWindowTest;
+
+std::vector<uint32_t> canvasBytes(const TPaper& p)
+{
+    const TMTC& v = *p.m_vram;
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(v.seek(0, 0));
+    return std::vector<uint32_t>(px, px + size_t(v.m_dwWidth) * v.m_dwHeight);
+}
+
+// A layer dragged over a cache of the layers below it shows, in the canvas
+// image and on the screen, what recomposing every layer shows.
+TEST_F(DrawWindowTest, LayerDragThroughTheViewCacheShowsWhatAFullUpdateShows)
+{
+    for (bool canvasColour : {true, false}) {
+        SCOPED_TRACE(canvasColour);
+        TDrawWindow* w = open(64, 48);
+        ASSERT_NE(w, nullptr);
+        TPaper* p = w->paper();
+        // 0 white, 1 multiply at half, 2 hidden, 3 the dragged one, 4
+        // screen at 60 % clipped onto 3.
+        const auto layer = [&](int32_t i, TLayerMode m, uint8_t t, bool vis, sBox b, uint32_t col) {
+            ASSERT_EQ(p->CreateLayer(i, m, t, vis), i);
+            p->getLayerData(i)->imageTC->maskImage(b, 0xFFFFFFFFu, col);
+        };
+        layer(1, LM_MUL, 128, true, sBox{.x = 4, .y = 4, .w = 40, .h = 30}, 0xC0FF2000u);
+        layer(2, LM_STD, 255, false, sBox{.x = 0, .y = 0, .w = 64, .h = 48}, 0xFF000000u);
+        layer(3, LM_STD, 200, true, sBox{.x = 20, .y = 10, .w = 24, .h = 20}, 0x900040FFu);
+        layer(4, LM_SCR, 153, true, sBox{.x = 10, .y = 20, .w = 50, .h = 10}, 0xFF20FF20u);
+        p->getLayerData(4)->underLyrClip = true;
+        ASSERT_TRUE(p->setActiveLayer(w->flowImage(), 3));
+        p->bVisCanvasCol = canvasColour;
+        w->UpdateAll();
+        const auto before = canvasBytes(*p);
+
+        ASSERT_TRUE(w->beginLayerCache(false));
+        EXPECT_EQ(w->vramCache.idx, 3);
+        EXPECT_TRUE(w->vramCache.cached);
+        EXPECT_EQ(canvasBytes(*p), before);  // making the cache changes nothing
+
+        // Dragged 9 right and 6 down, the old and new places redrawn.
+        p->getLayerData(3)->viewPos = TPoint{-9, -6};
+        const sBox changed{.x = 20, .y = 10, .w = 33, .h = 26};
+        w->UpdateAllPartWithVramCache(changed);
+        const auto cachedBytes = canvasBytes(*p);
+        const QImage cachedView = shown(w);
+        EXPECT_NE(cachedBytes, before);
+
+        w->freeViewCache();
+        w->UpdateAllPart(sBox{.x = 0, .y = 0, .w = 64, .h = 48});
+        EXPECT_EQ(cachedBytes, canvasBytes(*p));
+        EXPECT_EQ(cachedView, shown(w));
+        w->setModified(false);
+        delete w;
+    }
+}
+
+TEST_F(DrawWindowTest, ViewCacheIsRefusedWithNothingBelowOrAGroupAcrossIt)
+{
+    TDrawWindow* w = open(64, 48);
+    ASSERT_NE(w, nullptr);
+    TPaper* p = w->paper();
+    // The bottom layer has nothing below it.
+    EXPECT_FALSE(w->beginLayerCache(false));
+    EXPECT_FALSE(w->vramCache.cached);
+    EXPECT_EQ(w->vramCache.tc, nullptr);
+    // Below the active layer only hidden layers.
+    ASSERT_EQ(p->CreateLayer(1, LM_STD, 255, true), 1);
+    p->getLayerData(0)->visible = false;
+    ASSERT_TRUE(p->setActiveLayer(w->flowImage(), 1));
+    EXPECT_FALSE(w->beginLayerCache(false));
+    // Without a cache the update is the plain one.
+    p->getLayerData(0)->visible = true;
+    p->getLayerData(1)->imageTC->maskImage(sBox{.x = 0, .y = 0, .w = 8, .h = 8}, 0xFFFFFFFFu, 0xFF0000FFu);
+    w->UpdateAllPartWithVramCache(sBox{.x = 0, .y = 0, .w = 8, .h = 8});
+    EXPECT_EQ(p->m_vram->getColor(3, 3) & 0xFFFFFF, 0x0000FFu);
 }
 
 }  // namespace
