@@ -13,6 +13,7 @@
 
 #include "brush/stroke.h"
 #include "docwindow/draw_canvas.h"
+#include "docwindow/cursors.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
@@ -395,11 +396,11 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
     const SDrawWindowProfile& pr = m_host->profile();
     if (tsk != tskDrawLocus) {
         if (tsk != tskChangePenSize) EraseBrushGhost();
-        m_canvas->setCursor(Qt::ArrowCursor);
+        m_canvas->setCursor(zBCursor::toolCursor(tsk));
     } else if (pr.BrushGhost && !pr.ShowGhostCenter) {
         m_canvas->setCursor(Qt::BlankCursor);
     } else {
-        m_canvas->setCursor(Qt::CrossCursor);
+        m_canvas->setCursor(zBCursor::toolCursor(tsk));
     }
 }
 

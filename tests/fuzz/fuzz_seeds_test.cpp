@@ -46,6 +46,8 @@
 #include "tests/recording/imaging_test_util.h"
 #include "tests/recording/status_fakes.h"
 #include "tests/support/test_support.h"
+#include "tests/toolpalette/cur_fixture.h"
+#include "platform/cursor_file.h"
 
 namespace {
 
@@ -753,4 +755,15 @@ TEST(FuzzSeeds, PlayerStreams)
     }
     paperServices::paperEnv() = saved;
     keep("event_player", seeds);
+}
+
+TEST(FuzzSeeds, CursorFiles)
+{
+    const std::vector<Seed> seeds = {{"ok_hot_1_1.cur", curtest::curFile(1, 1)},
+                                     {"ok_hot_65535_0.cur", curtest::curFile(0xFFFF, 0)}};
+    for (const auto& s : seeds) {
+        int x = -1, y = -1;
+        EXPECT_TRUE(cursorFile::curHotSpot(s.bytes.data(), s.bytes.size(), x, y)) << s.name;
+    }
+    keep("cursor_file", seeds);
 }
