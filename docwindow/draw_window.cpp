@@ -14,6 +14,7 @@
 #include "brush/stroke.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/cursors.h"
+#include "docwindow/draw_window_keys.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
@@ -392,7 +393,7 @@ bool TDrawWindow::disposeUndoAll()
 void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
 {
     (void)X, (void)Y;
-    const TToolSubKind tsk = currentSubKind();
+    const TToolSubKind tsk = drawKeys::modifierSubKind(*this);
     const SDrawWindowProfile& pr = m_host->profile();
     if (tsk != tskDrawLocus) {
         if (tsk != tskChangePenSize) EraseBrushGhost();

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 
+#include <cmath>
+
 #include "brush/stroke.h"
+#include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "document/layer_mode.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "document/select_transform.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
+#include "shell/app_profile.h"
 
 namespace drawKeys {
 
@@ -128,7 +135,7 @@ bool checkKeyboardAccelarator(TDrawWindow& w, int vkey, std::uint32_t data, cons
     if (exUtils::isKeyDown(VK_CONTROL)) k.mods |= kmCtrl;
     if (exUtils::isKeyDown(VK_SHIFT)) k.mods |= kmShift;
     if (exUtils::isKeyDown(VK_MENU)) k.mods |= kmAlt;
-    k.transform = ops.isFreeTransform && ops.isFreeTransform(w);
+    k.transform = ops.isFreeTransform ? ops.isFreeTransform(w) : isFreeTransform(w);
     w.syncObjects();
     const SAccelRow* r = findRow(w, vkey, k);
     if (!r) return false;
@@ -172,6 +179,113 @@ bool checkSysKeyAccelarator(TDrawWindow&, int vkey, std::uint32_t, const SDrawKe
     if (vkey != VK_F1 + 3) return false;  // F4
     if (ops.closeMain) ops.closeMain();
     return true;
+}
+
+bool isFreeTransform(const TDrawWindow& w)
+{
+    const TPaper* p = w.paper();
+    const TSelectTransform* t = p ? p->FFreeTransformer : nullptr;
+    return t && (t->FIsTransformSelect || t->FIsTransformImage);
+}
+
+namespace {
+
+// The active selection holds the pointer's pixel.
+bool pointerOverSelection(const TDrawWindow& w)
+{
+    const TPaper* p = w.paper();
+    const CMaskData* m = p && p->maskMngr ? p->maskMngr->getActiveMask() : nullptr;
+    if (!m || !p->hasActiveMaskImage()) return false;
+    const QPoint c = w.canvas() ? w.canvas()->mapFromGlobal(QCursor::pos()) : QPoint();
+    const sFPos cp = w.convToCanvasPos(TPoint{c.x(), c.y()});
+    return m->getMaskValue(int32_t(std::floor(cp.x)), int32_t(std::floor(cp.y))) > 0;
+}
+
+}  // namespace
+
+bool chooseModifierTool(const TDrawWindow& w, std::uint8_t& set, std::int32_t& variant, bool noSelMove)
+{
+    const TToolSubKind cur = w.host().toolSubMode();
+    set = mode::subKindToEventSet(cur);
+    variant = mode::subKindToVariant(cur);
+    const TPaper* p = w.paper();
+    const bool selLike = (set == 4 && variant == 3 && p && p->hasActiveMaskImage()) || set == 8;
+    const bool alt = exUtils::isKeyDown(VK_MENU), ctrl = exUtils::isKeyDown(VK_CONTROL),
+               shift = exUtils::isKeyDown(VK_SHIFT), space = exUtils::isKeyDown(VK_SPACE);
+    const bool transform = isFreeTransform(w);
+    const bool ctrlSpace = ctrl && space;
+    const bool penSize = ctrl && alt && !space && !selLike && !transform;
+    const int mode = appProfile().UseOldShortCut ? 1 : 0;
+    bool rotation, hand, pick, zoomOutKey;
+    if (mode == 0) {
+        rotation = alt && space && !ctrl;
+        hand = space && !ctrl && !alt;
+        pick = alt && !ctrl && !space && !selLike && set != 1 && !transform;
+        zoomOutKey = alt;
+    } else {
+        rotation = alt && !ctrl && !shift && !space && !transform;
+        hand = space && !ctrl && !alt;
+        pick = shift && !ctrl && !alt && !space && !selLike && set != 3 && set != 1 && !transform;
+        zoomOutKey = ctrl;
+    }
+    if (ctrlSpace) {
+        set = 1;
+        variant = alt ? 1 : 0;
+    } else if (penSize) {
+        set = 3;
+        variant = 2;
+    } else if (hand) {
+        set = 3;
+        variant = 0;
+    } else if (rotation) {
+        set = 3;
+        variant = 1;
+    } else if (pick) {
+        set = 2;
+        variant = 0;
+    } else if (set == 1 && zoomOutKey) {
+        variant = 1;
+    } else if (!noSelMove && set == 8 && !shift && !(mode == 1 ? ctrl : alt) && pointerOverSelection(w)) {
+        set = 5;
+        variant = 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+TToolSubKind modifierSubKind(const TDrawWindow& w)
+{
+    if (w.isHookSysMode()) return w.currentSubKind();
+    std::uint8_t set = 0;
+    std::int32_t variant = 0;
+    if (chooseModifierTool(w, set, variant, false)) {
+        const TToolSubKind k = mode::subKindOfSet(set, variant);
+        if (k != mode::noSubKind) return k;
+    }
+    return w.currentSubKind();
+}
+
+bool enterTempTool(TDrawWindow& w, std::uint8_t set, std::int32_t variant)
+{
+    if (w.isHookSysMode()) return false;
+    if (w.m_eventPlaying && mode::isDocumentEditSet(set)) return false;
+    const TToolSubKind k = mode::subKindOfSet(set, variant);
+    if (k == mode::noSubKind) return false;
+    w.FOldToolSubKind = w.host().toolSubMode();
+    w.host().changeToolSubMode(k);
+    w.setState(stHookSysMode, true);
+    w.updateEventProcs(false);
+    return true;
+}
+
+bool enterTempToolOnPress(TDrawWindow& w, bool right)
+{
+    std::uint8_t set = 0;
+    std::int32_t variant = 0;
+    if (!chooseModifierTool(w, set, variant, false)) return false;
+    if (right && set != 1 && set != 2 && set != 3) return false;
+    return enterTempTool(w, set, variant);
 }
 
 }  // namespace drawKeys

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "brush/tool_vocab.h"
+
 class TDrawWindow;
 
 namespace drawKeys {
@@ -84,5 +86,23 @@ bool doSelectFill(TDrawWindow& w, std::int32_t idx, std::uint32_t color, bool un
 // A new layer of mode lm above the active one, recorded; false when the
 // paper may not add one.
 bool createLayer(TDrawWindow& w, int lm);
+
+// ---- temporary tools: modifier keys held at a press lend another tool ----
+
+// Whether the window's paper is in a free transform.
+bool isFreeTransform(const TDrawWindow& w);
+// Which temporary tool the held keys (Space, Alt, Ctrl, Shift, by the
+// shortcut preference) ask for, as an input set and variant; false when none.
+// noSelMove leaves out the move of the selection under the pointer.
+bool chooseModifierTool(const TDrawWindow& w, std::uint8_t& set, std::int32_t& variant, bool noSelMove);
+// The sub-kind the window shows now: its temporary one while it lasts, else
+// the one the held keys ask for, else the palette's.
+TToolSubKind modifierSubKind(const TDrawWindow& w);
+// The palette switches to the temporary tool (refused while one is in force,
+// and during a replay for a tool that edits); the window takes its input.
+bool enterTempTool(TDrawWindow& w, std::uint8_t set, std::int32_t variant);
+// A press: the left button enters the chosen tool, the right one only a
+// zoom, colour-pick or view-drag tool.
+bool enterTempToolOnPress(TDrawWindow& w, bool right);
 
 }  // namespace drawKeys

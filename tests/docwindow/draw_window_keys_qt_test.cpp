@@ -3,6 +3,8 @@
 #include <QLineEdit>
 
 #include "brush/stroke.h"
+#include "docwindow/cursors.h"
+#include "shell/app_profile.h"
 #include "docwindow/draw_window_keys.h"
 #include "platform/virtual_keys.h"
 #include "tests/docwindow/draw_window_fixture.h"
@@ -221,6 +223,145 @@ TEST_F(DrawWindowKeys, LayerFilterAndCloseKeysNeedAllTheirModifiers)
     EXPECT_TRUE(drawKeys::checkSysKeyAccelarator(*w, VK_F4, 0, log.ops()));
     EXPECT_FALSE(drawKeys::checkSysKeyAccelarator(*w, VK_F5, 0, log.ops()));
     EXPECT_EQ(log.closes, 1);
+}
+
+// ---- temporary tools ----
+
+// A host whose palette follows the window's tool changes.
+struct PaletteHost : dwtest::RecordingHost {
+    void changeToolSubMode(TToolSubKind t) override
+    {
+        tool = t;
+        changes.push_back(t);
+    }
+    std::vector<TToolSubKind> changes;
+};
+
+struct TempTools : DrawWindowTest {
+    PaletteHost pal;
+    bool oldShortcuts = appProfile().UseOldShortCut;
+    ~TempTools() override
+    {
+        appProfile().UseOldShortCut = oldShortcuts;
+        zBCursor::setCursorSource(nullptr);
+    }
+    TDrawWindow* openWith(int32_t w, int32_t h)
+    {
+        TDrawWindow* win = TDrawWindow::createNew(area.get(), w, h, 72, &pal);
+        if (!win) return nullptr;
+        win->showNormal();
+        win->canvas()->setFixedSize(200, 150);
+        win->adjustSize();
+        QApplication::processEvents();
+        win->FormResize();
+        return win;
+    }
+    // (set, variant), or (255, -1) when the keys ask for nothing.
+    std::pair<int, int> choose(TDrawWindow* w, std::set<int> held)
+    {
+        keys->down = std::move(held);
+        std::uint8_t set = 0;
+        std::int32_t variant = 0;
+        const bool r = drawKeys::chooseModifierTool(*w, set, variant, false);
+        keys->down.clear();
+        return r ? std::pair<int, int>{set, variant} : std::pair<int, int>{255, -1};
+    }
+};
+
+TEST_F(TempTools, HeldKeysChooseTheToolByTheShortcutMode)
+{
+    TDrawWindow* w = openWith(100, 80);
+    ASSERT_NE(w, nullptr);
+    using P = std::pair<int, int>;
+    const P none{255, -1};
+    const struct {
+        bool old;
+        TToolSubKind current;
+        std::set<int> held;
+        P expect;
+    } rows[] = {
+        {false, tskDrawLocus, {}, none},
+        {false, tskDrawLocus, {VK_SPACE}, {3, 0}},                          // hand
+        {false, tskDrawLocus, {VK_SPACE, VK_MENU}, {3, 1}},                 // rotation
+        {false, tskDrawLocus, {VK_CONTROL, VK_SPACE}, {1, 0}},              // zoom in
+        {false, tskDrawLocus, {VK_CONTROL, VK_MENU, VK_SPACE}, {1, 1}},     // zoom out
+        {false, tskDrawLocus, {VK_MENU}, {2, 0}},                           // colour pick
+        {false, tskDrawLocus, {VK_CONTROL, VK_MENU}, {3, 2}},               // pen size
+        {false, tskDrawLocus, {VK_SHIFT}, none},
+        {false, tskZoomIn, {VK_MENU}, {1, 1}},                              // zoom out, not a pick
+        {false, tskSelectRectangle, {VK_CONTROL, VK_MENU}, none},           // no pen size on a selection
+        {false, tskSelectRectangle, {VK_MENU}, none},
+        {true, tskDrawLocus, {VK_SHIFT}, {2, 0}},
+        {true, tskDrawLocus, {VK_MENU}, {3, 1}},
+        {true, tskDrawLocus, {VK_SPACE}, {3, 0}},
+        {true, tskGrabberPosition, {VK_SHIFT}, none},                        // no pick over a view drag
+        {true, tskZoomIn, {VK_CONTROL}, {1, 1}},
+    };
+    for (const auto& r : rows) {
+        appProfile().UseOldShortCut = r.old;
+        pal.tool = r.current;
+        EXPECT_EQ(choose(w, r.held), r.expect) << r.old << " " << int(r.current) << " " << r.held.size();
+    }
+}
+
+TEST_F(TempTools, APressWithSpaceDragsTheViewAndTheToolComesBack)
+{
+    appProfile().UseOldShortCut = false;
+    TDrawWindow* w = openWith(100, 80);
+    ASSERT_NE(w, nullptr);
+    const std::vector<uint32_t> blank = testsupport::pixelsOf(*w->paper()->getLayerData(0)->imageTC);
+    const TPoint o{w->paper()->m_dx, w->paper()->m_dy};
+    keys->down = {VK_SPACE};
+    press(w, QPoint(o.x + 20, o.y + 20));
+    EXPECT_EQ(pal.tool, tskGrabberPosition);
+    EXPECT_TRUE(w->isHookSysMode());
+    // Letting the key go during the drag does not end the tool.
+    keys->down.clear();
+    move(w, QPoint(o.x + 40, o.y + 30));
+    EXPECT_EQ(pal.tool, tskGrabberPosition);
+    release(w, QPoint(o.x + 40, o.y + 30));
+    EXPECT_EQ(pal.changes, (std::vector<TToolSubKind>{tskGrabberPosition, tskDrawLocus}));
+    EXPECT_FALSE(w->isHookSysMode());
+    EXPECT_EQ(testsupport::pixelsOf(*w->paper()->getLayerData(0)->imageTC), blank) << "nothing painted";
+
+    // A right press lends the view, zoom and colour-pick tools.
+    keys->down = {VK_MENU};
+    EXPECT_TRUE(drawKeys::enterTempToolOnPress(*w, true));
+    EXPECT_EQ(pal.tool, tskSpuitForeground);
+    EXPECT_FALSE(drawKeys::enterTempTool(*w, 3, 0)) << "one temporary tool at a time";
+    keys->down.clear();
+}
+
+TEST_F(TempTools, DuringAReplayOnlyToolsThatLeaveTheDocumentAreLent)
+{
+    TDrawWindow* w = openWith(100, 80);
+    ASSERT_NE(w, nullptr);
+    w->m_eventPlaying = true;
+    EXPECT_FALSE(drawKeys::enterTempTool(*w, 5, 1)) << "the selection move edits";
+    EXPECT_TRUE(drawKeys::enterTempTool(*w, 3, 0));
+    EXPECT_EQ(pal.tool, tskGrabberPosition);
+    EXPECT_EQ(w->FOldToolSubKind, tskDrawLocus);
+}
+
+TEST_F(TempTools, TheHeldKeysChangeTheCursorBeforeAnyPress)
+{
+    appProfile().UseOldShortCut = false;
+    zBCursor::loadCursors();
+    zBCursor::setCursorSource([](TToolSubKind t) { return t == tskGrabberPosition ? 31 : 12; });
+    TDrawWindow* w = openWith(100, 80);
+    ASSERT_NE(w, nullptr);
+    auto shows = [&](int n) {
+        return w->canvas()->cursor().pixmap().toImage() == zBCursor::screenCursor(n).pixmap().toImage();
+    };
+    w->UpdateControls(10, 10);
+    EXPECT_TRUE(shows(12));
+    keys->down = {VK_SPACE};
+    w->UpdateControls(10, 10);
+    EXPECT_TRUE(shows(31));
+    keys->down.clear();
+    w->UpdateControls(10, 10);
+    EXPECT_TRUE(shows(12));
+    EXPECT_TRUE(pal.changes.empty()) << "showing the cursor lends no tool";
 }
 
 }  // namespace
