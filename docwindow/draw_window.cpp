@@ -16,6 +16,8 @@
 
 #include "brush/stroke.h"
 #include "docwindow/draw_canvas.h"
+#include "docwindow/cursors.h"
+#include "docwindow/draw_window_keys.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
@@ -481,15 +483,15 @@ bool TDrawWindow::disposeUndoAll()
 
 void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
 {
-    const TToolSubKind tsk = currentSubKind();
+    const TToolSubKind tsk = drawKeys::modifierSubKind(*this);
     const SDrawWindowProfile& pr = m_host->profile();
     if (tsk != tskDrawLocus) {
         if (tsk != tskChangePenSize) EraseBrushGhost();
-        m_canvas->setCursor(Qt::ArrowCursor);
+        m_canvas->setCursor(zBCursor::toolCursor(tsk));
     } else if (pr.BrushGhost && !pr.ShowGhostCenter) {
         m_canvas->setCursor(Qt::BlankCursor);
     } else {
-        m_canvas->setCursor(Qt::CrossCursor);
+        m_canvas->setCursor(zBCursor::toolCursor(tsk));
     }
     // The palette's grabber control stands over the window for the hand tool
     // (not for the middle button's, nor during a replay).

@@ -11,6 +11,7 @@
 #include "brush/stroke_mngr.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
+#include "docwindow/draw_window_keys.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "platform/key_state.h"
@@ -216,6 +217,8 @@ void TDrawWindow::leaveTempTool(bool withPos)
     (void)withPos;
     if (!hasState(stHookSysMode)) return;
     setState(stHookSysMode, false);
+    // A modifier key's tool lives on the palette: it goes back there.
+    if (m_tempSubKind == mode::noSubKind) m_host->changeToolSubMode(FOldToolSubKind);
     m_tempSubKind = mode::noSubKind;
     eventProcs = drawProcs::eventProcsOfSet(mode::subKindToEventSet(currentSubKind()));
 }
@@ -268,6 +271,7 @@ void TDrawWindow::FormMouseDown(TMouseButton Button, uint32_t Shift, int32_t X, 
             return;
         }
         if (hasState(stRBtn)) return;
+        drawKeys::enterTempToolOnPress(*this, false);
         beginPress(stLBtn, mbLeft, platform::ssLeft, Shift, pos);
         break;
     case mbRight:
@@ -276,6 +280,7 @@ void TDrawWindow::FormMouseDown(TMouseButton Button, uint32_t Shift, int32_t X, 
             return;
         }
         if (hasState(stLBtn)) return;
+        drawKeys::enterTempToolOnPress(*this, true);
         beginPress(stRBtn, mbRight, platform::ssRight, Shift, pos);
         break;
     case mbMiddle:

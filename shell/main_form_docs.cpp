@@ -367,8 +367,6 @@ void setRotation(TMainForm& m, float deg)
     }
 }
 
-bool keyAccelerator(TMainForm&, int, std::uint32_t, bool) { return false; }
-
 void updateControls(TMainForm& m)
 {
     if (TDrawWindow* dw = AC(m)) dw->UpdateControls();
@@ -400,8 +398,16 @@ void replayStep(TMainForm& m)
         eventCmd::replayTick(*dw, [&m](const std::string& t) { m.outputStatusText(t, stiHint); });
 }
 void refreshPaletteViews(TMainForm&, bool) {}
-void animateAllWindows(TMainForm&) {}
+void animateAllWindows(TMainForm& m)
+{
+    for (QMdiSubWindow* w : m.mdiArea()->subWindowList())
+        if (auto* dw = qobject_cast<TDrawWindow*>(w)) dw->Timer1Timer();
+}
 
-void activateWindow(TMainForm&, bool) {}
+void activateWindow(TMainForm& m, bool)
+{
+    // Whatever the pointer or the keys held ends; the current tool's input starts afresh.
+    if (TDrawWindow* dw = AC(m)) dw->updateEventProcs(true);
+}
 
 }  // namespace mainDocs

@@ -46,8 +46,6 @@ void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level);
 void setZoom(TMainForm& m, int num, int den);
 void setRotation(TMainForm& m, float deg);
 
-// The active window's accelerators (system keys: the Alt ones).
-bool keyAccelerator(TMainForm& m, int vk, std::uint32_t keyData, bool sys);
 void updateControls(TMainForm& m);
 
 // The stroke road with a tablet sample in screen coordinates.

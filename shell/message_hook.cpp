@@ -14,10 +14,13 @@
 #include <cmath>
 
 #include "brush/tablet.h"
+#include "docwindow/draw_window.h"
+#include "docwindow/draw_window_keys.h"
 #include "platform/key_state.h"
 #include "platform/qt/qt_virtual_keys.h"
 #include "platform/virtual_keys.h"
 #include "shell/app_profile.h"
+#include "shell/event_commands.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
 #include "toolpalette/tool_form.h"
@@ -47,8 +50,33 @@ bool isPageControl(const QWidget* w)
     return false;
 }
 
-// Bit 30 of the key data: the key was already down.
-constexpr std::uint32_t kRepeatBit = 1u << 30;
+// What the document window's accelerators reach outside the window.
+drawKeys::SDrawKeyOps keyOpsOf(TMainForm& m)
+{
+    drawKeys::SDrawKeyOps ops;
+    TToolForm* tool = m.tool();
+    ops.isFreeTransform = [tool](TDrawWindow&) {
+        return tool->Host.isFreeTransform && tool->Host.isFreeTransform();
+    };
+    ops.togglePause = [&m](TDrawWindow& w) {
+        if (TEventReplay* r = eventCmd::replayOf(&w)) m.outputStatusText(eventCmd::togglePause(*r), stiHint);
+    };
+    ops.switchWindow = [&m](bool previous) {
+        previous ? m.mdiArea()->activatePreviousSubWindow() : m.mdiArea()->activateNextSubWindow();
+    };
+    ops.closeMain = [&m] { QMetaObject::invokeMethod(&m, &QWidget::close, Qt::QueuedConnection); };
+    return ops;
+}
+
+// The active document window's accelerators (sys: the Alt keys and F10).
+bool keyAccelerator(TMainForm& m, int vk, bool repeat, bool sys)
+{
+    auto* dw = qobject_cast<TDrawWindow*>(m.activeSubWindow());
+    if (!dw) return false;
+    const std::uint32_t data = repeat ? drawKeys::kKeyRepeatBit : 0;
+    return sys ? drawKeys::checkSysKeyAccelarator(*dw, vk, data, keyOpsOf(m))
+               : drawKeys::checkKeyboardAccelarator(*dw, vk, data, keyOpsOf(m));
+}
 
 }  // namespace
 
@@ -130,7 +158,7 @@ bool TMainForm::keyDownRoute(QObject* target, int key, bool isRepeat, std::uint3
         if (isPlainEdit(focus)) return false;
         if (isPageControl(focus) && key == VK_TAB && (modifiers & platform::ssCtrl)) return false;
     }
-    bool handled = mainDocs::keyAccelerator(*this, key, isRepeat ? kRepeatBit : 0, false);
+    bool handled = keyAccelerator(*this, key, isRepeat, false);
     if (!handled) handled = FTool->ProcessKey(key, modifiers);
     afterKeyRoute(inDocument, isRepeat);
     return handled;
@@ -139,7 +167,7 @@ bool TMainForm::keyDownRoute(QObject* target, int key, bool isRepeat, std::uint3
 bool TMainForm::sysKeyDownRoute(QObject* target, int key, bool isRepeat, std::uint32_t modifiers)
 {
     afterKeyRoute(isDocumentTarget(target), isRepeat);
-    bool handled = mainDocs::keyAccelerator(*this, key, isRepeat ? kRepeatBit : 0, true);
+    bool handled = keyAccelerator(*this, key, isRepeat, true);
     if (!handled) handled = FTool->ProcessKey(key, modifiers);
     return handled;
 }

@@ -10,6 +10,8 @@
 #include "brush/stroke.h"
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
+#include "docwindow/cursors.h"
+#include "docwindow/draw_window.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
 #include "resources/string_ids.h"
@@ -95,10 +97,15 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
     NumNibRadius.SetValueCenter(50);
 
     FStroke = std::make_unique<TStroke>(2);
+
+    zBCursor::loadCursors();
+    SetCursorTable();
+    zBCursor::setCursorSource([this](TToolSubKind tsk) { return cursorOf(tsk); });
 }
 
 TToolForm::~TToolForm()
 {
+    zBCursor::setCursorSource(nullptr);
     // The edit lets go of its value model before either goes.
     if (EdtToolDens) EdtToolDens->SetAssociate(nullptr);
 }
@@ -223,11 +230,18 @@ void TToolForm::selectToolDetail(TToolDetail D)
 
 bool TToolForm::ChangeToolSubMode(TToolSubKind AToolSubKind, bool ForceEnd)
 {
+    const bool changed = AToolSubKind != FToolSubMode;
     TPalGuard guard(FPalStat, psChangeToolMode);
-    if (!guard) return false;
-    FToolSubMode = AToolSubKind;
+    if (!guard) return changed;
+    // The old kind's operation ends before the kind changes; the window then
+    // shows the new kind's cursor and takes its input procedures.
     if (FWindow && Host.updateEventProcs) Host.updateEventProcs(ForceEnd);
-    return true;
+    FToolSubMode = AToolSubKind;
+    if (FWindow) {
+        if (auto* dw = qobject_cast<TDrawWindow*>(FWindow)) dw->UpdateControls();
+        if (Host.updateEventProcs) Host.updateEventProcs(false);
+    }
+    return changed;
 }
 
 void TToolForm::SetStylus(TStylusSwitch s)
@@ -255,12 +269,11 @@ void TToolForm::DispatchPaintParam()
     const TDrawMode dm = modedef2::paintModeToDrawMode(pm);
     if (dm != modedef2::noDrawMode) FStroke->SetDrawMode(dm);
     FStroke->SetDrawColor(appProfile().colorFG.all & 0x00FFFFFFu);
+    FStroke->setBgCol(appProfile().colorBG.all & 0x00FFFFFFu);
     FStroke->SetPenWidth(NumNibRadius.Value());
     FStroke->setOpaque(NumToolDens.Value() / 100.0f);
     if (Host.paintParamChanged) Host.paintParamChanged();
 }
-
-bool TToolForm::ProcessKey(int, std::uint32_t) { return false; }
 
 bool TToolForm::HasWindow(const QWidget* w) const
 {

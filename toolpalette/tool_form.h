@@ -85,6 +85,11 @@ struct TToolFormHost {
     std::function<void(bool resetRotation)> zoomOne;
     // The stroke's parameters changed (the bound paper and renderers follow).
     std::function<void()> paintParamChanged;
+    // The bound document's selected layer moves up or down past its
+    // neighbour (with its group); the next or previous visible layer
+    // becomes the selected one.
+    std::function<void(bool up)> moveSelectedLayer;
+    std::function<void(bool next)> selectVisibleLayer;
 };
 
 class TToolForm : public QWidget {
@@ -115,8 +120,24 @@ public:
     // Writes the current tool's paint parameters into the stroke every
     // document paints with: its draw mode, colour, radius and opacity.
     void DispatchPaintParam();
-    // Keys of the palette's shortcuts; false while no shortcut takes it.
+    // The palette's single-key shortcuts (key a virtual key, shift the
+    // platform::ss... bits); false for every key it does not take.
     bool ProcessKey(int key, std::uint32_t shift);
+    // Pen size a twentieth of the slider up or down (Shift: the minimum
+    // radius, which has no editor yet); always true.
+    bool SetPenNibSizeNext(bool Shift);
+    bool SetPenNibSizePrev(bool Shift);
+    // Foreground and background change places.
+    void ExChangeColors();
+    // Shows the palette's windows when hidden, hides them when shown.
+    void ToggleWindows();
+    // Fills BrushCursors and ToolCursors by the cursor preferences (the
+    // user's cursor file loaded into screen cursor 38 when it is used); the
+    // bound window shows its cursor anew.
+    void SetCursorTable();
+    // The screen cursor the window shows for a sub-kind: freehand painting
+    // takes the current tool's brush cursor (select when it paints nothing).
+    int cursorOf(TToolSubKind tsk) const;
     // Whether shut-down may go on (unsaved preset sets were dealt with).
     bool CanClose() { return true; }
     // Whether w is one of the palette's own windows.
@@ -131,6 +152,8 @@ public:
     TToolFormHost Host;
 
     // ---- fields ----
+    std::array<std::uint16_t, zbPaintModeCount> BrushCursors{};
+    std::array<std::uint16_t, zbToolSubKindCount> ToolCursors{};
     std::array<TzBGlyphButton*, zBTool::kToolGroupCount> FToolButtons{};
     TToolDetail FToolMode = tdPencil4;
     TToolSubKind FToolSubMode = tskDrawLocus;

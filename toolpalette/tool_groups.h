@@ -54,4 +54,11 @@ struct SLevelLimits {
 // False for a value outside TPaintMode.
 bool paintModeLimits(TPaintMode pm, SLevelLimits& out);
 
+// The cursor rows: by paint mode (the standard row; the fine row is the
+// detail cursor throughout) and by sub-kind, standard and fine.
+extern const std::array<std::uint16_t, zbPaintModeCount> brushCursorRow;
+extern const std::array<std::uint16_t, zbToolSubKindCount> toolCursorRowStandard;
+extern const std::array<std::uint16_t, zbToolSubKindCount> toolCursorRowFine;
+inline constexpr std::uint16_t kFineCursor = 34;
+
 }  // namespace zBTool

@@ -47,6 +47,8 @@
 #include "tests/recording/imaging_test_util.h"
 #include "tests/recording/status_fakes.h"
 #include "tests/support/test_support.h"
+#include "tests/toolpalette/cur_fixture.h"
+#include "platform/cursor_file.h"
 
 namespace {
 
@@ -804,4 +806,15 @@ TEST(FuzzSeeds, ScanFrames)
         seeds.push_back({name, blob(frames)});
     }
     keep("scan_frames", seeds);
+}
+
+TEST(FuzzSeeds, CursorFiles)
+{
+    const std::vector<Seed> seeds = {{"ok_hot_1_1.cur", curtest::curFile(1, 1)},
+                                     {"ok_hot_65535_0.cur", curtest::curFile(0xFFFF, 0)}};
+    for (const auto& s : seeds) {
+        int x = -1, y = -1;
+        EXPECT_TRUE(cursorFile::curHotSpot(s.bytes.data(), s.bytes.size(), x, y)) << s.name;
+    }
+    keep("cursor_file", seeds);
 }

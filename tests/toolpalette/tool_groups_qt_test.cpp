@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brush/mode_tables.h"
 #include "controls/glyph_manager.h"
 
 namespace {
@@ -113,6 +114,25 @@ TEST(ToolGroups, LevelLimitsAndOutOfRangeBytes)
     EXPECT_FALSE(zBTool::toolDetailHasDensity(TToolDetail(99)));
     EXPECT_EQ(zBTool::toolMenuCaption(tdGrabberRotation), "表示回転");
     EXPECT_EQ(zBTool::toolMenuCaption(tdPencil4), "鉛筆 - 4互換");
+}
+
+TEST(ToolGroups, ShapeMenusListEllipseBeforePolygonWhileTheirInputVariantsAreTheOtherWay)
+{
+    // The menus (and Alt's cycle) go rectangle, ellipse, polygon, lasso; the
+    // input sets number the shapes by figure kind: polygon 1, ellipse 2. The
+    // two orders are different things and both hold.
+    for (int group : {6, 8}) {
+        const auto& row = zBTool::toolGroupTable[size_t(group)];
+        const int set = group == 6 ? 7 : 8;
+        const int expectVariant[] = {0, 2, 1, 3};
+        for (int i = 0; i < 4; ++i) {
+            const TToolSubKind tsk = mode::toolDetailToSubKind(row.variants[size_t(i)]);
+            EXPECT_EQ(mode::subKindToEventSet(tsk), set) << group << "/" << i;
+            EXPECT_EQ(mode::subKindToVariant(tsk), expectVariant[i]) << group << "/" << i;
+        }
+    }
+    EXPECT_EQ(zBTool::toolGroupTable[6].variants[1], tdFillEllipse);
+    EXPECT_EQ(zBTool::toolGroupTable[8].variants[2], tdSelectPolygon);
 }
 
 }  // namespace

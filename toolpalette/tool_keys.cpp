@@ -1,0 +1,131 @@
+// The palette's single-key shortcuts: tool groups by letter, opacity by
+// digit, pen size by bracket, the replay's speed digits, and Tab for the
+// palette's windows.
+#include <QMenu>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
+#include "shell/app_profile.h"
+#include "toolpalette/tool_form.h"
+
+namespace {
+
+bool isLetter(int key) { return key >= 'A' && key <= 'Z'; }
+bool isDigit(int key) { return key >= '0' && key <= '9'; }
+
+// The tool group a letter selects; noGroup for other keys.
+std::uint8_t groupOfLetter(int key)
+{
+    switch (key) {
+    case 'A': return 0;
+    case 'S': return 1;
+    case 'D': return 2;
+    case 'F': return 3;
+    case 'G': return 4;
+    case 'H': return 5;
+    case 'P': return 6;
+    case 'J':
+    case 'K': return 7;
+    case 'L':
+    case 'M': return 8;
+    case 'W': return 9;
+    case 'V': return 10;
+    case 'T': return 11;
+    case 'C': return 12;
+    case 'I': return 13;
+    default: return zBTool::noGroup;
+    }
+}
+
+// The replay wait of the speed digits 0..5, in milliseconds.
+constexpr std::array<std::int32_t, 6> kReplayWaits = {0, 1, 4, 8, 16, 32};
+
+}  // namespace
+
+bool TToolForm::ProcessKey(int key, std::uint32_t shift)
+{
+    const bool ctrl = shift & platform::ssCtrl, alt = shift & platform::ssAlt, sh = shift & platform::ssShift;
+    if ((ctrl && isLetter(key)) || (alt && (isLetter(key) || isDigit(key)))) return false;
+    if (FWindow && Host.isFreeTransform && Host.isFreeTransform()) return false;
+
+    if (key == VK_TAB) {
+        if (ctrl) return false;
+        ToggleWindows();
+        return true;
+    }
+    if (FIsPlay) {
+        if (!isDigit(key) || ctrl || sh) return false;
+        const int d = key - '0';
+        if (d < int(kReplayWaits.size())) appProfile().eventWait = kReplayWaits[size_t(d)];
+        return true;
+    }
+
+    if (const std::uint8_t g = groupOfLetter(key); g != zBTool::noGroup) {
+        const QMenu* pop = FPopups[g];
+        const bool next = (appProfile().ToolFindNext || sh) && !(pop && pop->isVisible());
+        selectToolGroup(g, next);
+        return true;
+    }
+    switch (key) {
+    case 'E':
+    case 'R':
+        // The brush and gradient drop-downs step through their lists; none is shown yet.
+        return false;
+    case 'X':
+        if (!sh) return false;
+        ExChangeColors();
+        return true;
+    case VK_OEM_6:  // ]
+    case VK_OEM_4:  // [
+    {
+        const bool up = key == VK_OEM_6;
+        if (ctrl) {
+            if (FWindow && Host.moveSelectedLayer) Host.moveSelectedLayer(up);
+            return true;
+        }
+        if (alt) {
+            if (FWindow && Host.selectVisibleLayer) Host.selectVisibleLayer(up);
+            return true;
+        }
+        return up ? SetPenNibSizeNext(sh) : SetPenNibSizePrev(sh);
+    }
+    default: break;
+    }
+    if (isDigit(key) && !ctrl && !sh) {
+        const int d = key - '0';
+        NumToolDens.SetValue(d == 0 ? 100.0f : 10.0f * float(d));
+        DispatchPaintParam();
+        return true;
+    }
+    return false;
+}
+
+bool TToolForm::SetPenNibSizeNext(bool Shift)
+{
+    if (!Shift) {
+        NumNibRadius.SetPosition(std::min(NumNibRadius.GetPosition() + 0.05f, 1.0f));
+        DispatchPaintParam();
+    }
+    return true;
+}
+
+bool TToolForm::SetPenNibSizePrev(bool Shift)
+{
+    if (!Shift) {
+        NumNibRadius.SetPosition(std::max(NumNibRadius.GetPosition() - 0.05f, 0.0f));
+        DispatchPaintParam();
+    }
+    return true;
+}
+
+void TToolForm::ExChangeColors()
+{
+    CAppProfile& p = appProfile();
+    std::swap(p.colorFG, p.colorBG);
+    DispatchPaintParam();
+}
+
+void TToolForm::ToggleWindows() { setVisible(!isVisible()); }
