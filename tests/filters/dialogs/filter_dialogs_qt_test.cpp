@@ -431,3 +431,43 @@ TEST_F(FilterDialogs, ScaleLimitsFollowTheSelectionAndKeepTheRatio)
     sFltObj4 rec{};
     EXPECT_FALSE(Scale4::executeDialog(rec, core));
 }
+
+TEST_F(FilterDialogs, ThePaneZoomsFromTheWholeLayerTo1600AndPansWithinTheLayer)
+{
+    auto r = rig(400, 300, pattern(400, 300, true));
+    Mosaic4::last().preview = false;
+    driveWith(thenCancel([](QDialog* d) {
+        TPreviewFilter* p = as<TFormMosaic4>(d)->Preview;
+        // 206 pixels show the 400-pixel width at 51.5 %; the slider's middle stays 100 %.
+        EXPECT_FLOAT_EQ(p->Num1.ValueMin(), 51.5f);
+        EXPECT_EQ(p->Num1.Value(), 100.0f);
+        EXPECT_TRUE(p->Track1->CenterLine());
+        float mid = 0.5f;
+        p->Track1OutFilter(mid);
+        p->Num1.SetPosition(mid);
+        EXPECT_NEAR(p->Num1.Value(), 100.0f, 0.01f);
+        // The piece is centred on the filter rectangle and stops at the layer's edges.
+        EXPECT_EQ(p->FSrcPos.x, (400 - 206) / 2);
+        EXPECT_EQ(p->FSrcPos.y, (300 - 206) / 2);
+        QWidget* box = p->childAt(QPoint(100, 100));  // the paint box
+        ASSERT_TRUE(box);
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseMove(box, QPoint(200, 200));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(200, 200));
+        EXPECT_EQ(p->FSrcPos.x, 0);
+        EXPECT_EQ(p->FSrcPos.y, 0);
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(200, 200));
+        QTest::mouseMove(box, QPoint(2, 2));
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_EQ(p->FSrcPos.x, 400 - 206);
+        EXPECT_EQ(p->FSrcPos.y, 300 - 206);
+        // The slider's left end shows the whole layer.
+        QTest::mouseClick(p->Track1, Qt::LeftButton, {}, QPoint(0, 6));
+        EXPECT_FLOAT_EQ(p->Num1.Value(), 51.5f);
+        EXPECT_EQ(p->GetSrcWidth(), 400);
+        EXPECT_EQ(p->FSrcPos.x, 0);
+    }));
+    CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::mosaic, true);
+    sFltObj2 rec{};
+    EXPECT_FALSE(Mosaic4::executeDialog(rec, core));
+}
