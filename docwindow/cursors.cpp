@@ -116,6 +116,18 @@ QPainterPath crosshair(QPointF c, double arm, double gap)
     return path;
 }
 
+// A round head on a handle: the burn and dodge tools, the magnifier.
+void headOnHandle(QPainter& p, QPointF c, double radius, QPointF from, QPointF to, bool filled)
+{
+    QPainterPath handle;
+    handle.moveTo(from);
+    handle.lineTo(to);
+    ink(p, handle);
+    QPainterPath head;
+    head.addEllipse(c, radius, radius);
+    ink(p, head, filled);
+}
+
 QPainterPath arrowPointer()
 {
     return polygon({{1, 1}, {1, 17}, {5, 13}, {8, 20}, {10, 19}, {7, 12}, {12, 12}});
@@ -186,16 +198,7 @@ void drawGlyph(QPainter& p, const SCursorRow& r)
         break;
     }
     case G::burn:
-    case G::dodge: {
-        QPainterPath head;
-        head.addEllipse(c, 6, 6);
-        QPainterPath stick;
-        stick.moveTo(c.x() + 4, c.y() + 4);
-        stick.lineTo(c.x() + 12, c.y() + 12);
-        ink(p, stick);
-        ink(p, head, r.glyph == G::dodge);
-        break;
-    }
+    case G::dodge: headOnHandle(p, c, 6, c + QPointF(4, 4), c + QPointF(12, 12), r.glyph == G::dodge); break;
     case G::bucket: {
         ink(p, polygon({{8, 10}, {20, 6}, {26, 18}, {14, 24}}), true);
         QPainterPath drip;
@@ -246,13 +249,7 @@ void drawGlyph(QPainter& p, const SCursorRow& r)
     }
     case G::zoomin:
     case G::zoomout: {
-        QPainterPath lens;
-        lens.addEllipse(c, 8, 8);
-        QPainterPath handle;
-        handle.moveTo(c.x() + 6, c.y() + 6);
-        handle.lineTo(29, 29);
-        ink(p, handle);
-        ink(p, lens, true);
+        headOnHandle(p, c, 8, c + QPointF(6, 6), QPointF(29, 29), true);
         QPainterPath sign;
         sign.moveTo(c.x() - 4, c.y());
         sign.lineTo(c.x() + 4, c.y());
