@@ -23,18 +23,18 @@
 #include "docwindow/event_procs.h"
 #include "raster/geometry.h"
 
+class QAction;
 class QMdiArea;
 class QPainter;
-class QAction;
 class QScrollBar;
 class QSizeGrip;
 class QTimer;
 class TDrawCanvas;
 class TFlowImage;
 class TMTC;
-struct SLyrGrpAttr;
 class TPaper;
 class TStroke;
+struct SLyrGrpAttr;
 
 // The window's state flags (a 16-bit set).
 enum BDrawStateFlag : uint16_t {
