@@ -429,11 +429,14 @@ std::vector<SComposeStep> planComposition(TPaper& p, const sBox& box, bool overC
     return steps;
 }
 
-// Runs compose over bands of box (one band when !bandable) with each step's
-// layer at its walk opacity, restored afterwards.
-void composeInBands(const sBox& box, std::vector<SComposeStep>& steps, bool bandable,
-                    const std::function<void(const sBox&)>& compose)
+// Composes box: the canvas fill, then each step's layer at its walk opacity
+// through put(step, band), a clipping group's image filled first. The layers'
+// own opacities are restored afterwards.
+void composeSteps(TPaper& p, const sBox& box, bool overCanvas,
+                  const std::function<void(const SComposeStep&, const sBox&)>& put)
 {
+    bool bandable = true;
+    std::vector<SComposeStep> steps = planComposition(p, box, overCanvas, bandable);
     for (SComposeStep& s : steps) std::swap(s.ld->trans, s.trans);
     struct Restore {
         std::vector<SComposeStep>& steps;
@@ -442,6 +445,13 @@ void composeInBands(const sBox& box, std::vector<SComposeStep>& steps, bool band
             for (SComposeStep& s : steps) std::swap(s.ld->trans, s.trans);
         }
     } restore{steps};
+    auto compose = [&](const sBox& band) {
+        p.fillCanvasColor(p.m_vram.get(), band);
+        for (const SComposeStep& s : steps) {
+            if (s.clip) p.fillClippingImage(nullptr, s.idx, band, -1);
+            put(s, band);
+        }
+    };
     if (!bandable) {
         compose(box);
         return;
@@ -458,40 +468,26 @@ void composeInBands(const sBox& box, std::vector<SComposeStep>& steps, bool band
 // writes only its own pixel, so the split does not change the bytes.
 void TPaper::composeOverCanvas(const sBox& b)
 {
-    bool bandable = true;
-    std::vector<SComposeStep> steps = planComposition(*this, b, true, bandable);
     const bool newProc = isDrawProcNew();
-    composeInBands(b, steps, bandable, [&](const sBox& band) {
-        fillCanvasColor(m_vram.get(), band);
-        for (const SComposeStep& s : steps) {
-            CLayerData* ld = s.ld;
-            if (s.clip) {
-                fillClippingImage(nullptr, s.idx, band, -1);
-                bltLayerPart(m_vram.get(), clipTempTC.get(), band, true, *ld, TPoint{band.x, band.y});
-            } else if (newProc) {
-                ld->bltPartTo(m_vram.get(), band.x, band.y, band.w, band.h);
-            } else {
-                ld->oldBltPartTo(m_vram.get(), band.x, band.y, band.w, band.h);
-            }
+    composeSteps(*this, b, true, [&](const SComposeStep& s, const sBox& band) {
+        if (s.clip) {
+            bltLayerPart(m_vram.get(), clipTempTC.get(), band, true, *s.ld, TPoint{band.x, band.y});
+        } else if (newProc) {
+            s.ld->bltPartTo(m_vram.get(), band.x, band.y, band.w, band.h);
+        } else {
+            s.ld->oldBltPartTo(m_vram.get(), band.x, band.y, band.w, band.h);
         }
     });
 }
 
 void TPaper::composeKeepAlpha(const sBox& b)
 {
-    bool bandable = true;
-    std::vector<SComposeStep> steps = planComposition(*this, b, false, bandable);
-    composeInBands(b, steps, bandable, [&](const sBox& band) {
-        fillCanvasColor(m_vram.get(), band);
-        for (const SComposeStep& s : steps) {
-            CLayerData* ld = s.ld;
-            if (s.clip) {
-                fillClippingImage(nullptr, s.idx, band, -1);
-                mixLayerTC(m_vram.get(), clipTempTC.get(), *ld, 0x30003, TPoint{band.x, band.y}, band);
-            } else {
-                const sBox lb{.x = band.x + ld->viewPos.x, .y = band.y + ld->viewPos.y, .w = band.w, .h = band.h};
-                ld->mixToEx(m_vram.get(), TPoint{band.x, band.y}, lb, 0x30003);
-            }
+    composeSteps(*this, b, false, [&](const SComposeStep& s, const sBox& band) {
+        if (s.clip) {
+            mixLayerTC(m_vram.get(), clipTempTC.get(), *s.ld, 0x30003, TPoint{band.x, band.y}, band);
+        } else {
+            const sBox lb{.x = band.x + s.ld->viewPos.x, .y = band.y + s.ld->viewPos.y, .w = band.w, .h = band.h};
+            s.ld->mixToEx(m_vram.get(), TPoint{band.x, band.y}, lb, 0x30003);
         }
     });
 }

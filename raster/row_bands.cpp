@@ -20,8 +20,11 @@ int32_t threadsFor(int64_t pixels)
 {
     const SConfig& c = config();
     if (c.rows <= 0 || pixels < c.minPixelsForThreads) return 1;
-    const int32_t n = c.threads > 0 ? c.threads : int32_t(std::thread::hardware_concurrency());
-    return std::clamp(n, 1, 64);
+    int64_t n = c.threads > 0 ? c.threads : int64_t(std::thread::hardware_concurrency());
+    // Each thread gets at least the threshold's worth of pixels: waking a
+    // thread costs more than a small share of a pass.
+    if (c.minPixelsForThreads > 0) n = std::min(n, pixels / c.minPixelsForThreads);
+    return int32_t(std::clamp<int64_t>(n, 1, 64));
 }
 
 void run(int32_t top, int32_t bottom, int64_t pixelsPerRow, const std::function<void(int32_t, int32_t)>& fn)

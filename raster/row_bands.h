@@ -14,7 +14,7 @@ namespace rowBands {
 struct SConfig {
     int32_t rows = 32;                      // rows per band; 0: one band on the calling thread
     int32_t threads = 0;                    // 0: one per hardware thread
-    int64_t minPixelsForThreads = 1 << 19;  // smaller passes stay on the calling thread
+    int64_t minPixelsForThreads = 1 << 19;  // pixels per thread at least; smaller passes stay on the calling thread
 };
 
 // Read by every banded pass; tests and benchmarks change it.
