@@ -22,27 +22,15 @@
 #include "platform/scoped_install.h"
 #include "shell/app_profile.h"
 #include "shell/main_form.h"
+#include "tests/shell/main_form_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct MainPrint : ::testing::Test {
-    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
-    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+struct MainPrint : shelltest::MainFormTest {
     std::string dir = testsupport::makeTempDir("main_print");
-    std::unique_ptr<TMainForm> m;
     std::vector<std::string> shown;  // class names of the dialogs that came up
 
-    MainPrint()
-    {
-        CAppProfile& p = appProfile();
-        p.appVerID = 20;
-        p.mainWinMax = false;
-        p.mainWinPos = {0, 0};
-        p.mainWinSize = {800, 600};
-        p.ignoreTablet = true;
-        m = std::make_unique<TMainForm>();
-    }
     // The next modal dialog is answered: accepted or rejected.
     void answer(bool accept)
     {
