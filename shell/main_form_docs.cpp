@@ -20,7 +20,9 @@
 #include "document/mask_mngr.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "platform/message_box.h"
 #include "platform/zb_config.h"
+#include "recording/clipboard_exchange.h"
 #include "recording/event_packet11.h"
 #include "recording/image_file.h"
 #include "recording/zbi_file.h"
@@ -189,6 +191,8 @@ gdll::TImageFileType imageTypeOf(openKinds::EOpenKind k)
     }
 }
 
+TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& image, int dpi);
+
 // A picture becomes a one-layer document of its size and resolution.
 TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFileType type)
 {
@@ -196,14 +200,20 @@ TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFi
     int dpi = 0;
     std::unique_ptr<TMTC> img =
         bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi);
-    if (!img) return nullptr;
+    return img ? windowFromImage(m, path, *img, dpi) : nullptr;
+}
+
+// A picture becomes a new window's one-layer document of its size.
+TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& image, int dpi)
+{
+    const TMTC* img = &image;
     const int32_t w = int32_t(img->m_dwWidth), h = int32_t(img->m_dwHeight);
     if (!TPaper::isPaperSizeValid(w, h)) return nullptr;
     return TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage* flow) {
-        if (!p.EventEditCreate(path, flow, w, h, dpi > 0 ? dpi : 72, false, true)) return false;
+        if (!p.EventEditCreate(name, flow, w, h, dpi > 0 ? dpi : 72, false, true)) return false;
         CLayerData* ld = p.getLayerData(0);
         if (!ld || !ld->imageTC) return false;
-        ld->imageTC->bltFrom(img.get(), 0, 0, 255);
+        ld->imageTC->bltFrom(img, 0, 0, 255);
         ld->imageTC->shrinkMemory();
         ld->updatePreview();
         p.EventLayerActive(flow, 0);
@@ -263,13 +273,19 @@ TDrawWindow* findDrawWindow(TMainForm& m, const std::string& path)
 bool openFile(TMainForm& m, const std::string& path)
 {
     TDrawWindow* dw = nullptr;
+    TDrawWindow* old = nullptr;
     if (eventCmd::isEventFileName(path)) {
         // Event files replay in a new window.
         dw = eventCmd::openEventWindow(m.mdiArea(), hostOf(m), path, false);
-    } else if ((dw = findDrawWindow(m, path))) {
-        m.mdiArea()->setActiveSubWindow(dw);
-        return true;
     } else {
+        if ((old = findDrawWindow(m, path))) {
+            m.mdiArea()->setActiveSubWindow(old);
+            if (!old->m_bModified) return true;
+            // A modified document is read again only when the user agrees to lose the changes.
+            if (zbConfig::confirmDlg(formatText(zbStr::S_CMD_REVERT_ASK, path, 0), platform::mbYesNo) !=
+                platform::mrYes)
+                return true;
+        }
         using openKinds::EOpenKind;
         const EOpenKind kind = openKinds::openKindOfFile(path);
         switch (kind) {
@@ -291,11 +307,26 @@ bool openFile(TMainForm& m, const std::string& path)
             dw->updateCaption(false);
         }
     }
+    // The old window goes only once the file opened again: a failed reread keeps it.
     if (!dw) return false;
+    if (old) {
+        old->setModified(false);
+        old->close();
+    }
     m.mdiArea()->setActiveSubWindow(dw);
     m.tool()->SetWindow(dw);
     m.UpdateEnable(true);
     return true;
+}
+
+TDrawWindow* openEventWindow(TMainForm& m, const std::string& path, bool paused)
+{
+    TDrawWindow* dw = eventCmd::openEventWindow(m.mdiArea(), hostOf(m), path, paused);
+    if (!dw) return nullptr;
+    m.mdiArea()->setActiveSubWindow(dw);
+    m.tool()->SetWindow(dw);
+    m.UpdateEnable(true);
+    return dw;
 }
 
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h)
@@ -308,6 +339,19 @@ QMdiSubWindow* newDocument(TMainForm& m, int w, int h)
     if (TPaper* p = dw->paper()) p->switchPaintLevel(m.paintLevel);
     m.UpdateEnable(true);
     return dw;
+}
+
+bool newFromClipboard(TMainForm& m)
+{
+    std::unique_ptr<TMTC> img = zbClip::pasteImage(platform::TWindowHandle(&m));
+    if (!img) return false;
+    TDrawWindow* dw = windowFromImage(m, TDrawWindow::newUntitledName(), *img, 0);
+    if (!dw) return false;
+    dw->updateCaption(false);
+    m.mdiArea()->setActiveSubWindow(dw);
+    m.tool()->SetWindow(dw);
+    m.UpdateEnable(true);
+    return true;
 }
 
 bool canUndo(TMainForm& m, bool redo)

@@ -10,6 +10,7 @@
 #include "brush/engine_interfaces.h"
 
 class QMdiSubWindow;
+class TDrawWindow;
 class QWidget;
 class TMainForm;
 
@@ -36,6 +37,10 @@ void bindPalette(TMainForm& m);
 void unbind(TMainForm& m);
 bool openFile(TMainForm& m, const std::string& path);
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h);
+// A new window replaying the event file at path; nullptr when it cannot start.
+TDrawWindow* openEventWindow(TMainForm& m, const std::string& path, bool paused);
+// A new window holding the clipboard's image; false without one.
+bool newFromClipboard(TMainForm& m);
 bool canUndo(TMainForm& m, bool redo);
 void undo(TMainForm& m, bool redo);
 void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level);
