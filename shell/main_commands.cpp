@@ -12,6 +12,7 @@
 #include "raster/ex_utils.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "shell/event_commands.h"
 
 namespace mainCmd {
 
@@ -132,9 +133,7 @@ bool commandChecked(ECheck c, const SGateFacts& f)
     case ECheck::Wait4:
     case ECheck::Wait5: {
         // Every value ticks exactly one entry.
-        const int w = f.eventWait;
-        const int entry = w <= 0 ? 0 : w == 1 ? 1 : w <= 4 ? 2 : w <= 8 ? 3 : w <= 16 ? 4 : 5;
-        return entry == int(c) - int(ECheck::Wait0);
+        return eventCmd::waitEntryOf(f.eventWait) == int(c) - int(ECheck::Wait0);
     }
     }
     return false;

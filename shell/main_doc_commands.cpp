@@ -77,6 +77,30 @@ std::string folderOf(const std::string& path)
            "/";
 }
 
+// A BMP named after today's date beside the document (or in the save
+// folder); the document keeps its name and modified state.
+bool saveAutoBmp(TMainForm& m)
+{
+    TDrawWindow* dw = m.AC();
+    if (!dw || !dw->paper() || !mainCmd::commandEnabled(mainCmd::rqCanSave, m.commandFacts())) return false;
+    CAppProfile& prf = appProfile();
+    const bool separate = prf.FileIODir & 2;
+    const std::string& name = dw->paper()->m_filename;
+    std::string folder = name.find('/') != std::string::npos ? folderOf(name) : std::string();
+    if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir()) folder = separate ? prf.savePath : prf.loadPath;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    // Today's date, then "(2)", "(3)", ... until the name is free.
+    const QDate d = QDate::currentDate();
+    char base[64];
+    std::snprintf(base, sizeof base, "%d-%.2d-%.2d", d.year(), d.month(), d.day());
+    std::string path = folder + base + ".bmp";
+    for (int n = 2; QFileInfo::exists(QString::fromStdString(path)); ++n)
+        path = folder + base + "(" + std::to_string(n) + ").bmp";
+    if (!m.saveDocumentTo(*dw, path, true)) return false;
+    (separate ? prf.savePath : prf.loadPath) = folder;
+    return true;
+}
+
 }  // namespace
 
 bool TMainForm::canAcceptOpenFile() const
@@ -224,6 +248,7 @@ void TMainForm::bindDocumentCommands(std::map<std::string, std::function<void()>
     run["ActFileSave"] = [this] { saveActiveDocument(); };
     run["ActFileSaveAs"] = [this] { doSaveAs(); };
     run["ActFileRevert"] = [this] { revertActiveDocument(); };
+    run["ActFileSaveAuto"] = [this] { saveAutoBmp(*this); };
 
     // ---- events
     run["ActEventOpen"] = [this] {

@@ -3,6 +3,7 @@
 // recent-file list, and the event export and replay commands.
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -105,6 +106,23 @@ TEST_F(MainDocCommands, SaveAsThenReopenGivesTheSamePixelsInEveryFormat)
         closeQuietly(reopened);
     }
     EXPECT_EQ(windows(), 0);
+}
+
+TEST_F(MainDocCommands, DatedBmpTakesTheNextFreeNameAndLeavesTheDocumentAsItWas)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(m->saveActiveAs(dir + "/doc.zbi"));
+    w->setModified(true);
+    m->updateCommands();
+    ASSERT_TRUE(act("ActFileSaveAuto")->isEnabled());
+    const QDate d = QDate::currentDate();
+    const std::string base = dir + "/" + QString::asprintf("%d-%.2d-%.2d", d.year(), d.month(), d.day()).toStdString();
+    act("ActFileSaveAuto")->trigger();
+    act("ActFileSaveAuto")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(base + ".bmp"));
+    EXPECT_TRUE(std::filesystem::exists(base + "(2).bmp"));
+    EXPECT_EQ(w->filePath, dir + "/doc.zbi");
+    EXPECT_TRUE(w->m_bModified);
 }
 
 TEST_F(MainDocCommands, SaveAsksFirstAndNoLeavesTheFileAlone)
