@@ -1,5 +1,6 @@
 #include "docwindow/print_commands.h"
 
+#include <QElapsedTimer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -44,7 +45,18 @@ void warnFailed() { zbConfig::showWarning(zbRes::loadString(zbStr::S_PRINT_FAILE
 
 }  // namespace
 
-bool hasPrinter() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+bool hasPrinter()
+{
+    // Asked on every command update: the print system is asked again at most
+    // every few seconds.
+    static QElapsedTimer age;
+    static bool known = false;
+    if (!age.isValid() || age.hasExpired(5000)) {
+        known = !QPrinterInfo::availablePrinterNames().isEmpty();
+        age.start();
+    }
+    return known;
+}
 
 QPrinter& appPrinter()
 {

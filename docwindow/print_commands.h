@@ -22,7 +22,7 @@ namespace printCmds {
 // Shows a dialog modally; answers its result (1 OK / print, 2 cancel).
 using TShowModal = std::function<int(QDialog*)>;
 
-// The system lists at least one printer.
+// The system lists at least one printer (the answer is kept a few seconds).
 bool hasPrinter();
 // The printer the print commands share (its choices are kept between prints).
 QPrinter& appPrinter();

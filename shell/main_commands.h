@@ -1,20 +1,28 @@
-// The gates of the main window's commands. A gate is answered from a
-// snapshot of the active window's state (SGateFacts), so asking it changes
-// nothing: the stroke sync that the window's own edit gate performs happens
-// where a command runs (runGated), not while menus are refreshed.
+// The main window's commands: every action with its caption, shortcut and
+// enable rule, the menus they sit in, and the gates the rules are built from.
+//
+// A gate is answered from a snapshot of the active window's state
+// (SGateFacts), so asking it changes nothing: the stroke sync that the
+// window's own edit gate performs happens where a command runs, not while
+// menus are refreshed. Every action is enabled (and ticked) from one snapshot
+// per update; a triggered action checks its rule again and does nothing when
+// the rule no longer holds.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QAction;
+class QMenu;
+class QMenuBar;
 class QObject;
 class TDrawWindow;
 
 namespace mainCmd {
 
-// What the gates read of the active window, its paper and the application.
+// What the rules read of the active window, its paper and the application.
 struct SGateFacts {
     bool doc = false;            // a document window is active
     bool stroking = false;       // a stroke is under way in it or its player
@@ -32,6 +40,28 @@ struct SGateFacts {
     bool modified = false;
     bool clipboardImage = false;
     bool hasPrinter = false;
+    bool layerUndo = false, layerRedo = false;  // the active layer's history (gate aside)
+    bool maskEnabled = false;                   // the selection is in use (bEnbMask)
+    bool eventProtected = false;                // the document's event stream is guarded
+    bool recording = false;                     // the document records events
+    bool legacyReplay = false;                  // the replay is a version-1.1 stream
+    bool layerProtected = false;                // the active layer's transparency is protected
+    bool layerVisible = false;
+    bool layerExtended = false;  // the active layer's image is larger than the paper
+    bool canLayerAdd = false;
+    int layerCount = 0, visibleCount = 0;
+    bool clippingLayer = false, clippingGroup = false;
+    bool combLower = false, bindVisible = false, flatten = false;
+    int maskCount = 0;
+    bool activeMask = false, maskExtended = false;
+    bool visCanvasCol = false, canvasWhite = false, visBGPat = false, visMask = false, visGrid = false;
+    bool reverse = false, smoothZoom = false, snap = false, snapGrid = false;
+    bool unitZoom = true, canZoomAuto = false, maximised = false;
+    int docCount = 0;
+    bool repeatFilter = false;  // a filter was applied in this run
+    int eventWait = 0;
+    bool strokeProtects = false;  // the palette's stroke protects transparency
+    bool toolVisible = false;     // the tool palette window is shown
 };
 
 enum class EGate : std::uint8_t { Doc, View, File, Edit, EditNet, Select, SelectNet, CopyImage, CopyLayer, NoFT };
@@ -41,32 +71,76 @@ bool canAcceptEdit(const SGateFacts& f, bool netOK, bool playOK, bool needPause)
 bool gateOpen(EGate g, const SGateFacts& f);
 
 // Requirements of one command, all of which must hold.
-enum : std::uint32_t {
-    rqFile = 1u << 0, rqView = 1u << 1, rqEdit = 1u << 2, rqEditNet = 1u << 3, rqNoFT = 1u << 4,
-    rqCanSave = 1u << 5, rqFileName = 1u << 6, rqModified = 1u << 7, rqClipImage = 1u << 8,
-    rqPrinter = 1u << 9,
+using TRequire = std::uint64_t;
+enum : TRequire {
+    rqFile = 1ull << 0, rqView = 1ull << 1, rqEdit = 1ull << 2, rqEditNet = 1ull << 3, rqNoFT = 1ull << 4,
+    rqCanSave = 1ull << 5, rqFileName = 1ull << 6, rqModified = 1ull << 7, rqClipImage = 1ull << 8,
+    rqPrinter = 1ull << 9, rqDoc = 1ull << 10, rqSelect = 1ull << 11, rqSelectNet = 1ull << 12,
+    rqCopyImage = 1ull << 13, rqCopyLayer = 1ull << 14,
+    rqCanUndo = 1ull << 15, rqCanRedo = 1ull << 16, rqUndoOrRedo = 1ull << 17,
+    rqMaskEnable = 1ull << 18,     // the selection is in use and holds pixels
+    rqNotProtected = 1ull << 19,   // the event stream is not guarded
+    rqDeleteRule = 1ull << 20,     // clear: a selection to clear, or Edit/net
+    rqLayerUnprotected = 1ull << 21,
+    rqVisCanvasCol = 1ull << 22,
+    rqNewLayer = 1ull << 23,       // no replay, normal mode, one more layer fits
+    rqLayerDelete = 1ull << 24, rqSplitLayer = 1ull << 25, rqClipGroup = 1ull << 26,
+    rqCombLower = 1ull << 27, rqBindVisible = 1ull << 28, rqFlatten = 1ull << 29,
+    rqLayerVisible = 1ull << 30,
+    rqVisOnly = 1ull << 31,        // the active layer is not the only visible one
+    rqSomeHidden = 1ull << 32, rqSomeVisible = 1ull << 33, rqLayerExtended = 1ull << 34,
+    rqMaskSlots = 1ull << 35, rqMaskExtended = 1ull << 36, rqActiveMask = 1ull << 37,
+    rqNotUnitZoom = 1ull << 38, rqCanZoomAuto = 1ull << 39, rqNotMaximised = 1ull << 40,
+    rqCanvasWhite = 1ull << 41, rqCanvasHidden = 1ull << 42,
+    rqCanSaveEvent = 1ull << 43,   // recording, not guarded
+    rqRecording = 1ull << 44,      // recording and no replay
+    rqPausable = 1ull << 45,       // a current-format replay runs
+    rqPlaying = 1ull << 46,
+    rqRepeatFilter = 1ull << 47, rqSeveralDocs = 1ull << 48,
     // The window or dialog the command runs does not exist yet: never enabled.
-    rqMissing = 1u << 31,
+    rqMissing = 1ull << 63,
 };
-bool commandEnabled(std::uint32_t requirements, const SGateFacts& f);
+bool commandEnabled(TRequire requirements, const SGateFacts& f);
 
-// One action of the main window: its name, caption, shortcut and gate.
+// What a ticked entry shows.
+enum class ECheck : std::uint8_t {
+    None, ProtectA, SelEnable, FlipHor, CanvasCol, BGPat, ViewSel, Grid, AA, Snap, SnapGrid, EventPause,
+    Wait0, Wait1, Wait2, Wait3, Wait4, Wait5, ToolBox,
+};
+bool commandChecked(ECheck c, const SGateFacts& f);
+
+// One action of the main window: its name, caption, shortcut and rule.
 struct SCommandDef {
     const char* name;
-    int captionId;      // 0: the caption is set at start-up
+    int captionId;  // 0: the caption is set at start-up
     const char* shortcut;
-    std::uint32_t requirements;
+    TRequire requirements;
+    ECheck check = ECheck::None;
 };
-const std::vector<SCommandDef>& fileCommands();
+// Every action, menu by menu.
+const std::vector<SCommandDef>& allCommands();
+// The File and Help menus' actions and the application entries of the Edit menu.
+std::vector<SCommandDef> fileCommands();
+const SCommandDef* findCommand(const std::string& name);
+
+// The menu bar: each menu's caption and entries in order. An entry is an
+// action's name, "-" for a separator, ">" + a caption id for the start of a
+// submenu, "<" for its end, and "@mru" where the recent-file list goes.
+struct SMenuDef {
+    int captionId;
+    std::vector<std::string> entries;
+};
+const std::vector<SMenuDef>& menuLayout();
 
 // The state of the active window, read without changing it.
 SGateFacts factsOf(const TDrawWindow* w, bool modalLoop, bool batch);
 
-// An action bound to its gate: the update pass enables it from the facts;
-// triggered, it runs only when the gate still holds (refused silently).
+// An action bound to its rule: the update pass enables it from the facts;
+// triggered, it runs only when the rule still holds (refused silently).
 struct SGatedAction {
     QAction* action = nullptr;
-    std::uint32_t requirements = 0;
+    TRequire requirements = 0;
+    ECheck check = ECheck::None;
 };
 class TCommandSet {
 public:
@@ -74,14 +148,20 @@ public:
     explicit TCommandSet(FactsFn facts) : FFacts(std::move(facts)) {}
     // Creates the action of def under parent and binds run to it.
     QAction* add(QObject* parent, const SCommandDef& def, std::function<void()> run);
-    // Enables every action from one snapshot.
+    // Enables and ticks every action from one snapshot; then afterUpdate.
     void update() const;
     QAction* find(const char* name) const;
     const std::vector<SGatedAction>& actions() const { return FActions; }
+    std::function<void(const SGateFacts&)> afterUpdate;
 
 private:
     FactsFn FFacts;
     std::vector<SGatedAction> FActions;
 };
+
+// Builds the menus of menuLayout on bar from the set's actions (names the set
+// does not know are skipped); the recent-file submenu, when asked for, is
+// created at "@mru" and returned in mru.
+void buildMenus(QMenuBar* bar, const TCommandSet& set, QMenu** mru, int mruCaptionId);
 
 }  // namespace mainCmd

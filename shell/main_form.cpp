@@ -49,7 +49,10 @@
 #include "resources/string_table.h"
 #include "shell/app_profile.h"
 #include "shell/command_line.h"
+#include "shell/main_commands.h"
 #include "shell/main_form_docs.h"
+#include "shell/mru_list.h"
+#include "platform/registry.h"
 #include "shell/zb_start.h"
 #include "toolpalette/tool_form.h"
 
@@ -149,6 +152,15 @@ TMainForm::TMainForm()
     paintLevel = evBrush::PAINT_LEVEL_zB5;
     createMenus();
     setupActionCaptions();
+    // The recent files: newest first, nine at most, kept in the settings.
+    fileMRUList = std::make_unique<TMRUFileList>();
+    fileMRUList->Maximum = 9;
+    fileMRUList->RemoveOnClick = false;
+    fileMRUList->AutoSaveName = platform::kProgramRegistryKey;
+    fileMRUList->AutoSaveKey = "fileMRU";
+    fileMRUList->OnMRUItemClick = [this](const std::string& name) { fileMRUListMRUItemClick(name); };
+    fileMRUList->setMenu(MenuMRU);
+    fileMRUList->Load();
     createStatusBar();
     eventCapTime = 0;
     bMenuLoop = false;
@@ -208,7 +220,8 @@ TMainForm::~TMainForm()
     // Deactivated and hidden first, so that no activation or focus change
     // reaches a window half torn down.
     FMdi->setActiveSubWindow(nullptr);
-    const auto docs = FMdi->subWindowList();
+    // Closed windows waiting for their deferred delete go too, while the host they use still exists.
+    const auto docs = FMdi->findChildren<QMdiSubWindow*>();
     for (QMdiSubWindow* w : docs) {
         if (QWidget* c = w->widget()) c->clearFocus();
         w->hide();
@@ -216,6 +229,8 @@ TMainForm::~TMainForm()
     FMdi->setActiveSubWindow(nullptr);
     for (QMdiSubWindow* w : docs) delete w;
     mainDocs::unbind(*this);
+    // Batch runs leave the settings alone.
+    if (fileMRUList && !zbConfig::isBatchMode()) fileMRUList->Save();
     closeTablet();
     FQtTablet->setHook(nullptr);
     Ftablet.reset();
@@ -227,54 +242,6 @@ TMainForm::~TMainForm()
     FpenRender.reset();
     FTool.reset();
     if (g_mainForm == this) g_mainForm = nullptr;
-}
-
-void TMainForm::createMenus()
-{
-    QMenu* file = menuBar()->addMenu(qstr(zbStr::S_MAIN_MENU_FILE));
-    ActFileNew = file->addAction(qstr(zbStr::S_MAIN_ACT_FILE_NEW), this, &TMainForm::newDocumentCmd);
-    ActFileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    file->addSeparator();
-    ActFileClose = file->addAction(qstr(zbStr::S_MAIN_ACT_FILE_CLOSE), this, [this] {
-        if (QMdiSubWindow* w = activeSubWindow()) w->close();
-    });
-    ActFileClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    file->addSeparator();
-    ActFileExit = file->addAction(qstr(zbStr::S_MAIN_ACT_FILE_EXIT), this, &QWidget::close);
-    ActFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-    QMenu* edit = menuBar()->addMenu(qstr(zbStr::S_MAIN_MENU_EDIT));
-    ActEditUndo = edit->addAction(qstr(zbStr::S_MAIN_ACT_EDIT_UNDO), this, [this] { mainDocs::undo(*this, false); });
-    ActEditUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    ActEditRedo = edit->addAction(qstr(zbStr::S_MAIN_ACT_EDIT_REDO), this, [this] { mainDocs::undo(*this, true); });
-    ActEditRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
-    connect(edit, &QMenu::aboutToShow, this, [this] {
-        ActEditUndo->setEnabled(mainDocs::canUndo(*this, false));
-        ActEditRedo->setEnabled(mainDocs::canUndo(*this, true));
-    });
-
-    QMenu* window = menuBar()->addMenu(qstr(zbStr::S_MAIN_MENU_WINDOW));
-    MenuWindowDocument = window->addMenu(qstr(zbStr::S_MAIN_MENU_DOCUMENT));
-    connect(MenuWindowDocument, &QMenu::aboutToShow, this, &TMainForm::updateWindowMRU);
-    window->addSeparator();
-    actShowToolBox = window->addAction(qstr(zbStr::S_MAIN_ACT_SHOW_TOOLBOX), this, [this] {
-        FTool->setVisible(!FTool->isVisible());
-    });
-
-    QMenu* help = menuBar()->addMenu(qstr(zbStr::S_MAIN_MENU_HELP));
-    // Help is the page beside the program; no web address is configured.
-    actWebHelp = help->addAction(QString(), this, [] { zbConfig::shellOpen(appProfile().appPath + "help/index.html"); });
-    actWebHomePage = help->addAction(QString());
-    actWebHomePage->setEnabled(false);
-    help->addSeparator();
-    actAboutBox = help->addAction(QString());
-    actAboutBox->setEnabled(false);
-
-    // A menu being open holds back the replay progress.
-    for (QMenu* m : {file, edit, window, help}) {
-        connect(m, &QMenu::aboutToShow, this, [this] { bMenuLoop = true; });
-        connect(m, &QMenu::aboutToHide, this, [this] { bMenuLoop = false; });
-    }
 }
 
 void TMainForm::setupActionCaptions()
@@ -504,17 +471,19 @@ void TMainForm::changeEvent(QEvent* event)
 
 void TMainForm::updateWindowMRU()
 {
-    MenuWindowDocument->clear();
+    // The arrangement entries stay; the list of documents after them is rebuilt.
+    const QList<QAction*> items = MenuWindowDocument->actions();
+    bool listed = false;
+    for (QAction* a : items) {
+        if (listed) {
+            MenuWindowDocument->removeAction(a);
+            a->deleteLater();
+        } else if (a->objectName() == QLatin1String("@windows")) {
+            a->setVisible(false);
+            listed = true;
+        }
+    }
     const auto list = FMdi->subWindowList();
-    // Arranging needs more than one document.
-    const bool several = list.size() > 1;
-    MenuWindowDocument->addAction(qstr(zbStr::S_MAIN_ACT_CASCADE), FMdi, &QMdiArea::cascadeSubWindows)
-        ->setEnabled(several);
-    MenuWindowDocument->addAction(qstr(zbStr::S_MAIN_ACT_TILE_V), this, [this] { tileDocuments(true); })
-        ->setEnabled(several);
-    MenuWindowDocument->addAction(qstr(zbStr::S_MAIN_ACT_TILE_H), this, [this] { tileDocuments(false); })
-        ->setEnabled(several);
-    MenuWindowDocument->addSeparator();
     QMdiSubWindow* active = FMdi->activeSubWindow();
     for (QMdiSubWindow* w : list) {
         QAction* a = MenuWindowDocument->addAction(w->windowTitle());
@@ -598,8 +567,10 @@ void TMainForm::WMDropFiles(const QStringList& names)
 bool TMainForm::openFile(const std::string& path)
 {
     exUtils::debugOut(("openFile: " + path + "\n").c_str());
-    if (!fileExistsWarn(path, true)) return false;
-    return mainDocs::openFile(*this, path);
+    if (!fileExistsWarn(path, true) || !canAcceptOpenFile()) return false;
+    if (!mainDocs::openFile(*this, path)) return false;
+    fileMRUList->InsertItem(0, path);
+    return true;
 }
 
 QMdiSubWindow* TMainForm::newDocument(int w, int h) { return mainDocs::newDocument(*this, w, h); }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -40,8 +41,17 @@ class IMainWindow;
 class TStroke;
 class CPenRender;
 class CPenRender5;
+class TDrawWindow;
+class TMRUFileList;
 namespace platform {
 class QtTablet;
+}
+namespace imageSave {
+struct TJpegSaveOption;
+}
+namespace mainCmd {
+class TCommandSet;
+struct SGateFacts;
 }
 
 using evBrush::ePaintLevel;
@@ -171,6 +181,40 @@ public:
     QAction* actWebHomePage = nullptr;
     QAction* actAboutBox = nullptr;
     QMenu* MenuWindowDocument = nullptr;
+    QMenu* MenuMRU = nullptr;  // the recent-file submenu of the File menu
+
+    // ---- commands ----
+    // The active document window (nullptr when none).
+    TDrawWindow* AC() const;
+    // Every action of the menus, enabled from one snapshot.
+    mainCmd::TCommandSet& commands() const { return *FCommands; }
+    mainCmd::SGateFacts commandFacts() const;
+    void updateCommands();
+    // The recent-file list of the File menu.
+    TMRUFileList& recentFiles() const { return *fileMRUList; }
+    // Saves the active document under its name (asks for one when it has none).
+    bool saveActiveDocument();
+    // Reopens the active document from its file; the old window closes only
+    // when the file opened again.
+    bool revertActiveDocument();
+    // Whether a file may be opened now.
+    bool canAcceptOpenFile() const;
+    // Saves the active document to path in the format of its extension and
+    // makes it the document's name; false when not saved.
+    bool saveActiveAs(const std::string& path);
+    // The save-as dialog, then saveActiveAs.
+    bool doSaveAs();
+    // Saves a document to path (the message boxes when report); the recent
+    // files take the path on success.
+    bool saveDocumentTo(TDrawWindow& dw, const std::string& path, bool report);
+    // What the JPEG export asks (nullptr: the options of the settings).
+    std::function<bool(imageSave::TJpegSaveOption&)> askJpegOptions;
+    // Opens an event file for replay in a new window (paused when asked).
+    bool openEventFile(const std::string& path, bool paused);
+    // The event save dialog with its guard box preset to lock, then exportEvents.
+    bool exportEventDlg(bool lock);
+    // The recorded events of dw as an event file; with guarded only the written copy carries the guard.
+    bool exportEvents(TDrawWindow& dw, const std::string& path, bool guarded);
 
     // The millisecond clock the timer and the stroke road share.
     static std::uint32_t timeGetTime();
@@ -198,6 +242,11 @@ private:
     void updateWindowMRU();
     void tileDocuments(bool sideBySide);
     void newDocumentCmd();
+    void cropToSelection();
+    void fileMRUListMRUItemClick(const std::string& name);
+    void bindDocumentCommands(std::map<std::string, std::function<void()>>& run);
+    std::unique_ptr<mainCmd::TCommandSet> FCommands;
+    std::unique_ptr<TMRUFileList> fileMRUList;
 
     QMdiArea* FMdi = nullptr;
     QLabel* FPanels[zbStatusItemCount]{};

@@ -20,7 +20,9 @@
 #include "document/mask_mngr.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "platform/message_box.h"
 #include "platform/zb_config.h"
+#include "recording/clipboard_exchange.h"
 #include "recording/event_packet11.h"
 #include "recording/image_file.h"
 #include "recording/psd_exchange.h"
@@ -189,8 +191,8 @@ gdll::TImageFileType imageTypeOf(openKinds::EOpenKind k)
     }
 }
 
-// A picture becomes a one-layer document of its size and resolution.
-TDrawWindow* openPicture(TMainForm& m, const std::string& name, const TMTC& img, int dpi)
+// A picture becomes a new window's one-layer document of its size and resolution.
+TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& img, int dpi)
 {
     const int32_t w = int32_t(img.m_dwWidth), h = int32_t(img.m_dwHeight);
     if (!TPaper::isPaperSizeValid(w, h)) return nullptr;
@@ -213,7 +215,7 @@ TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFi
     int dpi = 0;
     std::unique_ptr<TMTC> img =
         bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi);
-    return img ? openPicture(m, path, *img, dpi) : nullptr;
+    return img ? windowFromImage(m, path, *img, dpi) : nullptr;
 }
 
 // The native layered file; a read error is shown with the reader's code.
@@ -286,13 +288,19 @@ void showDocument(TMainForm& m, TDrawWindow* dw)
 bool openFile(TMainForm& m, const std::string& path)
 {
     TDrawWindow* dw = nullptr;
+    TDrawWindow* old = nullptr;
     if (eventCmd::isEventFileName(path)) {
         // Event files replay in a new window.
         dw = eventCmd::openEventWindow(m.mdiArea(), hostOf(m), path, false);
-    } else if ((dw = findDrawWindow(m, path))) {
-        m.mdiArea()->setActiveSubWindow(dw);
-        return true;
     } else {
+        if ((old = findDrawWindow(m, path))) {
+            m.mdiArea()->setActiveSubWindow(old);
+            if (!old->m_bModified) return true;
+            // A modified document is read again only when the user agrees to lose the changes.
+            if (zbConfig::confirmDlg(formatText(zbStr::S_CMD_REVERT_ASK, path, 0), platform::mbYesNo) !=
+                platform::mrYes)
+                return true;
+        }
         using openKinds::EOpenKind;
         const EOpenKind kind = openKinds::openKindOfFile(path);
         switch (kind) {
@@ -314,14 +322,28 @@ bool openFile(TMainForm& m, const std::string& path)
             dw->updateCaption(false);
         }
     }
+    // The old window goes only once the file opened again: a failed reread keeps it.
     if (!dw) return false;
+    if (old) {
+        old->setModified(false);
+        old->close();
+    }
     showDocument(m, dw);
     return true;
 }
 
 QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi)
 {
-    TDrawWindow* dw = openPicture(m, TDrawWindow::newUntitledName(), img, dpi);
+    TDrawWindow* dw = windowFromImage(m, TDrawWindow::newUntitledName(), img, dpi);
+    if (!dw) return nullptr;
+    dw->updateCaption(false);
+    showDocument(m, dw);
+    return dw;
+}
+
+TDrawWindow* openEventWindow(TMainForm& m, const std::string& path, bool paused)
+{
+    TDrawWindow* dw = eventCmd::openEventWindow(m.mdiArea(), hostOf(m), path, paused);
     if (dw) showDocument(m, dw);
     return dw;
 }
@@ -336,6 +358,12 @@ QMdiSubWindow* newDocument(TMainForm& m, int w, int h)
     if (TPaper* p = dw->paper()) p->switchPaintLevel(m.paintLevel);
     m.UpdateEnable(true);
     return dw;
+}
+
+bool newFromClipboard(TMainForm& m)
+{
+    std::unique_ptr<TMTC> img = zbClip::pasteImage(platform::TWindowHandle(&m));
+    return img && newImageDocument(m, *img, 0);
 }
 
 bool canUndo(TMainForm& m, bool redo)

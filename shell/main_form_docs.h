@@ -10,6 +10,7 @@
 #include "brush/engine_interfaces.h"
 
 class QMdiSubWindow;
+class TDrawWindow;
 class TMTC;
 class QWidget;
 class TMainForm;
@@ -39,6 +40,10 @@ bool openFile(TMainForm& m, const std::string& path);
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h);
 // A picture (a scan) as a new untitled one-layer document; dpi 0 is 72.
 QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi);
+// A new window replaying the event file at path; nullptr when it cannot start.
+TDrawWindow* openEventWindow(TMainForm& m, const std::string& path, bool paused);
+// A new window holding the clipboard's image; false without one.
+bool newFromClipboard(TMainForm& m);
 bool canUndo(TMainForm& m, bool redo);
 void undo(TMainForm& m, bool redo);
 void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level);

@@ -23,28 +23,14 @@
 #include "shell/app_profile.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
+#include "tests/shell/main_form_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct MainOpenFile : ::testing::Test {
-    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
-    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+struct MainOpenFile : shelltest::MainFormTest {
     std::string dir = testsupport::makeTempDir("open");
-    std::unique_ptr<TMainForm> m;
 
-    MainOpenFile()
-    {
-        CAppProfile& p = appProfile();
-        p.appVerID = 20;
-        p.mainWinMax = false;
-        p.mainWinPos = {0, 0};
-        p.mainWinSize = {800, 600};
-        p.ignoreTablet = true;
-        m = std::make_unique<TMainForm>();
-    }
-    int windows() const { return int(m->mdiArea()->subWindowList().size()); }
-    TDrawWindow* active() const { return qobject_cast<TDrawWindow*>(m->mdiArea()->activeSubWindow()); }
     static uint32_t pixel(TDrawWindow* w, int x, int y) { return w->paper()->getLayerData(0)->imageTC->getColor(x, y); }
 };
 

@@ -294,18 +294,19 @@ TEST_F(MainWindowEndToEnd, WindowMenuListsAndTilesTheDocuments)
     QApplication::processEvents();
     emit m->MenuWindowDocument->aboutToShow();
     const QList<QAction*> items = m->MenuWindowDocument->actions();
-    // Cascade, side by side, one above another, a separator, then the two documents.
-    ASSERT_EQ(items.size(), 6);
+    // Cascade, side by side, one above another, arrange, minimise all, a
+    // separator, the hidden place of the list, then the two documents.
+    ASSERT_EQ(items.size(), 9);
     EXPECT_TRUE(items[0]->isEnabled());
-    EXPECT_EQ(items[4]->text(), a->windowTitle());
-    EXPECT_FALSE(items[4]->isChecked());
-    EXPECT_TRUE(items[5]->isChecked()) << "the active document is checked";
+    EXPECT_EQ(items[7]->text(), a->windowTitle());
+    EXPECT_FALSE(items[7]->isChecked());
+    EXPECT_TRUE(items[8]->isChecked()) << "the active document is checked";
     items[1]->trigger();
     const QRect area = m->mdiArea()->viewport()->rect();
     EXPECT_EQ(a->geometry(), QRect(0, 0, area.width() / 2, area.height()));
     EXPECT_EQ(b->geometry().left(), area.width() / 2);
     // Choosing a document from the list activates it.
-    items[4]->trigger();
+    items[7]->trigger();
     EXPECT_EQ(m->mdiArea()->activeSubWindow(), a);
 }
 

@@ -22,28 +22,14 @@
 #include "shell/app_profile.h"
 #include "shell/main_form.h"
 #include "shell/scan_import.h"
+#include "tests/shell/main_form_fixture.h"
 #include "tests/support/sane_test_conf.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct ScanImport : ::testing::Test {
-    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
-    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
-    std::unique_ptr<TMainForm> m;
+struct ScanImport : shelltest::MainFormTest {
     int dialogs = 0;
-
-    ScanImport()
-    {
-        CAppProfile& p = appProfile();
-        p.appVerID = 20;
-        p.mainWinMax = false;
-        p.mainWinPos = {0, 0};
-        p.mainWinSize = {800, 600};
-        p.ignoreTablet = true;
-        m = std::make_unique<TMainForm>();
-    }
-    int windows() const { return int(m->mdiArea()->subWindowList().size()); }
 
     // Answers the device dialog when it shows: keys typed into its list, then
     // Enter (or Escape).
@@ -66,7 +52,7 @@ TEST_F(ScanImport, TheChosenDevicesPageBecomesAnUntitledDocument)
     ASSERT_TRUE(scanImport::newFromScanner(*m));
     EXPECT_EQ(dialogs, 1);
     ASSERT_EQ(windows(), 1);
-    auto* w = qobject_cast<TDrawWindow*>(m->mdiArea()->activeSubWindow());
+    TDrawWindow* w = active();
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->filePath.empty());
     EXPECT_FALSE(w->paper()->m_filename.empty());

@@ -1,0 +1,339 @@
+// The main window's menus: every action of the command table bound to what it
+// runs. Each command takes its document window at the moment it runs and
+// records its edit through the paper's own event; a command whose window or
+// dialog is not built yet is never enabled (its rule carries rqMissing).
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "brush/stroke.h"
+#include "docwindow/draw_window.h"
+#include "docwindow/print_commands.h"
+#include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "filters/flt4.h"
+#include "platform/zb_config.h"
+#include "recording/clipboard_exchange.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+#include "shell/app_profile.h"
+#include "shell/main_commands.h"
+#include "shell/main_form.h"
+#include "shell/main_form_docs.h"
+#include "shell/zb_start.h"
+#include "toolpalette/tool_form.h"
+
+namespace {
+
+QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+
+// Runs a paper event on the active window's active layer and shows its result.
+using TPaperEvent = std::function<bool(TPaper&, TFlowImage*, int32_t)>;
+
+}  // namespace
+
+TDrawWindow* TMainForm::AC() const { return qobject_cast<TDrawWindow*>(activeSubWindow()); }
+
+mainCmd::SGateFacts TMainForm::commandFacts() const
+{
+    mainCmd::SGateFacts f = mainCmd::factsOf(AC(), bModalLoop, zbConfig::isBatchMode());
+    f.clipboardImage = zbClip::canPasteImage(platform::TWindowHandle(const_cast<TMainForm*>(this)));
+    f.hasPrinter = printCmds::hasPrinter();
+    f.repeatFilter = flt4::canRepeatFilter();
+    f.eventWait = appProfile().eventWait;
+    f.docCount = FMdi ? int(FMdi->subWindowList().size()) : 0;
+    if (const TStroke* s = GetStroke()) f.strokeProtects = s->m_bProtectMask;
+    f.toolVisible = FTool && FTool->isVisible();
+    return f;
+}
+
+void TMainForm::updateCommands()
+{
+    if (FCommands) FCommands->update();
+}
+
+void TMainForm::createMenus()
+{
+    using namespace mainCmd;
+    FCommands = std::make_unique<TCommandSet>([this] { return commandFacts(); });
+
+    // A paper event on the active layer of the active window, then its view.
+    auto paperCmd = [this](TPaperEvent ev) {
+        return [this, ev] {
+            TDrawWindow* dw = AC();
+            TPaper* p = dw ? dw->paper() : nullptr;
+            if (!p) return;
+            // The window's own gate syncs the stroke before an edit.
+            dw->syncObjects();
+            if (ev(*p, dw->flowImage(), p->ActiveLayer())) {
+                dw->UpdateAll();
+                mainDocs::refreshPaletteViews(*this, true);
+            }
+            updateCommands();
+        };
+    };
+    auto viewCmd = [this](std::function<void(TDrawWindow&)> fn) {
+        return [this, fn] {
+            if (TDrawWindow* dw = AC()) fn(*dw);
+            updateCommands();
+        };
+    };
+    auto drawColor = [this] { return GetStroke() ? GetStroke()->m_drawColor : 0u; };
+
+    std::map<std::string, std::function<void()>> run = {
+        // ---- File
+        {"ActFileNew", [this] { newDocumentCmd(); }},
+        {"ActFileNewFromCB", [this] { mainDocs::newFromClipboard(*this); }},
+        {"ActFileClose", [this] {
+             if (QMdiSubWindow* w = activeSubWindow()) w->close();
+         }},
+        {"ActFileExit", [this] { close(); }},
+        // ---- Edit
+        {"ActEditUndo", [this] { mainDocs::undo(*this, false); }},
+        {"ActEditRedo", [this] { mainDocs::undo(*this, true); }},
+        {"ActEditCut", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventEditCutLayer(f, i, -1, true); })},
+        {"ActEditPasteNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.eventPasteNewLayer(f, true); })},
+        {"ActEditFill", paperCmd([drawColor](TPaper& p, TFlowImage* f, int32_t i) {
+             return p.eventFillAll(f, i, drawColor(), true, true);
+         })},
+        {"ActEditDelete", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
+             // A selection is cleared to the canvas colour; without one the whole layer.
+             if (p.bEnbMask && p.hasActiveMaskImage()) return p.eventFillAll(f, i, p.m_canvascolor, true, true);
+             return p.EventLayerClear(f, i, true);
+         })},
+        {"ActEditDens2A", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return flt4::execEditDens2A(p, f, i); })},
+        {"ActEditUndoClear", viewCmd([](TDrawWindow& w) { w.disposeUndoAll(); })},
+        // ---- Image
+        {"ActImgTrim", [this] { cropToSelection(); }},
+        {"ActImgCanvasCol", paperCmd([drawColor](TPaper& p, TFlowImage*, int32_t) {
+             return p.bVisCanvasCol && p.EventEditPC(drawColor(), true);
+         })},
+        {"ActImgFlipH", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.EventEditMirror(f, true); })},
+        {"ActImgFlipV", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.EventEditUpsideDown(f, true); })},
+        {"ActImgRot180", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.EventEdit180(f, true); })},
+        {"ActImgInvert", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.EventEditNegaPosi(f, true); })},
+        {"ActLyrDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
+             return p.m_paperMode == PM_NORMAL && p.eventLayerCopy(f, i, true);
+         })},
+        {"ActLyrDel", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
+             return p.CanLayerDelete() && p.EventLayerDelete(f, i, true);
+         })},
+        {"ActLyrSelDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
+             return p.canSplitLayerWithMask() && p.eventSelectSplitLayer(f, i, -1, 1, true, true);
+         })},
+        {"ActLyrSelNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
+             return p.canSplitLayerWithMask() && p.eventSelectSplitLayer(f, i, -1, 1, false, true);
+         })},
+        {"ActLyrClipUnder", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerClipping(i, true); })},
+        {"ActLyrReleaseClipGroup",
+         paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventReleaseClippingGroup(i, true); })},
+        {"ActLyrMergeClipGroup",
+         paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventBindClippingGroup(i, true); })},
+        {"ActLyrClearA", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerMaskFill(f, i, 0, true); })},
+        {"ActLyrFillA", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerMaskFill(f, i, 255, true); })},
+        {"ActLyrInvertA", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerMaskNega(f, i, true); })},
+        {"ActLyrSel2A",
+         paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectCopyLayerMask(f, i, -1, true); })},
+        {"ActLyrProtectA", paperCmd([this](TPaper& p, TFlowImage*, int32_t i) {
+             if (!p.eventLayerMaskProtected(-1, -1, true)) return false;
+             // The stroke paints with the layer's new protection.
+             if (TStroke* s = GetStroke()) s->switchMaskProtection(p.isLayerMaskProtected(i), true);
+             return true;
+         })},
+        {"ActLyrMergeD",
+         paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerBindBelow(f, i, 0x30003, true); })},
+        {"ActLyrMergeV2",
+         paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.eventBindLayerAll(f, true, 0x30003, true); })},
+        {"ActLyrMergeV", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.eventBindLayerAll(f, false, 1, true); })},
+        {"actLyrFlipLR", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerFlipLR(f, i, true); })},
+        {"actLyrFlipTB", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerFlipTB(f, i, true); })},
+        {"ActLyrRot90", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerRotate90(f, i, true, true); })},
+        {"ActLyrRot270",
+         paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerRotate90(f, i, false, true); })},
+        {"actLyrRot180", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerRot180(f, i, true); })},
+        {"ActViewCurLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisOnly(i, true); })},
+        {"ActViewAllLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisAll(i, true, true); })},
+        {"ActViewNoLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisAll(i, false, true); })},
+        {"ActViewFlipLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisFlip(i, true); })},
+        {"ActLyrTrimOut", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerCutOutside(f, i, true); })},
+        // ---- Selection
+        {"ActSelAll", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectAll(f, i, true); })},
+        {"ActSelCancel", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectDelete(f, i, true); })},
+        {"ActSelInvert", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInvert(f, i, true); })},
+        {"ActSelExp1",
+         paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInflate2(f, i, -1, true, true); })},
+        {"ActSelCol1",
+         paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInflate2(f, i, -1, false, true); })},
+        {"ActMaskNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInsert(f, i, -1, true); })},
+        {"ActMaskNewFromLyrD", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
+             return p.eventSelectFromLayer(f, i, -1, mlcValue, matNew, true);
+         })},
+        {"ActMaskNewFromLyrA", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
+             return p.eventSelectFromLayer(f, i, -1, mlcMask, matNew, true);
+         })},
+        {"ActMaskDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectDuplicate(f, i, -1, true); })},
+        {"ActMaskDel", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectRemove(f, i, -1, true); })},
+        {"ActSelEnable", paperCmd([](TPaper& p, TFlowImage*, int32_t) { return p.eventMaskEnable(!p.bEnbMask, true); })},
+        {"ActMaskTrimOut",
+         paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectCutOutside(f, i, -1, true); })},
+        // ---- View
+        {"ActViewZoomI", viewCmd([](TDrawWindow& w) { w.doZoom(true); })},
+        {"ActViewZoomO", viewCmd([](TDrawWindow& w) { w.doZoom(false); })},
+        {"ActViewZoomCancel", viewCmd([](TDrawWindow& w) { w.ZoomReset(true); })},
+        {"ActViewAtcualPixel", viewCmd([](TDrawWindow& w) { w.ZoomAuto(false, true); })},
+        {"ActViewSizeFit", viewCmd([](TDrawWindow& w) {
+             if (w.isMinimized()) w.showNormal();
+             if (!w.isMaximized()) w.formSizeCorrect(false);
+         })},
+        {"ActViewRot0", viewCmd([](TDrawWindow& w) { w.dispatchRotate(0.0f, true); })},
+        {"ActViewRot90", viewCmd([](TDrawWindow& w) { w.dispatchRotate(-90.0f, true); })},
+        {"ActViewRot270", viewCmd([](TDrawWindow& w) { w.dispatchRotate(-270.0f, true); })},
+        {"ActViewRot180", viewCmd([](TDrawWindow& w) { w.dispatchRotate(-180.0f, true); })},
+        {"ActViewFlipHor", viewCmd([](TDrawWindow& w) { w.dispatchReverse(true); })},
+        {"ActViewCanvasCol", viewCmd([](TDrawWindow& w) {
+             if (TPaper* p = w.paper()) p->switchVisCanvasColor(!p->bVisCanvasCol);
+             w.UpdateAll();
+         })},
+        {"ActViewBGPat", viewCmd([](TDrawWindow& w) {
+             if (TPaper* p = w.paper()) p->switchVisBGPattern(!p->bVisBGPat);
+             w.UpdateAll();
+         })},
+        {"ActViewSel", paperCmd([](TPaper& p, TFlowImage*, int32_t) { return p.eventMaskVisible(!p.bVisMask, true); })},
+        {"ActViewGrid", viewCmd([](TDrawWindow& w) {
+             if (TPaper* p = w.paper()) {
+                 const sSize g = appProfile().gridSize;
+                 p->SetGrid(!p->m_visGrid, g.x, g.y, true);
+             }
+             w.UpdateAll();
+         })},
+        {"ActViewAA", viewCmd([](TDrawWindow& w) {
+             w.switchSmoothZoom(!w.m_bSmoothZoom);
+             appProfile().useZoomAntialias = w.m_bSmoothZoom;
+         })},
+        {"ActViewSnap", viewCmd([](TDrawWindow& w) {
+             w.bSnap = !w.bSnap;
+             w.setState(stSnap, w.bSnap);
+         })},
+        // ---- Window
+        {"actWindowCascade", [this] { FMdi->cascadeSubWindows(); }},
+        {"actWindowTileVertical", [this] { tileDocuments(true); }},
+        {"actWindowTileHorizontal", [this] { tileDocuments(false); }},
+        {"actWindowArrange", [this] {
+             // Minimised windows line up again along the bottom.
+             for (QMdiSubWindow* w : FMdi->subWindowList())
+                 if (w->isMinimized()) w->showMinimized();
+         }},
+        {"actWindowMinimizeAll", [this] {
+             for (QMdiSubWindow* w : FMdi->subWindowList()) w->showMinimized();
+         }},
+        {"actShowToolBox", [this] { FTool->setVisible(!FTool->isVisible()); }},
+        {"actWindowInitAllPos", [this] {
+             FTool->move(mapToGlobal(QPoint(4, menuBar()->height() + 4)));
+             FTool->show();
+         }},
+        // ---- Help: the page beside the program.
+        {"actWebHelp", [] { zbConfig::shellOpen(appProfile().appPath + "help/index.html"); }},
+    };
+    // The filters run their command entries on the active layer.
+    for (size_t i = 0; i < flt4::kFilterTableCount; ++i) {
+        const flt4::SFilterRow& row = flt4::kFilterTable[i];
+        if (!row.exec) continue;
+        const flt4::fptrFilterCommand exec = row.exec;
+        run[row.action] = paperCmd([exec](TPaper& p, TFlowImage* f, int32_t idx) { return exec(p, f, idx, false); });
+    }
+    run["ActFilterRepeat"] = paperCmd([](TPaper& p, TFlowImage* f, int32_t idx) {
+        // Alt held: the last filter runs as from its menu entry.
+        const bool alt = QApplication::keyboardModifiers() & Qt::AltModifier;
+        return flt4::canRepeatFilter() && flt4::repeatFilter(p, f, idx, !alt);
+    });
+    bindDocumentCommands(run);
+
+    for (const SCommandDef& d : allCommands()) {
+        SCommandDef def = d;
+        const auto it = run.find(d.name);
+        // Without a routine the command stays disabled.
+        if (it == run.end()) def.requirements |= rqMissing;
+        FCommands->add(this, def, it == run.end() ? std::function<void()>() : it->second);
+    }
+
+    // Captions finished at start-up.
+    auto append = [this](const char* name, int keyId) {
+        if (QAction* a = FCommands->find(name)) a->setText(a->text() + qstr(keyId));
+    };
+    append("ActEditFill", zbStr::S_ACT_KEY_INSERT);
+    append("ActEditDelete", zbStr::S_ACT_KEY_DELETE);
+    append("ActEventPause", zbStr::S_ACT_KEY_ENTER);
+    // Captions that follow the document.
+    FCommands->afterUpdate = [this](const SGateFacts& f) {
+        if (QAction* a = FCommands->find("ActLyrClipUnder"); a && a->isEnabled())
+            a->setText(qstr(f.clippingLayer ? zbStr::S_ACT_LYR_CLIP_OFF : zbStr::S_ACT_LYR_CLIP_ON));
+        if (QAction* a = FCommands->find("ActFilterRepeat")) {
+            const std::string c = flt4::repeatActionCaption();
+            if (!c.empty()) a->setText(QString::fromStdString(c));
+        }
+    };
+
+    QMenu* mru = nullptr;
+    buildMenus(menuBar(), *FCommands, &mru, zbStr::S_MENU_MRU);
+    MenuMRU = mru;
+    ActFileNew = FCommands->find("ActFileNew");
+    ActFileClose = FCommands->find("ActFileClose");
+    ActFileExit = FCommands->find("ActFileExit");
+    ActEditUndo = FCommands->find("ActEditUndo");
+    ActEditRedo = FCommands->find("ActEditRedo");
+    actShowToolBox = FCommands->find("actShowToolBox");
+    actWebHelp = FCommands->find("actWebHelp");
+    actWebHomePage = FCommands->find("actWebHomePage");
+    actAboutBox = FCommands->find("actAboutBox");
+
+    // Every menu and submenu refreshes the states from one snapshot as it
+    // opens; an open menu holds back the replay progress.
+    const auto menus = menuBar()->findChildren<QMenu*>();
+    for (QMenu* m : menus) {
+        connect(m, &QMenu::aboutToShow, this, [this] { updateCommands(); });
+        if (m->parent() == menuBar()) {
+            connect(m, &QMenu::aboutToShow, this, [this] { bMenuLoop = true; });
+            connect(m, &QMenu::aboutToHide, this, [this] { bMenuLoop = false; });
+        }
+        if (m->title() == qstr(zbStr::S_MAIN_MENU_DOCUMENT)) MenuWindowDocument = m;
+    }
+    if (MenuWindowDocument) connect(MenuWindowDocument, &QMenu::aboutToShow, this, &TMainForm::updateWindowMRU);
+    // And so does the timer, for the shortcuts of closed menus.
+    connect(Timer1, &QTimer::timeout, this, [this] { updateCommands(); });
+    updateCommands();
+}
+
+void TMainForm::cropToSelection()
+{
+    TDrawWindow* dw = AC();
+    TPaper* p = dw ? dw->paper() : nullptr;
+    if (!p || !mainCmd::gateOpen(mainCmd::EGate::Select, commandFacts())) return;
+    const CMaskData* md = p->maskMngr ? p->maskMngr->getActiveMask() : nullptr;
+    sRect r{};
+    if (!md || !md->getMaskEnbRect(r)) return;
+    // The selection's box cut to the paper; nothing left, nothing changes.
+    const sSize ps = p->getPaperSize();
+    const int32_t x0 = std::max(r.x0, 0), y0 = std::max(r.y0, 0);
+    const int32_t x1 = std::min(r.x1, ps.x), y1 = std::min(r.y1, ps.y);
+    if (x1 <= x0 || y1 <= y0) return;
+    sBox box{};
+    box.x = x0, box.y = y0, box.w = x1 - x0, box.h = y1 - y0;
+    dw->syncObjects();
+    p->eventEditCrop(dw->flowImage(), p->ActiveLayer(), box, true, 1);
+    if (dw->CheckZoomAuto()) dw->ZoomAuto(false, (appProfile().EnbAutoSize & 4) == 0);
+    else dw->UpdateView(true);
+    dw->setModified(true);
+    dw->invalidateView(false, false);
+    mainDocs::refreshPaletteViews(*this, true);
+}

@@ -1,0 +1,153 @@
+#include "shell/mru_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMenu>
+
+#include <algorithm>
+
+#include "platform/registry.h"
+
+void TMRUFileList::setMenu(QMenu* menu)
+{
+    FMenu = menu;
+    rebuildMenu();
+}
+
+int TMRUFileList::indexOf(const std::string& name) const
+{
+    const auto it = std::find(FItems.begin(), FItems.end(), name);
+    return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+void TMRUFileList::trim()
+{
+    while (int(FItems.size()) > std::max(Maximum, 0)) FItems.pop_back();
+}
+
+void TMRUFileList::InsertItem(int index, const std::string& name)
+{
+    const int at = indexOf(name);
+    if (at >= 0) {
+        std::rotate(FItems.begin(), FItems.begin() + at, FItems.begin() + at + 1);
+    } else {
+        index = std::clamp(index, 0, int(FItems.size()));
+        FItems.insert(FItems.begin() + index, name);
+        trim();
+    }
+    rebuildMenu();
+}
+
+void TMRUFileList::AddItem(const std::string& name)
+{
+    const int at = indexOf(name);
+    if (at >= 0) {
+        std::rotate(FItems.begin(), FItems.begin() + at, FItems.begin() + at + 1);
+    } else {
+        FItems.push_back(name);
+        trim();
+    }
+    rebuildMenu();
+}
+
+void TMRUFileList::RemoveItem(const std::string& name)
+{
+    const int at = indexOf(name);
+    if (at < 0) return;
+    FItems.erase(FItems.begin() + at);
+    rebuildMenu();
+}
+
+void TMRUFileList::ReplaceItem(const std::string& oldName, const std::string& newName)
+{
+    const int at = indexOf(oldName);
+    if (at < 0) return;
+    FItems[size_t(at)] = newName;
+    rebuildMenu();
+}
+
+void TMRUFileList::setMaximum(int m)
+{
+    Maximum = m;
+    trim();
+    rebuildMenu();
+}
+
+bool TMRUFileList::Load()
+{
+    if (AutoSaveName.empty() || AutoSaveKey.empty()) return false;
+    platform::TRegistry reg;
+    FItems.clear();
+    if (reg.OpenKeyReadOnly(AutoSaveName + "\\" + AutoSaveKey)) {
+        // "path0", "path1", ...: read in the order of their numbers.
+        for (int i = 0;; ++i) {
+            std::string v;
+            if (!reg.ReadString("path" + std::to_string(i), v)) break;
+            if (!v.empty()) FItems.push_back(v);
+        }
+        reg.CloseKey();
+    }
+    rebuildMenu();
+    return true;
+}
+
+bool TMRUFileList::Save() const
+{
+    if (AutoSaveName.empty() || AutoSaveKey.empty()) return false;
+    platform::TRegistry reg;
+    if (!reg.OpenKey(AutoSaveName + "\\" + AutoSaveKey, true)) return false;
+    for (const std::string& n : reg.GetValueNames()) reg.DeleteValue(n);
+    for (size_t i = 0; i < FItems.size(); ++i) reg.WriteString("path" + std::to_string(i), FItems[i]);
+    return reg.CloseKey();
+}
+
+std::string TMRUFileList::shortenPath(const std::string& path, int width)
+{
+    if (width <= 0) return path;
+    const QFontMetrics fm(QApplication::font("QMenu"));
+    auto fits = [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)) <= width; };
+    if (fits(path)) return path;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return path;
+    const std::string file = path.substr(slash);  // "/name"
+    std::string dirs = path.substr(0, slash);     // "/a/b/c"
+    // Fold the leading folders one by one into "...".
+    std::vector<std::string> parts;
+    for (size_t i = 0; i <= dirs.size();) {
+        const size_t j = dirs.find('/', i);
+        const std::string p = dirs.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        if (!p.empty()) parts.push_back(p);
+        if (j == std::string::npos) break;
+        i = j + 1;
+    }
+    for (size_t folded = 1; folded <= parts.size(); ++folded) {
+        std::string s = "...";
+        for (size_t k = folded; k < parts.size(); ++k) s += "/" + parts[k];
+        s += file;
+        if (fits(s) || folded == parts.size()) return s;
+    }
+    return "..." + file;
+}
+
+void TMRUFileList::rebuildMenu()
+{
+    if (!FMenu) return;
+    // An entry may be rebuilt away while its own click runs: freed later.
+    for (QAction* a : FMenu->actions()) {
+        FMenu->removeAction(a);
+        a->deleteLater();
+    }
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        const std::string name = FItems[i];
+        const QString prefix = QStringLiteral("&%1 ").arg(i + 1);
+        QAction* a = FMenu->addAction(prefix + QString::fromStdString(shortenPath(name, MaxCaptionWidth)));
+        a->setData(QString::fromStdString(name));
+        QObject::connect(a, &QAction::triggered, FMenu, [this, name] {
+            if (!OnMRUItemClick) return;
+            if (RemoveOnClick) RemoveItem(name);
+            OnMRUItemClick(name);
+        });
+    }
+    FMenu->setEnabled(!FItems.empty());
+}

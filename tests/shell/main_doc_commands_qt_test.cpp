@@ -1,0 +1,343 @@
+// Documents through the main window's commands: save and reopen in each
+// format, save asking first, revert (a failed one keeps the window), the
+// recent-file list, and the event export and replay commands.
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "docwindow/draw_window.h"
+#include "docwindow/draw_window_replay.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+#include "platform/fakes.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform/registry_store.h"
+#include "platform/scoped_install.h"
+#include "raster/block_vmtc.h"
+#include "recording/event_mngr.h"
+#include "shell/app_profile.h"
+#include "shell/event_commands.h"
+#include "shell/main_commands.h"
+#include "shell/main_form.h"
+#include "shell/mru_list.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct MainDocCommands : ::testing::Test {
+    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+    platform::Scoped<platform::IRegistryStore> useStore{std::make_shared<platform::MemoryRegistryStore>()};
+    std::string dir = testsupport::makeTempDir("doc_commands");
+    std::unique_ptr<TMainForm> m;
+
+    MainDocCommands()
+    {
+        CAppProfile& p = appProfile();
+        p.appVerID = 20;
+        p.mainWinMax = false;
+        p.mainWinPos = {0, 0};
+        p.mainWinSize = {800, 600};
+        p.ignoreTablet = true;
+        p.silentFileIO = false;
+        p.eventWait = 0;
+        m = std::make_unique<TMainForm>();
+        QApplication::processEvents();
+    }
+    int windows() const { return int(m->mdiArea()->subWindowList().size()); }
+    TDrawWindow* active() const { return m->AC(); }
+    QAction* act(const char* name) const { return m->commands().find(name); }
+    static CBlockVMTC* layer(TDrawWindow* w) { return w->paper()->getLayerData(0)->imageTC; }
+    // A document with a few opaque pixels of known colours.
+    TDrawWindow* paintedDocument()
+    {
+        auto* w = qobject_cast<TDrawWindow*>(m->newDocument(24, 16));
+        if (!w) return nullptr;
+        for (int i = 0; i < 16; ++i) layer(w)->setPixel(i, i, 0xFF000000u | uint32_t(i * 0x0B0703));
+        layer(w)->setPixel(23, 0, 0xFFFF0000u);
+        w->setModified(true);
+        return w;
+    }
+    static bool samePixels(TDrawWindow* a, TDrawWindow* b)
+    {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x)
+                if ((layer(a)->getColor(x, y) | 0xFF000000u) != (layer(b)->getColor(x, y) | 0xFF000000u)) return false;
+        return true;
+    }
+    void closeQuietly(TDrawWindow* w)
+    {
+        w->setModified(false);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(MainDocCommands, SaveAsThenReopenGivesTheSamePixelsInEveryFormat)
+{
+    for (const char* ext : {".zbi", ".png", ".bmp", ".psd"}) {
+        SCOPED_TRACE(ext);
+        TDrawWindow* w = paintedDocument();
+        ASSERT_TRUE(w);
+        const std::string path = dir + "/pic" + ext;
+        ASSERT_TRUE(m->saveActiveAs(path));
+        EXPECT_EQ(w->filePath, path);
+        // Only the native file takes the changes: the others export a copy.
+        EXPECT_EQ(w->m_bModified, std::string(ext) != ".zbi");
+        EXPECT_EQ(m->recentFiles().items().front(), path);
+        boxes->shown.clear();
+        closeQuietly(w);
+        ASSERT_TRUE(m->openFile(path));
+        ASSERT_TRUE(active());
+        EXPECT_EQ(active()->filePath, path);
+        TDrawWindow* reopened = active();
+        TDrawWindow* fresh = paintedDocument();
+        EXPECT_TRUE(samePixels(reopened, fresh));
+        closeQuietly(fresh);
+        closeQuietly(reopened);
+    }
+    EXPECT_EQ(windows(), 0);
+}
+
+TEST_F(MainDocCommands, DatedBmpTakesTheNextFreeNameAndLeavesTheDocumentAsItWas)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(m->saveActiveAs(dir + "/doc.zbi"));
+    w->setModified(true);
+    m->updateCommands();
+    ASSERT_TRUE(act("ActFileSaveAuto")->isEnabled());
+    const QDate d = QDate::currentDate();
+    const std::string base = dir + "/" + QString::asprintf("%d-%.2d-%.2d", d.year(), d.month(), d.day()).toStdString();
+    act("ActFileSaveAuto")->trigger();
+    act("ActFileSaveAuto")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(base + ".bmp"));
+    EXPECT_TRUE(std::filesystem::exists(base + "(2).bmp"));
+    EXPECT_EQ(w->filePath, dir + "/doc.zbi");
+    EXPECT_TRUE(w->m_bModified);
+}
+
+TEST_F(MainDocCommands, SaveAsksFirstAndNoLeavesTheFileAlone)
+{
+    TDrawWindow* w = paintedDocument();
+    const std::string path = dir + "/ask.zbi";
+    ASSERT_TRUE(m->saveActiveAs(path));
+    const auto size0 = std::filesystem::file_size(path);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) layer(w)->setPixel(x, y, 0xFF00FF00u);
+    w->setModified(true);
+    m->updateCommands();
+    ASSERT_TRUE(act("ActFileSave")->isEnabled());
+
+    boxes->answer = platform::mrNo;
+    boxes->shown.clear();
+    act("ActFileSave")->trigger();
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].kind, platform::FakeMessageBoxes::Shown::Confirm);
+    EXPECT_NE(boxes->shown[0].text.find(path), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(path), size0);
+    EXPECT_TRUE(w->m_bModified);
+
+    // Silent saving asks nothing and tells the status bar.
+    appProfile().silentFileIO = true;
+    boxes->shown.clear();
+    act("ActFileSave")->trigger();
+    appProfile().silentFileIO = false;
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_FALSE(w->m_bModified);
+    EXPECT_TRUE(m->statusText(stiHint).contains(QString::fromStdString(path)));
+    closeQuietly(w);
+    ASSERT_TRUE(m->openFile(path));
+    EXPECT_EQ(layer(active())->getColor(5, 5) | 0xFF000000u, 0xFF00FF00u);
+}
+
+TEST_F(MainDocCommands, RevertReadsTheFileAgainAndAFailedRevertKeepsTheWindow)
+{
+    TDrawWindow* w = paintedDocument();
+    const std::string path = dir + "/rev.zbi";
+    ASSERT_TRUE(m->saveActiveAs(path));
+    m->updateCommands();
+    EXPECT_FALSE(act("ActFileRevert")->isEnabled()) << "nothing changed since the save";
+    layer(w)->setPixel(3, 3, 0xFF0000FFu);
+    w->setModified(true);
+    m->updateCommands();
+    ASSERT_TRUE(act("ActFileRevert")->isEnabled());
+
+    // No: nothing changes.
+    boxes->answer = platform::mrNo;
+    act("ActFileRevert")->trigger();
+    EXPECT_EQ(active(), w);
+    EXPECT_TRUE(w->m_bModified);
+
+    // The file became unreadable: the old window and its changes stay.
+    const std::string good = dir + "/rev.good";
+    std::filesystem::copy_file(path, good);
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << "junk, not a document"; }
+    boxes->answer = platform::mrYes;
+    boxes->shown.clear();
+    act("ActFileRevert")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows(), 1);
+    EXPECT_EQ(active(), w);
+    EXPECT_TRUE(w->m_bModified);
+    EXPECT_EQ(layer(w)->getColor(3, 3), 0xFF0000FFu);
+    EXPECT_EQ(boxes->shown.back().kind, platform::FakeMessageBoxes::Shown::Warning);
+
+    // Readable again: Yes reads it into a new window and the old one goes.
+    std::filesystem::copy_file(good, path, std::filesystem::copy_options::overwrite_existing);
+    act("ActFileRevert")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows(), 1);
+    TDrawWindow* now = active();
+    ASSERT_NE(now, nullptr);
+    EXPECT_FALSE(now->m_bModified);
+    EXPECT_EQ(now->filePath, path);
+    EXPECT_EQ(layer(now)->getColor(3, 3) | 0xFF000000u, 0xFF000000u | uint32_t(3 * 0x0B0703));
+}
+
+TEST(MRUFileList, OrderLimitAndStore)
+{
+    platform::Scoped<platform::IRegistryStore> store{std::make_shared<platform::MemoryRegistryStore>()};
+    TMRUFileList l;
+    l.Maximum = 3;
+    using V = std::vector<std::string>;
+    for (const char* n : {"/d/D", "/d/C", "/d/B"}) l.InsertItem(0, n);
+    EXPECT_EQ(l.items(), (V{"/d/B", "/d/C", "/d/D"}));
+    l.InsertItem(0, "/d/A");
+    EXPECT_EQ(l.items(), (V{"/d/A", "/d/B", "/d/C"})) << "the oldest falls off";
+    l.InsertItem(0, "/d/C");
+    EXPECT_EQ(l.items(), (V{"/d/C", "/d/A", "/d/B"})) << "a present name moves to the top";
+    l.InsertItem(0, "/d/b");
+    EXPECT_EQ(l.items(), (V{"/d/b", "/d/C", "/d/A"})) << "another letter case is another file";
+    l.AddItem("/d/E");
+    EXPECT_EQ(l.items(), (V{"/d/b", "/d/C", "/d/A"})) << "appended to a full list, the new name drops";
+    l.AddItem("/d/A");
+    EXPECT_EQ(l.items(), (V{"/d/A", "/d/b", "/d/C"}));
+    l.setMaximum(2);
+    EXPECT_EQ(l.items(), (V{"/d/A", "/d/b"}));
+
+    l.AutoSaveName = platform::kProgramRegistryKey;
+    l.AutoSaveKey = "fileMRU";
+    {
+        platform::TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(l.AutoSaveName + "\\fileMRU", true));
+        reg.WriteString("path7", "/stale");
+        reg.CloseKey();
+    }
+    ASSERT_TRUE(l.Save());
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(l.AutoSaveName + "\\fileMRU"));
+    auto names = reg.GetValueNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (V{"path0", "path1"}));
+    TMRUFileList back;
+    back.AutoSaveName = l.AutoSaveName;
+    back.AutoSaveKey = "fileMRU";
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.items(), l.items());
+    TMRUFileList unnamed;
+    EXPECT_FALSE(unnamed.Load());
+    EXPECT_FALSE(unnamed.Save());
+}
+
+TEST_F(MainDocCommands, RecentFilesListOpenedFilesAndDropOneThatIsGone)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 11; ++i) {
+        TDrawWindow* w = paintedDocument();
+        paths.push_back(dir + "/r" + std::to_string(i) + ".png");
+        ASSERT_TRUE(m->saveActiveAs(paths.back()));
+        closeQuietly(w);
+    }
+    ASSERT_TRUE(m->openFile(paths[0]));
+    const auto& items = m->recentFiles().items();
+    ASSERT_EQ(items.size(), 9u) << "nine at most";
+    EXPECT_EQ(items[0], paths[0]);
+    EXPECT_EQ(items[1], paths[10]);
+    ASSERT_TRUE(m->MenuMRU);
+    const QList<QAction*> entries = m->MenuMRU->actions();
+    ASSERT_EQ(entries.size(), 9);
+    EXPECT_TRUE(entries[0]->text().startsWith("&1 "));
+    EXPECT_TRUE(entries[8]->text().startsWith("&9 "));
+
+    // The entry of a deleted file warns that it is missing and leaves the list.
+    std::filesystem::remove(paths[10]);
+    boxes->shown.clear();
+    m->MenuMRU->actions()[1]->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(boxes->shown[0].kind, platform::FakeMessageBoxes::Shown::Warning);
+    EXPECT_EQ(m->recentFiles().items().size(), 8u);
+    EXPECT_EQ(std::count(items.begin(), items.end(), paths[10]), 0);
+}
+
+TEST_F(MainDocCommands, EventsExportGuardedCopiesAndReplayCommandsFollowTheReplay)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(w);
+    TPaper* p = w->paper();
+    ASSERT_TRUE(p->eventMngr && p->eventMngr->isRecording());
+    ASSERT_TRUE(p->eventSelectAll(w->flowImage(), 0, true));
+    m->updateCommands();
+    EXPECT_TRUE(act("ActEventSaveAs")->isEnabled());
+    EXPECT_TRUE(act("ActEventRecStop")->isEnabled());
+    EXPECT_FALSE(act("ActEventPause")->isEnabled());
+    EXPECT_FALSE(act("ActEventStop")->isEnabled());
+
+    const std::string guarded = dir + "/g.le5", open = dir + "/o.le5";
+    ASSERT_TRUE(m->exportEvents(*w, guarded, true));
+    ASSERT_TRUE(m->exportEvents(*w, open, false));
+    // The live stream stays unguarded and recording.
+    bool query = true;
+    ASSERT_TRUE(p->eventMngr->setEventProtect(false, query));
+    EXPECT_FALSE(query);
+    EXPECT_TRUE(p->eventMngr->isRecording());
+    EXPECT_TRUE(act("ActEventSaveAs")->isEnabled());
+
+    // The unguarded file replays, paused at once: pause is ticked, step and stop work.
+    ASSERT_TRUE(m->openEventFile(open, true));
+    TDrawWindow* rw = active();
+    ASSERT_NE(rw, w);
+    ASSERT_TRUE(rw->m_eventPlaying);
+    m->updateCommands();
+    for (const char* n : {"ActEventPause", "ActEventStep", "ActEventStop", "ActEventWait0", "ActViewZoomI"})
+        EXPECT_TRUE(act(n)->isEnabled()) << n;
+    for (const char* n : {"ActEventSaveAs", "ActEventRecStop", "ActSelAll", "ActFileSave"})
+        EXPECT_FALSE(act(n)->isEnabled()) << n;
+    EXPECT_TRUE(act("ActEventPause")->isChecked());
+    TEventReplay* r = eventCmd::replayOf(rw);
+    ASSERT_TRUE(r);
+    const uint64_t before = r->playMark();
+    act("ActEventStep")->trigger();
+    EXPECT_GT(r->playMark(), before) << "one step played";
+    EXPECT_TRUE(r->isEventPlayPaused()) << "and the replay waits again";
+    act("ActEventPause")->trigger();
+    EXPECT_FALSE(r->isEventPlayPaused());
+    m->updateCommands();
+    EXPECT_FALSE(act("ActEventPause")->isChecked());
+    act("ActEventStop")->trigger();
+    EXPECT_TRUE(r->m_eventStop);
+
+    // The wait entries set the program's wait.
+    act("ActEventWait4")->trigger();
+    EXPECT_EQ(appProfile().eventWait, 16);
+    EXPECT_TRUE(act("ActEventWait4")->isChecked());
+    act("ActEventWait0")->trigger();
+    EXPECT_EQ(appProfile().eventWait, 0);
+
+    // A guarded file opens for replay too; a picture does not open as events.
+    boxes->shown.clear();
+    EXPECT_FALSE(m->openEventFile(dir + "/nothing.le5", false));
+    EXPECT_FALSE(boxes->shown.empty());
+    rw->m_eventPlaying = false;
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The main window's menus built from the command table: the menus in their
+// order, what is enabled with no document, and commands that reach the
+// document through their actions.
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "docwindow/draw_window.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+#include "platform/fakes.h"
+#include "platform/message_box.h"
+#include "platform/scoped_install.h"
+#include "raster/block_vmtc.h"
+#include "shell/app_profile.h"
+#include "shell/main_commands.h"
+#include "shell/main_form.h"
+
+namespace {
+
+struct MainMenus : ::testing::Test {
+    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+    std::unique_ptr<TMainForm> m;
+
+    MainMenus()
+    {
+        CAppProfile& p = appProfile();
+        p.appVerID = 20;
+        p.mainWinMax = false;
+        p.mainWinPos = {0, 0};
+        p.mainWinSize = {800, 600};
+        p.ignoreTablet = true;
+        p.eventWait = 3;
+        m = std::make_unique<TMainForm>();
+        QApplication::processEvents();
+    }
+    QAction* act(const char* name) const { return m->commands().find(name); }
+    std::set<std::string> enabledNow() const
+    {
+        m->updateCommands();
+        std::set<std::string> on;
+        for (const auto& g : m->commands().actions())
+            if (g.action->isEnabled()) on.insert(g.action->objectName().toStdString());
+        return on;
+    }
+};
+
+TEST_F(MainMenus, MenuBarHoldsTheMenusInOrderAndOpens)
+{
+    QStringList titles;
+    for (QAction* a : m->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"ファイル(&F)", "編集(&E)", "画像(&I)", "レイヤ(&L)", "選択範囲(&S)", "フィルタ(&T)",
+                                   "表示(&V)", "ウインドウ(&W)", "ヘルプ(&H)"}));
+    QMenu* file = m->menuBar()->actions()[0]->menu();
+    ASSERT_TRUE(file);
+    // The File menu starts with its creation entries and ends with exit.
+    const QList<QAction*> items = file->actions();
+    EXPECT_EQ(items.first()->objectName(), "ActFileNew");
+    EXPECT_EQ(items.last()->objectName(), "ActFileExit");
+    EXPECT_EQ(items[4]->menu(), m->MenuMRU) << "the recent files follow open events";
+
+    // The speed entry shows the wait of the settings: 3 ticks "&2".
+    QMenu* view = m->menuBar()->actions()[6]->menu();
+    file->popup(m->mapToGlobal(QPoint(0, m->menuBar()->height())));
+    QApplication::processEvents();
+    EXPECT_TRUE(act("ActEventWait2")->isChecked());
+    EXPECT_FALSE(act("ActEventWait0")->isChecked());
+    EXPECT_TRUE(act("ActFileNew")->isEnabled());
+    EXPECT_FALSE(act("ActFileSave")->isEnabled());
+    // The window with its File menu open, as a user sees it.
+    QImage shot = m->grab().toImage();
+    {
+        QPainter pt(&shot);
+        pt.drawPixmap(m->mapFromGlobal(file->pos()), file->grab());
+    }
+    EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + "/shell_main_menu_file.png"));
+    file->hide();
+    (void)view;
+}
+
+TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
+{
+    // The table's no-document set, less what has no window or address here
+    // (preset files, preferences, web pages, about box, the palette's panels).
+    std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
+                                      "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos"};
+    for (int i = 0; i < 6; ++i) expected.insert("ActEventWait" + std::to_string(i));
+    std::set<std::string> on = enabledNow();
+    on.erase("ActFileNewFromCB");  // follows whatever the clipboard holds
+    EXPECT_EQ(on, expected);
+}
+
+TEST_F(MainMenus, CommandsReachTheActiveDocumentAndRecordTheirEdit)
+{
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(dw);
+    QApplication::processEvents();
+    CBlockVMTC* img = dw->paper()->getLayerData(0)->imageTC;
+    img->setPixel(2, 5, 0xFF112233);
+    const std::set<std::string> on = enabledNow();
+    for (const char* n : {"ActImgFlipH", "ActSelAll", "ActLyrDup", "actFilterNega", "ActViewZoomI", "ActFileSaveAs"})
+        EXPECT_TRUE(on.count(n)) << n;
+    for (const char* n : {"ActLyrDel", "ActSelCancel", "ActFileSave", "ActFileRevert", "ActEditUndo"})
+        EXPECT_FALSE(on.count(n)) << n;
+
+    // Flip the whole picture: the pixel moves to the mirrored column.
+    act("ActImgFlipH")->trigger();
+    img = dw->paper()->getLayerData(0)->imageTC;
+    EXPECT_EQ(img->getColor(37, 5), 0xFF112233u);
+    EXPECT_TRUE(enabledNow().count("ActEditUndo"));
+    act("ActEditUndo")->trigger();
+    img = dw->paper()->getLayerData(0)->imageTC;
+    EXPECT_EQ(img->getColor(2, 5), 0xFF112233u);
+
+    // Select all: now there is a selection to cancel; a second layer can be deleted.
+    act("ActSelAll")->trigger();
+    act("ActLyrDup")->trigger();
+    EXPECT_EQ(dw->paper()->getLayerCount(), 2);
+    std::set<std::string> after = enabledNow();
+    EXPECT_TRUE(after.count("ActSelCancel"));
+    EXPECT_TRUE(after.count("ActLyrDel"));
+    act("ActSelCancel")->trigger();
+    EXPECT_FALSE(dw->paper()->hasActiveMaskImage());
+
+    // A refused command does nothing: during a replay select all is silent.
+    dw->m_eventPlaying = true;
+    act("ActSelAll")->trigger();
+    EXPECT_FALSE(dw->paper()->hasActiveMaskImage());
+    dw->m_eventPlaying = false;
+    EXPECT_TRUE(boxes->shown.empty());
+}
+
+}  // namespace
