@@ -21,6 +21,7 @@
 #include "recording/zbi_file.h"
 #include "shell/app_profile.h"
 #include "shell/main_form.h"
+#include "tests/shell/main_form_test_profile.h"
 #include "shell/main_form_docs.h"
 #include "tests/support/test_support.h"
 
@@ -34,12 +35,7 @@ struct MainOpenFile : ::testing::Test {
 
     MainOpenFile()
     {
-        CAppProfile& p = appProfile();
-        p.appVerID = 20;
-        p.mainWinMax = false;
-        p.mainWinPos = {0, 0};
-        p.mainWinSize = {800, 600};
-        p.ignoreTablet = true;
+        useMainFormTestProfile();
         m = std::make_unique<TMainForm>();
     }
     int windows() const { return int(m->mdiArea()->subWindowList().size()); }
