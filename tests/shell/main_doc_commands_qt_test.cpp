@@ -28,6 +28,7 @@
 #include "shell/event_commands.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
+#include "tests/shell/main_form_test_profile.h"
 #include "shell/mru_list.h"
 #include "tests/support/test_support.h"
 
@@ -42,14 +43,9 @@ struct MainDocCommands : ::testing::Test {
 
     MainDocCommands()
     {
-        CAppProfile& p = appProfile();
-        p.appVerID = 20;
-        p.mainWinMax = false;
-        p.mainWinPos = {0, 0};
-        p.mainWinSize = {800, 600};
-        p.ignoreTablet = true;
-        p.silentFileIO = false;
-        p.eventWait = 0;
+        useMainFormTestProfile();
+        appProfile().silentFileIO = false;
+        appProfile().eventWait = 0;
         m = std::make_unique<TMainForm>();
         QApplication::processEvents();
     }

@@ -15,6 +15,7 @@
 #include "platform/scoped_install.h"
 #include "shell/app_profile.h"
 #include "shell/main_form.h"
+#include "tests/shell/main_form_test_profile.h"
 
 namespace shelltest {
 
@@ -25,12 +26,7 @@ struct MainFormTest : ::testing::Test {
 
     MainFormTest()
     {
-        CAppProfile& p = appProfile();
-        p.appVerID = 20;
-        p.mainWinMax = false;
-        p.mainWinPos = {0, 0};
-        p.mainWinSize = {800, 600};
-        p.ignoreTablet = true;
+        useMainFormTestProfile();
         m = std::make_unique<TMainForm>();
     }
     int windows() const { return int(m->mdiArea()->subWindowList().size()); }

@@ -24,6 +24,7 @@
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
+#include "tests/shell/main_form_test_profile.h"
 
 namespace {
 
@@ -34,13 +35,8 @@ struct MainMenus : ::testing::Test {
 
     MainMenus()
     {
-        CAppProfile& p = appProfile();
-        p.appVerID = 20;
-        p.mainWinMax = false;
-        p.mainWinPos = {0, 0};
-        p.mainWinSize = {800, 600};
-        p.ignoreTablet = true;
-        p.eventWait = 3;
+        useMainFormTestProfile();
+        appProfile().eventWait = 3;
         m = std::make_unique<TMainForm>();
         QApplication::processEvents();
     }
