@@ -1,4 +1,6 @@
 #include "shell/main_form.h"
+#include "filters/dialogs/flt_win.h"
+#include "filters/dialogs/render_dialogs.h"
 #include "shell/batch_render.h"
 #include "shell/new_doc_dialog.h"
 
@@ -194,6 +196,11 @@ TMainForm::TMainForm()
     }
     if (p.mainWinMax) setWindowState(windowState() | Qt::WindowMaximized);
     p.savePosition = [this](CAppProfile&) { savePosition(); };
+    // Filter commands ask for their values through the dialogs, shown in
+    // this window's modal loop.
+    fltWin::installFilterDialogs();
+    fltWin::showModal() = [this](QDialog* d) { return doShowModal(d); };
+    fltWin::dialogOwner() = this;
 
     FStatusType = stSize;
     outputStatusTabletType(std::uint32_t(p.tabletType));
@@ -215,6 +222,8 @@ TMainForm::~TMainForm()
     Timer1->stop();
     FIdle->stop();
     appProfile().savePosition = nullptr;
+    fltWin::showModal() = [](QDialog* d) { return d->exec(); };
+    fltWin::dialogOwner() = nullptr;
     // Handlers first, so nothing reaches a half-freed window.
     releaseHooks();
     // Deactivated and hidden first, so that no activation or focus change

@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <set>
 #include <string>
@@ -17,6 +20,7 @@
 #include "docwindow/draw_window.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "filters/dialogs/flt_win.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
@@ -134,6 +138,49 @@ TEST_F(MainMenus, CommandsReachTheActiveDocumentAndRecordTheirEdit)
     EXPECT_FALSE(dw->paper()->hasActiveMaskImage());
     dw->m_eventPlaying = false;
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+// A filter with a dialog asks for its values in the main window's modal loop:
+// Cancel leaves the layer, OK runs the filter and records it.
+TEST_F(MainMenus, FilterCommandsAskThroughTheirDialogs)
+{
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(dw);
+    QApplication::processEvents();
+    CBlockVMTC* img = dw->paper()->getLayerData(0)->imageTC;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) img->setPixel(x, y, 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8));
+    const uint32_t before = img->getColor(1, 1);
+    // Answers the dialog once it is up.
+    QString title;
+    bool answerOK = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TFormFilter*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        poll.stop();
+        title = d->windowTitle();
+        QTest::mouseClick(answerOK ? d->ButtonOK : d->ButtonCancel, Qt::LeftButton);
+    });
+    auto run = [&](bool ok) {
+        answerOK = ok;
+        title.clear();
+        poll.start();
+        // As the menu opening refreshes it: enabled over a document.
+        EXPECT_TRUE(enabledNow().count("actFilterMosaic4"));
+        act("actFilterMosaic4")->trigger();
+        poll.stop();
+    };
+    run(false);
+    EXPECT_EQ(title, "モザイク");
+    EXPECT_EQ(dw->paper()->getLayerData(0)->imageTC->getColor(1, 1), before);
+    EXPECT_FALSE(enabledNow().count("ActEditUndo"));
+
+    run(true);
+    EXPECT_EQ(title, "モザイク");
+    EXPECT_NE(dw->paper()->getLayerData(0)->imageTC->getColor(1, 1), before);
+    EXPECT_TRUE(enabledNow().count("ActEditUndo"));
 }
 
 }  // namespace
