@@ -86,8 +86,11 @@ public:
         d.titleFullpath = p.titleFullpath;
         d.mouseMBtnFunc = std::clamp(p.mouseMBtnFunc, 0, 10);
         d.EnbAutoSize = int32_t(p.EnbAutoSize);
+        d.GridColor = p.GridColor;
         return m_profile;
     }
+    void setChildWinMax(bool on) override { appProfile().childWinMax = on; }
+    TWinTab32* tablet() const override { return m_main.Ftablet.get(); }
 
 private:
     TMainForm& m_main;

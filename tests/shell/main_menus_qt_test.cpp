@@ -183,4 +183,18 @@ TEST_F(MainMenus, FilterCommandsAskThroughTheirDialogs)
     EXPECT_TRUE(enabledNow().count("ActEditUndo"));
 }
 
+// The document windows see the main window's settings and tablet through their host.
+TEST_F(MainMenus, DocumentsReachTheProfileAndTabletThroughTheirHost)
+{
+    appProfile().GridColor = 0x40FF0000u;
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(dw);
+    EXPECT_EQ(dw->host().profile().GridColor, 0x40FF0000u);
+    EXPECT_EQ(dw->host().tablet(), m->Ftablet.get());
+    dw->host().setChildWinMax(true);
+    EXPECT_TRUE(appProfile().childWinMax);
+    dw->host().setChildWinMax(false);
+    EXPECT_FALSE(appProfile().childWinMax);
+}
+
 }  // namespace
