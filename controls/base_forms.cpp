@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -18,6 +19,16 @@ void applyBaseFormFont(QWidget* form)
     font.setPixelSize(12);
     Appearance::chooseUIFont(font, Appearance::SHIFTJIS_CHARSET);
     form->setFont(font);
+}
+
+QDialogButtonBox* okCancelButtons(QDialog* dlg)
+{
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    box->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8(zbRes::loadStr(zbStr::S_BUTTON_OK)));
+    box->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(zbRes::loadStr(zbStr::S_BUTTON_CANCEL)));
+    QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    return box;
 }
 
 TBaseForm::TBaseForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags)

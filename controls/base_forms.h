@@ -17,6 +17,7 @@
 #include "controls/application_hooks.h"
 #include "raster/geometry.h"
 
+class QDialogButtonBox;
 class QPushButton;
 
 // Modal results.
@@ -26,6 +27,10 @@ constexpr int mrCancel = 2;
 
 // The interface font for a form (Shift-JIS, the first installed family).
 void applyBaseFormFont(QWidget* form);
+
+// OK and Cancel of a plain Qt dialog, captioned from the string table (Qt's
+// own captions are English) and bound to accept and reject.
+QDialogButtonBox* okCancelButtons(QDialog* dlg);
 
 class TBaseForm : public QWidget {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "controls/base_forms.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -119,9 +120,7 @@ TFormNew::TFormNew(QWidget* parent, appPrf::TPaperSizeParam* userTable, std::opt
     bgRow->addWidget(RadWhite);
     bgRow->addWidget(RadTransparent);
     top->addWidget(bg);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = okCancelButtons(this);
     top->addWidget(buttons);
 
     // Creation: 512 x 512 pixels on custom.

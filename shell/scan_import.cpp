@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "controls/base_forms.h"
 #include "platform/zb_config.h"
 #include "raster/mtc.h"
 #include "resources/string_ids.h"
@@ -47,9 +48,7 @@ TFormScanSource::TFormScanSource(QWidget* parent, const std::vector<saneDevice::
     for (const auto& d : m_devices)
         LstSource->addItem(QString::fromStdString(d.vendor + " " + d.model + " (" + d.name + ")"));
     if (!m_devices.empty()) LstSource->setCurrentRow(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = okCancelButtons(this);
     connect(LstSource, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     lay->addWidget(label);
     lay->addWidget(LstSource);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "controls/appearance_manager.h"
 #include "filters/clouds.h"
 #include "filters/dialogs/geometry_dialogs.h"
 #include "filters/dialogs/render_dialogs.h"
@@ -74,6 +75,9 @@ float valueOf(const fltWin::SNumRow& r) { return r.num.Value(); }
 
 class FilterDialogs : public FilterTest {
 protected:
+    // Track bars and glyphs draw through the appearance, as in the program.
+    static void SetUpTestSuite() { Appearance::initAppearance(); }
+    static void TearDownTestSuite() { Appearance::finalAppearance(); }
     void SetUp() override
     {
         FilterTest::SetUp();
