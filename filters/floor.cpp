@@ -340,16 +340,38 @@ bool loadLastParams(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1)
     f.drawfar = l.infinite ? 1 : 0;
     f.version = 3;
     f.maxfar = uint8_t(std::clamp(l.distance, 0, 100));
-    // Both textures are the layer's filter rectangle.
     sFlt4Params p;
     if (!FilterUtil4::makeFlt4Params(p, core, nullptr) || !p.flowTC) return false;
     const sRect& m = p.maskRect;
-    if (!makeTexture(tex0, *p.flowTC, m) || !makeTexture(tex1, *p.flowTC, m)) return false;
-    f.tex0w = f.tex1w = uint16_t(std::min(m.x1 - m.x0, 0xFFFF));
-    f.tex0h = f.tex1h = uint16_t(std::min(m.y1 - m.y0, 0xFFFF));
     const int32_t dpi = core.FPaper ? core.FPaper->m_paperDPI : 0;
-    rec.stex[0] = SFltTexture{dpi, &tex0, {}};
-    rec.stex[1] = SFltTexture{dpi, &tex1, {}};
+    TMTC* tex[2] = {&tex0, &tex1};
+    const bool drawn[2] = {l.ceilingDrawn, l.floorDrawn};
+    const bool image[2] = {l.ceilingImage, l.floorImage};
+    // The record is packed: its fields are set, never pointed at.
+    auto setSource = [&f](int k, int32_t w, int32_t h) {
+        const uint16_t sw = uint16_t(std::min(w, 0xFFFF)), sh = uint16_t(std::min(h, 0xFFFF));
+        if (k == 0) {
+            f.tex0w = sw;
+            f.tex0h = sh;
+        } else {
+            f.tex1w = sw;
+            f.tex1h = sh;
+        }
+    };
+    for (int k = 0; k < 2; ++k) {
+        rec.stex[k] = SFltTexture{dpi, tex[k], {}};
+        if (drawn[k] && image[k]) {
+            // The kept image as the kernels read it; none kept is refused.
+            std::unique_ptr<TMTC> fitted;
+            const TMTC* t = fitTexture(l.image[k].get(), fitted);
+            if (!t || !tex[k]->Resize(t->m_dwWidth, t->m_dwHeight) || !tex[k]->copyImage(t)) return false;
+            f.texTypeFlag |= uint8_t(1 << k);
+            setSource(k, l.srcW[k], l.srcH[k]);
+        } else {
+            if (!makeTexture(*tex[k], *p.flowTC, m)) return false;
+            setSource(k, m.x1 - m.x0, m.y1 - m.y0);
+        }
+    }
     return true;
 }
 

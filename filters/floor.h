@@ -45,14 +45,21 @@ struct SLast {
     int32_t opacity = 100, distance = 50;
     bool infinite = true, keepLayer = true;
     bool ceilingDrawn = true, floorDrawn = true;
+    // The planes whose texture is an image the user browsed for: the image as
+    // the kernels read it (256 x 256) and the size of its source, kept by the
+    // dialog's OK for the repeat command.
+    bool ceilingImage = false, floorImage = false;
+    std::shared_ptr<const TMTC> image[2];
+    uint16_t srcW[2] = {256, 256}, srcH[2] = {256, 256};
     bool preview = true;
 };
 SLast& last();
 void resetLast();
 
-// The repeat path's record from the last-used values: both textures are the
-// work image's filter rectangle, scaled into the caller's images tex0 (the
-// ceiling) and tex1 (the floor).
+// The repeat path's record from the last-used values, its textures in the
+// caller's images tex0 (the ceiling) and tex1 (the floor): a plane kept as an
+// image gets the kept image (fitted to 256 x 256; false when there is none),
+// the others the work image's filter rectangle scaled by area averaging.
 bool loadLastParams(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1);
 
 }  // namespace Floor4

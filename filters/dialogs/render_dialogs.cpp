@@ -747,6 +747,19 @@ void TFormFloor4::ButtonOKClick()
     l.keepLayer = ChkL->isChecked();
     l.ceilingDrawn = ChkR->isChecked();
     l.floorDrawn = ChkF->isChecked();
+    // A browsed image is kept as the kernels read it, with its source size,
+    // so that the repeat draws it again rather than the layer.
+    const bool image[2] = {FRoofTex, FFloorTex};
+    const uint16_t w[2] = {FCurParam.sfloor.tex0w, FCurParam.sfloor.tex1w};
+    const uint16_t h[2] = {FCurParam.sfloor.tex0h, FCurParam.sfloor.tex1h};
+    l.ceilingImage = image[0];
+    l.floorImage = image[1];
+    for (int k = 0; k < 2; ++k) {
+        if (!image[k]) continue;
+        l.image[k] = std::make_shared<const TMTC>(FCurTex[k]);
+        l.srcW[k] = w[k];
+        l.srcH[k] = h[k];
+    }
     l.preview = CheckBoxPreview->isChecked();
 }
 

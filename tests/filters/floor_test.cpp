@@ -3,6 +3,7 @@
 // their packets at any size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -281,4 +282,87 @@ TEST_F(Floor, OnlyTheFloorDrawnAndNothingBeyondTheFogDistance)
         EXPECT_EQ(out[size_t(6 * 16 + x)], kTransparentWhite) << x;
         EXPECT_EQ(out[size_t(11 * 16 + x)], kFloor) << x;
     }
+}
+
+TEST_F(Floor, RepeatDrawsTheKeptImageAndRecordsItForTheReplay)
+{
+    const Grid in = pattern(12, 10, true);
+    Floor4::resetLast();
+    Floor4::SLast& l = Floor4::last();
+    l.clearFog = false;
+    l.tilt = 10;
+    l.heading = 30;
+    // The ceiling was a browsed image; one that is not 256 x 256 is fitted first.
+    auto img = flatTexture(0xFF808000u, 40, 24);
+    l.ceilingImage = true;
+    l.image[0] = std::shared_ptr<const TMTC>(new TMTC(*img));
+    l.srcW[0] = 40;
+    l.srcH[0] = 24;
+
+    auto a = rig(12, 10, in);
+    const uint32_t from = a.paper->eventMngr->curLength;
+    ASSERT_TRUE(flt4::execFilterFloor(*a.paper, a.flow.get(), 0, true));
+
+    // The stream: the ceiling image (status 128, as the kernels read it), then the floor event.
+    std::vector<SCmd> all;
+    for (uint32_t pos = from; pos < a.paper->eventMngr->curLength;) {
+        SEventHdr h{};
+        ASSERT_EQ(a.paper->eventMngr->readAt(pos, &h, 2), 2u);
+        const int32_t size = a.paper->eventMngr->getPacketSize(h, pos + 2);
+        ASSERT_GE(size, 0);
+        all.push_back(SCmd{h.group, h.code, {}});
+        pos += 2 + uint32_t(size);
+    }
+    auto at = [&](int g, int c) {
+        return std::find_if(all.begin(), all.end(), [&](const SCmd& s) { return s.group == g && s.code == c; });
+    };
+    ASSERT_NE(at(0, 128), all.end());
+    EXPECT_EQ(at(0, 129), all.end()) << "the floor is the layer's: rebuilt, not stored";
+    ASSERT_NE(at(38, 99), all.end());
+    EXPECT_LT(at(0, 128), at(38, 99));
+    const auto cmds = commandsFrom(*a.paper->eventMngr, from);
+    ASSERT_EQ(cmds.size(), 1u);
+    SFltFloorParam f;
+    ASSERT_EQ(cmds[0].payload.size(), sizeof(SEvFilterComplex) + sizeof f);
+    std::memcpy(&f, cmds[0].payload.data() + sizeof(SEvFilterComplex), sizeof f);
+    EXPECT_EQ(int(f.texTypeFlag), 1);
+    EXPECT_EQ(int(f.tex0w), 40);
+    EXPECT_EQ(int(f.tex0h), 24);
+    EXPECT_EQ(int(f.tex1w), 12);
+
+    // The same pixels as the kernel given the fitted image and the layer's texture.
+    auto k = rig(12, 10, in);
+    {
+        CFlt4Core core(k.paper.get(), k.flow.get(), 0, Filters4::floor, false);
+        ASSERT_TRUE(core.CheckParams());
+        sFlt4Params kp;
+        ASSERT_TRUE(FilterUtil4::makeFlt4Params(kp, core, nullptr));
+        TMTC layerTex;
+        ASSERT_TRUE(Floor4::makeTexture(layerTex, *kp.flowTC, kp.maskRect));
+        std::unique_ptr<TMTC> fitted;
+        SFltFloor rec;
+        fltObj::initFltFloor(rec);
+        rec.sfloor = f;
+        rec.stex[0].tc = Floor4::fitTexture(img.get(), fitted);
+        rec.stex[1].tc = &layerTex;
+        ASSERT_TRUE(core.Filter(&rec, kFltFloorLen, nullptr));
+    }
+    EXPECT_EQ(layerOf(a), layerOf(k));
+    EXPECT_NE(layerOf(a), in);
+
+    // Replayed with the image its packet carries: the same pixels.
+    auto b = rig(12, 10, in);
+    std::unique_ptr<TMTC> fitted;
+    const flt4::SFilterPacket p{38, 99, cmds[0].payload.data(), uint32_t(cmds[0].payload.size()),
+                                {Floor4::fitTexture(img.get(), fitted), nullptr}};
+    std::string report;
+    ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), p, false, false, &report)) << report;
+    EXPECT_EQ(layerOf(b), layerOf(a));
+
+    // A plane marked as an image with none kept is refused before anything changes.
+    l.image[0].reset();
+    auto c = rig(12, 10, in);
+    EXPECT_FALSE(flt4::execFilterFloor(*c.paper, c.flow.get(), 0, true));
+    EXPECT_EQ(layerOf(c), in);
+    Floor4::resetLast();
 }

@@ -349,7 +349,7 @@ TEST_F(FilterDialogs, PreviewsFollowTheSettleTimerThePreviewBoxAndThePane)
     EXPECT_EQ(layerOf(r), in);
 }
 
-TEST_F(FilterDialogs, FloorOpensAsDesignedKeepsOnePlaneAndRecordsWhatTheRepeatRebuilds)
+TEST_F(FilterDialogs, FloorOpensAsDesignedKeepsOnePlaneAndRecordsWhatTheRepeatDrawsAgain)
 {
     const Grid in = pattern(40, 30, true);
     auto r = rig(40, 30, in);
@@ -386,6 +386,9 @@ TEST_F(FilterDialogs, FloorOpensAsDesignedKeepsOnePlaneAndRecordsWhatTheRepeatRe
         EXPECT_FALSE(f->Btn2->isEnabled());
         EXPECT_EQ(int(f->FCurParam.sfloor.texTypeFlag), 0);
         EXPECT_EQ(int(f->FCurParam.sfloor.tex0w), 40);
+        // The floor keeps a browsed image: the repeat must draw it again.
+        QTest::mouseClick(f->Btn3, Qt::LeftButton);
+        EXPECT_EQ(int(f->FCurParam.sfloor.texTypeFlag), 2);
         typeInto(f->Z.edit, "-20");
         typeInto(f->P.edit, "10");
         shoot(d, "floor");
@@ -396,6 +399,9 @@ TEST_F(FilterDialogs, FloorOpensAsDesignedKeepsOnePlaneAndRecordsWhatTheRepeatRe
     EXPECT_EQ(cmds.back().code, 99);
     EXPECT_EQ(int(Floor4::last().z), -20);
     EXPECT_TRUE(Floor4::last().clearFog);
+    EXPECT_FALSE(Floor4::last().ceilingImage);
+    EXPECT_TRUE(Floor4::last().floorImage);
+    EXPECT_EQ(int(Floor4::last().srcW[1]), 5);
 
     // The repeat path builds the same record from the kept values: same pixels.
     auto k = rig(40, 30, in);
