@@ -320,9 +320,20 @@ bool execFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, bool)
     return runWithBlock<SFltCustom>(p, f, i, execFilterCustom55, fltLast::loadCustom);
 }
 
-bool execFilterLighting(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterLighting(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithBlock<SFltLight>(p, f, i, execFilterLighting, fltLast::loadLighting);
+    return runCommand(
+        p, f, i, execFilterLighting,
+        [repeat](CFlt4Core& core, uint8_t code) {
+            sFltObjComplex head;
+            SFltLight light;
+            fltLast::loadLighting(head, light);
+            const auto dialog = filterDialogs().lighting;
+            if (!repeat && dialog && !dialog(head, light, core)) return false;
+            setRepeat(execFilterLighting);
+            return core.EventFilter(code, head);
+        },
+        true);
 }
 
 bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool)

@@ -56,6 +56,8 @@ struct SFilterDialogs {
     fptrExecDialog<sFltObj6> rock = nullptr;
     // The floor's textures are copied into the caller's tex0 (ceiling) and tex1.
     bool (*floor)(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1) = nullptr;
+    // The lighting's record and its light; rec's block stays pointed at light.
+    bool (*lighting)(sFltObjComplex& rec, SFltLight& light, CFlt4Core& core) = nullptr;
 };
 SFilterDialogs& filterDialogs();
 // The current stroke's drawing and background colours, 0x00RRGGBB (the

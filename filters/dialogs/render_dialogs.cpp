@@ -13,6 +13,7 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "filters/dialogs/geometry_dialogs.h"
+#include "filters/dialogs/lighting_dialog.h"
 #include "filters/flt4.h"
 #include "filters/flt_last_params.h"
 #include "platform/qt/qt_file_dialog.h"
@@ -807,4 +808,5 @@ void fltWin::installFilterDialogs()
     d.rock = Clouds4::executeDialog;
     d.plasma = DlgPlasma::executeDialog;
     d.floor = Floor4::executeDialog;
+    d.lighting = Lighting4::executeDialog;
 }

@@ -13,8 +13,10 @@
 #include "controls/appearance_manager.h"
 #include "filters/clouds.h"
 #include "filters/dialogs/geometry_dialogs.h"
+#include "filters/dialogs/lighting_dialog.h"
 #include "filters/dialogs/render_dialogs.h"
 #include "filters/geometry_filters.h"
+#include "filters/lighting.h"
 #include "filters/render_filters.h"
 
 using namespace filtertest;
@@ -480,4 +482,151 @@ TEST_F(FilterDialogs, ThePaneZoomsFromTheWholeLayerTo1600AndPansWithinTheLayer)
     CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::mosaic, true);
     sFltObj2 rec{};
     EXPECT_FALSE(Mosaic4::executeDialog(rec, core));
+}
+
+TEST_F(FilterDialogs, LightingKindsDefaultsAndDragsMakeTheRecordTheCommandAppliesAndRepeats)
+{
+    const Grid in = pattern(40, 30, true);
+    auto r = rig(40, 30, in);
+    const uint32_t from = r.paper->eventMngr->curLength;
+    auto pickKind = [](TFormLighting4* f, int downs) {
+        f->CmbK->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < downs; ++i) QTest::keyClick(f->CmbK, Qt::Key_Down);
+    };
+    auto drag = [](QWidget* w, QPoint a, QPoint b) {
+        QTest::mousePress(w, Qt::LeftButton, {}, a);
+        QTest::mouseMove(w, b);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, b);
+    };
+
+    driveWith(thenCancel([&](QDialog* d) {
+        auto* f = as<TFormLighting4>(d);
+        // Always opens with the point light's row; its angles are off.
+        EXPECT_EQ(f->CmbK->currentIndex(), 0);
+        EXPECT_EQ(valueOf(f->I), 300.0f);
+        EXPECT_EQ(valueOf(f->R), 100.0f);
+        EXPECT_EQ(valueOf(f->D), 50.0f);
+        EXPECT_FALSE(f->H.edit->isEnabled());
+        const Grid atOpen = layerOf(r);
+        EXPECT_NE(atOpen, in) << "lightness 0 darkens what the light does not reach";
+        // Spot: the warm/spot row, the angles on, the canvas preview at once.
+        pickKind(f, 2);
+        EXPECT_EQ(f->CmbK->currentIndex(), 2);
+        EXPECT_EQ(valueOf(f->I), 180.0f);
+        EXPECT_EQ(valueOf(f->R), 200.0f);
+        EXPECT_EQ(valueOf(f->H), 120.0f);
+        EXPECT_EQ(valueOf(f->P), 30.0f);
+        EXPECT_EQ(valueOf(f->F), 10.0f);
+        EXPECT_TRUE(f->H.edit->isEnabled());
+        EXPECT_FALSE(f->TimerUpdate->isActive());
+        EXPECT_NE(layerOf(r), atOpen);
+        shoot(d, "lighting_spot");
+        // A spread of 1 is held at the cone's least, 3.
+        typeInto(f->F.edit, "1");
+        f->P.edit->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(valueOf(f->F), 3.0f);
+        // The light dragged far beyond the thumbnail (160 x 120 for 40 x 30):
+        // the glyph stops one thumbnail from the centre, X at the paper's width.
+        TLightPreview* v = f->FPreview;
+        ASSERT_EQ(v->FPos, QPoint(104, 104));
+        drag(v, v->FPos, QPoint(900, 104));
+        EXPECT_EQ(v->FPos.x(), 104 + 160);
+        EXPECT_EQ(v->FRelX, 1.5f);
+        EXPECT_EQ(valueOf(f->X), 40.0f);
+        // Defaults: the point light's row with the point light chosen, never
+        // a spot with spread 0.
+        QTest::mouseClick(f->ButtonD, Qt::LeftButton);
+        EXPECT_EQ(f->CmbK->currentIndex(), 0);
+        EXPECT_EQ(f->FCurData.kind, 0);
+        EXPECT_EQ(valueOf(f->F), 0.0f);
+        EXPECT_FALSE(f->F.edit->isEnabled());
+    }));
+    EXPECT_FALSE(flt4::execFilterLighting(*r.paper, r.flow.get(), 0, false));
+    EXPECT_EQ(layerOf(r), in);
+    EXPECT_TRUE(commandsFrom(*r.paper->eventMngr, from).empty());
+    EXPECT_FALSE(flt4::canRepeatFilter());
+
+    driveWith(thenOK([&](QDialog* d) {
+        auto* f = as<TFormLighting4>(d);
+        pickKind(f, 1);
+        TLightPreview* v = f->FPreview;
+        const QPoint c = v->FPos;
+        // The tilt handle pulled 24 pixels or more from the light: tilt 90;
+        // pulled onto the light's centre: tilt 0.
+        drag(v, c + QPoint(10, 0), c + QPoint(30, 0));
+        EXPECT_EQ(valueOf(f->P), 90.0f);
+        EXPECT_EQ(valueOf(f->H), 0.0f);
+        drag(v, c + QPoint(0, -12), c);
+        EXPECT_NEAR(valueOf(f->P), 0.0f, 1e-4);
+        // The side view: the light lifted to the top of its line, then its
+        // tilt handle turned level.
+        TLightControl* s = f->FLight;
+        const QPoint light = s->FDistancePos.toPoint();
+        EXPECT_EQ(light, QPoint(44, 148));
+        drag(s, light, QPoint(44, s->FInnerTop));
+        EXPECT_EQ(valueOf(f->D), 300.0f);
+        drag(s, QPoint(44 + 24, s->FInnerTop), QPoint(80, s->FInnerTop));
+        EXPECT_EQ(valueOf(f->P), 90.0f);
+        typeInto(f->P.edit, "45");
+        typeInto(f->H.edit, "-30");
+        // The light a quarter thumbnail right of and below the centre.
+        drag(v, v->FPos, c + QPoint(40, 30));
+        EXPECT_EQ(valueOf(f->X), 10.0f);
+        EXPECT_EQ(valueOf(f->Y), 7.5f);
+        shoot(d, "lighting");
+    }));
+    ASSERT_TRUE(flt4::execFilterLighting(*r.paper, r.flow.get(), 0, false));
+    const auto cmds = commandsFrom(*r.paper->eventMngr, from);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].group, 38);
+    EXPECT_EQ(cmds[0].code, 74);
+    ASSERT_EQ(cmds[0].payload.size(), sizeof(SEvFilterComplex) + sizeof(SFltLight));
+    SEvFilterComplex head;
+    SFltLight light;
+    std::memcpy(&head, cmds[0].payload.data(), sizeof head);
+    std::memcpy(&light, cmds[0].payload.data() + sizeof head, sizeof light);
+    const double rad = 3.14159265358979323846 / 180.0;
+    EXPECT_EQ(uint32_t(head.data0.all), 0xFFFFFEC7u);
+    EXPECT_EQ(int32_t(head.data1.all), 0);
+    EXPECT_EQ(light.kind, 1);
+    EXPECT_EQ(light.power, 180);
+    EXPECT_EQ(light.range, 200);
+    EXPECT_EQ(uint32_t(light.color.all), 0xFFFCF9E9u);
+    EXPECT_EQ(light.posx, 0.75f);
+    EXPECT_EQ(light.posy, 0.75f);
+    EXPECT_EQ(light.posz, 300);
+    EXPECT_EQ(light.phi, float(45 * rad));
+    EXPECT_EQ(light.theta, float(30 * rad));
+    EXPECT_EQ(light.wide, 10);
+    // The same pixels as the kernel given that record.
+    auto k = rig(40, 30, in);
+    sFltObjComplex rec;
+    fltObj::initFltObjComplex(rec, 1, sizeof light);
+    rec.resv0 = rec.resv1 = 0;
+    rec.data0 = head.data0;
+    rec.data1 = head.data1;
+    rec.data = reinterpret_cast<const uint8_t*>(&light);
+    ASSERT_TRUE(run(k, Filters4::lighting, &rec, kFltObjComplexLen));
+    EXPECT_EQ(layerOf(r), layerOf(k));
+    // Kept for the repeat (heading negated), which draws the same again.
+    const fltLast::SLighting4& l = fltLast::last().lighting;
+    EXPECT_EQ(l.kind, 1);
+    EXPECT_EQ(l.heading, 30);
+    EXPECT_EQ(l.tilt, 45);
+    EXPECT_EQ(l.spread, 10);
+    auto rep = rig(40, 30, in);
+    ASSERT_TRUE(flt4::repeatFilter(*rep.paper, rep.flow.get(), 0, true));
+    EXPECT_EQ(layerOf(rep), layerOf(r));
+
+    // OK with a point light keeps heading, tilt and spread 0.
+    driveWith(thenOK([&](QDialog* d) {
+        auto* f = as<TFormLighting4>(d);
+        pickKind(f, 2);
+        QTest::mouseClick(f->ButtonD, Qt::LeftButton);
+    }));
+    ASSERT_TRUE(flt4::execFilterLighting(*r.paper, r.flow.get(), 0, false));
+    EXPECT_EQ(l.kind, 0);
+    EXPECT_EQ(l.heading, 0);
+    EXPECT_EQ(l.tilt, 0);
+    EXPECT_EQ(l.spread, 0);
 }
