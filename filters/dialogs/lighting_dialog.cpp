@@ -610,7 +610,6 @@ TFormLighting4::TFormLighting4(QWidget* parent) : TFormFilter(parent)
     H.num.SetWraps(nullptr, true, -180, 180);
     ButtonD = fltWin::make<QPushButton>(this, zbStr::S_FLTDLG_DEFAULTS, 344, 104, 88, 20);
     connect(ButtonD, &QPushButton::clicked, this, [this] { ValueChange(ButtonD); });
-    setTabOrder(CmbK, FCell1);
 }
 
 TFormLighting4::~TFormLighting4()
