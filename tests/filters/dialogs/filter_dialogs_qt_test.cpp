@@ -630,3 +630,33 @@ TEST_F(FilterDialogs, LightingKindsDefaultsAndDragsMakeTheRecordTheCommandApplie
     EXPECT_EQ(l.tilt, 0);
     EXPECT_EQ(l.spread, 0);
 }
+
+TEST_F(FilterDialogs, LightingTopViewLightsItsThumbnailAsTheKernelLightsTheLayer)
+{
+    // A uniform layer: the 160 x 120 thumbnail's centre lies where the
+    // layer's does relative to the light, so both get the same colour.
+    const Grid in = uniform(40, 30, 0xFF806040u);
+    auto r = rig(40, 30, in);
+    fltLast::last().lighting.preview = false;
+    driveWith(thenCancel([&](QDialog* d) {
+        auto* f = as<TFormLighting4>(d);
+        const QImage& work = f->FPreview->FWork;
+        ASSERT_EQ(work.size(), QSize(160, 120));
+        auto k = rig(40, 30, in);
+        ASSERT_TRUE(run(k, Filters4::lighting, &f->FCurParam, kFltObjComplexLen));
+        for (QPoint at : {QPoint(80, 60), QPoint(100, 60), QPoint(80, 28)}) {
+            SCOPED_TRACE(at.x() * 1000 + at.y());
+            const uint32_t want = layerOf(k)[size_t((at.y() / 4) * 40 + at.x() / 4)];
+            const QRgb got = work.pixel(at);
+            EXPECT_NEAR(qRed(got), int((want >> 16) & 0xFF), 1);
+            EXPECT_NEAR(qGreen(got), int((want >> 8) & 0xFF), 1);
+            EXPECT_NEAR(qBlue(got), int(want & 0xFF), 1);
+        }
+        EXPECT_NE(work.pixel(80, 60), work.pixel(0, 0)) << "lit in the middle, dark at the corner";
+        EXPECT_EQ(layerOf(r), in) << "the preview box is off";
+    }));
+    CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::lighting, true);
+    sFltObjComplex rec{};
+    SFltLight light{};
+    EXPECT_FALSE(Lighting4::executeDialog(rec, light, core));
+}
