@@ -371,10 +371,12 @@ private:
     void mixBackground(TMTC* tc, const sRect& r, TPoint anchor) const;
     bool pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
                           uint32_t ocol, bool mirror) const;
+    // With area (a box of the paper), only the pixels that a change inside it
+    // can alter are drawn.
     bool areaSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
-                         uint32_t ocol, bool mirror, bool fromCache);
+                         uint32_t ocol, bool mirror, const sBox* area);
     bool stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
-                       float rot, float zoom, uint32_t ocol, bool mirror, bool mix);
+                       float rot, float zoom, uint32_t ocol, bool mirror, bool mix, const sBox* changed = nullptr);
 
     // ==== painting and undo (paper_stroke.cpp, paper_undo_steps.cpp) ====
 public:

@@ -376,6 +376,65 @@ TEST_F(PaperViewTest, PartialCacheRebuildEqualsWholeRebuild)
     }
 }
 
+// ---- turned views ----
+
+// A stroke redraws only the part of a turned or reduced view that its box
+// can alter; the window must end up with the bytes of a whole redraw.
+TEST_F(PaperViewTest, PartialTurnedViewEqualsWholeRedraw)
+{
+    struct Case {
+        float deg;
+        bool mirror;
+        int n, d;
+    };
+    const Case cases[] = {{15, false, 1, 3}, {15, true, 1, 3},  {-40, false, 2, 3}, {45, false, 1, 2},
+                          {45, true, 1, 1},  {30, false, 3, 2}, {-75, true, 3, 1},  {0, false, 1, 4},
+                          {0, true, 1, 3}};
+    const sBox boxes[] = {testsupport::box(5, 3, 1, 1), testsupport::box(40, 28, 9, 7), testsupport::box(0, 0, 4, 61),
+                          testsupport::box(70, 50, 13, 11), testsupport::box(20, 33, 31, 2)};
+    for (bool canvasShown : {true, false})
+        for (bool smooth : {true, false})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "canvas " << canvasShown << " smooth " << smooth << " deg " << c.deg
+                                                << " mirror " << c.mirror << " zoom " << c.n << "/" << c.d);
+                auto p = makePaper(83, 61, !canvasShown, false);
+                ASSERT_TRUE(p);
+                buildLayers(*p, {{LM_STD, 255, true, 0, false, 21}, {LM_MUL, 190, true, 0, false, 22}});
+                window.smooth = smooth;
+                p->SetViewRotPoint(40, 30);
+                p->SetViewDegree(c.deg);
+                p->bVisReverse = c.mirror;
+                p->SetZoomFraction(c.n, c.d);
+                p->UpdateVRAM(false, true);
+                p->makeRotVRAM2();
+                p->blitVRAM();
+                uint32_t ink = 0xFF0000FFu;
+                for (const sBox& b : boxes) {
+                    for (int y = b.y; y < b.y + b.h; ++y)
+                        for (int x = b.x; x < b.x + b.w; ++x) p->getLayerData(1)->imageTC->setPixel(x, y, ink);
+                    ink += 0x00203000u;
+                    p->UpdateVRAMPart(b, false, true);
+                    const sRect r{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h};
+                    p->updateViewPart(&window, &r);
+                }
+                const std::vector<uint32_t> part = testsupport::pixelsOf(*p->m_rotation);
+                const std::vector<uint32_t> shown = testsupport::pixelsOf(window.screen);
+                p->makeRotVRAM2();
+                const std::vector<uint32_t> whole = testsupport::pixelsOf(*p->m_rotation);
+                // The first wrong pixel says more than two 64 x 48 grids.
+                auto firstDiff = [&](const std::vector<uint32_t>& got) {
+                    for (size_t i = 0; i < whole.size(); ++i)
+                        if (got[i] != whole[i])
+                            return testing::Message() << "pixel " << i % size_t(window.client.x) << ","
+                                                      << i / size_t(window.client.x) << std::hex << " got " << got[i]
+                                                      << " want " << whole[i];
+                    return testing::Message() << "same";
+                };
+                EXPECT_EQ(part, whole) << "view image: " << firstDiff(part);
+                EXPECT_EQ(shown, whole) << "window: " << firstDiff(shown);
+            }
+}
+
 // ---- positions ----
 
 TEST_F(PaperViewTest, CursorCorrectionAndConvToViewPosAreInverse)
