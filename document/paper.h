@@ -162,7 +162,10 @@ public:
     void* FOnChangeReadyStateData = nullptr;
     TSelectTransform* FFreeTransformer = nullptr;
     std::unique_ptr<TMTC> clipTempTC;
+    // Read them through zoomCache, which first rebuilds what changed.
     std::array<std::unique_ptr<TMTC>, kZoomCacheCount> zoom_vramCaches;
+    // The paper's box changed since each cache was last rebuilt (empty: none).
+    std::array<sBox, kZoomCacheCount> m_zoomStale{};
     std::array<SLyrGrpAttr, kGroupTableSize> tblLyrGrpAttr{};
 
     // ---- accessors ----
@@ -298,7 +301,11 @@ public:
     void clearZoomCache();
     void updateZoomCache();
     void updateZoomCache(const sBox& srcBox);
+    // From the canvas image these note the changed box and rebuild nothing;
+    // from another source they rebuild every cache at once.
     void updateZoomCache(const sBox& srcBox, const TMTC* src);
+    // Zoom cache ci (nullptr past the table), up to date with the canvas image.
+    TMTC* zoomCache(int32_t ci);
 
     // ---- window drawing ----
     void updateViewPart(IDrawWindow* wnd, const sRect* r);
@@ -368,6 +375,7 @@ private:
     void composeKeepAlpha(const sBox& box);
     void drawView(const sRect& r);
     void drawRotPart(const sRect& r, bool mirror);
+    void rebuildZoomCache(int32_t k, const sBox& srcBox, const TMTC* src);
     void mixBackground(TMTC* tc, const sRect& r, TPoint anchor) const;
     bool pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
                           uint32_t ocol, bool mirror) const;

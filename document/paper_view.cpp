@@ -539,6 +539,7 @@ bool TPaper::resizeZoomCache(int32_t w, int32_t h)
         const int32_t cw = std::max<int32_t>(1, int32_t(int64_t(w) * f.Numerator / f.Denominator));
         const int32_t ch = std::max<int32_t>(1, int32_t(int64_t(h) * f.Numerator / f.Denominator));
         ok = zoom_vramCaches[size_t(i)]->Resize(cw, ch) && ok;
+        m_zoomStale[size_t(i)] = sBox{.x = 0, .y = 0, .w = w, .h = h};
     }
     return ok;
 }
@@ -547,6 +548,7 @@ void TPaper::clearZoomCache()
 {
     for (auto& c : zoom_vramCaches)
         if (c->isEnable()) c->fillAll(0xFFFFFFFFu);
+    m_zoomStale.fill(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y});
 }
 
 void TPaper::updateZoomCache() { updateZoomCache(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}); }
@@ -555,31 +557,59 @@ void TPaper::updateZoomCache(const sBox& srcBox) { updateZoomCache(srcBox, m_vra
 
 void TPaper::updateZoomCache(const sBox& srcBox, const TMTC* src)
 {
-    // The rebuilt boxes cover every cache pixel whose source square meets the
+    if (!src || !src->isEnable() || srcBox.w <= 0 || srcBox.h <= 0) return;
+    if (src != m_vram.get()) {
+        for (int32_t k = 0; k < kZoomCacheCount; ++k) rebuildZoomCache(k, srcBox, src);
+        return;
+    }
+    // Most strokes are seen at one zoom: the caches are rebuilt when a view
+    // reads them (zoomCache), not on every change.
+    for (sBox& st : m_zoomStale) {
+        if (st.w <= 0 || st.h <= 0) {
+            st = srcBox;
+            continue;
+        }
+        const int32_t x0 = std::min(st.x, srcBox.x), y0 = std::min(st.y, srcBox.y);
+        const int32_t x1 = std::max(st.x + st.w, srcBox.x + srcBox.w), y1 = std::max(st.y + st.h, srcBox.y + srcBox.h);
+        st = sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
+    }
+}
+
+TMTC* TPaper::zoomCache(int32_t ci)
+{
+    if (ci < 0 || ci >= kZoomCacheCount) return nullptr;
+    // Each cache is reduced from the one two before it (the first two from
+    // the canvas image), which is brought up to date first.
+    for (int32_t k = ci % 2; k <= ci; k += 2) {
+        sBox& st = m_zoomStale[size_t(k)];
+        if (st.w <= 0 || st.h <= 0) continue;
+        rebuildZoomCache(k, st, m_vram.get());
+        st = sBox{};
+    }
+    return zoom_vramCaches[size_t(ci)].get();
+}
+
+void TPaper::rebuildZoomCache(int32_t k, const sBox& srcBox, const TMTC* src)
+{
+    // The rebuilt box covers every cache pixel whose source square meets the
     // changed box, so a partial rebuild gives the bytes of a whole one.
     if (!src || !src->isEnable() || srcBox.w <= 0 || srcBox.h <= 0) return;
     const bool alpha = !bVisCanvasCol;
     const TColor32 edge = TrueCnvs::outsideColor;
-    std::array<sBox, kZoomCacheCount> boxes;
-    boxes[0] = twoThirdsCover(srcBox);
-    boxes[1] = halfCover(srcBox);
-    for (int32_t k = 2; k < kZoomCacheCount; ++k) boxes[size_t(k)] = halfCover(boxes[size_t(k - 2)]);
-    for (int32_t k = 0; k < kZoomCacheCount; ++k) {
-        TMTC* dst = zoom_vramCaches[size_t(k)].get();
-        sBox b = boxes[size_t(k)];
-        if (!dst->isEnable() || !dst->clipping(b)) continue;
-        const TMTC* from = k < 2 ? src : zoom_vramCaches[size_t(k - 2)].get();
-        if (!from->isEnable()) continue;
-        // Each cache row reads only its own source rows: bands may run apart.
-        rowBands::run(b.y, b.y + b.h, b.w, [&](int32_t y0, int32_t y1) {
-            const sBox band{.x = b.x, .y = y0, .w = b.w, .h = y1 - y0};
-            if (k == 0) {
-                gutil::twoThirdsImage(dst, from, band, alpha, edge);
-            } else {
-                gutil::halveImage(dst, from, band, alpha, edge);
-            }
-        });
-    }
+    TMTC* dst = zoom_vramCaches[size_t(k)].get();
+    sBox b = zoomCacheCover(k, srcBox);
+    if (!dst->isEnable() || !dst->clipping(b)) return;
+    const TMTC* from = k < 2 ? src : zoom_vramCaches[size_t(k - 2)].get();
+    if (!from->isEnable()) return;
+    // Each cache row reads only its own source rows: bands may run apart.
+    rowBands::run(b.y, b.y + b.h, b.w, [&](int32_t y0, int32_t y1) {
+        const sBox band{.x = b.x, .y = y0, .w = b.w, .h = y1 - y0};
+        if (k == 0) {
+            gutil::twoThirdsImage(dst, from, band, alpha, edge);
+        } else {
+            gutil::halveImage(dst, from, band, alpha, edge);
+        }
+    });
 }
 
 // ---- window drawing ----
@@ -650,7 +680,7 @@ bool TPaper::useZoomCache(TMTC* dst, const TMTC* src, const TPoint& srcO, const 
     const int32_t ci = getUseZoomCacheIndex();
     if (ci < 0) return false;
     if (!(rot == 0.0f || m_degree == -90.0f || m_degree == -180.0f || m_degree == -270.0f)) return false;
-    const TMTC* cache = zoom_vramCaches[size_t(ci)].get();
+    const TMTC* cache = zoomCache(ci);
     if (!cache->isEnable()) return false;
     const TFraction f = tblZoomCache[ci];
     const TPoint c{int32_t(int64_t(srcO.x) * f.Numerator / f.Denominator),
@@ -678,7 +708,7 @@ bool TPaper::stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, c
     const int32_t ci = getUseZoomCacheIndex();
     if (ci >= 0 && zoom_vramCaches[size_t(ci)]->isEnable()) {
         // The reduced copy read at zoom 1 averages far fewer pixels.
-        src = zoom_vramCaches[size_t(ci)].get();
+        src = zoomCache(ci);
         const TFraction f = tblZoomCache[ci];
         c = TPoint{int32_t(int64_t(srcO.x) * f.Numerator / f.Denominator),
                    int32_t(int64_t(srcO.y) * f.Numerator / f.Denominator)};
