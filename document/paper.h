@@ -379,8 +379,9 @@ private:
     void mixBackground(TMTC* tc, const sRect& r, TPoint anchor) const;
     bool pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
                           uint32_t ocol, bool mirror) const;
-    // With area (a box of the paper), only the pixels that a change inside it
-    // can alter are drawn.
+    // With area (a box of src), only the pixels that a change inside it can
+    // alter are drawn. stretchSmooth takes the changed box of the paper and
+    // turns it into the zoom cache's pixels when it reads one.
     bool areaSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
                          uint32_t ocol, bool mirror, const sBox* area);
     bool stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
