@@ -4,7 +4,10 @@
 // the changed rectangle into the back buffer) and the paint event that copies
 // it to the window. Samples per second at 100 % and at 33 % turned by 15
 // degrees; argument: the pen radius in pixels. A 200 Hz tablet needs 200
-// samples per second.
+// samples per second; the goal is ten times that, and "goal" gives the rate
+// over 2000 samples per second (1 or more: met). Wall-clock time, as the view
+// work is shared with worker threads.
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -77,6 +80,7 @@ void strokeThroughWindow(benchmark::State& state, bool turned)
         const auto s = samples();
         TStroke* st = w->currentStroke();
         int64_t taken = 0;
+        const auto t0 = std::chrono::steady_clock::now();
         for (auto _ : state) {
             for (const auto& [pt, prs] : s) {
                 w->doPaint(float(pt.x()), float(pt.y()), prs, st, false);
@@ -86,7 +90,9 @@ void strokeThroughWindow(benchmark::State& state, bool turned)
             QApplication::processEvents();
             taken += int64_t(s.size());
         }
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.counters["samples"] = benchmark::Counter(double(taken), benchmark::Counter::kIsRate);
+        state.counters["goal"] = secs > 0 ? double(taken) / secs / 2000.0 : 0.0;
         w->setModified(false);
         delete w;
     }
@@ -96,8 +102,13 @@ void strokeThroughWindow(benchmark::State& state, bool turned)
 void BM_draw_window_100(benchmark::State& state) { strokeThroughWindow(state, false); }
 void BM_draw_window_33_rot15(benchmark::State& state) { strokeThroughWindow(state, true); }
 
-BENCHMARK(BM_draw_window_100)->ArgName("radius")->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_draw_window_33_rot15)->ArgName("radius")->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_window_100)->ArgName("radius")->Arg(100)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_draw_window_33_rot15)
+    ->ArgName("radius")
+    ->Arg(100)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

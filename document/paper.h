@@ -162,7 +162,10 @@ public:
     void* FOnChangeReadyStateData = nullptr;
     TSelectTransform* FFreeTransformer = nullptr;
     std::unique_ptr<TMTC> clipTempTC;
+    // Read them through zoomCache, which first rebuilds what changed.
     std::array<std::unique_ptr<TMTC>, kZoomCacheCount> zoom_vramCaches;
+    // The paper's box changed since each cache was last rebuilt (empty: none).
+    std::array<sBox, kZoomCacheCount> m_zoomStale{};
     std::array<SLyrGrpAttr, kGroupTableSize> tblLyrGrpAttr{};
 
     // ---- accessors ----
@@ -298,7 +301,11 @@ public:
     void clearZoomCache();
     void updateZoomCache();
     void updateZoomCache(const sBox& srcBox);
+    // From the canvas image these note the changed box and rebuild nothing;
+    // from another source they rebuild every cache at once.
     void updateZoomCache(const sBox& srcBox, const TMTC* src);
+    // Zoom cache ci (nullptr past the table), up to date with the canvas image.
+    TMTC* zoomCache(int32_t ci);
 
     // ---- window drawing ----
     void updateViewPart(IDrawWindow* wnd, const sRect* r);
@@ -368,13 +375,17 @@ private:
     void composeKeepAlpha(const sBox& box);
     void drawView(const sRect& r);
     void drawRotPart(const sRect& r, bool mirror);
+    void rebuildZoomCache(int32_t k, const sBox& srcBox, const TMTC* src);
     void mixBackground(TMTC* tc, const sRect& r, TPoint anchor) const;
     bool pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
                           uint32_t ocol, bool mirror) const;
+    // With area (a box of src), only the pixels that a change inside it can
+    // alter are drawn. stretchSmooth takes the changed box of the paper and
+    // turns it into the zoom cache's pixels when it reads one.
     bool areaSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
-                         uint32_t ocol, bool mirror, bool fromCache);
+                         uint32_t ocol, bool mirror, const sBox* area);
     bool stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
-                       float rot, float zoom, uint32_t ocol, bool mirror, bool mix);
+                       float rot, float zoom, uint32_t ocol, bool mirror, bool mix, const sBox* changed = nullptr);
 
     // ==== painting and undo (paper_stroke.cpp, paper_undo_steps.cpp) ====
 public:

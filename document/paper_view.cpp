@@ -52,6 +52,14 @@ sBox twoThirdsCover(const sBox& b)
     return sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
 }
 
+// The pixels of zoom cache ci that a change of the paper's box b rebuilds.
+sBox zoomCacheCover(int32_t ci, const sBox& b)
+{
+    sBox c = ci % 2 == 0 ? twoThirdsCover(b) : halfCover(b);
+    for (int32_t k = ci % 2 + 2; k <= ci; k += 2) c = halfCover(c);
+    return c;
+}
+
 // Nearest-pixel enlargement by a whole k of src's box into dst at dpos (dst clipped).
 void stretchWhole(TMTC& dst, const TMTC& src, const sBox& sbox, TPoint dpos, int32_t k)
 {
@@ -531,6 +539,7 @@ bool TPaper::resizeZoomCache(int32_t w, int32_t h)
         const int32_t cw = std::max<int32_t>(1, int32_t(int64_t(w) * f.Numerator / f.Denominator));
         const int32_t ch = std::max<int32_t>(1, int32_t(int64_t(h) * f.Numerator / f.Denominator));
         ok = zoom_vramCaches[size_t(i)]->Resize(cw, ch) && ok;
+        m_zoomStale[size_t(i)] = sBox{.x = 0, .y = 0, .w = w, .h = h};
     }
     return ok;
 }
@@ -539,6 +548,7 @@ void TPaper::clearZoomCache()
 {
     for (auto& c : zoom_vramCaches)
         if (c->isEnable()) c->fillAll(0xFFFFFFFFu);
+    m_zoomStale.fill(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y});
 }
 
 void TPaper::updateZoomCache() { updateZoomCache(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}); }
@@ -547,31 +557,59 @@ void TPaper::updateZoomCache(const sBox& srcBox) { updateZoomCache(srcBox, m_vra
 
 void TPaper::updateZoomCache(const sBox& srcBox, const TMTC* src)
 {
-    // The rebuilt boxes cover every cache pixel whose source square meets the
+    if (!src || !src->isEnable() || srcBox.w <= 0 || srcBox.h <= 0) return;
+    if (src != m_vram.get()) {
+        for (int32_t k = 0; k < kZoomCacheCount; ++k) rebuildZoomCache(k, srcBox, src);
+        return;
+    }
+    // Most strokes are seen at one zoom: the caches are rebuilt when a view
+    // reads them (zoomCache), not on every change.
+    for (sBox& st : m_zoomStale) {
+        if (st.w <= 0 || st.h <= 0) {
+            st = srcBox;
+            continue;
+        }
+        const int32_t x0 = std::min(st.x, srcBox.x), y0 = std::min(st.y, srcBox.y);
+        const int32_t x1 = std::max(st.x + st.w, srcBox.x + srcBox.w), y1 = std::max(st.y + st.h, srcBox.y + srcBox.h);
+        st = sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
+    }
+}
+
+TMTC* TPaper::zoomCache(int32_t ci)
+{
+    if (ci < 0 || ci >= kZoomCacheCount) return nullptr;
+    // Each cache is reduced from the one two before it (the first two from
+    // the canvas image), which is brought up to date first.
+    for (int32_t k = ci % 2; k <= ci; k += 2) {
+        sBox& st = m_zoomStale[size_t(k)];
+        if (st.w <= 0 || st.h <= 0) continue;
+        rebuildZoomCache(k, st, m_vram.get());
+        st = sBox{};
+    }
+    return zoom_vramCaches[size_t(ci)].get();
+}
+
+void TPaper::rebuildZoomCache(int32_t k, const sBox& srcBox, const TMTC* src)
+{
+    // The rebuilt box covers every cache pixel whose source square meets the
     // changed box, so a partial rebuild gives the bytes of a whole one.
     if (!src || !src->isEnable() || srcBox.w <= 0 || srcBox.h <= 0) return;
     const bool alpha = !bVisCanvasCol;
     const TColor32 edge = TrueCnvs::outsideColor;
-    std::array<sBox, kZoomCacheCount> boxes;
-    boxes[0] = twoThirdsCover(srcBox);
-    boxes[1] = halfCover(srcBox);
-    for (int32_t k = 2; k < kZoomCacheCount; ++k) boxes[size_t(k)] = halfCover(boxes[size_t(k - 2)]);
-    for (int32_t k = 0; k < kZoomCacheCount; ++k) {
-        TMTC* dst = zoom_vramCaches[size_t(k)].get();
-        sBox b = boxes[size_t(k)];
-        if (!dst->isEnable() || !dst->clipping(b)) continue;
-        const TMTC* from = k < 2 ? src : zoom_vramCaches[size_t(k - 2)].get();
-        if (!from->isEnable()) continue;
-        // Each cache row reads only its own source rows: bands may run apart.
-        rowBands::run(b.y, b.y + b.h, b.w, [&](int32_t y0, int32_t y1) {
-            const sBox band{.x = b.x, .y = y0, .w = b.w, .h = y1 - y0};
-            if (k == 0) {
-                gutil::twoThirdsImage(dst, from, band, alpha, edge);
-            } else {
-                gutil::halveImage(dst, from, band, alpha, edge);
-            }
-        });
-    }
+    TMTC* dst = zoom_vramCaches[size_t(k)].get();
+    sBox b = zoomCacheCover(k, srcBox);
+    if (!dst->isEnable() || !dst->clipping(b)) return;
+    const TMTC* from = k < 2 ? src : zoom_vramCaches[size_t(k - 2)].get();
+    if (!from->isEnable()) return;
+    // Each cache row reads only its own source rows: bands may run apart.
+    rowBands::run(b.y, b.y + b.h, b.w, [&](int32_t y0, int32_t y1) {
+        const sBox band{.x = b.x, .y = y0, .w = b.w, .h = y1 - y0};
+        if (k == 0) {
+            gutil::twoThirdsImage(dst, from, band, alpha, edge);
+        } else {
+            gutil::halveImage(dst, from, band, alpha, edge);
+        }
+    });
 }
 
 // ---- window drawing ----
@@ -598,9 +636,10 @@ bool TPaper::pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, co
     const int64_t stepX = int64_t(std::nearbyint(dirX * c * 65536)), stepY = int64_t(std::nearbyint(dirX * s * 65536));
     const int64_t limX = int64_t(src->m_dwWidth) << 16, limY = int64_t(src->m_dwHeight) << 16;
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        const long double tx = dirX * (b.x - hx), ty = y - hy;
-        int64_t sx = drawTrunc::trunc64(std::floor((srcO.x + 0.5L + c * tx - s * ty) * 65536));
-        int64_t sy = drawTrunc::trunc64(std::floor((srcO.y + 0.5L + s * tx + c * ty) * 65536));
+        // From column 0, stepped to the box: a part samples where a whole draw does.
+        const long double tx = dirX * (0 - hx), ty = y - hy;
+        int64_t sx = drawTrunc::trunc64(std::floor((srcO.x + 0.5L + c * tx - s * ty) * 65536)) + b.x * stepX;
+        int64_t sy = drawTrunc::trunc64(std::floor((srcO.y + 0.5L + s * tx + c * ty) * 65536)) + b.x * stepY;
         psBGRA out = dst->seekBGRA(b.x, y);
         for (int32_t i = 0; i < b.w; ++i, ++out, sx += stepX, sy += stepY)
             out->all = sx >= 0 && sy >= 0 && sx < limX && sy < limY ? src->getColor(int32_t(sx >> 16), int32_t(sy >> 16))
@@ -612,14 +651,26 @@ bool TPaper::pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, co
 }
 
 bool TPaper::areaSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
-                             uint32_t ocol, bool mirror, bool fromCache)
+                             uint32_t ocol, bool mirror, const sBox* area)
 {
-    (void)fromCache;
-    const bool ok = mirror ? gutil::stretchZoomRotateMirror(dst, src, rotScaler.get(), srcO, bx, rot, zoom, ocol | kOpaque)
-                           : gutil::stretchZoomRotate(dst, src, rotScaler.get(), srcO, bx, rot, zoom, ocol | kOpaque);
+    gutil::SViewSpans drawn;
+    const bool ok = area ? gutil::stretchZoomRotatePart(dst, src, rotScaler.get(), srcO, bx, rot, zoom, ocol | kOpaque,
+                                                        mirror, *area, &drawn)
+                    : mirror ? gutil::stretchZoomRotateMirror(dst, src, rotScaler.get(), srcO, bx, rot, zoom, ocol | kOpaque)
+                             : gutil::stretchZoomRotate(dst, src, rotScaler.get(), srcO, bx, rot, zoom, ocol | kOpaque);
     if (!ok) return false;
-    sBox b = bx;
-    if (dst->clipping(b)) mixBackground(dst, rectOf(b), TPoint{0, 0});
+    if (!area) {
+        sBox b = bx;
+        if (dst->clipping(b)) mixBackground(dst, rectOf(b), TPoint{0, 0});
+        return true;
+    }
+    // Only the drawn pixels: mixing the background twice would darken the rest.
+    for (int32_t i = 0; i < drawn.box.h; ++i) {
+        const gutil::SRowSpan sp = drawn.rows[size_t(i)];
+        if (sp.x0 < sp.x1)
+            mixBackground(dst, sRect{.x0 = sp.x0, .y0 = drawn.box.y + i, .x1 = sp.x1, .y1 = drawn.box.y + i + 1},
+                          TPoint{0, 0});
+    }
     return true;
 }
 
@@ -629,7 +680,7 @@ bool TPaper::useZoomCache(TMTC* dst, const TMTC* src, const TPoint& srcO, const 
     const int32_t ci = getUseZoomCacheIndex();
     if (ci < 0) return false;
     if (!(rot == 0.0f || m_degree == -90.0f || m_degree == -180.0f || m_degree == -270.0f)) return false;
-    const TMTC* cache = zoom_vramCaches[size_t(ci)].get();
+    const TMTC* cache = zoomCache(ci);
     if (!cache->isEnable()) return false;
     const TFraction f = tblZoomCache[ci];
     const TPoint c{int32_t(int64_t(srcO.x) * f.Numerator / f.Denominator),
@@ -646,23 +697,28 @@ bool TPaper::useZoomCache(TMTC* dst, const TMTC* src, const TPoint& srcO, const 
 }
 
 bool TPaper::stretchSmooth(TMTC* dst, const TMTC* src, CScaleImageTMTC* scale, const TPoint& srcO, const sBox& bx,
-                           float rot, float zoom, uint32_t ocol, bool mirror, bool mix)
+                           float rot, float zoom, uint32_t ocol, bool mirror, bool mix, const sBox* changed)
 {
     sBox b = bx;
     if (!dst->isEnable() || !dst->clipping(b)) return false;
     if (useZoomCache(dst, src, srcO, b, rot, zoom)) return true;
     TPoint c = srcO;
+    sBox area{};
+    if (changed) area = *changed;
     const int32_t ci = getUseZoomCacheIndex();
     if (ci >= 0 && zoom_vramCaches[size_t(ci)]->isEnable()) {
         // The reduced copy read at zoom 1 averages far fewer pixels.
-        src = zoom_vramCaches[size_t(ci)].get();
+        src = zoomCache(ci);
         const TFraction f = tblZoomCache[ci];
         c = TPoint{int32_t(int64_t(srcO.x) * f.Numerator / f.Denominator),
                    int32_t(int64_t(srcO.y) * f.Numerator / f.Denominator)};
         zoom = 1.0f;
+        if (changed) area = zoomCacheCover(ci, *changed);
     }
-    if (mix) return areaSampleCheck(dst, src, c, b, rot, zoom, ocol, mirror, ci >= 0);
+    const sBox* ap = changed ? &area : nullptr;
+    if (mix) return areaSampleCheck(dst, src, c, b, rot, zoom, ocol, mirror, ap);
     if (!scale) scale = rotScaler.get();
+    if (ap) return gutil::stretchZoomRotatePart(dst, src, scale, c, b, rot, zoom, ocol, mirror, *ap);
     return mirror ? gutil::stretchZoomRotateMirror(dst, src, scale, c, b, rot, zoom, ocol)
                   : gutil::stretchZoomRotate(dst, src, scale, c, b, rot, zoom, ocol);
 }
@@ -761,16 +817,27 @@ void TPaper::drawRotPart(const sRect& r, bool mirror)
         return;
     }
     const float z = GetZoomScale();
-    const float w = float(r.x1 - r.x0), h = float(r.y1 - r.y0);
-    const float cx = float(r.x0) + w / 2, cy = float(r.y0) + h / 2;
-    const int32_t half = drawTrunc::trunc32(std::sqrt(2.0f) * std::max(w, h) * z / 2) + 2;
     int32_t vcx = 0, vcy = 0;
     GetViewCenter(cs.x, cs.y, vcx, vcy);
-    const float dx = (cx - float(vcx)) * z, dy = (cy - float(vcy)) * z;
-    int32_t wx = drawTrunc::trunc32(m_cos * dx + m_sin * dy);
-    const int32_t wy = drawTrunc::trunc32(-m_sin * dx + m_cos * dy) + cs.y / 2;
-    wx = (mirror ? -wx : wx) + cs.x / 2;
-    sBox sq{.x = wx - half, .y = wy - half, .w = 2 * half, .h = 2 * half};
+    // The window box of the turned rectangle's corners. The margin holds the
+    // reduced caches' rounding out (two of their pixels), a window pixel's
+    // square and the rounding of both centres; the smooth views draw only the
+    // pixels whose squares meet the change inside it.
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (const float px : {float(r.x0), float(r.x1)})
+        for (const float py : {float(r.y0), float(r.y1)}) {
+            const float dx = (px - float(vcx)) * z, dy = (py - float(vcy)) * z;
+            const float wx = (mirror ? -1.0f : 1.0f) * (m_cos * dx + m_sin * dy) + float(cs.x / 2);
+            const float wy = -m_sin * dx + m_cos * dy + float(cs.y / 2);
+            lo[0] = std::min(lo[0], wx), hi[0] = std::max(hi[0], wx);
+            lo[1] = std::min(lo[1], wy), hi[1] = std::max(hi[1], wy);
+        }
+    const float margin = 6.0f + 2.0f * std::ceil(z);
+    const float lim = 1e9f;
+    auto at = [&](float v) { return int32_t(std::clamp(std::floor(v), -lim, lim)); };
+    sBox sq{.x = at(lo[0] - margin), .y = at(lo[1] - margin), .w = 0, .h = 0};
+    sq.w = at(hi[0] + margin) - sq.x + 1;
+    sq.h = at(hi[1] + margin) - sq.y + 1;
     if (!m_rotation->clipping(sq)) return;
     const TPoint vc{vcx, vcy};
     const bool rightAngle = isRotSimple() && isZoomSimple();
@@ -784,8 +851,9 @@ void TPaper::drawRotPart(const sRect& r, bool mirror)
             mtcTransform::BltRotationPart(*m_vram, *m_rotation, vc, sq, m_vr, 1.0f / z);
         }
     } else {
+        const sBox changed = boxOf(r);
         stretchSmooth(m_rotation.get(), m_vram.get(), rotScaler.get(), vc, sq, m_vr, z, TrueCnvs::outsideColor, mirror,
-                      !bVisCanvasCol);
+                      !bVisCanvasCol, &changed);
     }
     m_ownerDW->blitToWindow(*m_rotation, sq, TPoint{sq.x, sq.y});
 }

@@ -110,10 +110,13 @@ bool rotatedBlt(const TMTC& tc, TMTC& dest, const TPoint& cp, const sBox& box, f
     const uint32_t limY = src->isEnable() ? uint32_t(src->m_dwHeight) << 16 : 0;
     const uint32_t outside = TrueCnvs::outsideColor;
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        const long double tx = dirX * (b.x - hx), ty = y - hy;
+        // Every row starts at the destination's column 0 and steps to the
+        // box: a part of the view then samples exactly where a whole draw
+        // does, instead of rounding its own start.
+        const long double tx = dirX * (0 - hx), ty = y - hy;
         // 32-bit wrapping steps, as the 16.16 values are.
-        uint32_t sx = uint32_t(exUtils::floatToFix(float(cp.x + 0.5L + cz * tx - sz * ty)));
-        uint32_t sy = uint32_t(exUtils::floatToFix(float(cp.y + 0.5L + sz * tx + cz * ty)));
+        uint32_t sx = uint32_t(exUtils::floatToFix(float(cp.x + 0.5L + cz * tx - sz * ty))) + uint32_t(b.x) * stepX;
+        uint32_t sy = uint32_t(exUtils::floatToFix(float(cp.y + 0.5L + sz * tx + cz * ty))) + uint32_t(b.x) * stepY;
         psBGRA out = dest.seekBGRA(b.x, y);
         for (int32_t i = 0; i < b.w; ++i, ++out, sx += stepX, sy += stepY)
             out->all = sx < limX && sy < limY ? src->getColor(int32_t(sx >> 16), int32_t(sy >> 16)) : outside;

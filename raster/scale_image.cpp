@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 
 #if defined(__SSE2__)
@@ -176,6 +177,32 @@ inline void addSrcRow(typename Acc::V& acc, const uint8_t* p, int32_t step, floa
     if (tailX > 0.0f) Acc::addW(acc, p, tailX);
 }
 
+#if defined(__SSE2__)
+// The straight average of a source square of side one at the fraction (fx,
+// fy) of pixel row0[0], whose 2 x 2 pixels row0[0..1], row1[0..1] all lie in
+// the source: the steps of areaAverage with VecAcc32 and the plain put, in
+// their order. Where a fraction is 0 the kernel takes the pixel whole; the
+// weights 1 and 0 give it exactly (v * 1 + w * 0 == v), so one form serves.
+inline void unitSquare(uint8_t* d, const uint8_t* row0, const uint8_t* row1, int32_t fx, int32_t fy)
+{
+    const __m128 hx = _mm_set1_ps(fx ? fixToSingle(kFixOne - fx) : 1.0f), tx = _mm_set1_ps(fixToSingle(fx));
+    const __m128 hy = _mm_set1_ps(fy ? fixToSingle(kFixOne - fy) : 1.0f), ty = _mm_set1_ps(fixToSingle(fy));
+    const __m128i z = _mm_setzero_si128();
+    auto row = [&](const uint8_t* p) {
+        const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
+        const __m128 a = _mm_cvtepi32_ps(_mm_unpacklo_epi16(two, z));
+        const __m128 b = _mm_cvtepi32_ps(_mm_unpackhi_epi16(two, z));
+        return _mm_add_ps(_mm_mul_ps(a, hx), _mm_mul_ps(b, tx));
+    };
+    // The total is 1 * 1, so the division leaves the sums as they are.
+    __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(row(row0), hy), _mm_mul_ps(row(row1), ty)), _mm_set1_ps(0.01f));
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i i32 = _mm_cvttps_epi32(v);
+    const int32_t out = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i32, z), z));
+    std::memcpy(d, &out, 4);
+}
+#endif
+
 }  // namespace
 
 CScaleImage::CScaleImage() : srcSize{0, 0}, dstSize{0, 0}, srcBox{}, dstBox{}, rate{65536, 65536} {}
@@ -295,6 +322,7 @@ bool CScaleImage::runScale(const sBox& src, const sBox& dst)
 }
 
 bool CScaleImage::s_vectorSums = true;
+bool CScaleImage::s_unitSquares = true;
 
 bool CScaleImage::plainPuts() const
 {
@@ -354,8 +382,28 @@ bool CScaleImage::averageSquares(uint8_t* dst, const int64_t* corners, int32_t n
     const int32_t step = m_dstBytes;
     return withKernel(false, [&]<class Acc, bool Plain>() {
         uint8_t* d = dst;
+#if defined(__SSE2__)
+        // A turned view read at zoom 1 (a zoom cache's own scale) averages
+        // squares of side one: the 2 x 2 form below, where they lie inside.
+        constexpr bool kUnitForm = std::is_same_v<Acc, VecAcc32> && Plain;
+        const bool unit = kUnitForm && s_unitSquares && kx == kFixOne && ky == kFixOne && m_srcView &&
+                          m_srcRowsContiguous && m_dstBytes == 4;
+#else
+        const bool unit = false;
+#endif
         for (int32_t i = 0; i < n; ++i, d += step) {
             const int64_t cx = corners[2 * i], cy = corners[2 * i + 1];
+#if defined(__SSE2__)
+            if constexpr (kUnitForm) {
+                if (unit && cx >= 0 && cy >= 0 && (cx >> 16) + 1 < srcSize.x && (cy >> 16) + 1 < srcSize.y) {
+                    const int32_t c = static_cast<int32_t>(cx >> 16), r = static_cast<int32_t>(cy >> 16);
+                    const uint8_t* row0 = m_srcView->m_pBuffer + m_srcView->m_pTable[r] + static_cast<intptr_t>(c) * 4;
+                    const uint8_t* row1 = m_srcView->m_pBuffer + m_srcView->m_pTable[r + 1] + static_cast<intptr_t>(c) * 4;
+                    unitSquare(d, row0, row1, static_cast<int32_t>(cx & kFixFrac), static_cast<int32_t>(cy & kFixFrac));
+                    continue;
+                }
+            }
+#endif
             const int64_t x0 = std::max<int64_t>(cx, 0), y0 = std::max<int64_t>(cy, 0);
             const int64_t x1 = std::min(cx + kx, w16), y1 = std::min(cy + ky, h16);
             if (x0 >= x1 || y0 >= y1) {

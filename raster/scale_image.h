@@ -112,6 +112,10 @@ public:
     // clearing this runs the plain per-byte sums, which give the same bytes
     // (the tests compare them).
     static bool s_vectorSums;
+    // averageSquares takes squares of side one that lie inside the source in
+    // a 2 x 2 form of the same steps; clearing this sends them through the
+    // general kernel, which gives the same bytes (the tests compare them).
+    static bool s_unitSquares;
 
 protected:
     int32_t m_srcBytes = 4;

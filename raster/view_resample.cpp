@@ -36,14 +36,33 @@ bool zoomStep(float zoom, int64_t& k)
     return k > 0;
 }
 
-// The rows [y0, y1) of box b of a turned view (see rotateView).
-void rotateRows(TMTC* dst, CScaleImageTMTC* scaler, const sBox& b, int32_t y0, int32_t y1, int64_t k, int64_t s,
-                int64_t c, int64_t scx, int64_t scy, TColor32 bg, bool mirror)
-{
-    const int64_t dcx = int64_t(dst->m_dwWidth) << 15;
-    const int64_t dcy = int64_t(dst->m_dwHeight) << 15;
-    const int64_t h = k / 2;
+// The fixed-point map of a turned view from a destination pixel to the near
+// corner of its source square of side k.
+struct SViewMap {
+    int64_t k, s, c, scx, scy, dcx, dcy;
+    bool mirror;
 
+    // The parts of a row's corners that depend on y alone.
+    void rowTerms(int32_t y, int64_t& dyS, int64_t& dyC) const
+    {
+        const int64_t dy = fxMul((int64_t(y) << 16) + 0x8000 - dcy, k);
+        dyS = fxMul(dy, s);
+        dyC = fxMul(dy, c);
+    }
+    void corner(int32_t x, int64_t dyS, int64_t dyC, int64_t* cr) const
+    {
+        int64_t dx = fxMul((int64_t(x) << 16) + 0x8000 - dcx, k);
+        if (mirror) dx = -dx;
+        cr[0] = fxMul(dx, c) - dyS + scx - k / 2;
+        cr[1] = fxMul(dx, s) + dyC + scy - k / 2;
+    }
+};
+
+// The rows [y0, y1) of box b of a turned view (see rotateView); with spans,
+// only the columns of each row's span (spans[y - b.y]).
+void rotateRows(TMTC* dst, CScaleImageTMTC* scaler, const sBox& b, int32_t y0, int32_t y1, const SViewMap& m,
+                TColor32 bg, const gutil::SRowSpan* spans)
+{
     // Square tiles keep the source rows a tile reads in the cache, whatever
     // the angle; every pixel is computed on its own, so the order of the
     // tiles does not change the result.
@@ -52,25 +71,52 @@ void rotateRows(TMTC* dst, CScaleImageTMTC* scaler, const sBox& b, int32_t y0, i
     for (int32_t ty = y0; ty < y1; ty += kTile) {
         const int32_t yEnd = std::min(ty + kTile, y1);
         for (int32_t tx = b.x; tx < b.x + b.w; tx += kTile) {
-            const int32_t xEnd = std::min(tx + kTile, b.x + b.w);
             for (int32_t y = ty; y < yEnd; ++y) {
-                const int64_t dy = fxMul((int64_t(y) << 16) + 0x8000 - dcy, k);
-                const int64_t dyS = fxMul(dy, s), dyC = fxMul(dy, c);
-                int64_t* cr = corners;
-                for (int32_t x = tx; x < xEnd; ++x, cr += 2) {
-                    int64_t dx = fxMul((int64_t(x) << 16) + 0x8000 - dcx, k);
-                    if (mirror) dx = -dx;
-                    cr[0] = fxMul(dx, c) - dyS + scx - h;
-                    cr[1] = fxMul(dx, s) + dyC + scy - h;
+                int32_t x0 = tx, x1 = std::min(tx + kTile, b.x + b.w);
+                if (spans) {
+                    x0 = std::max(x0, spans[y - b.y].x0);
+                    x1 = std::min(x1, spans[y - b.y].x1);
+                    if (x0 >= x1) continue;
                 }
-                scaler->averageSquares(dst->seek(tx, y), corners, xEnd - tx, k, k, bg);
+                int64_t dyS, dyC;
+                m.rowTerms(y, dyS, dyC);
+                int64_t* cr = corners;
+                for (int32_t x = x0; x < x1; ++x, cr += 2) m.corner(x, dyS, dyC, cr);
+                scaler->averageSquares(dst->seek(x0, y), corners, x1 - x0, m.k, m.k, bg);
             }
         }
     }
 }
 
+// Each row's columns of b whose squares meet area: the first and the last
+// found from either end, so a row is one run even where rounding would
+// leave a gap inside it.
+void footprintRows(const sBox& b, const SViewMap& m, const sBox& area, std::vector<gutil::SRowSpan>& spans)
+{
+    const int64_t ax0 = int64_t(area.x) << 16, ax1 = int64_t(area.x + area.w) << 16;
+    const int64_t ay0 = int64_t(area.y) << 16, ay1 = int64_t(area.y + area.h) << 16;
+    spans.assign(size_t(b.h), gutil::SRowSpan{});
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        int64_t dyS, dyC;
+        m.rowTerms(y, dyS, dyC);
+        auto meets = [&](int32_t x) {
+            int64_t cr[2];
+            m.corner(x, dyS, dyC, cr);
+            return cr[0] < ax1 && cr[0] + m.k > ax0 && cr[1] < ay1 && cr[1] + m.k > ay0;
+        };
+        int32_t x0 = b.x;
+        const int32_t end = b.x + b.w;
+        while (x0 < end && !meets(x0)) ++x0;
+        if (x0 == end) continue;
+        int32_t x1 = end;
+        while (!meets(x1 - 1)) --x1;
+        spans[size_t(y - b.y)] = gutil::SRowSpan{x0, x1};
+    }
+}
+
 bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center, const sBox& box,
-                float angle, float zoom, TColor32 bg, bool mirror)
+                float angle, float zoom, TColor32 bg, bool mirror, const sBox* area = nullptr,
+                gutil::SViewSpans* drawn = nullptr)
 {
     if (!channel::isImageReady(dst) || !channel::isImageReady(src) || !scaler) return false;
     sBox b = box;
@@ -79,20 +125,30 @@ bool rotateView(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoin
     if (!zoomStep(zoom, k)) return false;
     scaler->reset(src, dst);
 
-    const int64_t s = roundFix(std::sin(static_cast<long double>(angle)));
-    const int64_t c = roundFix(std::cos(static_cast<long double>(angle)));
-    const int64_t scx = (int64_t(center.x) << 16) + 0x8000;
-    const int64_t scy = (int64_t(center.y) << 16) + 0x8000;
+    const SViewMap m{.k = k,
+                     .s = roundFix(std::sin(static_cast<long double>(angle))),
+                     .c = roundFix(std::cos(static_cast<long double>(angle))),
+                     .scx = (int64_t(center.x) << 16) + 0x8000,
+                     .scy = (int64_t(center.y) << 16) + 0x8000,
+                     .dcx = int64_t(dst->m_dwWidth) << 15,
+                     .dcy = int64_t(dst->m_dwHeight) << 15,
+                     .mirror = mirror};
+    std::vector<gutil::SRowSpan> own;
+    std::vector<gutil::SRowSpan>& spans = drawn ? drawn->rows : own;
+    if (drawn) drawn->box = b;
+    if (area) footprintRows(b, m, *area, spans);
+    const gutil::SRowSpan* sp = area ? spans.data() : nullptr;
     // A plain scaler may be copied for each band; a subclass's put may keep
     // state of its own, so it gets every row itself, in order.
     if (typeid(*scaler) != typeid(CScaleImageTMTC)) {
-        rotateRows(dst, scaler, b, b.y, b.y + b.h, k, s, c, scx, scy, bg, mirror);
-        return true;
+        rotateRows(dst, scaler, b, b.y, b.y + b.h, m, bg, sp);
+    } else {
+        rowBands::run(b.y, b.y + b.h, b.w, [&](int32_t y0, int32_t y1) {
+            CScaleImageTMTC band(src, dst);
+            rotateRows(dst, &band, b, y0, y1, m, bg, sp);
+        });
     }
-    rowBands::run(b.y, b.y + b.h, b.w, [&](int32_t y0, int32_t y1) {
-        CScaleImageTMTC own(src, dst);
-        rotateRows(dst, &own, b, y0, y1, k, s, c, scx, scy, bg, mirror);
-    });
+    if (drawn && !area) drawn->rows.assign(size_t(b.h), gutil::SRowSpan{b.x, b.x + b.w});
     return true;
 }
 
@@ -315,6 +371,13 @@ bool stretchZoomRotateMirror(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler
                              const sBox& box, float angle, float zoom, TColor32 bg)
 {
     return rotateView(dst, src, scaler, center, box, angle, zoom, bg, true);
+}
+
+bool stretchZoomRotatePart(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center,
+                           const sBox& box, float angle, float zoom, TColor32 bg, bool mirror, const sBox& area,
+                           SViewSpans* drawn)
+{
+    return rotateView(dst, src, scaler, center, box, angle, zoom, bg, mirror, &area, drawn);
 }
 
 bool scaleRotateBytes(uint8_t* dst, const uint8_t* src, const sSize& dstSize, const sSize& srcSize,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "raster/colour.h"
 #include "raster/geometry.h"
@@ -30,6 +31,26 @@ bool stretchZoomRotate(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, cons
 // The same mirrored left to right.
 bool stretchZoomRotateMirror(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center,
                              const sBox& box, float angle, float zoom, TColor32 bg);
+
+// The columns [x0, x1) of one row; none when x0 >= x1.
+struct SRowSpan {
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+};
+// The drawn pixels of a view: box clipped to the destination, and one span
+// of its columns for each of its rows, top down.
+struct SViewSpans {
+    sBox box{};
+    std::vector<SRowSpan> rows;
+};
+
+// stretchZoomRotate (or its mirror) drawing only the pixels of box whose
+// source squares meet area of the source: after a change inside area, the
+// only pixels whose bytes can differ from a whole draw. drawn, when given,
+// receives the pixels drawn.
+bool stretchZoomRotatePart(TMTC* dst, const TMTC* src, CScaleImageTMTC* scaler, const TPoint& center,
+                           const sBox& box, float angle, float zoom, TColor32 bg, bool mirror, const sBox& area,
+                           SViewSpans* drawn = nullptr);
 
 // The same for 8-bit buffers (rows top-down, exactly their width in bytes),
 // with a zoom of its own on each axis, over the whole of dst.

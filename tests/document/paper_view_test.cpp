@@ -271,7 +271,7 @@ TEST_F(PaperViewTest, HiddenGroupHeadHidesItsMembersEverywhere)
             p->PreviewRefresh(true, 0);
             r.vram = testsupport::pixelsOf(*p->m_vram);
             r.preview = testsupport::pixelsOf(*p->m_preview);
-            for (const auto& c : p->zoom_vramCaches) r.caches.push_back(testsupport::pixelsOf(*c));
+            for (int k = 0; k < TPaper::kZoomCacheCount; ++k) r.caches.push_back(testsupport::pixelsOf(*p->zoomCache(k)));
             // The same box recomposed while the top layer is being painted.
             const int32_t top = p->getLayerCount() - 1;
             main.stroke.m_drawLayer = top;
@@ -336,7 +336,8 @@ TEST_F(PaperViewTest, RowBandsAndThreadsGiveTheWholeBoxBytes)
                     p->makeRotVRAM2();
                     std::vector<std::vector<uint32_t>> out{testsupport::pixelsOf(*p->m_vram),
                                                            testsupport::pixelsOf(*p->m_rotation)};
-                    for (const auto& c : p->zoom_vramCaches) out.push_back(testsupport::pixelsOf(*c));
+                    for (int k = 0; k < TPaper::kZoomCacheCount; ++k)
+                        out.push_back(testsupport::pixelsOf(*p->zoomCache(k)));
                     return out;
                 };
                 const auto whole = compose(Split{0, 1});
@@ -353,27 +354,94 @@ TEST_F(PaperViewTest, RowBandsAndThreadsGiveTheWholeBoxBytes)
 
 TEST_F(PaperViewTest, PartialCacheRebuildEqualsWholeRebuild)
 {
-    for (bool canvasShown : {true, false}) {
-        auto p = makePaper(37, 29, !canvasShown, false);
-        ASSERT_TRUE(p);
-        buildLayers(*p, {{LM_STD, 255, true, 0, false, 21}, {LM_MUL, 190, true, 0, false, 22}});
-        p->UpdateVRAM(false, true);
-        // Odd boxes: their edges fall inside reduced pixels of every cache.
-        const sBox boxes[] = {testsupport::box(5, 3, 1, 1), testsupport::box(4, 4, 3, 5),
-                              testsupport::box(30, 20, 7, 9), testsupport::box(11, 6, 2, 2)};
-        for (const sBox& b : boxes) {
-            for (int y = b.y; y < b.y + b.h; ++y)
-                for (int x = b.x; x < b.x + b.w; ++x) p->getLayerData(1)->imageTC->setPixel(x, y, 0xFF0000FFu);
-            p->UpdateVRAMPart(b, false, true);
+    // Caches read after every change, and caches left unread while changes
+    // pile up (a view at another zoom), then read.
+    for (bool canvasShown : {true, false})
+        for (bool readEach : {true, false}) {
+            auto p = makePaper(37, 29, !canvasShown, false);
+            ASSERT_TRUE(p);
+            buildLayers(*p, {{LM_STD, 255, true, 0, false, 21}, {LM_MUL, 190, true, 0, false, 22}});
+            p->UpdateVRAM(false, true);
+            for (int k = 0; k < TPaper::kZoomCacheCount; ++k) p->zoomCache(k);
+            // Odd boxes: their edges fall inside reduced pixels of every cache.
+            const sBox boxes[] = {testsupport::box(5, 3, 1, 1), testsupport::box(4, 4, 3, 5),
+                                  testsupport::box(30, 20, 7, 9), testsupport::box(11, 6, 2, 2)};
+            for (const sBox& b : boxes) {
+                for (int y = b.y; y < b.y + b.h; ++y)
+                    for (int x = b.x; x < b.x + b.w; ++x) p->getLayerData(1)->imageTC->setPixel(x, y, 0xFF0000FFu);
+                p->UpdateVRAMPart(b, false, true);
+                if (readEach)
+                    for (int k = TPaper::kZoomCacheCount - 1; k >= 0; --k) p->zoomCache(k);
+            }
+            std::vector<std::vector<uint32_t>> partial;
+            for (int k = 0; k < TPaper::kZoomCacheCount; ++k) partial.push_back(testsupport::pixelsOf(*p->zoomCache(k)));
+            for (auto& c : p->zoom_vramCaches) c->fillAll(0x01020304u);
+            p->updateZoomCache();
+            for (int k = 0; k < TPaper::kZoomCacheCount; ++k)
+                EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(*p->zoomCache(k)), partial[size_t(k)],
+                                                    p->zoom_vramCaches[size_t(k)]->m_dwWidth))
+                    << "cache " << k << (canvasShown ? " canvas shown" : " canvas hidden") << " read each "
+                    << readEach;
         }
-        std::vector<std::vector<uint32_t>> partial;
-        for (const auto& c : p->zoom_vramCaches) partial.push_back(testsupport::pixelsOf(*c));
-        p->updateZoomCache();
-        for (int k = 0; k < TPaper::kZoomCacheCount; ++k)
-            EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(*p->zoom_vramCaches[size_t(k)]),
-                                                partial[size_t(k)], p->zoom_vramCaches[size_t(k)]->m_dwWidth))
-                << "cache " << k << (canvasShown ? " canvas shown" : " canvas hidden");
-    }
+}
+
+// ---- turned views ----
+
+// A stroke redraws only the part of a turned or reduced view that its box
+// can alter; the window must end up with the bytes of a whole redraw.
+TEST_F(PaperViewTest, PartialTurnedViewEqualsWholeRedraw)
+{
+    struct Case {
+        float deg;
+        bool mirror;
+        int n, d;
+    };
+    const Case cases[] = {{15, false, 1, 3}, {15, true, 1, 3},  {-40, false, 2, 3}, {45, false, 1, 2},
+                          {45, true, 1, 1},  {30, false, 3, 2}, {-75, true, 3, 1},  {0, false, 1, 4},
+                          {0, true, 1, 3}};
+    const sBox boxes[] = {testsupport::box(5, 3, 1, 1), testsupport::box(40, 28, 9, 7), testsupport::box(0, 0, 4, 61),
+                          testsupport::box(70, 50, 13, 11), testsupport::box(20, 33, 31, 2)};
+    for (bool canvasShown : {true, false})
+        for (bool smooth : {true, false})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << "canvas " << canvasShown << " smooth " << smooth << " deg " << c.deg
+                                                << " mirror " << c.mirror << " zoom " << c.n << "/" << c.d);
+                auto p = makePaper(83, 61, !canvasShown, false);
+                ASSERT_TRUE(p);
+                buildLayers(*p, {{LM_STD, 255, true, 0, false, 21}, {LM_MUL, 190, true, 0, false, 22}});
+                window.smooth = smooth;
+                p->SetViewRotPoint(40, 30);
+                p->SetViewDegree(c.deg);
+                p->bVisReverse = c.mirror;
+                p->SetZoomFraction(c.n, c.d);
+                p->UpdateVRAM(false, true);
+                p->makeRotVRAM2();
+                p->blitVRAM();
+                uint32_t ink = 0xFF0000FFu;
+                for (const sBox& b : boxes) {
+                    for (int y = b.y; y < b.y + b.h; ++y)
+                        for (int x = b.x; x < b.x + b.w; ++x) p->getLayerData(1)->imageTC->setPixel(x, y, ink);
+                    ink += 0x00203000u;
+                    p->UpdateVRAMPart(b, false, true);
+                    const sRect r{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h};
+                    p->updateViewPart(&window, &r);
+                }
+                const std::vector<uint32_t> part = testsupport::pixelsOf(*p->m_rotation);
+                const std::vector<uint32_t> shown = testsupport::pixelsOf(window.screen);
+                p->makeRotVRAM2();
+                const std::vector<uint32_t> whole = testsupport::pixelsOf(*p->m_rotation);
+                // The first wrong pixel says more than two 64 x 48 grids.
+                auto firstDiff = [&](const std::vector<uint32_t>& got) {
+                    for (size_t i = 0; i < whole.size(); ++i)
+                        if (got[i] != whole[i])
+                            return testing::Message() << "pixel " << i % size_t(window.client.x) << ","
+                                                      << i / size_t(window.client.x) << std::hex << " got " << got[i]
+                                                      << " want " << whole[i];
+                    return testing::Message() << "same";
+                };
+                EXPECT_EQ(part, whole) << "view image: " << firstDiff(part);
+                EXPECT_EQ(shown, whole) << "window: " << firstDiff(shown);
+            }
 }
 
 // ---- positions ----
@@ -563,7 +631,7 @@ TEST_F(PaperViewTest, PointerAndViewAgreeAtEveryZoomStepTurnAndMirror)
             if (c.smooth && (ci < 0 || p->isZoomSimple())) continue;
             p->UpdateView(true);
             p->blitVRAM();
-            const TMTC& src = c.smooth ? *p->zoom_vramCaches[size_t(ci)] : *p->m_vram;
+            const TMTC& src = c.smooth ? *p->zoomCache(ci) : *p->m_vram;
             const float f = c.smooth ? float(TPaper::tblZoomCache[ci].Numerator) / float(TPaper::tblZoomCache[ci].Denominator)
                                      : 1.0f;
             int checked = 0;
@@ -638,7 +706,7 @@ TEST_F(PaperViewTest, HalfZoomIsDrawnFromItsCache)
     p->SetViewDegree(90);
     p->FDisplayFraction = TFraction{1, 2};
     // Mark the cache: a view read from it shows the mark.
-    p->zoom_vramCaches[1]->fillAll(0xFF123456u);
+    p->zoomCache(1)->fillAll(0xFF123456u);
     p->UpdateView(true);
     EXPECT_EQ(p->m_rotation->getColor(32, 24), 0xFF123456u);
     p->FDisplayFraction = TFraction{3, 4};  // no cache of that fraction

@@ -274,3 +274,74 @@ TEST(Reducers, FastPairsGiveThePlainBytes)
                 }
     }
 }
+
+TEST(StretchZoomRotate, UnitSquaresGiveTheGeneralKernelsBytes)
+{
+    // Zoom 1 turned: squares of side one at every fraction, whole pixels
+    // (fraction 0) and squares that stick out of the source on any side.
+    TMTC src(23, 17);
+    fillRandom(src, 77u);
+    CScaleImageTMTC scaler(nullptr);
+    for (const float angle : {0.0f, 0.26f, -1.1f, kPi / 2, 2.9f})
+        for (const bool mirror : {false, true})
+            for (const TPoint c : {TPoint{11, 8}, TPoint{0, 0}, TPoint{22, 3}}) {
+                TMTC general(31, 27), unit(31, 27);
+                CScaleImage::s_unitSquares = false;
+                (mirror ? gutil::stretchZoomRotateMirror : gutil::stretchZoomRotate)(&general, &src, &scaler, c,
+                                                                                     box(0, 0, 31, 27), angle, 1.0f, kBg);
+                CScaleImage::s_unitSquares = true;
+                (mirror ? gutil::stretchZoomRotateMirror : gutil::stretchZoomRotate)(&unit, &src, &scaler, c,
+                                                                                     box(0, 0, 31, 27), angle, 1.0f, kBg);
+                EXPECT_TRUE(gridsEqual(grid(general), grid(unit), 31))
+                    << "angle " << angle << " mirror " << mirror << " centre " << c.x << "," << c.y;
+            }
+}
+
+TEST(StretchZoomRotate, PartDrawAfterAChangeEqualsAWholeDraw)
+{
+    // A view drawn whole, the source changed inside a box, then only the part
+    // drawn: every pixel must equal a whole draw of the changed source, and
+    // nothing outside the box may be drawn at all.
+    struct Case {
+        float angle, zoom;
+        bool mirror;
+    };
+    const Case cases[] = {{0.26f, 1.0f, false}, {0.26f, 1.0f, true}, {-0.79f, 1.0f, false}, {0.0f, 1.0f, false},
+                          {1.3f, 0.5f, false},  {0.4f, 1.5f, true},  {3.0f, 3.0f, false},   {-2.2f, 0.33f, true}};
+    const sBox changes[] = {box(10, 7, 5, 4), box(0, 0, 1, 1), box(28, 19, 4, 4), box(3, 12, 20, 1)};
+    for (const Case& cs : cases)
+        for (const sBox& ch : changes) {
+            TMTC src(32, 23), before(40, 36), whole(40, 36);
+            fillRandom(src, 9u);
+            CScaleImageTMTC scaler(nullptr);
+            auto draw = [&](TMTC& d) {
+                d.fillAll(0x12345678);
+                (cs.mirror ? gutil::stretchZoomRotateMirror : gutil::stretchZoomRotate)(
+                    &d, &src, &scaler, TPoint{15, 11}, box(0, 0, 40, 36), cs.angle, cs.zoom, kBg);
+            };
+            draw(before);
+            for (int y = ch.y; y < ch.y + ch.h; ++y)
+                for (int x = ch.x; x < ch.x + ch.w; ++x) src.seekBGRA(x, y)->all = 0xFF000000u | uint32_t(x * 7 + y);
+            draw(whole);
+            TMTC part(40, 36);
+            part.fillAll(0x12345678);
+            gutil::SViewSpans drawn;
+            ASSERT_TRUE(gutil::stretchZoomRotatePart(&part, &src, &scaler, TPoint{15, 11}, box(-3, -3, 50, 50),
+                                                     cs.angle, cs.zoom, kBg, cs.mirror, ch, &drawn));
+            ASSERT_EQ(drawn.rows.size(), size_t(drawn.box.h));
+            for (int y = 0; y < 36; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const gutil::SRowSpan sp = drawn.rows[size_t(y - drawn.box.y)];
+                    const bool in = x >= sp.x0 && x < sp.x1;
+                    if (in) {
+                        ASSERT_EQ(part.getColor(x, y), whole.getColor(x, y)) << x << "," << y;
+                    } else {
+                        ASSERT_EQ(part.getColor(x, y), 0x12345678u) << x << "," << y;
+                        // Undrawn pixels are the ones the change cannot reach.
+                        ASSERT_EQ(before.getColor(x, y), whole.getColor(x, y))
+                            << x << "," << y << " angle " << cs.angle << " zoom " << cs.zoom << " change " << ch.x
+                            << "," << ch.y;
+                    }
+                }
+        }
+}
