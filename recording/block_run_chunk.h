@@ -57,7 +57,19 @@ int WriteMaskBlocks(TStream& s, CBlockVCH& img);
 
 // Runs until repX x repY blocks are covered (the image's grid must be that
 // size, else the block-size code). Reading stops at the first failing run.
+// Packed runs are unpacked on worker threads straight into new block
+// buffers, several runs at a time; the blocks are stored on the calling
+// thread in run order, so the image and the code do not depend on the
+// threads.
 int readBlockRuns(TStream& s, int64_t end, CBlockVMTC& img, int32_t repX, int32_t repY);
 int ReadMaskBlockRuns(TStream& s, int64_t end, CBlockVCH& img, int32_t repX, int32_t repY);
+
+// How the readers unpack; tests compare one thread with several and cut
+// images into small batches.
+struct SReadConfig {
+    int32_t threads = 0;         // 0: up to 8, one per hardware thread, one for every four runs at least
+    int32_t batchBlocks = 16384;  // packed blocks read before they are unpacked together
+};
+SReadConfig& readConfig();
 
 }  // namespace blockRun

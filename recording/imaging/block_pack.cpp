@@ -1,5 +1,6 @@
 #include "recording/imaging/block_pack.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -276,6 +277,35 @@ GDllErr unpackFrame(const void* packed, size_t avail, void* dst, size_t dstLen, 
 
 }  // namespace
 
+namespace {
+
+// The predicted lead at p (avail bytes) when it is one: its shape, checked
+// against the unpacked length. 1: a lead of that shape, 0: no lead (a plain
+// frame), -1: a damaged lead.
+int readLead(const uint8_t* p, size_t avail, size_t dstLen, SBlockShape& sh)
+{
+    if (avail < 4 || getLE32(p) != kPredictMagic) return 0;
+    if (avail < kPredictLeadBytes || getLE32(p + 4) != 8 || p[8] != kPredictGradient || getLE16(p + 14) != 0)
+        return -1;
+    sh.pixelBytes = p[9];
+    sh.rowBytes = uint16_t(getLE16(p + 10));
+    sh.rows = uint16_t(getLE16(p + 12));
+    return shapeFits(sh, dstLen) ? 1 : -1;
+}
+
+// Unpacks the predicted frame after the lead into the work planes.
+GDllErr unpackPlanes(const uint8_t* p, size_t avail, size_t dstLen, size_t& frame, SPredictWork& w)
+{
+    try {
+        w.planes.resize(dstLen);
+    } catch (const std::bad_alloc&) {
+        return GDLLERR_MEMORY;
+    }
+    return unpackFrame(p + kPredictLeadBytes, avail - kPredictLeadBytes, w.planes.data(), dstLen, frame);
+}
+
+}  // namespace
+
 GDllErr unpackBlock(const void* packed, size_t avail, void* dst, size_t dstLen, size_t* used)
 {
     if (used) *used = 0;
@@ -286,33 +316,79 @@ GDllErr unpackBlock(const void* packed, size_t avail, void* dst, size_t dstLen, 
     };
     const auto* p = static_cast<const uint8_t*>(packed);
     size_t frame = 0;
-    if (avail < 4 || getLE32(p) != kPredictMagic) {
+    SBlockShape sh;
+    const int lead = readLead(p, avail, dstLen, sh);
+    if (lead < 0) return fail(GDLLERR_CORRUPT);
+    if (lead == 0) {
         if (const GDllErr rc = unpackFrame(packed, avail, dst, dstLen, frame); rc != GDLLERR_NOTHING) return fail(rc);
         if (used) *used = frame;
         return GDLLERR_NOTHING;
     }
-    if (avail < kPredictLeadBytes || getLE32(p + 4) != 8 || p[8] != kPredictGradient || getLE16(p + 14) != 0)
-        return fail(GDLLERR_CORRUPT);
-    SBlockShape sh;
-    sh.pixelBytes = p[9];
-    sh.rowBytes = uint16_t(getLE16(p + 10));
-    sh.rows = uint16_t(getLE16(p + 12));
-    if (!shapeFits(sh, dstLen)) return fail(GDLLERR_CORRUPT);
     SPredictWork& w = predictWork();
-    try {
-        w.planes.resize(dstLen);
-    } catch (const std::bad_alloc&) {
-        return fail(GDLLERR_MEMORY);
-    }
-    if (const GDllErr rc = unpackFrame(p + kPredictLeadBytes, avail - kPredictLeadBytes, w.planes.data(), dstLen, frame);
-        rc != GDLLERR_NOTHING)
-        return fail(rc);
+    if (const GDllErr rc = unpackPlanes(p, avail, dstLen, frame, w); rc != GDLLERR_NOTHING) return fail(rc);
     auto* d8 = static_cast<uint8_t*>(dst);
     if (sh.pixelBytes == 4)
         unpredict<4>(w.planes.data(), d8, dstLen, sh, w.res);
     else
         unpredict<1>(w.planes.data(), d8, dstLen, sh, w.res);
     if (used) *used = kPredictLeadBytes + frame;
+    return GDLLERR_NOTHING;
+}
+
+GDllErr unpackBlocks(const void* packed, size_t avail, uint8_t* const* blocks, size_t count, size_t blockLen)
+{
+    if (!packed || (!blocks && count > 0)) return GDLLERR_PARAM;
+    for (size_t k = 0; k < count; ++k)
+        if (!blocks[k]) return GDLLERR_PARAM;
+    if (count != 0 && blockLen > SIZE_MAX / count) return GDLLERR_TOO_LARGE;
+    const size_t dstLen = count * blockLen;
+    auto fail = [&](GDllErr rc) {
+        for (size_t k = 0; k < count; ++k) std::memset(blocks[k], 0, blockLen);
+        return rc;
+    };
+    const auto* p = static_cast<const uint8_t*>(packed);
+    SBlockShape sh;
+    const int lead = readLead(p, avail, dstLen, sh);
+    if (lead < 0) return fail(GDLLERR_CORRUPT);
+    SPredictWork& w = predictWork();
+    size_t frame = 0;
+    if (lead == 0) {
+        // A plain frame (files from before prediction): whole, then cut.
+        try {
+            w.planes.resize(dstLen);
+        } catch (const std::bad_alloc&) {
+            return fail(GDLLERR_MEMORY);
+        }
+        if (const GDllErr rc = unpackFrame(packed, avail, w.planes.data(), dstLen, frame); rc != GDLLERR_NOTHING)
+            return fail(rc);
+        for (size_t k = 0; k < count; ++k) std::memcpy(blocks[k], w.planes.data() + k * blockLen, blockLen);
+        return GDLLERR_NOTHING;
+    }
+    if (const GDllErr rc = unpackPlanes(p, avail, dstLen, frame, w); rc != GDLLERR_NOTHING) return fail(rc);
+    const size_t shapeBytes = size_t(sh.rowBytes) * sh.rows;
+    if (shapeBytes == blockLen) {
+        // Each predicted block is its own: it goes straight to its buffer.
+        w.res.resize(blockLen);
+        for (size_t k = 0; k < count; ++k) {
+            const uint8_t* in = w.planes.data() + k * blockLen;
+            if (sh.pixelBytes == 4)
+                unpredictBlock<4>(in, w.res.data(), blocks[k], sh.rowBytes, sh.rows);
+            else
+                unpredictBlock<1>(in, w.res.data(), blocks[k], sh.rowBytes, sh.rows);
+        }
+        return GDLLERR_NOTHING;
+    }
+    std::vector<uint8_t> whole;
+    try {
+        whole.resize(dstLen);
+    } catch (const std::bad_alloc&) {
+        return fail(GDLLERR_MEMORY);
+    }
+    if (sh.pixelBytes == 4)
+        unpredict<4>(w.planes.data(), whole.data(), dstLen, sh, w.res);
+    else
+        unpredict<1>(w.planes.data(), whole.data(), dstLen, sh, w.res);
+    for (size_t k = 0; k < count; ++k) std::memcpy(blocks[k], whole.data() + k * blockLen, blockLen);
     return GDLLERR_NOTHING;
 }
 
