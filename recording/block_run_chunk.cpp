@@ -51,30 +51,61 @@ void makeHead(uint8_t* h, const SVariant& v, uint32_t length, uint32_t kind, uin
     put32(h + 28, unpacked);
 }
 
-// Kind 1: the blocks' buffers one after another, packed into the file; the
-// head is written first with the provisional length and put right afterwards.
-int writePackedRun(TStream& s, const SVariant& v, CBlockImage& img, int32_t first, int32_t count,
-                   std::vector<uint8_t>& work, SPackBuf& pack)
+// One run of the writer: a kind 1 run is packed on a worker thread into
+// `packed` before it is written.
+struct SOutRun {
+    bool commit = false;
+    int32_t first = 0, count = 0;
+    std::vector<uint8_t> packed;
+    int rc = BR_OK;
+};
+
+size_t appendBytes(const void* data, size_t elemSize, size_t count, void* user)
 {
-    const uint32_t bytes = uint32_t(count) * kBlockBytes;
-    work.resize(bytes);
-    for (int32_t i = 0; i < count; ++i) {
-        const SBlockPack* p = img.getBlock(first + i);
-        std::memcpy(work.data() + size_t(i) * kBlockBytes, p->vAddr, kBlockBytes);
+    auto* out = static_cast<std::vector<uint8_t>*>(user);
+    const auto* b = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), b, b + elemSize * count);
+    return count;
+}
+
+// Kind 1: the blocks' buffers one after another, packed (any thread; the
+// image is only read).
+void packRun(const SVariant& v, const CBlockImage& img, SOutRun& run)
+{
+    thread_local std::vector<uint8_t> work;
+    thread_local SPackBuf pack;
+    try {
+        const uint32_t bytes = uint32_t(run.count) * kBlockBytes;
+        work.resize(bytes);
+        for (int32_t i = 0; i < run.count; ++i) {
+            const int32_t idx = run.first + i;
+            const SBlockPack* p = img.peekBlockBP(idx % img.repSize.x, idx / img.repSize.x);
+            std::memcpy(work.data() + size_t(i) * kBlockBytes, p->vAddr, kBlockBytes);
+        }
+        gutil::SPackContext ctx;
+        ctx.user = &run.packed;
+        ctx.fnWrite = appendBytes;
+        ctx.shape = &v.shape;
+        if (gutil::packBlock(work.data(), bytes, pack.p, pack.size, ctx) != gutil::GDLLERR_NOTHING || !ctx.packedLen)
+            run.rc = BR_ERR_WRITE;
+    } catch (const std::bad_alloc&) {
+        run.rc = BR_ERR_MEMORY;
     }
-    const int64_t start = s.Position();
-    uint8_t h[kRunHeadBytes];
-    makeHead(h, v, kRunHeadBytes - 8, 1, uint32_t(count), 0, bytes);
-    if (!s.WriteBuffer(h, kRunHeadBytes)) return BR_ERR_WRITE;
-    const size_t packed = gdll::compressToStream(work.data(), bytes, pack.p, pack.size, s, &v.shape);
-    if (!packed) return BR_ERR_WRITE;
-    static const uint8_t zeros[4] = {};
+}
+
+int writePackedRun(TStream& s, const SVariant& v, const SOutRun& run)
+{
+    if (run.rc != BR_OK) return run.rc;
+    const size_t packed = run.packed.size();
     const size_t pad = (4 - packed % 4) % 4;
-    if (!s.WriteBuffer(zeros, int64_t(pad))) return BR_ERR_WRITE;
-    const int64_t end = s.Position();
-    makeHead(h, v, uint32_t(kRunHeadBytes - 8 + packed + pad), 1, uint32_t(count), uint32_t(packed), bytes);
-    if (!s.SetPosition(start) || !s.WriteBuffer(h, kRunHeadBytes) || !s.SetPosition(end)) return BR_ERR_WRITE;
-    return BR_OK;
+    uint8_t h[kRunHeadBytes];
+    makeHead(h, v, uint32_t(kRunHeadBytes - 8 + packed + pad), 1, uint32_t(run.count), uint32_t(packed),
+             uint32_t(run.count) * kBlockBytes);
+    static const uint8_t zeros[4] = {};
+    return s.WriteBuffer(h, kRunHeadBytes) && s.WriteBuffer(run.packed.data(), int64_t(packed)) &&
+                   s.WriteBuffer(zeros, int64_t(pad))
+               ? BR_OK
+               : BR_ERR_WRITE;
 }
 
 // Kind 2: one value per block.
@@ -91,38 +122,57 @@ int writeFillRun(TStream& s, const SVariant& v, CBlockImage& img, int32_t first,
     return s.WriteBuffer(b.data(), int64_t(b.size())) ? BR_OK : BR_ERR_WRITE;
 }
 
+// The threads for `jobs` packed runs.
+int32_t workThreads(int32_t jobs)
+{
+    if (const int32_t t = config().threads; t > 0) return std::max(1, std::min(t, jobs));
+    // A thread is worth waking for a few runs at least.
+    const int32_t want = workSpread::defaultThreads();
+    return std::clamp(std::min(want, jobs / 4), 1, want);
+}
+
+// The runs are cut first, then packed a batch at a time on worker threads
+// and written in order on this one: the bytes do not depend on the threads.
 int writeImage(TStream& s, const SVariant& v, CBlockImage& img)
 {
     if (img.unitSize.x != v.unit || img.unitSize.y != v.unit || img.unitBytes != kBlockBytes)
         return BR_ERR_BLOCK_SIZE + v.err;
     const int32_t total = img.getBlockCount();
-    std::vector<uint8_t> work;
-    SPackBuf pack;
-    int rc = BR_OK;
-    int32_t first = 0;
-    bool runCommit = false;
-    auto flush = [&](int32_t end) {
-        if (end > first) {
-            rc = runCommit ? writePackedRun(s, v, img, first, end - first, work, pack)
-                           : writeFillRun(s, v, img, first, end - first);
-        }
-        first = end;
-    };
     try {
-        for (int32_t i = 0; i < total && rc == BR_OK; ++i) {
-            const SBlockPack* p = img.peekBlockBP(i % img.repSize.x, i / img.repSize.x);
-            if (i == first) {
-                runCommit = p->commit;
-            } else if (p->commit != runCommit || (runCommit && i - first >= kMaxPackedRun)) {
-                flush(i);
-                runCommit = p->commit;
+        std::vector<SOutRun> runs;
+        for (int32_t i = 0; i < total; ++i) {
+            const bool commit = img.peekBlockBP(i % img.repSize.x, i / img.repSize.x)->commit;
+            if (runs.empty() || commit != runs.back().commit ||
+                (commit && runs.back().count >= kMaxPackedRun)) {
+                runs.emplace_back();
+                runs.back().commit = commit;
+                runs.back().first = i;
+            }
+            ++runs.back().count;
+        }
+        const int32_t batchBlocks = std::max(1, config().batchBlocks);
+        for (size_t at = 0; at < runs.size();) {
+            std::vector<SOutRun*> packed;
+            int32_t blocks = 0;
+            size_t end = at;
+            for (; end < runs.size() && blocks < batchBlocks; ++end)
+                if (runs[end].commit) {
+                    packed.push_back(&runs[end]);
+                    blocks += runs[end].count;
+                }
+            workSpread::run(int32_t(packed.size()), workThreads(int32_t(packed.size())),
+                            [&](int32_t k) { packRun(v, img, *packed[size_t(k)]); });
+            for (; at < end; ++at) {
+                SOutRun& run = runs[at];
+                const int rc = run.commit ? writePackedRun(s, v, run) : writeFillRun(s, v, img, run.first, run.count);
+                if (rc != BR_OK) return rc;
+                std::vector<uint8_t>().swap(run.packed);
             }
         }
-        if (rc == BR_OK) flush(total);
     } catch (const std::bad_alloc&) {
-        rc = BR_ERR_MEMORY;
+        return BR_ERR_MEMORY;
     }
-    return rc;
+    return BR_OK;
 }
 
 // Stores the values of a kind 2 run from grid index first on.
@@ -222,7 +272,7 @@ struct SBatch {
     }
 };
 
-// Runs of a batch are read until it holds readConfig().batchBlocks packed
+// Runs of a batch are read until it holds config().batchBlocks packed
 // blocks or this many packed bytes; then they are unpacked together.
 constexpr size_t kBatchBytes = size_t(16) << 20;
 
@@ -296,13 +346,6 @@ void unpackRun(const SVariant& v, SBatch& batch, SRun& run)
     }
 }
 
-int32_t readThreads(int32_t jobs)
-{
-    if (const int32_t t = readConfig().threads; t > 0) return std::max(1, std::min(t, jobs));
-    // A thread is worth waking for a few runs at least.
-    const int32_t want = workSpread::defaultThreads();
-    return std::clamp(std::min(want, jobs / 4), 1, want);
-}
 
 // Unpacks the batch's kind 1 runs on worker threads, then stores every run in
 // order on this thread; the first failing run's code ends it, its blocks
@@ -312,7 +355,7 @@ int storeBatch(const SVariant& v, CBlockImage& img, SBatch& batch)
     std::vector<int32_t> packedRuns;
     for (int32_t i = 0; i < int32_t(batch.runs.size()); ++i)
         if (batch.runs[size_t(i)].kind == 1) packedRuns.push_back(i);
-    workSpread::run(int32_t(packedRuns.size()), readThreads(int32_t(packedRuns.size())),
+    workSpread::run(int32_t(packedRuns.size()), workThreads(int32_t(packedRuns.size())),
            [&](int32_t k) { unpackRun(v, batch, batch.runs[size_t(packedRuns[size_t(k)])]); });
     int rc = BR_OK;
     for (SRun& run : batch.runs) {
@@ -352,7 +395,7 @@ int readImage(TStream& s, int64_t end, const SVariant& v, CBlockImage& img, int3
     while (done < total) {
         batch.clear();
         int stop = BR_OK;
-        const int32_t batchBlocks = std::max(1, readConfig().batchBlocks);
+        const int32_t batchBlocks = std::max(1, config().batchBlocks);
         while (done < total && batch.packedBlocks < batchBlocks && batch.data.size() < kBatchBytes) {
             stop = readRun(in, v, img, done, batch);
             if (stop != BR_OK) break;
@@ -379,9 +422,9 @@ int ReadMaskBlockRuns(TStream& s, int64_t end, CBlockVCH& img, int32_t repX, int
     return readImage(s, end, kMask, img, repX, repY);
 }
 
-SReadConfig& readConfig()
+SConfig& config()
 {
-    static SReadConfig c;
+    static SConfig c;
     return c;
 }
 

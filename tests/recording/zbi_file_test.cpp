@@ -260,11 +260,11 @@ TEST(BlockRuns, MaskImagesUse64PixelBlocksAndByteValues)
         for (int32_t x = 0; x < 200; ++x) ASSERT_EQ(back.getColor(x, y), img.getColor(x, y));
 }
 
-// The reader unpacks runs on worker threads, batch by batch, and stores them
-// in run order: one thread or several, small batches or one, the image and
-// the code are the same; a damaged run keeps the blocks before it and none
-// from it on.
-TEST(BlockRuns, ThreadsAndBatchesGiveTheImageAndCodeOfOneThread)
+// The writer packs runs and the reader unpacks them on worker threads, batch
+// by batch, each keeping run order: one thread or several, small batches or
+// one, the bytes, the image and the code are the same; a damaged run keeps
+// the blocks before it and none from it on.
+TEST(BlockRuns, ThreadsAndBatchesGiveTheBytesImageAndCodeOfOneThread)
 {
     CBlockVMTC img(40 * 32, 8 * 32);
     img.fillImageAll(0x01020304);
@@ -273,9 +273,17 @@ TEST(BlockRuns, ThreadsAndBatchesGiveTheImageAndCodeOfOneThread)
             const int32_t bx = (b % 40) * 32, by = (b / 40) * 32;
             for (int32_t i = 0; i < 32; ++i) img.setPixel(bx + i, by + (i * 5 + b) % 32, 0xFF000000u + uint32_t(b * 977 + i));
         }
-    TMemoryStream s;
-    ASSERT_EQ(blockRun::writeBlockImage(s, img), 0);
-    const Bytes good = bytesOf(s);
+    struct Restore {
+        blockRun::SConfig saved = blockRun::config();
+        ~Restore() { blockRun::config() = saved; }
+    } restore;
+    auto write = [&](int32_t threads, int32_t batch) {
+        blockRun::config() = {threads, batch};
+        TMemoryStream s;
+        EXPECT_EQ(blockRun::writeBlockImage(s, img), 0);
+        return bytesOf(s);
+    };
+    const Bytes good = write(1, 16384);
     // The sixth packed run, damaged.
     Bytes bad = good;
     size_t badRun = 0;
@@ -292,12 +300,8 @@ TEST(BlockRuns, ThreadsAndBatchesGiveTheImageAndCodeOfOneThread)
         lostFrom += int32_t(zbFile::get32(&good[c.at + 20]));
     }
 
-    struct Restore {
-        blockRun::SReadConfig saved = blockRun::readConfig();
-        ~Restore() { blockRun::readConfig() = saved; }
-    } restore;
     auto read = [&](const Bytes& b, int32_t threads, int32_t batch, int& code) {
-        blockRun::readConfig() = {threads, batch};
+        blockRun::config() = {threads, batch};
         auto back = std::make_unique<CBlockVMTC>(img.imageSize.x, img.imageSize.y);
         TMemoryStream in;
         in.WriteBuffer(b.data(), int64_t(b.size()));
@@ -313,6 +317,7 @@ TEST(BlockRuns, ThreadsAndBatchesGiveTheImageAndCodeOfOneThread)
     } setups[] = {{1, 16384}, {4, 16384}, {3, 5}, {8, 1}};
     for (const auto& [threads, batch] : setups) {
         SCOPED_TRACE(std::to_string(threads) + " threads, batches of " + std::to_string(batch));
+        EXPECT_EQ(write(threads, batch), good);
         int code = -1;
         auto back = read(good, threads, batch, code);
         ASSERT_EQ(code, 0);
