@@ -9,6 +9,10 @@
 
 #include <zstd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gutil {
 
 namespace {
@@ -165,10 +169,59 @@ void unpredictBlock(const uint8_t* __restrict in, uint8_t* __restrict res, uint8
     }
 }
 
+#if defined(__SSE2__)
+// unpredictBlock<4> for the layer block (32 rows of 32 pixels) with SSE2,
+// four pixels a vector: the planes are woven back into pixels, the up-row
+// terms added, and each row summed along in two shift steps plus the last
+// pixel of the vector before. Byte lanes wrap as the plain loop's do.
+void unpredictLayerBlock(const uint8_t* __restrict in, uint8_t* __restrict dst)
+{
+    constexpr size_t n = 32 * 32;
+    const uint8_t *p0 = in, *p1 = in + n, *p2 = in + 2 * n, *p3 = in + 3 * n;
+    for (int y = 0; y < 32; ++y) {
+        __m128i carry = _mm_setzero_si128(), upBefore = _mm_setzero_si128();
+        uint8_t* d = dst + size_t(y) * 128;
+        const uint8_t* u = y > 0 ? d - 128 : d;
+        for (int k = 0; k < 2; ++k) {
+            const size_t at = size_t(y) * 32 + size_t(k) * 16;
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + at));
+            const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + at));
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + at));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + at));
+            const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+            const __m128i raLo = _mm_unpacklo_epi8(r, a), raHi = _mm_unpackhi_epi8(r, a);
+            const __m128i px[4] = {_mm_unpacklo_epi16(bgLo, raLo), _mm_unpackhi_epi16(bgLo, raLo),
+                                   _mm_unpacklo_epi16(bgHi, raHi), _mm_unpackhi_epi16(bgHi, raHi)};
+            for (int q = 0; q < 4; ++q) {
+                const size_t off = (size_t(k) * 16 + size_t(q) * 4) * 4;
+                __m128i t = px[q];
+                if (y > 0) {
+                    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + off));
+                    const __m128i upLeft = _mm_or_si128(_mm_slli_si128(up, 4), _mm_srli_si128(upBefore, 12));
+                    t = _mm_add_epi8(t, _mm_sub_epi8(up, upLeft));
+                    upBefore = up;
+                }
+                t = _mm_add_epi8(t, _mm_slli_si128(t, 4));
+                t = _mm_add_epi8(t, _mm_slli_si128(t, 8));
+                t = _mm_add_epi8(t, carry);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + off), t);
+                carry = _mm_shuffle_epi32(t, 0xFF);
+            }
+        }
+    }
+}
+#endif
+
 template <int PB>
 void unpredict(const uint8_t* in, uint8_t* dst, size_t len, const SBlockShape& sh, std::vector<uint8_t>& res)
 {
     const size_t block = size_t(sh.rowBytes) * sh.rows;
+#if defined(__SSE2__)
+    if (PB == 4 && sh.rowBytes == 128 && sh.rows == 32) {
+        for (size_t at = 0; at < len; at += block) unpredictLayerBlock(in + at, dst + at);
+        return;
+    }
+#endif
     res.resize(block);
     for (size_t at = 0; at < len; at += block) unpredictBlock<PB>(in + at, res.data(), dst + at, sh.rowBytes, sh.rows);
 }
@@ -371,6 +424,12 @@ GDllErr unpackBlocks(const void* packed, size_t avail, uint8_t* const* blocks, s
         w.res.resize(blockLen);
         for (size_t k = 0; k < count; ++k) {
             const uint8_t* in = w.planes.data() + k * blockLen;
+#if defined(__SSE2__)
+            if (sh.pixelBytes == 4 && sh.rowBytes == 128 && sh.rows == 32) {
+                unpredictLayerBlock(in, blocks[k]);
+                continue;
+            }
+#endif
             if (sh.pixelBytes == 4)
                 unpredictBlock<4>(in, w.res.data(), blocks[k], sh.rowBytes, sh.rows);
             else
