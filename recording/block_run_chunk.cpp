@@ -209,7 +209,6 @@ public:
     CReadAhead(const CReadAhead&) = delete;
     CReadAhead& operator=(const CReadAhead&) = delete;
 
-    int64_t position() const { return m_pos; }
     int64_t left() const { return m_end - m_pos; }
     // The next n bytes (n <= left()), or nullptr when the stream gives fewer.
     const uint8_t* take(size_t n)
@@ -276,7 +275,7 @@ struct SBatch {
 // blocks or this many packed bytes; then they are unpacked together.
 constexpr size_t kBatchBytes = size_t(16) << 20;
 
-// One run's head and data, checked, into the batch; count is its blocks.
+// One run's head and data, checked, into the batch.
 int readRun(CReadAhead& in, const SVariant& v, CBlockImage& img, int32_t first, SBatch& batch)
 {
     if (in.left() < int64_t(kRunHeadBytes)) return BR_ERR_READ;
@@ -346,7 +345,6 @@ void unpackRun(const SVariant& v, SBatch& batch, SRun& run)
     }
 }
 
-
 // Unpacks the batch's kind 1 runs on worker threads, then stores every run in
 // order on this thread; the first failing run's code ends it, its blocks
 // and those of later runs freed unstored (as though reading had stopped there).
@@ -356,7 +354,7 @@ int storeBatch(const SVariant& v, CBlockImage& img, SBatch& batch)
     for (int32_t i = 0; i < int32_t(batch.runs.size()); ++i)
         if (batch.runs[size_t(i)].kind == 1) packedRuns.push_back(i);
     workSpread::run(int32_t(packedRuns.size()), workThreads(int32_t(packedRuns.size())),
-           [&](int32_t k) { unpackRun(v, batch, batch.runs[size_t(packedRuns[size_t(k)])]); });
+                    [&](int32_t k) { unpackRun(v, batch, batch.runs[size_t(packedRuns[size_t(k)])]); });
     int rc = BR_OK;
     for (SRun& run : batch.runs) {
         uint8_t** bufs = batch.blocks.data() + run.blocksAt;
