@@ -66,8 +66,9 @@ typedef bool (*fptrBlkEfct)(CBlockImage* dst, CBlockImage* src, const TPoint& dp
 namespace blockImage {
 
 // The allocator of block buffers; memory must come from std::malloc (it is
-// released with std::free). Tests install one that fails. nullptr restores
-// the default. Returns the previous one.
+// released with std::free), and the file reader calls it on worker threads.
+// Tests install one that fails. nullptr restores the default. Returns the
+// previous one.
 using TBlockAllocProc = void* (*)(size_t bytes);
 TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc);
 // The same for the rows of block records (also std::free'd).
