@@ -138,6 +138,11 @@ void BM_ZbiLoad(benchmark::State& state)
         TFlowImage flow(p.get());
         w.flow = &flow;
         zbiFile::loadZBI(path, *p);
+        // Freeing the document is no part of loading it (the PNG side
+        // decodes into an image made once).
+        state.PauseTiming();
+        p.reset();
+        state.ResumeTiming();
     }
     std::remove(path.c_str());
     state.counters["MB/s"] = benchmark::Counter(kLayerBytes * layerCount() * double(state.iterations()) / 1e6,
@@ -187,10 +192,11 @@ void BM_PngDecode(benchmark::State& state)
         benchmark::Counter(kLayerBytes * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ZbiSave)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ZbiLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ZbiReadLayers)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Wall-clock time throughout: the loader unpacks on worker threads.
+BENCHMARK(BM_ZbiSave)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ZbiLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ZbiReadLayers)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace

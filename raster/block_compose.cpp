@@ -10,12 +10,15 @@
 // the destination's bgCol; (5) otherwise the destination is committed and the
 // fill form runs on the piece. Into a flat image only (1) to (3) apply.
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "raster/block_vmtc.h"
 #include "raster/bmp_file.h"
 #include "raster/ex_utils.h"
 #include "raster/mtc_transform.h"
+#include "raster/work_spread.h"
 
 namespace {
 
@@ -462,31 +465,91 @@ void CBlockVMTC::makePreview(TMTC* dst, int32_t dx, int32_t dy, int32_t dw, int3
     }
 }
 
+namespace {
+
+// Pixels [x0, x0 + n) of row y as PixelGet reads them: coordinates limited
+// into the image, uniform blocks as their value. Block by block, not pixel
+// by pixel.
+void clampedRow(const CBlockVMTC& img, int32_t y, int32_t x0, int32_t n, uint32_t* out)
+{
+    const int32_t maxX = img.imageSize.x - 1;
+    y = std::clamp(y, 0, img.imageSize.y - 1);
+    int32_t i = 0;
+    if (x0 < 0) {
+        const uint32_t v = img.getColor(0, y);
+        for (; i < n && x0 + i < 0; ++i) out[i] = v;
+    }
+    while (i < n && x0 + i <= maxX) {
+        const int32_t x = x0 + i;
+        const int32_t len = std::min({n - i, kUnit - (x & kMask), maxX + 1 - x});
+        const SBlockPack* p = img.peekBlock(x, y);
+        if (p->commit)
+            std::memcpy(out + i, pixelAt(p, x & kMask, y & kMask), size_t(len) * 4);
+        else
+            std::fill_n(out + i, len, p->bgCol.all);
+        i += len;
+    }
+    if (i < n) std::fill_n(out + i, n - i, img.getColor(maxX, y));
+}
+
+}  // namespace
+
 void CBlockVMTC::FilterSmallenPart(TMTC* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
                                    int32_t simgW, int32_t simgH)
 {
     if (!dst || !dst->isEnable() || !isEnable() || simgW < 0 || simgH < 0) return;
     sBox b{{{dx, dy, dw, dh}}};
     if (!dst->clipping(b)) return;
+    // Each destination pixel is the mean of the (nX + 1) x (nY + 1) source
+    // pixels from its corner, read as PixelGet reads them. The source rows of
+    // a destination row are added column by column (byte lanes in 16 bits,
+    // emptied into 32 bits before they can overflow), then each pixel adds
+    // its columns. Destination rows go to threads in bands.
     const int64_t stepX = (int64_t(simgW) << 10) / dst->m_dwWidth, stepY = (int64_t(simgH) << 10) / dst->m_dwHeight;
     const int32_t nX = simgW / dst->m_dwWidth, nY = simgH / dst->m_dwHeight;
     const uint32_t count = uint32_t(nX + 1) * uint32_t(nY + 1);
-    for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        psBGRA row = dst->seekBGRA(0, y);
-        const int32_t oy = int32_t((stepY * y) >> 10) + sy;
-        for (int32_t x = b.x; x < b.x + b.w; ++x) {
-            const int32_t ox = int32_t((stepX * x) >> 10) + sx;
-            uint64_t sb = 0, sg = 0, sr = 0, sa = 0;
-            for (int32_t j = 0; j <= nY; ++j) {
-                for (int32_t i = 0; i <= nX; ++i) {
-                    const uint32_t c = PixelGet(ox + i, oy + j);
-                    sb += c & 255, sg += (c >> 8) & 255, sr += (c >> 16) & 255, sa += c >> 24;
+    const int32_t c0 = int32_t((stepX * b.x) >> 10) + sx;
+    const int32_t span = int32_t((stepX * (b.x + b.w - 1)) >> 10) + sx + nX + 1 - c0;
+    const size_t lanes = size_t(span) * 4;
+    constexpr int32_t kRows16 = 257;  // 257 x 255 = 65535
+    auto band = [&](int32_t y0, int32_t y1) {
+        std::vector<uint32_t> line(static_cast<size_t>(span)), sums(lanes);
+        std::vector<uint16_t> part(lanes);
+        for (int32_t y = y0; y < y1; ++y) {
+            psBGRA row = dst->seekBGRA(0, y);
+            const int32_t oy = int32_t((stepY * y) >> 10) + sy;
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int32_t j0 = 0; j0 <= nY; j0 += kRows16) {
+                std::fill(part.begin(), part.end(), uint16_t(0));
+                for (int32_t j = j0; j <= nY && j < j0 + kRows16; ++j) {
+                    clampedRow(*this, oy + j, c0, span, line.data());
+                    const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+                    uint16_t* p = part.data();
+                    for (size_t k = 0; k < lanes; ++k) p[k] = uint16_t(p[k] + bytes[k]);
                 }
+                for (size_t k = 0; k < lanes; ++k) sums[k] += part[k];
             }
-            row[x].all = uint32_t(sb / count) | uint32_t(sg / count) << 8 | uint32_t(sr / count) << 16 |
-                         uint32_t(sa / count) << 24;
+            for (int32_t x = b.x; x < b.x + b.w; ++x) {
+                const int32_t at = int32_t((stepX * x) >> 10) + sx - c0;
+                uint64_t sb = 0, sg = 0, sr = 0, sa = 0;
+                for (const uint32_t *s = &sums[size_t(at) * 4], *e = s + size_t(nX + 1) * 4; s < e; s += 4)
+                    sb += s[0], sg += s[1], sr += s[2], sa += s[3];
+                row[x].all = uint32_t(sb / count) | uint32_t(sg / count) << 8 | uint32_t(sr / count) << 16 |
+                             uint32_t(sa / count) << 24;
+            }
         }
+    };
+    // A thread is worth waking for a million source pixels or so.
+    const int64_t work = int64_t(b.h) * span * (nY + 1);
+    const int32_t threads = int32_t(std::min<int64_t>({workSpread::defaultThreads(), b.h, work >> 20}));
+    if (threads <= 1) {
+        band(b.y, b.y + b.h);
+        return;
     }
+    const int32_t bands = std::min(b.h, threads * 4);
+    workSpread::run(bands, threads, [&](int32_t k) {
+        band(b.y + int32_t(int64_t(b.h) * k / bands), b.y + int32_t(int64_t(b.h) * (k + 1) / bands));
+    });
 }
 
 bool CBlockVMTC::FilterSmallenHQ(CBlockVMTC* dst)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/zb_config.h"
 #include "raster/ex_utils.h"
@@ -61,6 +62,8 @@ void noteCommitFailure()
 }
 
 void* allocBlock(size_t bytes) { return g_alloc(bytes); }
+
+void freeBlock(void* buffer) { std::free(buffer); }
 
 void* allocRow(size_t bytes) { return g_rowAlloc(bytes); }
 
@@ -231,7 +234,7 @@ bool CBlockImage::commitBlock(SBlockPack* pack)
 {
     if (pack == &m_lostPack) return false;  // its row found no memory (noted): the piece is dropped
     if (!pack->commit) {
-        void* mem = blockImage::allocBlock(pack->vLength);
+        void* mem = m_adopted ? std::exchange(m_adopted, nullptr) : blockImage::allocBlock(pack->vLength);
         if (!mem) {
             blockImage::noteCommitFailure();
             return false;
@@ -335,6 +338,27 @@ void CBlockImage::copyBlock(SBlockPack* dst, const SBlockPack* src)
         decommitBlock(dst);
     }
     dst->bgCol = src->bgCol;
+}
+
+bool CBlockImage::adoptBlock(int32_t col, int32_t row, uint8_t* filled)
+{
+    SBlockPack* pack = seekBlockBP(col, row, false);
+    if (pack && pack->commit && pack != &m_lostPack) {
+        std::memcpy(pack->vAddr, filled, unitBytes);
+        blockImage::freeBlock(filled);
+        return true;
+    }
+    if (!pack || pack == &m_lostPack) {
+        blockImage::freeBlock(filled);
+        return false;
+    }
+    m_adopted = filled;
+    const bool ok = commitBlock(pack);
+    // Not taken (the view failed after the base commit freed it, or the
+    // concrete class refused): nothing is left to free but a buffer never
+    // handed on.
+    blockImage::freeBlock(std::exchange(m_adopted, nullptr));
+    return ok;
 }
 
 void CBlockImage::copyBlockAt(int32_t col, int32_t row, const SBlockPack* src)

@@ -66,8 +66,9 @@ typedef bool (*fptrBlkEfct)(CBlockImage* dst, CBlockImage* src, const TPoint& dp
 namespace blockImage {
 
 // The allocator of block buffers; memory must come from std::malloc (it is
-// released with std::free). Tests install one that fails. nullptr restores
-// the default. Returns the previous one.
+// released with std::free), and the file reader calls it on worker threads.
+// Tests install one that fails. nullptr restores the default. Returns the
+// previous one.
 using TBlockAllocProc = void* (*)(size_t bytes);
 TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc);
 // The same for the rows of block records (also std::free'd).
@@ -89,6 +90,13 @@ public:
 
 // Called by commitBlock when a buffer cannot be had.
 void noteCommitFailure();
+
+// A block buffer of `bytes` from the installed allocator, nullptr when memory
+// is short, and its release. The file reader calls allocBlock on worker
+// threads, so an installed allocator must be safe to call from several
+// threads at once.
+void* allocBlock(size_t bytes);
+void freeBlock(void* buffer);
 
 }  // namespace blockImage
 
@@ -231,6 +239,14 @@ public:
     // copyBlock into block (col, row), creating its row only when needed.
     void copyBlockAt(int32_t col, int32_t row, const SBlockPack* src);
 
+    // Gives block (col, row) a buffer the caller has already written whole
+    // (unitBytes from blockImage::allocBlock, e.g. unpacked on a worker
+    // thread): the block is committed on it without the fill, and the image
+    // owns it from then on. A block already committed takes its bytes by copy.
+    // False when the row or the block's view cannot be had (noted as a failed
+    // commit): the buffer is freed and the block keeps what it held.
+    bool adoptBlock(int32_t col, int32_t row, uint8_t* filled);
+
 protected:
     CBlockImage();
     // Sets the geometry of a w x h image of b bytes per pixel; the grid is
@@ -263,6 +279,11 @@ protected:
         pack->obj = view;
         return true;
     }
+    // Set while adoptBlock commits: the buffer the base commitBlock takes
+    // instead of allocating one. A concrete commitBlock that sees it set
+    // before committing leaves the buffer's bytes as they are.
+    uint8_t* m_adopted = nullptr;
+    bool adopting() const { return m_adopted != nullptr; }
     // Frees every row whose records all equal the blank record again (after
     // shrinkMemory); answers the rows freed.
     int32_t releaseBlankRows();

@@ -100,10 +100,11 @@ bool CBlockVCH::initBlock(SBlockPack* pack)
 bool CBlockVCH::commitBlock(SBlockPack* pack)
 {
     if (pack->commit) return true;
+    const bool written = adopting();
     // The view lives while the block holds a buffer: uniform blocks cost
     // only their record.
     if (!commitWithView<TVChannel>(pack, dynArray::items<int32_t>(ytblArray))) return false;
-    std::memset(pack->vAddr, valueOf(pack), kBytes);
+    if (!written) std::memset(pack->vAddr, valueOf(pack), kBytes);
     return true;
 }
 

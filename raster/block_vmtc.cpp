@@ -78,10 +78,11 @@ bool CBlockVMTC::initBlock(SBlockPack* pack)
 bool CBlockVMTC::commitBlock(SBlockPack* pack)
 {
     if (pack->commit) return true;
+    const bool written = adopting();
     // The view lives while the block holds a buffer: uniform blocks cost
     // only their record.
     if (!commitWithView<TVMTC>(pack, dynArray::items<int32_t>(ytblArray))) return false;
-    fillWords(words(pack), pack->bgCol.all, kWords);
+    if (!written) fillWords(words(pack), pack->bgCol.all, kWords);
     exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(pack->box));
     return true;
 }

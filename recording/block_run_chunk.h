@@ -51,13 +51,27 @@ struct SPackBuf {
 };
 constexpr int32_t kMaxPackedRun = 16;  // blocks with memory per kind-1 run
 
-// All runs of the image, at the stream position.
+// All runs of the image, at the stream position. Packed runs are packed on
+// worker threads, several at a time, and written in order: the bytes do not
+// depend on the threads.
 int writeBlockImage(TStream& s, CBlockVMTC& img);
 int WriteMaskBlocks(TStream& s, CBlockVCH& img);
 
 // Runs until repX x repY blocks are covered (the image's grid must be that
 // size, else the block-size code). Reading stops at the first failing run.
+// Packed runs are unpacked on worker threads straight into new block
+// buffers, several runs at a time; the blocks are stored on the calling
+// thread in run order, so the image and the code do not depend on the
+// threads.
 int readBlockRuns(TStream& s, int64_t end, CBlockVMTC& img, int32_t repX, int32_t repY);
 int ReadMaskBlockRuns(TStream& s, int64_t end, CBlockVCH& img, int32_t repX, int32_t repY);
+
+// How the writer packs and the readers unpack; tests compare one thread
+// with several and cut images into small batches.
+struct SConfig {
+    int32_t threads = 0;          // 0: up to 8, one per hardware thread, one for every four runs at least
+    int32_t batchBlocks = 16384;  // packed blocks handed to the threads together
+};
+SConfig& config();
 
 }  // namespace blockRun

@@ -417,7 +417,8 @@ int loadZBI(const std::string& fileName, TPaper& paper)
             return ZE_EXCEPTION;
         paper.bVisBGPat = (ph.flags & kFlagBGPattern) != 0;
         paper.layerMngr->deleteAll();
-        paper.changePaperColor(ph.canvasColor);
+        // The view is composed once, when everything is read.
+        paper.m_canvascolor = ph.canvasColor & 0xFFFFFFu;
         if (paper.maskMngr) paper.maskMngr->deleteAll();
 
         SReadCtx ctx;

@@ -1,5 +1,6 @@
 #include "recording/imaging/block_pack.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,10 @@
 #include <vector>
 
 #include <zstd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gutil {
 
@@ -164,10 +169,59 @@ void unpredictBlock(const uint8_t* __restrict in, uint8_t* __restrict res, uint8
     }
 }
 
+#if defined(__SSE2__)
+// unpredictBlock<4> for the layer block (32 rows of 32 pixels) with SSE2,
+// four pixels a vector: the planes are woven back into pixels, the up-row
+// terms added, and each row summed along in two shift steps plus the last
+// pixel of the vector before. Byte lanes wrap as the plain loop's do.
+void unpredictLayerBlock(const uint8_t* __restrict in, uint8_t* __restrict dst)
+{
+    constexpr size_t n = 32 * 32;
+    const uint8_t *p0 = in, *p1 = in + n, *p2 = in + 2 * n, *p3 = in + 3 * n;
+    for (int y = 0; y < 32; ++y) {
+        __m128i carry = _mm_setzero_si128(), upBefore = _mm_setzero_si128();
+        uint8_t* d = dst + size_t(y) * 128;
+        const uint8_t* u = y > 0 ? d - 128 : d;
+        for (int k = 0; k < 2; ++k) {
+            const size_t at = size_t(y) * 32 + size_t(k) * 16;
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + at));
+            const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1 + at));
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p2 + at));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p3 + at));
+            const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+            const __m128i raLo = _mm_unpacklo_epi8(r, a), raHi = _mm_unpackhi_epi8(r, a);
+            const __m128i px[4] = {_mm_unpacklo_epi16(bgLo, raLo), _mm_unpackhi_epi16(bgLo, raLo),
+                                   _mm_unpacklo_epi16(bgHi, raHi), _mm_unpackhi_epi16(bgHi, raHi)};
+            for (int q = 0; q < 4; ++q) {
+                const size_t off = (size_t(k) * 16 + size_t(q) * 4) * 4;
+                __m128i t = px[q];
+                if (y > 0) {
+                    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + off));
+                    const __m128i upLeft = _mm_or_si128(_mm_slli_si128(up, 4), _mm_srli_si128(upBefore, 12));
+                    t = _mm_add_epi8(t, _mm_sub_epi8(up, upLeft));
+                    upBefore = up;
+                }
+                t = _mm_add_epi8(t, _mm_slli_si128(t, 4));
+                t = _mm_add_epi8(t, _mm_slli_si128(t, 8));
+                t = _mm_add_epi8(t, carry);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + off), t);
+                carry = _mm_shuffle_epi32(t, 0xFF);
+            }
+        }
+    }
+}
+#endif
+
 template <int PB>
 void unpredict(const uint8_t* in, uint8_t* dst, size_t len, const SBlockShape& sh, std::vector<uint8_t>& res)
 {
     const size_t block = size_t(sh.rowBytes) * sh.rows;
+#if defined(__SSE2__)
+    if (PB == 4 && sh.rowBytes == 128 && sh.rows == 32) {
+        for (size_t at = 0; at < len; at += block) unpredictLayerBlock(in + at, dst + at);
+        return;
+    }
+#endif
     res.resize(block);
     for (size_t at = 0; at < len; at += block) unpredictBlock<PB>(in + at, res.data(), dst + at, sh.rowBytes, sh.rows);
 }
@@ -276,6 +330,35 @@ GDllErr unpackFrame(const void* packed, size_t avail, void* dst, size_t dstLen, 
 
 }  // namespace
 
+namespace {
+
+// The predicted lead at p (avail bytes) when it is one: its shape, checked
+// against the unpacked length. 1: a lead of that shape, 0: no lead (a plain
+// frame), -1: a damaged lead.
+int readLead(const uint8_t* p, size_t avail, size_t dstLen, SBlockShape& sh)
+{
+    if (avail < 4 || getLE32(p) != kPredictMagic) return 0;
+    if (avail < kPredictLeadBytes || getLE32(p + 4) != 8 || p[8] != kPredictGradient || getLE16(p + 14) != 0)
+        return -1;
+    sh.pixelBytes = p[9];
+    sh.rowBytes = uint16_t(getLE16(p + 10));
+    sh.rows = uint16_t(getLE16(p + 12));
+    return shapeFits(sh, dstLen) ? 1 : -1;
+}
+
+// Unpacks the predicted frame after the lead into the work planes.
+GDllErr unpackPlanes(const uint8_t* p, size_t avail, size_t dstLen, size_t& frame, SPredictWork& w)
+{
+    try {
+        w.planes.resize(dstLen);
+    } catch (const std::bad_alloc&) {
+        return GDLLERR_MEMORY;
+    }
+    return unpackFrame(p + kPredictLeadBytes, avail - kPredictLeadBytes, w.planes.data(), dstLen, frame);
+}
+
+}  // namespace
+
 GDllErr unpackBlock(const void* packed, size_t avail, void* dst, size_t dstLen, size_t* used)
 {
     if (used) *used = 0;
@@ -286,33 +369,85 @@ GDllErr unpackBlock(const void* packed, size_t avail, void* dst, size_t dstLen, 
     };
     const auto* p = static_cast<const uint8_t*>(packed);
     size_t frame = 0;
-    if (avail < 4 || getLE32(p) != kPredictMagic) {
+    SBlockShape sh;
+    const int lead = readLead(p, avail, dstLen, sh);
+    if (lead < 0) return fail(GDLLERR_CORRUPT);
+    if (lead == 0) {
         if (const GDllErr rc = unpackFrame(packed, avail, dst, dstLen, frame); rc != GDLLERR_NOTHING) return fail(rc);
         if (used) *used = frame;
         return GDLLERR_NOTHING;
     }
-    if (avail < kPredictLeadBytes || getLE32(p + 4) != 8 || p[8] != kPredictGradient || getLE16(p + 14) != 0)
-        return fail(GDLLERR_CORRUPT);
-    SBlockShape sh;
-    sh.pixelBytes = p[9];
-    sh.rowBytes = uint16_t(getLE16(p + 10));
-    sh.rows = uint16_t(getLE16(p + 12));
-    if (!shapeFits(sh, dstLen)) return fail(GDLLERR_CORRUPT);
     SPredictWork& w = predictWork();
-    try {
-        w.planes.resize(dstLen);
-    } catch (const std::bad_alloc&) {
-        return fail(GDLLERR_MEMORY);
-    }
-    if (const GDllErr rc = unpackFrame(p + kPredictLeadBytes, avail - kPredictLeadBytes, w.planes.data(), dstLen, frame);
-        rc != GDLLERR_NOTHING)
-        return fail(rc);
+    if (const GDllErr rc = unpackPlanes(p, avail, dstLen, frame, w); rc != GDLLERR_NOTHING) return fail(rc);
     auto* d8 = static_cast<uint8_t*>(dst);
     if (sh.pixelBytes == 4)
         unpredict<4>(w.planes.data(), d8, dstLen, sh, w.res);
     else
         unpredict<1>(w.planes.data(), d8, dstLen, sh, w.res);
     if (used) *used = kPredictLeadBytes + frame;
+    return GDLLERR_NOTHING;
+}
+
+GDllErr unpackBlocks(const void* packed, size_t avail, uint8_t* const* blocks, size_t count, size_t blockLen)
+{
+    if (!packed || (!blocks && count > 0)) return GDLLERR_PARAM;
+    for (size_t k = 0; k < count; ++k)
+        if (!blocks[k]) return GDLLERR_PARAM;
+    if (count != 0 && blockLen > SIZE_MAX / count) return GDLLERR_TOO_LARGE;
+    const size_t dstLen = count * blockLen;
+    auto fail = [&](GDllErr rc) {
+        for (size_t k = 0; k < count; ++k) std::memset(blocks[k], 0, blockLen);
+        return rc;
+    };
+    const auto* p = static_cast<const uint8_t*>(packed);
+    SBlockShape sh;
+    const int lead = readLead(p, avail, dstLen, sh);
+    if (lead < 0) return fail(GDLLERR_CORRUPT);
+    SPredictWork& w = predictWork();
+    size_t frame = 0;
+    if (lead == 0) {
+        // A plain frame (files from before prediction): whole, then cut.
+        try {
+            w.planes.resize(dstLen);
+        } catch (const std::bad_alloc&) {
+            return fail(GDLLERR_MEMORY);
+        }
+        if (const GDllErr rc = unpackFrame(packed, avail, w.planes.data(), dstLen, frame); rc != GDLLERR_NOTHING)
+            return fail(rc);
+        for (size_t k = 0; k < count; ++k) std::memcpy(blocks[k], w.planes.data() + k * blockLen, blockLen);
+        return GDLLERR_NOTHING;
+    }
+    if (const GDllErr rc = unpackPlanes(p, avail, dstLen, frame, w); rc != GDLLERR_NOTHING) return fail(rc);
+    const size_t shapeBytes = size_t(sh.rowBytes) * sh.rows;
+    if (shapeBytes == blockLen) {
+        // Each predicted block is its own: it goes straight to its buffer.
+        w.res.resize(blockLen);
+        for (size_t k = 0; k < count; ++k) {
+            const uint8_t* in = w.planes.data() + k * blockLen;
+#if defined(__SSE2__)
+            if (sh.pixelBytes == 4 && sh.rowBytes == 128 && sh.rows == 32) {
+                unpredictLayerBlock(in, blocks[k]);
+                continue;
+            }
+#endif
+            if (sh.pixelBytes == 4)
+                unpredictBlock<4>(in, w.res.data(), blocks[k], sh.rowBytes, sh.rows);
+            else
+                unpredictBlock<1>(in, w.res.data(), blocks[k], sh.rowBytes, sh.rows);
+        }
+        return GDLLERR_NOTHING;
+    }
+    std::vector<uint8_t> whole;
+    try {
+        whole.resize(dstLen);
+    } catch (const std::bad_alloc&) {
+        return fail(GDLLERR_MEMORY);
+    }
+    if (sh.pixelBytes == 4)
+        unpredict<4>(w.planes.data(), whole.data(), dstLen, sh, w.res);
+    else
+        unpredict<1>(w.planes.data(), whole.data(), dstLen, sh, w.res);
+    for (size_t k = 0; k < count; ++k) std::memcpy(blocks[k], whole.data() + k * blockLen, blockLen);
     return GDLLERR_NOTHING;
 }
 

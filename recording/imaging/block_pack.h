@@ -56,4 +56,10 @@ GDllErr packBlock(const void* src, size_t len, void*& buf, size_t& bufSize, SPac
 // zeroed. used, when given, receives the frame's packed length.
 GDllErr unpackBlock(const void* packed, size_t avail, void* dst, size_t dstLen, size_t* used = nullptr);
 
+// unpackBlock into count buffers of blockLen bytes each, as though they lay
+// one after another: the same bytes, written straight into each buffer when
+// the data is predicted in blocks of blockLen. On failure every buffer is
+// zeroed. Safe to call on several threads at once.
+GDllErr unpackBlocks(const void* packed, size_t avail, uint8_t* const* blocks, size_t count, size_t blockLen);
+
 }  // namespace gutil

@@ -386,3 +386,77 @@ TEST(BlockCompose, PreviewsAndDownscales)
     // Samples at 2x + 0, 0, 1, 1 (the sub-step is half a pixel): (4 + 4 + 5 + 5) / 4 = 4.5 -> 4.
     EXPECT_EQ(half.getColor(2, 3), 0xFF000604u);
 }
+
+// The preview reads rows block by block and adds them in 16-bit lanes, on
+// threads for large images: every pixel equals the plain mean of PixelGet
+// reads over the same samples.
+TEST(BlockCompose, PreviewRowLoopEqualsThePixelByPixelMean)
+{
+    auto reference = [](const CBlockVMTC& img, TMTC& dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                        int32_t sx, int32_t sy, int32_t simgW, int32_t simgH) {
+        sBox b{{{dx, dy, dw, dh}}};
+        if (!dst.clipping(b)) return;
+        const int64_t stepX = (int64_t(simgW) << 10) / dst.m_dwWidth, stepY = (int64_t(simgH) << 10) / dst.m_dwHeight;
+        const int32_t nX = simgW / dst.m_dwWidth, nY = simgH / dst.m_dwHeight;
+        const uint64_t count = uint64_t(nX + 1) * uint64_t(nY + 1);
+        for (int32_t y = b.y; y < b.y + b.h; ++y)
+            for (int32_t x = b.x; x < b.x + b.w; ++x) {
+                const int32_t ox = int32_t((stepX * x) >> 10) + sx, oy = int32_t((stepY * y) >> 10) + sy;
+                uint64_t sum[4] = {};
+                for (int32_t j = 0; j <= nY; ++j)
+                    for (int32_t i = 0; i <= nX; ++i) {
+                        const uint32_t c = img.PixelGet(ox + i, oy + j);
+                        for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 255;
+                    }
+                uint32_t v = 0;
+                for (int k = 0; k < 4; ++k) v |= uint32_t(sum[k] / count) << (8 * k);
+                dst.seekBGRA(x, y)->all = v;
+            }
+    };
+    // Painted blocks, uniform blocks of several values, bright pixels that
+    // fill the 16-bit lanes.
+    auto layer = [](int32_t w, int32_t h) {
+        auto img = std::make_unique<CBlockVMTC>(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t block = (x / 32) + (y / 32) * 7;
+                if (block % 5 == 1) continue;  // left fresh
+                const uint32_t v = block % 5 == 2 ? 0x80FF40C0u
+                                   : block % 5 == 3 ? 0xFFFFFFFFu
+                                                    : (uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u)) * 2246822519u;
+                img->setPixel(x, y, v);
+            }
+        img->shrinkMemory();
+        return img;
+    };
+    const struct {
+        const char* what;
+        int32_t w, h, pw, ph;                  // image, preview
+        int32_t dx, dy, dw, dh, sx, sy, sw, sh;  // the call
+    } cases[] = {
+        {"whole image", 100, 100, 50, 50, 0, 0, 50, 50, 0, 0, 100, 100},
+        {"offset view, negative top", 300, 200, 40, 24, 0, 0, 40, 24, 20, -10, 250, 150},
+        {"view wider than the image", 90, 70, 40, 30, 0, 0, 40, 30, 0, 0, 200, 150},
+        {"part of the preview", 300, 200, 40, 24, 5, 3, 10, 7, 0, 0, 300, 200},
+        {"part clipped at the edge", 300, 200, 40, 24, 35, 20, 10, 10, 0, 0, 300, 200},
+        {"preview larger than the image", 20, 10, 64, 48, 0, 0, 64, 48, 0, 0, 20, 10},
+        {"more than 257 rows per sample", 40, 3000, 4, 10, 0, 0, 4, 10, 0, 0, 40, 3000},
+        {"large enough for threads", 2400, 1200, 48, 24, 0, 0, 48, 24, 0, 0, 2400, 1200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto img = layer(c.w, c.h);
+        if (c.h > 2000) {
+            // White at full alpha: more than 257 rows of 255 in one column.
+            img->fillImageAll(0xFFFFFFu);
+            img->setAlphaAll(255);
+        }
+        TMTC got(c.pw, c.ph), want(c.pw, c.ph);
+        got.fillAll(0x12345678u);
+        want.fillAll(0x12345678u);
+        img->FilterSmallenPart(&got, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh);
+        reference(*img, want, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh);
+        for (int32_t y = 0; y < c.ph; ++y)
+            for (int32_t x = 0; x < c.pw; ++x) ASSERT_EQ(got.getColor(x, y), want.getColor(x, y)) << x << "," << y;
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
+#include "raster/block_vch.h"
 #include "raster/ex_utils.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
@@ -310,4 +311,45 @@ TEST(BlockVMTC, OutOfMemoryDropsWritesAndWarnsOnce)
     img.setPixel(300, 300, 0xFF000000);
     EXPECT_EQ(img.getColor(300, 300), 0xFF000000u);
     EXPECT_EQ(boxes->shown.size(), 3u);
+}
+
+// The file reader hands over buffers it has unpacked: the block takes the
+// bytes as they are (no fill), gets its view and its tracer rectangle; a
+// committed block copies them; a row without memory frees the buffer.
+TEST(BlockVMTC, AdoptedBuffersKeepTheirBytes)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped use(boxes);
+    CBlockVCH mask(128, 64);
+    CBlockVMTC img(100, 70);
+    auto filled = [](uint32_t seed) {
+        auto* b = static_cast<uint8_t*>(blockImage::allocBlock(4096));
+        for (int i = 0; i < 1024; ++i) reinterpret_cast<uint32_t*>(b)[i] = seed + uint32_t(i);
+        return b;
+    };
+    ASSERT_TRUE(img.adoptBlock(2, 1, filled(0xA0000000u)));
+    const SBlockPack* p = img.peekBlockBP(2, 1);
+    ASSERT_TRUE(p->commit);
+    ASSERT_NE(img.viewOf(p), nullptr);
+    EXPECT_EQ(img.viewOf(p)->getColor(3, 2), 0xA0000000u + 67);
+    EXPECT_EQ(img.getColor(64 + 31, 32 + 31), 0xA0000000u + 1023);
+    EXPECT_EQ(img.getColor(0, 0), kFresh);
+    EXPECT_EQ(committed(img), 1);
+    EXPECT_EQ(img.rectTrace.cnt, 1);
+
+    ASSERT_TRUE(img.adoptBlock(2, 1, filled(0xB0000000u)));  // committed: copied
+    EXPECT_EQ(img.getColor(64, 32), 0xB0000000u);
+    EXPECT_EQ(committed(img), 1);
+
+    ASSERT_TRUE(mask.adoptBlock(1, 0, filled(0x04030201u)));
+    EXPECT_EQ(mask.getColor(64, 0), 0x01u);
+    EXPECT_EQ(mask.getColor(65, 0), 0x02u);
+
+    EXPECT_FALSE(img.adoptBlock(4, 0, filled(0)));  // outside the grid
+    auto prev = blockImage::setRowAllocProc([](size_t) -> void* { return nullptr; });
+    EXPECT_FALSE(img.adoptBlock(0, 0, filled(0xC0000000u)));
+    blockImage::setRowAllocProc(prev);
+    EXPECT_EQ(img.getColor(0, 0), kFresh);
+    EXPECT_EQ(committed(img), 1);
+    EXPECT_EQ(boxes->shown.size(), 1u);
 }

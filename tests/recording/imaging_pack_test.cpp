@@ -257,6 +257,46 @@ TEST(BlockPack, DamagedPredictedLeadsFailAndLeaveZeros)
     EXPECT_EQ(unpackBlock(packed.data(), packed.size(), back.data(), back.size() - 4), GDLLERR_CORRUPT);
 }
 
+// The file reader unpacks a run straight into the blocks' own buffers: the
+// bytes are those unpackBlock gives into one buffer, whatever the frame.
+TEST(BlockPack, UnpackingIntoSeparateBlocksGivesTheBytesOfOneBuffer)
+{
+    const SBlockShape layer{32 * 4, 32, 4}, mask{64, 64, 1}, tall{32 * 4, 64, 4};
+    const struct {
+        const char* what;
+        std::vector<uint8_t> src;
+        const SBlockShape* shape;  // nullptr: a plain frame
+    } cases[] = {
+        {"layer blocks", paintedBlocks(layer, 16, 5), &layer},
+        {"mask blocks", paintedBlocks(mask, 5, 2), &mask},
+        {"plain frame", pattern("noise", 3 * 4096), nullptr},
+        {"predicted in blocks of two buffers", paintedBlocks(tall, 2, 1), &tall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> packed = packToMemory(c.src, c.shape);
+        const size_t count = c.src.size() / 4096;
+        std::vector<std::vector<uint8_t>> bufs(count, std::vector<uint8_t>(4096 + 1, 0xEE));
+        std::vector<uint8_t*> ptrs;
+        for (auto& b : bufs) ptrs.push_back(b.data());
+        ASSERT_EQ(unpackBlocks(packed.data(), packed.size(), ptrs.data(), count, 4096), GDLLERR_NOTHING);
+        for (size_t k = 0; k < count; ++k) {
+            EXPECT_TRUE(std::equal(bufs[k].begin(), bufs[k].end() - 1, c.src.begin() + ptrdiff_t(k * 4096))) << k;
+            EXPECT_EQ(bufs[k].back(), 0xEE);
+        }
+        // Damaged data and a wrong block count fail with every buffer zeroed.
+        std::vector<uint8_t> bad = packed;
+        bad[bad.size() / 2] ^= 0x5A;
+        for (size_t n : {count, count - 1}) {
+            const std::vector<uint8_t>& data = n == count ? bad : packed;
+            for (auto& b : bufs) std::fill(b.begin(), b.end() - 1, 0x55);
+            EXPECT_EQ(unpackBlocks(data.data(), data.size(), ptrs.data(), n, 4096), GDLLERR_CORRUPT) << n;
+            for (size_t k = 0; k < n; ++k)
+                EXPECT_TRUE(std::all_of(bufs[k].begin(), bufs[k].end() - 1, [](uint8_t v) { return v == 0; }));
+        }
+    }
+}
+
 TEST(MapDD, StoresLooksUpRemovesAndWalks)
 {
     CMapDD map(10);

@@ -260,6 +260,88 @@ TEST(BlockRuns, MaskImagesUse64PixelBlocksAndByteValues)
         for (int32_t x = 0; x < 200; ++x) ASSERT_EQ(back.getColor(x, y), img.getColor(x, y));
 }
 
+// The writer packs runs and the reader unpacks them on worker threads, batch
+// by batch, each keeping run order: one thread or several, small batches or
+// one, the bytes, the image and the code are the same; a damaged run keeps
+// the blocks before it and none from it on.
+TEST(BlockRuns, ThreadsAndBatchesGiveTheBytesImageAndCodeOfOneThread)
+{
+    CBlockVMTC img(40 * 32, 8 * 32);
+    img.fillImageAll(0x01020304);
+    for (int32_t b = 0; b < 320; ++b)
+        if (b % 7 != 3) {  // painted blocks with a uniform one now and then
+            const int32_t bx = (b % 40) * 32, by = (b / 40) * 32;
+            for (int32_t i = 0; i < 32; ++i) img.setPixel(bx + i, by + (i * 5 + b) % 32, 0xFF000000u + uint32_t(b * 977 + i));
+        }
+    struct Restore {
+        blockRun::SConfig saved = blockRun::config();
+        ~Restore() { blockRun::config() = saved; }
+    } restore;
+    auto write = [&](int32_t threads, int32_t batch) {
+        blockRun::config() = {threads, batch};
+        TMemoryStream s;
+        EXPECT_EQ(blockRun::writeBlockImage(s, img), 0);
+        return bytesOf(s);
+    };
+    const Bytes good = write(1, 16384);
+    // The sixth packed run, damaged.
+    Bytes bad = good;
+    size_t badRun = 0;
+    int packedSeen = 0;
+    for (const Chunk& c : chunksOf(good))
+        if (zbFile::get32(&good[c.at + 16]) == 1 && ++packedSeen == 6) {
+            badRun = c.at;
+            bad[c.at + 40 + zbFile::get32(&good[c.at + 24]) / 2] ^= 0x5A;
+        }
+    ASSERT_NE(badRun, 0u);
+    int32_t lostFrom = 0;  // grid index of the damaged run's first block
+    for (const Chunk& c : chunksOf(good)) {
+        if (c.at == badRun) break;
+        lostFrom += int32_t(zbFile::get32(&good[c.at + 20]));
+    }
+
+    auto read = [&](const Bytes& b, int32_t threads, int32_t batch, int& code) {
+        blockRun::config() = {threads, batch};
+        auto back = std::make_unique<CBlockVMTC>(img.imageSize.x, img.imageSize.y);
+        TMemoryStream in;
+        in.WriteBuffer(b.data(), int64_t(b.size()));
+        in.SetPosition(0);
+        code = blockRun::readBlockRuns(in, in.Size(), *back, 40, 8);
+        if (code == 0) {
+            EXPECT_EQ(in.Position(), in.Size());
+        }
+        return back;
+    };
+    const struct {
+        int32_t threads, batch;
+    } setups[] = {{1, 16384}, {4, 16384}, {3, 5}, {8, 1}};
+    for (const auto& [threads, batch] : setups) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, batches of " + std::to_string(batch));
+        EXPECT_EQ(write(threads, batch), good);
+        int code = -1;
+        auto back = read(good, threads, batch, code);
+        ASSERT_EQ(code, 0);
+        for (int32_t b = 0; b < 320; ++b)
+            ASSERT_EQ(back->peekBlockBP(b % 40, b / 40)->commit, img.peekBlockBP(b % 40, b / 40)->commit) << b;
+        for (int32_t y = 0; y < img.imageSize.y; ++y)
+            for (int32_t x = 0; x < img.imageSize.x; ++x) ASSERT_EQ(back->getColor(x, y), img.getColor(x, y));
+
+        auto broken = read(bad, threads, batch, code);
+        EXPECT_EQ(code, 25);
+        for (int32_t b = 0; b < 320; ++b) {
+            const SBlockPack* got = broken->peekBlockBP(b % 40, b / 40);
+            if (b >= lostFrom) {
+                ASSERT_FALSE(got->commit) << b;
+                continue;
+            }
+            const int32_t bx = (b % 40) * 32, by = (b / 40) * 32;
+            for (int32_t y = 0; y < 32; ++y)
+                for (int32_t x = 0; x < 32; ++x)
+                    ASSERT_EQ(broken->getColor(bx + x, by + y), img.getColor(bx + x, by + y)) << b;
+        }
+    }
+}
+
 // ---- damaged files ----
 
 struct BadCase {
