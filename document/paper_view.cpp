@@ -290,11 +290,15 @@ void TPaper::convVramPosToLayerPos(int32_t idx, float& x, float& y) const
 void TPaper::fillCanvasColor(TMTC* tc, const sBox& box) const
 {
     sBox b = box;
-    if (bVisCanvasCol) {
-        // The colour bytes replaced, alpha left: what a put at full weight gives.
-        tc->maskImage(b, 0x00FFFFFFu, m_canvascolor);
-    } else {
-        tc->fillBox(b, 0x00FFFFFFu);
+    if (!tc->clipping(b)) return;
+    // The colour bytes replaced, alpha left: what a put at full weight gives.
+    // Without the canvas, transparent white. Whole rows of words, so that
+    // the compiler's vector form does every band of a composition.
+    const uint32_t keep = bVisCanvasCol ? 0xFF000000u : 0u;
+    const uint32_t set = bVisCanvasCol ? (m_canvascolor & 0x00FFFFFFu) : 0x00FFFFFFu;
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        const psBGRA row = tc->seekBGRA(b.x, y);
+        for (int32_t i = 0; i < b.w; ++i) row[i].all = set | (row[i].all & keep);
     }
 }
 
@@ -370,9 +374,16 @@ void TPaper::fillClippingImage(TMTC* flow, int32_t idx, const sBox& box, int32_t
     sBox b = box;
     if (!base || !clipTempTC->clipping(b)) return;
     const TPoint dpos{b.x, b.y};
-    clipTempTC->fillBox(b, 0x00FFFFFFu);
     const sBox baseBox{.x = b.x + base->viewPos.x, .y = b.y + base->viewPos.y, .w = b.w, .h = b.h};
-    if (flow && act == idx) {
+    // The base is copied over the whole box where its image covers it (its
+    // empty blocks as their uniform value): only a box reaching past the
+    // image needs the transparent fill first.
+    const bool fromFlow = flow && act == idx;
+    const sSize from = fromFlow ? flow->m_size
+                                : (base->imageTC && base->imageTC->isEnable() ? base->imageTC->imageSize : sSize{0, 0});
+    if (baseBox.x < 0 || baseBox.y < 0 || int64_t(baseBox.x) + baseBox.w > from.x || int64_t(baseBox.y) + baseBox.h > from.y)
+        clipTempTC->fillBox(b, 0x00FFFFFFu);
+    if (fromFlow) {
         clipTempTC->copyArea(flow, dpos, baseBox);
     } else {
         base->imageTC->bltTo(clipTempTC.get(), dpos, baseBox, 255, false);

@@ -206,6 +206,37 @@ TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
     }
 }
 
+// A clipping base moved so that part of the paper lies past its image: the
+// clip image there starts transparent, whatever an earlier composition left
+// in it, and the clipped layer is drawn onto that.
+TEST_F(PaperViewTest, ClipImagePastAMovedBaseStartsTransparent)
+{
+    const std::vector<LayerRecipe> ls = {{LM_STD, 255, true, 0, false, 1},
+                                         {LM_MUL, 200, true, 0, false, 2},
+                                         {LM_SCR, 180, true, 0, true, 3}};
+    auto p = makePaper(9, 7);
+    ASSERT_TRUE(p);
+    buildLayers(*p, ls);
+    const TPoint moved{3, 2};
+    p->getLayerData(1)->viewPos = moved;
+    p->clipTempTC->fillAll(0xFF102030u);  // what an earlier composition might leave
+    p->UpdateVRAM(false, false);
+    std::vector<uint32_t> want, got = testsupport::pixelsOf(*p->m_vram);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            sBGRA out, clip;
+            out.all = p->m_canvascolor;
+            getLayerModeInfo(LM_STD)->fnPutA(&out, layerPixel(1, x, y), 255);
+            const bool inside = x + moved.x < 9 && y + moved.y < 7;
+            clip.all = inside ? layerPixel(2, x + moved.x, y + moved.y) : 0x00FFFFFFu;
+            getLayerModeInfo(LM_SCR)->fnPutA(&clip, layerPixel(3, x, y), 180);
+            getLayerModeInfo(LM_MUL)->fnPutA(&out, clip.all, 200);
+            want.push_back(out.all & 0xFFFFFF);
+        }
+    for (uint32_t& v : got) v &= 0xFFFFFF;  // alpha means nothing over the canvas
+    EXPECT_TRUE(testsupport::gridsEqual(want, got, 9));
+}
+
 TEST_F(PaperViewTest, HiddenCanvasKeepsAlphaAndShowsTheCheckerboardOnScreenAndPreview)
 {
     auto p = makePaper(16, 16, true, true);
