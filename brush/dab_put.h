@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "raster/row_put.h"
 #include "raster/std_paint.h"
 
 namespace dabPut {
@@ -36,7 +37,11 @@ inline void putOver(psBGRA p, uint32_t c, uint32_t w, const uint16_t* table)
     p->all = ((e & 255) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
-// putOver on d[0..n-1] with one weight; four pixels at a time under SSE2.
+// fillOver's eight-pixel form for weights 1..254, where the processor has AVX2.
+void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table);
+
+// putOver on d[0..n-1] with one weight; four pixels at a time under SSE2,
+// eight under AVX2 where rowPut's SIMD level allows it.
 inline void fillOver(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)
 {
     w &= 255;
@@ -47,6 +52,10 @@ inline void fillOver(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t
         return;
     }
 #if defined(__SSE2__)
+    if (n >= 8 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
+        fillOverAVX2(d, c, n, w, table);
+        return;
+    }
     const uint16_t* row = table + (w << 8);
     const __m128i zero = _mm_setzero_si128();
     const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int32_t>(c)), zero);

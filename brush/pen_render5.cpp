@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "brush/dab_edge.h"
 #include "brush/dab_put.h"
 #include "brush/nib_math.h"
 #include "brush/pen_shape_obj.h"
@@ -349,6 +350,64 @@ void smallKernel(const T& put, const SKernelIn& k)
     }
 }
 
+#if defined(__SSE2__)
+// The edge walks of a row, eight pixels at a time: from xs up to the first
+// fully covered pixel L and from xe down to the last one R, each partly
+// covered pixel put on the way. The first eight are the four at each end
+// (the row's first and last eight when it is narrower). False when no pixel
+// is fully covered (the left walk then put the whole row).
+template <class T>
+bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t py, int32_t xs, int32_t xe, float cxr,
+              float toW, float toH, uint32_t full, int32_t& L, int32_t& R)
+{
+    dabEdge::SSubRows sr;
+    {
+        alignas(16) float st[8], en[8], ys[8];
+        for (int32_t h = 0; h < 2; ++h) {
+            _mm_store_ps(st + 4 * h, rows[h].st);
+            _mm_store_ps(en + 4 * h, rows[h].en);
+            _mm_store_ps(ys + 4 * h, rows[h].ys);
+        }
+        // Sub-rows that cover nothing hold an empty span; leave them out.
+        for (int32_t j = 0; j < 6; ++j)
+            if (st[j] < en[j]) sr.st[sr.n] = st[j], sr.en[sr.n] = en[j], sr.ys[sr.n] = ys[j], ++sr.n;
+    }
+    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
+    dabEdge::SChunk ch;
+    int32_t xa = xs, xb = xe - xs < 8 ? xs + 4 : xe - 3;
+    dabEdge::coverQuads(sr, weigh, xa, xb, ch);
+    auto lane = [&](int32_t x) { return x - xa < 4 && x >= xa ? x - xa : (x - xb < 4 && x >= xb ? x - xb + 4 : -1); };
+    L = -1;
+    for (int32_t x = xs; x <= xe; ++x) {
+        int32_t i = lane(x);
+        if (i < 0) {
+            xa = x, xb = x + 4, i = 0;
+            dabEdge::coverQuads(sr, weigh, xa, xb, ch);
+        }
+        if (ch.count[i] == 36) {
+            L = x;
+            break;
+        }
+        if (ch.weight[i] != 0) put(x, py, ch.weight[i]);
+    }
+    if (L < 0) return false;
+    R = L;
+    for (int32_t x = xe; x > L; --x) {
+        int32_t i = lane(x);
+        if (i < 0) {
+            xa = x - 7, xb = x - 3, i = 7;
+            dabEdge::coverQuads(sr, weigh, xa, xb, ch);
+        }
+        if (ch.count[i] == 36) {
+            R = x;
+            break;
+        }
+        if (ch.weight[i] != 0) put(x, py, ch.weight[i]);
+    }
+    return true;
+}
+#endif
+
 // Large ellipses in row form: edge pixels supersampled, the interior read
 // from the distance table until the profile reaches 255, the rest one constant.
 template <class T>
@@ -429,11 +488,17 @@ void rowKernel(const T& put, const SKernelIn& k)
             return false;
         };
 
-        int32_t L = xs;
-        while (L <= xe && !edge(L)) ++L;
-        if (L > xe) continue;  // no fully covered pixel: the edge walk did the row
-        int32_t R = xe;
-        while (R > L && !edge(R)) --R;
+        int32_t L = xs, R = xe;
+#if defined(__SSE2__)
+        if (!s_plainPuts) {
+            if (!edgeWalk(put, k, rows, py, xs, xe, cxr, toW, toH, full, L, R)) continue;
+        } else
+#endif
+        {
+            while (L <= xe && !edge(L)) ++L;
+            if (L > xe) continue;  // no fully covered pixel: the edge walk did the row
+            while (R > L && !edge(R)) --R;
+        }
 
         if (!k.aa) {
             put.fill(L, R + 1, py, full);
@@ -481,7 +546,9 @@ void CPenRender5::setPlainPuts(bool on) { s_plainPuts = on; }
 const uint8_t* CPenRender5::profileTable()
 {
     if (FProfileTable.empty() || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
-        FProfileTable.resize(FDistanceTable.size());
+        // Three spare bytes: the AVX2 edge form reads each entry as the low
+        // byte of a 32-bit load.
+        FProfileTable.assign(FDistanceTable.size() + 3, 0);
         for (size_t i = 0; i < FDistanceTable.size(); ++i)
             FProfileTable[i] = static_cast<uint8_t>(profileAlpha(*FMapObj, FDistanceTable[i]));
         FProfileTableOf = FMapObj->param();
