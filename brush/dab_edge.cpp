@@ -148,10 +148,10 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
         const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(ix, 9), ix), iy);
         const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1),
                                            _mm256_set1_epi32(255));
-        // max(1, (n * a + 35) / 36): the float quotient of these small
-        // whole numbers truncates to the integer one.
-        const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(
-            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_mullo_epi32(sum, a), _mm256_set1_epi32(35))), _mm256_set1_ps(36.0f)));
+        // max(1, (n * a + 35) / 36) in 16-bit halves (n * a + 35 < 9216):
+        // x / 36 is (x * 3641) >> 17 for every such x.
+        const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(sum, a), _mm256_set1_epi32(35));
+        const __m256i q = _mm256_srli_epi32(_mm256_mulhi_epu16(x, _mm256_set1_epi32(3641)), 1);
         const __m256i e = _mm256_max_epi32(q, _mm256_set1_epi32(1));
         weight = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(e), _mm256_set1_ps(w.p)));
         weight = _mm256_andnot_si256(none, weight);

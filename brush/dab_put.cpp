@@ -43,7 +43,13 @@ const uint16_t* overTable()
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i e = _mm256_and_si256(_mm256_i32gather_epi32(row, _mm256_srli_epi32(v, 24), 2), low16);
+        // Under the middle of a stroke the eight alphas are mostly one value
+        // (often 255): one entry serves them all.
+        const __m256i a = _mm256_srli_epi32(v, 24);
+        const __m256i a0 = _mm256_set1_epi32(d[i].A);
+        const __m256i e = _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, a0)) == -1
+                              ? _mm256_set1_epi32(table[(w << 8) | d[i].A])
+                              : _mm256_and_si256(_mm256_i32gather_epi32(row, a, 2), low16);
         const __m256i cw = _mm256_srli_epi32(e, 8);
         const __m256i wt = _mm256_or_si256(_mm256_sub_epi32(b255, cw), _mm256_slli_epi32(cw, 16));
         // Lane halves: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7.
