@@ -67,7 +67,7 @@ const uint16_t* overTable()
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
                             _mm256_or_si256(_mm256_and_si256(out, rgb), na));
     }
-    for (; i < n; ++i) putOver(d + i, c, w, table);
+    fillOverPart(d + i, c, n - i, w, table);
 }
 #endif
 

@@ -468,8 +468,9 @@ TEST(DabPutTest, OverTableGivesThePaperPutsBytes)
             for (uint32_t w = 0; w < 256; ++w) {
                 for (uint32_t i = 0; i < row.size(); ++i) row[i].all = ((i % 256) << 24) | (i * 0x10307u & 0xFFFFFF);
                 ref = row;
-                for (sBGRA& p : ref) Paper::pixelPutOver(&p, c, w);
-                dabPut::fillOver(row.data(), c, static_cast<int32_t>(row.size()), w, table);
+                const int32_t n = 250 + static_cast<int32_t>(w % 10);  // every remainder of eight and four
+                for (int32_t i = 0; i < n; ++i) Paper::pixelPutOver(&ref[size_t(i)], c, w);
+                dabPut::fillOver(row.data(), c, n, w, table);
                 for (uint32_t i = 0; i < row.size(); ++i)
                     ASSERT_EQ(ref[i].all, row[i].all) << "level " << level << " w " << w << " i " << i;
             }
