@@ -158,9 +158,45 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.weight), weight);
 }
+
+[[gnu::target("avx2")]] void innerAVX2(const SWeigh& w, int32_t iy, int32_t x0, SInner& out)
+{
+    const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0),
+                                                                          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+                                    _mm256_set1_ps(0.5f));
+    const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+    const __m256 v = _mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(fx, _mm256_set1_ps(w.cxr)), sign), _mm256_set1_ps(w.toW));
+    const __m256i k = _mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(1024.0f)));
+    const __m256i ix = _mm256_max_epi32(_mm256_min_epi32(k, _mm256_set1_epi32(512)), _mm256_setzero_si256());
+    const __m256i index = _mm256_add_epi32(ix, _mm256_set1_epi32(iy * 513));
+    const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1),
+                                       _mm256_set1_epi32(255));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.alpha), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.weight),
+                       _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(w.p))));
+    out.opaque = static_cast<uint32_t>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)))));
+}
 #endif
 
 }  // namespace
+
+void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out)
+{
+#if defined(__SSE2__)
+    if (useAVX2()) {
+        innerAVX2(w, iy, x0, out);
+        return;
+    }
+#endif
+    out.opaque = 0;
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t a = w.prof[iy * 513 + tableStep(std::fabs(static_cast<float>(x0 + i) + 0.5f - w.cxr) * w.toW)];
+        out.alpha[i] = a;
+        out.weight[i] = static_cast<uint32_t>(drawTrunc::round32(static_cast<float>(a) * w.p));
+        if (a == 255) out.opaque |= 1u << i;
+    }
+}
 
 bool useAVX2() { return rowPut::simdLevel() >= rowPut::kSimdAVX2; }
 

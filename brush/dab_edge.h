@@ -38,6 +38,17 @@ struct SChunk {
 // Pixels xa .. xa + 3 in lanes 0..3 and xb .. xb + 3 in lanes 4..7.
 void coverQuads(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChunk& out);
 
+// The fully covered pixels x0 .. x0 + 7 of a row: profile alpha of the
+// distance-table entry (row iy, column from the pixel centre's offset from
+// cxr) and its weight, the alpha scaled by p, rounded half to even. Bit i of
+// opaque: alpha[i] is 255.
+struct SInner {
+    alignas(32) int32_t alpha[8];
+    alignas(32) uint32_t weight[8];
+    uint32_t opaque = 0;
+};
+void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out);
+
 // The AVX2 form is used where the processor has it and rowPut's SIMD level
 // allows it; tests lower the level to compare both.
 bool useAVX2();

@@ -37,6 +37,21 @@ inline void putOver(psBGRA p, uint32_t c, uint32_t w, const uint16_t* table)
     p->all = ((e & 255) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
+// putOver on d[0..7], pixel i with weight w[i], where the processor has AVX2.
+void putOver8AVX2(psBGRA d, uint32_t c, const uint32_t* w, const uint16_t* table);
+
+// putOver on d[0..n-1], pixel i with weight w[i].
+inline void putOverRow(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
+{
+#if defined(__SSE2__)
+    if (n == 8 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
+        putOver8AVX2(d, c, w, table);
+        return;
+    }
+#endif
+    for (int32_t i = 0; i < n; ++i) putOver(d + i, c, w[i], table);
+}
+
 // fillOver's eight-pixel form for weights 1..254, where the processor has AVX2.
 void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table);
 

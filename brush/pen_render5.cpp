@@ -71,6 +71,11 @@ struct STarget8 {
     {
         for (int32_t x = x0; x < x1; ++x) (*this)(x, y, a);
     }
+    // x0 .. x0 + n - 1 of row y, pixel i with weight w[i].
+    void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        for (int32_t i = 0; i < n; ++i) (*this)(x0 + i, y, w[i]);
+    }
 };
 
 // The 8-bit target under the plain put and alphaPutMax: the put inlined.
@@ -89,6 +94,10 @@ struct STarget8Max {
         const uint8_t v = stdPaint::mul255(col, a);
         uint8_t* p = channel::seekPixel8(ch, x0, y);
         for (int32_t i = 0, n = x1 - x0; i < n; ++i) p[i] = std::max(p[i], v);
+    }
+    void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        for (int32_t i = 0; i < n; ++i) (*this)(x0 + i, y, w[i]);
     }
 };
 
@@ -114,6 +123,10 @@ struct STarget32 {
     void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
     {
         for (int32_t x = x0; x < x1; ++x) (*this)(x, y, a);
+    }
+    void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        for (int32_t i = 0; i < n; ++i) (*this)(x0 + i, y, w[i]);
     }
 };
 
@@ -153,6 +166,14 @@ struct STarget32Base {
             rowPut::fillRow(forms, d, col, x1 - x0, a);
         }
     }
+    [[gnu::flatten]] void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        if constexpr (Over) {
+            dabPut::putOverRow(tc.seekBGRA(x0, y), col, n, w, over);
+        } else {
+            for (int32_t i = 0; i < n; ++i) (*this)(x0 + i, y, w[i]);
+        }
+    }
 };
 
 // The column kernel is the row kernel with x and y exchanged.
@@ -165,6 +186,10 @@ struct STransposed {
     void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
     {
         for (int32_t x = x0; x < x1; ++x) t(y, x, a);
+    }
+    void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        for (int32_t i = 0; i < n; ++i) t(y, x0 + i, w[i]);
     }
 };
 
@@ -512,11 +537,37 @@ void rowKernel(const T& put, const SKernelIn& k)
             put(x, py, scaled(a, k.p));
             return a == 255;
         };
-        int32_t l = L;
-        while (l <= R && !inner(l)) ++l;
-        if (l > R) continue;
-        int32_t r = R;
-        while (r > l && !inner(r)) --r;
+        int32_t l = L, r = R;
+        if (!s_plainPuts && k.prof) {
+            // Eight pixels at a time: from L up to the first pixel of alpha
+            // 255 and from R down to the last one, every pixel passed put.
+            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
+            dabEdge::SInner in;
+            l = -1;
+            for (int32_t x = L; l < 0 && x <= R; x += 8) {
+                dabEdge::innerChunk(weigh, iy, x, in);
+                const uint32_t stop = in.opaque & (0xFFu >> (8 - std::min(8, R - x + 1)));
+                const int32_t n = stop ? __builtin_ctz(stop) + 1 : std::min(8, R - x + 1);
+                put.putRow(x, n, py, in.weight);
+                if (stop) l = x + n - 1;
+            }
+            if (l < 0) continue;
+            r = -1;
+            for (int32_t x = R; r < 0 && x > l; x -= 8) {
+                // Lanes hold x - 7 .. x; only pixels right of l.
+                const int32_t lo = std::max(0, l + 1 - (x - 7));
+                dabEdge::innerChunk(weigh, iy, x - 7, in);
+                const uint32_t stop = in.opaque & (0xFFu << lo) & 0xFFu;
+                const int32_t from = stop ? 31 - __builtin_clz(stop) : lo;
+                put.putRow(x - 7 + from, 8 - from, py, in.weight + from);
+                if (stop) r = x - 7 + from;
+            }
+            if (r < 0) r = l;
+        } else {
+            while (l <= R && !inner(l)) ++l;
+            if (l > R) continue;
+            while (r > l && !inner(r)) --r;
+        }
         put.fill(l + 1, r, py, full);
     }
 }
