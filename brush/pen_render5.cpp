@@ -539,30 +539,37 @@ void rowKernel(const T& put, const SKernelIn& k)
         };
         int32_t l = L, r = R;
         if (!s_plainPuts && k.prof) {
-            // Eight pixels at a time: from L up to the first pixel of alpha
-            // 255 and from R down to the last one, every pixel passed put.
+            // One look at each end first (a hard profile is 255 from there
+            // on), then eight pixels at a time: from L up to the first pixel
+            // of alpha 255 and from R down to the last one, each passed pixel put.
             const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
             dabEdge::SInner in;
-            l = -1;
-            for (int32_t x = L; l < 0 && x <= R; x += 8) {
-                dabEdge::innerChunk(weigh, iy, x, in);
-                const uint32_t stop = in.opaque & (0xFFu >> (8 - std::min(8, R - x + 1)));
-                const int32_t n = stop ? __builtin_ctz(stop) + 1 : std::min(8, R - x + 1);
-                put.putRow(x, n, py, in.weight);
-                if (stop) l = x + n - 1;
+            if (!inner(L)) {
+                l = -1;
+                for (int32_t x = L + 1; l < 0 && x <= R; x += 8) {
+                    dabEdge::innerChunk(weigh, iy, x, in);
+                    const int32_t m = std::min(8, R - x + 1);
+                    const uint32_t stop = in.opaque & (0xFFu >> (8 - m));
+                    const int32_t n = stop ? __builtin_ctz(stop) + 1 : m;
+                    put.putRow(x, n, py, in.weight);
+                    if (stop) l = x + n - 1;
+                }
+                if (l < 0) continue;
             }
-            if (l < 0) continue;
-            r = -1;
-            for (int32_t x = R; r < 0 && x > l; x -= 8) {
-                // Lanes hold x - 7 .. x; only pixels right of l.
-                const int32_t lo = std::max(0, l + 1 - (x - 7));
-                dabEdge::innerChunk(weigh, iy, x - 7, in);
-                const uint32_t stop = in.opaque & (0xFFu << lo) & 0xFFu;
-                const int32_t from = stop ? 31 - __builtin_clz(stop) : lo;
-                put.putRow(x - 7 + from, 8 - from, py, in.weight + from);
-                if (stop) r = x - 7 + from;
+            r = l;
+            if (R > l && inner(R)) {
+                r = R;
+            } else {
+                for (int32_t x = R - 1, found = 0; !found && x > l; x -= 8) {
+                    // Lanes hold x - 7 .. x; only pixels right of l.
+                    const int32_t lo = std::max(0, l + 1 - (x - 7));
+                    dabEdge::innerChunk(weigh, iy, x - 7, in);
+                    const uint32_t stop = in.opaque & (0xFFu << lo) & 0xFFu;
+                    const int32_t from = stop ? 31 - __builtin_clz(stop) : lo;
+                    put.putRow(x - 7 + from, 8 - from, py, in.weight + from);
+                    if (stop) r = x - 7 + from, found = 1;
+                }
             }
-            if (r < 0) r = l;
         } else {
             while (l <= R && !inner(l)) ++l;
             if (l > R) continue;
