@@ -1,9 +1,9 @@
-// Edge coverage of the newest renderer's row kernel, eight pixels of a row
-// at a time: for each pixel the samples of the six sub-rows it covers and
-// the weight its put gets. Each lane does, in the same order, the float
-// operations the one-pixel form does for its pixel and each sub-row; sums,
-// minima and maxima do not depend on the order, so the results are the
-// one-pixel form's.
+// The newest renderer's row kernel, eight pixels of a row at a time: at the
+// edges the samples of the six sub-rows each pixel covers and the weight its
+// put gets, inside the profile's alpha and weight. Each lane does, in the
+// same order, the float operations the one-pixel form does for its pixel
+// (and each sub-row); sums, minima and maxima do not depend on the order, so
+// the results are the one-pixel form's.
 #pragma once
 
 #include <cstdint>

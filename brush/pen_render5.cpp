@@ -220,38 +220,10 @@ bool kernelBox(const SKernelIn& k, int32_t tw, int32_t th, SBox& box)
 }
 
 #if defined(__SSE2__)
-// The row kernel's edge pixels take the six sub-rows four at a time. Every
-// lane computes what the scalar loop computes for its sub-row (the same
-// max/min operand order, ceil by truncation and correction, exact for these
-// magnitudes), and min, max and sum do not depend on the order.
+// A row's six sub-rows, four lanes at a time.
 struct SSubRows4 {
     __m128 st, en, ys;
 };
-struct SCoverage4 {
-    __m128 a, b, in;
-};
-
-// Samples of pixel column fx covered by the sub-rows (0..36).
-inline int32_t coverSubRows(const SSubRows4 rows[2], float fx, SCoverage4 cv[2])
-{
-    const __m128 lo = _mm_set1_ps(fx), hi = _mm_set1_ps(fx + 1.0f), six = _mm_set1_ps(6.0f);
-    __m128i sum = _mm_setzero_si128();
-    for (int32_t h = 0; h < 2; ++h) {
-        // std::max(fx, st) and std::min(fx + 1, en), operands as the scalar form orders them.
-        const __m128 a = _mm_max_ps(rows[h].st, lo), b = _mm_min_ps(rows[h].en, hi);
-        const __m128 in = _mm_cmpgt_ps(b, a);
-        const __m128 x = _mm_mul_ps(_mm_sub_ps(b, a), six);
-        const __m128i t = _mm_cvttps_epi32(x);
-        __m128i c = _mm_sub_epi32(t, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(t), x)));
-        const __m128i over = _mm_cmpgt_epi32(c, _mm_set1_epi32(6));
-        c = _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, _mm_set1_epi32(6)));
-        sum = _mm_add_epi32(sum, _mm_and_si128(c, _mm_castps_si128(in)));
-        cv[h] = {a, b, in};
-    }
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(sum);
-}
 
 inline float hmin(__m128 v)
 {
@@ -303,21 +275,6 @@ inline int32_t subRowsOf(const SRowSetUp4& u, int32_t py, float cxr, SSubRows4 r
     return bits;
 }
 
-// The covered samples' extent relative to the row's centre; at least one sub-row covers.
-inline void spanOfCover(const SSubRows4 rows[2], const SCoverage4 cv[2], float cxr, float& minX, float& maxX,
-                        float& minY, float& maxY)
-{
-    const __m128 c = _mm_set1_ps(cxr), pinf = _mm_set1_ps(HUGE_VALF), ninf = _mm_set1_ps(-HUGE_VALF);
-    auto pick = [](__m128 in, __m128 v, __m128 other) { return _mm_or_ps(_mm_and_ps(in, v), _mm_andnot_ps(in, other)); };
-    __m128 mnX = pinf, mxX = ninf, mnY = pinf, mxY = ninf;
-    for (int32_t h = 0; h < 2; ++h) {
-        mnX = _mm_min_ps(mnX, pick(cv[h].in, _mm_sub_ps(cv[h].a, c), pinf));
-        mxX = _mm_max_ps(mxX, pick(cv[h].in, _mm_sub_ps(cv[h].b, c), ninf));
-        mnY = _mm_min_ps(mnY, pick(cv[h].in, rows[h].ys, pinf));
-        mxY = _mm_max_ps(mxY, pick(cv[h].in, rows[h].ys, ninf));
-    }
-    minX = hmin(mnX), maxX = hmax(mxX), minY = hmin(mnY), maxY = hmax(mxY);
-}
 #endif
 
 // 6 x 6 supersampling of every pixel; the shear runs along rows.
@@ -479,16 +436,7 @@ void rowKernel(const T& put, const SKernelIn& k)
             const float fx = static_cast<float>(x);
             int32_t count = 0;
             float minX = 0, maxX = 0, minY = 0, maxY = 0;
-#if defined(__SSE2__)
-            SCoverage4 cv[2];
-            if (!s_plainPuts) {
-                count = coverSubRows(rows, fx, cv);
-                if (count != 36 && count != 0 && k.aa) spanOfCover(rows, cv, cxr, minX, maxX, minY, maxY);
-            }
-            for (int32_t j = 0; j < (s_plainPuts ? n : 0); ++j) {
-#else
             for (int32_t j = 0; j < n; ++j) {
-#endif
                 const float a = std::max(fx, st[j]), b = std::min(fx + 1.0f, en[j]);
                 if (!(b > a)) continue;
                 const int32_t c = std::min(6, static_cast<int32_t>(std::ceil((b - a) * 6.0f)));
@@ -604,8 +552,8 @@ void CPenRender5::setPlainPuts(bool on) { s_plainPuts = on; }
 const uint8_t* CPenRender5::profileTable()
 {
     if (FProfileTable.empty() || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
-        // Three spare bytes: the AVX2 edge form reads each entry as the low
-        // byte of a 32-bit load.
+        // Three spare bytes: the AVX2 edge and interior forms read each
+        // entry as the low byte of a 32-bit load.
         FProfileTable.assign(FDistanceTable.size() + 3, 0);
         for (size_t i = 0; i < FDistanceTable.size(); ++i)
             FProfileTable[i] = static_cast<uint8_t>(profileAlpha(*FMapObj, FDistanceTable[i]));
