@@ -74,6 +74,22 @@ void BM_FullRecompose(benchmark::State& state)
     setPixelRate(state, double(kW) * kH);
 }
 
+// The layers alone into the composed image (no caches, no view), as the split above.
+void BM_ComposeOnly(benchmark::State& state)
+{
+    TPaper& p = *scene()->paper;
+    const rowBands::SConfig keep = rowBands::config();
+    if (state.range(0) == 0) rowBands::config().rows = 0;
+    if (state.range(0) == 1) rowBands::config().threads = 1;
+    for (auto _ : state) {
+        p.UpdateVRAMPart(sBox{.x = 0, .y = 0, .w = kW, .h = kH}, false, false);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = rowBands::threadsFor(int64_t(kW) * kH);
+    rowBands::config() = keep;
+    setPixelRate(state, double(kW) * kH);
+}
+
 void BM_DirtyRect256(benchmark::State& state)
 {
     Scene* sc = scene();
@@ -107,6 +123,7 @@ BENCHMARK(BM_FullRecompose)
     ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeOnly)->ArgName("split")->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirtyRect256)->ArgName("zoom_1_over")->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "raster/row_put.h"
 #include "raster/std_paint.h"
 
 namespace dabPut {
@@ -36,16 +37,28 @@ inline void putOver(psBGRA p, uint32_t c, uint32_t w, const uint16_t* table)
     p->all = ((e & 255) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
-// putOver on d[0..n-1] with one weight; four pixels at a time under SSE2.
-inline void fillOver(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)
+// putOver on d[0..7], pixel i with weight w[i], where the processor has AVX2.
+void putOver8AVX2(psBGRA d, uint32_t c, const uint32_t* w, const uint16_t* table);
+
+// putOver on d[0..n-1], pixel i with weight w[i].
+inline void putOverRow(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {
-    w &= 255;
-    if (w == 0) return;
-    int32_t i = 0;
-    if (w == 255) {
-        for (; i < n; ++i) d[i].all = c | 0xFF000000u;
+#if defined(__SSE2__)
+    if (n == 8 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
+        putOver8AVX2(d, c, w, table);
         return;
     }
+#endif
+    for (int32_t i = 0; i < n; ++i) putOver(d + i, c, w[i], table);
+}
+
+// fillOver's eight-pixel form for weights 1..254, where the processor has AVX2.
+void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table);
+
+// fillOver for weights 1..254: four pixels at a time under SSE2.
+inline void fillOverPart(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)
+{
+    int32_t i = 0;
 #if defined(__SSE2__)
     const uint16_t* row = table + (w << 8);
     const __m128i zero = _mm_setzero_si128();
@@ -76,6 +89,25 @@ inline void fillOver(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t
     }
 #endif
     for (; i < n; ++i) putOver(d + i, c, w, table);
+}
+
+// putOver on d[0..n-1] with one weight; four pixels at a time under SSE2,
+// eight under AVX2 where rowPut's SIMD level allows it.
+inline void fillOver(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)
+{
+    w &= 255;
+    if (w == 0) return;
+    if (w == 255) {
+        for (int32_t i = 0; i < n; ++i) d[i].all = c | 0xFF000000u;
+        return;
+    }
+#if defined(__SSE2__)
+    if (n >= 8 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
+        fillOverAVX2(d, c, n, w, table);
+        return;
+    }
+#endif
+    fillOverPart(d, c, n, w, table);
 }
 
 // *p = max(*p, v * w / 255): Paper::alphaPutMax inline.

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "brush/dab_edge.h"
 #include "brush/dab_put.h"
 #include "brush/nib_math.h"
 #include "brush/pen_shape_obj.h"
@@ -70,6 +71,11 @@ struct STarget8 {
     {
         for (int32_t x = x0; x < x1; ++x) (*this)(x, y, a);
     }
+    // x0 .. x0 + n - 1 of row y, pixel i with weight w[i].
+    void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        for (int32_t i = 0; i < n; ++i) (*this)(x0 + i, y, w[i]);
+    }
 };
 
 // The 8-bit target under the plain put and alphaPutMax: the put inlined.
@@ -88,6 +94,10 @@ struct STarget8Max {
         const uint8_t v = stdPaint::mul255(col, a);
         uint8_t* p = channel::seekPixel8(ch, x0, y);
         for (int32_t i = 0, n = x1 - x0; i < n; ++i) p[i] = std::max(p[i], v);
+    }
+    void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        for (int32_t i = 0; i < n; ++i) (*this)(x0 + i, y, w[i]);
     }
 };
 
@@ -113,6 +123,10 @@ struct STarget32 {
     void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
     {
         for (int32_t x = x0; x < x1; ++x) (*this)(x, y, a);
+    }
+    void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        for (int32_t i = 0; i < n; ++i) (*this)(x0 + i, y, w[i]);
     }
 };
 
@@ -152,6 +166,14 @@ struct STarget32Base {
             rowPut::fillRow(forms, d, col, x1 - x0, a);
         }
     }
+    [[gnu::flatten]] void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        if constexpr (Over) {
+            dabPut::putOverRow(tc.seekBGRA(x0, y), col, n, w, over);
+        } else {
+            for (int32_t i = 0; i < n; ++i) (*this)(x0 + i, y, w[i]);
+        }
+    }
 };
 
 // The column kernel is the row kernel with x and y exchanged.
@@ -164,6 +186,10 @@ struct STransposed {
     void fill(int32_t x0, int32_t x1, int32_t y, uint32_t a) const
     {
         for (int32_t x = x0; x < x1; ++x) t(y, x, a);
+    }
+    void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        for (int32_t i = 0; i < n; ++i) t(y, x0 + i, w[i]);
     }
 };
 
@@ -194,38 +220,10 @@ bool kernelBox(const SKernelIn& k, int32_t tw, int32_t th, SBox& box)
 }
 
 #if defined(__SSE2__)
-// The row kernel's edge pixels take the six sub-rows four at a time. Every
-// lane computes what the scalar loop computes for its sub-row (the same
-// max/min operand order, ceil by truncation and correction, exact for these
-// magnitudes), and min, max and sum do not depend on the order.
+// A row's six sub-rows, four lanes at a time.
 struct SSubRows4 {
     __m128 st, en, ys;
 };
-struct SCoverage4 {
-    __m128 a, b, in;
-};
-
-// Samples of pixel column fx covered by the sub-rows (0..36).
-inline int32_t coverSubRows(const SSubRows4 rows[2], float fx, SCoverage4 cv[2])
-{
-    const __m128 lo = _mm_set1_ps(fx), hi = _mm_set1_ps(fx + 1.0f), six = _mm_set1_ps(6.0f);
-    __m128i sum = _mm_setzero_si128();
-    for (int32_t h = 0; h < 2; ++h) {
-        // std::max(fx, st) and std::min(fx + 1, en), operands as the scalar form orders them.
-        const __m128 a = _mm_max_ps(rows[h].st, lo), b = _mm_min_ps(rows[h].en, hi);
-        const __m128 in = _mm_cmpgt_ps(b, a);
-        const __m128 x = _mm_mul_ps(_mm_sub_ps(b, a), six);
-        const __m128i t = _mm_cvttps_epi32(x);
-        __m128i c = _mm_sub_epi32(t, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(t), x)));
-        const __m128i over = _mm_cmpgt_epi32(c, _mm_set1_epi32(6));
-        c = _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, _mm_set1_epi32(6)));
-        sum = _mm_add_epi32(sum, _mm_and_si128(c, _mm_castps_si128(in)));
-        cv[h] = {a, b, in};
-    }
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(sum);
-}
 
 inline float hmin(__m128 v)
 {
@@ -277,21 +275,6 @@ inline int32_t subRowsOf(const SRowSetUp4& u, int32_t py, float cxr, SSubRows4 r
     return bits;
 }
 
-// The covered samples' extent relative to the row's centre; at least one sub-row covers.
-inline void spanOfCover(const SSubRows4 rows[2], const SCoverage4 cv[2], float cxr, float& minX, float& maxX,
-                        float& minY, float& maxY)
-{
-    const __m128 c = _mm_set1_ps(cxr), pinf = _mm_set1_ps(HUGE_VALF), ninf = _mm_set1_ps(-HUGE_VALF);
-    auto pick = [](__m128 in, __m128 v, __m128 other) { return _mm_or_ps(_mm_and_ps(in, v), _mm_andnot_ps(in, other)); };
-    __m128 mnX = pinf, mxX = ninf, mnY = pinf, mxY = ninf;
-    for (int32_t h = 0; h < 2; ++h) {
-        mnX = _mm_min_ps(mnX, pick(cv[h].in, _mm_sub_ps(cv[h].a, c), pinf));
-        mxX = _mm_max_ps(mxX, pick(cv[h].in, _mm_sub_ps(cv[h].b, c), ninf));
-        mnY = _mm_min_ps(mnY, pick(cv[h].in, rows[h].ys, pinf));
-        mxY = _mm_max_ps(mxY, pick(cv[h].in, rows[h].ys, ninf));
-    }
-    minX = hmin(mnX), maxX = hmax(mxX), minY = hmin(mnY), maxY = hmax(mxY);
-}
 #endif
 
 // 6 x 6 supersampling of every pixel; the shear runs along rows.
@@ -349,6 +332,64 @@ void smallKernel(const T& put, const SKernelIn& k)
     }
 }
 
+#if defined(__SSE2__)
+// The edge walks of a row, eight pixels at a time: from xs up to the first
+// fully covered pixel L and from xe down to the last one R, each partly
+// covered pixel put on the way. The first eight are the four at each end
+// (the row's first and last eight when it is narrower). False when no pixel
+// is fully covered (the left walk then put the whole row).
+template <class T>
+bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t py, int32_t xs, int32_t xe, float cxr,
+              float toW, float toH, uint32_t full, int32_t& L, int32_t& R)
+{
+    dabEdge::SSubRows sr;
+    {
+        alignas(16) float st[8], en[8], ys[8];
+        for (int32_t h = 0; h < 2; ++h) {
+            _mm_store_ps(st + 4 * h, rows[h].st);
+            _mm_store_ps(en + 4 * h, rows[h].en);
+            _mm_store_ps(ys + 4 * h, rows[h].ys);
+        }
+        // Sub-rows that cover nothing hold an empty span; leave them out.
+        for (int32_t j = 0; j < 6; ++j)
+            if (st[j] < en[j]) sr.st[sr.n] = st[j], sr.en[sr.n] = en[j], sr.ys[sr.n] = ys[j], ++sr.n;
+    }
+    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
+    dabEdge::SChunk ch;
+    int32_t xa = xs, xb = xe - xs < 8 ? xs + 4 : xe - 3;
+    dabEdge::coverQuads(sr, weigh, xa, xb, ch);
+    auto lane = [&](int32_t x) { return x - xa < 4 && x >= xa ? x - xa : (x - xb < 4 && x >= xb ? x - xb + 4 : -1); };
+    L = -1;
+    for (int32_t x = xs; x <= xe; ++x) {
+        int32_t i = lane(x);
+        if (i < 0) {
+            xa = x, xb = x + 4, i = 0;
+            dabEdge::coverQuads(sr, weigh, xa, xb, ch);
+        }
+        if (ch.count[i] == 36) {
+            L = x;
+            break;
+        }
+        if (ch.weight[i] != 0) put(x, py, ch.weight[i]);
+    }
+    if (L < 0) return false;
+    R = L;
+    for (int32_t x = xe; x > L; --x) {
+        int32_t i = lane(x);
+        if (i < 0) {
+            xa = x - 7, xb = x - 3, i = 7;
+            dabEdge::coverQuads(sr, weigh, xa, xb, ch);
+        }
+        if (ch.count[i] == 36) {
+            R = x;
+            break;
+        }
+        if (ch.weight[i] != 0) put(x, py, ch.weight[i]);
+    }
+    return true;
+}
+#endif
+
 // Large ellipses in row form: edge pixels supersampled, the interior read
 // from the distance table until the profile reaches 255, the rest one constant.
 template <class T>
@@ -395,16 +436,7 @@ void rowKernel(const T& put, const SKernelIn& k)
             const float fx = static_cast<float>(x);
             int32_t count = 0;
             float minX = 0, maxX = 0, minY = 0, maxY = 0;
-#if defined(__SSE2__)
-            SCoverage4 cv[2];
-            if (!s_plainPuts) {
-                count = coverSubRows(rows, fx, cv);
-                if (count != 36 && count != 0 && k.aa) spanOfCover(rows, cv, cxr, minX, maxX, minY, maxY);
-            }
-            for (int32_t j = 0; j < (s_plainPuts ? n : 0); ++j) {
-#else
             for (int32_t j = 0; j < n; ++j) {
-#endif
                 const float a = std::max(fx, st[j]), b = std::min(fx + 1.0f, en[j]);
                 if (!(b > a)) continue;
                 const int32_t c = std::min(6, static_cast<int32_t>(std::ceil((b - a) * 6.0f)));
@@ -429,11 +461,17 @@ void rowKernel(const T& put, const SKernelIn& k)
             return false;
         };
 
-        int32_t L = xs;
-        while (L <= xe && !edge(L)) ++L;
-        if (L > xe) continue;  // no fully covered pixel: the edge walk did the row
-        int32_t R = xe;
-        while (R > L && !edge(R)) --R;
+        int32_t L = xs, R = xe;
+#if defined(__SSE2__)
+        if (!s_plainPuts) {
+            if (!edgeWalk(put, k, rows, py, xs, xe, cxr, toW, toH, full, L, R)) continue;
+        } else
+#endif
+        {
+            while (L <= xe && !edge(L)) ++L;
+            if (L > xe) continue;  // no fully covered pixel: the edge walk did the row
+            while (R > L && !edge(R)) --R;
+        }
 
         if (!k.aa) {
             put.fill(L, R + 1, py, full);
@@ -447,11 +485,44 @@ void rowKernel(const T& put, const SKernelIn& k)
             put(x, py, scaled(a, k.p));
             return a == 255;
         };
-        int32_t l = L;
-        while (l <= R && !inner(l)) ++l;
-        if (l > R) continue;
-        int32_t r = R;
-        while (r > l && !inner(r)) --r;
+        int32_t l = L, r = R;
+        if (!s_plainPuts && k.prof) {
+            // One look at each end first (a hard profile is 255 from there
+            // on), then eight pixels at a time: from L up to the first pixel
+            // of alpha 255 and from R down to the last one, each passed pixel put.
+            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
+            dabEdge::SInner in;
+            if (!inner(L)) {
+                l = -1;
+                for (int32_t x = L + 1; l < 0 && x <= R; x += 8) {
+                    dabEdge::innerChunk(weigh, iy, x, in);
+                    const int32_t m = std::min(8, R - x + 1);
+                    const uint32_t stop = in.opaque & (0xFFu >> (8 - m));
+                    const int32_t n = stop ? __builtin_ctz(stop) + 1 : m;
+                    put.putRow(x, n, py, in.weight);
+                    if (stop) l = x + n - 1;
+                }
+                if (l < 0) continue;
+            }
+            r = l;
+            if (R > l && inner(R)) {
+                r = R;
+            } else {
+                for (int32_t x = R - 1, found = 0; !found && x > l; x -= 8) {
+                    // Lanes hold x - 7 .. x; only pixels right of l.
+                    const int32_t lo = std::max(0, l + 1 - (x - 7));
+                    dabEdge::innerChunk(weigh, iy, x - 7, in);
+                    const uint32_t stop = in.opaque & (0xFFu << lo) & 0xFFu;
+                    const int32_t from = stop ? 31 - __builtin_clz(stop) : lo;
+                    put.putRow(x - 7 + from, 8 - from, py, in.weight + from);
+                    if (stop) r = x - 7 + from, found = 1;
+                }
+            }
+        } else {
+            while (l <= R && !inner(l)) ++l;
+            if (l > R) continue;
+            while (r > l && !inner(r)) --r;
+        }
         put.fill(l + 1, r, py, full);
     }
 }
@@ -481,7 +552,9 @@ void CPenRender5::setPlainPuts(bool on) { s_plainPuts = on; }
 const uint8_t* CPenRender5::profileTable()
 {
     if (FProfileTable.empty() || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
-        FProfileTable.resize(FDistanceTable.size());
+        // Three spare bytes: the AVX2 edge and interior forms read each
+        // entry as the low byte of a 32-bit load.
+        FProfileTable.assign(FDistanceTable.size() + 3, 0);
         for (size_t i = 0; i < FDistanceTable.size(); ++i)
             FProfileTable[i] = static_cast<uint8_t>(profileAlpha(*FMapObj, FDistanceTable[i]));
         FProfileTableOf = FMapObj->param();

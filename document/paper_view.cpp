@@ -298,11 +298,15 @@ void TPaper::convVramPosToLayerPos(int32_t idx, float& x, float& y) const
 void TPaper::fillCanvasColor(TMTC* tc, const sBox& box) const
 {
     sBox b = box;
-    if (bVisCanvasCol) {
-        // The colour bytes replaced, alpha left: what a put at full weight gives.
-        tc->maskImage(b, 0x00FFFFFFu, m_canvascolor);
-    } else {
-        tc->fillBox(b, 0x00FFFFFFu);
+    if (!tc->clipping(b)) return;
+    // The colour bytes replaced, alpha left: what a put at full weight gives.
+    // Without the canvas, transparent white. Whole rows of words, so that
+    // the compiler's vector form does every band of a composition.
+    const uint32_t keep = bVisCanvasCol ? 0xFF000000u : 0u;
+    const uint32_t set = bVisCanvasCol ? (m_canvascolor & 0x00FFFFFFu) : 0x00FFFFFFu;
+    for (int32_t y = b.y; y < b.y + b.h; ++y) {
+        const psBGRA row = tc->seekBGRA(b.x, y);
+        for (int32_t i = 0; i < b.w; ++i) row[i].all = set | (row[i].all & keep);
     }
 }
 
@@ -378,9 +382,16 @@ void TPaper::fillClippingImage(TMTC* flow, int32_t idx, const sBox& box, int32_t
     sBox b = box;
     if (!base || !clipTempTC->clipping(b)) return;
     const TPoint dpos{b.x, b.y};
-    clipTempTC->fillBox(b, 0x00FFFFFFu);
     const sBox baseBox{.x = b.x + base->viewPos.x, .y = b.y + base->viewPos.y, .w = b.w, .h = b.h};
-    if (flow && act == idx) {
+    // The base is copied over the whole box where its image covers it (its
+    // empty blocks as their uniform value): only a box reaching past the
+    // image needs the transparent fill first.
+    const bool fromFlow = flow && act == idx;
+    const sSize from = fromFlow ? flow->m_size
+                                : (base->imageTC && base->imageTC->isEnable() ? base->imageTC->imageSize : sSize{0, 0});
+    if (baseBox.x < 0 || baseBox.y < 0 || int64_t(baseBox.x) + baseBox.w > from.x || int64_t(baseBox.y) + baseBox.h > from.y)
+        clipTempTC->fillBox(b, 0x00FFFFFFu);
+    if (fromFlow) {
         clipTempTC->copyArea(flow, dpos, baseBox);
     } else {
         base->imageTC->bltTo(clipTempTC.get(), dpos, baseBox, 255, false);
@@ -404,9 +415,44 @@ namespace {
 struct SComposeStep {
     CLayerData* ld;
     int32_t idx;
+    alignas(4) sBox area;  // a clipping group: the part of the box it can change
     uint8_t trans;
     bool clip;
 };
+
+sBox intersect(const sBox& a, const sBox& b)
+{
+    const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int64_t x1 = std::min(int64_t(a.x) + a.w, int64_t(b.x) + b.w);
+    const int64_t y1 = std::min(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
+    return sBox{.x = x0, .y = y0, .w = int32_t(std::max<int64_t>(0, x1 - x0)), .h = int32_t(std::max<int64_t>(0, y1 - y0))};
+}
+
+// The part of box (paper positions) where a clipping base's image holds
+// anything: its committed blocks. Elsewhere the base is its empty blocks'
+// value; when that is transparent, the clip image stays transparent through
+// every member's put (the puts keep the destination's alpha) and its own
+// put leaves the canvas alone (a transparent source changes nothing), so
+// the group needs no work there. The whole box when an empty block has a
+// value of its own.
+sBox baseContent(const CLayerData& base, const sBox& box)
+{
+    const CBlockVMTC* img = base.imageTC;
+    if (!img || !img->isEnable()) return box;
+    bool transparent = true;
+    img->forEachBlock(true, [&](const SBlockPack* p, int32_t, int32_t) {
+        if (!p->commit && p->bgCol.A != 0) transparent = false;
+    });
+    if (!transparent) return box;
+    const sRect v = img->getValidateBlock();
+    if (v.x1 <= v.x0 || v.y1 <= v.y0) return sBox{.x = box.x, .y = box.y, .w = 0, .h = 0};
+    const int32_t sh = img->BLOCK_SHIFT;
+    const sBox held{.x = int32_t((int64_t(v.x0) << sh) - base.viewPos.x),
+                    .y = int32_t((int64_t(v.y0) << sh) - base.viewPos.y),
+                    .w = int32_t(int64_t(v.x1 - v.x0) << sh),
+                    .h = int32_t(int64_t(v.y1 - v.y0) << sh)};
+    return intersect(held, box);
+}
 
 // The layers a composition of box puts, in order, with the group table
 // updated as the walk leaves it. A dithered layer draws one random sequence
@@ -426,11 +472,16 @@ std::vector<SComposeStep> planComposition(TPaper& p, const sBox& box, bool overC
         const bool shown = overCanvas ? ld->visible && ld->trans != 0 && e != 0 : e > 0 && ld->visible;
         if (shown) {
             const bool clip = n > 0 && p.clippingImageApplies(i, box);
-            steps.push_back(SComposeStep{ld, i, e, clip});
+            bool dithered = false;
             for (int32_t m = i; m <= i + (clip ? n : 0); ++m) {
                 const CLayerData* l = p.getLayerData(m);
-                if (l && l->ditherEnable) bandable = false;
+                if (l && l->ditherEnable) dithered = true;
             }
+            if (dithered) bandable = false;
+            // Over the canvas a clipping group is composed where its base
+            // has blocks only; a dithered one draws its sequence over the box.
+            const sBox area = clip && overCanvas && !dithered ? baseContent(*ld, box) : box;
+            steps.push_back(SComposeStep{ld, i, area, e, clip});
         }
         i += n + 1;
     }
@@ -456,8 +507,14 @@ void composeSteps(TPaper& p, const sBox& box, bool overCanvas,
     auto compose = [&](const sBox& band) {
         p.fillCanvasColor(p.m_vram.get(), band);
         for (const SComposeStep& s : steps) {
-            if (s.clip) p.fillClippingImage(nullptr, s.idx, band, -1);
-            put(s, band);
+            if (!s.clip) {
+                put(s, band);
+                continue;
+            }
+            const sBox part = intersect(band, s.area);
+            if (part.w <= 0 || part.h <= 0) continue;
+            p.fillClippingImage(nullptr, s.idx, part, -1);
+            put(s, part);
         }
     };
     if (!bandable) {

@@ -1,7 +1,8 @@
 // Row bands: a large compositing pass split into bands of whole rows, each
 // band worked through completely (every layer onto it) while its rows are in
-// the cache, and bands spread over worker threads. Only passes whose every
-// destination row depends on nothing but the same rows of their sources, and
+// the cache, and bands spread over worker threads (a pool that sleeps between
+// passes; a pass started inside a band stays on its thread). Only passes whose
+// every destination row depends on nothing but the same rows of their sources, and
 // whose bands write disjoint rows, may run in bands: then the bytes do not
 // depend on the split or on the threads.
 #pragma once
@@ -14,7 +15,7 @@ namespace rowBands {
 struct SConfig {
     int32_t rows = 32;                      // rows per band; 0: one band on the calling thread
     int32_t threads = 0;                    // 0: one per hardware thread
-    int64_t minPixelsForThreads = 1 << 19;  // pixels per thread at least; smaller passes stay on the calling thread
+    int64_t minPixelsForThreads = 1 << 17;  // pixels per thread at least; smaller passes stay on the calling thread
 };
 
 // Read by every banded pass; tests and benchmarks change it.

@@ -13,6 +13,7 @@
 #include "document/layer_mode.h"
 #include "document/paint_procs.h"
 #include "raster/paper_pixel.h"
+#include "raster/row_put.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -457,16 +458,43 @@ TEST(DabPutTest, OverTableGivesThePaperPutsBytes)
                     dabPut::putOver(&fast, c, w, table);
                     ASSERT_EQ(ref.all, fast.all) << w << " " << a;
                 }
-    // The span form: every alpha under every weight, runs not a multiple of four.
+    // The span form, SSE2 and AVX2: every alpha under every weight, runs not
+    // a multiple of four or eight.
+    const int keep = rowPut::simdLevel();
     std::vector<sBGRA> row(259), ref(259);
-    for (uint32_t c : colours)
-        for (uint32_t w = 0; w < 256; ++w) {
-            for (uint32_t i = 0; i < row.size(); ++i) row[i].all = ((i % 256) << 24) | (i * 0x10307u & 0xFFFFFF);
-            ref = row;
-            for (sBGRA& p : ref) Paper::pixelPutOver(&p, c, w);
-            dabPut::fillOver(row.data(), c, static_cast<int32_t>(row.size()), w, table);
-            for (uint32_t i = 0; i < row.size(); ++i) ASSERT_EQ(ref[i].all, row[i].all) << w << " " << i;
-        }
+    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
+        rowPut::setSimdLevel(level);
+        for (uint32_t c : colours)
+            for (uint32_t w = 0; w < 256; ++w) {
+                for (uint32_t i = 0; i < row.size(); ++i) row[i].all = ((i % 256) << 24) | (i * 0x10307u & 0xFFFFFF);
+                ref = row;
+                const int32_t n = 250 + static_cast<int32_t>(w % 10);  // every remainder of eight and four
+                for (int32_t i = 0; i < n; ++i) Paper::pixelPutOver(&ref[size_t(i)], c, w);
+                dabPut::fillOver(row.data(), c, n, w, table);
+                for (uint32_t i = 0; i < row.size(); ++i)
+                    ASSERT_EQ(ref[i].all, row[i].all) << "level " << level << " w " << w << " i " << i;
+            }
+    }
+    // The row form with a weight per pixel (0 and 255 among them), eight at a time.
+    std::mt19937 rnd(7);
+    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
+        rowPut::setSimdLevel(level);
+        for (uint32_t c : colours)
+            for (int32_t round = 0; round < 2000; ++round) {
+                sBGRA px[8], want[8];
+                uint32_t w[8];
+                for (int32_t i = 0; i < 8; ++i) {
+                    px[i].all = want[i].all = static_cast<uint32_t>(rnd());
+                    const uint32_t r = rnd() % 10;
+                    w[i] = r == 0 ? 0 : (r == 1 ? 255 : static_cast<uint32_t>(rnd() % 256));
+                    Paper::pixelPutOver(&want[i], c, w[i]);
+                }
+                dabPut::putOverRow(px, c, 8, w, table);
+                for (int32_t i = 0; i < 8; ++i)
+                    ASSERT_EQ(want[i].all, px[i].all) << "level " << level << " w " << w[i] << " under " << i;
+            }
+    }
+    rowPut::setSimdLevel(keep);
     for (uint32_t w = 0; w < 256; ++w)
         for (uint32_t v = 0; v < 256; v += 51)
             for (uint8_t under : {0, 90, 255}) {
@@ -526,20 +554,28 @@ TEST_F(PenRender5Test, FastPutsMatchThePerPixelSlots)
         for (float r : radii)
             for (float p : opacities)
                 for (Put put : {kOver, kProtected, kErase, kWatercolour, kMasked}) {
-                    TMTC ref(96, 80), fast(96, 80);
+                    TMTC ref(96, 80);
                     scramble(ref, ++seed);
-                    scramble(fast, seed);
-                    TChannel refCh(96, 80), fastCh(96, 80);
+                    TChannel refCh(96, 80);
                     refCh.PixelFill(40);
-                    fastCh.PixelFill(40);
                     paint(put, true, r, p, ref, refCh);
-                    paint(put, false, r, p, fast, fastCh);
-                    ASSERT_EQ(pixelsOf(ref), pixelsOf(fast))
-                        << "degree " << n.degree << " r " << r << " p " << p << " put " << put;
-                    for (int32_t y = 0; y < 80; ++y)
-                        for (int32_t x = 0; x < 96; ++x)
-                            ASSERT_EQ(*channel::seekPixel8(refCh, x, y), *channel::seekPixel8(fastCh, x, y))
-                                << "8-bit, degree " << n.degree << " r " << r << " p " << p << " x " << x << " y " << y;
+                    // The fast paths with the SSE2 and the AVX2 edge and span forms.
+                    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
+                        rowPut::setSimdLevel(level);
+                        TMTC fast(96, 80);
+                        scramble(fast, seed);
+                        TChannel fastCh(96, 80);
+                        fastCh.PixelFill(40);
+                        paint(put, false, r, p, fast, fastCh);
+                        rowPut::setSimdLevel(rowPut::maxSimdLevel());
+                        ASSERT_EQ(pixelsOf(ref), pixelsOf(fast)) << "degree " << n.degree << " r " << r << " p " << p
+                                                                 << " put " << put << " level " << level;
+                        for (int32_t y = 0; y < 80; ++y)
+                            for (int32_t x = 0; x < 96; ++x)
+                                ASSERT_EQ(*channel::seekPixel8(refCh, x, y), *channel::seekPixel8(fastCh, x, y))
+                                    << "8-bit, degree " << n.degree << " r " << r << " p " << p << " x " << x << " y "
+                                    << y << " level " << level;
+                    }
                 }
     }
     ren.changeMode(PRMODE_Std, 255, -1, 0);

@@ -2,6 +2,7 @@
 // zoom caches, window drawing at any zoom and rotation, position conversions.
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -203,6 +204,107 @@ TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
         std::vector<uint32_t> got = testsupport::pixelsOf(*p->m_vram);
         for (uint32_t& v : got) v &= 0xFFFFFF;  // alpha means nothing over the canvas
         EXPECT_TRUE(testsupport::gridsEqual(want, got, 9));
+    }
+}
+
+// A clipping base moved so that part of the paper lies past its image: the
+// clip image there starts transparent, whatever an earlier composition left
+// in it, and the clipped layer is drawn onto that.
+TEST_F(PaperViewTest, ClipImagePastAMovedBaseStartsTransparent)
+{
+    const std::vector<LayerRecipe> ls = {{LM_STD, 255, true, 0, false, 1},
+                                         {LM_MUL, 200, true, 0, false, 2},
+                                         {LM_SCR, 180, true, 0, true, 3}};
+    auto p = makePaper(9, 7);
+    ASSERT_TRUE(p);
+    buildLayers(*p, ls);
+    const TPoint moved{3, 2};
+    p->getLayerData(1)->viewPos = moved;
+    p->clipTempTC->fillAll(0xFF102030u);  // what an earlier composition might leave
+    p->UpdateVRAM(false, false);
+    std::vector<uint32_t> want, got = testsupport::pixelsOf(*p->m_vram);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            sBGRA out, clip;
+            out.all = p->m_canvascolor;
+            getLayerModeInfo(LM_STD)->fnPutA(&out, layerPixel(1, x, y), 255);
+            const bool inside = x + moved.x < 9 && y + moved.y < 7;
+            clip.all = inside ? layerPixel(2, x + moved.x, y + moved.y) : 0x00FFFFFFu;
+            getLayerModeInfo(LM_SCR)->fnPutA(&clip, layerPixel(3, x, y), 180);
+            getLayerModeInfo(LM_MUL)->fnPutA(&out, clip.all, 200);
+            want.push_back(out.all & 0xFFFFFF);
+        }
+    for (uint32_t& v : got) v &= 0xFFFFFF;  // alpha means nothing over the canvas
+    EXPECT_TRUE(testsupport::gridsEqual(want, got, 9));
+}
+
+// What composing a clipping group only where its base has blocks rests on:
+// every mode's put leaves the destination alpha as it is, and a source of
+// alpha 0 changes nothing. Under an empty base the clip image stays
+// transparent through its members and its put leaves the canvas alone.
+TEST(LayerModePuts, KeepTheDestinationAlphaAndIgnoreTransparentSources)
+{
+    std::mt19937 rnd(11);
+    for (int mode = 0; mode < LM_MAX_NUM; ++mode) {
+        const SLayerParam* info = getLayerModeInfo(mode);
+        ASSERT_TRUE(info);
+        for (int i = 0; i < 4000; ++i) {
+            sBGRA d, before;
+            d.all = before.all = uint32_t(rnd());
+            const uint32_t trans = rnd() % 256;
+            info->fnPutA(&d, uint32_t(rnd()), trans);
+            ASSERT_EQ(d.A, before.A) << "mode " << mode;
+            d = before;
+            info->fnPutA(&d, uint32_t(rnd()) & 0x00FFFFFFu, trans);
+            ASSERT_EQ(d.all, before.all) << "mode " << mode;
+        }
+    }
+}
+
+// A clipping group whose moved base holds a small patch on a large paper is
+// composed only around the patch; every pixel still comes out as the
+// per-pixel puts give it, in one pass and in threaded row bands.
+TEST_F(PaperViewTest, ClippingGroupOverAMostlyEmptyBaseComposesLikeThePerPixelPuts)
+{
+    struct Keep {
+        rowBands::SConfig c = rowBands::config();
+        ~Keep() { rowBands::config() = c; }
+    } keep;
+    constexpr int W = 300, H = 200;
+    auto p = makePaper(W, H);
+    ASSERT_TRUE(p);
+    buildLayers(*p, {{LM_STD, 255, true, 0, false, 1}, {LM_STD, 255, true, 0, false, 2}});  // full layers
+    ASSERT_EQ(p->CreateLayer(1, LM_MUL, 200, true), 1);  // the base: a patch only
+    ASSERT_EQ(p->CreateLayer(2, LM_SCR, 180, true), 2);  // clipped, full
+    CLayerData* base = p->getLayerData(1);
+    CLayerData* member = p->getLayerData(2);
+    member->underLyrClip = true;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) member->imageTC->setPixel(x, y, layerPixel(3, x, y));
+    for (int y = 120; y < 150; ++y)
+        for (int x = 170; x < 215; ++x) base->imageTC->setPixel(x, y, layerPixel(4, x, y) | 0x10000000u);
+    base->viewPos = TPoint{7, 5};
+    std::vector<uint32_t> want;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            sBGRA out, clip;
+            out.all = p->m_canvascolor;
+            getLayerModeInfo(LM_STD)->fnPutA(&out, layerPixel(1, x, y), 255);
+            clip.all = base->imageTC->PixelGet(x + 7, y + 5);
+            if (x + 7 >= W || y + 5 >= H) clip.all = 0x00FFFFFFu;
+            getLayerModeInfo(LM_SCR)->fnPutA(&clip, layerPixel(3, x, y), 180);
+            getLayerModeInfo(LM_MUL)->fnPutA(&out, clip.all, 200);
+            getLayerModeInfo(LM_STD)->fnPutA(&out, layerPixel(2, x, y), 255);
+            want.push_back(out.all & 0xFFFFFF);
+        }
+    for (const rowBands::SConfig c : {rowBands::SConfig{.rows = 0, .threads = 1, .minPixelsForThreads = 0},
+                                      rowBands::SConfig{.rows = 16, .threads = 4, .minPixelsForThreads = 0}}) {
+        rowBands::config() = c;
+        p->m_vram->fillAll(0xFF000000u);
+        p->UpdateVRAM(false, false);
+        std::vector<uint32_t> got = testsupport::pixelsOf(*p->m_vram);
+        for (uint32_t& v : got) v &= 0xFFFFFF;  // alpha means nothing over the canvas
+        EXPECT_TRUE(testsupport::gridsEqual(want, got, W)) << "rows " << c.rows;
     }
 }
 

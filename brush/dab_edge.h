@@ -1,0 +1,56 @@
+// The newest renderer's row kernel, eight pixels of a row at a time: at the
+// edges the samples of the six sub-rows each pixel covers and the weight its
+// put gets, inside the profile's alpha and weight. Each lane does, in the
+// same order, the float operations the one-pixel form does for its pixel
+// (and each sub-row); sums, minima and maxima do not depend on the order, so
+// the results are the one-pixel form's.
+#pragma once
+
+#include <cstdint>
+
+namespace dabEdge {
+
+// One pixel row's sub-rows that cover: span [st, en) and offset ys from
+// the centre, for sub-rows 0 .. n - 1.
+struct SSubRows {
+    alignas(32) float st[8];
+    alignas(32) float en[8];
+    alignas(32) float ys[8];
+    int32_t n = 0;
+};
+
+// What the weights are made of: the row's centre cxr, the scales of offsets
+// to distance-table steps, the profile's alpha per distance-table entry
+// (read only with anti-aliasing; three readable bytes past its end), the
+// opacity factor p and, without anti-aliasing, the weight of any covered pixel.
+struct SWeigh {
+    float cxr, toW, toH, p;
+    bool aa;
+    const uint8_t* prof;
+    uint32_t full;
+};
+
+struct SChunk {
+    alignas(32) int32_t count[8];   // covered samples 0..36
+    alignas(32) uint32_t weight[8];  // the edge put's weight where 0 < count < 36
+};
+
+// Pixels xa .. xa + 3 in lanes 0..3 and xb .. xb + 3 in lanes 4..7.
+void coverQuads(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChunk& out);
+
+// The fully covered pixels x0 .. x0 + 7 of a row: profile alpha of the
+// distance-table entry (row iy, column from the pixel centre's offset from
+// cxr) and its weight, the alpha scaled by p, rounded half to even. Bit i of
+// opaque: alpha[i] is 255.
+struct SInner {
+    alignas(32) int32_t alpha[8];
+    alignas(32) uint32_t weight[8];
+    uint32_t opaque = 0;
+};
+void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out);
+
+// The AVX2 form is used where the processor has it and rowPut's SIMD level
+// allows it; tests lower the level to compare both.
+bool useAVX2();
+
+}  // namespace dabEdge
