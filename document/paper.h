@@ -669,6 +669,7 @@ public:
     bool doSelectTransform();
     bool doLayerTransform();
     void doTransformEnd(bool apply);
+    void reloadFlowAfterTransform();
     void doTransformDragStart(const sFPos& pos);
     void doTransformDrag(const sFPos& pos, float dx, float dy);
     void doTransformDragEnd();

@@ -38,9 +38,8 @@ enum OpKind {
     opLayerDelete, opLayerVisible, opLayerName, opLayerAddEx, opPaste, opPasteNew, opSelectFromLayer, opMaskList,
     opSelectAll, opLayerCmdEx, opVisCmd, opCrop, opResolution, opBindAll, opLayerTurn, opDither, opMaskProtect,
     opLayerCopy, opLayerClear, opBindBelow, opInflate, opFilter, opGroup, opClipping, opSplit, opFill, opWandSeed,
-    opTone, opSelectExt, opColorRange, opRandomKinds,
-    // Drawn by their own tests only.
-    opFreeTransform = opRandomKinds, opKindCount
+    opTone, opSelectExt, opColorRange, opFreeTransform, opRandomKinds,
+    opKindCount = opRandomKinds
 };
 
 const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opacity", "layer flip", "layer move",
@@ -755,22 +754,59 @@ TEST_F(PlayerReplay, FreeTransformsReplay)
 {
     const Op rect{opSelectRect, 0, 6, 30, 40, {}};
     const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};  // whole layer
+    std::string why;
+    // The layer alone, with no selection.
+    EXPECT_TRUE(roundTrip({fill, {opFreeTransform, 1, 1, 8, 2, {}}}, why)) << why;
     for (uint32_t seed = 21; seed <= 26; ++seed) {
         std::vector<Op> ops = makeOps(seed, 8);
         ops.insert(ops.begin(), {fill, rect});
         // b: layer (odd) or selection; c, d: the move; a: one in five cancelled.
         for (const auto& [a, b, c, d] : {std::tuple{1u, 1u, 8u, 2u}, {2u, 0u, 0u, 9u}, {5u, 1u, 3u, 3u}, {3u, 1u, 10u, 0u}})
             ops.insert(ops.begin() + long(2 + (a + seed) % (ops.size() - 1)), Op{opFreeTransform, a, b, c, d, {}});
-        std::string why;
         SavedStream s;
         EXPECT_TRUE(roundTrip(ops, why, &s)) << "seed " << seed << "\n" << describe(ops) << why;
     }
     for (uint16_t gc : {10 << 8 | 32, 4 << 8 | 56, 4 << 8 | 57}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
 }
 
+// A filter reads its source from the work image: run on a layer other than
+// the one an earlier command left there, it must still filter its own.
+TEST_F(PlayerReplay, FilterOnAnotherLayerThanTheWorkImageHolds)
+{
+    const std::vector<Op> ops = {{opPasteNew, 2205769910u, 281090923u, 2734719249u, 2468128493u, {}},
+                                 {opFill, 0, 0, 0x3366AA, 0x2A1F, {}},
+                                 {opPasteNew, 1, 7, 9, 0x51, {}},
+                                 {opFilter, 0, 2, 0, 0, {}},   // blur of layer 0
+                                 {opFilter, 0, 7, 0, 0, {}}};  // median of layer 0
+    std::string why;
+    EXPECT_TRUE(roundTrip(ops, why)) << why;
+}
+
+// An applied free transform rewrites the layer behind the work image; an
+// undone stroke over the moved area then reloads part of it. The stroke
+// after must see the same pixels live as in the replay, where the undone
+// stroke never happened.
+TEST_F(PlayerReplay, StrokeAfterAnUndoneStrokeOverATransformedLayer)
+{
+    auto stroke = [](uint32_t engine, float y) {
+        Op o{opStroke, 0, engine, 0xC03020, strokeD(6, 0, 0, 0), {}};
+        for (int j = 0; j < 14; ++j) o.pts.push_back({float(3 + 4 * j), y + float(j % 3), 0.8f});
+        return o;
+    };
+    for (uint32_t engine : {0u, 1u, 2u}) {
+        const std::vector<Op> ops = {{opFill, 0, 1, 0x3366AA, 0x2A1F, {}},  // a rectangle
+                                     {opFreeTransform, 1, 1, 9, 8, {}},     // the layer, moved by (4, 3)
+                                     stroke(engine, 20),
+                                     {opUndo, 0, 0, 0, 0, {}},
+                                     stroke(engine, 22)};
+        std::string why;
+        EXPECT_TRUE(roundTrip(ops, why)) << "engine " << engine << "\n" << why;
+    }
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
-    for (uint32_t seed = 1; seed <= 10; ++seed) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
         const std::vector<Op> ops = makeOps(seed, 40);
         std::string why;
         SavedStream s;
@@ -790,8 +826,10 @@ TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
     EXPECT_TRUE(seenGroups.count(32) || seenGroups.count(33) || seenGroups.count(34));
     // Stored tones and tones named again by serial.
     for (uint8_t c : {36, 37}) EXPECT_TRUE(seenStatus.count(c)) << "status " << int(c);
-    // Expand and the colour range (shrinks have their own test).
-    for (uint16_t gc : {10 << 8 | 25, 13 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
+    // The colour range and free transforms (expand and shrink, which the
+    // random lists seldom reach with a selection, have their own test).
+    for (uint16_t gc : {13 << 8 | 32, 10 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
+    EXPECT_TRUE(seenCodes.count(4 << 8 | 56) || seenCodes.count(4 << 8 | 57));
 }
 
 // Every prefix of a recorded stream ends cleanly: an error or the end, never
