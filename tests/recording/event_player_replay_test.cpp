@@ -39,7 +39,9 @@ enum OpKind {
     opSelectAll, opLayerCmdEx, opVisCmd, opCrop, opResolution, opBindAll, opLayerTurn, opDither, opMaskProtect,
     opLayerCopy, opLayerClear, opBindBelow, opInflate, opFilter, opGroup, opClipping, opSplit, opFill, opWandSeed,
     opTone, opSelectExt, opColorRange, opFreeTransform, opRandomKinds,
-    opKindCount = opRandomKinds
+    // Drawn from a second generator, so that adding them left the lists
+    // above as they were.
+    opDeleteSelected = opRandomKinds, opText, opKindCount
 };
 
 const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opacity", "layer flip", "layer move",
@@ -52,7 +54,7 @@ const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opac
                                 "layer copy", "layer clear", "merge below", "grow or shrink selection", "filter",
                                 "layer group command", "clipping", "split or cut", "fill", "wand or seed fill",
                                 "screen tone", "expand or shrink selection", "colour range",
-                                "free transform"};
+                                "free transform", "delete selected part", "text"};
 static_assert(std::size(kOpNames) == opKindCount);
 
 // One operation with every argument drawn up front, so that a list can be
@@ -74,7 +76,7 @@ std::string describe(const std::vector<Op>& ops)
 
 std::vector<Op> makeOps(uint32_t seed, int count)
 {
-    std::mt19937 rng(seed);
+    std::mt19937 rng(seed), extra(seed ^ 0x9E3779B9u);
     auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000u) / 10000.0f; };
     std::vector<Op> ops;
     for (int i = 0; i < count; ++i) {
@@ -86,6 +88,8 @@ std::vector<Op> makeOps(uint32_t seed, int count)
             for (int k = 0; k < n; ++k) o.pts.push_back({real(-4, 68), real(-4, 52), real(0.1f, 1)});
         }
         ops.push_back(std::move(o));
+        if (extra() % 8 == 0)
+            ops.push_back(Op{extra() % 2 ? opDeleteSelected : opText, extra(), extra(), extra(), extra(), {}});
     }
     return ops;
 }
@@ -409,6 +413,33 @@ void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, con
         p.doTransformDrag(sFPos{dx, dy}, dx, dy);
         p.doTransformDragEnd();
         p.doTransformEnd(o.a % 5 != 0);
+        return;
+    }
+    case opDeleteSelected: p.eventDeleteSelected(flow, idx, o.b & 0xFFFFFF, true, true); return;
+    case opText: {
+        // The text tool's coverage in the work alpha (a few glyph-like
+        // blots), painted with the brush or made the selection.
+        TFlowImage& f = *flow;
+        p.setFlow(&f, p.ActiveLayer(), false);
+        if (!f.m_alpha.m_dwWidth) return;
+        f.clearAlpha();
+        const sBox box{.x = int32_t(o.c % 40) - 4, .y = int32_t(o.d % 30) - 4, .w = 8 + int32_t(o.c % 24),
+                       .h = 6 + int32_t(o.d % 16)};
+        uint32_t v = o.a;
+        for (int32_t y = 0; y < f.m_alpha.m_dwHeight; ++y)
+            for (int32_t x = 0; x < f.m_alpha.m_dwWidth; ++x) {
+                v = v * 1664525u + 1013904223u;
+                const bool in = x >= box.x - 2 && x < box.x + box.w + 2 && y >= box.y - 2 && y < box.y + box.h + 2;
+                if (in && (x / 3 + y / 4 + int32_t(o.b % 5)) % 3 == 0) *f.m_alpha.seek(x, y) = uint8_t(v >> 24 | 0x40);
+            }
+        SLogFontW lf{};
+        lf.lfHeight = -12 - int32_t(o.b % 20);
+        lf.lfWeight = 400;
+        const std::u16string face = u"Noto Sans CJK JP";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        main.stroke.m_drawColor = o.b & 0xFFFFFF;
+        p.eventTextDraw(&f, p.ActiveLayer(), box, o.b % 3 == 0, int32_t(o.c % 4), u"あいう文字", &lf,
+                        uint16_t(o.d % 8), uint16_t(o.a % 8), true);
         return;
     }
     case opKindCount: return;
@@ -804,6 +835,87 @@ TEST_F(PlayerReplay, StrokeAfterAnUndoneStrokeOverATransformedLayer)
     }
 }
 
+// Deleting the selected part takes the layer's opacity away by the
+// selection's weight (a soft ellipse, a rectangle), or on a layer whose
+// transparency is protected paints the given colour there; without a
+// selection nothing happens and nothing is recorded.
+TEST_F(PlayerReplay, DeleteSelectedPartReplays)
+{
+    const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};  // whole layer, opaque
+    const Op rect{opSelectRect, 0, 6, 30, 40, {}}, ellipse{opSelectEllipse, 0, 10, 33, 41, {}};
+    const Op del{opDeleteSelected, 0, 0x80C0E0, 0, 0, {}};
+    const Op protect{opMaskProtect, 0, 2, 0, 0, {}};  // protected
+    struct Case {
+        const char* what;
+        std::vector<Op> ops;
+        bool erased;  // some pixel lost opacity
+    };
+    const Case cases[] = {
+        {"rectangle", {fill, rect, del}, true},
+        {"soft ellipse", {fill, ellipse, del}, true},
+        {"protected layer", {fill, protect, rect, del}, false},
+        {"twice, then a stroke", {fill, ellipse, del, del, {opStroke, 0, 1, 0x204060, strokeD(5, 0, 0, 0), {{3, 3, 1}, {60, 40, 1}}}}, true},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        SavedStream s;
+        paperhistory::Snapshot live;
+        EXPECT_TRUE(roundTrip(c.ops, why, &s, &live)) << c.what << "\n" << why;
+        EXPECT_TRUE(seenCodes.count(6 << 8 | 5)) << c.what;
+        // What the delete did, on a paper of its own.
+        PaperUnderTest p;
+        ASSERT_TRUE(p.create(64, 48));
+        for (const Op& o : c.ops) runOp(*p.paper, p.flow.get(), main, palette, o);
+        const CBlockVMTC& img = *p.paper->getLayerData(0)->imageTC;
+        bool lost = false, tinted = false;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                lost |= (img.getColor(x, y) >> 24) < 255;
+                tinted |= (img.getColor(x, y) & 0xFFFFFF) == 0x80C0E0;
+            }
+        EXPECT_EQ(lost, c.erased) << c.what;
+        if (!c.erased) EXPECT_TRUE(tinted) << c.what;
+        seenCodes.clear();
+    }
+    // No selection: refused, nothing recorded.
+    PaperUnderTest p;
+    ASSERT_TRUE(p.create(64, 48));
+    runOp(*p.paper, p.flow.get(), main, palette, fill);
+    const uint32_t len = p.paper->eventMngr->curLength;
+    EXPECT_FALSE(p.paper->eventDeleteSelected(p.flow.get(), 0, 0xFFFFFF, true, true));
+    EXPECT_EQ(p.paper->eventMngr->curLength, len);
+}
+
+// Text painted with the brush (each engine's stroke before it) and text made
+// the selection, new and added, replay from the recorded coverage with its
+// font and text records; the painted text really changed the layer.
+TEST_F(PlayerReplay, TextReplaysFromItsCoverage)
+{
+    const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};
+    // b % 3 == 0: the selection; c % 4: the mask-add type.
+    const Op painted{opText, 7, 0x20C041, 13, 9, {}}, painted2{opText, 99, 0xC02042, 30, 20, {}};
+    const Op selNew{opText, 5, 0x30, 12, 5, {}}, selAdd{opText, 6, 0x33, 25, 21, {}};  // new, add
+    const std::vector<std::vector<Op>> cases = {
+        {painted},
+        {fill, painted, painted2},
+        {selNew, selAdd, {opFill, 0, 0, 0x8040A0, 0x2A1F, {}}},
+        {painted, {opUndo, 0, 0, 0, 0, {}}, painted2},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        SavedStream s;
+        paperhistory::Snapshot live, blank;
+        EXPECT_TRUE(roundTrip(cases[n], why, &s, &live)) << "case " << n << "\n" << why;
+        ASSERT_TRUE(roundTrip({}, why, nullptr, &blank));
+        EXPECT_FALSE(live == blank) << "case " << n;
+        EXPECT_TRUE(seenCodes.count(13 << 8 | 16) || seenCodes.count(13 << 8 | 17)) << "case " << n;
+        for (uint8_t c : {evStatus::scFontAttr, evStatus::scFontText})
+            EXPECT_TRUE(seenStatus.count(c)) << "case " << n << " status " << int(c);
+        seenCodes.clear();
+        seenStatus.clear();
+    }
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
@@ -830,6 +942,8 @@ TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
     // random lists seldom reach with a selection, have their own test).
     for (uint16_t gc : {13 << 8 | 32, 10 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
     EXPECT_TRUE(seenCodes.count(4 << 8 | 56) || seenCodes.count(4 << 8 | 57));
+    // Deleting the selected part, and text painted and made the selection.
+    for (uint16_t gc : {6 << 8 | 5, 13 << 8 | 16, 13 << 8 | 17}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
 }
 
 // Every prefix of a recorded stream ends cleanly: an error or the end, never
