@@ -278,13 +278,17 @@ bool TPaper::eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool 
         refreshSelection();
         return true;
     }
-    sBox clip = box;
-    if (!f->m_image.clipping(clip) || (undo && !record(f->m_alpha))) {
+    // The box within the layer: the undo data and the paint need no more.
+    const sSize sz = ld->imageTC->imageSize;
+    const int64_t x0 = std::max<int64_t>(box.x, 0), y0 = std::max<int64_t>(box.y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(box.x) + box.w, sz.x), y1 = std::min<int64_t>(int64_t(box.y) + box.h, sz.y);
+    if (x0 >= x1 || y0 >= y1 || (undo && !record(f->m_alpha))) {
         f->clearAlpha();
         return false;
     }
-    if (undo) alignAfterPush(undoStockPart(idx, box, udcnImageFont));
-    return applyCoverage(f, idx, box, false);
+    const sBox clip{.x = int32_t(x0), .y = int32_t(y0), .w = int32_t(x1 - x0), .h = int32_t(y1 - y0)};
+    if (undo) alignAfterPush(undoStockPart(idx, clip, udcnImageFont));
+    return applyCoverage(f, idx, clip, false);
 }
 
 bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool setonly,

@@ -916,6 +916,30 @@ TEST_F(PlayerReplay, TextReplaysFromItsCoverage)
     }
 }
 
+// On a layer smaller than the work image a stroke also paints beyond the
+// layer. Undone, it must not leave that behind for a smudge stroke near the
+// edge to pick up: the replay never had it.
+TEST_F(PlayerReplay, SmudgeNearTheEdgeOfASmallLayerAfterAnUndoneStroke)
+{
+    // A 51 x 38 layer, moved up by 10, the only one left.
+    const Op addSmall{opLayerAddEx, 639297386u, 3085440353u, 513903671u, 3054871738u, {}};
+    const Op dropFirst{opLayerDelete, 3627604464u, 2973945209u, 1595725417u, 1896839605u, {}};
+    // Engine 5, double smudge through the work alpha, an image nib; then an
+    // engine-4 shape-tool smudge with another image nib.
+    const Op flowAlpha{opStroke, 453436637u, 4014902021u, 1136273718u, 1470876756u,
+                       {{57.5f, 32.0f, 0.15f}, {13.3f, 40.7f, 0.88f}, {50.6f, 47.7f, 0.19f}, {15.3f, 24.6f, 0.69f},
+                        {59.1f, 27.7f, 0.75f}, {50.8f, 3.3f, 0.83f}, {26.2f, 26.4f, 0.61f}, {7.1f, 40.4f, 0.71f},
+                        {53.7f, 28.0f, 0.94f}, {32.9f, 20.9f, 0.97f}, {25.6f, 14.8f, 0.51f}, {57.5f, 13.1f, 0.35f},
+                        {46.9f, 35.5f, 0.93f}, {13.7f, 42.0f, 0.84f}, {36.7f, 39.7f, 0.86f}, {63.0f, 36.7f, 0.11f},
+                        {25.7f, 35.0f, 0.37f}, {35.4f, 21.9f, 0.5f}}};
+    const Op smudge{opStroke, 1299172266u, 2113046533u, 1392100033u, 410664779u,
+                    {{67.9f, 31.6f, 0.34f}, {42.4f, 0.2f, 0.44f}, {67.3f, 9.9f, 0.55f}, {-3.9f, 11.1f, 0.13f},
+                     {34.2f, 2.8f, 0.79f}, {12.8f, 31.6f, 0.61f}, {17.5f, 14.6f, 0.46f}, {56.6f, 22.2f, 0.58f},
+                     {34.1f, 4.2f, 0.66f}, {16.3f, 13.4f, 0.74f}, {10.4f, 48.2f, 0.54f}, {29.8f, 44.0f, 0.15f}}};
+    std::string why;
+    EXPECT_TRUE(roundTrip({addSmall, dropFirst, flowAlpha, {opUndo, 0, 0, 0, 0, {}}, smudge}, why)) << why;
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
