@@ -25,6 +25,23 @@ void clearBeyond(TMTC& image, const sSize& layer)
 
 TFlowImage::TFlowImage(TPaper* paper) : m_paper(paper) {}
 
+void TFlowImage::resetBeyond(const sSize& layer, const sBox& box)
+{
+    if (!m_image.isEnable()) return;
+    const int64_t w = m_image.m_dwWidth, h = m_image.m_dwHeight;
+    const int64_t lw = std::clamp<int64_t>(layer.x, 0, w), lh = std::clamp<int64_t>(layer.y, 0, h);
+    const int64_t x0 = std::clamp<int64_t>(box.x, 0, w), x1 = std::clamp<int64_t>(int64_t(box.x) + box.w, 0, w);
+    const int64_t y0 = std::clamp<int64_t>(box.y, 0, h), y1 = std::clamp<int64_t>(int64_t(box.y) + box.h, 0, h);
+    auto reset = [&](int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+        if (ax >= bx || ay >= by) return;
+        sBox b{.x = int32_t(ax), .y = int32_t(ay), .w = int32_t(bx - ax), .h = int32_t(by - ay)};
+        m_image.fillBoxC(b, kEmptyWork);
+        if (m_alpha.isEnable() && m_alpha.m_dwWidth >= bx && m_alpha.m_dwHeight >= by) m_alpha.fillBox(b, 0);
+    };
+    reset(std::max(x0, lw), y0, x1, std::min(y1, lh));  // right of the layer
+    reset(x0, std::max(y0, lh), x1, y1);                // below it
+}
+
 void TFlowImage::clearAlpha()
 {
     if (m_alpha.isEnable()) m_alpha.PixelFill(0);

@@ -43,4 +43,9 @@ public:
     // unchanged (or cannot be had).
     bool changeSize(bool shrink);
     void clearAlpha();
+    // A stroke on a layer smaller than the work image paints beyond the
+    // layer too: that part of box is set back to the value a load leaves
+    // there (its alpha to 0), so what later dabs read near the layer's edge
+    // does not depend on strokes an undo has taken back.
+    void resetBeyond(const sSize& layer, const sBox& box);
 };

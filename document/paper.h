@@ -680,6 +680,7 @@ public:
     bool doSelectTransform();
     bool doLayerTransform();
     void doTransformEnd(bool apply);
+    void reloadFlowAfterTransform();
     void doTransformDragStart(const sFPos& pos);
     void doTransformDrag(const sFPos& pos, float dx, float dy);
     void doTransformDragEnd();
@@ -849,6 +850,18 @@ public:
     bool __eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool anti, bool erase, bool undo);
     bool __eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint ofs, sSize sz, bool anti, bool erase,
                            bool undo);
+    // Deleting the selected part: the layer loses opacity in proportion to
+    // the active selection's weight; a layer whose transparency is
+    // protected is painted with color there instead. Refused without an
+    // enabled selection holding pixels. R U A.
+    bool eventDeleteSelected(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec);
+    // Text whose coverage the text tool left in the work alpha (layer
+    // pixels, within box): painted with the active stroke into layer idx, or
+    // made the selection (toMask, combined by mat). undo records the text
+    // event with the font and text, and pushes the undo data; the work
+    // alpha is empty afterwards. R U A.
+    bool eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool toMask, int32_t mat,
+                       const char16_t* text, const SLogFontW* lf, uint16_t spacing, uint16_t leading, bool undo);
     // The flood filler's tolerance for a settings limit: 2 x limit x limit
     // of its low 16 bits, held below 2^31.
     static int32_t seedTolerance(int32_t limit);
@@ -870,7 +883,7 @@ private:
                     const std::function<bool(CLayerData&)>& apply, bool undo);
     // Fill helpers (paper_fill_events.cpp).
     bool fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(TChannel&)>& cover,
-                   const std::function<bool()>& record, bool undo);
+                   const std::function<bool()>& record, bool undo, bool erase = false);
     bool fillWhole(TFlowImage* flow, int32_t idx, uint32_t color, const std::function<bool()>& record, bool undo);
     bool applyCoverage(TFlowImage* flow, int32_t idx, const sBox& box, bool erase);
     bool seedApply(TFlowImage* flow, int32_t idx, bool erase, const std::function<bool()>& record, bool undo);

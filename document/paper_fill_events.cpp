@@ -145,7 +145,7 @@ bool TPaper::applyCoverage(TFlowImage* f, int32_t idx, const sBox& box, bool era
 }
 
 bool TPaper::fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(TChannel&)>& cover,
-                       const std::function<bool()>& record, bool undo)
+                       const std::function<bool()>& record, bool undo, bool erase)
 {
     CLayerData* ld = getLayerData(idx);
     TFlowImage* f = flow ? flow : getActiveFlow();
@@ -166,7 +166,7 @@ bool TPaper::fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(T
         return false;
     }
     if (undo) alignAfterPush(undoStockPart(idx, box, udcnImageBox));
-    return applyCoverage(f, idx, box, false);
+    return applyCoverage(f, idx, box, erase);
 }
 
 // ---- shape fills ----
@@ -195,6 +195,100 @@ bool TPaper::eventFillAll(TFlowImage* flow, int32_t idx, uint32_t color, bool un
     std::function<bool()> record;
     if (rec) record = [&] { return eventMngr->pushEventFillCmd(idx, color, nullptr, nullptr, 0); };
     return fillWhole(flow, idx, color, record, undo);
+}
+
+bool TPaper::eventDeleteSelected(TFlowImage* flow, int32_t idx, uint32_t color, bool undo, bool rec)
+{
+    TStroke* st = getActiveStroke();
+    const CLayerData* ld = getLayerData(idx);
+    if (!st || !ld || !ld->imageTC || !bEnbMask || !hasActiveMaskImage()) return false;
+    // The selection's weight alone decides: neither the brush's opacity,
+    // its tone nor its gradient may thin or pattern the deletion.
+    const bool tone = st->m_bUseTone, grad = st->m_bUseGradation;
+    const float opaque = st->m_opaque;
+    const uint32_t keep = st->m_drawColor;
+    st->switchScreenTone(false, true);
+    st->switchGradation(false, true);
+    st->m_opaque = 1.0f;
+    st->SetDrawColor(color);
+    syncStroke();
+    std::function<bool()> record;
+    if (rec) record = [&] { return eventMngr->pushEventFillCmd(idx, color, nullptr, nullptr, 5); };
+    const sSize sz = ld->imageTC->imageSize;
+    const bool ok = fillCover(
+        flow, idx,
+        [&](TChannel& ch) { return shapeCover::rect(ch, TPoint{0, 0}, sFPos{0, 0}, sFPos{float(sz.x), float(sz.y)}); },
+        record, undo, !ld->maskProtected);
+    st->SetDrawColor(keep);
+    st->m_opaque = opaque;
+    st->switchGradation(grad, true);
+    st->switchScreenTone(tone, true);
+    syncStroke();
+    return ok;
+}
+
+bool TPaper::eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool toMask, int32_t mat,
+                           const char16_t* text, const SLogFontW* lf, uint16_t spacing, uint16_t leading, bool undo)
+{
+    TFlowImage* f = flow ? flow : getActiveFlow();
+    const CLayerData* ld = getLayerData(idx);
+    if (!f || !ld || !ld->imageTC || !getActiveStroke() || (toMask && (mat < 0 || mat > 3)) ||
+        (!toMask && (box.w <= 0 || box.h <= 0))) {
+        if (f) f->clearAlpha();
+        return false;
+    }
+    if (!toMask) {
+        // Painted text covers its box only; the record keeps what the paint
+        // uses, so the replay paints the same.
+        TChannel& a = f->m_alpha;
+        const int64_t x0 = std::clamp<int64_t>(box.x, 0, a.m_dwWidth);
+        const int64_t x1 = std::clamp<int64_t>(int64_t(box.x) + box.w, x0, a.m_dwWidth);
+        for (int32_t y = 0; y < a.m_dwHeight; ++y) {
+            uint8_t* row = a.seek(0, y);
+            if (y < box.y || int64_t(y) >= int64_t(box.y) + box.h) {
+                std::memset(row, 0, size_t(a.m_dwWidth));
+            } else {
+                std::memset(row, 0, size_t(x0));
+                std::memset(row + x1, 0, size_t(a.m_dwWidth - x1));
+            }
+        }
+    }
+    const int32_t midx = maskMngr ? maskMngr->curIndex : 0;
+    auto record = [&](const TChannel& cover) {
+        return recorded(eventMngr->pushEventAlphaFont(idx, midx, &cover, nullptr, uint8_t(mat), text, lf, spacing,
+                                                      leading, toMask ? 17 : 16));
+    };
+    if (toMask) {
+        // Recorded only once the mask took the coverage, which it uses up.
+        const sSize sz = ld->imageTC->imageSize;
+        CMaskData* old = nullptr;
+        TChannel cover;
+        if (!maskMngr || !maskMngr->hasActiveMask() || f->m_alpha.m_dwWidth < sz.x || f->m_alpha.m_dwHeight < sz.y ||
+            (undo && !cover.Resize(f->m_alpha.m_dwWidth, f->m_alpha.m_dwHeight))) {
+            f->clearAlpha();
+            return false;
+        }
+        if (undo)
+            for (int32_t y = 0; y < cover.m_dwHeight; ++y)
+                std::memcpy(cover.seek(0, y), f->m_alpha.seek(0, y), size_t(cover.m_dwWidth));
+        const bool ok = maskMngr->replaceMask(midx, &f->m_alpha, sz, ld->viewPos, old, eMaskAddType(mat));
+        f->clearAlpha();
+        if (!ok || !commitMaskReplace(idx, midx, old, [&] { return record(cover); }, undo)) return false;
+        bEnbMask = bVisMask = true;
+        refreshSelection();
+        return true;
+    }
+    // The box within the layer: the undo data and the paint need no more.
+    const sSize sz = ld->imageTC->imageSize;
+    const int64_t x0 = std::max<int64_t>(box.x, 0), y0 = std::max<int64_t>(box.y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(box.x) + box.w, sz.x), y1 = std::min<int64_t>(int64_t(box.y) + box.h, sz.y);
+    if (x0 >= x1 || y0 >= y1 || (undo && !record(f->m_alpha))) {
+        f->clearAlpha();
+        return false;
+    }
+    const sBox clip{.x = int32_t(x0), .y = int32_t(y0), .w = int32_t(x1 - x0), .h = int32_t(y1 - y0)};
+    if (undo) alignAfterPush(undoStockPart(idx, clip, udcnImageFont));
+    return applyCoverage(f, idx, clip, false);
 }
 
 bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool setonly,

@@ -423,6 +423,7 @@ bool TPaper::endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, s
         const TPoint dpos{lb.x, lb.y};
         bltToLayer(idx, &flow->m_image, &dpos, &lb, 255);
     }
+    if (ld && ld->imageTC) flow->resetBeyond(ld->imageTC->imageSize, box);
     if (lv == PAINT_LEVEL_zB4 && strokeMngr4) {
         strokeMngr4->clearFlowAlpha(&lb, false);
         strokeMngr4->endStroke();

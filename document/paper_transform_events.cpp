@@ -77,10 +77,20 @@ void TPaper::doTransformEnd(bool apply)
     SWait wait(m_ownerDW);
     std::unique_ptr<TSelectTransform> t(FFreeTransformer);
     FFreeTransformer = nullptr;
-    if (apply && t->FModify)
+    if (apply && t->FModify) {
         t->transformApply(true);
-    else
+        reloadFlowAfterTransform();
+    } else {
         t->transformCancel();
+    }
+}
+
+// The apply rewrote the layer behind the work image: later strokes and
+// undo steps read it, so it must not keep the pixels from before. Live
+// and replay reload alike, or they part at the next stroke over the area.
+void TPaper::reloadFlowAfterTransform()
+{
+    if (TFlowImage* f = getActiveFlow(); f && isIndexValid(ActiveLayer())) setFlow(f, ActiveLayer(), true);
 }
 
 void TPaper::doTransformDragStart(const sFPos& pos)
@@ -150,6 +160,7 @@ bool TPaper::eventFreeTransform(const sFPos& topleft, const sFPos& topright, con
     }
     t->initOptionFormValue();
     t->transformApply(false);
+    reloadFlowAfterTransform();
     return true;
 }
 

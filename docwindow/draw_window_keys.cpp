@@ -116,6 +116,16 @@ bool doSelectFill(TDrawWindow& w, std::int32_t idx, std::uint32_t color, bool un
     return ok;
 }
 
+bool doSelectDelete(TDrawWindow& w)
+{
+    TPaper* p = w.paper();
+    if (!p) return false;
+    const bool ok = p->eventDeleteSelected(w.flowImage(), p->ActiveLayer(), p->m_canvascolor, true, true);
+    p->UpdateView(true);
+    w.UpdateAll();
+    return ok;
+}
+
 bool createLayer(TDrawWindow& w, int lm)
 {
     TPaper* p = w.paper();
@@ -144,7 +154,7 @@ bool checkKeyboardAccelarator(TDrawWindow& w, int vkey, std::uint32_t data, cons
     TPaper* p = w.paper();
     switch (r->action) {
     case A::deleteOrClear:
-        if (canDeleteWithSelect(w)) return ops.selectDelete && ops.selectDelete(w);
+        if (canDeleteWithSelect(w)) return ops.selectDelete ? ops.selectDelete(w) : doSelectDelete(w);
         return clearActiveLayer(w);
     case A::togglePause:
         if (ops.togglePause) ops.togglePause(w);

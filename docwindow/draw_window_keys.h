@@ -83,6 +83,9 @@ bool canDeleteWithSelect(const TDrawWindow& w);
 // The active layer's selection filled with color (recorded when rec; the
 // edit gate asked first then); answers the paper's result.
 bool doSelectFill(TDrawWindow& w, std::int32_t idx, std::uint32_t color, bool undo, bool rec);
+// The selected part of the active layer deleted (its opacity taken by the
+// selection's weight; the canvas colour on a protected layer), recorded.
+bool doSelectDelete(TDrawWindow& w);
 // A new layer of mode lm above the active one, recorded; false when the
 // paper may not add one.
 bool createLayer(TDrawWindow& w, int lm);

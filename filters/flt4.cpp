@@ -130,6 +130,10 @@ bool runCommand(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand 
 {
     if (!canAccept(paper)) return false;
     const SFilterRow& row = rowOf(self);
+    // The kernels read their source from the work image: it must hold this
+    // layer, as the player loads it before a replay, not the one an earlier
+    // command left there.
+    paper.setFlow(flow, idx, false);
     try {
         CFlt4Core core(&paper, flow, idx, row.kernel, true);
         if (!core.CheckParams()) return false;

@@ -590,8 +590,6 @@ private:
     bool playFillPacket(uint8_t code, const uint8_t* p, uint32_t n);
     bool playAlphaPacket(uint8_t code, const uint8_t* p, uint32_t n);
     bool playFreeTransform(uint8_t code, const uint8_t* p, uint32_t n);
-    // Packets whose paper method this program does not have yet.
-    bool playNotBuilt(uint8_t group, uint8_t code);
 
 private:
     void freeSegments();

@@ -146,14 +146,6 @@ bool CEventMngr::playPacket(SEventHdr& hdr)
     return ok;
 }
 
-// ==== not built yet ====
-// Deleting the selected part (group 6 code 5) erases through the document
-// window's own pixel procedure, and text (group 13 codes 16, 17) is drawn by
-// the text tool's glyph renderer; neither exists here yet. Until they do
-// the packet fails and the playback ends with its error, rather than
-// skipping a change and drawing something else.
-bool CEventMngr::playNotBuilt(uint8_t, uint8_t) { return false; }
-
 // ---- paper (group 2)
 
 bool CEventMngr::playPaperPacket(uint8_t code, const uint8_t* p, uint32_t n)
@@ -544,8 +536,7 @@ bool CEventMngr::playFillPacket(uint8_t code, const uint8_t* p, uint32_t n)
         return paper->eventLayerGradation(flow, idx, p0, p1, false, false);
     case 3: return paper->eventFillEllipse(flow, idx, getRecorderVersion() >= 306 ? 1 : 0, p0, p1, false);
     case 6: return paper->eventFillEllipse(flow, idx, 1, p0, p1, false);
-    // Deleting the selected part goes through the window.
-    case 5: return playNotBuilt(6, code);
+    case 5: return paper->eventDeleteSelected(flow, idx, u32(p, 2), false, false);
     default: return false;
     }
 }
@@ -560,9 +551,7 @@ bool CEventMngr::playAlphaPacket(uint8_t code, const uint8_t* p, uint32_t n)
     TFlowImage* flow = playFlow();
     if (!paper || !flow) return false;
     const bool ex = code == 2 || code == 3 || code == 5;
-    // Text (16, 17) is drawn by the text tool's glyph renderer.
-    if (code == 16 || code == 17) return playNotBuilt(13, code);
-    if (!ex && code != 0 && code != 1 && code != 4 && code != 32) return false;
+    if (!ex && code != 0 && code != 1 && code != 4 && code != 16 && code != 17 && code != 32) return false;
     const uint32_t head = ex ? 72 : 54;
     if (n < head) return false;
     const int32_t idx = idx16(w16(p, 0));
@@ -612,6 +601,18 @@ bool CEventMngr::playAlphaPacket(uint8_t code, const uint8_t* p, uint32_t n)
         const bool ok = ColorMask::replaceMaskByColorRange(*paper, alpha, idx, idx16(w16(p, 2)), cm, list.data(), false);
         flow->clearAlpha();
         return ok;
+    }
+    if (code == 16 || code == 17) {
+        // Text: the recorded coverage is painted with the playback stroke
+        // into the active layer, or becomes the selection.
+        // A packet naming another layer than the active one is inconsistent.
+        if (idx != paper->ActiveLayer()) {
+            flow->clearAlpha();
+            return false;
+        }
+        if (TStroke* st = paper->getActiveStroke()) st->SetDrawLayer(idx);
+        return paper->eventTextDraw(flow, idx, sBox{.x = bx, .y = by, .w = bw, .h = bh}, code == 17, int32_t(mat),
+                                    nullptr, nullptr, 0, 0, false);
     }
     switch (code) {
     case 0: case 4: return paper->__eventSeedFill_Old(flow, idx, seed, anti, code == 4, false);

@@ -39,6 +39,8 @@
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "brush/tablet.h"
+#include "brush/tone_mngr.h"
+#include "brush/tone_profile.h"
 #include "document/paint_procs.h"
 #include "document/paper_services.h"
 #include "platform/debug_out.h"
@@ -77,7 +79,7 @@ public:
     IPenRender* FpenRender() override { return m_main.FpenRender.get(); }
     IPenRender5* FPenRender5() override { return m_main.FPenRender5.get(); }
     uint8_t paintLevel() const override { return m_main.paintLevel; }
-    IToneMngr* getToneMngr() override { return nullptr; }
+    IToneMngr* getToneMngr() override { return m_main.FToneMngr.get(); }
     IGradMngr* getGradMngr() override { return nullptr; }
 
 private:
@@ -148,6 +150,15 @@ TMainForm::TMainForm()
     FpenRender = std::make_unique<CPenRender>(GetStroke());
     FPenRender5 = std::make_unique<CPenRender5>(GetStroke());
     Paper::resetStrokeProcs(*GetStroke());
+    // The tone set: the remembered set file, else the default one, else
+    // the built-in tones.
+    SToneProfile& tones = toneProfile::profile();
+    tones.toneFile = p.toneFile;
+    tones.tonePath = p.tonePath;
+    tones.presetPath = p.presetPath;
+    tones.appPath = p.appPath;
+    FToneMngr = std::make_unique<CToneMngr>();
+    FToneMngr->loadDefault(true);
     FPaperMain = std::make_unique<TPaperMain>(*this);
     FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
 
@@ -249,6 +260,7 @@ TMainForm::~TMainForm()
     // The renderers paint with the palette's stroke: they go first.
     FPenRender5.reset();
     FpenRender.reset();
+    FToneMngr.reset();
     FTool.reset();
     if (g_mainForm == this) g_mainForm = nullptr;
 }

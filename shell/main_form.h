@@ -35,6 +35,7 @@ class QMdiSubWindow;
 class QMenu;
 class QAction;
 class QTimer;
+class CToneMngr;
 class TToolForm;
 class TWinTab32;
 class IMainWindow;
@@ -150,6 +151,9 @@ public:
     bool FInstalledDevice = false;
     std::unique_ptr<CPenRender> FpenRender;
     std::unique_ptr<CPenRender5> FPenRender5;
+    // The tone set strokes are screened through, which the recorder stores
+    // and the papers reach through the shared services.
+    std::unique_ptr<CToneMngr> FToneMngr;
     bool m_autoerased = false;
     bool m_stopEraser = false;
     std::uint32_t m_thenColor = 0;

@@ -108,8 +108,8 @@ void TMainForm::createMenus()
              return p.eventFillAll(f, i, drawColor(), true, true);
          })},
         {"ActEditDelete", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
-             // A selection is cleared to the canvas colour; without one the whole layer.
-             if (p.bEnbMask && p.hasActiveMaskImage()) return p.eventFillAll(f, i, p.m_canvascolor, true, true);
+             // The selected part is deleted (recorded as such); without a selection the whole layer.
+             if (p.bEnbMask && p.hasActiveMaskImage()) return p.eventDeleteSelected(f, i, p.m_canvascolor, true, true);
              return p.EventLayerClear(f, i, true);
          })},
         {"ActEditDens2A", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return flt4::execEditDens2A(p, f, i); })},

@@ -86,6 +86,31 @@ TEST_F(DrawWindowKeys, ZoomKeysStepTheViewOnlyOnTheirFirstPressAndModifiers)
     }
 }
 
+// With a selection, Delete takes the selected part's opacity away (and
+// leaves the rest), as one undoable step.
+TEST_F(DrawWindowKeys, DeleteWithASelectionDeletesTheSelectedPart)
+{
+    TDrawWindow* w = open(120, 90);
+    ASSERT_NE(w, nullptr);
+    TPaper& p = *w->paper();
+    ASSERT_TRUE(p.eventFillAll(w->flowImage(), 0, 0x336699, true, true));
+    ASSERT_TRUE(p.eventSelectRect(w->flowImage(), 0, sFPos{10, 10}, sFPos{39, 29}, 0, true));
+    const std::vector<uint32_t> filled = layer(w);
+    EXPECT_TRUE(key(w, VK_DELETE));
+    const std::vector<uint32_t> after = layer(w);
+    const int32_t width = p.getLayerData(0)->imageTC->imageSize.x;
+    for (size_t i = 0; i < after.size(); ++i) {
+        const int32_t x = int32_t(i) % width, y = int32_t(i) / width;
+        const bool in = x >= 10 && x < 39 && y >= 10 && y < 29;  // the far corner excluded
+        if (in)
+            EXPECT_EQ(after[i] >> 24, 0u) << x << "," << y;
+        else
+            EXPECT_EQ(after[i], filled[i]) << x << "," << y;
+    }
+    EXPECT_TRUE(w->Undo());
+    EXPECT_EQ(layer(w), filled);
+}
+
 TEST_F(DrawWindowKeys, CtrlF6SwitchesWindowsShiftBackwards)
 {
     TDrawWindow* w = open(100, 80);

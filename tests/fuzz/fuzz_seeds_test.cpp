@@ -724,6 +724,20 @@ playertest::SavedStream recordPlayerSeed(papertest::PaintMain& main, int kind)
         EXPECT_TRUE(p.eventSeedFill(flow, 0, TPoint{30, 25}, false, false, true));
         EXPECT_TRUE(p.eventMagicWand(flow, 0, TPoint{5, 5}, 0, true, true));
         EXPECT_TRUE(p.eventLayerGroupMove(flow, 1, p.getLayerGroupCount(1), TPoint{2, 1}, true));
+    } else if (kind == 3) {
+        // The selected part deleted, text painted and text made the selection.
+        EXPECT_TRUE(p.eventFillAll(flow, 0, 0x4080C0, true, true));
+        EXPECT_TRUE(p.eventSelectEllipse(flow, 0, 1, sFPos{4, 4}, sFPos{25, 20}, 0, true));
+        EXPECT_TRUE(p.eventDeleteSelected(flow, 0, 0xFFFFFF, true, true));
+        SLogFontW lf{};
+        lf.lfHeight = -14;
+        for (bool toMask : {false, true}) {
+            p.setFlow(flow, 0, false);
+            for (int32_t y = 8; y < 20; ++y)
+                for (int32_t x = 6; x < 30; ++x) *flow->m_alpha.seek(x, y) = uint8_t((x * 29 + y * 13) % 3 ? 0 : 200);
+            EXPECT_TRUE(p.eventTextDraw(flow, 0, sBox{.x = 6, .y = 8, .w = 24, .h = 12}, toMask, 0, u"文字", &lf, 0, 0,
+                                        true));
+        }
     } else {
         EXPECT_TRUE(p.eventLayerAdd(flow, 1, 40, 30, LM_STD, 200, true, true));
         EXPECT_TRUE(p.eventSelectRect(flow, 1, sFPos{3, 3}, sFPos{20, 15}, 0, true));
@@ -749,6 +763,7 @@ TEST(FuzzSeeds, PlayerStreams)
     seeds.push_back({"ok_strokes_of_every_engine.bin", recordPlayerSeed(main, 0).bytes});
     seeds.push_back({"ok_layer_selection_and_canvas.bin", recordPlayerSeed(main, 1).bytes});
     seeds.push_back({"ok_groups_fills_and_stored_fills.bin", recordPlayerSeed(main, 2).bytes});
+    seeds.push_back({"ok_delete_selected_and_text.bin", recordPlayerSeed(main, 3).bytes});
     for (const auto& s : seeds) {
         playertest::PaperUnderTest play;
         ASSERT_TRUE(play.make());

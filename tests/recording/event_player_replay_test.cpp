@@ -38,9 +38,10 @@ enum OpKind {
     opLayerDelete, opLayerVisible, opLayerName, opLayerAddEx, opPaste, opPasteNew, opSelectFromLayer, opMaskList,
     opSelectAll, opLayerCmdEx, opVisCmd, opCrop, opResolution, opBindAll, opLayerTurn, opDither, opMaskProtect,
     opLayerCopy, opLayerClear, opBindBelow, opInflate, opFilter, opGroup, opClipping, opSplit, opFill, opWandSeed,
-    opTone, opSelectExt, opColorRange, opRandomKinds,
-    // Drawn by their own tests only.
-    opFreeTransform = opRandomKinds, opKindCount
+    opTone, opSelectExt, opColorRange, opFreeTransform, opRandomKinds,
+    // Drawn from a second generator, so that adding them left the lists
+    // above as they were.
+    opDeleteSelected = opRandomKinds, opText, opKindCount
 };
 
 const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opacity", "layer flip", "layer move",
@@ -53,7 +54,7 @@ const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opac
                                 "layer copy", "layer clear", "merge below", "grow or shrink selection", "filter",
                                 "layer group command", "clipping", "split or cut", "fill", "wand or seed fill",
                                 "screen tone", "expand or shrink selection", "colour range",
-                                "free transform"};
+                                "free transform", "delete selected part", "text"};
 static_assert(std::size(kOpNames) == opKindCount);
 
 // One operation with every argument drawn up front, so that a list can be
@@ -75,7 +76,7 @@ std::string describe(const std::vector<Op>& ops)
 
 std::vector<Op> makeOps(uint32_t seed, int count)
 {
-    std::mt19937 rng(seed);
+    std::mt19937 rng(seed), extra(seed ^ 0x9E3779B9u);
     auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000u) / 10000.0f; };
     std::vector<Op> ops;
     for (int i = 0; i < count; ++i) {
@@ -87,6 +88,8 @@ std::vector<Op> makeOps(uint32_t seed, int count)
             for (int k = 0; k < n; ++k) o.pts.push_back({real(-4, 68), real(-4, 52), real(0.1f, 1)});
         }
         ops.push_back(std::move(o));
+        if (extra() % 8 == 0)
+            ops.push_back(Op{extra() % 2 ? opDeleteSelected : opText, extra(), extra(), extra(), extra(), {}});
     }
     return ops;
 }
@@ -410,6 +413,33 @@ void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, con
         p.doTransformDrag(sFPos{dx, dy}, dx, dy);
         p.doTransformDragEnd();
         p.doTransformEnd(o.a % 5 != 0);
+        return;
+    }
+    case opDeleteSelected: p.eventDeleteSelected(flow, idx, o.b & 0xFFFFFF, true, true); return;
+    case opText: {
+        // The text tool's coverage in the work alpha (a few glyph-like
+        // blots), painted with the brush or made the selection.
+        TFlowImage& f = *flow;
+        p.setFlow(&f, p.ActiveLayer(), false);
+        if (!f.m_alpha.m_dwWidth) return;
+        f.clearAlpha();
+        const sBox box{.x = int32_t(o.c % 40) - 4, .y = int32_t(o.d % 30) - 4, .w = 8 + int32_t(o.c % 24),
+                       .h = 6 + int32_t(o.d % 16)};
+        uint32_t v = o.a;
+        for (int32_t y = 0; y < f.m_alpha.m_dwHeight; ++y)
+            for (int32_t x = 0; x < f.m_alpha.m_dwWidth; ++x) {
+                v = v * 1664525u + 1013904223u;
+                const bool in = x >= box.x - 2 && x < box.x + box.w + 2 && y >= box.y - 2 && y < box.y + box.h + 2;
+                if (in && (x / 3 + y / 4 + int32_t(o.b % 5)) % 3 == 0) *f.m_alpha.seek(x, y) = uint8_t(v >> 24 | 0x40);
+            }
+        SLogFontW lf{};
+        lf.lfHeight = -12 - int32_t(o.b % 20);
+        lf.lfWeight = 400;
+        const std::u16string face = u"Noto Sans CJK JP";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        main.stroke.m_drawColor = o.b & 0xFFFFFF;
+        p.eventTextDraw(&f, p.ActiveLayer(), box, o.b % 3 == 0, int32_t(o.c % 4), u"あいう文字", &lf,
+                        uint16_t(o.d % 8), uint16_t(o.a % 8), true);
         return;
     }
     case opKindCount: return;
@@ -755,22 +785,164 @@ TEST_F(PlayerReplay, FreeTransformsReplay)
 {
     const Op rect{opSelectRect, 0, 6, 30, 40, {}};
     const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};  // whole layer
+    std::string why;
+    // The layer alone, with no selection.
+    EXPECT_TRUE(roundTrip({fill, {opFreeTransform, 1, 1, 8, 2, {}}}, why)) << why;
     for (uint32_t seed = 21; seed <= 26; ++seed) {
         std::vector<Op> ops = makeOps(seed, 8);
         ops.insert(ops.begin(), {fill, rect});
         // b: layer (odd) or selection; c, d: the move; a: one in five cancelled.
         for (const auto& [a, b, c, d] : {std::tuple{1u, 1u, 8u, 2u}, {2u, 0u, 0u, 9u}, {5u, 1u, 3u, 3u}, {3u, 1u, 10u, 0u}})
             ops.insert(ops.begin() + long(2 + (a + seed) % (ops.size() - 1)), Op{opFreeTransform, a, b, c, d, {}});
-        std::string why;
         SavedStream s;
         EXPECT_TRUE(roundTrip(ops, why, &s)) << "seed " << seed << "\n" << describe(ops) << why;
     }
     for (uint16_t gc : {10 << 8 | 32, 4 << 8 | 56, 4 << 8 | 57}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
 }
 
+// A filter reads its source from the work image: run on a layer other than
+// the one an earlier command left there, it must still filter its own.
+TEST_F(PlayerReplay, FilterOnAnotherLayerThanTheWorkImageHolds)
+{
+    const std::vector<Op> ops = {{opPasteNew, 2205769910u, 281090923u, 2734719249u, 2468128493u, {}},
+                                 {opFill, 0, 0, 0x3366AA, 0x2A1F, {}},
+                                 {opPasteNew, 1, 7, 9, 0x51, {}},
+                                 {opFilter, 0, 2, 0, 0, {}},   // blur of layer 0
+                                 {opFilter, 0, 7, 0, 0, {}}};  // median of layer 0
+    std::string why;
+    EXPECT_TRUE(roundTrip(ops, why)) << why;
+}
+
+// An applied free transform rewrites the layer behind the work image; an
+// undone stroke over the moved area then reloads part of it. The stroke
+// after must see the same pixels live as in the replay, where the undone
+// stroke never happened.
+TEST_F(PlayerReplay, StrokeAfterAnUndoneStrokeOverATransformedLayer)
+{
+    auto stroke = [](uint32_t engine, float y) {
+        Op o{opStroke, 0, engine, 0xC03020, strokeD(6, 0, 0, 0), {}};
+        for (int j = 0; j < 14; ++j) o.pts.push_back({float(3 + 4 * j), y + float(j % 3), 0.8f});
+        return o;
+    };
+    for (uint32_t engine : {0u, 1u, 2u}) {
+        const std::vector<Op> ops = {{opFill, 0, 1, 0x3366AA, 0x2A1F, {}},  // a rectangle
+                                     {opFreeTransform, 1, 1, 9, 8, {}},     // the layer, moved by (4, 3)
+                                     stroke(engine, 20),
+                                     {opUndo, 0, 0, 0, 0, {}},
+                                     stroke(engine, 22)};
+        std::string why;
+        EXPECT_TRUE(roundTrip(ops, why)) << "engine " << engine << "\n" << why;
+    }
+}
+
+// Deleting the selected part takes the layer's opacity away by the
+// selection's weight (a soft ellipse, a rectangle), or on a layer whose
+// transparency is protected paints the given colour there; without a
+// selection nothing happens and nothing is recorded.
+TEST_F(PlayerReplay, DeleteSelectedPartReplays)
+{
+    const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};  // whole layer, opaque
+    const Op rect{opSelectRect, 0, 6, 30, 40, {}}, ellipse{opSelectEllipse, 0, 10, 33, 41, {}};
+    const Op del{opDeleteSelected, 0, 0x80C0E0, 0, 0, {}};
+    const Op protect{opMaskProtect, 0, 2, 0, 0, {}};  // protected
+    struct Case {
+        const char* what;
+        std::vector<Op> ops;
+        bool erased;  // some pixel lost opacity
+    };
+    const Case cases[] = {
+        {"rectangle", {fill, rect, del}, true},
+        {"soft ellipse", {fill, ellipse, del}, true},
+        {"protected layer", {fill, protect, rect, del}, false},
+        {"twice, then a stroke", {fill, ellipse, del, del, {opStroke, 0, 1, 0x204060, strokeD(5, 0, 0, 0), {{3, 3, 1}, {60, 40, 1}}}}, true},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        SavedStream s;
+        paperhistory::Snapshot live;
+        EXPECT_TRUE(roundTrip(c.ops, why, &s, &live)) << c.what << "\n" << why;
+        EXPECT_TRUE(seenCodes.count(6 << 8 | 5)) << c.what;
+        // What the delete did, on a paper of its own.
+        PaperUnderTest p;
+        ASSERT_TRUE(p.create(64, 48));
+        for (const Op& o : c.ops) runOp(*p.paper, p.flow.get(), main, palette, o);
+        const CBlockVMTC& img = *p.paper->getLayerData(0)->imageTC;
+        bool lost = false, tinted = false;
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                lost |= (img.getColor(x, y) >> 24) < 255;
+                tinted |= (img.getColor(x, y) & 0xFFFFFF) == 0x80C0E0;
+            }
+        EXPECT_EQ(lost, c.erased) << c.what;
+        if (!c.erased) EXPECT_TRUE(tinted) << c.what;
+        seenCodes.clear();
+    }
+    // No selection: refused, nothing recorded.
+    PaperUnderTest p;
+    ASSERT_TRUE(p.create(64, 48));
+    runOp(*p.paper, p.flow.get(), main, palette, fill);
+    const uint32_t len = p.paper->eventMngr->curLength;
+    EXPECT_FALSE(p.paper->eventDeleteSelected(p.flow.get(), 0, 0xFFFFFF, true, true));
+    EXPECT_EQ(p.paper->eventMngr->curLength, len);
+}
+
+// Text painted with the brush (each engine's stroke before it) and text made
+// the selection, new and added, replay from the recorded coverage with its
+// font and text records; the painted text really changed the layer.
+TEST_F(PlayerReplay, TextReplaysFromItsCoverage)
+{
+    const Op fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};
+    // b % 3 == 0: the selection; c % 4: the mask-add type.
+    const Op painted{opText, 7, 0x20C041, 13, 9, {}}, painted2{opText, 99, 0xC02042, 30, 20, {}};
+    const Op selNew{opText, 5, 0x30, 12, 5, {}}, selAdd{opText, 6, 0x33, 25, 21, {}};  // new, add
+    const std::vector<std::vector<Op>> cases = {
+        {painted},
+        {fill, painted, painted2},
+        {selNew, selAdd, {opFill, 0, 0, 0x8040A0, 0x2A1F, {}}},
+        {painted, {opUndo, 0, 0, 0, 0, {}}, painted2},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        SavedStream s;
+        paperhistory::Snapshot live, blank;
+        EXPECT_TRUE(roundTrip(cases[n], why, &s, &live)) << "case " << n << "\n" << why;
+        ASSERT_TRUE(roundTrip({}, why, nullptr, &blank));
+        EXPECT_FALSE(live == blank) << "case " << n;
+        EXPECT_TRUE(seenCodes.count(13 << 8 | 16) || seenCodes.count(13 << 8 | 17)) << "case " << n;
+        for (uint8_t c : {evStatus::scFontAttr, evStatus::scFontText})
+            EXPECT_TRUE(seenStatus.count(c)) << "case " << n << " status " << int(c);
+        seenCodes.clear();
+        seenStatus.clear();
+    }
+}
+
+// On a layer smaller than the work image a stroke also paints beyond the
+// layer. Undone, it must not leave that behind for a smudge stroke near the
+// edge to pick up: the replay never had it.
+TEST_F(PlayerReplay, SmudgeNearTheEdgeOfASmallLayerAfterAnUndoneStroke)
+{
+    // A 51 x 38 layer, moved up by 10, the only one left.
+    const Op addSmall{opLayerAddEx, 639297386u, 3085440353u, 513903671u, 3054871738u, {}};
+    const Op dropFirst{opLayerDelete, 3627604464u, 2973945209u, 1595725417u, 1896839605u, {}};
+    // Engine 5, double smudge through the work alpha, an image nib; then an
+    // engine-4 shape-tool smudge with another image nib.
+    const Op flowAlpha{opStroke, 453436637u, 4014902021u, 1136273718u, 1470876756u,
+                       {{57.5f, 32.0f, 0.15f}, {13.3f, 40.7f, 0.88f}, {50.6f, 47.7f, 0.19f}, {15.3f, 24.6f, 0.69f},
+                        {59.1f, 27.7f, 0.75f}, {50.8f, 3.3f, 0.83f}, {26.2f, 26.4f, 0.61f}, {7.1f, 40.4f, 0.71f},
+                        {53.7f, 28.0f, 0.94f}, {32.9f, 20.9f, 0.97f}, {25.6f, 14.8f, 0.51f}, {57.5f, 13.1f, 0.35f},
+                        {46.9f, 35.5f, 0.93f}, {13.7f, 42.0f, 0.84f}, {36.7f, 39.7f, 0.86f}, {63.0f, 36.7f, 0.11f},
+                        {25.7f, 35.0f, 0.37f}, {35.4f, 21.9f, 0.5f}}};
+    const Op smudge{opStroke, 1299172266u, 2113046533u, 1392100033u, 410664779u,
+                    {{67.9f, 31.6f, 0.34f}, {42.4f, 0.2f, 0.44f}, {67.3f, 9.9f, 0.55f}, {-3.9f, 11.1f, 0.13f},
+                     {34.2f, 2.8f, 0.79f}, {12.8f, 31.6f, 0.61f}, {17.5f, 14.6f, 0.46f}, {56.6f, 22.2f, 0.58f},
+                     {34.1f, 4.2f, 0.66f}, {16.3f, 13.4f, 0.74f}, {10.4f, 48.2f, 0.54f}, {29.8f, 44.0f, 0.15f}}};
+    std::string why;
+    EXPECT_TRUE(roundTrip({addSmall, dropFirst, flowAlpha, {opUndo, 0, 0, 0, 0, {}}, smudge}, why)) << why;
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
-    for (uint32_t seed = 1; seed <= 10; ++seed) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
         const std::vector<Op> ops = makeOps(seed, 40);
         std::string why;
         SavedStream s;
@@ -790,8 +962,12 @@ TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
     EXPECT_TRUE(seenGroups.count(32) || seenGroups.count(33) || seenGroups.count(34));
     // Stored tones and tones named again by serial.
     for (uint8_t c : {36, 37}) EXPECT_TRUE(seenStatus.count(c)) << "status " << int(c);
-    // Expand and the colour range (shrinks have their own test).
-    for (uint16_t gc : {10 << 8 | 25, 13 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
+    // The colour range and free transforms (expand and shrink, which the
+    // random lists seldom reach with a selection, have their own test).
+    for (uint16_t gc : {13 << 8 | 32, 10 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
+    EXPECT_TRUE(seenCodes.count(4 << 8 | 56) || seenCodes.count(4 << 8 | 57));
+    // Deleting the selected part, and text painted and made the selection.
+    for (uint16_t gc : {6 << 8 | 5, 13 << 8 | 16, 13 << 8 | 17}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
 }
 
 // Every prefix of a recorded stream ends cleanly: an error or the end, never

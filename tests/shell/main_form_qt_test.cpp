@@ -19,6 +19,9 @@
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "brush/tablet.h"
+#include "docwindow/draw_window.h"
+#include "document/paper.h"
+#include "document/paper_services.h"
 #include "platform/debug_out.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
@@ -97,6 +100,47 @@ TEST(MainForm, CreationLeavesEveryPartInPlace)
     p.gradFile = "/presets/new.lgs";
     migrateSettings(p);
     EXPECT_EQ(p.gradFile, "/presets/new.lgs");
+}
+
+// The papers reach the main window's tone set: the recorder finds a current
+// tone, and a stroke with the tone switched on is screened through it.
+TEST(MainForm, PapersReachTheToneSet)
+{
+    CAppProfile& p = appProfile();
+    resetProfile(p);
+    p.toneFile.clear();
+    TMainForm m;
+    IMainWindow* mw = paperServices::paperEnv().main;
+    ASSERT_TRUE(mw);
+    IToneMngr* tones = mw->getToneMngr();
+    ASSERT_TRUE(tones);
+    EXPECT_TRUE(tones->getCurPat());
+    auto* dw = qobject_cast<TDrawWindow*>(m.newDocument(60, 40));
+    ASSERT_TRUE(dw);
+    TPaper& paper = *dw->paper();
+    TStroke& st = *m.GetStroke();
+    auto draw = [&](bool tone, float y) {
+        st.switchScreenTone(tone, true);
+        st.m_drawLayer = paper.ActiveLayer();
+        st.m_penWidth = 9;
+        paper.syncStroke();
+        ASSERT_TRUE(paper.strokeBegin(dw->flowImage(), &st, 4, y, 1, true));
+        for (int k = 1; k <= 10; ++k) paper.strokeAdd(dw->flowImage(), &st, 4.0f + 5 * k, y, 1, nullptr, true);
+        sBox b{};
+        paper.strokeEnd(dw->flowImage(), &st, nullptr, b, true);
+    };
+    draw(false, 10);
+    draw(true, 28);
+    // Row by row the plain stroke and the screened one differ.
+    const CBlockVMTC& img = *paper.getLayerData(paper.ActiveLayer())->imageTC;
+    int plain = 0, screened = 0;
+    for (int32_t x = 0; x < 60; ++x) {
+        plain += img.getColor(x, 10) != img.getColor(0, 0);
+        screened += img.getColor(x, 28) != img.getColor(0, 0);
+    }
+    EXPECT_GT(plain, 0);
+    EXPECT_LT(screened, plain) << "the tone let every pixel of the stroke through";
+    st.switchScreenTone(false, true);
 }
 
 TEST(MainForm, MaximisedPlacementIgnoresTheStoredSize)
