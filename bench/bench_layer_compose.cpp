@@ -20,15 +20,18 @@ namespace {
 
 constexpr int kSide = 4096;
 constexpr double kPixels = double(kSide) * kSide;
+// Two layers of this side fit the second-level cache: their rate is the
+// arithmetic's, without the memory's.
+constexpr int kHotSide = 256;
 
 // Every block committed, pixels varied in colour and alpha.
-std::unique_ptr<CBlockVMTC> paintedLayer(uint32_t seed)
+std::unique_ptr<CBlockVMTC> paintedLayer(uint32_t seed, int side = kSide)
 {
-    auto img = std::make_unique<CBlockVMTC>(kSide, kSide);
-    TMTC row(kSide, 32);
-    for (int band = 0; band < kSide; band += 32) {
+    auto img = std::make_unique<CBlockVMTC>(side, side);
+    TMTC row(side, 32);
+    for (int band = 0; band < side; band += 32) {
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < kSide; ++x) {
+            for (int x = 0; x < side; ++x) {
                 uint32_t v = (uint32_t(x) * 2654435761u) ^ (uint32_t(band + y) * 40503u) ^ seed;
                 row.seekBGRA(x, y)->all = v * 2246822519u | 0x20000000u;
             }
@@ -55,6 +58,22 @@ void BM_LayerBlt(benchmark::State& state)
     setRate(state);
 }
 
+void BM_LayerBltHot(benchmark::State& state)
+{
+    static auto src = paintedLayer(1, kHotSide);
+    static auto dst = paintedLayer(2, kHotSide);
+    const SLayerParam* row = getLayerModeInfo(int(state.range(0)));
+    std::string name;
+    getLayerModeName(int(state.range(0)), name);
+    state.SetLabel(name + ", in cache");
+    const sBox all{{{0, 0, kHotSide, kHotSide}}};
+    for (auto _ : state) {
+        dst->layerBlt(src.get(), TPoint{0, 0}, all, 200, row->fnPutA);
+        benchmark::ClobberMemory();
+    }
+    setPixelRate(state, double(kHotSide) * kHotSide);
+}
+
 void BM_Memcpy(benchmark::State& state)
 {
     const size_t bytes = size_t(kSide) * kSide * 4;
@@ -64,6 +83,23 @@ void BM_Memcpy(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetLabel("memcpy of the same bytes");
+    setRate(state);
+}
+
+// Each destination byte or-ed with the source byte: the reads and the write of
+// compositing with no arithmetic, the memory's bound on its rate (memcpy
+// writes without reading the destination first).
+void BM_ReadReadWrite(benchmark::State& state)
+{
+    const size_t words = size_t(kSide) * kSide;
+    std::vector<uint64_t> a(words / 2, 1), b(words / 2, 2);
+    for (auto _ : state) {
+        uint64_t* d = b.data();
+        const uint64_t* s = a.data();
+        for (size_t i = 0; i < words / 2; ++i) d[i] |= s[i];
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel("d |= s over the same bytes");
     setRate(state);
 }
 
@@ -133,7 +169,9 @@ void BM_PixmanPeer(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBlt)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltHot)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerBltPlain)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
 #ifdef LORVANE_BENCH_PIXMAN
 BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);

@@ -153,16 +153,16 @@ struct Channels {
 }
 
 // blendOps::setLumSat(c, S, L) on P pixels; Same when S is c's own saturation.
+// Its grey case (S or the chroma 0) needs no lanes of its own: r, g and b are
+// then 0, and each of the three cases gives L.
 template <bool Same>
 [[gnu::always_inline]] inline Channels setLumSatF(const Channels& c, F S, F L)
 {
     const F zero = Ops::setF(0.f), one = Ops::setF(1.f);
     const F mn = minOf3(c), mx = maxOf3(c);
-    const F chroma = Ops::subF(mx, mn);
-    const F flat = Ops::orF(Ops::eqF(S, zero), Ops::eqF(chroma, zero));
     Channels r{Ops::subF(c.r, mn), Ops::subF(c.g, mn), Ops::subF(c.b, mn)};
     if constexpr (!Same) {
-        const F den = Ops::selF(flat, one, chroma);
+        const F den = Ops::maxF(Ops::subF(mx, mn), one);
         r.r = truncF(Ops::divF(Ops::mulF(r.r, S), den));
         r.g = truncF(Ops::divF(Ops::mulF(r.g, S), den));
         r.b = truncF(Ops::divF(Ops::mulF(r.b, S), den));
@@ -174,9 +174,9 @@ template <bool Same>
     // max(1, luma of mx - r): a negative sum truncates to 0 or below, as its shift does.
     const F m = Ops::maxF(one, lumaF(Ops::subF(mx, r.r), Ops::subF(mx, r.g), Ops::subF(mx, r.b)));
     const F den = Ops::selF(caseA, m, Ops::selF(caseB, l, one));
-    return Channels{Ops::selF(flat, L, lumSatChannel(r.r, mx, L, delta, caseA, caseB, den)),
-                    Ops::selF(flat, L, lumSatChannel(r.g, mx, L, delta, caseA, caseB, den)),
-                    Ops::selF(flat, L, lumSatChannel(r.b, mx, L, delta, caseA, caseB, den))};
+    return Channels{lumSatChannel(r.r, mx, L, delta, caseA, caseB, den),
+                    lumSatChannel(r.g, mx, L, delta, caseA, caseB, den),
+                    lumSatChannel(r.b, mx, L, delta, caseA, caseB, den)};
 }
 
 // T of the hue, saturation, colour and luminosity puts for P pixels.

@@ -57,8 +57,6 @@ struct Ops {
     static F minF(F a, F b) { return _mm256_min_ps(a, b); }
     static F maxF(F a, F b) { return _mm256_max_ps(a, b); }
     static F gtF(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
-    static F eqF(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
-    static F orF(F a, F b) { return _mm256_or_ps(a, b); }
     // m ? a : b, for masks of whole lanes.
     static F selF(F m, F a, F b) { return _mm256_blendv_ps(b, a, m); }
 };
@@ -110,8 +108,6 @@ struct Ops {
     static F minF(F a, F b) { return _mm_min_ps(a, b); }
     static F maxF(F a, F b) { return _mm_max_ps(a, b); }
     static F gtF(F a, F b) { return _mm_cmpgt_ps(a, b); }
-    static F eqF(F a, F b) { return _mm_cmpeq_ps(a, b); }
-    static F orF(F a, F b) { return _mm_or_ps(a, b); }
     static F selF(F m, F a, F b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
 };
 #endif
