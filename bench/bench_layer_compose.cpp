@@ -112,6 +112,15 @@ void BM_LayerBltPlain(benchmark::State& state)
     rowPut::setSimdLevel(saved);
 }
 
+// The same at the baseline level, for processors without AVX2.
+void BM_LayerBltSSE2(benchmark::State& state)
+{
+    const int saved = rowPut::simdLevel();
+    rowPut::setSimdLevel(rowPut::kSimdSSE2);
+    BM_LayerBlt(state);
+    rowPut::setSimdLevel(saved);
+}
+
 #ifdef LORVANE_BENCH_PIXMAN
 // The peer: pixman compositing premultiplied 4096 x 4096 images with the
 // operator of the same blend mode, through a solid mask of the same opacity.
@@ -173,6 +182,9 @@ BENCHMARK(BM_ReadReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBlt)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBltHot)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerBltPlain)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltSSE2)
+    ->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Arg(LM_SOFTLIGHT)->Arg(LM_HUE)->Arg(LM_LUMINOSITY)
+    ->Unit(benchmark::kMillisecond);
 #ifdef LORVANE_BENCH_PIXMAN
 BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);
 #endif

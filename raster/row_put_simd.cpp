@@ -99,8 +99,13 @@ namespace {
 }  // namespace
 }  // namespace sse2
 
+// Everything defined from here to the end of the region is built for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 namespace {
 #define ROW_PUT_AVX2
@@ -109,7 +114,11 @@ namespace {
 #include "raster/row_put_simd_body.h"
 }  // namespace
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 
