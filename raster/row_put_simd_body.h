@@ -94,6 +94,15 @@ template <Kind K, bool SA>
     if (a == 0) return;
     const V aw = opacityLanes(a);
     int32_t i = 0;
+    // A block's run crosses pages, where the processor's own prefetch starts
+    // over: ask for the lines kAhead pixels on, within the run only.
+    constexpr int32_t kLine = 16, kAhead = 128;
+    for (; i + kLine + kAhead <= n; i += kLine) {
+        __builtin_prefetch(s + i + kAhead);
+        __builtin_prefetch(d + i + kAhead, 1);
+        for (int32_t j = 0; j < kLine; j += P)
+            step<K, SA>(reinterpret_cast<uint8_t*>(d + i + j), Ops::load(s + i + j), aw);
+    }
     for (; i + P <= n; i += P) step<K, SA>(reinterpret_cast<uint8_t*>(d + i), Ops::load(s + i), aw);
     for (; i < n; ++i) putOf<K, SA>()(d + i, s[i].all, a);
 }

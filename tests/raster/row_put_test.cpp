@@ -52,7 +52,7 @@ TEST(RowPut, EveryFormEqualsItsPutPixelByPixel)
     std::vector<uint32_t> weights;
     for (uint32_t a = 0; a < 256; ++a) weights.push_back(a);
     weights.insert(weights.end(), {256u, 300u, 511u, 0xFFFFFFFFu});
-    const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 33};
+    const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 33, 161};
 
     for (int level = rowPut::kSimdPlain; level <= rowPut::maxSimdLevel(); ++level) {
         SimdLevel scope(level);
