@@ -1,5 +1,7 @@
 // Compositing one fully painted 4096 x 4096 layer image onto another, per
-// blend mode, against a plain memcpy of the same bytes.
+// blend mode, beside pixman's operator of the same mode, a memcpy of the same
+// bytes and the memory's read-read-write bound; the same in cache (the
+// arithmetic alone), at the SSE2 level and with the plain loops.
 #include <cstring>
 #include <memory>
 #include <vector>
