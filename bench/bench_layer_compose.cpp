@@ -1,7 +1,7 @@
 // Compositing one fully painted 4096 x 4096 layer image onto another, per
 // blend mode, beside pixman's operator of the same mode, a memcpy of the same
-// bytes and the memory's read-read-write bound; the same in cache (the
-// arithmetic alone), at the SSE2 level and with the plain loops.
+// bytes and the memory's read-read-write bound; the same onto a flat image,
+// in cache (the arithmetic alone), at the SSE2 level and with the plain loops.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -55,6 +55,23 @@ void BM_LayerBlt(benchmark::State& state)
     const sBox all{{{0, 0, kSide, kSide}}};
     for (auto _ : state) {
         dst->layerBlt(src.get(), TPoint{0, 0}, all, 200, row->fnPutA);
+        benchmark::ClobberMemory();
+    }
+    setRate(state);
+}
+
+// The same layer onto a flat image, as the view composes.
+void BM_LayerBltToFlat(benchmark::State& state)
+{
+    static auto src = paintedLayer(1);
+    static TMTC flat(kSide, kSide);
+    const SLayerParam* row = getLayerModeInfo(int(state.range(0)));
+    std::string name;
+    getLayerModeName(int(state.range(0)), name);
+    state.SetLabel(name + ", onto a flat image");
+    const sBox all{{{0, 0, kSide, kSide}}};
+    for (auto _ : state) {
+        src->layerBltTo(&flat, TPoint{0, 0}, all, 200, row->fnPutA);
         benchmark::ClobberMemory();
     }
     setRate(state);
@@ -182,6 +199,7 @@ void BM_PixmanPeer(benchmark::State& state)
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBlt)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltToFlat)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBltHot)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerBltPlain)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBltSSE2)

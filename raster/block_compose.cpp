@@ -161,9 +161,25 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
         result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
             const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
             if (s->commit) {
+                // The next piece of these rows lies in the source's next block
+                // and further along the destination rows, a page away from
+                // this one: ask for both while this piece runs.
+                const SBlockPack* next = peekBlockBP((sp.x >> kShift) + 1, sp.y >> kShift);
+                const bool nextSource = next && next->commit;
+                const bool nextDest = p.x + sp.w < dst->m_dwWidth;
                 const sBox l = localBox(sp);
-                for (int32_t r = 0; r < l.h; ++r)
-                    rowPut::putRow(f, dst->seekBGRA(p.x, p.y + r), pixelAt(s, l.x, l.y + r), l.w, trans & 255);
+                for (int32_t r = 0; r < l.h; ++r) {
+                    const psBGRA d = dst->seekBGRA(p.x, p.y + r);
+                    if (nextDest) {
+                        __builtin_prefetch(d + l.w, 1);
+                        __builtin_prefetch(d + l.w + 16, 1);
+                    }
+                    if (nextSource) {
+                        __builtin_prefetch(pixelAt(next, 0, l.y + r));
+                        __builtin_prefetch(pixelAt(next, 16, l.y + r));
+                    }
+                    rowPut::putRow(f, d, pixelAt(s, l.x, l.y + r), l.w, trans & 255);
+                }
             } else if (s->bgCol.A != 0)
                 dst->fillBoxNC(sBox{{{p.x, p.y, sp.w, sp.h}}}, s->bgCol.all, trans, fnPutA);
         });
