@@ -1,5 +1,7 @@
 // Compositing one fully painted 4096 x 4096 layer image onto another, per
-// blend mode, against a plain memcpy of the same bytes.
+// blend mode, beside pixman's operator of the same mode, a memcpy of the same
+// bytes and the memory's read-read-write bound; the same onto a flat image,
+// in cache (the arithmetic alone), at the SSE2 level and with the plain loops.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -20,15 +22,18 @@ namespace {
 
 constexpr int kSide = 4096;
 constexpr double kPixels = double(kSide) * kSide;
+// Two layers of this side fit the second-level cache: their rate is the
+// arithmetic's, without the memory's.
+constexpr int kHotSide = 256;
 
 // Every block committed, pixels varied in colour and alpha.
-std::unique_ptr<CBlockVMTC> paintedLayer(uint32_t seed)
+std::unique_ptr<CBlockVMTC> paintedLayer(uint32_t seed, int side = kSide)
 {
-    auto img = std::make_unique<CBlockVMTC>(kSide, kSide);
-    TMTC row(kSide, 32);
-    for (int band = 0; band < kSide; band += 32) {
+    auto img = std::make_unique<CBlockVMTC>(side, side);
+    TMTC row(side, 32);
+    for (int band = 0; band < side; band += 32) {
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < kSide; ++x) {
+            for (int x = 0; x < side; ++x) {
                 uint32_t v = (uint32_t(x) * 2654435761u) ^ (uint32_t(band + y) * 40503u) ^ seed;
                 row.seekBGRA(x, y)->all = v * 2246822519u | 0x20000000u;
             }
@@ -55,6 +60,39 @@ void BM_LayerBlt(benchmark::State& state)
     setRate(state);
 }
 
+// The same layer onto a flat image, as the view composes.
+void BM_LayerBltToFlat(benchmark::State& state)
+{
+    static auto src = paintedLayer(1);
+    static TMTC flat(kSide, kSide);
+    const SLayerParam* row = getLayerModeInfo(int(state.range(0)));
+    std::string name;
+    getLayerModeName(int(state.range(0)), name);
+    state.SetLabel(name + ", onto a flat image");
+    const sBox all{{{0, 0, kSide, kSide}}};
+    for (auto _ : state) {
+        src->layerBltTo(&flat, TPoint{0, 0}, all, 200, row->fnPutA);
+        benchmark::ClobberMemory();
+    }
+    setRate(state);
+}
+
+void BM_LayerBltHot(benchmark::State& state)
+{
+    static auto src = paintedLayer(1, kHotSide);
+    static auto dst = paintedLayer(2, kHotSide);
+    const SLayerParam* row = getLayerModeInfo(int(state.range(0)));
+    std::string name;
+    getLayerModeName(int(state.range(0)), name);
+    state.SetLabel(name + ", in cache");
+    const sBox all{{{0, 0, kHotSide, kHotSide}}};
+    for (auto _ : state) {
+        dst->layerBlt(src.get(), TPoint{0, 0}, all, 200, row->fnPutA);
+        benchmark::ClobberMemory();
+    }
+    setPixelRate(state, double(kHotSide) * kHotSide);
+}
+
 void BM_Memcpy(benchmark::State& state)
 {
     const size_t bytes = size_t(kSide) * kSide * 4;
@@ -67,11 +105,37 @@ void BM_Memcpy(benchmark::State& state)
     setRate(state);
 }
 
+// Each destination byte or-ed with the source byte: the reads and the write of
+// compositing with no arithmetic, the memory's bound on its rate (memcpy
+// writes without reading the destination first).
+void BM_ReadReadWrite(benchmark::State& state)
+{
+    const size_t words = size_t(kSide) * kSide;
+    std::vector<uint64_t> a(words / 2, 1), b(words / 2, 2);
+    for (auto _ : state) {
+        uint64_t* d = b.data();
+        const uint64_t* s = a.data();
+        for (size_t i = 0; i < words / 2; ++i) d[i] |= s[i];
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel("d |= s over the same bytes");
+    setRate(state);
+}
+
 // The same compositing with the SIMD kernels switched off: the plain row loops.
 void BM_LayerBltPlain(benchmark::State& state)
 {
     const int saved = rowPut::simdLevel();
     rowPut::setSimdLevel(rowPut::kSimdPlain);
+    BM_LayerBlt(state);
+    rowPut::setSimdLevel(saved);
+}
+
+// The same at the baseline level, for processors without AVX2.
+void BM_LayerBltSSE2(benchmark::State& state)
+{
+    const int saved = rowPut::simdLevel();
+    rowPut::setSimdLevel(rowPut::kSimdSSE2);
     BM_LayerBlt(state);
     rowPut::setSimdLevel(saved);
 }
@@ -133,8 +197,14 @@ void BM_PixmanPeer(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBlt)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltToFlat)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltHot)->DenseRange(0, LM_MAX_NUM - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerBltPlain)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltSSE2)
+    ->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Arg(LM_SOFTLIGHT)->Arg(LM_HUE)->Arg(LM_LUMINOSITY)
+    ->Unit(benchmark::kMillisecond);
 #ifdef LORVANE_BENCH_PIXMAN
 BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);
 #endif

@@ -18,6 +18,7 @@
 #include "raster/bmp_file.h"
 #include "raster/ex_utils.h"
 #include "raster/mtc_transform.h"
+#include "raster/row_put.h"
 #include "raster/work_spread.h"
 
 namespace {
@@ -31,6 +32,30 @@ inline TPoint localPos(const TPoint& p) { return TPoint{p.x & kMask, p.y & kMask
 inline psBGRA pixelAt(const SBlockPack* p, int32_t x, int32_t y)
 {
     return reinterpret_cast<psBGRA>(p->vAddr + (y * kUnit + x) * 4);
+}
+
+// The rows of a piece of committed block s put onto committed block d, on
+// their buffers directly (the layout is fixed, and the views are one more
+// pointer to chase per block): a piece of whole rows is one run.
+void putPiece(const SRowPutForms& f, const SBlockPack* d, TPoint dl, const SBlockPack* s, const sBox& sl, uint32_t a)
+{
+    a &= 255;
+    if (a == 0) return;
+    if (sl.w == kUnit) {
+        rowPut::putRow(f, pixelAt(d, 0, dl.y), pixelAt(s, 0, sl.y), kUnit * sl.h, a);
+        return;
+    }
+    for (int32_t r = 0; r < sl.h; ++r) rowPut::putRow(f, pixelAt(d, dl.x, dl.y + r), pixelAt(s, sl.x, sl.y + r), sl.w, a);
+}
+
+// The colour put on a piece of committed block d.
+void fillPiece(const SRowPutForms& f, const SBlockPack* d, const sBox& dl, uint32_t col, uint32_t a)
+{
+    if (dl.w == kUnit) {
+        rowPut::fillRow(f, pixelAt(d, 0, dl.y), col, kUnit * dl.h, a);
+        return;
+    }
+    for (int32_t r = 0; r < dl.h; ++r) rowPut::fillRow(f, pixelAt(d, dl.x, dl.y + r), col, dl.w, a);
 }
 
 }  // namespace
@@ -130,6 +155,7 @@ bool CBlockVMTC::mixToEx(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t
 bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fptrPixelPut4core fnPutA)
 {
     if ((trans & 255) == 0 || !fnPutA || !dst || !dst->isEnable()) return false;
+    const SRowPutForms f = rowPut::formsOf(fnPutA);
     bool result = false;
     for (int32_t i = 0; i < rectTrace.cnt; ++i) {
         TPoint dp = dpos;
@@ -137,9 +163,27 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
         if (!intersectTraceRect(i, dp, b)) continue;
         result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
             const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
-            if (s->commit)
-                viewOf(s)->bltPartEx2NC(dst, p, localBox(sp), trans, fnPutA);
-            else if (s->bgCol.A != 0)
+            if (s->commit) {
+                // The next piece of these rows lies in the source's next block
+                // and further along the destination rows, a page away from
+                // this one: ask for both while this piece runs.
+                const SBlockPack* next = peekBlockBP((sp.x >> kShift) + 1, sp.y >> kShift);
+                const bool nextSource = next && next->commit;
+                const bool nextDest = p.x + sp.w < dst->m_dwWidth;
+                const sBox l = localBox(sp);
+                for (int32_t r = 0; r < l.h; ++r) {
+                    const psBGRA d = dst->seekBGRA(p.x, p.y + r);
+                    if (nextDest) {
+                        __builtin_prefetch(d + l.w, 1);
+                        __builtin_prefetch(d + l.w + 16, 1);
+                    }
+                    if (nextSource) {
+                        __builtin_prefetch(pixelAt(next, 0, l.y + r));
+                        __builtin_prefetch(pixelAt(next, 16, l.y + r));
+                    }
+                    rowPut::putRow(f, d, pixelAt(s, l.x, l.y + r), l.w, trans & 255);
+                }
+            } else if (s->bgCol.A != 0)
                 dst->fillBoxNC(sBox{{{p.x, p.y, sp.w, sp.h}}}, s->bgCol.all, trans, fnPutA);
         });
     }
@@ -149,20 +193,20 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
 bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans, fptrPixelPut4core fnPutA)
 {
     if (!src || !fnPutA) return false;
+    const SRowPutForms f = rowPut::formsOf(fnPutA);
     const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = src->peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (!s->commit && s->bgCol.A == 0) return;
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
         if (s->commit) {
-            if (commitForWrite(d))
-                src->viewOf(s)->bltPartEx2NC(viewOf(d), localPos(dp), localBox(sp), trans, fnPutA);
+            if (commitForWrite(d)) putPiece(f, d, localPos(dp), s, localBox(sp), trans);
         } else if (d->commit) {
-            viewOf(d)->fillBoxNC(localBox(dpiece), s->bgCol.all, trans, fnPutA);
+            fillPiece(f, d, localBox(dpiece), s->bgCol.all, trans);
         } else if (isWholeBlock(d, dpiece)) {
             fnPutA(&d->bgCol, s->bgCol.all, trans);
         } else if (commitForWrite(d)) {
-            viewOf(d)->fillBoxNC(localBox(dpiece), s->bgCol.all, trans, fnPutA);
+            fillPiece(f, d, localBox(dpiece), s->bgCol.all, trans);
         }
     });
     setupTraceRect();

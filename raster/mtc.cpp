@@ -1,6 +1,7 @@
 #include "raster/mtc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/debug_out.h"
@@ -9,6 +10,40 @@
 #include "raster/row_put.h"
 
 namespace {
+
+// fn(d, s, n) over the h rows of width w at dRow(r), sRow(r), in order; rows
+// that continue each other in both buffers (the full-width rows of a block
+// view, a whole image) go as one run, so a row put runs once per block.
+template <class DRow, class SRow, class Fn>
+void forEachRun(int32_t w, int32_t h, DRow dRow, SRow sRow, Fn fn)
+{
+    if (w <= 0 || h <= 0) return;
+    psBGRA d0 = dRow(0);
+    const sBGRA* s0 = sRow(0);
+    int32_t n = w;
+    for (int32_t r = 1; r < h; ++r) {
+        const psBGRA d = dRow(r);
+        const sBGRA* s = sRow(r);
+        if (d == d0 + n && s == s0 + n && n <= INT32_MAX - w) {
+            n += w;
+            continue;
+        }
+        fn(d0, s0, n);
+        d0 = d;
+        s0 = s;
+        n = w;
+    }
+    fn(d0, s0, n);
+}
+
+// The same for a destination alone (it stands in for the source too).
+template <class DRow, class Fn>
+void forEachRun(int32_t w, int32_t h, DRow dRow, Fn fn)
+{
+    forEachRun(
+        w, h, dRow, [&](int32_t r) { return static_cast<const sBGRA*>(dRow(r)); },
+        [&](psBGRA d, const sBGRA*, int32_t n) { fn(d, n); });
+}
 
 // x / 255 for x <= 65025, in 16 bits.
 inline uint8_t div255(uint16_t x)
@@ -269,7 +304,9 @@ bool TMTC::fillBox(sBox& box, uint32_t col, uint32_t a, fptrPixelPut4core fnPut)
 void TMTC::fillBoxNC(const sBox& box, uint32_t col, uint32_t a, fptrPixelPut4core fnPut)
 {
     const SRowPutForms f = rowPut::formsOf(fnPut);
-    for (int32_t y = box.y; y < box.y + box.h; ++y) rowPut::fillRow(f, seekBGRA(box.x, y), col, box.w, a);
+    forEachRun(
+        box.w, box.h, [&](int32_t r) { return seekBGRA(box.x, box.y + r); },
+        [&](psBGRA d, int32_t n) { rowPut::fillRow(f, d, col, n, a); });
 }
 
 bool TMTC::zb11_BltFill(sBox& box, uint32_t color, uint32_t alpha)
@@ -397,7 +434,7 @@ void TMTC::convert32to24(uint32_t bgCol)
 
 // ---- copies and blits ----
 
-template <class Fn>
+template <bool Join, class Fn>
 bool TMTC::blitRows(TMTC* dst, const TMTC* src, TPoint dpos, sBox box, Fn rowFn)
 {
     if (!channel::isImageReady(dst) || !channel::isImageReady(src)) return false;
@@ -414,7 +451,13 @@ bool TMTC::blitRows(TMTC* dst, const TMTC* src, TPoint dpos, sBox box, Fn rowFn)
         box.x = 0;
         box.y = 0;
     }
-    for (int32_t r = 0; r < box.h; ++r) rowFn(dst->seekBGRA(dpos.x, dpos.y + r), src->seekBGRA(box.x, box.y + r), box.w);
+    if constexpr (Join)
+        forEachRun(
+            box.w, box.h, [&](int32_t r) { return dst->seekBGRA(dpos.x, dpos.y + r); },
+            [&](int32_t r) { return static_cast<const sBGRA*>(src->seekBGRA(box.x, box.y + r)); }, rowFn);
+    else
+        for (int32_t r = 0; r < box.h; ++r)
+            rowFn(dst->seekBGRA(dpos.x, dpos.y + r), src->seekBGRA(box.x, box.y + r), box.w);
     return true;
 }
 
@@ -497,7 +540,7 @@ bool TMTC::bltPartEx2(TMTC* target, TPoint dpos, sBox box, uint32_t alpha, fptrP
     if (!fnPut) return false;
     alpha &= 255;
     const SRowPutForms f = rowPut::formsOf(fnPut);
-    return blitRows(target, this, dpos, box, [&](psBGRA d, const sBGRA* s, int32_t w) {
+    return blitRows<true>(target, this, dpos, box, [&](psBGRA d, const sBGRA* s, int32_t w) {
         if (alpha != 0) rowPut::putRow(f, d, s, w, alpha);
     });
 }
@@ -513,8 +556,10 @@ void TMTC::bltPartEx2NC(TMTC* target, TPoint dpos, const sBox& box, uint32_t alp
     alpha &= 255;
     if (alpha == 0) return;
     const SRowPutForms f = rowPut::formsOf(fnPut);
-    for (int32_t r = 0; r < box.h; ++r)
-        rowPut::putRow(f, target->seekBGRA(dpos.x, dpos.y + r), seekBGRA(box.x, box.y + r), box.w, alpha);
+    forEachRun(
+        box.w, box.h, [&](int32_t r) { return target->seekBGRA(dpos.x, dpos.y + r); },
+        [&](int32_t r) { return static_cast<const sBGRA*>(seekBGRA(box.x, box.y + r)); },
+        [&](psBGRA d, const sBGRA* s, int32_t n) { rowPut::putRow(f, d, s, n, alpha); });
 }
 
 bool TMTC::BltMulPart(TMTC* target, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t x, int32_t y,

@@ -159,7 +159,9 @@ private:
     bool eachBox(sBox& box, Fn fn);
     template <class Fn>
     bool eachPixel(sBox& box, Fn fn);
-    template <class Fn>
+    // rowFn(d, s, n) per row; with Join, rows that continue each other in
+    // both buffers come as one run.
+    template <bool Join = false, class Fn>
     static bool blitRows(TMTC* dst, const TMTC* src, TPoint dpos, sBox box, Fn rowFn);
 };
 

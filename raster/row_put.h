@@ -2,9 +2,9 @@
 // instead of one put per pixel through a pointer.
 //
 // rowPut::formsOf(put) answers the forms registered for a put (the put's body
-// inlined into the loop, and SSE2/AVX2 kernels for the normal, multiply, add
-// and subtract puts), or the plain loop calling put per pixel for a put that
-// has none. Every form writes exactly the bytes of calling put on each pixel
+// inlined into the loop, and SSE2/AVX2 kernels for the colour puts of every
+// layer blend mode, plain and weighted by the source alpha), or the plain loop
+// calling put per pixel for a put that has none. Every form writes exactly the bytes of calling put on each pixel
 // in order; tests/raster/row_put_test.cpp holds them to that for every
 // registered put, weight and SIMD level.
 #pragma once

@@ -1,6 +1,7 @@
-// SIMD row kernels of the normal, multiply, add and subtract puts, plain and
-// weighted by the source alpha (the Paper forms). Used through rowPut::formsOf;
-// each gives exactly the bytes of its put (the tests compare every weight).
+// SIMD row kernels of the colour puts of the 22 layer blend modes, plain and
+// weighted by the source alpha (the Paper forms and blendOps::putWithSrcAlpha).
+// Used through rowPut::formsOf; each gives exactly the bytes of its put (the
+// tests compare every weight).
 #pragma once
 
 #include "raster/row_put.h"

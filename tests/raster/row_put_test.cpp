@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "document/layer_mode.h"
+#include "raster/block_vmtc.h"
 #include "raster/mtc.h"
 #include "raster/row_put.h"
+#include "tests/support/raster_fixtures.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -49,7 +52,7 @@ TEST(RowPut, EveryFormEqualsItsPutPixelByPixel)
     std::vector<uint32_t> weights;
     for (uint32_t a = 0; a < 256; ++a) weights.push_back(a);
     weights.insert(weights.end(), {256u, 300u, 511u, 0xFFFFFFFFu});
-    const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 33};
+    const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 33, 161};
 
     for (int level = rowPut::kSimdPlain; level <= rowPut::maxSimdLevel(); ++level) {
         SimdLevel scope(level);
@@ -107,6 +110,40 @@ TEST(RowPut, SimdKernelsMatchOverEveryBytePair)
                     for (int i = 0; i < 256; ++i)
                         ASSERT_EQ(got[i].all, want[i].all)
                             << "level " << level << " put " << k << " weight " << a << " src " << j << " dst " << i;
+                }
+            }
+        }
+    }
+}
+
+// The modes whose kernels compute a blend colour (from a table, or through
+// the hue and saturation steps in float lanes), over colours at the edges of
+// that arithmetic: grey, channels at 0, 1, 2 and 253..255 (the small
+// divisors and the clamps), and 127 / 128 (the halves). At full weight the
+// put writes the blend colour itself, so a wrong one shows as it is.
+TEST(RowPut, BlendColourKernelsMatchOverEdgeColours)
+{
+    const uint32_t levels[] = {0, 1, 2, 127, 128, 253, 254, 255};
+    std::vector<sBGRA> colours;
+    for (uint32_t r : levels)
+        for (uint32_t g : levels)
+            for (uint32_t b : levels) colours.push_back(sBGRA{{{uint8_t(b), uint8_t(g), uint8_t(r), 255}}});
+    const int n = int(colours.size());
+    const int modes[] = {LM_SOFTLIGHT, LM_BURN, LM_DODGE, LM_VIVIDLIGHT, LM_HUE, LM_SATURATION, LM_COLOR, LM_LUMINOSITY};
+    for (int level = rowPut::kSimdSSE2; level <= rowPut::maxSimdLevel(); ++level) {
+        SimdLevel scope(level);
+        for (int mode : modes) {
+            const SLayerParam* p = getLayerModeInfo(mode);
+            for (fptrPixelPut4core put : {p->fnPut, p->fnPutA}) {
+                const SRowPutForms f = rowPut::formsOf(put);
+                ASSERT_NE(f.row, rowPut::plainFormsOf(put).row) << "mode " << mode;
+                for (int j = 0; j < n; ++j) {
+                    std::vector<sBGRA> src(n, colours[j]), want = colours, got = colours;
+                    for (int i = 0; i < n; ++i) put(&want[i], src[i].all, 255);
+                    f.row(got.data(), src.data(), n, 255);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(got[i].all, want[i].all) << "level " << level << " mode " << mode << " src "
+                                                           << std::hex << src[i].all << " dst " << colours[i].all;
                 }
             }
         }
@@ -176,6 +213,99 @@ TEST(RowPut, LayerBlitsOfEveryModeMatchThePerPixelPut)
             }
         }
     }
+}
+
+// Rows go to a row form as one run only where they continue each other in
+// both images: a destination whose rows follow on under a source whose rows
+// do not, the reverse, and both.
+TEST(RowPut, RowsJoinOnlyWhereBothImagesContinue)
+{
+    const fptrPixelPut4core put = getLayerModeInfo(LM_STD)->fnPutA;
+    const struct {
+        int sw, sh, dw, dh;
+        TPoint at;
+        sBox box;
+    } cases[] = {
+        {45, 7, 37, 5, {0, 0}, {{{3, 1, 37, 5}}}},
+        {37, 5, 45, 7, {3, 1}, {{{0, 0, 37, 5}}}},
+        {37, 5, 37, 5, {0, 0}, {{{0, 0, 37, 5}}}},
+    };
+    Rng rng{5};
+    for (const auto& c : cases) {
+        TMTC src(c.sw, c.sh), got(c.dw, c.dh), want(c.dw, c.dh);
+        for (int y = 0; y < c.sh; ++y) {
+            const auto px = randomPixels(rng, c.sw);
+            for (int x = 0; x < c.sw; ++x) src.seekBGRA(x, y)->all = px[x].all;
+        }
+        for (int y = 0; y < c.dh; ++y) {
+            const auto px = randomPixels(rng, c.dw);
+            for (int x = 0; x < c.dw; ++x) got.seekBGRA(x, y)->all = want.seekBGRA(x, y)->all = px[x].all;
+        }
+        for (int y = 0; y < c.box.h; ++y)
+            for (int x = 0; x < c.box.w; ++x)
+                put(want.seekBGRA(c.at.x + x, c.at.y + y), src.seekBGRA(c.box.x + x, c.box.y + y)->all, 200);
+        src.bltPartEx2NC(&got, c.at, c.box, 200, put);
+        EXPECT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(want), testsupport::pixelsOf(got), c.dw))
+            << "source " << c.sw << " wide, destination " << c.dw;
+    }
+}
+
+// Tiled compositing of every mode, onto a tiled and onto a flat image, equals
+// the put run pixel by pixel: committed blocks (whole ones run as one row),
+// uniform ones with and without alpha, a box off the block grid, at every
+// SIMD level and opacity.
+TEST(RowPut, TiledLayerBlitsOfEveryModeMatchThePerPixelPut)
+{
+    using testsupport::box;
+    using testsupport::pixelsOf;
+    constexpr int W = 100, H = 70;
+    Rng rng{7};
+    auto painted = [&rng](CBlockVMTC& img) {
+        TMTC pat(W, H);
+        for (int y = 0; y < H; ++y) {
+            const auto px = randomPixels(rng, W);
+            for (int x = 0; x < W; ++x) pat.seekBGRA(x, y)->all = px[x].all;
+        }
+        img.bltFrom(&pat, TPoint{0, 0}, box(0, 0, W, H), 255);
+        img.maskImage(box(32, 32, 32, 32), 0xFFFFFFFF, 0x9060A0C0 ^ rng.next());
+        img.maskImage(box(0, 32, 32, 32), 0xFFFFFFFF, 0x00123456);
+        img.shrinkMemory();
+    };
+    CBlockVMTC layer(W, H), base(W, H);
+    painted(layer);
+    painted(base);
+    const auto basePx = pixelsOf(base), layerPx = pixelsOf(layer);
+    // Off the grid (pieces of every size), and on it (whole blocks).
+    const struct {
+        TPoint at;
+        sBox sb;
+    } placements[] = {{{5, 3}, box(3, 2, 90, 64)}, {{32, 32}, box(0, 0, 64, 38)}};
+    for (const auto& [at, sb] : placements)
+        for (int mode = 0; mode < LM_MAX_NUM; ++mode) {
+            const SLayerParam* p = getLayerModeInfo(mode);
+            for (uint32_t op : {0u, 1u, 128u, 200u, 254u, 255u}) {
+                std::vector<uint32_t> want = basePx;
+                for (int y = 0; y < sb.h; ++y)
+                    for (int x = 0; x < sb.w; ++x) {
+                        sBGRA px;
+                        px.all = want[size_t(at.y + y) * W + at.x + x];
+                        p->fnPutA(&px, layerPx[size_t(sb.y + y) * W + sb.x + x], op);
+                        want[size_t(at.y + y) * W + at.x + x] = px.all;
+                    }
+                for (int level = rowPut::kSimdPlain; level <= rowPut::maxSimdLevel(); ++level) {
+                    SimdLevel scope(level);
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << " opacity " << op << " level " << level
+                                                    << " at " << at.x << "," << at.y);
+                    CBlockVMTC tiled(&base);
+                    tiled.layerBlt(&layer, at, sb, op, p->fnPutA);
+                    ASSERT_TRUE(testsupport::gridsEqual(want, pixelsOf(tiled), W));
+                    TMTC flat(W, H);
+                    testsupport::loadPixels(flat, W, H, basePx);
+                    layer.layerBltTo(&flat, at, sb, op, p->fnPutA);
+                    ASSERT_TRUE(testsupport::gridsEqual(want, pixelsOf(flat), W));
+                }
+            }
+        }
 }
 
 }  // namespace
