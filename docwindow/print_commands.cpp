@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "document/paper.h"
 #include "docwindow/print_paper.h"
@@ -45,8 +46,18 @@ void warnFailed() { zbConfig::showWarning(zbRes::loadString(zbStr::S_PRINT_FAILE
 
 }  // namespace
 
+namespace {
+TPrinterProbe g_printerProbe = nullptr;
+}
+
+TPrinterProbe setPrinterProbe(TPrinterProbe probe)
+{
+    return std::exchange(g_printerProbe, probe);
+}
+
 bool hasPrinter()
 {
+    if (g_printerProbe) return g_printerProbe();
     // Asked on every command update: the print system is asked again at most
     // every few seconds.
     static QElapsedTimer age;

@@ -24,6 +24,11 @@ using TShowModal = std::function<int(QDialog*)>;
 
 // The system lists at least one printer (the answer is kept a few seconds).
 bool hasPrinter();
+// Replaces the print system's answer to hasPrinter (nullptr: ask the print
+// system again); answers the probe it replaced. Tests answer without loading
+// the system's print plugin.
+using TPrinterProbe = bool (*)();
+TPrinterProbe setPrinterProbe(TPrinterProbe probe);
 // The printer the print commands share (its choices are kept between prints).
 QPrinter& appPrinter();
 
