@@ -563,6 +563,12 @@ void TPaper::UpdateVRAMPart(const sBox& box, bool grid, bool updateCache)
     if (!m_vram || !m_vram->isEnable()) return;
     sBox b = box;
     if (!m_vram->clipping(b)) return;
+    // A redraw for the window (with its grid) waits while the view is held;
+    // one for a reader of the composed picture is made now.
+    if (grid && m_held.on) {
+        SHeldView::gather(m_held.view, b);
+        return;
+    }
     if (bVisCanvasCol) {
         composeOverCanvas(b);
     } else {
