@@ -175,6 +175,26 @@ TEST_F(HeldView, ShownInsideAStrokeItHasTheStrokeSoFar)
     EXPECT_EQ(shownBy(held).screen, shownBy(dabs).screen);
 }
 
+// A reader of the composed picture gets it as it is, held or not.
+TEST_F(HeldView, AReaderOfTheComposedPictureIsNotHeld)
+{
+    const SavedStream s = drawing();
+    PaperUnderTest dabs, held;
+    start(dabs, s, false);
+    start(held, s, true);
+    std::vector<uint32_t> want, got;
+    for (PaperUnderTest* p : {&dabs, &held}) {
+        // Past the opacity change of the second layer.
+        while (p->paper->getLayerCount() < 2 || p->paper->getLayerData(1)->trans != 140)
+            ASSERT_EQ(step(*p), epsContinue);
+        // As a colour range over the picture reads it.
+        p->paper->UpdateVRAM(false, true);
+        (p == &held ? got : want) = pixelsOf(p->paper->m_vram.get());
+    }
+    EXPECT_TRUE(held.paper->viewHeld());
+    EXPECT_EQ(got, want);
+}
+
 // Stopped inside a stroke and recorded on from there, the paper lets its
 // view go and shows what it held.
 TEST_F(HeldView, RecordingOnFromAStopLetsTheViewGo)
