@@ -106,6 +106,7 @@ void BM_replay_drawing(benchmark::State& state)
         const auto t0 = std::chrono::steady_clock::now();
         CEventMngr& m = *paper->eventMngr;
         m.loadData(ms, int32_t(rec.bytes.size()), int32_t(rec.units));
+        m.playAtOnce = state.range(0) != 0;
         if (m.startPlayingLoaded() != ersOK) {
             state.SkipWithError("the recording does not start");
             break;
@@ -128,6 +129,8 @@ void BM_replay_drawing(benchmark::State& state)
     state.counters["x_faster"] = perReplay > 0 ? drawn / perReplay : 0;
     state.counters["units"] = rec.units;
 }
-BENCHMARK(BM_replay_drawing)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Arg 0: the view redrawn per dab as a window shows it; 1: played at once,
+// the view work held back until the end.
+BENCHMARK(BM_replay_drawing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -145,6 +145,17 @@ public:
     std::unique_ptr<TTC> m_rotation;
     std::unique_ptr<TTC> m_mixTC;
     std::unique_ptr<TMTC> m_preview;
+    // What a held view still owes: paper boxes of the composed view and of
+    // the paper preview, and thumbnail boxes per layer (a layer is looked
+    // up among the paper's layers before it is touched).
+    struct SHeldView {
+        sBox view{}, preview{};
+        std::vector<std::pair<const CLayerData*, sBox>> thumbs;
+        bool on = false;
+        bool whole = false;
+        // into becomes the smallest box holding both; an empty b adds nothing.
+        static void gather(sBox& into, const sBox& b);
+    } m_held;
     bool bVisReverse = false;
     std::unique_ptr<CScaleImageTMTC> rotScaler;
     std::unique_ptr<CLayerMngr> layerMngr;
@@ -331,6 +342,16 @@ public:
     void updatePreview(int32_t idx);
     void updatePreview(int32_t idx, int32_t dx, int32_t dy, int32_t dw, int32_t dh);
     void updatePreviewAll();
+    // A replay that nothing shows step by step holds the view back: the
+    // per-dab recomposition, the paper preview and the layer thumbnails
+    // only gather the boxes they would redraw, and showHeldView() redraws
+    // each gathered box once from the paper as it then is. Releasing the
+    // hold shows what was held.
+    void holdView(bool hold);
+    bool viewHeld() const { return m_held.on; }
+    void showHeldView();
+    // A change a window would redraw whole (a layer command's refresh).
+    void holdWholeView() { m_held.whole = true; }
 
     // ---- IEventMngrOwner ----
     void* getStrokeMngr() override { return strokeMngr; }

@@ -12,6 +12,7 @@
 #include "document/paper.h"
 #include "document/paper_glue.h"
 #include "raster/channel.h"
+#include "raster/ex_utils.h"
 #include "raster/paper_pixel.h"
 
 // ---- the glue and its adapters ----
@@ -661,6 +662,34 @@ bool TPaper::flowBltAlphaBlur2(TFlowImage* flow, TStroke* stroke, const sBox& bo
 
 // ---- the view while painting ----
 
+namespace {
+
+// The work image stands in for the active layer only over the layer's own
+// pixels: a stroke may paint past a smaller layer's edge, and that paint is
+// dropped at its end, so beyond the edge the layer is composed as it is.
+// box is in paper pixels.
+template <class In, class Out>
+void overActive(const CLayerData& ld, const sBox& box, In&& inside, Out&& outside)
+{
+    const sBox ib = ld.imageTC ? sBox{.x = 0, .y = 0, .w = ld.imageTC->imageSize.x, .h = ld.imageTC->imageSize.y} : sBox{};
+    const sRect layer{.x0 = ib.x - ld.viewPos.x, .y0 = ib.y - ld.viewPos.y, .x1 = ib.x + ib.w - ld.viewPos.x,
+                      .y1 = ib.y + ib.h - ld.viewPos.y};
+    const sRect whole{.x0 = box.x, .y0 = box.y, .x1 = box.x + box.w, .y1 = box.y + box.h};
+    const sRect in{.x0 = std::max(layer.x0, whole.x0), .y0 = std::max(layer.y0, whole.y0),
+                   .x1 = std::min(layer.x1, whole.x1), .y1 = std::min(layer.y1, whole.y1)};
+    if (in.x0 >= in.x1 || in.y0 >= in.y1) {
+        outside(box);
+        return;
+    }
+    inside(sBox{.x = in.x0, .y = in.y0, .w = in.x1 - in.x0, .h = in.y1 - in.y0});
+    sRect rest[4];
+    const int32_t n = exUtils::subtractRect(in, whole, rest);
+    for (int32_t k = 0; k < n; ++k)
+        outside(sBox{.x = rest[k].x0, .y = rest[k].y0, .w = rest[k].x1 - rest[k].x0, .h = rest[k].y1 - rest[k].y0});
+}
+
+}  // namespace
+
 void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box, IDrawWindow* handle)
 {
     if (!flow || !stroke || boxEmpty(box)) return;
@@ -669,6 +698,12 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
     if (!m_vram || !m_vram->isEnable()) return;
     sBox b = box;
     if (!m_vram->clipping(b)) return;
+    if (m_held.on) {
+        // Shown later from the layer, which then holds what the work image
+        // holds now.
+        SHeldView::gather(m_held.view, b);
+        return;
+    }
 
     tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
     fillCanvasColor(m_vram.get(), b);
@@ -695,7 +730,10 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
                 bltLayerPart(m_vram.get(), clipTempTC.get(), b, true, *ld, dpos);
             } else if (i == act) {
                 if (newProc) {
-                    bltLayerPart(m_vram.get(), &flow->m_image, lb, false, *ld, dpos);
+                    overActive(*ld, b, [&](const sBox& in) {
+                        const sBox sb{.x = in.x + ld->viewPos.x, .y = in.y + ld->viewPos.y, .w = in.w, .h = in.h};
+                        bltLayerPart(m_vram.get(), &flow->m_image, sb, false, *ld, TPoint{in.x, in.y});
+                    }, [&](const sBox& out) { ld->bltPartTo(m_vram.get(), out.x, out.y, out.w, out.h); });
                 } else if (ld->mode <= LM_STD) {
                     // The oldest level blits with the older routines of its modes.
                     const SOldBltProcs& pr = getOldBltProcs(ld->mode);
@@ -715,7 +753,13 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
         } else if (clip) {
             mixLayerTC(m_vram.get(), clipTempTC.get(), *ld, 0x30003, dpos, b);
         } else if (i == act) {
-            mixLayerTC(m_vram.get(), &flow->m_image, *ld, 0x30003, dpos, lb);
+            overActive(*ld, b, [&](const sBox& in) {
+                const sBox sb{.x = in.x + ld->viewPos.x, .y = in.y + ld->viewPos.y, .w = in.w, .h = in.h};
+                mixLayerTC(m_vram.get(), &flow->m_image, *ld, 0x30003, TPoint{in.x, in.y}, sb);
+            }, [&](const sBox& out) {
+                const sBox sb{.x = out.x + ld->viewPos.x, .y = out.y + ld->viewPos.y, .w = out.w, .h = out.h};
+                ld->mixToEx(m_vram.get(), TPoint{out.x, out.y}, sb, 0x30003);
+            });
         } else {
             ld->mixToEx(m_vram.get(), dpos, lb, 0x30003);
         }

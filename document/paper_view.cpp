@@ -11,6 +11,7 @@
 
 #include "document/layer_blt.h"
 #include "document/paper.h"
+#include "document/paper_glue.h"
 #include "raster/draw_trunc.h"
 #include "raster/mtc_transform.h"
 #include "raster/row_bands.h"
@@ -562,6 +563,12 @@ void TPaper::UpdateVRAMPart(const sBox& box, bool grid, bool updateCache)
     if (!m_vram || !m_vram->isEnable()) return;
     sBox b = box;
     if (!m_vram->clipping(b)) return;
+    // A redraw for the window (with its grid) waits while the view is held;
+    // one for a reader of the composed picture is made now.
+    if (grid && m_held.on) {
+        SHeldView::gather(m_held.view, b);
+        return;
+    }
     if (bVisCanvasCol) {
         composeOverCanvas(b);
     } else {
@@ -998,6 +1005,83 @@ void TPaper::invalidateView(bool clr)
 
 // ---- previews ----
 
+void TPaper::SHeldView::gather(sBox& into, const sBox& b)
+{
+    // Copied out: a packed box's fields may sit unaligned.
+    const int64_t bx = b.x, by = b.y, bw = b.w, bh = b.h;
+    if (bw <= 0 || bh <= 0) return;
+    const int64_t ix = into.x, iy = into.y, iw = into.w, ih = into.h;
+    if (iw <= 0 || ih <= 0) {
+        into = b;
+        return;
+    }
+    const int64_t x0 = std::min(ix, bx), y0 = std::min(iy, by);
+    const int64_t x1 = std::max(ix + iw, bx + bw), y1 = std::max(iy + ih, by + bh);
+    into = sBox{.x = int32_t(x0), .y = int32_t(y0), .w = int32_t(std::min<int64_t>(x1 - x0, INT32_MAX)),
+                .h = int32_t(std::min<int64_t>(y1 - y0, INT32_MAX))};
+}
+
+namespace {
+
+// The reduced pixels a changed box of the full image reaches: a reduced
+// pixel means the source pixels from its corner to one reduced step on, so
+// one pixel more on each side than the scaled box holds them all.
+sBox reducedCover(const sBox& box, double sx, double sy)
+{
+    const double x0 = std::floor(box.x * sx) - 1, y0 = std::floor(box.y * sy) - 1;
+    const double x1 = std::ceil((double(box.x) + box.w) * sx) + 1, y1 = std::ceil((double(box.y) + box.h) * sy) + 1;
+    auto fit = [](double v) { return int32_t(std::clamp(v, -1e9, 1e9)); };
+    return sBox{.x = fit(x0), .y = fit(y0), .w = fit(x1 - x0), .h = fit(y1 - y0)};
+}
+
+}  // namespace
+
+void TPaper::holdView(bool hold)
+{
+    if (!hold && m_held.on) showHeldView();
+    m_held.on = hold;
+}
+
+void TPaper::showHeldView()
+{
+    // Taken out first: the redraw below must not gather into it again.
+    SHeldView owed = std::move(m_held);
+    m_held = SHeldView{};
+    m_held.on = owed.on;
+    if (owed.whole) {
+        owed.view = sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y};
+        owed.preview = m_preview ? sBox{.x = 0, .y = 0, .w = m_preview->m_dwWidth, .h = m_preview->m_dwHeight} : sBox{};
+    }
+    for (const auto& [ld, pb] : owed.thumbs) {
+        for (int32_t i = 0; i < getLayerCount(); ++i) {
+            CLayerData* cur = getLayerData(i);
+            if (cur != ld) continue;
+            cur->updatePreview(pb.x, pb.y, pb.w, pb.h);
+            break;
+        }
+    }
+    const SPaperGlue* g = m_glue.get();
+    if (owed.view.w > 0 && owed.view.h > 0 && g && g->nowStroking && g->strokeFlow && g->strokeObj) {
+        // Inside a stroke its paint is still in the work image only.
+        const bool on = m_held.on;
+        m_held.on = false;
+        updateStrokeView(g->strokeFlow, g->strokeObj, owed.view, m_ownerDW);
+        m_held.on = on;
+    } else if (owed.view.w > 0 && owed.view.h > 0) {
+        UpdateVRAMPart(owed.view, false, true);
+        sBox b = owed.view;
+        if (m_vram && m_vram->clipping(b) && m_ownerDW) {
+            const sRect r{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h};
+            updateViewPart(m_ownerDW, &r);
+        }
+    }
+    if (owed.preview.w > 0 && owed.preview.h > 0 && m_preview && m_preview->isEnable() && m_vram) {
+        mtcTransform::FilterSmallenPart(*m_vram, *m_preview, owed.preview.x, owed.preview.y, owed.preview.w,
+                                        owed.preview.h);
+        if (!bVisCanvasCol) makePreviewImage(owed.preview);
+    }
+}
+
 void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
 {
     if (!vramonly) {
@@ -1005,8 +1089,30 @@ void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
         if (ld && ld->previewTC && ld->previewTC->isEnable() && ld->viewSize.x > 0 && ld->viewSize.y > 0) {
             const double sx = double(ld->previewTC->m_dwWidth) / ld->viewSize.x;
             const double sy = double(ld->previewTC->m_dwHeight) / ld->viewSize.y;
-            ld->updatePreview(int32_t(box.x * sx), int32_t(box.y * sy), int32_t(box.w * sx) + 1,
-                              int32_t(box.h * sy) + 1);
+            sBox tb = reducedCover(box, sx, sy);
+            // A thumbnail pixel past the layer's edge repeats the edge's
+            // pixels: a change at an edge reaches every one beyond it.
+            if (ld->imageTC) {
+                const sBox ib{.x = -ld->viewPos.x, .y = -ld->viewPos.y, .w = ld->imageTC->imageSize.x,
+                              .h = ld->imageTC->imageSize.y};
+                int32_t x0 = tb.x, y0 = tb.y, x1 = tb.x + tb.w, y1 = tb.y + tb.h;
+                if (box.x <= ib.x) x0 = std::min(x0, 0);
+                if (box.y <= ib.y) y0 = std::min(y0, 0);
+                if (int64_t(box.x) + box.w >= int64_t(ib.x) + ib.w) x1 = std::max(x1, ld->previewTC->m_dwWidth);
+                if (int64_t(box.y) + box.h >= int64_t(ib.y) + ib.h) y1 = std::max(y1, ld->previewTC->m_dwHeight);
+                tb = sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
+            }
+            if (m_held.on) {
+                auto it = std::find_if(m_held.thumbs.begin(), m_held.thumbs.end(),
+                                       [&](const auto& e) { return e.first == ld; });
+                if (it == m_held.thumbs.end()) {
+                    m_held.thumbs.emplace_back(ld, tb);
+                } else {
+                    SHeldView::gather(it->second, tb);
+                }
+            } else {
+                ld->updatePreview(tb.x, tb.y, tb.w, tb.h);
+            }
         }
         if (!eventPlaying()) {
             if (IToolPalette* t = paperServices::paperEnv().tool) t->UpdateLayerView();
@@ -1015,8 +1121,12 @@ void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
     if (m_preview && m_preview->isEnable() && m_paperSize.x > 0 && m_paperSize.y > 0) {
         const double sx = double(m_preview->m_dwWidth) / m_paperSize.x;
         const double sy = double(m_preview->m_dwHeight) / m_paperSize.y;
-        const sBox pb{.x = int32_t(box.x * sx), .y = int32_t(box.y * sy), .w = int32_t(box.w * sx) + 1,
-                      .h = int32_t(box.h * sy) + 1};
+        sBox pb = reducedCover(box, sx, sy);
+        if (!m_preview->clipping(pb)) return;
+        if (m_held.on) {
+            SHeldView::gather(m_held.preview, pb);
+            return;
+        }
         mtcTransform::FilterSmallenPart(*m_vram, *m_preview, pb.x, pb.y, pb.w, pb.h);
         if (!bVisCanvasCol) makePreviewImage(pb);
     }

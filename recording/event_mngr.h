@@ -498,6 +498,10 @@ public:
     int32_t getRecorderVersion() const;
     // The batch render (not the viewer) refuses a guarded stream.
     bool playRenderMode = false;
+    // Nothing shows the replay step by step (a batch render or a replay
+    // played to its end at once): the paper holds its view work back until
+    // the replay ends, fails or goes on recording.
+    bool playAtOnce = false;
 
     // What the status records need during playback.
     IPenShapeObj* getPlayPenShapeObj();
@@ -564,6 +568,8 @@ private:
     bool playStatusRun(SEventHdr& hdr);
     eEvPlayStat playActionPacket(SEventHdr& hdr);
     bool closePlayUnit();
+    // Ends the paper's held view, showing what it held.
+    void releasePlayView();
     eEvPlayStat playStrokeStep();
     bool beginPlayStroke(uint8_t code, int32_t version);
     bool beginShapeStroke(uint8_t group);

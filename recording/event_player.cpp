@@ -338,6 +338,7 @@ eEvStartStat CEventMngr::startPlayingLoaded()
     playErrorLatched = false;
     playUpdt = 0;
     evEnbStat.clear();
+    paper->holdView(playAtOnce || playRenderMode);
     SEventHdr hdr{};
     const eEvPlayStat r = playActionPacket(hdr);
     playEventHdr = hdr;
@@ -345,6 +346,7 @@ eEvStartStat CEventMngr::startPlayingLoaded()
     if (r != epsContinue || !created || !closePlayUnit()) {
         // Nothing after a refused start may play: later steps answer epsError.
         playErrorLatched = true;
+        paper->holdView(false);
         return ersErrOther;
     }
     evEnbStat.include(enbPlaying);
@@ -419,6 +421,9 @@ eEvPlayStat CEventMngr::playEventSingle()
     }
     if (r == epsEnd) curStatus = esEnd;
     if (r == epsError) playErrorLatched = true;
+    // What a window would redraw whole after this step is owed whole.
+    if (TPaper* p = playPaper(); p && p->viewHeld() && (playUpdt & updtRefresh)) p->holdWholeView();
+    if (r == epsEnd || r == epsError) releasePlayView();
     // The view is redrawn only where a packet asked (playUpdt): a stroke
     // repaints what it touches through the window as it is drawn.
     return r;
@@ -461,7 +466,13 @@ eEvPlayStat CEventMngr::playStrokeToEnd()
         if (r != epsContinue) break;
     }
     if (r == epsError) playErrorLatched = true;
+    if (r != epsContinue) releasePlayView();
     return r;
+}
+
+void CEventMngr::releasePlayView()
+{
+    if (TPaper* p = playPaper()) p->holdView(false);
 }
 
 // ---- strokes
@@ -627,7 +638,11 @@ bool CEventMngr::endPlayStroke()
     const bool ok = v >= 5   ? paper->eventStrokeEnd5(flow, st, paper->m_ownerDW, box, false)
                     : v == 4 ? paper->eventStrokeEnd4(flow, st, paper->m_ownerDW, box, false)
                              : paper->EventStrokeEnd(flow, st, paper->m_ownerDW, box, false);
-    paper->PreviewRefresh(false, st->m_drawLayer, box);
+    // The stroke's box is in its layer's pixels; the thumbnail is laid out
+    // in the paper's.
+    const TPoint ofs = paper->getLayerOfs(st->m_drawLayer);
+    paper->PreviewRefresh(false, st->m_drawLayer,
+                          sBox{.x = box.x - ofs.x, .y = box.y - ofs.y, .w = box.w, .h = box.h});
     giveBack();
     return ok;
 }
@@ -648,6 +663,7 @@ bool CEventMngr::startRecordingContinue(bool load)
     }
     evEnbStat.clear();
     fileLoaded = true;
+    releasePlayView();
     if (TPaper* p = playPaper(); p && p->strokeMngr) p->resetStrokeManagers();
     clearPlayObjectMaps();
     freePlayObjects();
