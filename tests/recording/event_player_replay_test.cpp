@@ -557,6 +557,28 @@ TEST_F(PlayerReplay, EachEngineStrokePaintsWithItsOwnEnginesNib)
     }
 }
 
+// The stream holds a stroke's opacity in whole per mille; the watercolour
+// kernels must paint with that, not with the stroke's own float (a full 1.0
+// comes back from the stream as a hair above 1).
+TEST_F(PlayerReplay, WatercolourPaintsWithTheRecordedOpacity)
+{
+    const float keep = main.stroke.m_opaque;
+    for (float opacity : {1.0f, 0.7234f})
+        for (uint32_t engine : {1u, 2u})
+            for (uint32_t nib : {0u, 1u}) {
+                Op o{opStroke, 0, engine, 0x3070D0u, strokeD(5, PRMODE_WC, 0, nib), {}};
+                for (int j = 0; j < 14; ++j)
+                    o.pts.push_back({float(5 + 4 * j), float(10 + 2 * (j % 5)), 0.2f + 0.05f * float(j)});
+                // Something under the stroke for the watercolour to pick up.
+                const Op fill{opFill, 0, 1, 0xC04020u, 0x1F2Eu, {}};
+                main.stroke.m_opaque = opacity;
+                std::string why;
+                EXPECT_TRUE(roundTrip({fill, o}, why))
+                    << "opacity " << opacity << " engine " << engine + 3 << " nib " << nib << "\n" << why;
+            }
+    main.stroke.m_opaque = keep;
+}
+
 // Both engines' density map and anti-alias records land on one playback nib;
 // each engine's stroke must still paint with its own, also when its record
 // was not written again because its engine did not change it.
