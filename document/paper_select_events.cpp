@@ -367,10 +367,16 @@ bool TPaper::insertOrDuplicateMask(TFlowImage* flow, int32_t idx, int32_t midx, 
             maskMngr->deleteAt(n);
             maskMngr->setCurIndex(prev);
             maskMngr->renumberIndex();
+            if (!dup) --maskMngr->totalNum;  // the stream never named it
         },
         [&] {
-            return pushUndo(nullptr, udcnMaskInsert, UDATA(idx), UDATA(n), UDATA(maskIdOf(*maskMngr, n)),
-                            UDATA::halves(prev, n));
+            if (!pushUndo(nullptr, udcnMaskInsert, UDATA(idx), UDATA(n), UDATA(maskIdOf(*maskMngr, n)),
+                          UDATA::halves(prev, n)))
+                return false;
+            // A new mask took a name from the counter; its undo gives it back.
+            CUndoData* top = nullptr;
+            if (!dup && undoMngrEx->getTopUndo(top) && top->cmdName == udcnMaskInsert) top->captionStep = 1;
+            return true;
         },
         undo);
 }

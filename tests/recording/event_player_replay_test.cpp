@@ -962,6 +962,30 @@ TEST_F(PlayerReplay, SmudgeNearTheEdgeOfASmallLayerAfterAnUndoneStroke)
     EXPECT_TRUE(roundTrip({addSmall, dropFirst, flowAlpha, {opUndo, 0, 0, 0, 0, {}}, smudge}, why)) << why;
 }
 
+// A new layer or mask is named from a counter. The stream takes an undone
+// add back, so the live counter must go back with it (and forward on redo):
+// the next new layer is named as the replay names it.
+TEST_F(PlayerReplay, CaptionsAfterAnUndoneAdd)
+{
+    const Op add{opLayerAdd, 0, 1, 0, 0, {}}, addEx{opLayerAddEx, 0, 1, 0, 0, {}};
+    const Op pasteNew{opPasteNew, 0, 3, 4, 5, {}}, maskNew{opMaskList, 0, 0, 0, 0, {}};
+    const Op maskDup{opMaskList, 0, 1, 0, 0, {}};  // a duplicate takes no name from the counter
+    const Op undo{opUndo, 0, 0, 0, 0, {}}, redo{opRedo, 0, 0, 0, 0, {}};
+    const std::vector<std::vector<Op>> cases = {
+        {add, undo, add},
+        {addEx, undo, add},
+        {pasteNew, undo, add},
+        {add, add, undo, undo, add},
+        {add, undo, redo, add},
+        {maskNew, undo, maskNew},
+        {maskNew, maskDup, undo, maskNew},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << why;
+    }
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
