@@ -986,6 +986,24 @@ TEST_F(PlayerReplay, CaptionsAfterAnUndoneAdd)
     }
 }
 
+// The player reaches a mask to remove by activating it; removing a mask
+// that is not the active one must leave the active one as live.
+TEST_F(PlayerReplay, RemovingAMaskThatIsNotTheActiveOne)
+{
+    auto mask = [](uint32_t cmd, uint32_t at) { return Op{opMaskList, 0, cmd, at, 0, {}}; };
+    enum { insert = 0, activate = 2, remove = 3 };
+    const std::vector<std::vector<Op>> cases = {
+        {mask(insert, 0), mask(insert, 0), mask(remove, 1)},                      // below the active one
+        {mask(insert, 0), mask(insert, 0), mask(activate, 2), mask(remove, 0)},  // above it
+        {mask(insert, 0), mask(activate, 1), mask(remove, 0)},
+        {mask(insert, 0), mask(insert, 0), mask(activate, 1), mask(remove, 1)},  // the active one itself
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << why;
+    }
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
