@@ -1004,6 +1004,22 @@ TEST_F(PlayerReplay, RemovingAMaskThatIsNotTheActiveOne)
     }
 }
 
+// A layer turned on its side grows the work image; once the turn is undone
+// the work image must be as a replay (which never had the turn) finds it,
+// or a smudge along the layer's edge reads what lies beyond it differently.
+TEST_F(PlayerReplay, SmudgeAlongTheEdgeAfterAnUndoneTurn)
+{
+    const Op turn{opLayerTurn, 0, 2, 1, 0, {}}, undo{opUndo, 0, 0, 0, 0, {}};
+    const Op fill{opFill, 0, 1, 0x2060C0u, 0x2F00u | 40u, {}};  // a band over the lower half
+    for (uint32_t engine : {1u, 2u})
+        for (uint32_t nib : {0u, 2u}) {
+            Op smudge{opStroke, 0, engine, 0xC04020u, strokeD(6, PRMODE_RubSingle, 0, nib), {}};
+            for (int j = 0; j < 16; ++j) smudge.pts.push_back({float(2 + 4 * j), 44.5f + float(j % 4), 0.8f});
+            std::string why;
+            EXPECT_TRUE(roundTrip({turn, undo, fill, smudge}, why)) << "engine " << engine + 3 << " nib " << nib << "\n" << why;
+        }
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
