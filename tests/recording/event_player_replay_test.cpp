@@ -1020,6 +1020,23 @@ TEST_F(PlayerReplay, SmudgeAlongTheEdgeAfterAnUndoneTurn)
         }
 }
 
+// Live, an undo makes the layer it touched the active one; the stream only
+// drops the undone unit, and the next target record, the same as the one
+// before that unit, must still bring the replay onto that layer.
+TEST_F(PlayerReplay, TheLayerAnUndoActivatesIsActiveInTheReplay)
+{
+    const Op add{opLayerAdd, 0, 1, 0, 0, {}}, clearBelow{opLayerClear, 0, 0, 0, 0, {}}, undo{opUndo, 0, 0, 0, 0, {}};
+    const Op stroke{opStroke, 0, 1, 0x208040u, strokeD(5, 0, 0, 0), {{4, 4, 0.9f}, {30, 20, 0.9f}, {60, 40, 0.9f}}};
+    const std::vector<std::vector<Op>> cases = {
+        {add, clearBelow, undo, {opLayerTrans, 0, 100, 0, 0, {}}},
+        {add, clearBelow, undo, stroke},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << why;
+    }
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
