@@ -1039,7 +1039,7 @@ TEST_F(PlayerReplay, TheLayerAnUndoActivatesIsActiveInTheReplay)
 
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
         const std::vector<Op> ops = makeOps(seed, 40);
         std::string why;
         SavedStream s;
