@@ -23,6 +23,15 @@ inline double fixToD(int32_t v) { return static_cast<double>(v) / 65536.0; }
 // 16.16 from a real value, truncated and saturated.
 inline int32_t dToFix(double v) { return truncGuard(v * 65536.0); }
 
+// A stroke's opacity as the stroke managers keep it and the event stream
+// records it: whole per mille, 0..1. A kernel that reads the stroke's own
+// float instead paints what no replay can repeat.
+inline float perMilleOpacity(float v)
+{
+    const int32_t k = truncGuard(double(v) * 1000.0);
+    return static_cast<float>(k < 0 ? 0 : k > 1000 ? 1000 : k) / 1000.0f;
+}
+
 }  // namespace nibMath
 
 #include <algorithm>

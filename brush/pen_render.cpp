@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brush/ex_paint2.h"
+#include "brush/nib_math.h"
 #include "brush/stroke.h"
 #include "document/layer_mode.h"
 #include "document/paint_procs.h"
@@ -585,7 +586,8 @@ void CPenRender::kernelWatercolour(TMTC& tc)
     work = blendTowards(work, mixed, static_cast<uint32_t>(static_cast<long double>(around) * 2.55L));
     wc.blendCol[1].all = work;
 
-    const int64_t base = Fstroke->m_penIfTrans ? rp.pres : exUtils::floatToFix(std::clamp(Fstroke->getOpaque(), 0.0f, 1.0f));
+    const int64_t base =
+        Fstroke->m_penIfTrans ? rp.pres : exUtils::floatToFix(nibMath::perMilleOpacity(Fstroke->getOpaque()));
     rp.pres = static_cast<int32_t>((base * 22937) >> 16);
     rp.color.all = work;
     kernelStd(tc);

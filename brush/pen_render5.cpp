@@ -1004,7 +1004,7 @@ void CPenRender5::renderWatercolour4ch(const TMTC& tc, uint32_t& col)
     stdPaint::putAlphaRGB(&wc.blendCol[1], packBGR(byte(wc.penCol.b), byte(wc.penCol.g), byte(wc.penCol.r)),
                           static_cast<uint32_t>(static_cast<float>(follow) * 2.55f));
 
-    const float base = FStroke->m_penIfTrans ? FRenderParam.pres : FStroke->getOpaque();
+    const float base = FStroke->m_penIfTrans ? FRenderParam.pres : nibMath::perMilleOpacity(FStroke->getOpaque());
     FRenderParam.pres = static_cast<float>((int64_t(22937) * nibMath::dToFix(base)) >> 16) / 65536.0f;
     FRenderParam.color = wc.blendCol[1].all;
     col = FRenderParam.color;

@@ -50,12 +50,23 @@ void TFlowImage::clearAlpha()
 bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force)
 {
     if (!blk || !blk->isEnable()) return false;
-    const int32_t nw = std::max(m_image.isEnable() ? m_image.m_dwWidth : 0, blk->imageSize.x);
-    const int32_t nh = std::max(m_image.isEnable() ? m_image.m_dwHeight : 0, blk->imageSize.y);
-    const bool grew = !m_image.isEnable() || m_image.m_dwWidth < nw || m_image.m_dwHeight < nh;
+    // The size is that of the largest layer the paper has now, not the
+    // largest it ever had: dabs near a layer's edge read the work image, and
+    // after an undone rotation or zoom a replay (which never had the larger
+    // layer) must find the same size as the live paper.
+    int32_t nw = blk->imageSize.x, nh = blk->imageSize.y;
+    sSize all{0, 0};
+    if (m_paper && m_paper->getMaxSize(&all)) {
+        nw = std::max(nw, all.x);
+        nh = std::max(nh, all.y);
+    } else if (m_image.isEnable()) {
+        nw = std::max(nw, m_image.m_dwWidth);
+        nh = std::max(nh, m_image.m_dwHeight);
+    }
+    const bool resized = !m_image.isEnable() || m_image.m_dwWidth != nw || m_image.m_dwHeight != nh;
     const bool loaded = m_layerIdx == idx && m_imageType == fitActiveLayer;
     bool result = false;
-    if (grew) {
+    if (resized) {
         if (!m_image.Resize(nw, nh)) {
             m_imageType = fitEmpty;
             m_layerIdx = -1;
@@ -74,7 +85,7 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force)
         blk->bltTo(&m_image, 0, 0, 255, false);
         clearBeyond(m_image, blk->imageSize);
     }
-    if (grew || force || !loaded) {
+    if (resized || force || !loaded) {
         clearAlpha();
         m_layerIdx = idx;
         result = true;

@@ -35,7 +35,7 @@ public:
     alignas(4) sSize viewSize{0, 0};
 
     // Loads the block image of layer idx (see the source for when the pixels
-    // are copied). True when the work image was (re)loaded; false, nothing
+    // are copied), first sizing the work image to the paper's largest layer. True when the work image was (re)loaded; false, nothing
     // loaded, when it cannot grow.
     bool SetFlow(int32_t idx, CBlockVMTC* blk, bool force);
     // Sizes the work image to the paper's largest layer (never smaller

@@ -276,6 +276,7 @@ bool TPaper::pasteNewLayer(TFlowImage* flow, const TMTC* tc, const SOlyHeader* h
     if (undo) {
         if (!recorded(eventMngr->pushEventImage(prev, tc, hdr, nam, atTop ? 1 : 4))) {
             delete layerMngr->removeAt(n);
+            --layerMngr->totalNum;  // the stream never named it
             return false;
         }
         pushStackUndo(nullptr, udcnComplexPasteLayer, n, ld->uniqueID, prev, prevId);

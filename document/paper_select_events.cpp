@@ -367,10 +367,16 @@ bool TPaper::insertOrDuplicateMask(TFlowImage* flow, int32_t idx, int32_t midx, 
             maskMngr->deleteAt(n);
             maskMngr->setCurIndex(prev);
             maskMngr->renumberIndex();
+            if (!dup) --maskMngr->totalNum;  // the stream never named it
         },
         [&] {
-            return pushUndo(nullptr, udcnMaskInsert, UDATA(idx), UDATA(n), UDATA(maskIdOf(*maskMngr, n)),
-                            UDATA::halves(prev, n));
+            if (!pushUndo(nullptr, udcnMaskInsert, UDATA(idx), UDATA(n), UDATA(maskIdOf(*maskMngr, n)),
+                          UDATA::halves(prev, n)))
+                return false;
+            // A new mask took a name from the counter; its undo gives it back.
+            CUndoData* top = nullptr;
+            if (!dup && undoMngrEx->getTopUndo(top) && top->cmdName == udcnMaskInsert) top->captionStep = 1;
+            return true;
         },
         undo);
 }
@@ -391,23 +397,21 @@ bool TPaper::eventSelectRemove(TFlowImage* flow, int32_t idx, int32_t midx, bool
     const int32_t prev = maskMngr->curIndex, m = midx < 0 ? prev : midx;
     if (!maskMngr->chkIndex(m)) return false;
     const int32_t id = maskIdOf(*maskMngr, m);
+    // Recorded before the list changes, so that the target record names the
+    // mask active before: the replay keeps that one active, as live does.
+    if (undo && !recorded(eventMngr->pushEventSelectCmd(idx, m, 2))) return false;
     CMaskData* out = nullptr;
-    if (!maskMngr->removeMask(m, out) || !out) return false;
+    if (!maskMngr->removeMask(m, out) || !out) {
+        if (undo) withdrawEvent();
+        return false;
+    }
     maskMngr->renumberIndex();
     const int32_t now = std::min(prev > m ? prev - 1 : prev, maskMngr->getMaxIndex());
-    bool kept = false;
-    const bool ok = listChanged(
-        flow, idx, now, [&] { return eventMngr->pushEventSelectCmd(idx, m, 2); },
-        [&] {
-            maskMngr->insertAt(m, out);
-            maskMngr->renumberIndex();
-            maskMngr->setCurIndex(prev);
-            out = nullptr;
-        },
-        [&] { return kept = pushUndo(out, udcnMaskRemove, UDATA(idx), UDATA(m), UDATA(id), UDATA::halves(prev, now)); },
-        undo);
-    if (out && !kept) delete out;
-    return ok;
+    const bool kept = undo && pushUndo(out, udcnMaskRemove, UDATA(idx), UDATA(m), UDATA(id), UDATA::halves(prev, now));
+    if (undo) alignAfterPush(kept);
+    if (!kept) delete out;
+    eventSelectActivate(flow, idx, now, false);
+    return true;
 }
 
 bool TPaper::eventSelectCutOutside(TFlowImage* flow, int32_t idx, int32_t midx, bool undo)

@@ -514,6 +514,7 @@ bool runMaskStep(IUndoPaper* pp, IUndoMaskList* ml, CUndoData* ud, bool redo)
             ud->dataObj = nullptr;
             ml->setCurIndex(ud->dataVal2.hi());
         }
+        ml->stepCaptionCounter(redo ? ud->captionStep : -ud->captionStep);
         return true;
     case udcnMaskInsert2:
         if (!ud->dataObj) return false;
@@ -936,8 +937,14 @@ bool stepComplex(CUndoMngrEx& um, CUndoData* ud, bool redo, int32_t& idx, sBox& 
         return true;
     }
     case udcnComplexAddLayer:
-    case udcnComplexDupLayer:
     case udcnComplexPasteLayer:
+        // These named the layer from the caption counter. The event stream
+        // takes the add back with the undo, so the counter goes back too:
+        // the next new layer gets the caption a replay gives it.
+        if (!stepAddLayer(lm, ud, redo, idx, box)) return false;
+        lm->totalNum += redo ? 1 : -1;
+        return true;
+    case udcnComplexDupLayer:
         return stepAddLayer(lm, ud, redo, idx, box);
     case udcnComplexDelLayer:
         return stepDelLayer(lm, ud, redo, idx, box);

@@ -85,6 +85,7 @@ CUndoData::CUndoData(const CUndoData* src)
     layerID = src->layerID;
     dataType = src->dataType;
     cmdName = src->cmdName;
+    captionStep = src->captionStep;
     if (src->image) image = new CBlockVMTC(src->image);
     if (src->dataImage) dataImage = new CBlockVMTC(src->dataImage);
     const SUndoCmdInfo& row = undoCmd::info(cmdName);

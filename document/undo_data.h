@@ -39,6 +39,10 @@ public:
     void* dataPtr = nullptr;          // owned when the command's flags hold udutPtr
     CUndoObject* dataObj = nullptr;   // owned as the command table says
     UDATA dataVal0, dataVal1, dataVal2, dataVal3;
+    // How far the change moved its list's caption counter: an undo takes it
+    // back and a redo puts it forward, as the event stream does with the
+    // change (a new mask's default name; a duplicate names nothing).
+    int32_t captionStep = 0;
 
     // An image record of layer id for command udcnNothing.
     explicit CUndoData(int32_t id);

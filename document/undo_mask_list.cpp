@@ -77,3 +77,8 @@ void CUndoMaskList::updatePreview(int32_t idx)
 {
     if (CMaskData* md = at(idx)) m_list->updatePreview(md);
 }
+
+void CUndoMaskList::stepCaptionCounter(int32_t d)
+{
+    if (m_list) m_list->totalNum += d;
+}

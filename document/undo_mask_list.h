@@ -32,6 +32,7 @@ public:
     bool moveMaskViewPos(int32_t idx, TPoint d) override;
     bool setMaskTitle(int32_t idx, const std::string& title) override;
     void updatePreview(int32_t idx) override;
+    void stepCaptionCounter(int32_t d) override;
 
 private:
     CMaskData* at(int32_t idx) const;

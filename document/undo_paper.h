@@ -49,6 +49,8 @@ public:
     virtual bool moveMaskViewPos(int32_t idx, TPoint d) = 0;
     virtual bool setMaskTitle(int32_t idx, const std::string& title) = 0;
     virtual void updatePreview(int32_t idx) = 0;
+    // The counter of default mask names += d.
+    virtual void stepCaptionCounter(int32_t) {}
 };
 
 // The paper a record may refer to (the paper-colour record keeps it as its

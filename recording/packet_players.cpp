@@ -388,10 +388,16 @@ bool CEventMngr::playSelectPacket(uint8_t code, const uint8_t* p, uint32_t n)
     switch (code) {
     case 0: return need(4) && paper->eventSelectInsert(flow, idx, midx, false);
     case 1: return paper->eventSelectDelete(flow, idx, false);
-    case 2:
+    case 2: {
         if (!need(4)) return false;
-        if (paper->getActiveMaskIndex() != midx) paper->eventSelectActivate(flow, idx, midx, false);
-        return paper->eventSelectRemove(flow, idx, midx, false);
+        const int32_t before = paper->getActiveMaskIndex();
+        if (before != midx) paper->eventSelectActivate(flow, idx, midx, false);
+        if (!paper->eventSelectRemove(flow, idx, midx, false)) return false;
+        // Live, removing a mask that is not the active one keeps the active
+        // one; the activation above is only the packet's way to the mask.
+        if (before != midx && before >= 0) paper->eventSelectActivate(flow, idx, before > midx ? before - 1 : before, false);
+        return true;
+    }
     case 3: return paper->eventSelectInvert(flow, idx, false);
     case 4: return need(4) && paper->eventSelectDuplicate(flow, idx, midx, false);
     case 5: return need(4) && paper->eventSelectActivate(flow, idx, midx, false);

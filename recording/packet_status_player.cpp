@@ -103,8 +103,6 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
 {
     TPaper* paper = playPaper();
     if (!paper) return false;
-    const bool hadTarget = evEnbStat.has(enbTrgtObj);
-    const SEvTrgtObj oldTarget = trgtObj;
     evStatusRead::SEvStatusImage img;
     evStatusRead::SEvStatusLimits lim;
     lim.layerCount = paper->getLayerCount();
@@ -148,10 +146,12 @@ bool CEventMngr::playStatusPacket(SEventHdr hdr)
         const int32_t layer = trgtObj.layer >= 65535 ? paper->ActiveLayer() : trgtObj.layer;
         const int32_t mask = trgtObj.select >= 65535 ? paper->getActiveMaskIndex() : trgtObj.select;
         if (!paper->isIndexValid(layer)) return false;
-        if ((!hadTarget || oldTarget.layer != trgtObj.layer) && paper->ActiveLayer() != layer)
-            paper->EventLayerActive(flow, layer);
-        if ((!hadTarget || oldTarget.select != trgtObj.select) && mask >= 0 && paper->getActiveMaskIndex() != mask)
-            paper->eventSelectActivate(flow, layer, mask, false);
+        // Taken whenever the paper differs, even when the record repeats the
+        // one before: live, an undo makes the layer (or mask) it touched the
+        // active one, and the stream, which only drops the undone unit,
+        // carries that change in the next target record alone.
+        if (paper->ActiveLayer() != layer) paper->EventLayerActive(flow, layer);
+        if (mask >= 0 && paper->getActiveMaskIndex() != mask) paper->eventSelectActivate(flow, layer, mask, false);
         st->switchMaskProtection(paper->isLayerMaskProtected(layer), true);
         st->SetDrawLayer(layer);
         break;

@@ -98,6 +98,8 @@ inline Snapshot snapshot(const TPaper& p, bool withIds = true, bool withMaskPixe
         put(b, md->viewPos.x);
         put(b, md->viewPos.y);
         if (!withMaskPixels) continue;
+        sum << "  mask " << i << " '" << md->title << "' view (" << md->viewPos.x << "," << md->viewPos.y << ")"
+            << (md->hasMask() ? " with pixels" : "") << "\n";
         put(b, uint32_t(md->title.size()));
         putBytes(b, md->title.data(), md->title.size());
         const bool has = md->hasMask();
@@ -109,7 +111,8 @@ inline Snapshot snapshot(const TPaper& p, bool withIds = true, bool withMaskPixe
         for (int32_t y = 0; y < ms.y; ++y)
             for (int32_t x = 0; x < ms.x; ++x) put(b, uint8_t(md->maskTC->getColor(x, y)));
     }
-    sum << "  active " << p.ActiveLayer() << ", colour " << std::hex << p.m_canvascolor << std::dec;
+    sum << "  active " << p.ActiveLayer() << ", mask " << (mm ? mm->curIndex : -1) << ", colour " << std::hex
+        << p.m_canvascolor << std::dec;
     s.summary = sum.str();
     return s;
 }

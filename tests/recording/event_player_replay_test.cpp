@@ -557,6 +557,28 @@ TEST_F(PlayerReplay, EachEngineStrokePaintsWithItsOwnEnginesNib)
     }
 }
 
+// The stream holds a stroke's opacity in whole per mille; the watercolour
+// kernels must paint with that, not with the stroke's own float (a full 1.0
+// comes back from the stream as a hair above 1).
+TEST_F(PlayerReplay, WatercolourPaintsWithTheRecordedOpacity)
+{
+    const float keep = main.stroke.m_opaque;
+    for (float opacity : {1.0f, 0.7234f})
+        for (uint32_t engine : {1u, 2u})
+            for (uint32_t nib : {0u, 1u}) {
+                Op o{opStroke, 0, engine, 0x3070D0u, strokeD(5, PRMODE_WC, 0, nib), {}};
+                for (int j = 0; j < 14; ++j)
+                    o.pts.push_back({float(5 + 4 * j), float(10 + 2 * (j % 5)), 0.2f + 0.05f * float(j)});
+                // Something under the stroke for the watercolour to pick up.
+                const Op fill{opFill, 0, 1, 0xC04020u, 0x1F2Eu, {}};
+                main.stroke.m_opaque = opacity;
+                std::string why;
+                EXPECT_TRUE(roundTrip({fill, o}, why))
+                    << "opacity " << opacity << " engine " << engine + 3 << " nib " << nib << "\n" << why;
+            }
+    main.stroke.m_opaque = keep;
+}
+
 // Both engines' density map and anti-alias records land on one playback nib;
 // each engine's stroke must still paint with its own, also when its record
 // was not written again because its engine did not change it.
@@ -940,9 +962,84 @@ TEST_F(PlayerReplay, SmudgeNearTheEdgeOfASmallLayerAfterAnUndoneStroke)
     EXPECT_TRUE(roundTrip({addSmall, dropFirst, flowAlpha, {opUndo, 0, 0, 0, 0, {}}, smudge}, why)) << why;
 }
 
+// A new layer or mask is named from a counter. The stream takes an undone
+// add back, so the live counter must go back with it (and forward on redo):
+// the next new layer is named as the replay names it.
+TEST_F(PlayerReplay, CaptionsAfterAnUndoneAdd)
+{
+    const Op add{opLayerAdd, 0, 1, 0, 0, {}}, addEx{opLayerAddEx, 0, 1, 0, 0, {}};
+    const Op pasteNew{opPasteNew, 0, 3, 4, 5, {}}, maskNew{opMaskList, 0, 0, 0, 0, {}};
+    const Op maskDup{opMaskList, 0, 1, 0, 0, {}};  // a duplicate takes no name from the counter
+    const Op undo{opUndo, 0, 0, 0, 0, {}}, redo{opRedo, 0, 0, 0, 0, {}};
+    const std::vector<std::vector<Op>> cases = {
+        {add, undo, add},
+        {addEx, undo, add},
+        {pasteNew, undo, add},
+        {add, add, undo, undo, add},
+        {add, undo, redo, add},
+        {maskNew, undo, maskNew},
+        {maskNew, maskDup, undo, maskNew},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << why;
+    }
+}
+
+// The player reaches a mask to remove by activating it; removing a mask
+// that is not the active one must leave the active one as live.
+TEST_F(PlayerReplay, RemovingAMaskThatIsNotTheActiveOne)
+{
+    auto mask = [](uint32_t cmd, uint32_t at) { return Op{opMaskList, 0, cmd, at, 0, {}}; };
+    enum { insert = 0, activate = 2, remove = 3 };
+    const std::vector<std::vector<Op>> cases = {
+        {mask(insert, 0), mask(insert, 0), mask(remove, 1)},                      // below the active one
+        {mask(insert, 0), mask(insert, 0), mask(activate, 2), mask(remove, 0)},  // above it
+        {mask(insert, 0), mask(activate, 1), mask(remove, 0)},
+        {mask(insert, 0), mask(insert, 0), mask(activate, 1), mask(remove, 1)},  // the active one itself
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << why;
+    }
+}
+
+// A layer turned on its side grows the work image; once the turn is undone
+// the work image must be as a replay (which never had the turn) finds it,
+// or a smudge along the layer's edge reads what lies beyond it differently.
+TEST_F(PlayerReplay, SmudgeAlongTheEdgeAfterAnUndoneTurn)
+{
+    const Op turn{opLayerTurn, 0, 2, 1, 0, {}}, undo{opUndo, 0, 0, 0, 0, {}};
+    const Op fill{opFill, 0, 1, 0x2060C0u, 0x2F00u | 40u, {}};  // a band over the lower half
+    for (uint32_t engine : {1u, 2u})
+        for (uint32_t nib : {0u, 2u}) {
+            Op smudge{opStroke, 0, engine, 0xC04020u, strokeD(6, PRMODE_RubSingle, 0, nib), {}};
+            for (int j = 0; j < 16; ++j) smudge.pts.push_back({float(2 + 4 * j), 44.5f + float(j % 4), 0.8f});
+            std::string why;
+            EXPECT_TRUE(roundTrip({turn, undo, fill, smudge}, why)) << "engine " << engine + 3 << " nib " << nib << "\n" << why;
+        }
+}
+
+// Live, an undo makes the layer it touched the active one; the stream only
+// drops the undone unit, and the next target record, the same as the one
+// before that unit, must still bring the replay onto that layer.
+TEST_F(PlayerReplay, TheLayerAnUndoActivatesIsActiveInTheReplay)
+{
+    const Op add{opLayerAdd, 0, 1, 0, 0, {}}, clearBelow{opLayerClear, 0, 0, 0, 0, {}}, undo{opUndo, 0, 0, 0, 0, {}};
+    const Op stroke{opStroke, 0, 1, 0x208040u, strokeD(5, 0, 0, 0), {{4, 4, 0.9f}, {30, 20, 0.9f}, {60, 40, 0.9f}}};
+    const std::vector<std::vector<Op>> cases = {
+        {add, clearBelow, undo, {opLayerTrans, 0, 100, 0, 0, {}}},
+        {add, clearBelow, undo, stroke},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << why;
+    }
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
         const std::vector<Op> ops = makeOps(seed, 40);
         std::string why;
         SavedStream s;
