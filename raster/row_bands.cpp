@@ -148,10 +148,16 @@ void run(int32_t top, int32_t bottom, int64_t pixelsPerRow, const std::function<
         const int32_t y1 = int32_t(std::min<int64_t>(bottom, first + int64_t(k + 1) * rows));
         fn(y0, y1);
     };
-    const int32_t threads = std::min(count, threadsFor(pixelsPerRow * (int64_t(bottom) - top)));
+    spread(count, threadsFor(pixelsPerRow * (int64_t(bottom) - top)), band);
+}
+
+void spread(int32_t n, int32_t threads, const std::function<void(int32_t)>& fn)
+{
+    if (n <= 0) return;
+    threads = std::min(threads, n);
     SJob job;
-    job.band = &band;
-    job.count = count;
+    job.band = &fn;
+    job.count = n;
     if (threads <= 1 || t_inPool || !CPool::get().run(job, threads - 1)) job.work();
     if (job.failure) std::rethrow_exception(job.failure);
 }

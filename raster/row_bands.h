@@ -29,4 +29,9 @@ int32_t threadsFor(int64_t pixels);
 // done; an exception from a band is thrown again here after the others end.
 void run(int32_t top, int32_t bottom, int64_t pixelsPerRow, const std::function<void(int32_t, int32_t)>& fn);
 
+// Calls fn(i) once for each i in [0, n) on up to `threads` threads of the same
+// pool (the calling one among them). Only for pieces that write disjoint
+// memory and read nothing another piece writes. Exceptions as for run.
+void spread(int32_t n, int32_t threads, const std::function<void(int32_t)>& fn);
+
 }  // namespace rowBands

@@ -1,17 +1,16 @@
 // Independent pieces of work spread over threads: fn(i) for i in [0, n),
-// each index once, on up to `threads` threads (the calling one among them).
-// Only for work whose pieces write disjoint memory and read nothing another
-// piece writes: then the result does not depend on the threads.
+// each index once, on up to `threads` threads (the calling one among them),
+// through the row bands' worker pool. Only for work whose pieces write
+// disjoint memory and read nothing another piece writes: then the result
+// does not depend on the threads.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <exception>
-#include <mutex>
-#include <system_error>
+#include <functional>
 #include <thread>
-#include <vector>
+
+#include "raster/row_bands.h"
 
 namespace workSpread {
 
@@ -26,33 +25,7 @@ inline int32_t defaultThreads()
 template <class Fn>
 void run(int32_t n, int32_t threads, Fn&& fn)
 {
-    threads = std::clamp(threads, 1, std::max(n, 1));
-    if (threads == 1) {
-        for (int32_t i = 0; i < n; ++i) fn(i);
-        return;
-    }
-    std::atomic<int32_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&] {
-        try {
-            for (int32_t i = next++; i < n; i = next++) fn(i);
-        } catch (...) {
-            const std::lock_guard<std::mutex> g(failureLock);
-            if (!failure) failure = std::current_exception();
-            next = n;
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(size_t(threads - 1));
-    // A thread the system refuses leaves its share to the others.
-    try {
-        for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-    }
-    work();
-    for (std::thread& t : pool) t.join();
-    if (failure) std::rethrow_exception(failure);
+    rowBands::spread(n, threads, std::function<void(int32_t)>(std::ref(fn)));
 }
 
 }  // namespace workSpread
