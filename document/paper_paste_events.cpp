@@ -10,6 +10,7 @@
 #include "platform/clipboard.h"
 #include "raster/bmp_file.h"
 #include "raster/mtc_transform.h"
+#include "recording/clipboard_exchange.h"
 
 namespace clipPaste {
 
@@ -70,10 +71,8 @@ bool TPaper::eventPasteNewLayer(TFlowImage* flow, bool undo)
     platform::IClipboard& cb = platform::clipboard();
     const int attrFormat = platform::registerClipboardFormat("zbLayerAttr");
     const std::optional<platform::ClipBlock> attr = cb.data(attrFormat);
-    const std::optional<platform::ClipBlock> dib = cb.data(platform::CF_DIB);
-    if (!dib) return false;
-    // Alpha is ours only when our own layer header came with the bitmap.
-    std::unique_ptr<TMTC> tc = clipPaste::imageFromDib(dib->data(), dib->size(), attr.has_value());
+    // The bitmap (its alpha ours only with our own layer header) or a PNG.
+    std::unique_ptr<TMTC> tc = zbClip::pasteImage(m_ownerDW);
     if (!tc) return false;
     SOlyHeader hdr{};
     std::u16string title;

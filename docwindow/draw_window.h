@@ -21,6 +21,8 @@
 
 #include "docwindow/draw_window_host.h"
 #include "docwindow/event_procs.h"
+#include "docwindow/grid_snap.h"
+#include "docwindow/pointer_tools.h"
 #include "raster/geometry.h"
 
 class QAction;
@@ -148,6 +150,15 @@ public:
     alignas(4) sSize FGhostSize{0, 0};  // the palette's outline half size
     SScrollState ScrollBar1;  // horizontal
     SScrollState ScrollBar2;  // vertical
+    // Grid snapping (docwindow/grid_snap.cpp): the target is the grid, the
+    // lines caught by a press, the highlighted line indices and whether they
+    // show highlighted.
+    bool bSnapGrid = true;
+    SGridCatch FSnap;
+    int32_t FOldGridX = -1, FOldGridY = -1;
+    bool FGridHiX = false, FGridHiY = false;
+    // The drag of a pointer tool (docwindow/pointer_tools.cpp).
+    SPointerDrag ptrDrag;
 
     bool hasState(BDrawStateFlag f) const { return (drawState & f) != 0; }
     void setState(BDrawStateFlag f, bool on) { drawState = on ? (drawState | f) : (drawState & ~f); }

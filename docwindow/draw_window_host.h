@@ -95,6 +95,16 @@ public:
     virtual IGrabberControl* grabberControl() const { return nullptr; }
     // The main window's tablet (Ftablet), none by default.
     virtual TWinTab32* tablet() const { return nullptr; }
+    // The palette's foreground and background colours (SetForegroundColor,
+    // SetBackgroundColor), as sBGRA with alpha 255.
+    virtual void setForegroundColor(uint32_t color) { (void)color; }
+    virtual void setBackgroundColor(uint32_t color) { (void)color; }
+    // The palette's move confirmation button (BtnMoveOK).
+    virtual void setMoveOkEnabled(bool on) { (void)on; }
+    // The palette's views after a document or layer command: with formsize
+    // the new canvas size, else (unless prev) the navigator; with formsize or
+    // prev the preview image; always the layer and mask lists.
+    virtual void refreshPalette(TDrawWindow* w, bool formsize, bool prev) { (void)w, (void)formsize, (void)prev; }
 
     // The main window's record of the last sample (csrPos) and the time of
     // the last stroke begin or end (m_lastStroke, milliseconds).

@@ -12,6 +12,8 @@
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/grid_snap.h"
+#include "docwindow/pointer_tools.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "platform/key_state.h"
@@ -48,8 +50,8 @@ constexpr TKeyProc EK = emptyKey;
 constexpr TShowProc ES = emptyShow;
 constexpr TExeProc EX = emptyExe;
 
-// The tools of sets 2 and 4 to 9 are not built yet: their slots hold the
-// empty procedures and the shared ones.
+// The tools of sets 6 to 9 are not built yet: their slots hold the empty
+// procedures and the shared ones.
 const SEventProcs kRecords[10] = {
     // 0 freehand
     {locusLDown, locusDrag, locusLUp, resetGrabberScale, pickerRDown, E, E, E, trackMouseMove, EK, ES, EX,
@@ -57,14 +59,15 @@ const SEventProcs kRecords[10] = {
     // 1 zoom
     {zoomLDown, E, E, resetGrabberScale, zoomLDown, E, E, E, trackMouseMove, EK, ES, EX, commonForceEnd},
     // 2 colour pick
-    {E, E, E, resetGrabberScale, E, E, E, E, E, EK, ES, EX, commonForceEnd},
+    {spuitDown, E, E, resetGrabberScale, spuitDown, E, E, E, spuitMouseMove, EK, ES, EX, commonForceEnd},
     // 3 view drag
     {viewDragDown, viewDragHold, viewDragUp, resetGrabberScale, viewDragDown, viewDragHold, viewDragUp, E,
      trackMouseMove, viewDragKeyDown, ES, EX, commonForceEnd},
     // 4 click fill
-    {E, E, E, resetGrabberScale, pickerRDown, E, E, E, E, EK, ES, EX, commonForceEnd},
+    {clickFillLDown, E, E, resetGrabberScale, pickerRDown, E, E, E, clickFillMouseMove, EK, ES, EX, commonForceEnd},
     // 5 drag and transform
-    {E, E, E, resetGrabberScale, E, E, E, E, E, EK, ES, EX, emptyForceEnd},
+    {dragLDown, dragHold, dragLUp, resetGrabberScale, dragRDown, E, E, E, dragMouseMove, dragKeyDown, dragShow, EX,
+     dragForceEnd},
     // 6 lines and shapes
     {E, E, E, E, E, E, E, E, E, EK, ES, EX, commonForceEnd},
     // 7 fill shapes
@@ -102,9 +105,6 @@ void locusLUp(TDrawWindow* w, uint32_t, const TPoint* pos)
     if (pos) w->chkStrokeEnd(float(pos->x), float(pos->y), w->currentStroke(), false, true);
     w->restoreSmoothZoom();
 }
-
-// The colour pick belongs to the picker tools, which are not built yet.
-void pickerRDown(TDrawWindow*, uint32_t, const TPoint*) {}
 
 void trackMouseMove(TDrawWindow* w, uint32_t, const TPoint* pos)
 {
@@ -326,6 +326,7 @@ void TDrawWindow::FormMouseMove(uint32_t Shift, int32_t X, int32_t Y)
     } else if (!(Shift & ssDouble)) {
         eventProcs->onMouseMove(this, Shift, &pos);
     }
+    if (gridSnap::canSnap(*this)) gridSnap::drawNearGrid(*this, pos);
     const TToolSubKind tsk = currentSubKind();
     const SDrawWindowProfile& pr = m_host->profile();
     if ((tsk == tskDrawLocus && pr.BrushGhost) || tsk == tskChangePenSize) DrawBrushGhost(X, Y, true);
@@ -353,8 +354,10 @@ void TDrawWindow::buttonUpDispatch(TMouseButton Button, uint32_t Shift, const TP
 {
     const BDrawStateFlag f = Button == mbLeft ? stLBtn : (Button == mbRight ? stRBtn : stMBtn);
     if (hasState(f)) {
-        // Without a position the operation is abandoned: no up procedure.
+        // Without a position the operation is abandoned: no up procedure,
+        // and a pointer tool's drag puts back what it moved.
         if (pos) (Button == mbRight ? eventProcs->onRUp : eventProcs->onLUp)(this, Shift, pos);
+        else drawProcs::cancelDrag(*this);
         leaveTempTool(pos != nullptr);
         drawState &= ~(f | stFirst | stIgnore);
     }

@@ -76,6 +76,7 @@ void TDrawWindow::paintView(QPainter& dc, const QRect& exposed)
     // never into the buffer, so a repaint neither doubles nor leaves it.
     paintGrabber(dc);
     showGrid(dc);
+    gridSnap::showNearGrid(*this, dc);
     showTransformFrame(dc);
     showGlyph(&dc);
     showAnts(dc);

@@ -1,16 +1,19 @@
 // The paste's clipboard readers over the bytes: the first byte chooses the
 // block (bit 0: a layer-attribute block, else a bitmap block; bit 1: the
-// bitmap's alpha kept), the rest is the block.
+// bitmap's alpha kept; bit 2: a PNG block), the rest is the block.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "document/paper_paste_events.h"
+#include "recording/clipboard_exchange.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    if (data[0] & 1) {
+    if (data[0] & 4) {
+        zbClip::imageFromPng(data + 1, size - 1);
+    } else if (data[0] & 1) {
         SOlyHeader hdr{};
         std::u16string title;
         clipPaste::layerAttrFromBlock(data + 1, size - 1, hdr, title);

@@ -9,6 +9,7 @@
 #include "raster/bmp_file.h"
 #include "raster/mtc.h"
 #include "recording/chunk_file.h"
+#include "recording/imaging/png_reader.h"
 #include "recording/zbi_file.h"
 
 namespace zbClip {
@@ -20,6 +21,17 @@ namespace {
 
 int attrFormat() { return platform::registerClipboardFormat("zbLayerAttr"); }
 int boxFormat() { return platform::registerClipboardFormat("zbClipBox"); }
+int pngFormat() { return platform::registerClipboardFormat("PNG"); }
+
+// A 32-bit bitmap that came with this program's layer attributes: its alpha
+// is ours, so it wins over a PNG beside it.
+bool ownAlphaBitmap(const std::optional<platform::ClipBlock>& dib, bool attr)
+{
+    if (!dib || !attr || dib->size() < sizeof(BITMAPINFOHEADER)) return false;
+    BITMAPINFOHEADER info{};
+    std::memcpy(&info, dib->data(), sizeof info);
+    return info.biBitCount == 32;
+}
 
 }  // namespace
 
@@ -57,15 +69,39 @@ bool copyImage32(platform::TWindowHandle window, const TMTC& img, const sBox& bo
     return copyImage(window, img, box, true);
 }
 
+std::unique_ptr<TMTC> imageFromPng(const uint8_t* data, size_t len)
+{
+    if (!data || len == 0) return nullptr;
+    gutil::SDibImage img;
+    if (gutil::pngDecode(data, len, img) != gutil::GDLLERR_NOTHING) return nullptr;
+    const int w = img.width(), h = img.height();
+    if (w < 1 || h < 1 || img.bits.size() < size_t(w) * size_t(h) * 4) return nullptr;
+    auto tc = std::make_unique<TMTC>();
+    if (!tc->Resize(w, h) || !tc->isEnable()) return nullptr;
+    for (int y = 0; y < h; ++y) std::memcpy(tc->seekBGRA(0, y), img.bits.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4);
+    return tc;
+}
+
 std::unique_ptr<TMTC> pasteImage(platform::TWindowHandle)
 {
     platform::IClipboard& cb = platform::clipboard();
     const std::optional<platform::ClipBlock> dib = cb.data(platform::CF_DIB);
+    const bool attr = cb.hasFormat(attrFormat());
+    // A PNG keeps its alpha; it is taken before any bitmap but our own
+    // 32-bit one, and a damaged one leaves the bitmap to be tried.
+    if (!ownAlphaBitmap(dib, attr) && cb.hasFormat(pngFormat())) {
+        const std::optional<platform::ClipBlock> png = cb.data(pngFormat());
+        if (png)
+            if (std::unique_ptr<TMTC> tc = imageFromPng(png->data(), png->size())) return tc;
+    }
     if (!dib) return nullptr;
-    return clipPaste::imageFromDib(dib->data(), dib->size(), cb.hasFormat(attrFormat()));
+    return clipPaste::imageFromDib(dib->data(), dib->size(), attr);
 }
 
-bool canPasteImage(platform::TWindowHandle) { return platform::clipboard().hasFormat(platform::CF_DIB); }
+bool canPasteImage(platform::TWindowHandle)
+{
+    return platform::clipboard().hasFormat(platform::CF_DIB) || platform::clipboard().hasFormat(pngFormat());
+}
 
 bool getClipboardDibSize(platform::TWindowHandle, int32_t& width, int32_t& height, int32_t& bitCount)
 {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,14 @@ namespace zbClip {
 bool copyImage(platform::TWindowHandle window, const TMTC& img, sBox box, bool bits32);
 bool copyImage24(platform::TWindowHandle window, const TMTC& img, const sBox& box);
 bool copyImage32(platform::TWindowHandle window, const TMTC& img, const sBox& box);
-// The bitmap as a new image; alpha kept only for a 32-bit bitmap that came
-// with this program's layer attributes, else opaque. nullptr without one.
+// The clipboard's picture as a new image: an "image/png" (alpha kept)
+// unless this program's own 32-bit bitmap with its layer attributes is
+// there, else the bitmap, whose alpha is kept only when it came with this
+// program's layer attributes. nullptr without either.
 std::unique_ptr<TMTC> pasteImage(platform::TWindowHandle window);
+// PNG bytes from anywhere as an image (straight alpha); nullptr when they
+// do not decode.
+std::unique_ptr<TMTC> imageFromPng(const uint8_t* data, size_t len);
 bool canPasteImage(platform::TWindowHandle window);
 // Width and height as absolute values; false without a bitmap header.
 bool getClipboardDibSize(platform::TWindowHandle window, int32_t& width, int32_t& height, int32_t& bitCount);

@@ -91,6 +91,18 @@ public:
     }
     void setChildWinMax(bool on) override { appProfile().childWinMax = on; }
     TWinTab32* tablet() const override { return m_main.Ftablet.get(); }
+    void setForegroundColor(uint32_t color) override
+    {
+        appProfile().colorFG.all = color;
+        m_main.tool()->DispatchPaintParam();
+    }
+    void setBackgroundColor(uint32_t color) override
+    {
+        appProfile().colorBG.all = color;
+        m_main.tool()->DispatchPaintParam();
+    }
+    void outputStatusHint(const std::string& text) override { m_main.outputStatusText(text, stiHint); }
+    void refreshPalette(TDrawWindow*, bool, bool) override { refreshPaletteViews(m_main, true); }
 
 private:
     TMainForm& m_main;

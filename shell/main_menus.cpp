@@ -16,6 +16,8 @@
 #include <string>
 
 #include "brush/stroke.h"
+#include "docwindow/clipboard_cmds.h"
+#include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/print_commands.h"
 #include "document/layer_data.h"
@@ -103,6 +105,8 @@ void TMainForm::createMenus()
         {"ActEditUndo", [this] { mainDocs::undo(*this, false); }},
         {"ActEditRedo", [this] { mainDocs::undo(*this, true); }},
         {"ActEditCut", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventEditCutLayer(f, i, -1, true); })},
+        {"ActEditCopyLayer", viewCmd([](TDrawWindow& w) { drawClip::copyLayerToClipboard(w, -1); })},
+        {"ActEditCopyImage", viewCmd([](TDrawWindow& w) { drawClip::copyVramToClipboard(w); })},
         {"ActEditPasteNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.eventPasteNewLayer(f, true); })},
         {"ActEditFill", paperCmd([drawColor](TPaper& p, TFlowImage* f, int32_t i) {
              return p.eventFillAll(f, i, drawColor(), true, true);
@@ -119,10 +123,14 @@ void TMainForm::createMenus()
         {"ActImgCanvasCol", paperCmd([drawColor](TPaper& p, TFlowImage*, int32_t) {
              return p.bVisCanvasCol && p.EventEditPC(drawColor(), true);
          })},
-        {"ActImgFlipH", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.EventEditMirror(f, true); })},
-        {"ActImgFlipV", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.EventEditUpsideDown(f, true); })},
-        {"ActImgRot180", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.EventEdit180(f, true); })},
-        {"ActImgInvert", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.EventEditNegaPosi(f, true); })},
+        // The whole-document commands go through the window's routine; the
+        // quarter turns refit the window.
+        {"ActImgFlipH", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdFlipLR, false); })},
+        {"ActImgFlipV", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdFlipTB, false); })},
+        {"ActImgRot90", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdRot90, true); })},
+        {"ActImgRot270", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdRot270, true); })},
+        {"ActImgRot180", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdRot180, false); })},
+        {"ActImgInvert", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdNeg, false); })},
         {"ActLyrDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
              return p.m_paperMode == PM_NORMAL && p.eventLayerCopy(f, i, true);
          })},

@@ -1,7 +1,9 @@
 #include "platform/qt/qt_clipboard.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QStringList>
 #include <QVariant>
@@ -58,6 +60,38 @@ QByteArray toMime(int format, const ClipBlock& data)
     return format == CF_DIB ? dibToBmp(b) : b;
 }
 
+// An uncompressed 24- or 32-bit DIB as PNG bytes (32 bits keep their alpha);
+// empty for anything else.
+QByteArray dibToPng(const QByteArray& dib)
+{
+    const uint32_t hdr = le32(dib, 0);
+    if (hdr < 40 || hdr > uint32_t(dib.size())) return {};
+    const int32_t w = int32_t(le32(dib, 4)), h = int32_t(le32(dib, 8));
+    const uint32_t bits = le32(dib, 12) >> 16, compression = le32(dib, 16);
+    if ((bits != 24 && bits != 32) || compression != 0 || w < 1 || w > 32767 || h == 0 || h < -32767 ||
+        h > 32767)
+        return {};
+    const int32_t rows = h < 0 ? -h : h;
+    const qsizetype stride = (qsizetype(w) * (bits / 8) + 3) & ~qsizetype(3);
+    if (qsizetype(hdr) + stride * rows > dib.size()) return {};
+    QImage img(w, rows, bits == 32 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (img.isNull()) return {};
+    const uchar* base = reinterpret_cast<const uchar*>(dib.constData()) + hdr;
+    for (int32_t y = 0; y < rows; ++y) {
+        // Positive heights hold the bottom row first.
+        const uchar* src = base + stride * (h > 0 ? rows - 1 - y : y);
+        auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int32_t x = 0; x < w; ++x, src += bits / 8)
+            dst[x] = qRgba(src[2], src[1], src[0], bits == 32 ? src[3] : 255);
+    }
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    return img.save(&buf, "PNG") ? png : QByteArray();
+}
+
+int pngFormat() { return registerClipboardFormat("PNG"); }
+
 }  // namespace
 
 // The program's clipboard contents: bytes per format, or nothing yet for a
@@ -67,10 +101,14 @@ public:
     std::map<int, std::optional<QByteArray>> entries;
     std::shared_ptr<TClipRenderProc> render;
 
+    // A bitmap is offered as image/png too, the pictures' common type
+    // between programs here.
     QStringList formats() const override
     {
         QStringList l;
         for (const auto& [f, d] : entries) l << QString::fromStdString(clipboardFormatMime(f));
+        if (entries.count(CF_DIB) && !entries.count(pngFormat()))
+            l << QString::fromStdString(clipboardFormatMime(pngFormat()));
         return l;
     }
     bool hasFormat(const QString& mime) const override { return formats().contains(mime); }
@@ -80,6 +118,12 @@ protected:
     {
         int f = clipboardFormatOfMime(mime.toStdString());
         auto it = const_cast<LorvaneMimeData*>(this)->entries.find(f);
+        if (it == entries.end() && f == pngFormat() && f != 0) {
+            const QVariant dib = retrieveData(QString::fromStdString(clipboardFormatMime(CF_DIB)), QMetaType());
+            if (!dib.isValid()) return {};
+            const QByteArray png = dibToPng(bmpToDib(dib.toByteArray()));
+            return png.isEmpty() ? QVariant() : QVariant(png);
+        }
         if (it == entries.end()) return {};
         if (!it->second) {
             if (!render || !*render) return {};

@@ -25,6 +25,7 @@
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
 #include "raster/block_vmtc.h"
+#include "recording/clipboard_exchange.h"
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
@@ -195,6 +196,31 @@ TEST_F(MainMenus, DocumentsReachTheProfileAndTabletThroughTheirHost)
     EXPECT_TRUE(appProfile().childWinMax);
     dw->host().setChildWinMax(false);
     EXPECT_FALSE(appProfile().childWinMax);
+}
+
+// The quarter turns and the two copies run through the window's routines;
+// image size and resolution wait for their dialogs.
+TEST_F(MainMenus, QuarterTurnsAndCopiesRunWhileSizeAndResolutionWaitForDialogs)
+{
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(dw);
+    QApplication::processEvents();
+    const std::set<std::string> on = enabledNow();
+    for (const char* n : {"ActImgRot90", "ActImgRot270", "ActEditCopyLayer", "ActEditCopyImage"})
+        EXPECT_TRUE(on.count(n)) << n;
+    for (const char* n : {"ActImgSize", "ActImgReso"}) EXPECT_FALSE(on.count(n)) << n;
+    act("ActImgRot90")->trigger();
+    EXPECT_EQ(dw->paper()->m_paperSize.x, 30);
+    EXPECT_EQ(dw->paper()->m_paperSize.y, 40);
+    act("ActEditCopyImage")->trigger();
+    int32_t w = 0, h = 0, bits = 0;
+    ASSERT_TRUE(zbClip::getClipboardDibSize(nullptr, w, h, bits));
+    EXPECT_EQ(w, 30);
+    EXPECT_EQ(h, 40);
+    act("ActImgRot270")->trigger();
+    EXPECT_EQ(dw->paper()->m_paperSize.x, 40);
+    act("ActEditUndo")->trigger();
+    EXPECT_EQ(dw->paper()->m_paperSize.x, 30);
 }
 
 }  // namespace
