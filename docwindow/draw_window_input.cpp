@@ -88,7 +88,11 @@ PSEventProcs emptyEventProcs() { return &kEmpty; }
 void locusLDown(TDrawWindow* w, uint32_t, const TPoint* pos)
 {
     if (!pos || w->host().tabletRecognised()) return;
-    w->doPaint(float(pos->x), float(pos->y), 1.0f, w->currentStroke(), false);
+    // With snapping the press catches the grid line the stroke follows.
+    if (gridSnap::canSnapWithBrush(*w)) gridSnap::getNearGrid(*w, *pos);
+    float x = float(pos->x), y = float(pos->y);
+    gridSnap::snapBrushPoint(*w, x, y);
+    w->doPaint(x, y, 1.0f, w->currentStroke(), false);
 }
 
 void locusDrag(TDrawWindow* w, uint32_t, const TPoint* pos)
@@ -96,13 +100,18 @@ void locusDrag(TDrawWindow* w, uint32_t, const TPoint* pos)
     if (!pos) return;
     w->updateMousePos(*pos);
     if (w->host().tabletRecognised() || w->nowTabletPaint) return;
-    w->doPaint(float(pos->x), float(pos->y), 1.0f, w->currentStroke(), false);
+    float x = float(pos->x), y = float(pos->y);
+    gridSnap::snapBrushPoint(*w, x, y);
+    w->doPaint(x, y, 1.0f, w->currentStroke(), false);
     w->TimerAutoScroll()->start();
 }
 
 void locusLUp(TDrawWindow* w, uint32_t, const TPoint* pos)
 {
-    if (pos) w->chkStrokeEnd(float(pos->x), float(pos->y), w->currentStroke(), false, true);
+    float x = pos ? float(pos->x) : 0, y = pos ? float(pos->y) : 0;
+    if (pos) gridSnap::snapBrushPoint(*w, x, y);
+    if (pos) w->chkStrokeEnd(x, y, w->currentStroke(), false, true);
+    w->FSnap = SGridCatch{};
     w->restoreSmoothZoom();
 }
 

@@ -188,6 +188,22 @@ void setSnapPos(TDrawWindow& w, TPoint& dpos, const TPoint& srcpos)
     if (canSnapWithTool(w) && w.paper()) w.paper()->convToViewPos(dpos);
 }
 
+bool snapBrushPoint(TDrawWindow& w, float& x, float& y)
+{
+    const TPaper* p = w.paper();
+    if (!p || !canSnapWithBrush(w) || (!w.FSnap.hasX && !w.FSnap.hasY)) return false;
+    float cx = x, cy = y;
+    p->CursorCorrection(w.clnSize.x, w.clnSize.y, cx, cy);
+    if (w.FSnap.hasX) cx = float(w.FSnap.x);
+    if (w.FSnap.hasY) cy = float(w.FSnap.y);
+    // Back to the client point whose pixel centre is that canvas point.
+    sFPos f{cx + 0.5f, cy + 0.5f};
+    p->convToViewPos(f);
+    x = f.x - 0.5f;
+    y = f.y - 0.5f;
+    return true;
+}
+
 void drawNearGrid(TDrawWindow& w, const TPoint& pos)
 {
     const TPaper* p = w.paper();

@@ -57,6 +57,10 @@ void getPosNearGrid(const TDrawWindow& w, TPoint& dpos, const TPoint& spos);
 // The whole snap of a client position: canvas coordinates for the brush,
 // client coordinates for the tools that snap to lines.
 void setSnapPos(TDrawWindow& w, TPoint& dpos, const TPoint& srcpos);
+// A freehand sample (client position, floating) kept on the line its press
+// caught: the caught axis takes the line's canvas coordinate. False when
+// nothing applies.
+bool snapBrushPoint(TDrawWindow& w, float& x, float& y);
 // The highlight follows the pointer (client position).
 void drawNearGrid(TDrawWindow& w, const TPoint& pos);
 // The highlighted lines over the view (the paint event).

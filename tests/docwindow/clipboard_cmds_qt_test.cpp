@@ -7,11 +7,15 @@
 #include <QImage>
 #include <QMimeData>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "docwindow/clipboard_cmds.h"
 #include "docwindow/doc_commands.h"
 #include "platform/qt/qt_clipboard.h"
 #include "recording/clipboard_exchange.h"
 #include "tests/docwindow/pointer_tools_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -121,6 +125,25 @@ TEST_F(ClipboardTest, APngFromAnotherProgramPastesWithItsAlpha)
     bad->setData("image/png", pngOf(img).left(40));
     QGuiApplication::clipboard()->setMimeData(bad);
     EXPECT_EQ(zbClip::pasteImage(nullptr), nullptr);
+
+    // The paste readers' fuzz target takes a PNG block after selector 4:
+    // its seed and its broken fixture (LORVANE_WRITE_FUZZ_SEEDS=1 writes them).
+    const QByteArray png = pngOf(img);
+    const struct {
+        std::string path;
+        QByteArray block;
+        bool reads;
+    } files[] = {{"fuzz/clip_paste/png_rgba", png, true}, {"bad/clip_png_cut.bin", png.left(40), false}};
+    const char* write = std::getenv("LORVANE_WRITE_FUZZ_SEEDS");
+    for (const auto& f : files) {
+        const QByteArray bytes = QByteArray(1, char(4)) + f.block;
+        const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
+        EXPECT_EQ(zbClip::imageFromPng(d + 1, size_t(bytes.size() - 1)) != nullptr, f.reads) << f.path;
+        if (write && std::string(write) == "1") {
+            std::ofstream out(testsupport::dataPath(f.path), std::ios::binary | std::ios::trunc);
+            out.write(bytes.constData(), bytes.size());
+        }
+    }
 }
 
 TEST_F(ClipboardTest, PasteWithoutAPictureWarns)

@@ -349,6 +349,34 @@ TEST(GridSnapFormulas, NearGridCatchesLinesAsTheTableSays)
     EXPECT_EQ(zy, 4);
 }
 
+TEST_F(ToolWindowTest, ABrushStrokeNearAVerticalLineFollowsItsX)
+{
+    for (const bool snap : {true, false}) {
+        SCOPED_TRACE(snap ? "snapped" : "free");
+        TDrawWindow* w = openTools(64, 48, tskDrawLocus);
+        ASSERT_NE(w, nullptr);
+        TPaper* p = w->paper();
+        p->SetGrid(true, 16, 16, true);
+        if (snap) gridSnap::changeSnap(*w);
+        main.stroke.m_drawColor = 0x000000;
+        press(w, at(w, 17, 5));
+        for (int y = 6; y <= 40; y += 2) move(w, at(w, 17 + float(y) / 16, float(y)));
+        release(w, at(w, 19.5f, 40));
+        // On the line x = 16 the pen leaves column 21 untouched; following
+        // the pointer to x = 19 it reaches it.
+        bool reaches21 = false, onLine = true;
+        for (int32_t y = 10; y <= 36; ++y) {
+            reaches21 |= pixel(w, 0, 21, y) != 0xFFFFFFFFu;
+            onLine &= pixel(w, 0, 16, y) != 0xFFFFFFFFu;
+        }
+        EXPECT_TRUE(onLine);
+        EXPECT_EQ(reaches21, !snap);
+        EXPECT_FALSE(w->FSnap.hasX) << "the caught line lasts until the release";
+        expectReplays(w);
+        w->close();
+    }
+}
+
 TEST_F(ToolWindowTest, GridIsDrawnAtEveryZoomAndItsNearestLineHighlighted)
 {
     TDrawWindow* w = openTools(64, 48, tskDrawLine);
