@@ -9,6 +9,8 @@
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/layer_mode.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "recording/chunk_file.h"
 
@@ -197,6 +199,82 @@ bool doBindClippingGroup(TDrawWindow& w)
     TPaper* p = w.paper();
     if (!p || !p->eventBindClippingGroup(p->ActiveLayer(), true)) return false;
     refreshAfterEvent(w, false, true, true);
+    return true;
+}
+
+bool doLayerRotate(TDrawWindow& w, const TDialog<float>& dlg)
+{
+    TPaper* p = w.paper();
+    if (!p || !dlg || !w.canAcceptEditCmd(true, false, true)) return false;
+    float deg = 0;
+    if (!dlg(deg)) return false;
+    SWaitCursor wait;
+    const bool ok = p->eventLayerRotate2(w.flowImage(), p->ActiveLayer(), deg, true);
+    refreshAfterEvent(w, false, true, true);
+    return ok;
+}
+
+bool doLayerZoom(TDrawWindow& w, const TDialog<SLayerZoomValue>& dlg)
+{
+    TPaper* p = w.paper();
+    const CLayerData* ld = p ? p->getActiveLayerData() : nullptr;
+    if (!ld || !ld->imageTC || !dlg || !w.canAcceptEditCmd(true, false, true)) return false;
+    SLayerZoomValue v{ld->imageTC->imageSize.x, ld->imageTC->imageSize.y, p->m_paperDPI};
+    if (!dlg(v)) return false;
+    SWaitCursor wait;
+    const bool ok = p->eventLayerZoom2(w.flowImage(), p->ActiveLayer(), v.width, v.height, true);
+    refreshAfterEvent(w, false, true, true);
+    return ok;
+}
+
+bool doLayerInfoWin(TDrawWindow& w, const TDialog<TLayerOptionValue>& dlg)
+{
+    TPaper* p = w.paper();
+    if (!p || !dlg || !w.canAcceptEditCmd(false, false, true)) return false;
+    const int32_t a = p->ActiveLayer();
+    const CLayerData* ld = p->getLayerData(a);
+    if (!ld) return false;
+    TLayerOptionValue v{ld->viewPos.x, ld->viewPos.y, false, ld->title, int(ld->mode), ld->trans, ld->ditherEnable,
+                        ld->dither};
+    const TLayerOptionValue was = v;
+    if (!dlg(v)) return false;
+    TFlowImage* f = w.flowImage();
+    if (v.Name != was.Name) {
+        std::u16string n = zbFile::utf8ToUtf16(v.Name);
+        if (n.size() > 32766) n.resize(32766);
+        p->eventLayerName(f, a, n, true);
+    }
+    if (v.Opaque != was.Opaque) p->EventLayerTrans(a, v.Opaque & 0xFF, true);
+    if (v.Dither != was.Dither || v.DitherDensity != was.DitherDensity)
+        p->eventLayerDither(a, v.Dither, uint8_t(v.DitherDensity), true);
+    if (v.LayerMode != was.LayerMode) p->EventLayerMode(a, v.LayerMode, true);
+    if (v.Crop) p->eventLayerCutOutside(f, a, true);
+    const TPoint ofs = p->getLayerOfs(a);
+    if (v.X != ofs.x || v.Y != ofs.y) p->eventLayerMove(f, a, -(v.X - ofs.x), -(v.Y - ofs.y), true);
+    refreshAfterEvent(w, false, true, true);
+    return true;
+}
+
+bool DoMaskInfoWin(TDrawWindow& w, const TDialog<TMaskOptionValue>& dlg)
+{
+    TPaper* p = w.paper();
+    CMaskMngr* mm = p ? p->maskMngr.get() : nullptr;
+    const CMaskData* md = mm ? mm->getActiveMask() : nullptr;
+    if (!md || !dlg) return false;
+    TMaskOptionValue v{md->viewPos.x, md->viewPos.y, false, md->title};
+    const std::string name = v.Name;
+    if (!dlg(v)) return false;
+    TFlowImage* f = w.flowImage();
+    if (v.Name != name) p->eventSelectName(f, p->ActiveLayer(), mm->curIndex, zbFile::utf8ToUtf16(v.Name), true);
+    md = mm->getActiveMask();
+    if (md && md->hasMask()) {
+        if (v.Crop) p->eventSelectCutOutside(f, p->ActiveLayer(), -1, true);
+        md = mm->getActiveMask();
+        if (md && (v.X != md->viewPos.x || v.Y != md->viewPos.y) &&
+            p->eventMoveActiveMask(TPoint{md->viewPos.x - v.X, md->viewPos.y - v.Y}, true))
+            w.invalidateView(false, false);
+    }
+    w.host().refreshPalette(&w, false, true);
     return true;
 }
 

@@ -34,6 +34,28 @@ struct TNewLayerValue {
     uint32_t Color = 0xFFFFFFu;
 };
 
+// The layer properties dialog's values: X, Y the layer's offset, Crop cuts
+// it to the canvas.
+struct TLayerOptionValue {
+    int32_t X = 0, Y = 0;
+    bool Crop = false;
+    std::string Name;
+    int LayerMode = 0;
+    int32_t Opaque = 255;
+    bool Dither = false;
+    int32_t DitherDensity = 255;
+};
+struct TMaskOptionValue {
+    int32_t X = 0, Y = 0;
+    bool Crop = false;
+    std::string Name;
+};
+// The layer size dialog's values (the resolution dialog in layer mode).
+struct SLayerZoomValue {
+    int32_t width = 0, height = 0;
+    int32_t dpi = 0;
+};
+
 namespace drawCmds {
 
 template <class T>
@@ -63,6 +85,14 @@ bool fillLayerMask(TDrawWindow& w, uint32_t cc);
 bool doLayerClipping(TDrawWindow& w);
 bool doReleaseClippingGroup(TDrawWindow& w);
 bool doBindClippingGroup(TDrawWindow& w);
+// The active layer turned by the dialog's angle in degrees, or scaled to
+// its width and height.
+bool doLayerRotate(TDrawWindow& w, const TDialog<float>& dlg);
+bool doLayerZoom(TDrawWindow& w, const TDialog<SLayerZoomValue>& dlg);
+// The properties dialogs: each changed attribute is recorded as its own
+// event, in the order name, opacity, dither, mode, crop, position.
+bool doLayerInfoWin(TDrawWindow& w, const TDialog<TLayerOptionValue>& dlg);
+bool DoMaskInfoWin(TDrawWindow& w, const TDialog<TMaskOptionValue>& dlg);
 // Whole-document flips, quarter turns and negative (refresh: refit the
 // window, for the quarter turns).
 bool doPaperCmd(TDrawWindow& w, ePaperCmd cmd, bool refresh);

@@ -19,6 +19,7 @@
 #include "docwindow/clipboard_cmds.h"
 #include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
+#include "docwindow/draw_window_keys.h"
 #include "docwindow/print_commands.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
@@ -108,13 +109,19 @@ void TMainForm::createMenus()
         {"ActEditCopyLayer", viewCmd([](TDrawWindow& w) { drawClip::copyLayerToClipboard(w, -1); })},
         {"ActEditCopyImage", viewCmd([](TDrawWindow& w) { drawClip::copyVramToClipboard(w); })},
         {"ActEditPasteNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.eventPasteNewLayer(f, true); })},
-        {"ActEditFill", paperCmd([drawColor](TPaper& p, TFlowImage* f, int32_t i) {
-             return p.eventFillAll(f, i, drawColor(), true, true);
+        {"ActEditFill", viewCmd([drawColor](TDrawWindow& w) {
+             if (TPaper* p = w.paper()) drawKeys::doSelectFill(w, p->ActiveLayer(), drawColor(), true, true);
          })},
-        {"ActEditDelete", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
-             // The selected part is deleted (recorded as such); without a selection the whole layer.
-             if (p.bEnbMask && p.hasActiveMaskImage()) return p.eventDeleteSelected(f, i, p.m_canvascolor, true, true);
-             return p.EventLayerClear(f, i, true);
+        {"ActEditDelete", viewCmd([](TDrawWindow& w) {
+             // The selected part is deleted (recorded as a fill); without a selection the whole layer.
+             TPaper* p = w.paper();
+             if (!p) return;
+             if (drawKeys::canDeleteWithSelect(w)) {
+                 drawKeys::doSelectDelete(w);
+             } else if (w.canAcceptEditCmd(true, false, true) &&
+                        p->EventLayerClear(w.flowImage(), p->ActiveLayer(), true)) {
+                 drawCmds::refreshAfterEvent(w, false, true, true);
+             }
          })},
         {"ActEditDens2A", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return flt4::execEditDens2A(p, f, i); })},
         {"ActEditUndoClear", viewCmd([](TDrawWindow& w) { w.disposeUndoAll(); })},

@@ -316,4 +316,57 @@ TEST_F(ToolWindowTest, SizeResolutionAndNewLayerTakeTheirDialogsValues)
     expectReplays(w);
 }
 
+TEST_F(ToolWindowTest, PropertiesDialogsRecordEachChangedAttribute)
+{
+    TDrawWindow* w = openTools(40, 30, tskDrawLocus);
+    ASSERT_NE(w, nullptr);
+    TPaper* p = w->paper();
+    uint32_t u = units(w);
+    EXPECT_FALSE(drawCmds::doLayerInfoWin(*w, [](TLayerOptionValue&) { return false; }));
+    ASSERT_TRUE(drawCmds::doLayerInfoWin(*w, [](TLayerOptionValue& v) {
+        EXPECT_EQ(v.Opaque, 255);
+        v.Name = "下塗り";
+        v.Opaque = 0x1C0;  // the low byte counts
+        v.LayerMode = LM_MUL;
+        return true;
+    }));
+    EXPECT_EQ(units(w), u + 3) << "name, opacity and mode";
+    const CLayerData* ld = p->getActiveLayerData();
+    EXPECT_EQ(ld->title, "下塗り");
+    EXPECT_EQ(ld->trans, 0xC0);
+    EXPECT_EQ(ld->mode, LM_MUL);
+    // An unchanged dialog records nothing.
+    u = units(w);
+    ASSERT_TRUE(drawCmds::doLayerInfoWin(*w, [](TLayerOptionValue&) { return true; }));
+    EXPECT_EQ(units(w), u);
+
+    // The mask's name and place.
+    ASSERT_TRUE(p->eventSelectRect(w->flowImage(), 0, sFPos{2, 2}, sFPos{6, 6}, matNew, true));
+    u = units(w);
+    ASSERT_TRUE(drawCmds::DoMaskInfoWin(*w, [](TMaskOptionValue& v) {
+        v.Name = "輪郭";
+        v.X -= 5;  // the selection moves 5 pixels right
+        return true;
+    }));
+    EXPECT_EQ(units(w), u + 2);
+    EXPECT_EQ(maskAt(w, 7, 2), 255);
+    EXPECT_LE(maskAt(w, 2, 2), 0);
+    EXPECT_EQ(p->maskMngr->getActiveMask()->title, "輪郭");
+
+    // A layer turned and scaled by its dialogs' values, each recorded.
+    u = units(w);
+    ASSERT_TRUE(drawCmds::doLayerZoom(*w, [](SLayerZoomValue& v) {
+        EXPECT_EQ(v.width, 40);
+        v.width = 20;
+        v.height = 15;
+        return true;
+    }));
+    EXPECT_GT(units(w), u);
+    ASSERT_TRUE(drawCmds::doLayerRotate(*w, [](float& deg) {
+        deg = 90;
+        return true;
+    }));
+    expectReplays(w);
+}
+
 }  // namespace

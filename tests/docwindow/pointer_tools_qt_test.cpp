@@ -212,6 +212,16 @@ TEST_F(ToolWindowTest, ReleasingAtThePressOrEscPutsTheLayerBackUnrecorded)
     release(w, at(w, 15, 12));
     EXPECT_EQ(units(w), u);
     EXPECT_EQ(p->getLayerOfs(0).x, 0);
+
+    // A press abandoned without its release (the grab or the focus went)
+    // leaves no moved layer behind either.
+    press(w, at(w, 5, 5));
+    move(w, at(w, 12, 9));
+    ASSERT_EQ(p->getLayerOfs(0).x, -7);
+    w->pressAbandoned();
+    EXPECT_EQ(p->getLayerOfs(0).x, 0);
+    EXPECT_EQ(p->getLayerOfs(0).y, 0);
+    EXPECT_EQ(units(w), u);
 }
 
 TEST_F(ToolWindowTest, ArrowKeysMoveTheLayerAsOneEventOnEnter)
@@ -289,6 +299,38 @@ TEST_F(ToolWindowTest, CropDragsAFrameCutToTheCanvas)
         expectReplays(w);
         w->close();
     }
+}
+
+TEST_F(ToolWindowTest, GradientDragIsRecordedOnReleaseAndReplays)
+{
+    TDrawWindow* w = openTools(40, 30, tskGradient);
+    ASSERT_NE(w, nullptr);
+    const uint32_t u = units(w);
+    press(w, at(w, 2, 15));
+    move(w, at(w, 20, 15));
+    EXPECT_EQ(units(w), u) << "nothing before the release";
+    move(w, at(w, 37, 15));
+    release(w, at(w, 37, 15));
+    EXPECT_GT(units(w), u);
+    expectReplays(w);
+}
+
+TEST_F(ToolWindowTest, TheWandCursorFollowsTheKeysOverASelection)
+{
+    TDrawWindow* w = openTools(40, 30, tskMagicWand);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(drawProcs::wandCursorIndex(*w), 22) << "no selection: the plain wand";
+    ASSERT_TRUE(w->paper()->eventSelectRect(w->flowImage(), 0, sFPos{2, 2}, sFPos{6, 6}, matNew, true));
+    const struct {
+        std::set<int> keys;
+        int cursor;
+    } rows[] = {{{}, 22},         {{VK_SHIFT}, 23},          {{VK_MENU}, 24},
+                {{VK_SHIFT, VK_MENU}, 25}, {{VK_CONTROL}, 22}, {{VK_SHIFT, VK_CONTROL}, 23}};
+    for (const auto& r : rows) {
+        keys->down = r.keys;
+        EXPECT_EQ(drawProcs::wandCursorIndex(*w), r.cursor);
+    }
+    keys->down.clear();
 }
 
 TEST(GridSnapFormulas, NearGridCatchesLinesAsTheTableSays)
