@@ -246,7 +246,7 @@ void TColorPickerForm::ColorChange(const void* Sender)
                 if (!ok) {
                     // Only a pasted text gets here; the numbers set so far stay.
                     platform::messageBoxes().warning(
-                        "'" + t.mid(2 * i, 2).toStdString() + "' is not a valid integer value", nullptr, "");
+                        str(zbStr::S_COLORPICKER_BADHEX).arg(t.mid(2 * i, 2)).toStdString(), nullptr, "");
                     return;
                 }
                 Num[eR + i].SetValue(float(v));

@@ -19,10 +19,7 @@ namespace {
 
 constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
 
-float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN gives 0
 float clampTurn(float v) { return v > 0 ? (v < kTwoPi ? v : kTwoPi) : 0.0f; }
-// a / b, 0 for an empty span (a control one pixel wide).
-float ratio(float a, float b) { return b > 0 ? a / b : 0.0f; }
 
 // A marker position v on a run of n pixels, rounded halves up, wrapped once
 // into 0..n (hues outside one turn).
@@ -86,18 +83,25 @@ void TCustomColorPicker::GetValue(TColorPickerValue& Value) const
 
 void TCustomColorPicker::SetColorSpace(TColorPickerSpace Value)
 {
-    if (Value == FType || !colorSpaceIn(Value, GetSupportedSpaces())) return;
-    if (FManager) {
-        TColorPickerValue v = this->Value();
-        v.space = Value;
-        FManager->SetValue(v);
+    if (Value != FType && colorSpaceIn(Value, GetSupportedSpaces())) {
+        if (FManager) {
+            TColorPickerValue v = this->Value();
+            v.space = Value;
+            FManager->SetValue(v);
+        }
+        FType = Value;
     }
-    FType = Value;
+    // A refused space redraws as well.
     UpdateImage();
     Paint();
 }
 
-void TCustomColorPicker::SetSliderColorChange(bool Value) { FSliderColorChange = Value; }
+void TCustomColorPicker::SetSliderColorChange(bool Value)
+{
+    FSliderColorChange = Value;
+    UpdateImage();
+    Paint();
+}
 
 void TCustomColorPicker::SetValue(const TColorPickerValue& Value)
 {
@@ -224,20 +228,6 @@ void TCustomColorPicker::mouseReleaseEvent(QMouseEvent* event)
 
 TColorPicker::TColorPicker(QWidget* parent) : TCustomColorPicker(parent) { FType = cpHSV; }
 
-void TColorPicker::SetColorSpace(TColorPickerSpace Value)
-{
-    TCustomColorPicker::SetColorSpace(Value);
-    UpdateImage();
-    Paint();
-}
-
-void TColorPicker::SetSliderColorChange(bool Value)
-{
-    TCustomColorPicker::SetSliderColorChange(Value);
-    UpdateImage();
-    Paint();
-}
-
 bool TColorPicker::UpdateImage()
 {
     const int32_t W = std::min(height() + 18, width()), H = W - 18;
@@ -328,15 +318,15 @@ void TColorPicker::DragSquare(TPoint p)
     const float w = float(FSquareRect.right - FSquareRect.left - 1), h = float(FSquareRect.bottom - FSquareRect.top - 1);
     const bool hueAcross = colorFamily(FType) != cfRGB && colorSpaceComponents[FType].second == 0;
     // Fractions first, so that both ends of a hue axis are exactly 0 and 2 pi.
-    const float a = hueAcross ? clampTurn(ratio(x, w) * kTwoPi) : clamp01(ratio(x, w));
-    SetSquareValues(a, clamp01(1 - ratio(y, h)));
+    const float a = hueAcross ? clampTurn(Ratio(x, w) * kTwoPi) : Clamp01(Ratio(x, w));
+    SetSquareValues(a, Clamp01(1 - Ratio(y, h)));
 }
 
 void TColorPicker::DragBar(TPoint p)
 {
     const float y = float(p.y - FBarRect.top), h = float(FBarRect.bottom - FBarRect.top - 1);
     const bool hueBar = FType == cpHSV || FType == cpHSL;
-    SetBarValue(hueBar ? clampTurn((1 - ratio(y, h)) * kTwoPi) : clamp01(1 - ratio(y, h)));
+    SetBarValue(hueBar ? clampTurn((1 - Ratio(y, h)) * kTwoPi) : Clamp01(1 - Ratio(y, h)));
 }
 
 void TColorPicker::LButtonDown(TPoint q)
@@ -376,20 +366,6 @@ TSliderColorPicker::TSliderColorPicker(QWidget* parent) : TCustomColorPicker(par
 {
     FType = cpRGB;
     FPos = posImage(3);
-}
-
-void TSliderColorPicker::SetColorSpace(TColorPickerSpace Value)
-{
-    TCustomColorPicker::SetColorSpace(Value);
-    UpdateImage();
-    Paint();
-}
-
-void TSliderColorPicker::SetSliderColorChange(bool Value)
-{
-    TCustomColorPicker::SetSliderColorChange(Value);
-    UpdateImage();
-    Paint();
 }
 
 bool TSliderColorPicker::UpdateImage()
@@ -474,7 +450,7 @@ void TSliderColorPicker::Drag(TPoint p)
 {
     if (FDragIndex >= 0 && FDragIndex < 3) {
         const TRectL& r = FBarRect[FDragIndex];
-        const float f = clamp01(ratio(float(p.x - r.left), float(r.right - r.left - 1)));
+        const float f = Clamp01(Ratio(float(p.x - r.left), float(r.right - r.left - 1)));
         SetSliderValue(FDragIndex, FDragIndex == 0 && colorFamily(FType) != cfRGB ? f * kTwoPi : f);
     } else if (FDragIndex == 3 && FManager && FWork.GetContains(p.x, p.y)) {
         const TColor32 c = getPixel32(FWork, p.x, p.y);

@@ -72,6 +72,10 @@ protected:
     virtual void MouseMove(TPoint p) = 0;
     virtual void LButtonUp(TPoint p) = 0;
 
+    // v clamped to 0..1, NaN to 0.
+    static float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }
+    // a / b, 0 for an empty span (a control one pixel wide).
+    static float Ratio(float a, float b) { return b > 0 ? a / b : 0.0f; }
     // Sizes both images to w x h (clearing FWork); false when they cannot be had.
     bool PrepareImages(int32_t w, int32_t h);
     int32_t PosWidth() const;
@@ -112,8 +116,6 @@ public:
     explicit TColorPicker(QWidget* parent = nullptr);
     bool UpdateImage() override;
     TColorPickerSpaces GetSupportedSpaces() const override { return 0x1FF; }
-    void SetColorSpace(TColorPickerSpace Value) override;
-    void SetSliderColorChange(bool Value) override;
     // Fires OnChange even for the colour already held (the component setters
     // fire unconditionally), so an owner assigning from its own OnChange guards.
     void SetValue(const TColorPickerValue& Value) override;
@@ -150,8 +152,6 @@ public:
     {
         return colorSpaceBit(cpRGB) | colorSpaceBit(cpHSV) | colorSpaceBit(cpHSL);
     }
-    void SetColorSpace(TColorPickerSpace Value) override;
-    void SetSliderColorChange(bool Value) override;
     void SetValue(const TColorPickerValue& Value) override;
     const TRectL& BarRect(int i) const { return FBarRect[i]; }
     const TRectL& AreaRect() const { return FAreaRect; }

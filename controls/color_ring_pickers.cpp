@@ -12,28 +12,11 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN gives 0
-float ratio(float a, float b) { return b > 0 ? a / b : 0.0f; }
-
 }  // namespace
 
 // ---- hue ring around a square or a triangle
 
 TTriangleColorPicker::TTriangleColorPicker(QWidget* parent) : TCustomColorPicker(parent) { FType = cpHSL; }
-
-void TTriangleColorPicker::SetColorSpace(TColorPickerSpace Value)
-{
-    TCustomColorPicker::SetColorSpace(Value);
-    UpdateImage();
-    Paint();
-}
-
-void TTriangleColorPicker::SetSliderColorChange(bool Value)
-{
-    TCustomColorPicker::SetSliderColorChange(Value);
-    UpdateImage();
-    Paint();
-}
 
 bool TTriangleColorPicker::UpdateImage()
 {
@@ -133,7 +116,7 @@ void TTriangleColorPicker::DragArea(TPoint p)
     const float x = float(p.x - FAreaRect.left), y = float(FAreaRect.bottom - 1 - p.y);
     const float w = float(FAreaRect.right - FAreaRect.left - 1), h = float(FAreaRect.bottom - FAreaRect.top - 1);
     if (FType == cpHSV) {
-        SetAreaValues(clamp01(ratio(x, w)), clamp01(ratio(y, h)));
+        SetAreaValues(Clamp01(Ratio(x, w)), Clamp01(Ratio(y, h)));
         return;
     }
     if (FType != cpHSL || w <= 0 || h <= 0) return;
@@ -145,7 +128,7 @@ void TTriangleColorPicker::DragArea(TPoint p)
         s = m == 0 ? 0.0f : x / (m * W2);
     } else if (x <= 0) {
         s = 0;
-        l = clamp01(y / h);
+        l = Clamp01(y / h);
     } else {
         const float k2 = x * W2 / h, q = w * W2 / h;
         if (y <= -k2) {
@@ -205,20 +188,6 @@ void TTriangleColorPicker::SetValue(const TColorPickerValue& Value)
 // ---- hue disc and bar
 
 TCircleColorPicker::TCircleColorPicker(QWidget* parent) : TCustomColorPicker(parent) { FType = cpLHS; }
-
-void TCircleColorPicker::SetColorSpace(TColorPickerSpace Value)
-{
-    TCustomColorPicker::SetColorSpace(Value);
-    UpdateImage();
-    Paint();
-}
-
-void TCircleColorPicker::SetSliderColorChange(bool Value)
-{
-    TCustomColorPicker::SetSliderColorChange(Value);
-    UpdateImage();
-    Paint();
-}
 
 bool TCircleColorPicker::UpdateImage()
 {
@@ -287,13 +256,13 @@ void TCircleColorPicker::SetBarValue(float c)
 void TCircleColorPicker::DragDisc(TPoint p)
 {
     const float D = float(FWork.FHeight), R = float(FWork.FHeight - PosWidth());
-    const float fx = ratio(2 * float(p.x) - D, R), fy = ratio(2 * float(p.y) - D, R);
-    SetDiscValues(std::atan2(D - 2 * float(p.y), 2 * float(p.x) - D), clamp01(std::sqrt(fx * fx + fy * fy)));
+    const float fx = Ratio(2 * float(p.x) - D, R), fy = Ratio(2 * float(p.y) - D, R);
+    SetDiscValues(std::atan2(D - 2 * float(p.y), 2 * float(p.x) - D), Clamp01(std::sqrt(fx * fx + fy * fy)));
 }
 
 void TCircleColorPicker::DragBar(TPoint p)
 {
-    SetBarValue(clamp01(ratio(float(FBarRect.bottom - p.y - 1), float(FBarRect.bottom - FBarRect.top - 1))));
+    SetBarValue(Clamp01(Ratio(float(FBarRect.bottom - p.y - 1), float(FBarRect.bottom - FBarRect.top - 1))));
 }
 
 void TCircleColorPicker::LButtonDown(TPoint q)

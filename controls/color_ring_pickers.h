@@ -19,8 +19,6 @@ public:
     {
         return colorSpaceBit(cpHSV) | colorSpaceBit(cpHSL);
     }
-    void SetColorSpace(TColorPickerSpace Value) override;
-    void SetSliderColorChange(bool Value) override;
     void SetValue(const TColorPickerValue& Value) override;
     void SetRingHue(float hue);
     // Saturation and value (HSV) or saturation and lightness (HSL); the
@@ -55,8 +53,6 @@ public:
     {
         return colorSpaceBit(cpSHV) | colorSpaceBit(cpVHS) | colorSpaceBit(cpSHL) | colorSpaceBit(cpLHS);
     }
-    void SetColorSpace(TColorPickerSpace Value) override;
-    void SetSliderColorChange(bool Value) override;
     void SetValue(const TColorPickerValue& Value) override;
     // The hue and the radial (third) component.
     void SetDiscValues(float angle, float radial);

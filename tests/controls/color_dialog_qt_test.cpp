@@ -16,6 +16,7 @@
 #include "controls/appearance_manager.h"
 #include "controls/color_dialog.h"
 #include "controls/system_colors.h"
+#include "filters/dialogs/render_dialogs.h"
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 
@@ -207,6 +208,25 @@ TEST_F(Colors, TwinCellDoubleClickEditsTheActiveSquare)
     cell.GetBackgroundColor(bg);
     EXPECT_EQ(rgbOf(bg), 0xFFFF00u);
     EXPECT_EQ(rgbOf(fg), 0u);
+}
+
+TEST_F(Colors, FilterDialogCellTakesAPixelColourAndOpensTheDialog)
+{
+    TColorCell cell(&host);
+    cell.show();
+    int changes = 0;
+    cell.OnChange = [&](TCustomColorCell*) { ++changes; };
+    cell.SetColor(0x00FF8000u);
+    EXPECT_EQ(cell.Color(), 0xFF8000u);
+    EXPECT_EQ(changes, 0);
+    whenOpen([](TColorPickerForm* d) {
+        EXPECT_EQ(d->EditSharp->text(), "ff8000");
+        typeInto(d->EditSharp, "123456");
+        d->ButtonOK->click();
+    });
+    QTest::mouseClick(&cell, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(cell.Color(), 0x123456u);
+    EXPECT_EQ(changes, 1);
 }
 
 // ---- dialog
