@@ -83,10 +83,10 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    initAppearance();
+    Appearance::initAppearance();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    finalAppearance();
+    Appearance::finalAppearance();
     return 0;
 }
