@@ -584,8 +584,8 @@ TFormLighting4::TFormLighting4(QWidget* parent) : TFormFilter(parent)
     fltWin::placeRow(L, 336, 8, 72, 48, 136, 168, 122);
     L.num.SetValues(nullptr, 0, -100, 100);
     L.track->SetCenterLine(true);
-    FCell1->OnChange = [this](TColorCell* c) { ValueChange(c); };
-    FCell2->OnChange = [this](TColorCell* c) { ValueChange(c); };
+    FCell1->OnChange = [this](TCustomColorCell* c) { ValueChange(c); };
+    FCell2->OnChange = [this](TCustomColorCell* c) { ValueChange(c); };
 
     struct SNumDef {
         fltWin::SNumRow* row;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include <QColorDialog>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -40,38 +39,19 @@ int stackRow(fltWin::SNumRow& r, int y)
 
 }  // namespace
 
-// ---- the colour swatch
+// ---- the colour cell
 
-std::function<bool(QWidget*, uint32_t&)> TColorCell::PickColor = [](QWidget* parent, uint32_t& c) {
-    const QColor q = QColorDialog::getColor(QColor::fromRgb(c & 0x00FFFFFFu), parent);
-    if (!q.isValid()) return false;
-    c = q.rgb() & 0x00FFFFFFu;
-    return true;
-};
+TColorCell::TColorCell(QWidget* parent) : TPickerColorCell(parent) { resize(32, 20); }
 
-TColorCell::TColorCell(QWidget* parent) : QWidget(parent) { resize(32, 20); }
+uint32_t TColorCell::Color() const { return FSelectColor.GetColor32() & 0x00FFFFFFu; }
 
 void TColorCell::SetColor(uint32_t c)
 {
-    FColor = c & 0x00FFFFFFu;
+    TColorPickerValue v;
+    ColPicks::color32ToPickerColor(c, v);
+    FSelectColor.SetValue(v);
+    UpdateImage();
     update();
-}
-
-void TColorCell::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgb(FColor));
-    p.setPen(palette().color(isEnabled() ? QPalette::WindowText : QPalette::Mid));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void TColorCell::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() != Qt::LeftButton) return;
-    uint32_t c = FColor;
-    if (!PickColor || !PickColor(this, c) || c == FColor) return;
-    SetColor(c);
-    if (OnChange) OnChange(this);
 }
 
 // ---- mosaic
@@ -204,7 +184,7 @@ TFormTiles4::TFormTiles4(QWidget* parent) : TFormFilterPreview(parent)
         const int y = 300 + i * 40;
         heads[i]->setGeometry(16, y + 2, 64, 16);
         cells[i]->setGeometry(80, y, 32, 20);
-        cells[i]->OnChange = [this](TColorCell* c) { ValueChange(c); };
+        cells[i]->OnChange = [this](TCustomColorCell* c) { ValueChange(c); };
         makeRow(*ops[i], opacityIds[i], zbStr::S_FLTDLG_PERCENT, f);
         fltWin::placeRow(*ops[i], y, 120, 208, 40, 120, 208, 252);
         ops[i]->track->move(120, y + 24);
@@ -330,8 +310,8 @@ TFormClouds4::TFormClouds4(QWidget* parent) : TFormFilter(parent)
     FCell1->setGeometry(56, y, 32, 20);
     l2->setGeometry(112, y + 2, 40, 16);
     FCell2->setGeometry(152, y, 32, 20);
-    FCell1->OnChange = [this](TColorCell* c) { ValueChange(c); };
-    FCell2->OnChange = [this](TColorCell* c) { ValueChange(c); };
+    FCell1->OnChange = [this](TCustomColorCell* c) { ValueChange(c); };
+    FCell2->OnChange = [this](TCustomColorCell* c) { ValueChange(c); };
     ButtonD = fltWin::make<QPushButton>(this, zbStr::S_FLTDLG_DEFAULTS, 240, 104, 88, 20);
     ButtonR = fltWin::make<QPushButton>(this, zbStr::S_FLTDLG_RENEW, 240, 132, 88, 20);
     connect(ButtonD, &QPushButton::clicked, this, [this] { ValueChange(ButtonD); });
@@ -601,7 +581,7 @@ TFormFloor4::TFormFloor4(QWidget* parent) : TFormFilterPreview(parent)
     ChkF->setChecked(true);
     Btn2->setEnabled(false);
     Btn4->setEnabled(false);
-    FCell->OnChange = [this](TColorCell* c) { ValueChange(c); };
+    FCell->OnChange = [this](TCustomColorCell* c) { ValueChange(c); };
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(ChkL), static_cast<QAbstractButton*>(RadC),
                                static_cast<QAbstractButton*>(RadT), static_cast<QAbstractButton*>(ChkI),
                                static_cast<QAbstractButton*>(ChkR), static_cast<QAbstractButton*>(ChkF),

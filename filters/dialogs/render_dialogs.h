@@ -11,27 +11,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "controls/color_cell.h"
 #include "filters/dialogs/flt_win.h"
 #include "filters/floor.h"
 #include "filters/render_last.h"
 
-// A colour swatch; a click picks a new colour.
-class TColorCell : public QWidget {
+// A colour cell of a filter dialog holding a plain pixel colour; a click
+// opens the program's colour dialog.
+class TColorCell : public TPickerColorCell {
     Q_OBJECT
 public:
     explicit TColorCell(QWidget* parent = nullptr);
-    uint32_t Color() const { return FColor; }  // 0x00RRGGBB
+    uint32_t Color() const;  // 0x00RRGGBB
+    // Silent: only a colour the user picks fires OnChange.
     void SetColor(uint32_t c);
-    std::function<void(TColorCell*)> OnChange;
-    // The colour chooser (replaceable for tests): false keeps the colour.
-    static std::function<bool(QWidget* parent, uint32_t& c)> PickColor;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* e) override;
-
-private:
-    uint32_t FColor = 0;
 };
 
 class TFormMosaic4 : public TFormFilterPreview, public TFormFilterRec<sFltObj2> {
