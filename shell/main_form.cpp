@@ -38,10 +38,10 @@
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
-#include "controls/float_window.h"
 #include "brush/tablet.h"
 #include "brush/tone_mngr.h"
 #include "brush/tone_profile.h"
+#include "controls/float_window.h"
 #include "document/paint_procs.h"
 #include "document/paper_services.h"
 #include "platform/debug_out.h"
@@ -496,7 +496,7 @@ void TMainForm::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && FTool && !firstActivate) {
         // The palettes follow the main window into and out of the minimised state.
-        FTool->PalMngr()->SetMinimized(isMinimized());
+        if (isMinimized() != FTool->PalMngr()->Minimized()) FTool->PalMngr()->SetMinimized(isMinimized());
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/appearance_manager.h"
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
 
@@ -49,6 +50,8 @@ QPoint tabPoint(const TDockViewManager* pane, const TCustomDockView* v)
 }
 
 struct DockFixture : ::testing::Test {
+    static void SetUpTestSuite() { Appearance::initAppearance(); }
+    static void TearDownTestSuite() { Appearance::finalAppearance(); }
     std::vector<std::unique_ptr<TCustomDockView>> views;
     std::unique_ptr<TDockFloatManager> mngr = std::make_unique<TDockFloatManager>();
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/appearance_manager.h"
 #include "controls/navigator_preview.h"
 
 namespace {
@@ -20,6 +21,8 @@ void mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::Mouse
 }
 
 struct NavFixture : ::testing::Test {
+    static void SetUpTestSuite() { Appearance::initAppearance(); }
+    static void TearDownTestSuite() { Appearance::finalAppearance(); }
     QObject window;  // stands for the document window
     TPreviewControl nav;
     int draws = 0;

@@ -39,8 +39,8 @@ TEST_F(PanelsTest, FirstStartKeepsTheMenuBarFreeAndDocumentsRightOfThePalette)
     EXPECT_GE(tool->frameGeometry().top(), menu.bottom() + 1);
     // Stored at exit with a real place, not -1.
     appProfile().saveToolSettings(appProfile());
-    EXPECT_GE(appProfile().ToolFormParam.X, 0);
-    EXPECT_GE(appProfile().ToolFormParam.Y, menu.bottom() + 1);
+    EXPECT_GE(int(appProfile().ToolFormParam.X), 0);
+    EXPECT_GE(int(appProfile().ToolFormParam.Y), menu.bottom() + 1);
     EXPECT_GT(appProfile().FloatFormCount, 0);
 
     // The first document starts right of the palette; the next cascade on.

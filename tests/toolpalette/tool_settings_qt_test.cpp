@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/appearance_manager.h"
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
 #include "controls/navigator_preview.h"
@@ -26,6 +27,8 @@ namespace {
 const QRect kArea(40, 60, 760, 540);
 
 struct PaletteFixture : ::testing::Test {
+    static void SetUpTestSuite() { Appearance::initAppearance(); }
+    static void TearDownTestSuite() { Appearance::finalAppearance(); }
     TPaletteProfileStore store;
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
