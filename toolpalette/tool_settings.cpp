@@ -76,6 +76,18 @@ QRect primaryArea()
     return s ? s->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
+// A stored place on no screen (a monitor gone since) comes back on the
+// primary screen; stored sizes are kept within reason.
+QPoint onSomeScreen(QPoint p, QSize s)
+{
+    const QRect r(p, s);
+    for (const QScreen* sc : QGuiApplication::screens())
+        if (sc->geometry().intersects(r)) return p;
+    return primaryArea().topLeft();
+}
+
+int sideOf(int32_t v) { return std::clamp(int(v), 1, 10000); }
+
 }  // namespace
 
 void TToolForm::createViews()
@@ -178,7 +190,7 @@ bool TToolForm::LoadDockLayout()
         return true;
     }
     const zBType::TDockFloatFormParam& tp = p.toolFormParam();
-    move(tp.X, tp.Y);
+    move(onSomeScreen(QPoint(tp.X, tp.Y), frameGeometry().size()));
     setVisible(tp.Visible != 0);
 
     int paneCounter = 0;
@@ -187,8 +199,8 @@ bool TToolForm::LoadDockLayout()
         const zBType::TDockFloatFormParam& fp = p.floatForms()[i];
         if (fp.PaneCount <= 0) continue;
         TDockFloatForm* form = FPalMngr->AddForm();
-        form->MoveTo(QPoint(fp.X, fp.Y));
-        form->resize(std::max(int(fp.Width), 1), std::max(int(fp.Height), 1));
+        form->resize(sideOf(fp.Width), sideOf(fp.Height));
+        form->MoveTo(onSomeScreen(QPoint(fp.X, fp.Y), form->size()));
         form->setVisible(fp.Visible != 0);
         for (int j = 0; j < fp.PaneCount && !failed; ++j) {
             if (paneCounter >= kPaletteMaxFloatPanes) {
@@ -214,7 +226,7 @@ bool TToolForm::LoadDockLayout()
                 for (int k = 0; k < pvCount; ++k)
                     if (view(TPaletteView(k)) == found) {
                         const zBType::TDockFloatViewParam& own = p.viewParam(TPaletteView(k));
-                        found->resize(own.Width, own.Height);
+                        found->resize(sideOf(own.Width), sideOf(own.Height));
                         found->SetDisplay(own.Visible != 0);
                     }
                 form->AlignPanes(true);

@@ -3,6 +3,7 @@
 // palette, the panel commands, the remembered tool variants and the exit
 // question about modified preset sets.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QPainter>
 #include <QScreen>
@@ -171,6 +172,9 @@ TEST_F(PaletteFixture, BrokenStoredLayoutsFallBackToTheDefault)
         {"more panes than stored", [](TPaletteProfileStore& s) { s.FloatForms[0].PaneCount = 40; }},
         {"two views in one place", [](TPaletteProfileStore& s) { s.Views[pvMask] = s.Views[pvLayer]; }},
         {"a huge window count", [](TPaletteProfileStore& s) { s.FloatFormCount = 1 << 30; }},
+        {"a window on no screen", [](TPaletteProfileStore& s) { s.FloatForms[1].X = 50000; }},
+        {"the palette on no screen", [](TPaletteProfileStore& s) { s.ToolFormParam.Y = -40000; }},
+        {"sizes out of reason", [](TPaletteProfileStore& s) { s.FloatForms[0].Width = 1 << 30; }},
     };
     for (const Case& c : cases) {
         store = good;
@@ -184,6 +188,14 @@ TEST_F(PaletteFixture, BrokenStoredLayoutsFallBackToTheDefault)
             const TCustomDockView* v = form->view(TPaletteView(k));
             ASSERT_NE(v->GetFloatForm(), nullptr) << c.what << " " << k;
             EXPECT_GE(v->Manager()->IndexOf(v), 0) << c.what;
+        }
+        // Every window can be seen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_TRUE(form->frameGeometry().intersects(screen)) << c.what;
+        for (int i = 0; i < form->PalMngr()->GetCount(); ++i) {
+            const QRect g = form->PalMngr()->GetForm(i)->frameGeometry();
+            EXPECT_TRUE(g.intersects(screen)) << c.what;
+            EXPECT_LE(g.width(), 10000) << c.what;
         }
     }
 }
