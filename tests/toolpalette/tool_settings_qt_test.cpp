@@ -195,7 +195,7 @@ TEST_F(PaletteFixture, BrokenStoredLayoutsFallBackToTheDefault)
         for (int i = 0; i < form->PalMngr()->GetCount(); ++i) {
             const QRect g = form->PalMngr()->GetForm(i)->frameGeometry();
             EXPECT_TRUE(g.intersects(screen)) << c.what;
-            EXPECT_LE(g.width(), 10000) << c.what;
+            EXPECT_LE(form->PalMngr()->GetForm(i)->width(), 10000) << c.what;
         }
     }
 }
