@@ -190,6 +190,7 @@ void TPreviewControl::UpdatePreview(unsigned AState)
     g.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
     g.drawLine(r.right(), r.top(), r.right(), r.bottom());
     g.setPen(qc(Appearance::clWindowFrame32));
+    g.setBrush(Qt::NoBrush);
     g.drawRect(r.adjusted(1, 1, -2, -2));
     FState = 0;
     update();

@@ -131,6 +131,8 @@ TEST_F(NavFixture, PaintsTheFrameSharpWithoutRotation)
     // The top edge of the frame in the highlight colour, not blended.
     const QPoint onEdge(int(std::round((b[0].x() + b[1].x()) / 2 + 10)), int(std::floor(b[0].y())));
     EXPECT_EQ(img.pixelColor(onEdge).rgb(), nav.FBorderColor.rgb());
+    // The picture shows inside the frame; only the frame is drawn over it.
+    EXPECT_EQ(img.pixelColor(nav.GetInnerRect().topLeft() + QPoint(3, 3)).rgb(), QColor(Qt::white).rgb());
     QDir().mkpath("screenshots");
     nav.SetDisplayRotation(0.4f);
     nav.grab().scaled(300, 300).save("screenshots/navigator_preview.png");
