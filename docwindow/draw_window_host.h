@@ -28,6 +28,7 @@ struct SDrawWindowProfile {
     int32_t mouseMBtnFunc = 0;  // index into the middle-button table, 0..10
     int32_t EnbAutoSize = 0;    // bit 0: fit new documents, bit 1: only during replays
     uint32_t GridColor = 0x80000000u;  // the grid's colour; its top byte is the opacity
+    bool UseOldShortCut = false;       // the older table of temporary-tool keys
 };
 
 // The palette's grabber control (the hand control drawn over a document
@@ -88,6 +89,8 @@ public:
     virtual void beep() {}
     // The profile values.
     virtual const SDrawWindowProfile& profile() const { return m_profile; }
+    // The tool palette's width: new windows cascade to the right of it.
+    virtual int32_t paletteWidth() const { return 0; }
     // The profile's childWinMax (documents open maximised), set when the user
     // maximises or restores a document window.
     virtual void setChildWinMax(bool on) { (void)on; }

@@ -14,7 +14,6 @@
 #include "document/select_transform.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
-#include "shell/app_profile.h"
 
 namespace drawKeys {
 
@@ -225,7 +224,7 @@ bool chooseModifierTool(const TDrawWindow& w, std::uint8_t& set, std::int32_t& v
     const bool transform = isFreeTransform(w);
     const bool ctrlSpace = ctrl && space;
     const bool penSize = ctrl && alt && !space && !selLike && !transform;
-    const int mode = appProfile().UseOldShortCut ? 1 : 0;
+    const int mode = w.host().profile().UseOldShortCut ? 1 : 0;
     bool rotation, hand, pick, zoomOutKey;
     if (mode == 0) {
         rotation = alt && space && !ctrl;

@@ -572,7 +572,7 @@ void TDrawWindow::formSizeCorrect(bool mv)
     int32_t left = x(), top = y();
     if (mv) {
         if (area->subWindowList().size() % 6 == 1) g_cascade = 0;
-        left = g_cascade * 24;
+        left = g_cascade * 24 + std::max(m_host->paletteWidth(), 0);
         top = g_cascade * 24;
         if (++g_cascade > 6) g_cascade = 0;
     }

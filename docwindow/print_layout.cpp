@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/length_units.h"
+#include "raster/length_units.h"
 
 namespace printLayout {
 

@@ -38,6 +38,14 @@ struct TDockFloatFormParam {
     uint8_t Visible;
     int32_t X, Y, Width, Height;
 };
+// One pane of a floating panel window.
+struct TDockFloatPaneParam {
+    int32_t ParentForm;  // index into the stored windows
+    int32_t PaneIndex;   // place from the top of its window
+    int32_t ViewCount;
+    int32_t ActiveView;
+    uint8_t Collapse;  // Boolean
+};
 // The stored placement of one docked view.
 struct TDockFloatViewParam {
     int32_t ParentForm, ParentPane, ViewIndex;
@@ -47,6 +55,7 @@ struct TDockFloatViewParam {
 #pragma pack(pop)
 static_assert(sizeof(TDockFloatFormParam) == 21);
 static_assert(sizeof(TDockFloatViewParam) == 21);
+static_assert(sizeof(TDockFloatPaneParam) == 17);
 static_assert(offsetof(TDockFloatFormParam, X) == 5 && offsetof(TDockFloatViewParam, Width) == 13);
 
 // Readers: v = the stored value and true when it exists and parses as the

@@ -15,6 +15,7 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/command_line.h"
+#include "toolpalette/palette_profile.h"
 
 namespace fs = std::filesystem;
 
@@ -605,3 +606,48 @@ bool migrateSettings(CAppProfile& p)
     p.appVerID = 20;
     return first;
 }
+
+// ---- the palette's view of the profile ----
+
+namespace {
+
+class TProfilePaletteLink final : public IPaletteProfile {
+public:
+    TProfilePaletteLink() { paletteProfile::install(this); }
+    bool toolFindNext() const override { return appProfile().ToolFindNext; }
+    bool autoFreeHand() const override { return appProfile().AutoFreeHand; }
+    bool rotGrabDblClk() const override { return appProfile().RotGrabDblClk; }
+    bool rotZoomDblClk() const override { return appProfile().RotZoomDblClk; }
+    int32_t drawToolCursor() const override { return appProfile().DrawToolCursor; }
+    int32_t otherToolCursor() const override { return appProfile().OtherToolCursor; }
+    std::string cursorFile() const override { return appProfile().CursorFile; }
+    int32_t presetSaveAsQuit() const override { return appProfile().PresetSaveAsQuit; }
+    sBGRA& colorFG() override { return appProfile().colorFG; }
+    sBGRA& colorBG() override { return appProfile().colorBG; }
+    int32_t& eventWait() override { return appProfile().eventWait; }
+    uint32_t& toolSubMode() override { return appProfile().ToolSubMode; }
+    zBType::TDockFloatFormParam& toolFormParam() override { return appProfile().ToolFormParam; }
+    int32_t& floatFormCount() override { return appProfile().FloatFormCount; }
+    zBType::TDockFloatFormParam* floatForms() override { return appProfile().FloatForms; }
+    zBType::TDockFloatPaneParam* floatPanes() override { return appProfile().FloatPanes; }
+    zBType::TDockFloatViewParam& viewParam(TPaletteView v) override
+    {
+        CAppProfile& p = appProfile();
+        zBType::TDockFloatViewParam* const views[pvCount] = {
+            &p.OptionViewParam, &p.NavigatorViewParam, &p.InfomationViewParam, &p.ColorViewParam,
+            &p.SwatchViewParam, &p.BrushListViewParam, &p.LayerViewParam,      &p.MaskViewParam,
+            &p.EventViewParam,  &p.LoupeViewParam,     &p.ZB5OptionViewParam};
+        return *views[size_t(v) % pvCount];
+    }
+    int16_t& navigatorContainsX() override { return appProfile().NavigatorContains.x; }
+    int16_t& navigatorContainsY() override { return appProfile().NavigatorContains.y; }
+    bool& previewCounterRotate() override { return appProfile().PreviewCounterRotate; }
+};
+
+static_assert(kPaletteMaxFloatForms == appPrf::kMaxFloatForms && kPaletteMaxFloatPanes == appPrf::kMaxFloatPanes);
+
+// Installed with the profile: every program that has the profile gives it
+// to the palette.
+TProfilePaletteLink g_paletteLink;
+
+}  // namespace

@@ -34,19 +34,13 @@ struct TPaperSizeParam {
     float width, height;
     uint8_t transparent;  // Boolean
 };
-// One pane of a floating palette window.
-struct TDockFloatPaneParam {
-    int32_t ParentForm;  // index into FloatForms
-    int32_t PaneIndex;   // place from the top of its window
-    int32_t ViewCount;
-    int32_t ActiveView;
-    uint8_t Collapse;  // Boolean
-};
 // Two 16-bit halves stored as one 32-bit number.
 struct TSizeShort {
     int16_t x, y;
 };
 #pragma pack(pop)
+// One pane of a floating palette window.
+using TDockFloatPaneParam = zBType::TDockFloatPaneParam;
 static_assert(sizeof(TPaperSizeParam) == 17 && sizeof(TDockFloatPaneParam) == 17 && sizeof(TSizeShort) == 4);
 
 inline constexpr int kPaperSizeCount = 6;

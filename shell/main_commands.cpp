@@ -126,6 +126,17 @@ bool commandChecked(ECheck c, const SGateFacts& f)
     case ECheck::SnapGrid: return f.doc && f.snapGrid;
     case ECheck::EventPause: return f.doc && f.playing && f.paused;
     case ECheck::ToolBox: return f.toolVisible;
+    case ECheck::PanelOption:
+    case ECheck::PanelNavigator:
+    case ECheck::PanelInformation:
+    case ECheck::PanelColor:
+    case ECheck::PanelSwatch:
+    case ECheck::PanelPenMtd:
+    case ECheck::PanelLayer:
+    case ECheck::PanelMask:
+    case ECheck::PanelEvent:
+    case ECheck::PanelLoupe:
+    case ECheck::PanelZB5Option: return (f.panelsShown >> (int(c) - int(ECheck::PanelOption))) & 1u;
     case ECheck::Wait0:
     case ECheck::Wait1:
     case ECheck::Wait2:
@@ -324,17 +335,17 @@ const std::vector<SCommandDef>& allCommands()
         {"actWindowArrange", S_ACT_WIN_ARRANGE, "", rqSeveralDocs | rqView},
         {"actWindowMinimizeAll", S_ACT_WIN_MINIMIZE_ALL, "", rqView},
         {"actShowToolBox", S_MAIN_ACT_SHOW_TOOLBOX, "Ctrl+0", 0, ECheck::ToolBox},
-        {"actShowCtrlWindow", S_ACT_SHOW_CTRL, "Ctrl+1", 0},
-        {"actShowPreviewWindow", S_ACT_SHOW_PREVIEW, "Ctrl+2", 0},
-        {"ActShowInfomationView", S_ACT_SHOW_INFO, "Ctrl+3", 0},
-        {"ActShowEventView", S_ACT_SHOW_EVENT, "Ctrl+4", 0},
-        {"actShowColorWindow", S_ACT_SHOW_COLOR, "Ctrl+5", 0},
-        {"actShowPalWindow", S_ACT_SHOW_SWATCH, "Ctrl+6", 0},
-        {"actShowPenMtdList", S_ACT_SHOW_PEN_MTD, "Ctrl+7", 0},
-        {"actShowLayerWindow", S_MENU_LAYER, "Ctrl+8", 0},
-        {"actShowSelectWindow", S_ACT_SHOW_MASK, "Ctrl+9", 0},
-        {"ActShowLoupeWindow", S_ACT_SHOW_LOUPE, "", 0},
-        {"actShowZB5CtrlWindow", S_ACT_SHOW_ZB5_CTRL, "", 0},
+        {"actShowCtrlWindow", S_ACT_SHOW_CTRL, "Ctrl+1", 0, ECheck::PanelOption},
+        {"actShowPreviewWindow", S_ACT_SHOW_PREVIEW, "Ctrl+2", 0, ECheck::PanelNavigator},
+        {"ActShowInfomationView", S_ACT_SHOW_INFO, "Ctrl+3", 0, ECheck::PanelInformation},
+        {"ActShowEventView", S_ACT_SHOW_EVENT, "Ctrl+4", 0, ECheck::PanelEvent},
+        {"actShowColorWindow", S_ACT_SHOW_COLOR, "Ctrl+5", 0, ECheck::PanelColor},
+        {"actShowPalWindow", S_ACT_SHOW_SWATCH, "Ctrl+6", 0, ECheck::PanelSwatch},
+        {"actShowPenMtdList", S_ACT_SHOW_PEN_MTD, "Ctrl+7", 0, ECheck::PanelPenMtd},
+        {"actShowLayerWindow", S_MENU_LAYER, "Ctrl+8", 0, ECheck::PanelLayer},
+        {"actShowSelectWindow", S_ACT_SHOW_MASK, "Ctrl+9", 0, ECheck::PanelMask},
+        {"ActShowLoupeWindow", S_ACT_SHOW_LOUPE, "", 0, ECheck::PanelLoupe},
+        {"actShowZB5CtrlWindow", S_ACT_SHOW_ZB5_CTRL, "", 0, ECheck::PanelZB5Option},
         {"actWindowInitAllPos", S_ACT_WIN_INIT_ALL_POS, "", 0},
         // ---- Help
         {"actWebHelp", 0, "F1", 0},

@@ -62,6 +62,7 @@ struct SGateFacts {
     int eventWait = 0;
     bool strokeProtects = false;  // the palette's stroke protects transparency
     bool toolVisible = false;     // the tool palette window is shown
+    std::uint16_t panelsShown = 0;  // bit k: panel k is the shown tab of an open pane in a shown window
 };
 
 enum class EGate : std::uint8_t { Doc, View, File, Edit, EditNet, Select, SelectNet, CopyImage, CopyLayer, NoFT };
@@ -106,6 +107,9 @@ bool commandEnabled(TRequire requirements, const SGateFacts& f);
 enum class ECheck : std::uint8_t {
     None, ProtectA, SelEnable, FlipHor, CanvasCol, BGPat, ViewSel, Grid, AA, Snap, SnapGrid, EventPause,
     Wait0, Wait1, Wait2, Wait3, Wait4, Wait5, ToolBox,
+    // The palette's panels, in the palette's own order (TPaletteView).
+    PanelOption, PanelNavigator, PanelInformation, PanelColor, PanelSwatch, PanelPenMtd, PanelLayer, PanelMask,
+    PanelEvent, PanelLoupe, PanelZB5Option,
 };
 bool commandChecked(ECheck c, const SGateFacts& f);
 

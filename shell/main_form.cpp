@@ -41,6 +41,7 @@
 #include "brush/tablet.h"
 #include "brush/tone_mngr.h"
 #include "brush/tone_profile.h"
+#include "controls/float_window.h"
 #include "document/paint_procs.h"
 #include "document/paper_services.h"
 #include "platform/debug_out.h"
@@ -146,6 +147,8 @@ TMainForm::TMainForm()
     // The palette, then the renderers on its stroke.
     FTool = std::make_unique<TToolForm>(this);
     FTool->Host.switchPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
+    FTool->Host.documentArea = [this] { return documentArea(); };
+    FTool->Host.focusMain = [this] { activateWindow(); };
     mainDocs::bindPalette(*this);
     FpenRender = std::make_unique<CPenRender>(GetStroke());
     FPenRender5 = std::make_unique<CPenRender5>(GetStroke());
@@ -207,6 +210,10 @@ TMainForm::TMainForm()
     }
     if (p.mainWinMax) setWindowState(windowState() | Qt::WindowMaximized);
     p.savePosition = [this](CAppProfile&) { savePosition(); };
+    // The palette's layout is stored only once it was laid out at the first activation.
+    p.saveToolSettings = [this](CAppProfile&) {
+        if (FTool && !firstActivate) FTool->SaveSettings();
+    };
     // Filter commands ask for their values through the dialogs, shown in
     // this window's modal loop.
     fltWin::installFilterDialogs();
@@ -233,6 +240,7 @@ TMainForm::~TMainForm()
     Timer1->stop();
     FIdle->stop();
     appProfile().savePosition = nullptr;
+    appProfile().saveToolSettings = nullptr;
     fltWin::showModal() = [](QDialog* d) { return d->exec(); };
     fltWin::dialogOwner() = nullptr;
     // Handlers first, so nothing reaches a half-freed window.
@@ -347,6 +355,12 @@ void TMainForm::closeTablet()
     if (Ftablet && Ftablet->isEnable()) Ftablet->Close();
 }
 
+QRect TMainForm::documentArea() const
+{
+    const QWidget* area = FMdi ? static_cast<const QWidget*>(FMdi) : static_cast<const QWidget*>(this);
+    return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+}
+
 void TMainForm::savePosition()
 {
     CAppProfile& p = appProfile();
@@ -452,10 +466,7 @@ void TMainForm::doFirstActivate()
 {
     firstActivate = false;
     FTool->SetPlayMode(false);
-    if (!FTool->isVisible()) {
-        FTool->move(mapToGlobal(QPoint(4, menuBar()->height() + 4)));
-        FTool->show();
-    }
+    FTool->InitFirstTime();
     setAppCaption(makeVersionCaption());
     for (const std::string& f : zbConfig::commandLineFiles()) openFile(f);
     activateWindow();
@@ -484,9 +495,8 @@ void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && FTool && !firstActivate) {
-        // The palette follows the main window into and out of the minimised state.
-        if (isMinimized()) FTool->hide();
-        else FTool->show();
+        // The palettes follow the main window into and out of the minimised state.
+        if (isMinimized() != FTool->PalMngr()->Minimized()) FTool->PalMngr()->SetMinimized(isMinimized());
     }
 }
 

@@ -84,6 +84,9 @@ public:
     bool openTablet();
     void closeTablet();
     void savePosition();
+    // The document area (the MDI client) in screen coordinates: below the
+    // menu bar and the tool bars, where the palettes start.
+    QRect documentArea() const;
     static std::string makeVersionCaption();
     static std::string getVersionString();
     void setAppCaption(const std::string& text);

@@ -87,9 +87,12 @@ public:
         d.mouseMBtnFunc = std::clamp(p.mouseMBtnFunc, 0, 10);
         d.EnbAutoSize = int32_t(p.EnbAutoSize);
         d.GridColor = p.GridColor;
+        d.UseOldShortCut = p.UseOldShortCut;
         return m_profile;
     }
     void setChildWinMax(bool on) override { appProfile().childWinMax = on; }
+    void displayChanged(TDrawWindow*) override { m_main.tool()->UpdateNavigatorView(); }
+    int32_t paletteWidth() const override { return m_main.tool() ? m_main.tool()->frameGeometry().width() : 0; }
     TWinTab32* tablet() const override { return m_main.Ftablet.get(); }
     void setForegroundColor(uint32_t color) override
     {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "brush/stroke.h"
+#include "controls/dock_view.h"
 #include "docwindow/clipboard_cmds.h"
 #include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
@@ -58,6 +59,9 @@ mainCmd::SGateFacts TMainForm::commandFacts() const
     f.docCount = FMdi ? int(FMdi->subWindowList().size()) : 0;
     if (const TStroke* s = GetStroke()) f.strokeProtects = s->m_bProtectMask;
     f.toolVisible = FTool && FTool->isVisible();
+    for (int k = 0; FTool && k < pvCount; ++k)
+        if (const TCustomDockView* v = FTool->view(TPaletteView(k)); v && v->GetDisplayState() == ddsDisplay)
+            f.panelsShown |= std::uint16_t(1u << k);
     return f;
 }
 
@@ -253,10 +257,19 @@ void TMainForm::createMenus()
              for (QMdiSubWindow* w : FMdi->subWindowList()) w->showMinimized();
          }},
         {"actShowToolBox", [this] { FTool->setVisible(!FTool->isVisible()); }},
-        {"actWindowInitAllPos", [this] {
-             FTool->move(mapToGlobal(QPoint(4, menuBar()->height() + 4)));
-             FTool->show();
-         }},
+        {"actWindowInitAllPos", [this] { FTool->ResetPosition(); }},
+        // The panels: a shown one collapses to its tab, any other comes to the front.
+        {"actShowCtrlWindow", [this] { FTool->TogglePanel(pvOption); }},
+        {"actShowPreviewWindow", [this] { FTool->TogglePanel(pvNavigator); }},
+        {"ActShowInfomationView", [this] { FTool->TogglePanel(pvInformation); }},
+        {"ActShowEventView", [this] { FTool->TogglePanel(pvEvent); }},
+        {"actShowColorWindow", [this] { FTool->TogglePanel(pvColor); }},
+        {"actShowPalWindow", [this] { FTool->TogglePanel(pvSwatch); }},
+        {"actShowPenMtdList", [this] { FTool->TogglePanel(pvPenMtd); }},
+        {"actShowLayerWindow", [this] { FTool->TogglePanel(pvLayer); }},
+        {"actShowSelectWindow", [this] { FTool->TogglePanel(pvMask); }},
+        {"ActShowLoupeWindow", [this] { FTool->TogglePanel(pvLoupe); }},
+        {"actShowZB5CtrlWindow", [this] { FTool->TogglePanel(pvZB5Option); }},
         // ---- Help: the page beside the program.
         {"actWebHelp", [] { zbConfig::shellOpen(appProfile().appPath + "help/index.html"); }},
     };

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/length_units.h"
+#include "raster/length_units.h"
 
 enum TDocumentSizeType : int {
     dstCustom, dstUser1, dstUser2, dstUser3, dstUser4, dstUser5,

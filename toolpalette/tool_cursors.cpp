@@ -6,7 +6,7 @@
 #include "brush/mode_tables.h"
 #include "docwindow/cursors.h"
 #include "docwindow/draw_window.h"
-#include "shell/app_profile.h"
+#include "toolpalette/palette_profile.h"
 #include "toolpalette/tool_form.h"
 
 namespace zBTool {
@@ -51,18 +51,19 @@ const std::array<std::uint16_t, zbToolSubKindCount> toolCursorRowFine = {
 
 void TToolForm::SetCursorTable()
 {
-    const CAppProfile& p = appProfile();
+    IPaletteProfile& p = paletteProfile::get();
+    const std::string cursorFile = p.cursorFile();
     std::error_code ec;
-    if (p.DrawToolCursor == 1) {
+    if (p.drawToolCursor() == 1) {
         BrushCursors.fill(zBTool::kFineCursor);
-    } else if (!p.CursorFile.empty() && std::filesystem::is_regular_file(p.CursorFile, ec) &&
-               zBCursor::loadCursorFile(p.CursorFile)) {
+    } else if (!cursorFile.empty() && std::filesystem::is_regular_file(cursorFile, ec) &&
+               zBCursor::loadCursorFile(cursorFile)) {
         BrushCursors.fill(zBCursor::kUserCursor);
     } else {
         // A file that is gone or unreadable falls back to the standard row.
         BrushCursors = zBTool::brushCursorRow;
     }
-    ToolCursors = p.OtherToolCursor == 1 ? zBTool::toolCursorRowFine : zBTool::toolCursorRowStandard;
+    ToolCursors = p.otherToolCursor() == 1 ? zBTool::toolCursorRowFine : zBTool::toolCursorRowStandard;
     if (auto* dw = qobject_cast<TDrawWindow*>(FWindow)) dw->UpdateControls();
 }
 

@@ -8,7 +8,10 @@
 
 #include "brush/mode_tables.h"
 #include "brush/stroke.h"
+#include "controls/dock_view.h"
+#include "controls/float_window.h"
 #include "controls/glyph_manager.h"
+#include "controls/navigator_preview.h"
 #include "controls/num_controls.h"
 #include "docwindow/cursors.h"
 #include "docwindow/draw_window.h"
@@ -16,8 +19,8 @@
 #include "platform/virtual_keys.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
-#include "shell/app_profile.h"
 #include "toolpalette/glyph_button.h"
+#include "toolpalette/palette_profile.h"
 
 namespace {
 
@@ -101,10 +104,23 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
     zBCursor::loadCursors();
     SetCursorTable();
     zBCursor::setCursorSource([this](TToolSubKind tsk) { return cursorOf(tsk); });
+
+    FPalMngr = std::make_unique<TDockFloatManager>(AOwner);
+    FPalMngr->AddWindow(this);
+    FPalMngr->FocusOwner = [this] {
+        if (Host.focusMain) Host.focusMain();
+    };
+    FPalMngr->OwnerArea = [this]() -> std::optional<QRect> {
+        if (Host.documentArea) return Host.documentArea();
+        return std::nullopt;
+    };
+    createViews();
 }
 
 TToolForm::~TToolForm()
 {
+    // The windows go first; they hand the views back as they go.
+    FPalMngr.reset();
     zBCursor::setCursorSource(nullptr);
     // The edit lets go of its value model before either goes.
     if (EdtToolDens) EdtToolDens->SetAssociate(nullptr);
@@ -155,9 +171,9 @@ void TToolForm::BtnDblClick(QObject* Sender)
 {
     uint8_t group = 0;
     if (!FWindow || !buttonToToolGroup(Sender, group)) return;
-    const CAppProfile& p = appProfile();
-    if (group == 14 && Host.zoomAuto) Host.zoomAuto(p.RotGrabDblClk);
-    if (group == 15 && Host.zoomOne) Host.zoomOne(p.RotZoomDblClk);
+    const IPaletteProfile& p = paletteProfile::get();
+    if (group == 14 && Host.zoomAuto) Host.zoomAuto(p.rotGrabDblClk());
+    if (group == 15 && Host.zoomOne) Host.zoomOne(p.rotZoomDblClk());
 }
 
 bool TToolForm::eventFilter(QObject* watched, QEvent* event)
@@ -219,7 +235,7 @@ void TToolForm::selectToolDetail(TToolDetail D)
             NumNibRadius.SetValueMax(float(lim.radiusMax));
             NumNibRadius.SetWrapMax(float(lim.radiusMax));
             NumNibRadius.SetValueCenter(float(lim.radiusCentre));
-            if (appProfile().AutoFreeHand) {
+            if (paletteProfile::get().autoFreeHand()) {
                 FSubPaintMode = spmDrawLocus;
                 FToolSubMode = tskDrawLocus;
             }
@@ -268,8 +284,8 @@ void TToolForm::DispatchPaintParam()
     if (!mode::toolDetailToPaintMode(FToolMode, pm)) return;
     const TDrawMode dm = modedef2::paintModeToDrawMode(pm);
     if (dm != modedef2::noDrawMode) FStroke->SetDrawMode(dm);
-    FStroke->SetDrawColor(appProfile().colorFG.all & 0x00FFFFFFu);
-    FStroke->setBgCol(appProfile().colorBG.all & 0x00FFFFFFu);
+    FStroke->SetDrawColor(paletteProfile::get().colorFG().all & 0x00FFFFFFu);
+    FStroke->setBgCol(paletteProfile::get().colorBG().all & 0x00FFFFFFu);
     FStroke->SetPenWidth(NumNibRadius.Value());
     FStroke->setOpaque(NumToolDens.Value() / 100.0f);
     if (Host.paintParamChanged) Host.paintParamChanged();
@@ -277,6 +293,7 @@ void TToolForm::DispatchPaintParam()
 
 bool TToolForm::HasWindow(const QWidget* w) const
 {
+    if (FPalMngr && FPalMngr->HasWindow(w)) return true;
     for (; w; w = w->parentWidget())
         if (w == this) return true;
     return false;

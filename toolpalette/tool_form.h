@@ -19,6 +19,8 @@
 #include "brush/engine_interfaces.h"
 #include "brush/tool_vocab.h"
 #include "controls/num_mngr.h"
+#include "recording/file_types.h"
+#include "toolpalette/palette_profile.h"
 #include "toolpalette/tool_groups.h"
 
 class QMenu;
@@ -28,6 +30,18 @@ class TStroke;
 class TNumEdit;
 class TzBGlyphButton;
 class QWidget;
+class TCustomDockView;
+class TDockFloatManager;
+class TPreviewControl;
+
+// One preset set the palette asks about at exit; the owner of the set fills
+// the slot (an empty slot counts as unmodified).
+struct TPaletteSet {
+    std::function<bool()> modified;
+    std::function<std::string()> lastPath;
+    // Writes the set to a path; true on success.
+    std::function<bool(const std::string&)> write;
+};
 
 enum TPaletteState : std::uint8_t {
     psNone,
@@ -90,6 +104,11 @@ struct TToolFormHost {
     // becomes the selected one.
     std::function<void(bool up)> moveSelectedLayer;
     std::function<void(bool next)> selectVisibleLayer;
+    // The main window's document area in screen coordinates (the default
+    // layout starts at its top-left); the primary screen's when empty.
+    std::function<QRect()> documentArea;
+    // The main window takes the keyboard focus.
+    std::function<void()> focusMain;
 };
 
 class TToolForm : public QWidget {
@@ -138,12 +157,37 @@ public:
     // The screen cursor the window shows for a sub-kind: freehand painting
     // takes the current tool's brush cursor (select when it paints nothing).
     int cursorOf(TToolSubKind tsk) const;
-    // Whether shut-down may go on (unsaved preset sets were dealt with).
-    bool CanClose() { return true; }
+    // Whether shut-down may go on: each modified preset set is saved, or the
+    // user answered No; Cancel or a failed save keeps the program running.
+    bool CanClose();
+    // Saves one set (pen methods, nibs, swatches, gradients, tones):
+    // overwriting its file, or after asking, through the save dialog.
+    bool SavePreset(TOpenFilterType AType, bool OverWrite, bool Confirm);
+
+    // ---- panels and their layout ----
+    // Run once at the main window's first activation: the layout and the
+    // settings from the profile.
+    void InitFirstTime();
+    bool LoadSettings();
+    bool ApplySettings();
+    bool LoadDockLayout();
+    // Writes the layout and the settings into the profile.
+    void SaveSettings();
+    // The default layout: the palette at the document area's top-left, the
+    // panels in a column at its right.
+    void ResetPosition();
+    TDockFloatManager* PalMngr() const { return FPalMngr.get(); }
+    TCustomDockView* view(TPaletteView v) const { return v >= 0 && v < pvCount ? FViews[size_t(v)].get() : nullptr; }
+    TPreviewControl* preview() const { return FPreview; }
+    // The navigator shows the bound window's paper and view anew.
+    void UpdateNavigatorView();
+    // The Window menu's panel entry: a shown panel collapses its pane to
+    // the tab strip; any other comes to the front, open, its window shown.
+    void TogglePanel(TPaletteView k);
     // Whether w is one of the palette's own windows.
     bool HasWindow(const QWidget* w) const;
     // Binds the palette to a document window (nullptr: none).
-    void SetWindow(QObject* window) { FWindow = window; }
+    void SetWindow(QObject* window);
 
     TStroke* stroke() const { return FStroke.get(); }
     QMenu* popupOfGroup(std::uint8_t group) const { return group < FPopups.size() ? FPopups[group] : nullptr; }
@@ -173,16 +217,38 @@ public:
     TNumEdit* EdtToolDens = nullptr;
     float FAspMaxRadius = 500.0f;  // the aspect editor's largest radius
 
-    // The panels; null until their views exist.
-    QWidget* FOptionView = nullptr;
-    QWidget* FNavigatorView = nullptr;
-    QWidget* FLayerView = nullptr;
-    QWidget* FMaskView = nullptr;
+    // The preset sets in the order they are asked about at exit: pen
+    // methods, nibs, swatches, gradients, tones.
+    std::array<TPaletteSet, 5> FSets;
+    // The save dialog of a preset set (path in: the proposal; out: the choice).
+    std::function<bool(std::string& path, TOpenFilterType type)> SaveDialog;
+
+    // The panels (the views are the palette's; their windows the manager's).
+    TCustomDockView* FOptionView = nullptr;
+    TCustomDockView* FNavigatorView = nullptr;
+    TCustomDockView* FInfomationView = nullptr;
+    TCustomDockView* FColorView = nullptr;
+    TCustomDockView* FSwatchView = nullptr;
+    TCustomDockView* FPenMtdView = nullptr;
+    TCustomDockView* FLayerView = nullptr;
+    TCustomDockView* FMaskView = nullptr;
+    TCustomDockView* FEventView = nullptr;
+    TCustomDockView* FLoupeView = nullptr;
+    TCustomDockView* FZB5OptionView = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createViews();
+    void bindNavigator();
+    // A view not in any floating window gets a window of its own.
+    void EnsureViewDocked(TCustomDockView* v);
+
+    std::array<std::unique_ptr<TCustomDockView>, pvCount> FViews;
+    std::unique_ptr<TDockFloatManager> FPalMngr;
+    TPreviewControl* FPreview = nullptr;
+    bool FNavigatorSync = false;  // the navigator follows the window: no moves back
     std::array<QMenu*, zBTool::kToolGroupCount> FPopups{};
     std::array<QAction*, zbToolDetailCount> FMenuItems{};
     QButtonGroup* FGroup = nullptr;

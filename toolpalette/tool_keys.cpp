@@ -8,7 +8,8 @@
 
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
-#include "shell/app_profile.h"
+#include "controls/float_window.h"
+#include "toolpalette/palette_profile.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -59,13 +60,13 @@ bool TToolForm::ProcessKey(int key, std::uint32_t shift)
     if (FIsPlay) {
         if (!isDigit(key) || ctrl || sh) return false;
         const int d = key - '0';
-        if (d < int(kReplayWaits.size())) appProfile().eventWait = kReplayWaits[size_t(d)];
+        if (d < int(kReplayWaits.size())) paletteProfile::get().eventWait() = kReplayWaits[size_t(d)];
         return true;
     }
 
     if (const std::uint8_t g = groupOfLetter(key); g != zBTool::noGroup) {
         const QMenu* pop = FPopups[g];
-        const bool next = (appProfile().ToolFindNext || sh) && !(pop && pop->isVisible());
+        const bool next = (paletteProfile::get().toolFindNext() || sh) && !(pop && pop->isVisible());
         selectToolGroup(g, next);
         return true;
     }
@@ -123,9 +124,9 @@ bool TToolForm::SetPenNibSizePrev(bool Shift)
 
 void TToolForm::ExChangeColors()
 {
-    CAppProfile& p = appProfile();
-    std::swap(p.colorFG, p.colorBG);
+    IPaletteProfile& p = paletteProfile::get();
+    std::swap(p.colorFG(), p.colorBG());
     DispatchPaintParam();
 }
 
-void TToolForm::ToggleWindows() { setVisible(!isVisible()); }
+void TToolForm::ToggleWindows() { FPalMngr->SetMinimized(!FPalMngr->Minimized()); }

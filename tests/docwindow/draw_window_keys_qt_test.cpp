@@ -4,7 +4,6 @@
 
 #include "brush/stroke.h"
 #include "docwindow/cursors.h"
-#include "shell/app_profile.h"
 #include "docwindow/draw_window_keys.h"
 #include "platform/virtual_keys.h"
 #include "tests/docwindow/draw_window_fixture.h"
@@ -264,10 +263,8 @@ struct PaletteHost : dwtest::RecordingHost {
 
 struct TempTools : DrawWindowTest {
     PaletteHost pal;
-    bool oldShortcuts = appProfile().UseOldShortCut;
     ~TempTools() override
     {
-        appProfile().UseOldShortCut = oldShortcuts;
         zBCursor::setCursorSource(nullptr);
     }
     TDrawWindow* openWith(int32_t w, int32_t h)
@@ -323,7 +320,7 @@ TEST_F(TempTools, HeldKeysChooseTheToolByTheShortcutMode)
         {true, tskZoomIn, {VK_CONTROL}, {1, 1}},
     };
     for (const auto& r : rows) {
-        appProfile().UseOldShortCut = r.old;
+        pal.prof().UseOldShortCut = r.old;
         pal.tool = r.current;
         EXPECT_EQ(choose(w, r.held), r.expect) << r.old << " " << int(r.current) << " " << r.held.size();
     }
@@ -331,7 +328,7 @@ TEST_F(TempTools, HeldKeysChooseTheToolByTheShortcutMode)
 
 TEST_F(TempTools, APressWithSpaceDragsTheViewAndTheToolComesBack)
 {
-    appProfile().UseOldShortCut = false;
+    pal.prof().UseOldShortCut = false;
     TDrawWindow* w = openWith(100, 80);
     ASSERT_NE(w, nullptr);
     const std::vector<uint32_t> blank = testsupport::pixelsOf(*w->paper()->getLayerData(0)->imageTC);
@@ -370,7 +367,7 @@ TEST_F(TempTools, DuringAReplayOnlyToolsThatLeaveTheDocumentAreLent)
 
 TEST_F(TempTools, TheHeldKeysChangeTheCursorBeforeAnyPress)
 {
-    appProfile().UseOldShortCut = false;
+    pal.prof().UseOldShortCut = false;
     zBCursor::loadCursors();
     zBCursor::setCursorSource([](TToolSubKind t) { return t == tskGrabberPosition ? 31 : 12; });
     TDrawWindow* w = openWith(100, 80);

@@ -1,4 +1,4 @@
-#include "shell/length_units.h"
+#include "raster/length_units.h"
 #include "shell/new_doc_sizes.h"
 
 #include <gtest/gtest.h>

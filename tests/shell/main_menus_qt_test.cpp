@@ -92,9 +92,14 @@ TEST_F(MainMenus, MenuBarHoldsTheMenusInOrderAndOpens)
 TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
 {
     // The table's no-document set, less what has no window or address here
-    // (preset files, preferences, web pages, about box, the palette's panels).
+    // (preset files, preferences, web pages, about box).
     std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
                                       "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos"};
+    // The palette's eleven panel entries are always enabled.
+    for (const char* panel : {"actShowCtrlWindow", "actShowPreviewWindow", "ActShowInfomationView", "ActShowEventView",
+                              "actShowColorWindow", "actShowPalWindow", "actShowPenMtdList", "actShowLayerWindow",
+                              "actShowSelectWindow", "ActShowLoupeWindow", "actShowZB5CtrlWindow"})
+        expected.insert(panel);
     for (int i = 0; i < 6; ++i) expected.insert("ActEventWait" + std::to_string(i));
     std::set<std::string> on = enabledNow();
     on.erase("ActFileNewFromCB");  // follows whatever the clipboard holds

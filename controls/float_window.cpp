@@ -1,0 +1,516 @@
+#include "controls/float_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QGuiApplication>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include "controls/dock_view.h"
+
+// ---------------------------------------------------------------- snapping
+
+namespace dockSnap {
+namespace {
+
+struct SThresholds {
+    int x = kThreshold, y = kThreshold;
+};
+
+bool overlaps(const SSnapBox& a, const SSnapBox& b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; }
+
+// Moves r along one axis so that its edge lands on target when within the
+// remaining threshold; the threshold changes by the signed move. Answers
+// whether it snapped (also when already there) and sets moved.
+bool snapAxis(SSnapBox& r, bool horizontal, int target, int edge, int& T, bool* moved = nullptr)
+{
+    const int d = target - edge;
+    if (std::abs(d) > T) return false;
+    if (horizontal) {
+        r.l += d;
+        r.r += d;
+    } else {
+        r.t += d;
+        r.b += d;
+    }
+    T += d;
+    if (moved && d != 0) *moved = true;
+    return true;
+}
+
+void snapInside(SSnapBox& r, const SSnapBox& area, SThresholds& t)
+{
+    if (!overlaps(r, area)) return;
+    if (!snapAxis(r, true, area.l, r.l, t.x)) snapAxis(r, true, area.r, r.r, t.x);
+    if (!snapAxis(r, false, area.t, r.t, t.y)) snapAxis(r, false, area.b, r.b, t.y);
+}
+
+void snapBeside(SSnapBox& r, const SSnapBox& w, SThresholds& t)
+{
+    const SSnapBox grown{w.l - t.x, w.t - t.y, w.r + t.x, w.b + t.y};
+    if (!overlaps(r, grown)) return;
+    bool moved = false;
+    const bool side = snapAxis(r, true, w.r, r.l, t.x, &moved) || snapAxis(r, true, w.l, r.r, t.x, &moved);
+    if (side || r.l == w.r || r.r == w.l) {
+        if (!snapAxis(r, false, w.t, r.t, t.y, &moved)) snapAxis(r, false, w.b, r.b, t.y, &moved);
+    }
+    if (moved) return;
+    const bool stacked = snapAxis(r, false, w.b, r.t, t.y, &moved) || snapAxis(r, false, w.t, r.b, t.y, &moved);
+    if (stacked || r.t == w.b || r.b == w.t) {
+        if (!snapAxis(r, true, w.l, r.l, t.x)) snapAxis(r, true, w.r, r.r, t.x);
+    }
+}
+
+}  // namespace
+
+void snapRect(SSnapBox& r, const std::vector<SSnapBox>& monitors, const std::optional<SSnapBox>& owner,
+              const std::vector<SSnapBox>& windows)
+{
+    SThresholds t;
+    for (const SSnapBox& m : monitors) {
+        t = SThresholds{};
+        snapInside(r, m, t);
+    }
+    if (owner) snapInside(r, *owner, t);
+    for (const SSnapBox& w : windows) snapBeside(r, w, t);
+}
+
+}  // namespace dockSnap
+
+namespace {
+
+// A program places its own top-level windows everywhere but under Wayland.
+bool canPlaceWindows() { return QGuiApplication::platformName() != QLatin1String("wayland"); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- TDockFloatForm
+
+TDockFloatForm::TDockFloatForm(QWidget* owner) : TBaseForm(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("DockFloatForm"));
+    resize(196, 91);
+}
+
+TDockFloatForm::~TDockFloatForm()
+{
+    // The views belong to their owner, never to the window they sit in.
+    for (TDockViewManager* pane : FPanes) {
+        for (int i = 0; i < pane->GetCount(); ++i) {
+            TCustomDockView* v = pane->View(i);
+            v->SetManager(nullptr);
+        }
+    }
+    if (FManager) FManager->forget(this);
+}
+
+int TDockFloatForm::IndexOf(const TDockViewManager* APane) const
+{
+    const auto it = std::find(FPanes.begin(), FPanes.end(), APane);
+    return it == FPanes.end() ? -1 : int(it - FPanes.begin());
+}
+
+int TDockFloatForm::IndexOf(const TCustomDockView* AView) const
+{
+    for (int i = 0; i < GetPaneCount(); ++i)
+        if (FPanes[size_t(i)]->IndexOf(AView) >= 0) return i;
+    return -1;
+}
+
+TDockViewManager* TDockFloatForm::InsertPane(int Index)
+{
+    auto* pane = new TDockViewManager(this);
+    if (IsValidIndex(Index)) {
+        FPanes.insert(FPanes.begin() + Index, pane);
+    } else {
+        FPanes.push_back(pane);
+    }
+    pane->show();
+    AlignPanes(false);
+    return pane;
+}
+
+int TDockFloatForm::RemovePane(TDockViewManager* APane)
+{
+    const int idx = IndexOf(APane);
+    if (idx < 0) return -1;
+    FPanes.erase(FPanes.begin() + idx);
+    APane->hide();
+    // The pane may be handling the mouse event that removed it.
+    APane->deleteLater();
+    if (!FPanes.empty()) {
+        AlignPanes(true);
+    } else if (FManager) {
+        FManager->RemoveForm(this);
+    } else {
+        hide();
+    }
+    return idx;
+}
+
+TCustomDockView* TDockFloatForm::DockView(int Index, TCustomDockView* AView)
+{
+    TDockViewManager* pane = IsValidIndex(Index) ? GetPane(Index) : AddPane();
+    pane->AddTab(AView);
+    return AView;
+}
+
+TCustomDockView* TDockFloatForm::UnDockView(TCustomDockView* AView)
+{
+    const int idx = IndexOf(AView);
+    if (idx < 0) return nullptr;
+    ClearAligns();
+    GetPane(idx)->RemoveTab(AView);
+    return AView;
+}
+
+void TDockFloatForm::ClearAligns()
+{
+    for (int i = GetPaneCount() - 1; i >= 0; --i) {
+        TDockViewManager* p = FPanes[size_t(i)];
+        p->SetFirst(i == 0);
+        p->FLast = i == GetPaneCount() - 1;
+    }
+}
+
+int TDockFloatForm::SetAligns(bool Adjust)
+{
+    if (FAligning) return 0;
+    FAligning = true;
+    const int h = CalcClientHeight();
+    if (!FPanes.empty()) {
+        const int maxH = CalcMaxClientHeight();
+        setMinimumSize(std::max(CalcMinClientWidth(), 1), std::max(std::min(CalcMinClientHeight(), h), 1));
+        setMaximumHeight(maxH > 0 ? std::max(maxH, h) : QWIDGETSIZE_MAX);
+        if (Adjust && h > 0) resize(width(), h);
+    }
+    int y = 0;
+    for (TDockViewManager* p : FPanes) y = p->StackAt(y, width(), height());
+    FAligning = false;
+    return y;
+}
+
+int TDockFloatForm::CalcClientHeight() const
+{
+    int h = 0;
+    for (const TDockViewManager* p : FPanes) h += p->GetPaneHeight();
+    return h;
+}
+
+int TDockFloatForm::CalcMinClientWidth() const
+{
+    int w = 0;
+    for (const TDockViewManager* p : FPanes) w = std::max(w, p->GetMinPaneWidth());
+    return w;
+}
+
+int TDockFloatForm::CalcMinClientHeight() const
+{
+    if (FPanes.empty()) return 0;
+    int h = 0;
+    for (size_t i = 0; i + 1 < FPanes.size(); ++i) h += FPanes[i]->GetPaneHeight();
+    return h + FPanes.back()->GetMinPaneHeight();
+}
+
+int TDockFloatForm::CalcMaxClientHeight() const
+{
+    if (FPanes.empty()) return 0;
+    const int last = FPanes.back()->GetMaxPaneHeight();
+    if (last == 0) return 0;
+    int h = last;
+    for (size_t i = 0; i + 1 < FPanes.size(); ++i) h += FPanes[i]->GetPaneHeight();
+    return h;
+}
+
+int TDockFloatForm::PointToIndex(QPoint Pos) const
+{
+    int y = 0;
+    for (int i = 0; i < GetPaneCount(); ++i) {
+        y += FPanes[size_t(i)]->GetPaneHeight();
+        if (Pos.y() < y) return i;
+    }
+    return -1;
+}
+
+int TDockFloatForm::CalcDockRect(QRect& DockRect, QPoint Pos) const
+{
+    const int count = GetPaneCount();
+    if (count == 0) return -1;
+    int y = Pos.y(), i = 0, result = -2;
+    while (y >= 4) {
+        if (i > 0 && y < 8) break;
+        const int h = FPanes[size_t(i)]->GetPaneHeight();
+        if (y < h - 4) {
+            result = i;
+            break;
+        }
+        y -= h;
+        if (i == count - 1) {
+            result = -1;
+            break;
+        }
+        ++i;
+    }
+    if (result == -2) result = count + i;
+    QRect r;
+    if (result >= 0 && result < count) r = FPanes[size_t(result)]->GetDockRect(0);
+    else if (result >= count) r = FPanes[size_t(result - count)]->GetDockRect(-1);
+    else r = FPanes.back()->GetDockRect(1);
+    DockRect = QRect(mapToGlobal(r.topLeft()), r.size());
+    return result;
+}
+
+void TDockFloatForm::ShowMM()
+{
+    if (isVisible()) return;
+    const QRect g = geometry();
+    FSnapping = true;
+    show();
+    setGeometry(g);
+    FSnapping = false;
+}
+
+void TDockFloatForm::MoveTo(QPoint p)
+{
+    FSnapping = true;
+    move(p);
+    FSnapping = false;
+}
+
+void TDockFloatForm::ActivateView(TDockViewManager* APane, TCustomDockView* AView)
+{
+    ClearAligns();
+    APane->show();
+    APane->SetActiveIndex(APane->IndexOf(AView));
+    ShowMM();
+}
+
+bool TDockFloatForm::IsAllCollapsed() const
+{
+    return std::all_of(FPanes.begin(), FPanes.end(), [](const TDockViewManager* p) { return p->IsCollapsed(); });
+}
+
+void TDockFloatForm::SetAllCollapsed(bool Value)
+{
+    if (FPanes.empty() || Value == IsAllCollapsed()) return;
+    ClearAligns();
+    for (TDockViewManager* p : FPanes)
+        for (int i = 0; i < p->GetCount(); ++i) p->View(i)->SetCollapsed(Value);
+    SetAligns(true);
+    for (TDockViewManager* p : FPanes) p->update();
+}
+
+void TDockFloatForm::DropView(TCustomDockView* AView, QPoint globalPos)
+{
+    TDockViewManager* own = AView->Manager();
+    if (AView->GetFloatForm() == this && GetPaneCount() == 1 && GetPane(0)->GetCount() == 1) {
+        GetPane(0)->SetCollapsed(false);
+        return;
+    }
+    QRect outline;
+    const int result = CalcDockRect(outline, mapFromGlobal(globalPos));
+    TDockViewManager* dest = nullptr;
+    if (IsValidIndex(result)) {
+        dest = GetPane(result);
+    } else {
+        const int at = result - GetPaneCount();
+        dest = InsertPane(IsValidIndex(at) ? at : -1);
+    }
+    if (dest == own) {
+        dest->SetCollapsed(false);
+        return;
+    }
+    if (TDockFloatForm* old = AView->GetFloatForm()) old->UnDockView(AView);
+    else if (own) own->RemoveTab(AView);
+    dest->AddTab(AView);
+    ShowMM();
+}
+
+void TDockFloatForm::resizeEvent(QResizeEvent* e)
+{
+    TBaseForm::resizeEvent(e);
+    if (!FAligning) SetAligns(false);
+}
+
+void TDockFloatForm::moveEvent(QMoveEvent* e)
+{
+    TBaseForm::moveEvent(e);
+    if (FSnapping || !FManager || !isVisible() || !canPlaceWindows()) return;
+    QRect r = frameGeometry();
+    FManager->SnapRect(r, this, true);
+    if (r.topLeft() != frameGeometry().topLeft()) {
+        FSnapping = true;
+        move(r.topLeft());
+        FSnapping = false;
+    }
+}
+
+void TDockFloatForm::wheelEvent(QWheelEvent* e)
+{
+    if (FManager && FManager->Performs(e)) e->accept();
+    else e->ignore();
+}
+
+// ---------------------------------------------------------------- TDockFloatManager
+
+TDockFloatManager::TDockFloatManager(QWidget* owner) : FOwner(owner) {}
+
+TDockFloatManager::~TDockFloatManager()
+{
+    const std::vector<TDockFloatForm*> forms = FForms;
+    FForms.clear();
+    for (TDockFloatForm* f : forms) {
+        f->FManager = nullptr;
+        delete f;
+    }
+}
+
+int TDockFloatManager::IndexOf(const TDockFloatForm* AForm) const
+{
+    const auto it = std::find(FForms.begin(), FForms.end(), AForm);
+    return it == FForms.end() ? -1 : int(it - FForms.begin());
+}
+
+TDockFloatForm* TDockFloatManager::AddForm()
+{
+    auto* f = new TDockFloatForm(FOwner);
+    f->FManager = this;
+    FForms.push_back(f);
+    return f;
+}
+
+void TDockFloatManager::forget(TDockFloatForm* AForm)
+{
+    FForms.erase(std::remove(FForms.begin(), FForms.end(), AForm), FForms.end());
+}
+
+int TDockFloatManager::RemoveForm(TDockFloatForm* AForm)
+{
+    const int idx = IndexOf(AForm);
+    if (idx < 0) return -1;
+    FForms.erase(FForms.begin() + idx);
+    AForm->FManager = nullptr;
+    AForm->hide();
+    AForm->deleteLater();
+    return idx;
+}
+
+bool TDockFloatManager::RemoveView(TCustomDockView* AView)
+{
+    TDockFloatForm* f = AView ? AView->GetFloatForm() : nullptr;
+    if (!f || IndexOf(f) < 0) return false;
+    f->UnDockView(AView);
+    return true;
+}
+
+bool TDockFloatManager::HasWindow(const QWidget* w) const
+{
+    if (!w) return false;
+    const QWidget* top = w->window();
+    if (std::find(FForms.begin(), FForms.end(), top) != FForms.end()) return true;
+    return std::any_of(FWindows.begin(), FWindows.end(), [top](const QPointer<QWidget>& p) { return p == top; });
+}
+
+void TDockFloatManager::AddWindow(QWidget* w)
+{
+    if (w && !HasWindow(w)) FWindows.emplace_back(w);
+}
+
+void TDockFloatManager::Minimize()
+{
+    for (TDockFloatForm* f : FForms) {
+        if (!(FMinimized && f->isHidden())) f->FRestoreVisible = f->isVisible();
+        f->hide();
+    }
+    if (!FMinimized) {
+        FRestoreWindows.clear();
+        for (const QPointer<QWidget>& w : FWindows)
+            if (w && w->isVisible()) FRestoreWindows.push_back(w);
+    }
+    for (const QPointer<QWidget>& w : FWindows)
+        if (w) w->hide();
+    FMinimized = true;
+}
+
+void TDockFloatManager::Restore()
+{
+    for (TDockFloatForm* f : FForms)
+        if (f->FRestoreVisible) f->ShowMM();
+    for (const QPointer<QWidget>& w : FRestoreWindows) {
+        if (!w) continue;
+        const QRect g = w->geometry();
+        w->show();
+        w->setGeometry(g);
+    }
+    FRestoreWindows.clear();
+    FMinimized = false;
+    if (FocusOwner) FocusOwner();
+}
+
+void TDockFloatManager::SnapRect(QRect& R, const QWidget* AForm, bool ExcludeAForm) const
+{
+    using dockSnap::SSnapBox;
+    std::vector<SSnapBox> monitors;
+    for (const QScreen* s : QGuiApplication::screens()) monitors.push_back(SSnapBox::of(s->geometry()));
+    std::optional<SSnapBox> owner;
+    if (OwnerArea) {
+        if (const std::optional<QRect> a = OwnerArea()) owner = SSnapBox::of(*a);
+    }
+    std::vector<SSnapBox> windows;
+    auto add = [&](const QWidget* w) {
+        if (w && w->isVisible() && !(ExcludeAForm && w == AForm)) windows.push_back(SSnapBox::of(w->frameGeometry()));
+    };
+    for (const TDockFloatForm* f : FForms) add(f);
+    for (const QPointer<QWidget>& w : FWindows) add(w.data());
+    SSnapBox r = SSnapBox::of(R);
+    dockSnap::snapRect(r, monitors, owner, windows);
+    R = r.rect();
+}
+
+bool TDockFloatManager::Performs(QWheelEvent* e)
+{
+    for (TDockFloatForm* f : FForms)
+        for (int i = 0; i < f->GetPaneCount(); ++i) {
+            TDockViewManager* p = f->GetPane(i);
+            for (int k = 0; k < p->GetCount(); ++k)
+                if (p->View(k)->WheelTurned(e)) return true;
+        }
+    return OtherWheel && OtherWheel(e);
+}
+
+TDockFloatForm* TDockFloatManager::formAt(QPoint globalPos) const
+{
+    for (auto it = FForms.rbegin(); it != FForms.rend(); ++it)
+        if ((*it)->isVisible() && (*it)->frameGeometry().contains(globalPos)) return *it;
+    return nullptr;
+}
+
+QRect TDockFloatManager::floatOutline(const TCustomDockView* AView, QPoint topLeft) const
+{
+    QRect r(topLeft, QSize(AView->width(), AView->height() + 18));
+    if (const QWidget* w = AView->window(); w && w->isWindow() && w != AView) {
+        const QRect frame = w->frameGeometry(), client = w->geometry();
+        r.setWidth(r.width() + frame.width() - client.width());
+        r.setHeight(r.height() + frame.height() - client.height());
+    }
+    SnapRect(r, AView->GetFloatForm(), false);
+    return r;
+}
+
+void TDockFloatManager::dropView(TCustomDockView* AView, QPoint globalPos, const QRect& outline)
+{
+    if (TDockFloatForm* target = formAt(globalPos)) {
+        target->DropView(AView, globalPos);
+        return;
+    }
+    // Released over no window: a new window at the outline takes the view.
+    TDockFloatForm* nf = AddForm();
+    nf->resize(AView->width(), AView->height() + 18);
+    nf->move(outline.topLeft());
+    if (TDockFloatForm* old = AView->GetFloatForm()) old->UnDockView(AView);
+    nf->DockView(-1, AView);
+    nf->ShowMM();
+}

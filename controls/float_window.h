@@ -1,0 +1,163 @@
+// Floating palette windows. TDockFloatForm is a small tool window that stacks
+// panes of dock views (controls/dock_view.h) from top to bottom and fits its
+// height to them. TDockFloatManager owns every such window of the palette:
+// it creates and registers them, snaps them to the screens, to the owner's
+// document area and to each other while they move, hides and restores them
+// with the main window and finishes the docking drags of the views.
+//
+// Under Wayland a program cannot place its top-level windows: the windows
+// keep the places the compositor gives them and snapping does nothing there.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include "controls/base_forms.h"
+
+class TCustomDockView;
+class TDockViewManager;
+class TDockFloatManager;
+
+namespace dockSnap {
+
+inline constexpr int kThreshold = 8;
+
+// Rectangles here have exclusive right and bottom edges (x + width).
+struct SSnapBox {
+    int l = 0, t = 0, r = 0, b = 0;
+    bool operator==(const SSnapBox&) const = default;
+    static SSnapBox of(const QRect& q) { return {q.x(), q.y(), q.x() + q.width(), q.y() + q.height()}; }
+    QRect rect() const { return QRect(l, t, r - l, b - t); }
+};
+
+// Moves r (never resizes it) onto the nearby edges: inside each monitor,
+// inside the owner's area, then beside, above or below each window.
+void snapRect(SSnapBox& r, const std::vector<SSnapBox>& monitors, const std::optional<SSnapBox>& owner,
+              const std::vector<SSnapBox>& windows);
+
+}  // namespace dockSnap
+
+class TDockFloatForm : public TBaseForm {
+    Q_OBJECT
+public:
+    explicit TDockFloatForm(QWidget* owner = nullptr);
+    ~TDockFloatForm() override;
+
+    TDockFloatManager* FManager = nullptr;
+    bool FRestoreVisible = false;
+
+    bool IsValidIndex(int Index) const { return Index >= 0 && Index < GetPaneCount(); }
+    int IndexOf(const TDockViewManager* APane) const;
+    int IndexOf(const TCustomDockView* AView) const;
+    TDockViewManager* GetPane(int Index) const { return IsValidIndex(Index) ? FPanes[size_t(Index)] : nullptr; }
+    int GetPaneCount() const { return int(FPanes.size()); }
+
+    TDockViewManager* AddPane() { return InsertPane(-1); }
+    TDockViewManager* InsertPane(int Index);
+    int RemovePane(TDockViewManager* APane);
+    TCustomDockView* DockView(int Index, TCustomDockView* AView);
+    TCustomDockView* UnDockView(TCustomDockView* AView);
+
+    void ClearAligns();
+    int SetAligns(bool Adjust);
+    int AlignPanes(bool Adjust)
+    {
+        ClearAligns();
+        return SetAligns(Adjust);
+    }
+    int CalcClientHeight() const;
+    int CalcMinClientWidth() const;
+    int CalcMinClientHeight() const;
+    int CalcMaxClientHeight() const;
+    int PointToIndex(QPoint Pos) const;
+    // The drop place for a view dragged to Pos (client coordinates): a pane
+    // index (as a tab there), count + i (a new pane before pane i) or -1
+    // (a new last pane); DockRect becomes the outline in screen coordinates.
+    int CalcDockRect(QRect& DockRect, QPoint Pos) const;
+
+    // Shows the window where it is.
+    void ShowMM();
+    // Places the window's frame at a point without snapping it.
+    void MoveTo(QPoint p);
+    // Activates a view of one of its panes and shows the window.
+    void ActivateView(TDockViewManager* APane, TCustomDockView* AView);
+    bool IsAllCollapsed() const;
+    void SetAllCollapsed(bool Value);
+    // A view docked in a pane of this window is dropped at the screen point:
+    // as a tab, or in a new pane, by CalcDockRect.
+    void DropView(TCustomDockView* AView, QPoint globalPos);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    std::vector<TDockViewManager*> FPanes;
+    bool FAligning = false;
+    bool FSnapping = false;
+};
+
+class TDockFloatManager : public QObject {
+    Q_OBJECT
+public:
+    // owner: the main window that owns the floating windows (may be null).
+    explicit TDockFloatManager(QWidget* owner = nullptr);
+    ~TDockFloatManager() override;
+
+    bool IsValidIndex(int Index) const { return Index >= 0 && Index < GetCount(); }
+    int IndexOf(const TDockFloatForm* AForm) const;
+    TDockFloatForm* GetForm(int Index) const { return IsValidIndex(Index) ? FForms[size_t(Index)] : nullptr; }
+    int GetCount() const { return int(FForms.size()); }
+
+    TDockFloatForm* AddForm();
+    int RemoveForm(TDockFloatForm* AForm);
+    bool RemoveView(TCustomDockView* AView);
+    bool HasWindow(const QWidget* w) const;
+
+    // A window that takes part in snapping, minimising and HasWindow without
+    // holding panes (the tool palette).
+    void AddWindow(QWidget* w);
+
+    void Minimize();
+    void Restore();
+    void SetMinimized(bool Value) { Value ? Minimize() : Restore(); }
+    bool Minimized() const { return FMinimized; }
+
+    // Snaps a window rectangle (frame, screen coordinates).
+    void SnapRect(QRect& R, const QWidget* AForm, bool ExcludeAForm) const;
+    // Sends the wheel to the first view that takes it, else to OtherWheel.
+    bool Performs(QWheelEvent* e);
+    std::function<bool(QWheelEvent*)> OtherWheel;
+    // The owner's document area in screen coordinates (none: no step).
+    std::function<std::optional<QRect>()> OwnerArea;
+    // The main window takes the focus after Restore.
+    std::function<void()> FocusOwner;
+
+    // Ends a docking drag of a view released at the screen point: onto the
+    // window there, or into a new window at the outline.
+    void dropView(TCustomDockView* AView, QPoint globalPos, const QRect& outline);
+    // The outline of a new floating window for the view, snapped, with its
+    // top-left at topLeft.
+    QRect floatOutline(const TCustomDockView* AView, QPoint topLeft) const;
+    // The manager's window under a screen point, or null.
+    TDockFloatForm* formAt(QPoint globalPos) const;
+
+    QWidget* Owner() const { return FOwner; }
+
+private:
+    friend class TDockFloatForm;
+    // A window going away on its own leaves the list.
+    void forget(TDockFloatForm* AForm);
+
+    QWidget* FOwner;
+    std::vector<TDockFloatForm*> FForms;
+    std::vector<QPointer<QWidget>> FWindows;
+    std::vector<QPointer<QWidget>> FRestoreWindows;
+    bool FMinimized = false;
+};

@@ -1,0 +1,125 @@
+// The palettes as the main window places and commands them: the first start
+// puts the palette below the menu bar and new documents to its right; the
+// Window menu's panel entries tick and toggle the panels; the layout is
+// stored at exit and comes back; minimising hides every palette.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenuBar>
+#include <QPainter>
+
+#include "controls/dock_view.h"
+#include "controls/float_window.h"
+#include "tests/shell/main_form_fixture.h"
+#include "toolpalette/tool_form.h"
+
+namespace {
+
+using shelltest::MainFormTest;
+
+struct PanelsTest : MainFormTest {
+    PanelsTest()
+    {
+        appProfile().FloatFormCount = 0;  // nothing stored: the first start
+        appProfile().ToolFormParam = {0, 1, -1, -1, -1, -1};
+        m->show();
+        QApplication::processEvents();
+    }
+    QAction* action(const char* name) const { return m->findChild<QAction*>(QString::fromLatin1(name)); }
+    TCustomDockView* panel(TPaletteView v) const { return m->tool()->view(v); }
+};
+
+TEST_F(PanelsTest, FirstStartKeepsTheMenuBarFreeAndDocumentsRightOfThePalette)
+{
+    ASSERT_FALSE(m->firstActivate);
+    TToolForm* tool = m->tool();
+    ASSERT_TRUE(tool->isVisible());
+    const QRect menu(m->menuBar()->mapToGlobal(QPoint(0, 0)), m->menuBar()->size());
+    EXPECT_FALSE(tool->frameGeometry().intersects(menu)) << "the palette covers the menu bar";
+    EXPECT_GE(tool->frameGeometry().top(), menu.bottom() + 1);
+    // Stored at exit with a real place, not -1.
+    appProfile().saveToolSettings(appProfile());
+    EXPECT_GE(int(appProfile().ToolFormParam.X), 0);
+    EXPECT_GE(int(appProfile().ToolFormParam.Y), menu.bottom() + 1);
+    EXPECT_GT(appProfile().FloatFormCount, 0);
+
+    // The first document starts right of the palette; the next cascade on.
+    QWidget* first = m->newDocument(40, 30);
+    QWidget* second = m->newDocument(40, 30);
+    ASSERT_TRUE(first && second);
+    EXPECT_GE(first->x(), tool->frameGeometry().width());
+    EXPECT_EQ(second->x(), first->x() + 24);
+
+    QDir().mkpath("screenshots");
+    QImage shot(m->frameGeometry().size() + QSize(200, 0), QImage::Format_RGB32);
+    shot.fill(Qt::darkGray);
+    QPainter g(&shot);
+    g.drawPixmap(0, 0, m->grab());
+    g.drawPixmap(tool->pos() - m->pos(), tool->grab());
+    for (int i = 0; i < tool->PalMngr()->GetCount(); ++i) {
+        TDockFloatForm* f = tool->PalMngr()->GetForm(i);
+        g.drawPixmap(f->pos() - m->pos(), f->grab());
+    }
+    g.end();
+    shot.save("screenshots/main_window_docked_layout.png");
+}
+
+TEST_F(PanelsTest, PanelEntriesTickAndToggle)
+{
+    struct Row {
+        const char* action;
+        TPaletteView view;
+        const char* shortcut;
+    };
+    const Row rows[] = {
+        {"actShowCtrlWindow", pvOption, "Ctrl+1"},      {"actShowPreviewWindow", pvNavigator, "Ctrl+2"},
+        {"ActShowInfomationView", pvInformation, "Ctrl+3"}, {"ActShowEventView", pvEvent, "Ctrl+4"},
+        {"actShowColorWindow", pvColor, "Ctrl+5"},      {"actShowPalWindow", pvSwatch, "Ctrl+6"},
+        {"actShowPenMtdList", pvPenMtd, "Ctrl+7"},      {"actShowLayerWindow", pvLayer, "Ctrl+8"},
+        {"actShowSelectWindow", pvMask, "Ctrl+9"},      {"ActShowLoupeWindow", pvLoupe, ""},
+        {"actShowZB5CtrlWindow", pvZB5Option, ""},
+    };
+    for (const Row& r : rows) {
+        QAction* a = action(r.action);
+        ASSERT_TRUE(a) << r.action;
+        EXPECT_EQ(a->shortcut().toString(), QString::fromLatin1(r.shortcut)) << r.action;
+        m->updateCommands();
+        EXPECT_TRUE(a->isEnabled()) << r.action;
+        const bool shown = panel(r.view)->GetDisplayState() == ddsDisplay;
+        EXPECT_EQ(a->isChecked(), shown) << r.action;
+        a->trigger();
+        // A shown panel collapses; any other comes to the front.
+        EXPECT_EQ(panel(r.view)->GetDisplayState(), shown ? ddsCollapsed : ddsDisplay) << r.action;
+        a->trigger();
+        EXPECT_EQ(panel(r.view)->GetDisplayState(), shown ? ddsDisplay : ddsCollapsed) << r.action;
+        if (!shown) a->trigger();
+        EXPECT_EQ(panel(r.view)->GetDisplayState(), ddsDisplay) << r.action;
+        m->updateCommands();
+        EXPECT_TRUE(a->isChecked()) << r.action;
+    }
+}
+
+TEST_F(PanelsTest, ResetAndMinimise)
+{
+    TToolForm* tool = m->tool();
+    TDockFloatForm* nav = panel(pvNavigator)->GetFloatForm();
+    nav->MoveTo(QPoint(5, 5));
+    tool->move(300, 300);
+    action("actWindowInitAllPos")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tool->frameGeometry().topLeft(), m->documentArea().topLeft());
+    EXPECT_EQ(panel(pvNavigator)->GetFloatForm()->frameGeometry().top(), m->documentArea().top());
+
+    m->showMinimized();
+    QApplication::processEvents();
+    if (m->isMinimized()) {
+        EXPECT_FALSE(tool->isVisible());
+        EXPECT_FALSE(panel(pvNavigator)->GetFloatForm()->isVisible());
+        m->showNormal();
+        QApplication::processEvents();
+        EXPECT_TRUE(tool->isVisible());
+        EXPECT_TRUE(panel(pvNavigator)->GetFloatForm()->isVisible());
+    }
+}
+
+}  // namespace

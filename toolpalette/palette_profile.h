@@ -1,0 +1,116 @@
+// What the tool palette reads and writes of the settings profile: the
+// preferences its keys and buttons follow, the two colours, the replay wait
+// and the layout of its floating windows and views. The palette sees only
+// this interface; the shell gives it the profile's own fields (installed
+// with the profile, shell/app_profile.cpp). Without one installed the
+// palette works on a private set of defaults, so that it runs and is tested
+// on its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "raster/colour.h"
+#include "raster/zb_type.h"
+
+// The palette's panels, in the order in which a stored layout is searched.
+enum TPaletteView : int {
+    pvOption,
+    pvNavigator,
+    pvInformation,
+    pvColor,
+    pvSwatch,
+    pvPenMtd,
+    pvLayer,
+    pvMask,
+    pvEvent,
+    pvLoupe,
+    pvZB5Option,
+    pvCount
+};
+
+inline constexpr int kPaletteMaxFloatForms = 16;
+inline constexpr int kPaletteMaxFloatPanes = 16;
+
+class IPaletteProfile {
+public:
+    virtual ~IPaletteProfile() = default;
+
+    // ---- preferences ----
+    virtual bool toolFindNext() const = 0;
+    virtual bool autoFreeHand() const = 0;
+    virtual bool rotGrabDblClk() const = 0;
+    virtual bool rotZoomDblClk() const = 0;
+    virtual int32_t drawToolCursor() const = 0;
+    virtual int32_t otherToolCursor() const = 0;
+    virtual std::string cursorFile() const = 0;
+    // 0 ask, 1 overwrite, 2 leave the modified preset sets alone at exit.
+    virtual int32_t presetSaveAsQuit() const = 0;
+
+    // ---- values the palette changes ----
+    virtual sBGRA& colorFG() = 0;
+    virtual sBGRA& colorBG() = 0;
+    virtual int32_t& eventWait() = 0;
+    virtual uint32_t& toolSubMode() = 0;
+
+    // ---- layout ----
+    virtual zBType::TDockFloatFormParam& toolFormParam() = 0;
+    virtual int32_t& floatFormCount() = 0;
+    // kPaletteMaxFloatForms and kPaletteMaxFloatPanes entries.
+    virtual zBType::TDockFloatFormParam* floatForms() = 0;
+    virtual zBType::TDockFloatPaneParam* floatPanes() = 0;
+    virtual zBType::TDockFloatViewParam& viewParam(TPaletteView v) = 0;
+    // The navigator's size limit (cx, cy; -1 when off) and its turn.
+    virtual int16_t& navigatorContainsX() = 0;
+    virtual int16_t& navigatorContainsY() = 0;
+    virtual bool& previewCounterRotate() = 0;
+};
+
+// A profile of plain fields holding the defaults: the palette's own when
+// none is installed; tests install one of their own.
+class TPaletteProfileStore : public IPaletteProfile {
+public:
+    bool ToolFindNext = false, AutoFreeHand = false, RotGrabDblClk = false, RotZoomDblClk = false;
+    int32_t DrawToolCursor = 0, OtherToolCursor = 0, PresetSaveAsQuit = 0;
+    std::string CursorFile;
+    sBGRA ColorFG{{{0, 0, 0, 0}}}, ColorBG{{{0xFF, 0xFF, 0xFF, 0}}};
+    int32_t EventWait = 0, FloatFormCount = 0;
+    uint32_t ToolSubMode = 0;
+    zBType::TDockFloatFormParam ToolFormParam{0, 1, -1, -1, -1, -1};
+    std::array<zBType::TDockFloatFormParam, kPaletteMaxFloatForms> FloatForms{};
+    std::array<zBType::TDockFloatPaneParam, kPaletteMaxFloatPanes> FloatPanes{};
+    std::array<zBType::TDockFloatViewParam, pvCount> Views{};
+    int16_t NavigatorX = -1, NavigatorY = -1;
+    bool PreviewCounterRotate = false;
+
+    bool toolFindNext() const override { return ToolFindNext; }
+    bool autoFreeHand() const override { return AutoFreeHand; }
+    bool rotGrabDblClk() const override { return RotGrabDblClk; }
+    bool rotZoomDblClk() const override { return RotZoomDblClk; }
+    int32_t drawToolCursor() const override { return DrawToolCursor; }
+    int32_t otherToolCursor() const override { return OtherToolCursor; }
+    std::string cursorFile() const override { return CursorFile; }
+    int32_t presetSaveAsQuit() const override { return PresetSaveAsQuit; }
+    sBGRA& colorFG() override { return ColorFG; }
+    sBGRA& colorBG() override { return ColorBG; }
+    int32_t& eventWait() override { return EventWait; }
+    uint32_t& toolSubMode() override { return ToolSubMode; }
+    zBType::TDockFloatFormParam& toolFormParam() override { return ToolFormParam; }
+    int32_t& floatFormCount() override { return FloatFormCount; }
+    zBType::TDockFloatFormParam* floatForms() override { return FloatForms.data(); }
+    zBType::TDockFloatPaneParam* floatPanes() override { return FloatPanes.data(); }
+    zBType::TDockFloatViewParam& viewParam(TPaletteView v) override { return Views[size_t(v) % pvCount]; }
+    int16_t& navigatorContainsX() override { return NavigatorX; }
+    int16_t& navigatorContainsY() override { return NavigatorY; }
+    bool& previewCounterRotate() override { return PreviewCounterRotate; }
+};
+
+namespace paletteProfile {
+
+// The installed profile, or the palette's own defaults.
+IPaletteProfile& get();
+// Installs p (nullptr: back to the defaults).
+void install(IPaletteProfile* p);
+
+}  // namespace paletteProfile

@@ -1,0 +1,73 @@
+// The navigator panel follows the bound document window: the whole paper in
+// small with the frame of what the window shows; dragging in it moves the
+// window's view.
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+
+#include "controls/navigator_preview.h"
+#include "docwindow/draw_window.h"
+#include "document/paper.h"
+#include "raster/ttc.h"
+#include "toolpalette/tool_form.h"
+
+namespace {
+
+// The composed paper as a picture (alpha ignored: the paper is opaque here).
+QImage paperPicture(const TPaper& p)
+{
+    const TTC* v = p.m_vram.get();
+    if (!v || v->m_dwWidth <= 0 || v->m_dwHeight <= 0) return {};
+    QImage img(v->m_dwWidth, v->m_dwHeight, QImage::Format_RGB32);
+    for (int32_t y = 0; y < v->m_dwHeight; ++y) {
+        const uint8_t* row = v->seek(0, y);
+        if (!row) return {};
+        std::memcpy(img.scanLine(y), row, size_t(v->m_dwWidth) * 4);
+    }
+    return img;
+}
+
+}  // namespace
+
+void TToolForm::bindNavigator()
+{
+    FPreview->OnDrawImage = [this](QImage& img, int w, int h) {
+        const auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+        const TPaper* p = dw ? dw->paper() : nullptr;
+        const QImage pic = p ? paperPicture(*p) : QImage();
+        if (pic.isNull() || w <= 0 || h <= 0) return;
+        img = pic.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    FPreview->OnDisplayCenterChange = [this](int x, int y) {
+        auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+        if (FNavigatorSync || !dw || !dw->paper()) return;
+        FNavigatorSync = true;
+        dw->applyZoomCentre(false, x, y);
+        FNavigatorSync = false;
+    };
+}
+
+void TToolForm::UpdateNavigatorView()
+{
+    auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+    const TPaper* p = dw ? dw->paper() : nullptr;
+    FPreview->SetWindow(p ? FWindow : nullptr);
+    if (!p) {
+        FPreview->UpdatePreview(0);
+        return;
+    }
+    // The window's state comes in; nothing of it goes back out.
+    const bool was = FNavigatorSync;
+    FNavigatorSync = true;
+    FPreview->SetDisplaySize(QSize(p->m_paperSize.x, p->m_paperSize.y));
+    FPreview->SetClientSize(QSize(dw->clnSize.x, dw->clnSize.y));
+    FPreview->SetDisplayScale(dw->zoom());
+    FPreview->SetDisplayRotation(float(p->m_degree * M_PI / 180.0));
+    int32_t cx = 0, cy = 0;
+    p->GetViewCenter(dw->clnSize.x, dw->clnSize.y, cx, cy);
+    FPreview->SetDisplayCenter(QPoint(cx, cy));
+    FNavigatorSync = was;
+    FPreview->UpdatePreview(TPreviewControl::psModifyImage | TPreviewControl::psModifyBorder);
+}
