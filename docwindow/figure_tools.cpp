@@ -455,6 +455,7 @@ void onLHold<EGroup::draw>(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     if (!pos || s == EShape::none || samePos(*pos, w->lastPos)) return;
     drawProcs::trackMouseMove(w, shift, pos);
     SFigureInput& f = state(w);
+    if (f.posList.empty()) return;  // no figure began
     syncScroll(w, f);
     guarded(w, [&] {
         if (w->isMultiSelect()) {
@@ -516,6 +517,7 @@ void shapeLHold(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     if (!pos || s == EShape::none || samePos(*pos, w->lastPos)) return;
     drawProcs::trackMouseMove(w, shift, pos);
     SFigureInput& f = state(w);
+    if (f.posList.empty()) return;  // no figure began
     syncScroll(w, f);
     const TPoint p = G == EGroup::select ? bounded(w, *pos) : *pos;
     // Selections are squared only while there is none to combine with.

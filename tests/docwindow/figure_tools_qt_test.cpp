@@ -8,6 +8,7 @@
 
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "docwindow/cursors.h"
 #include "docwindow/figure_tools.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -438,6 +439,88 @@ TEST_F(FigureTools, RightButtonTakesBackPointsAndEscCancels)
     EXPECT_EQ(units(w), u0 + 1);
     EXPECT_NE(rgb(w, 35, 10), 0xFFFFFFu);
     EXPECT_NE(rgb(w, 35, 35), 0xFFFFFFu);  // the closing edge
+}
+
+}  // namespace
+
+namespace {
+
+// The client position of a canvas point in the view as it is now.
+QPoint clientOf(TDrawWindow* w, int x, int y)
+{
+    TPoint p{x, y};
+    w->paper()->convToViewPos(p);
+    return QPoint(p.x, p.y);
+}
+
+TEST_F(FigureTools, ScrollingKeepsTheEnteredPointsOnTheDocument)
+{
+    host.tool = tskFillPolygon;
+    TDrawWindow* w = open(600, 400);
+    ASSERT_NE(w, nullptr);
+    w->updateEventProcs(false);
+    main.stroke.SetDrawColor(0x2040C0);
+    click(w, clientOf(w, 100, 100));
+    click(w, clientOf(w, 200, 100));
+    const QPoint before = clientOf(w, 150, 180);
+    w->scrollViewBy(-40, -20);
+    ASSERT_NE(clientOf(w, 150, 180), before);
+    doubleClick(w, clientOf(w, 150, 180));
+    EXPECT_EQ(rgb(w, 150, 120), 0x2040C0u);
+    EXPECT_EQ(rgb(w, 195, 102), 0x2040C0u);
+    EXPECT_EQ(rgb(w, 105, 170), 0xFFFFFFu);
+    EXPECT_EQ(rgb(w, 240, 102), 0xFFFFFFu);
+}
+
+TEST_F(FigureTools, AShortEllipseDragShowsNoOutlineButStillDraws)
+{
+    TDrawWindow* w = openWith(tskDrawEllipse);
+    ASSERT_NE(w, nullptr);
+    const int32_t u0 = units(w);
+    press(w, at(50, 50));
+    move(w, at(58, 56));
+    move(w, at(60, 58));
+    EXPECT_EQ(figureTools::state(w).posNum, 0);
+    move(w, at(70, 66));
+    EXPECT_GT(figureTools::state(w).posNum, 8);
+    move(w, at(60, 58));
+    EXPECT_EQ(figureTools::state(w).posNum, 0);
+    release(w, at(60, 58));
+    EXPECT_EQ(units(w), u0 + 1);
+    bool painted = false;
+    for (int x = 48; x <= 62; ++x) painted |= rgb(w, x, 54) != 0xFFFFFFu;
+    EXPECT_TRUE(painted);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FigureTools, HoverCursorFollowsTheKeysAndTheSelection)
+{
+    zBCursor::loadCursors();
+    TDrawWindow* w = openWith(tskSelectRectangle);
+    ASSERT_NE(w, nullptr);
+    auto shows = [&](int n) {
+        return w->canvas()->cursor().pixmap().cacheKey() == zBCursor::screenCursor(n).pixmap().cacheKey();
+    };
+    hover(w, at(20, 20));
+    EXPECT_TRUE(shows(5));  // no selection
+    drag(w, at(10, 10), at(30, 30));
+    hover(w, at(21, 20));
+    EXPECT_TRUE(shows(9));  // over selected pixels
+    keys->down = {VK_MENU};
+    hover(w, at(22, 20));
+    EXPECT_TRUE(shows(7));
+    keys->down = {VK_MENU, VK_SHIFT};
+    hover(w, at(23, 20));
+    EXPECT_TRUE(shows(8));
+    keys->down = {VK_SHIFT};
+    hover(w, at(24, 20));
+    EXPECT_TRUE(shows(6));
+    keys->down.clear();
+    hover(w, at(100, 100));
+    EXPECT_TRUE(shows(5));
 }
 
 }  // namespace
