@@ -893,7 +893,7 @@ private:
     // old (the replaced mask) to a udcnMaskReplace record, or freed; when
     // the packet fails it is put back at m instead.
     bool commitMaskReplace(int32_t idx, int32_t m, CMaskData* old, const std::function<bool()>& record, bool undo);
-    bool selectShape(TFlowImage* flow, int32_t idx, int32_t mat, const std::function<bool(TChannel&, TPoint)>& fill,
+    bool selectShape(TFlowImage* flow, int32_t idx, int32_t mat, const std::function<bool(TChannel&, sSize)>& fill,
                      const std::function<bool()>& record, bool undo);
     bool inflateSelect(int32_t idx, int32_t midx, bool grow, bool edges, bool undo);
     bool setMaskState(bool sw, bool enable, bool undo);
@@ -904,9 +904,9 @@ private:
                     const std::function<bool(CLayerData&)>& apply, bool undo);
     // Fill helpers (paper_fill_events.cpp).
     bool fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(TChannel&)>& cover,
-                   const std::function<bool()>& record, bool undo, bool erase = false);
+                   const std::function<bool()>& record, bool undo, bool erase = false, bool opacityInCover = false);
     bool fillWhole(TFlowImage* flow, int32_t idx, uint32_t color, const std::function<bool()>& record, bool undo);
-    bool applyCoverage(TFlowImage* flow, int32_t idx, const sBox& box, bool erase);
+    bool applyCoverage(TFlowImage* flow, int32_t idx, const sBox& box, bool erase, bool opacityInCover = false);
     bool seedApply(TFlowImage* flow, int32_t idx, bool erase, const std::function<bool()>& record, bool undo);
     bool combineSelection(int32_t idx, const TChannel* ch, sSize sz, TPoint ofs, int32_t mat,
                           const std::function<bool()>& record, bool undo);

@@ -12,13 +12,14 @@
 #include <functional>
 #include <limits>
 
+#include "brush/nib_math.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
 #include "document/seed_fill.h"
-#include "document/shape_cover.h"
 #include "platform/cursor.h"
 #include "platform/zb_config.h"
+#include "raster/scan_fill.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -117,13 +118,16 @@ int32_t TPaper::seedTolerance(int32_t limit)
 
 // ---- applying a coverage ----
 
-bool TPaper::applyCoverage(TFlowImage* f, int32_t idx, const sBox& box, bool erase)
+bool TPaper::applyCoverage(TFlowImage* f, int32_t idx, const sBox& box, bool erase, bool opacityInCover)
 {
     TStroke* st = getActiveStroke();
     CLayerData* ld = getLayerData(idx);
     if (!st || !ld) return false;
     const int32_t keepLayer = st->m_drawLayer;
+    const float keepOpaque = st->m_opaque;
     st->m_drawLayer = idx;
+    // The fillers lay the opacity into the coverage already.
+    if (opacityInCover) st->m_opaque = 1.0f;
     bool ok = false;
     {
         Paper::CPixelProcSaver<Paper::fptrPutCh> keepCh(Paper::fnPutCh);
@@ -134,6 +138,7 @@ bool TPaper::applyCoverage(TFlowImage* f, int32_t idx, const sBox& box, bool era
         ok = erase ? flowBltAlphaEraseMask(f, st, box) : flowBltAlphaStd(f, st, box);
     }
     st->m_drawLayer = keepLayer;
+    st->m_opaque = keepOpaque;
     const sRect r{box.x, box.y, box.x + box.w, box.y + box.h};
     if (ok) RefreshFlow(f, idx, &r, true);
     f->clearAlpha();
@@ -145,7 +150,7 @@ bool TPaper::applyCoverage(TFlowImage* f, int32_t idx, const sBox& box, bool era
 }
 
 bool TPaper::fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(TChannel&)>& cover,
-                       const std::function<bool()>& record, bool undo, bool erase)
+                       const std::function<bool()>& record, bool undo, bool erase, bool opacityInCover)
 {
     CLayerData* ld = getLayerData(idx);
     TFlowImage* f = flow ? flow : getActiveFlow();
@@ -166,7 +171,7 @@ bool TPaper::fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(T
         return false;
     }
     if (undo) alignAfterPush(undoStockPart(idx, box, udcnImageBox));
-    return applyCoverage(f, idx, box, erase);
+    return applyCoverage(f, idx, box, erase, opacityInCover);
 }
 
 // ---- shape fills ----
@@ -183,7 +188,7 @@ bool TPaper::fillWhole(TFlowImage* flow, int32_t idx, uint32_t color, const std:
     const sSize sz = ld->imageTC->imageSize;
     const bool ok = fillCover(
         flow, idx,
-        [&](TChannel& ch) { return shapeCover::rect(ch, TPoint{0, 0}, sFPos{0, 0}, sFPos{float(sz.x), float(sz.y)}); },
+        [&](TChannel& ch) { return scanFill::whole(ch, sz); },
         record, undo);
     st->SetDrawColor(keep);
     syncStroke();
@@ -217,7 +222,7 @@ bool TPaper::eventDeleteSelected(TFlowImage* flow, int32_t idx, uint32_t color, 
     const sSize sz = ld->imageTC->imageSize;
     const bool ok = fillCover(
         flow, idx,
-        [&](TChannel& ch) { return shapeCover::rect(ch, TPoint{0, 0}, sFPos{0, 0}, sFPos{float(sz.x), float(sz.y)}); },
+        [&](TChannel& ch) { return scanFill::whole(ch, sz); },
         record, undo, !ld->maskProtected);
     st->SetDrawColor(keep);
     st->m_opaque = opaque;
@@ -313,33 +318,49 @@ bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, const sFPos& p0,
     return ok;
 }
 
+// The figure fills lay the stroke's opacity into their coverage, as the
+// scan-line fillers compute it: in whole per mille, as the stream records
+// it, so that a replay lays the same.
 bool TPaper::eventFillRect(TFlowImage* flow, int32_t idx, const sFPos& p0, const sFPos& p1, bool undo, bool rec)
 {
+    TStroke* st = getActiveStroke();
+    const CLayerData* ld = getLayerData(idx);
+    if (!st || !ld || !ld->imageTC) return false;
     std::function<bool()> record;
     if (rec) record = [&] { return eventMngr->pushEventFillCmd(idx, 0, &p0, &p1, 1); };
-    // Corners included: the far edges lie one pixel beyond the larger corner.
-    const sFPos a{std::min(p0.x, p1.x), std::min(p0.y, p1.y)};
-    const sFPos b{std::max(p0.x, p1.x) + 1, std::max(p0.y, p1.y) + 1};
-    return fillCover(flow, idx, [&](TChannel& ch) { return shapeCover::rect(ch, TPoint{0, 0}, a, b); }, record, undo);
+    const sSize sz = ld->imageTC->imageSize;
+    const float a = nibMath::perMilleOpacity(st->getOpaque());
+    return fillCover(flow, idx, [&](TChannel& ch) { return scanFill::box(ch, sz, p0, p1, a, false); }, record, undo,
+                     false, true);
 }
 
 bool TPaper::eventFillPolygon(TFlowImage* flow, int32_t idx, const sFPos* plist, int32_t n, bool undo)
 {
-    if (!plist || n < 3 || n > 65535) return false;
+    TStroke* st = getActiveStroke();
+    const CLayerData* ld = getLayerData(idx);
+    if (!plist || n < 3 || n > 65535 || !st || !ld || !ld->imageTC) return false;
     std::function<bool()> record;
     if (undo) record = [&] { return eventMngr->pushEventFillPoly(idx, n, plist); };
-    return fillCover(flow, idx, [&](TChannel& ch) { return shapeCover::polygon(ch, TPoint{0, 0}, plist, n); }, record,
-                     undo);
+    const sSize sz = ld->imageTC->imageSize;
+    const float a = nibMath::perMilleOpacity(st->getOpaque());
+    return fillCover(flow, idx, [&](TChannel& ch) { return scanFill::polygon(ch, sz, plist, n, a, false); }, record,
+                     undo, false, true);
 }
 
 bool TPaper::eventFillEllipse(TFlowImage* flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1, bool undo)
 {
+    TStroke* st = getActiveStroke();
+    const CLayerData* ld = getLayerData(idx);
+    if (!st || !ld || !ld->imageTC) return false;
     std::function<bool()> record;
     if (undo) record = [&] { return eventMngr->pushEventFillCmd(idx, 0, &p0, &p1, 6); };
-    const sFPos a{std::min(p0.x, p1.x), std::min(p0.y, p1.y)};
-    const sFPos b{std::max(p0.x, p1.x) + 1, std::max(p0.y, p1.y) + 1};
-    return fillCover(
-        flow, idx, [&](TChannel& ch) { return shapeCover::ellipse(ch, TPoint{0, 0}, a, b, ver == 1); }, record, undo);
+    const sSize sz = ld->imageTC->imageSize;
+    const float a = nibMath::perMilleOpacity(st->getOpaque());
+    // The packet names no version and replays as version 1: a recorded fill
+    // is drawn so.
+    const int32_t v = undo ? 1 : ver;
+    return fillCover(flow, idx, [&](TChannel& ch) { return scanFill::ellipse(ch, sz, v, p0, p1, a, false); },
+                     record, undo, false, true);
 }
 
 // ---- finding a region ----

@@ -17,8 +17,8 @@
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "document/paper_undo.h"
-#include "document/shape_cover.h"
 #include "document/undo_object.h"
+#include "raster/scan_fill.h"
 #include "recording/chunk_file.h"
 
 namespace {
@@ -101,7 +101,7 @@ bool TPaper::replaceSelectMask(int32_t idx, int32_t m, const TChannel* ch, sSize
 }
 
 bool TPaper::selectShape(TFlowImage* flow, int32_t idx, int32_t mat,
-                         const std::function<bool(TChannel&, TPoint)>& fill,
+                         const std::function<bool(TChannel&, sSize)>& fill,
                          const std::function<bool()>& record, bool undo)
 {
     CLayerData* ld = getLayerData(idx);
@@ -113,7 +113,7 @@ bool TPaper::selectShape(TFlowImage* flow, int32_t idx, int32_t mat,
     if (ch.m_dwWidth < sz.x || ch.m_dwHeight < sz.y) return false;
     ch.PixelFill(0);
     // The points are the layer's pixels, as the channel is.
-    const bool any = fill(ch, TPoint{0, 0});
+    const bool any = fill(ch, sz);
     CMaskData* old = nullptr;
     const int32_t m = maskMngr->curIndex;
     const bool ok = any && maskMngr->replaceMask(m, &ch, sz, ld->viewPos, old, eMaskAddType(mat));
@@ -130,17 +130,17 @@ bool TPaper::eventSelectRect(TFlowImage* flow, int32_t idx, const sFPos& p0, con
 {
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
     return selectShape(
-        flow, idx, mat, [&](TChannel& ch, TPoint ofs) { return shapeCover::rect(ch, ofs, p0, p1); },
+        flow, idx, mat, [&](TChannel& ch, sSize sz) { return scanFill::box(ch, sz, p0, p1, 1.0f, true); },
         [&] { return eventMngr->pushEventSelectDrawCmd(idx, m, &p0, &p1, uint8_t(mat), 16); }, undo);
 }
 
+// The packet (code 19) replays as version 1: a recorded selection is drawn so.
 bool TPaper::eventSelectEllipse(TFlowImage* flow, int32_t idx, int32_t ver, const sFPos& p0, const sFPos& p1,
                                 int32_t mat, bool undo)
 {
-    (void)ver;  // both forms select the same pixel centres
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
     return selectShape(
-        flow, idx, mat, [&](TChannel& ch, TPoint ofs) { return shapeCover::ellipse(ch, ofs, p0, p1, false); },
+        flow, idx, mat, [&](TChannel& ch, sSize sz) { return scanFill::ellipse(ch, sz, undo ? 1 : ver, p0, p1, 1.0f, true); },
         [&] { return eventMngr->pushEventSelectDrawCmd(idx, m, &p0, &p1, uint8_t(mat), 19); }, undo);
 }
 
@@ -149,7 +149,7 @@ bool TPaper::eventSelectPolygon(TFlowImage* flow, int32_t idx, const sFPos* plis
     if (!plist || n < 3 || n > 65535) return false;
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
     return selectShape(
-        flow, idx, mat, [&](TChannel& ch, TPoint ofs) { return shapeCover::polygon(ch, ofs, plist, n); },
+        flow, idx, mat, [&](TChannel& ch, sSize sz) { return scanFill::polygon(ch, sz, plist, n, 1.0f, true); },
         [&] { return eventMngr->pushEventSelectPoly(idx, m, n, plist, uint8_t(mat)); }, undo);
 }
 
@@ -158,10 +158,7 @@ bool TPaper::eventSelectAll(TFlowImage* flow, int32_t idx, bool undo)
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
     return selectShape(
         flow, idx, matNew,
-        [&](TChannel& ch, TPoint) {
-            const sSize sz = getLayerData(idx)->imageTC->imageSize;
-            return shapeCover::rect(ch, TPoint{0, 0}, sFPos{0, 0}, sFPos{float(sz.x), float(sz.y)});
-        },
+        [&](TChannel& ch, sSize sz) { return scanFill::whole(ch, sz); },
         [&] { return eventMngr->pushEventSelectCmd(idx, m, 20); }, undo);
 }
 

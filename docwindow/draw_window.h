@@ -36,6 +36,7 @@ class TFlowImage;
 class TMTC;
 class TPaper;
 class TStroke;
+struct SFigureInput;
 struct SLyrGrpAttr;
 
 // The window's state flags (a 16-bit set).
@@ -141,6 +142,7 @@ public:
     int32_t FCroppingXCnt = 0, FCroppingYCnt = 0;  // grid cells per drawn line when thinned
     alignas(4) std::array<sRect, 4> bgRects{};  // left, right, top, bottom
     PSEventProcs eventProcs = nullptr;
+    std::shared_ptr<SFigureInput> figureInput;  // the figure tools' points
     SViewCache vramCache;
     bool bUnUpdateFlg = false;
     bool bSnap = false;

@@ -12,6 +12,7 @@
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/figure_tools.h"
 #include "docwindow/grid_snap.h"
 #include "docwindow/pointer_tools.h"
 #include "document/flow_image.h"
@@ -82,7 +83,11 @@ const SEventProcs kEmpty = {E, E, E, E, E, E, E, E, E, EK, ES, EX, emptyForceEnd
 
 }  // namespace
 
-PSEventProcs eventProcsOfSet(uint8_t set) { return &kRecords[set < 10 ? set : 0]; }
+PSEventProcs eventProcsOfSet(uint8_t set)
+{
+    if (PSEventProcs figures = figureTools::eventProcsOfSet(set)) return figures;
+    return &kRecords[set < 10 ? set : 0];
+}
 PSEventProcs emptyEventProcs() { return &kEmpty; }
 
 void locusLDown(TDrawWindow* w, uint32_t, const TPoint* pos)

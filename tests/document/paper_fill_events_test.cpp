@@ -206,7 +206,8 @@ TEST_F(FillEventsTest, ASelectionLimitsTheFills)
     EXPECT_EQ(px(*paper, 15, 9) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(px(*paper, 25, 9) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(px(*paper, 12, 7), kGrey);   // left of the selection
-    EXPECT_EQ(px(*paper, 15, 10), kGrey);  // below it
+    EXPECT_EQ(px(*paper, 15, 10) & 0xFFFFFF, 0xFF0000u);  // its far edge is one row beyond the corner
+    EXPECT_EQ(px(*paper, 15, 11), kGrey);                 // below it
     EXPECT_EQ(px(*paper, 15, 4), kWhite);  // outside the region
 
     // Switched off, the selection limits nothing.

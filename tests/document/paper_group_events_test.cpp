@@ -347,7 +347,8 @@ TEST_F(GroupEventsTest, SplitAndCutTakeTheSelectedPart)
     const auto box = clip->data(platform::registerClipboardFormat("zbClipBox"));
     ASSERT_TRUE(box);
     ASSERT_EQ(box->size(), 16u);
-    EXPECT_EQ(*box, (std::vector<uint8_t>{5, 0, 0, 0, 4, 0, 0, 0, 12, 0, 0, 0, 8, 0, 0, 0}));
+    // The selection (5, 4)-(17, 12) reaches one pixel beyond its larger corner.
+    EXPECT_EQ(*box, (std::vector<uint8_t>{5, 0, 0, 0, 4, 0, 0, 0, 13, 0, 0, 0, 9, 0, 0, 0}));
     const auto attr = clip->data(platform::registerClipboardFormat("zbLayerAttr"));
     ASSERT_TRUE(attr);
     SOlyHeader hdr{};

@@ -4,6 +4,7 @@
 // changing nothing; the combination short cuts, growing and shrinking at the
 // image's edges, and bad indices refused.
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts)
 // A selection of paper pixels [x0, x1) x [y0, y1) in the current mask, not recorded.
 bool selectBox(TPaper& p, TFlowImage* f, float x0, float y0, float x1, float y1, int32_t mat = matNew)
 {
-    const sFPos a{x0, y0}, b{x1, y1};
+    // The far edges lie one pixel beyond the larger corner.
+    const sFPos a{x0, y0}, b{x1 - 1, y1 - 1};
     return p.eventSelectRect(f, 1, a, b, mat, false);
 }
 
@@ -198,7 +200,8 @@ TEST_F(PaperEventsTest, BadSelectionArgumentsChangeNothing)
         {"rectangle, bad mode", [](TPaper& p, TFlowImage* f) { return p.eventSelectRect(f, 1, {0, 0}, {5, 5}, 4, true); }},
         {"rectangle, nothing filled", [](TPaper& p, TFlowImage* f) { return p.eventSelectRect(f, 1, {50, 50}, {60, 60}, matNew, true); }},
         {"polygon of two points", [](TPaper& p, TFlowImage* f) { return p.eventSelectPolygon(f, 1, two, 2, matNew, true); }},
-        {"ellipse, no area", [](TPaper& p, TFlowImage* f) { return p.eventSelectEllipse(f, 1, 0, {3, 3}, {3, 9}, matNew, true); }},
+        {"ellipse, not finite", [](TPaper& p, TFlowImage* f) { return p.eventSelectEllipse(f, 1, 0, {3, 3}, {3, std::nanf("")}, matNew, true); }},
+        {"ellipse, beyond single precision", [](TPaper& p, TFlowImage* f) { return p.eventSelectEllipse(f, 1, 1, {-1e9f, -1e9f}, {1e9f, 1e9f}, matNew, true); }},
         {"all, bad layer", [](TPaper& p, TFlowImage* f) { return p.eventSelectAll(f, -1, true); }},
         {"delete, nothing selected", [](TPaper& p, TFlowImage* f) { return p.eventSelectDelete(f, 1, true); }},
         {"invert, nothing selected", [](TPaper& p, TFlowImage* f) { return p.eventSelectInvert(f, 1, true); }},
@@ -235,10 +238,11 @@ TEST_F(PaperEventsTest, ShapesAreInTheLayersPixels)
     paper->getLayerData(1)->viewPos = TPoint{3, 2};
     ASSERT_TRUE(paper->eventSelectRect(flow.get(), 1, {4, 4}, {8, 6}, matNew, true));
     EXPECT_EQ(cover(*paper, 1, 2), 255);
-    EXPECT_EQ(cover(*paper, 4, 3), 255);
-    EXPECT_LE(cover(*paper, 5, 3), 0);
+    // Layer pixels 4..8 x 4..6: the far edges one beyond the larger corner.
+    EXPECT_EQ(cover(*paper, 5, 4), 255);
+    EXPECT_LE(cover(*paper, 6, 3), 0);
     EXPECT_LE(cover(*paper, 0, 2), 0);
-    EXPECT_LE(cover(*paper, 1, 4), 0);
+    EXPECT_LE(cover(*paper, 1, 5), 0);
 }
 
 TEST_F(PaperEventsTest, MaskListEdgeCases)

@@ -100,7 +100,7 @@ TEST_F(DrawWindowKeys, DeleteWithASelectionDeletesTheSelectedPart)
     const int32_t width = p.getLayerData(0)->imageTC->imageSize.x;
     for (size_t i = 0; i < after.size(); ++i) {
         const int32_t x = int32_t(i) % width, y = int32_t(i) / width;
-        const bool in = x >= 10 && x < 39 && y >= 10 && y < 29;  // the far corner excluded
+        const bool in = x >= 10 && x <= 39 && y >= 10 && y <= 29;  // the far corner included
         if (in)
             EXPECT_EQ(after[i] >> 24, 0u) << x << "," << y;
         else

@@ -210,10 +210,15 @@ void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, con
     case opSelectRect:
     case opSelectEllipse: {
         const sFPos p0{float(o.b % 64), float(o.c % 48)}, p1{float(o.c % 64), float(o.d % 48)};
-        if (o.kind == opSelectRect)
+        if (o.kind == opSelectRect && o.a % 3 == 2) {
+            // A half-pixel vertex: slanted edges with partial coverage.
+            const sFPos tri[3] = {p0, p1, {float(o.a % 64) + 0.5f, float(o.b % 48) + 0.25f}};
+            p.eventSelectPolygon(flow, idx, tri, 3, int32_t(o.d % 4), true);
+        } else if (o.kind == opSelectRect) {
             p.eventSelectRect(flow, idx, p0, p1, int32_t(o.d % 4), true);
-        else
-            p.eventSelectEllipse(flow, idx, 1, p0, p1, int32_t(o.d % 4), true);
+        } else {
+            p.eventSelectEllipse(flow, idx, int32_t(o.a % 2), p0, p1, int32_t(o.d % 4), true);
+        }
         return;
     }
     case opSelectInvert: p.eventSelectInvert(flow, idx, true); return;
@@ -352,7 +357,7 @@ void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, con
         switch (o.b % 5) {
         case 0: p.eventFillAll(flow, idx, o.d & 0xFFFFFF, true, true); break;
         case 1: p.eventFillRect(flow, idx, a, b, true, true); break;
-        case 2: p.eventFillEllipse(flow, idx, 1, a, b, true); break;
+        case 2: p.eventFillEllipse(flow, idx, int32_t(o.a % 2), a, b, true); break;
         case 3: p.eventLayerGradation(flow, idx, a, b, false, true); break;
         default: {
             const sFPos tri[3] = {a, b, {float(o.a % 64), float(o.b % 48)}};
@@ -576,6 +581,21 @@ TEST_F(PlayerReplay, WatercolourPaintsWithTheRecordedOpacity)
                 EXPECT_TRUE(roundTrip({fill, o}, why))
                     << "opacity " << opacity << " engine " << engine + 3 << " nib " << nib << "\n" << why;
             }
+    main.stroke.m_opaque = keep;
+}
+
+// The figure fills lay the stroke's opacity into their coverage: the
+// opacity the stream records (whole per mille), or a replay differs.
+TEST_F(PlayerReplay, FigureFillsUseTheRecordedOpacity)
+{
+    const float keep = main.stroke.m_opaque;
+    for (float opacity : {1.0f, 0.7234f, 0.3141f})
+        for (uint32_t shape : {1u, 2u, 4u}) {  // rectangle, ellipse, triangle
+            main.stroke.m_opaque = opacity;
+            const Op fill{opFill, 7, shape, 0x20C041u, 0x1F2Eu, {}};
+            std::string why;
+            EXPECT_TRUE(roundTrip({fill}, why)) << "opacity " << opacity << " shape " << shape << "\n" << why;
+        }
     main.stroke.m_opaque = keep;
 }
 
@@ -1065,6 +1085,8 @@ TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
     EXPECT_TRUE(seenCodes.count(4 << 8 | 56) || seenCodes.count(4 << 8 | 57));
     // Deleting the selected part, and text painted and made the selection.
     for (uint16_t gc : {6 << 8 | 5, 13 << 8 | 16, 13 << 8 | 17}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
+    // Selection polygons with half-pixel vertices.
+    EXPECT_TRUE(seenCodes.count(10 << 8 | 18));
 }
 
 // Every prefix of a recorded stream ends cleanly: an error or the end, never

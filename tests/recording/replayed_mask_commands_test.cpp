@@ -180,7 +180,8 @@ TEST_F(ColorRangeRun, NothingSelectedAndSelectionLimit)
     ASSERT_TRUE(ColorMask::runColorRange(p, doc.flow.get(), 0, -1, cm, &hit, true));
     EXPECT_GT(p.eventMngr->curLength, len);
     const CMaskData& m = *p.maskMngr->getActiveMask();
-    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(m.effectMask(x + m.viewPos.x, 2 + m.viewPos.y, 255) != 0, x < 3) << x;
+    // The rectangle's far edge lies one pixel beyond x = 3.
+    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(m.effectMask(x + m.viewPos.x, 2 + m.viewPos.y, 255) != 0, x < 4) << x;
 }
 
 }  // namespace
