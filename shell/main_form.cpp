@@ -39,6 +39,7 @@
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "brush/tablet.h"
+#include "brush/grad_profile.h"
 #include "brush/tone_mngr.h"
 #include "brush/tone_profile.h"
 #include "document/paint_procs.h"
@@ -80,7 +81,7 @@ public:
     IPenRender5* FPenRender5() override { return m_main.FPenRender5.get(); }
     uint8_t paintLevel() const override { return m_main.paintLevel; }
     IToneMngr* getToneMngr() override { return m_main.FToneMngr.get(); }
-    IGradMngr* getGradMngr() override { return nullptr; }
+    IGradMngr* getGradMngr() override { return m_main.FGradMngr.get(); }
 
 private:
     TMainForm& m_main;
@@ -159,6 +160,14 @@ TMainForm::TMainForm()
     tones.appPath = p.appPath;
     FToneMngr = std::make_unique<CToneMngr>();
     FToneMngr->loadDefault(true);
+    // The gradient set likewise: the remembered file, else the default
+    // one, else the built-in gradients.
+    SGradProfile& grads = gradProfile::profile();
+    grads.gradFile = p.gradFile;
+    grads.gradPath = p.gradPath;
+    grads.presetPath = p.presetPath;
+    grads.appPath = p.appPath;
+    FGradMngr = gradProfile::makeDefaultSet();
     FPaperMain = std::make_unique<TPaperMain>(*this);
     FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
 
@@ -261,6 +270,7 @@ TMainForm::~TMainForm()
     FPenRender5.reset();
     FpenRender.reset();
     FToneMngr.reset();
+    FGradMngr.reset();
     FTool.reset();
     if (g_mainForm == this) g_mainForm = nullptr;
 }
