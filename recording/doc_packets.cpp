@@ -63,6 +63,10 @@ bool CEventMngr::writePacketParts(uint8_t group, uint8_t code, const SEvPart* pa
         // until this command is accepted.
         keepRedoBeforeWrite();
         evTopTable.clearForeCnt();
+        if (!openWritten) {
+            openWritten = true;
+            openFrom = curLength;
+        }
         SEventHdr hdr{group, code};
         bool ok = writeDataEx(&hdr, 2) == 2;
         for (size_t k = 0; ok && k < count; ++k)

@@ -84,6 +84,7 @@ void CEventMngr::resetStream()
     eventCnt = 0;
     evEnbStat.clear();
     redoKeep = {};
+    openWritten = false;
     // The maps say which images this stream already holds; a fresh stream
     // holds none, or their images would never be written into it.
     mapToneObj->removeAll();
@@ -276,6 +277,7 @@ bool CEventMngr::closeEventUnit()
     if (!ok) return false;
     ++eventCnt;
     topEventPos = curLength;
+    openWritten = false;
     return true;
 }
 
@@ -421,11 +423,14 @@ bool CEventMngr::restoreRedoKeep()
 void CEventMngr::abandonOpenUnit()
 {
     if (curStatus != esRecording) return;
-    if (curLength > topEventPos) {
-        forgetUnitStatus(topEventPos, curLength - topEventPos);
-        curLength = topEventPos;
+    // Only the packets written since the last unit closed: bytes put in by
+    // other means stay.
+    if (openWritten && openFrom >= topEventPos && curLength > openFrom) {
+        forgetUnitStatus(openFrom, curLength - openFrom);
+        curLength = openFrom;
     }
-    if (redoKeep.held && redoKeep.start == topEventPos) restoreRedoKeep();
+    openWritten = false;
+    if (redoKeep.held && redoKeep.start == curLength && curLength == topEventPos) restoreRedoKeep();
 }
 
 bool CEventMngr::appendBasicStatus()
@@ -439,6 +444,7 @@ bool CEventMngr::appendBasicStatus()
     // redo) would cut them off.
     evTopTable.clearForeCnt();
     topEventPos = curLength;
+    openWritten = false;
     return true;
 }
 
@@ -504,6 +510,7 @@ bool CEventMngr::dropLastUnit()
     if (eventCnt == 0 || evTopTable.backCnt < 1) return false;
     uint32_t start = evTopTable.getTopValue();
     if (start > topEventPos || !forgetUnitStatus(start, curLength - start)) return false;
+    openWritten = false;
     if (redoKeep.held && redoKeep.start == start) return restoreRedoKeep();
     topEventPos = curLength = start;
     evTopTable.delValue();

@@ -429,6 +429,9 @@ public:
     // accepted (the next unit begins), so that a refused command can give
     // them back: the unit table as it was and the old bytes from start on,
     // as far as the new unit has written over them.
+    // Where the packets of the open unit begin, while it holds any.
+    bool openWritten = false;
+    uint32_t openFrom = 0;
     struct SRedoKeep {
         bool held = false;
         uint32_t start = 0, end = 0;

@@ -40,6 +40,8 @@
 #include "brush/stroke.h"
 #include "brush/tablet.h"
 #include "brush/grad_profile.h"
+#include "brush/mode_tables.h"
+#include "brush/tool_vocab.h"
 #include "brush/tone_mngr.h"
 #include "brush/tone_profile.h"
 #include "document/paint_procs.h"
@@ -150,6 +152,17 @@ TMainForm::TMainForm()
     mainDocs::bindPalette(*this);
     FpenRender = std::make_unique<CPenRender>(GetStroke());
     FPenRender5 = std::make_unique<CPenRender5>(GetStroke());
+    // The tool's render attributes reach the renderers: a pencil paints its
+    // dabs into the work alpha, and the colour goes on at the stroke's
+    // opacity; an airbrush lays its dabs straight into the image.
+    FTool->Host.paintParamChanged = [this] {
+        TPaintMode pm{};
+        SPenRenderAttr attr{};
+        if (!mode::toolDetailToPaintMode(FTool->FToolMode, pm) || !modedef2::paintModeToRenderAttr(pm, attr)) return;
+        FpenRender->changeRenderAttr(&attr, 0);
+        FPenRender5->changeRenderAttr(&attr, 0);
+    };
+    FTool->Host.paintParamChanged();
     Paper::resetStrokeProcs(*GetStroke());
     // The tone set: the remembered set file, else the default one, else
     // the built-in tones.

@@ -261,7 +261,8 @@ void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, con
         const int32_t masks = p.maskMngr->getMaskCount();
         const int32_t m = int32_t(o.c % uint32_t(masks));
         switch (o.b % 4) {
-        case 0: p.eventSelectInsert(flow, idx, m, true); break;
+        // -1 inserts after the current mask, after the last one too.
+        case 0: p.eventSelectInsert(flow, idx, o.d % 2 ? m : -1, true); break;
         case 1: p.eventSelectDuplicate(flow, idx, m, true); break;
         case 2: p.eventSelectActivate(flow, idx, m, true); break;
         default:
