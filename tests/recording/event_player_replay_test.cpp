@@ -628,24 +628,27 @@ TEST_F(PlayerReplay, MergeVisibleWithTheMenusVersionReplays)
     for (int mode = 0; mode < 22; ++mode) {
         SCOPED_TRACE(mode);
         std::string why;
-        EXPECT_TRUE(roundTripDrawn(
+        const bool same = roundTripDrawn(
             [&](TPaper& p, TFlowImage* f) {
-                ASSERT_TRUE(p.eventFillAll(f, 0, 0x306090, true, true));
-                ASSERT_TRUE(p.eventLayerAdd(f, 1, 64, 48, mode, 200, true, true));
+                // Both layers partly transparent; the upper one at 200 with a
+                // quarter of its pixels wholly transparent.
                 TMTC tc(48, 32);
                 uint32_t v = 12345;
-                for (int32_t y = 0; y < 32; ++y)
-                    for (int32_t x = 0; x < 48; ++x) {
-                        v = v * 1664525u + 1013904223u;
-                        // A quarter of the pixels transparent.
-                        const uint32_t c = (x + y) % 4 == 0 ? v & 0x00FFFFFFu : v | 0x80000000u;
-                        std::memcpy(tc.seek(x, y), &c, 4);
-                    }
-                ASSERT_TRUE(p.eventLayerPaste(f, 1, &tc, nullptr, nullptr, true));
+                for (const int32_t layer : {0, 1}) {
+                    if (layer == 1) ASSERT_TRUE(p.eventLayerAdd(f, 1, 64, 48, mode, 200, true, true));
+                    for (int32_t y = 0; y < 32; ++y)
+                        for (int32_t x = 0; x < 48; ++x) {
+                            v = v * 1664525u + 1013904223u;
+                            const uint32_t c = layer == 1 && (x + y) % 4 == 0 ? v & 0x00FFFFFFu
+                                                                               : (v & 0x7FFFFFFFu) | 0x20000000u;
+                            std::memcpy(tc.seek(x, y), &c, 4);
+                        }
+                    ASSERT_TRUE(p.eventLayerPaste(f, layer, &tc, nullptr, nullptr, true));
+                }
                 ASSERT_TRUE(p.eventBindLayerAll(f, true, 0x30003, true));
             },
-            why))
-            << why;
+            why);
+        EXPECT_TRUE(same) << why;
     }
 }
 
@@ -663,7 +666,7 @@ TEST_F(PlayerReplay, ACommandRefusedAfterAnUndoKeepsTheRedo)
         SCOPED_TRACE(name);
         std::string why;
         uint8_t played = 0;
-        EXPECT_TRUE(roundTripDrawn(
+        const bool same = roundTripDrawn(
             [&, &run = run](TPaper& p, TFlowImage* f) {
                 sRect r{};
                 ASSERT_TRUE(p.eventLayerMove(f, 0, 20000, 0, true));
@@ -678,8 +681,8 @@ TEST_F(PlayerReplay, ACommandRefusedAfterAnUndoKeepsTheRedo)
                 ASSERT_TRUE(p.eventLayerRedo(f, 0, r));
                 EXPECT_EQ(p.getLayerData(0)->trans, 100);
             },
-            why, nullptr, nullptr, [&](TPaper& p) { played = p.getLayerData(0)->trans; }))
-            << why;
+            why, nullptr, nullptr, [&](TPaper& p) { played = p.getLayerData(0)->trans; });
+        EXPECT_TRUE(same) << why;
         EXPECT_EQ(played, 100);
     }
 }
@@ -689,7 +692,7 @@ TEST_F(PlayerReplay, ACommandRefusedAfterAnUndoKeepsTheRedo)
 TEST_F(PlayerReplay, AMaskCopyOffTheLayerLeavesNoUnit)
 {
     std::string why;
-    EXPECT_TRUE(roundTripDrawn(
+    const bool same = roundTripDrawn(
         [&](TPaper& p, TFlowImage* f) {
             ASSERT_TRUE(p.eventSelectRect(f, 0, {2, 2}, {9, 9}, matNew, true));
             ASSERT_TRUE(p.eventMoveActiveMask(TPoint{500, 500}, true));
@@ -701,8 +704,8 @@ TEST_F(PlayerReplay, AMaskCopyOffTheLayerLeavesNoUnit)
             EXPECT_EQ(p.undoMngrEx->getUndoCnt(), records);
             ASSERT_TRUE(p.EventLayerTrans(0, 77, true));
         },
-        why))
-        << why;
+        why);
+    EXPECT_TRUE(same) << why;
 }
 
 // View and selection states the replay must end in as the live paper does.
@@ -754,13 +757,13 @@ TEST_F(PlayerReplay, FinalViewAndSelectionStatesReplay)
         SCOPED_TRACE(name);
         State live{}, back{};
         std::string why;
-        EXPECT_TRUE(roundTripDrawn(
+        const bool same = roundTripDrawn(
             [&, &draw = draw](TPaper& p, TFlowImage* f) {
                 draw(p, f);
                 live = stateOf(p);
             },
-            why, nullptr, nullptr, [&](TPaper& p) { back = stateOf(p); }))
-            << why;
+            why, nullptr, nullptr, [&](TPaper& p) { back = stateOf(p); });
+        EXPECT_TRUE(same) << why;
         EXPECT_EQ(back.canvas, live.canvas);
         EXPECT_EQ(back.pattern, live.pattern);
         EXPECT_EQ(back.visMask, live.visMask);
