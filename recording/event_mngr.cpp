@@ -511,7 +511,7 @@ bool CEventMngr::dropLastUnit()
     uint32_t start = evTopTable.getTopValue();
     if (start > topEventPos || !forgetUnitStatus(start, curLength - start)) return false;
     openWritten = false;
-    if (redoKeep.held && redoKeep.start == start) return restoreRedoKeep();
+    if (redoKeep.held && redoKeep.start == start && restoreRedoKeep()) return true;
     topEventPos = curLength = start;
     evTopTable.delValue();
     --eventCnt;
