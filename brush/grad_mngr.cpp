@@ -368,3 +368,10 @@ void CGradMngr::getCurGradAttr(evBrush::SGradAttr& attr) const
     const CGradObj* g = getActiveGrad();
     attr = g ? g->attr : getCommonAttr();
 }
+
+std::unique_ptr<IGradMngr> gradProfile::makeDefaultSet()
+{
+    auto set = std::make_unique<CGradMngr>(false);
+    set->loadDefault(true);
+    return set;
+}

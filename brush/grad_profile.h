@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "raster/colour.h"
+
+class IGradMngr;
 
 struct SGradProfile {
     // Low bytes carry eGradType, eGradMap and eGradRep.
@@ -27,5 +30,10 @@ namespace gradProfile {
 
 // The process-wide values.
 SGradProfile& profile();
+
+// A gradient set (no special gradient) holding the remembered set file,
+// else the default one, else the built-in gradients; for windows that hold
+// the set without its class (whose header clashes with Qt's keywords).
+std::unique_ptr<IGradMngr> makeDefaultSet();
 
 }  // namespace gradProfile

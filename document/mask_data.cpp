@@ -136,17 +136,33 @@ bool CMaskData::createMaskFromLayerMask(const CLayerData& ld)
 
 // ---- into layers and images ----
 
+namespace {
+
+// Both images in paper coordinates: mask from -viewPos, layer from -ld.viewPos.
+Overlap maskLayerOverlap(const CMaskData& md, const CLayerData& ld)
+{
+    const int64_t mx = -int64_t(md.viewPos.x), my = -int64_t(md.viewPos.y);
+    const int64_t lx = -int64_t(ld.viewPos.x), ly = -int64_t(ld.viewPos.y);
+    return overlapOf(mx, my, mx + md.maskTC->imageSize.x, my + md.maskTC->imageSize.y, lx, ly,
+                     lx + ld.imageTC->imageSize.x, ly + ld.imageTC->imageSize.y);
+}
+
+}  // namespace
+
+bool CMaskData::canCopyTo(const CLayerData& ld) const
+{
+    return ld.imageTC && ld.imageTC->isEnable() && hasMask() && !maskLayerOverlap(*this, ld).empty();
+}
+
 bool CMaskData::copyTo(CLayerData& ld) const
 {
     CBlockVMTC* img = ld.imageTC;
     if (!img || !img->isEnable()) return false;
     img->setAlphaAll(0);
     if (!hasMask()) return false;
-    // Both images in paper coordinates: mask from -viewPos, layer from -ld.viewPos.
     const int64_t mx = -int64_t(viewPos.x), my = -int64_t(viewPos.y);
     const int64_t lx = -int64_t(ld.viewPos.x), ly = -int64_t(ld.viewPos.y);
-    const Overlap o = overlapOf(mx, my, mx + maskTC->imageSize.x, my + maskTC->imageSize.y, lx, ly,
-                                lx + img->imageSize.x, ly + img->imageSize.y);
+    const Overlap o = maskLayerOverlap(*this, ld);
     if (o.empty()) return false;
     std::vector<uint8_t> row(size_t(o.x1 - o.x0));
     CCommitFailureWatch watch;

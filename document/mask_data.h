@@ -81,6 +81,9 @@ public:
     // The layer's whole alpha set to 0, then the mask values copied into the
     // alpha of the layer pixels the mask covers. False when they do not overlap.
     bool copyTo(CLayerData& ld) const;
+    // Whether copyTo would succeed (short of memory): the mask has pixels
+    // and overlaps the layer's enabled image.
+    bool canCopyTo(const CLayerData& ld) const;
     // Alpha of each pixel of a paper-sized image that the mask covers times
     // the mask value / 255. True at once without pixels.
     bool effectTo(TMTC* tc) const;

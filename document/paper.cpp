@@ -448,9 +448,21 @@ bool TPaper::switchVisCanvasColor(bool sw, bool bg, bool updt)
     return true;
 }
 
-bool TPaper::switchVisCanvasColor(bool sw) { return switchVisCanvasColor(sw, bVisBGPat, true); }
+// The user's toggles go into the stream at once: a replay (and a batch
+// render, which flattens by them) must see a toggle no command follows.
+bool TPaper::switchVisCanvasColor(bool sw)
+{
+    if (!switchVisCanvasColor(sw, bVisBGPat, true)) return false;
+    if (eventMngr) eventMngr->appendBasicStatus();
+    return true;
+}
 
-bool TPaper::switchVisBGPattern(bool bg) { return switchVisCanvasColor(bVisCanvasCol, bg, true); }
+bool TPaper::switchVisBGPattern(bool bg)
+{
+    if (!switchVisCanvasColor(bVisCanvasCol, bg, true)) return false;
+    if (eventMngr) eventMngr->appendBasicStatus();
+    return true;
+}
 
 std::string TPaper::GetCaption() const
 {

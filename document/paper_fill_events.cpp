@@ -409,8 +409,8 @@ bool TPaper::findRegion(int32_t idx, TPoint pos, int32_t target, int32_t limit, 
     else
         filler = std::make_unique<CSeedFillTCWithAlpha>(kSeedQueue, &view, &ch, area);
     filler->useAntiAlias = anti;
-    filler->limitVal = seedTolerance(limit);
-    const bool ok = filler->start(seed, 0);
+    // A tolerance of 0 keeps the filler's own (start replaces it only when positive).
+    const bool ok = filler->start(seed, seedTolerance(limit));
     if (filler->overflow) {
         zbConfig::showWarning(zbRes::loadString(zbStr::S_FILL_TOO_COMPLEX));
         return false;

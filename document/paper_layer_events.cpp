@@ -11,11 +11,22 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
-bool TPaper::recorded(bool pushed) const { return pushed || !eventMngr || !eventMngr->isRecording(); }
+bool TPaper::recorded(bool pushed) const
+{
+    if (pushed || !eventMngr || !eventMngr->isRecording()) return true;
+    // A refused write leaves no status records behind and gives back the
+    // undone units it cleared: both histories stay as they were.
+    eventMngr->abandonOpenUnit();
+    return false;
+}
 
 void TPaper::withdrawEvent()
 {
-    if (eventMngr && eventMngr->isRecording()) eventMngr->dropLastUnit();
+    if (!eventMngr || !eventMngr->isRecording()) return;
+    eventMngr->dropLastUnit();
+    // The recorder gets its undone units back; a command that had already
+    // cleared the document's redo list clears the recorder's too.
+    if (undoMngrEx && undoMngrEx->getRedoCnt() == 0 && eventMngr->getRedoCnt() > 0) eventMngr->clearRedo();
 }
 
 bool TPaper::CanLayerAdd(int32_t chklm) const

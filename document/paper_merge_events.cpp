@@ -62,10 +62,13 @@ bool TPaper::eventBindLayerAll(TFlowImage* flow, bool tp, int32_t ver, bool undo
     base->imageTC->fillImageAll(getLayerModeBgColor(bottom->mode));
 
     // Merge from the bottom up; clipped layers go in through their base.
+    // The group table starts empty and is walked as the view walks it: what
+    // the last view composition left there is no part of the document.
+    tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
     for (int32_t i = 0; i < getLayerCount(); ++i) {
-        const uint8_t eff = updtGrpLyrTbl(i);
         CLayerData* ld = getLayerData(i);
         if (ld->underLyrClip && i > 0) continue;
+        const uint8_t eff = updtGrpLyrTbl(i);
         if (!ld->visible || eff == 0 || !ld->imageTC) continue;
         std::unique_ptr<CLayerData> temp;
         CLayerData* src = ld;

@@ -17,6 +17,7 @@
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "document/paper_undo.h"
+#include "document/stack_undo.h"
 #include "document/undo_object.h"
 #include "raster/scan_fill.h"
 #include "recording/chunk_file.h"
@@ -81,7 +82,10 @@ bool TPaper::commitMaskReplace(int32_t idx, int32_t m, CMaskData* old, const std
         delete old;
         return true;
     }
-    const bool kept = pushUndo(old, udcnMaskReplace, UDATA(idx), UDATA(m), UDATA(maskIdOf(*maskMngr, m)), UDATA());
+    // The record keeps the selection's switches too: the command shows the
+    // selection, its undo gives back what was shown before.
+    const int32_t flags = stackUndo::kMaskFlagsHeld | (bVisMask ? 1 : 0) | (bEnbMask ? 2 : 0);
+    const bool kept = pushUndo(old, udcnMaskReplace, UDATA(idx), UDATA(m), UDATA(maskIdOf(*maskMngr, m)), UDATA(flags));
     if (!kept) delete old;
     alignAfterPush(kept);
     return true;
@@ -209,10 +213,11 @@ bool TPaper::inflateSelect(int32_t idx, int32_t midx, bool grow, bool edges, boo
     if (!md || !md->hasMask()) return false;
     const sSize os = md->maskTC->imageSize;
     int32_t l = 0, t = 0, r = 0, b = 0;
-    if (edges && grow) {
-        // A selection touching an edge of its image grows one more pixel
-        // there. (Shrinking needs no margin: the image edge repeats, so a
-        // side touching it stays.)
+    if (edges) {
+        // A selection touching an edge of its image gets an unselected
+        // margin there, whichever way it goes: it grows one more pixel
+        // there, or shrinks from that edge as from any other (as the
+        // dialog's shrink does).
         sRect er{}, mr{};
         if (!md->getMaskEnbRect(er)) return false;
         md->getMaskRect(mr);
@@ -354,7 +359,10 @@ bool TPaper::listChanged(TFlowImage* flow, int32_t idx, int32_t result, const st
 
 bool TPaper::insertOrDuplicateMask(TFlowImage* flow, int32_t idx, int32_t midx, bool dup, bool undo)
 {
-    if (!getLayerData(idx) || !maskMngr || (midx >= 0 && !maskMngr->chkIndex(midx))) return false;
+    // An insert may go after the last mask (index = count), as an insert
+    // after the current last one records.
+    if (!getLayerData(idx) || !maskMngr) return false;
+    if (midx >= 0 && !maskMngr->chkIndex(midx) && (dup || midx != maskMngr->getMaskCount())) return false;
     const int32_t prev = maskMngr->curIndex;
     const int32_t n = dup ? maskMngr->duplicateMask(midx) : maskMngr->insertMask(midx < 0 ? prev + 1 : midx);
     if (n < 0) return false;
@@ -539,11 +547,21 @@ bool TPaper::alphaEvent(TFlowImage* flow, int32_t idx, udCmdName cn, const std::
 {
     CLayerData* ld = getLayerData(idx);
     if (!ld || !ld->imageTC) return false;
+    bool kept = false;
     if (undo) {
         if (!recorded(record())) return false;
-        alignAfterPush(pushUndo(ld, cn));
+        kept = pushUndo(ld, cn);
+        alignAfterPush(kept);
     }
     const bool ok = apply(*ld);
+    if (!ok && undo) {
+        // Failed after recording: the layer comes back from its record,
+        // which goes with the unit, so that no replay meets the failure.
+        int32_t i = idx;
+        sBox b{};
+        if (kept && undoMngrEx && undoMngrEx->popUndo(i, ld, b)) undoMngrEx->popRedo();
+        withdrawEvent();
+    }
     TFlowImage* f = flow ? flow : getActiveFlow();
     if (f && f->m_layerIdx == idx) setFlow(f, idx, true);
     ld->updatePreview();
@@ -556,7 +574,9 @@ bool TPaper::eventSelectCopyLayerMask(TFlowImage* flow, int32_t idx, int32_t mid
     if (!maskMngr) return false;
     const int32_t m = midx < 0 ? maskMngr->curIndex : midx;
     const CMaskData* md = maskMngr->getMask(m);
-    if (!md || !md->hasMask()) return false;
+    const CLayerData* ld = getLayerData(idx);
+    // Refused before anything is recorded: a mask off the layer copies nothing.
+    if (!md || !ld || !md->canCopyTo(*ld)) return false;
     return alphaEvent(
         flow, idx, udcnAlphaFill, [&] { return eventMngr->pushEventSelectCmd(idx, m, 21); },
         [&](CLayerData& ld) { return md->copyTo(ld); }, undo);

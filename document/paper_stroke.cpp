@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "brush/ex_paint2.h"
+#include "brush/nib_math.h"
 #include "brush/pen_shape_obj.h"
 #include "document/layer_mode.h"
 #include "document/paint_procs.h"
@@ -613,8 +614,14 @@ bool TPaper::flowBltAlphaZB4(TFlowImage* flow, TStroke* stroke, const sBox& box)
         r->getRenderAttr(a);
         mode = a.renderMode;
     }
-    if (mode == PRMODE_Erase) return flowBltAlphaEraseMask(flow, stroke, box);
-    return flowBltAlphaStd(flow, stroke, box);
+    // The opacity in whole per mille, as the stroke managers keep it and
+    // the stream records it: the stroke's own float would lay what no
+    // replay can repeat.
+    const float keep = stroke->m_opaque;
+    stroke->m_opaque = nibMath::perMilleOpacity(keep);
+    const bool ok = mode == PRMODE_Erase ? flowBltAlphaEraseMask(flow, stroke, box) : flowBltAlphaStd(flow, stroke, box);
+    stroke->m_opaque = keep;
+    return ok;
 }
 
 bool TPaper::flowBltAlphaStd(TFlowImage* flow, TStroke* stroke, const sBox& box)

@@ -491,6 +491,11 @@ bool stepCanvas(CUndoMngrEx& um, CUndoData* ud, bool redo, int32_t& idx, sBox& b
 
 // ---- mask steps ----
 
+int32_t maskFlagsOf(const IUndoPaper& pp)
+{
+    return kMaskFlagsHeld | (pp.getMaskVisible() ? 1 : 0) | (pp.getMaskEnable() ? 2 : 0);
+}
+
 int32_t maskIdAt(const IUndoMaskList* ml, int32_t idx) { return ml->maskIdOf(ml->getMaskObj(idx)); }
 
 bool maskCarries(const IUndoMaskList* ml, int32_t idx, int32_t id)
@@ -544,6 +549,13 @@ bool runMaskStep(IUndoPaper* pp, IUndoMaskList* ml, CUndoData* ud, bool redo)
         ud->dataObj = ml->exchangeMask(v0, ud->dataObj);
         ud->dataVal1 = UDATA(maskIdAt(ml, v0));
         ml->updatePreview(v0);
+        // The selection's shown and enabled switches go back and forth with
+        // the mask, where the record holds them.
+        if (v2 & kMaskFlagsHeld) {
+            ud->dataVal2 = UDATA(maskFlagsOf(*pp));
+            pp->eventMaskEnable((v2 & 2) != 0, false);
+            pp->eventMaskVisible((v2 & 1) != 0, false);
+        }
         return true;
     case udcnMaskActivate:
         ml->setCurIndex(redo ? v0 : v2);
@@ -873,7 +885,9 @@ CUndoData* makeMask(CUndoMngrEx& um, CUndoObject* obj, udCmdName cn, UDATA n0, U
     case udcnMaskReplace:
         if (!obj) return nullptr;
         f.obj = obj;
-        if (cn == udcnMaskReplace) f.v2 = UDATA();
+        // A replaced mask's record may hold the selection switches (from
+        // maskFlagsOf), nothing else.
+        if (cn == udcnMaskReplace && !(n3.val() & kMaskFlagsHeld)) f.v2 = UDATA();
         break;
     case udcnMaskInvert:
         f.v2 = UDATA();

@@ -40,6 +40,11 @@ CUndoData* makeMask(CUndoMngrEx& um, CUndoObject* obj, udCmdName cn, UDATA n0, U
 bool stepComplex(CUndoMngrEx& um, CUndoData* ud, bool redo, int32_t& idx, sBox& box);
 bool stepMask(CUndoMngrEx& um, CUndoData* ud, bool redo, int32_t& idx, sBox& box);
 
+// udcnMaskReplace's n3: the selection's switches before the change (bit 0
+// shown, bit 1 enabled) with kMaskFlagsHeld set, or 0 for none. Each step
+// puts them back and keeps the ones it replaced.
+constexpr int32_t kMaskFlagsHeld = 4;
+
 // Where a canvas change of placement `place` (pgtTL .. pgtBR, in column
 // order 0 to 8) puts the old canvas of size old inside the new one of size
 // now; halves round toward zero, any other placement gives (0, 0).

@@ -29,7 +29,9 @@ template <class T> void gaussTable(T* tab, int32_t n, double sigma, int32_t& rad
     radius = 0;
     for (int32_t i = 0; i < n; ++i) {
         const float w = static_cast<float>(e[size_t(i)] / sum);
-        if (w >= 0.01f) radius = std::abs(i - c) + 1;
+        // The single weight against the real 0.01, not 0.01f (just below
+        // it): a weight in between must not widen the window.
+        if (double(w) >= 0.01) radius = std::abs(i - c) + 1;
         if (fix)
             tab[i] = static_cast<T>(drawTrunc::trunc32(static_cast<long double>(w) * 65536 + 0.5L));
         else

@@ -59,8 +59,14 @@ bool CEventMngr::writePacketParts(uint8_t group, uint8_t code, const SEvPart* pa
     if (int64_t(total) != rule.sizeWith(lenValue) || total > uint64_t(INT32_MAX)) return false;
 
     const bool written = writeRollingBack([&] {
-        // Bytes written from here on overwrite any undone units.
+        // Bytes written from here on overwrite any undone units, kept
+        // until this command is accepted.
+        keepRedoBeforeWrite();
         evTopTable.clearForeCnt();
+        if (!openWritten) {
+            openWritten = true;
+            openFrom = curLength;
+        }
         SEventHdr hdr{group, code};
         bool ok = writeDataEx(&hdr, 2) == 2;
         for (size_t k = 0; ok && k < count; ++k)

@@ -83,6 +83,8 @@ void CEventMngr::resetStream()
     topEventPos = 0;
     eventCnt = 0;
     evEnbStat.clear();
+    redoKeep = {};
+    openWritten = false;
     // The maps say which images this stream already holds; a fresh stream
     // holds none, or their images would never be written into it.
     mapToneObj->removeAll();
@@ -114,6 +116,7 @@ bool CEventMngr::stopRecording()
 bool CEventMngr::changeBufSize(uint32_t bk, uint32_t fr)
 {
     if (bk < 1 || bk > INT32_MAX || fr > INT32_MAX) return false;
+    redoKeep = {};
     return evTopTable.realloc(int32_t(bk), int32_t(fr));
 }
 
@@ -158,6 +161,7 @@ uint32_t CEventMngr::writeAt(uint32_t pos, const void* src, uint32_t len)
     // Strictly below: a piece ending exactly at the allocated end appends the
     // next segment now, so that no piece ever ends in a missing segment.
     if (end >= limitLen && !appendSegment()) return 0;
+    if (redoKeep.held && pos < redoKeep.end) keepBytesBefore(pos, len);
     uint32_t s0 = pos / unitLen, o0 = pos % unitLen;
     const auto* p = static_cast<const uint8_t*>(src);
     uint32_t n = segs[s0]->writeData(p, o0, len);
@@ -273,6 +277,7 @@ bool CEventMngr::closeEventUnit()
     if (!ok) return false;
     ++eventCnt;
     topEventPos = curLength;
+    openWritten = false;
     return true;
 }
 
@@ -284,6 +289,8 @@ int32_t CEventMngr::getRedoCnt() const { return std::max(evTopTable.foreCnt - 1,
 
 bool CEventMngr::undoEvent()
 {
+    abandonOpenUnit();
+    redoKeep = {};
     if (eventCnt == 0 || evTopTable.backCnt < 1) return false;
     if (evTopTable.foreCnt == 0) {
         // The end entry pushes out the oldest start when the back side is
@@ -304,6 +311,8 @@ bool CEventMngr::undoEvent()
 
 bool CEventMngr::redoEvent()
 {
+    abandonOpenUnit();
+    redoKeep = {};
     if (evTopTable.foreCnt <= 1 || curLength != topEventPos) return false;
     if (!evTopTable.next()) return false;
     uint32_t start = evTopTable.getTopValue(), end = 0;
@@ -326,9 +335,118 @@ bool CEventMngr::redoEvent()
     return true;
 }
 
-bool CEventMngr::clearUndo() { return evTopTable.clearForeCnt() > 0; }
+bool CEventMngr::clearUndo()
+{
+    redoKeep = {};
+    return evTopTable.clearForeCnt() > 0;
+}
 
-bool CEventMngr::clearRedo() { return evTopTable.clearForeCnt() > 0; }
+bool CEventMngr::clearRedo()
+{
+    redoKeep = {};
+    return evTopTable.clearForeCnt() > 0;
+}
+
+// ---- undone units written over by a command that may still be refused
+
+void CEventMngr::keepRedoBeforeWrite()
+{
+    // A unit begun since the keep was made has been accepted: its command
+    // went on to the next one.
+    if (redoKeep.held && topEventPos != redoKeep.start) redoKeep = {};
+    if (redoKeep.held || evTopTable.foreCnt <= 1 || curLength != topEventPos || !evTopTable.isValid()) return;
+    uint32_t end = 0;
+    if (!evTopTable.getValue(evTopTable.foreCnt, end) || end < curLength || end > limitLen) return;
+    try {
+        const auto* table = static_cast<const uint8_t*>(evTopTable.bufPtr);
+        redoKeep.table.assign(table, table + evTopTable.bufLen);
+    } catch (const std::bad_alloc&) {
+        redoKeep = {};
+        return;
+    }
+    redoKeep.held = true;
+    redoKeep.start = curLength;
+    redoKeep.end = end;
+    redoKeep.eventCnt = eventCnt;
+    redoKeep.backCnt = evTopTable.backCnt;
+    redoKeep.foreCnt = evTopTable.foreCnt;
+    redoKeep.top = evTopTable.topPtr - static_cast<uint8_t*>(evTopTable.bufPtr);
+}
+
+void CEventMngr::keepBytesBefore(uint32_t pos, uint32_t len)
+{
+    const uint64_t want = std::min<uint64_t>(uint64_t(pos) + len, redoKeep.end);
+    uint64_t have = uint64_t(redoKeep.start) + redoKeep.bytes.size();
+    if (want <= have) return;
+    try {
+        redoKeep.bytes.resize(size_t(want - redoKeep.start));
+    } catch (const std::bad_alloc&) {
+        // Without the old bytes the undone units cannot come back.
+        redoKeep = {};
+        return;
+    }
+    while (have < want) {
+        const uint32_t s = uint32_t(have / unitLen), o = uint32_t(have % unitLen);
+        const uint32_t n = uint32_t(std::min<uint64_t>(unitLen - o, want - have));
+        if (s >= segs.size() || segs[s]->readData(o, redoKeep.bytes.data() + (have - redoKeep.start), n) != n) {
+            redoKeep = {};
+            return;
+        }
+        have += n;
+    }
+}
+
+bool CEventMngr::restoreRedoKeep()
+{
+    if (!redoKeep.held || redoKeep.table.size() != evTopTable.bufLen) {
+        redoKeep = {};
+        return false;
+    }
+    SRedoKeep k = std::move(redoKeep);
+    redoKeep = {};
+    for (uint64_t at = k.start, done = 0; done < k.bytes.size();) {
+        const uint32_t s = uint32_t(at / unitLen), o = uint32_t(at % unitLen);
+        const uint32_t n = uint32_t(std::min<uint64_t>(unitLen - o, k.bytes.size() - done));
+        if (s >= segs.size() || segs[s]->writeData(k.bytes.data() + done, o, n) != n) return false;
+        at += n;
+        done += n;
+    }
+    std::memcpy(evTopTable.bufPtr, k.table.data(), k.table.size());
+    evTopTable.topPtr = static_cast<uint8_t*>(evTopTable.bufPtr) + k.top;
+    evTopTable.backCnt = k.backCnt;
+    evTopTable.foreCnt = k.foreCnt;
+    eventCnt = k.eventCnt;
+    topEventPos = curLength = k.start;
+    return true;
+}
+
+void CEventMngr::abandonOpenUnit()
+{
+    if (curStatus != esRecording) return;
+    // Only the packets written since the last unit closed: bytes put in by
+    // other means stay.
+    if (openWritten && openFrom >= topEventPos && curLength > openFrom) {
+        forgetUnitStatus(openFrom, curLength - openFrom);
+        curLength = openFrom;
+    }
+    openWritten = false;
+    if (redoKeep.held && redoKeep.start == curLength && curLength == topEventPos) restoreRedoKeep();
+}
+
+bool CEventMngr::appendBasicStatus()
+{
+    if (!isRecording() || eventCnt == 0 || curLength != topEventPos || evTopTable.foreCnt > 1) return false;
+    if (!writeBasicStatus()) {
+        abandonOpenUnit();
+        return false;
+    }
+    // The records join the last unit; the table's end entry (left by a
+    // redo) would cut them off.
+    evTopTable.clearForeCnt();
+    topEventPos = curLength;
+    openWritten = false;
+    return true;
+}
 
 bool CEventMngr::readSerial(uint32_t payloadPos, uint32_t& serial) const
 {
@@ -392,6 +510,8 @@ bool CEventMngr::dropLastUnit()
     if (eventCnt == 0 || evTopTable.backCnt < 1) return false;
     uint32_t start = evTopTable.getTopValue();
     if (start > topEventPos || !forgetUnitStatus(start, curLength - start)) return false;
+    openWritten = false;
+    if (redoKeep.held && redoKeep.start == start && restoreRedoKeep()) return true;
     topEventPos = curLength = start;
     evTopTable.delValue();
     --eventCnt;

@@ -20,6 +20,7 @@
 // - UI thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -204,7 +205,16 @@ public:
     // images stored there. False for a damaged walk.
     bool forgetUnitStatus(uint32_t start, uint32_t len);
     bool peekLastUnitHeader(SEventHdr& hdr) const;
+    // Drops the last unit; when its writing had cleared the undone units
+    // (a command refused after an undo), they come back.
     bool dropLastUnit();
+    // Drops the packets of the open unit (status records a refused command
+    // wrote), bringing back the undone units their writing cleared.
+    void abandonOpenUnit();
+    // Writes the basic status records changed since the last command into
+    // the last unit, so that a change of the view's state that no command
+    // follows still reaches the stream. Nothing while units are undone.
+    bool appendBasicStatus();
 
     // The end packet (group 2 code 255) closes the stream (esEnd);
     // removeEventFin takes it off again and recording goes on.
@@ -415,6 +425,22 @@ public:
     uint32_t topEventPos;
     uint32_t eventCnt;
     bEvEnbF evEnbStat;
+    // The undone units a new unit writes over, kept until that unit is
+    // accepted (the next unit begins), so that a refused command can give
+    // them back: the unit table as it was and the old bytes from start on,
+    // as far as the new unit has written over them.
+    // Where the packets of the open unit begin, while it holds any.
+    bool openWritten = false;
+    uint32_t openFrom = 0;
+    struct SRedoKeep {
+        bool held = false;
+        uint32_t start = 0, end = 0;
+        uint32_t eventCnt = 0;
+        std::vector<uint8_t> table;
+        int32_t backCnt = 0, foreCnt = 0;
+        std::ptrdiff_t top = 0;
+        std::vector<uint8_t> bytes;
+    } redoKeep;
     SEvAppStat appStat;
     IGradMngr* ownerGradMngr = nullptr;  // the main window's gradient set
 
@@ -604,6 +630,11 @@ private:
     void stopAfterException(uint32_t back);
     void resetStream();
     bool appendSegment();
+    // The undone units before a write clears them (see redoKeep); the old
+    // bytes of [pos, pos + len) kept before they are written over.
+    void keepRedoBeforeWrite();
+    void keepBytesBefore(uint32_t pos, uint32_t len);
+    bool restoreRedoKeep();
     bool walkUnitObjects(uint32_t start, uint32_t len, bool forget);
     bool readSerial(uint32_t payloadPos, uint32_t& serial) const;
     // A status step of the basic and engine sets: false for a failure.

@@ -368,8 +368,12 @@ bool CEventMngr::playStatusRun(SEventHdr& hdr)
 {
     if (!isActive() || curStatus != esPlaying) return false;
     for (;;) {
-        // A stream that stops at a unit's boundary has simply ended.
-        if (playTopPos == curLength && playTopPos == playEventTop && !evEnbStat.has(enbPlayStroke)) {
+        // A stream that stops at a unit's boundary has simply ended. Status
+        // records after the last command (a view toggle no command
+        // followed) belong to that command's unit.
+        if (playTopPos == curLength && !evEnbStat.has(enbPlayStroke)) {
+            if (playEventCnt > 0) playEventTop = playTopPos;
+            if (playTopPos != playEventTop) return false;
             hdr = SEventHdr{2, 255};
             evEnbStat.include(enbPlayEnding);
             return true;

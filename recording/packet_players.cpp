@@ -189,10 +189,13 @@ bool CEventMngr::playPaperPacket(uint8_t code, const uint8_t* p, uint32_t n)
     case 7:
         playUpdt |= kAll;
         return paper->eventBindLayerAll(flow, false, 0, false);
-    case 10:
-        if (!need(6)) return false;
+    case 10: {
+        // d1 = tp + ver * 256: the menu's mix version 0x30003 spans three bytes.
+        if (!need(8)) return false;
         playUpdt |= kAll;
-        return paper->eventBindLayerAll(flow, p[4] != 0, p[5], false);
+        const uint32_t d1 = u32(p, 4);
+        return paper->eventBindLayerAll(flow, (d1 & 0xFF) != 0, int32_t(d1 >> 8), false);
+    }
     case 16: case 17: case 18: case 19:
         playUpdt |= kAll;
         return paper->eventVisLayerCmd(flow, kVis[code - 16], false);

@@ -39,6 +39,9 @@
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "brush/tablet.h"
+#include "brush/grad_profile.h"
+#include "brush/mode_tables.h"
+#include "brush/tool_vocab.h"
 #include "brush/tone_mngr.h"
 #include "brush/tone_profile.h"
 #include "controls/float_window.h"
@@ -81,7 +84,7 @@ public:
     IPenRender5* FPenRender5() override { return m_main.FPenRender5.get(); }
     uint8_t paintLevel() const override { return m_main.paintLevel; }
     IToneMngr* getToneMngr() override { return m_main.FToneMngr.get(); }
-    IGradMngr* getGradMngr() override { return nullptr; }
+    IGradMngr* getGradMngr() override { return m_main.FGradMngr.get(); }
 
 private:
     TMainForm& m_main;
@@ -152,6 +155,17 @@ TMainForm::TMainForm()
     mainDocs::bindPalette(*this);
     FpenRender = std::make_unique<CPenRender>(GetStroke());
     FPenRender5 = std::make_unique<CPenRender5>(GetStroke());
+    // The tool's render attributes reach the renderers: a pencil paints its
+    // dabs into the work alpha, and the colour goes on at the stroke's
+    // opacity; an airbrush lays its dabs straight into the image.
+    FTool->Host.paintParamChanged = [this] {
+        TPaintMode pm{};
+        SPenRenderAttr attr{};
+        if (!mode::toolDetailToPaintMode(FTool->FToolMode, pm) || !modedef2::paintModeToRenderAttr(pm, attr)) return;
+        FpenRender->changeRenderAttr(&attr, 0);
+        FPenRender5->changeRenderAttr(&attr, 0);
+    };
+    FTool->Host.paintParamChanged();
     Paper::resetStrokeProcs(*GetStroke());
     // The tone set: the remembered set file, else the default one, else
     // the built-in tones.
@@ -162,6 +176,14 @@ TMainForm::TMainForm()
     tones.appPath = p.appPath;
     FToneMngr = std::make_unique<CToneMngr>();
     FToneMngr->loadDefault(true);
+    // The gradient set likewise: the remembered file, else the default
+    // one, else the built-in gradients.
+    SGradProfile& grads = gradProfile::profile();
+    grads.gradFile = p.gradFile;
+    grads.gradPath = p.gradPath;
+    grads.presetPath = p.presetPath;
+    grads.appPath = p.appPath;
+    FGradMngr = gradProfile::makeDefaultSet();
     FPaperMain = std::make_unique<TPaperMain>(*this);
     FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
 
@@ -269,6 +291,7 @@ TMainForm::~TMainForm()
     FPenRender5.reset();
     FpenRender.reset();
     FToneMngr.reset();
+    FGradMngr.reset();
     FTool.reset();
     if (g_mainForm == this) g_mainForm = nullptr;
 }

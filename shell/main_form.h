@@ -157,6 +157,9 @@ public:
     // The tone set strokes are screened through, which the recorder stores
     // and the papers reach through the shared services.
     std::unique_ptr<CToneMngr> FToneMngr;
+    // The gradient set whose current gradient the gradient fill lays and
+    // the recorder stores.
+    std::unique_ptr<IGradMngr> FGradMngr;
     bool m_autoerased = false;
     bool m_stopEraser = false;
     std::uint32_t m_thenColor = 0;

@@ -196,6 +196,32 @@ TEST_F(FillEventsTest, ToleranceDecidesWhereTheSeedFillStops)
     }
 }
 
+TEST_F(FillEventsTest, AToleranceOfZeroKeepsTheFindersOwn)
+{
+    // White, and its right half one step darker in each channel (squared
+    // distance 3): the finder's own tolerance 10 takes both halves.
+    for (const bool wand : {true, false}) {
+        SCOPED_TRACE(wand);
+        doc();
+        raise(*paper, flow.get(), false);
+        CBlockVMTC* img = paper->getLayerData(1)->imageTC;
+        solid(img, sBox{.x = 0, .y = 0, .w = kW, .h = kH}, kWhite);
+        solid(img, sBox{.x = kW / 2, .y = 0, .w = kW / 2, .h = kH}, 0xFFFEFEFEu);
+        paper->setFlow(flow.get(), 1, true);
+        fills.wand = fills.fill = 0;
+        if (wand) {
+            ASSERT_TRUE(paper->eventMagicWand(flow.get(), 1, {2, 2}, matNew, false, true));
+            int32_t n = 0;
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x) n += cover(*paper, x, y) > 0;
+            EXPECT_EQ(n, kW * kH);
+        } else {
+            ASSERT_TRUE(paper->eventSeedFill(flow.get(), 1, {2, 2}, false, false, true));
+            EXPECT_EQ(px(*paper, kW - 1, kH - 1) & 0xFFFFFF, 0xFF0000u);
+        }
+    }
+}
+
 TEST_F(FillEventsTest, ASelectionLimitsTheFills)
 {
     doc();

@@ -215,6 +215,35 @@ TEST_F(GroupEventsTest, MergingAGroupKeepsItsPicture)
     EXPECT_EQ(off, 0);
 }
 
+// Merging the visible layers reads the groups' opacities from the document:
+// whatever the last view composition left in the group table, the result
+// is the same.
+TEST_F(GroupEventsTest, MergingTheVisibleLayersIgnoresTheLastViewsGroupTable)
+{
+    std::vector<uint32_t> first;
+    for (const uint8_t left : {uint8_t(0), uint8_t(255), uint8_t(90)}) {
+        SCOPED_TRACE(int(left));
+        useDoc();
+        CLayerData* top = paper->getLayerData(2);
+        top->visible = true;
+        top->mode = LM_STD;
+        // A member two levels down with no level-1 head before it: its
+        // level-1 entry is whatever the table holds.
+        top->setGroupLevel(2);
+        paper->layerMngr->makeGroupAry();
+        paper->tblLyrGrpAttr.fill(SLyrGrpAttr{1, 1, left});
+        ASSERT_TRUE(paper->eventBindLayerAll(flow.get(), true, 0x30003, true));
+        ASSERT_EQ(paper->getLayerCount(), 1);
+        std::vector<uint32_t> px;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) px.push_back(at(*paper, 0, x, y));
+        if (first.empty())
+            first = px;
+        else
+            EXPECT_EQ(px, first);
+    }
+}
+
 TEST_F(GroupEventsTest, UngroupingKeepsTheOpacityTheGroupsGave)
 {
     useDoc();

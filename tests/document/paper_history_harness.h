@@ -171,12 +171,16 @@ private:
         const Snapshot s = snap(paper);
         const int32_t docBefore = paper.undoMngrEx->getUndoCnt(), recBefore = paper.eventMngr->getUndoCnt();
         const uint32_t streamBefore = paper.eventMngr->curLength;
+        const int32_t docRedo = paper.undoMngrEx->getRedoCnt(), recRedo = paper.eventMngr->getRedoCnt();
         const bool ran = c.run(paper, flow, rng);
         const int32_t docAfter = paper.undoMngrEx->getUndoCnt(), recAfter = paper.eventMngr->getUndoCnt();
         if (!ran) {
             EXPECT_EQ(snap(paper).bytes, s.bytes) << "step " << step << ": refused " << c.name << " changed the document";
             EXPECT_EQ(paper.eventMngr->curLength, streamBefore) << "step " << step << ": refused " << c.name
                                                                  << " left bytes in the stream";
+            // Both redo lists as they were, so that the next redo redoes in both.
+            EXPECT_EQ(paper.undoMngrEx->getRedoCnt(), docRedo) << "step " << step << ": refused " << c.name;
+            EXPECT_EQ(paper.eventMngr->getRedoCnt(), recRedo) << "step " << step << ": refused " << c.name;
             return;
         }
         ++commandsRun;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/select_ext.h"
 #include "tests/document/paper_events_fixture.h"
 
 namespace {
@@ -257,22 +258,40 @@ TEST_F(PaperEventsTest, MaskListEdgeCases)
 
 }
 
+// Selected pixels of the current mask on the paper.
+int32_t selectedCount(const TPaper& p)
+{
+    int32_t n = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) n += cover(p, x, y) > 0;
+    return n;
+}
+
 TEST_F(PaperEventsTest, ShrinkingAtTheImageEdges)
 {
-    // Shrinking at the edge: the image edge repeats, so the touching sides stay.
+    // The older form keeps the image size and the edge repeats, so the
+    // touching sides stay; the newer form puts a margin on the touching
+    // sides and shrinks from them too, as the dialog's shrink does.
     for (const bool edges : {false, true}) {
         useDoc();
         ASSERT_TRUE(selectBox(*paper, flow.get(), 0, 0, 10, 8));
         ASSERT_TRUE(edges ? paper->eventSelectInflate2(flow.get(), 1, -1, false, true)
                           : paper->eventSelectInflate(flow.get(), 1, -1, false, true));
-        EXPECT_EQ(cover(*paper, 0, 0), 255) << edges;
+        EXPECT_EQ(cover(*paper, 0, 0) > 0, !edges) << edges;
+        EXPECT_EQ(cover(*paper, 1, 1), 255) << edges;
         EXPECT_EQ(cover(*paper, 8, 6), 255) << edges;
         EXPECT_EQ(cover(*paper, 9, 6), 0) << edges;
         EXPECT_EQ(cover(*paper, 8, 7), 0) << edges;
-        sRect er{};
-        ASSERT_TRUE(paper->maskMngr->getActiveMask()->getMaskEnbRect(er));
-        EXPECT_EQ(er.x0, 0);
-        EXPECT_EQ(er.y0, 0);
+    }
+    // Everything selected: the one-pixel shrink and the dialog's shrink of 1
+    // both leave the inner (40 - 2) x (30 - 2).
+    for (const bool dialog : {false, true}) {
+        useDoc();
+        ASSERT_TRUE(paper->eventSelectAll(flow.get(), 1, true));
+        ASSERT_EQ(selectedCount(*paper), kW * kH);
+        ASSERT_TRUE(dialog ? DlgSelExt::selectContract(*paper, 1, -1, 1, 0, true)
+                           : paper->eventSelectInflate2(flow.get(), 1, -1, false, true));
+        EXPECT_EQ(selectedCount(*paper), (kW - 2) * (kH - 2)) << dialog;
     }
 }
 

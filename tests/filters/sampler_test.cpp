@@ -108,6 +108,26 @@ TEST(GaussWeights, SigmaOnePointFiveNineEntries)
     EXPECT_NEAR(f[4], 0.26656f, 1e-5f);
 }
 
+// Sigmas whose farthest weight lies between 0.01f and 0.01: the radius
+// stops before it.
+TEST(GaussWeights, RadiusComparesWithTheReal0Point01)
+{
+    const struct {
+        float sigma;
+        int32_t n, radius;
+    } cases[] = {{3.0959239f, 51, 7}, {6.95529747f, 101, 13}, {7.72649431f, 101, 14}, {1.5f, 9, 4}};
+    for (const auto& c : cases) {
+        std::vector<int32_t> a(size_t(c.n)), b(size_t(c.n));
+        std::vector<float> f(size_t(c.n)), g(size_t(c.n));
+        int32_t ra = 0, rb = 0, fa = 0, fb = 0;
+        Filters2::makeGaussWeights(a.data(), b.data(), c.n, c.sigma, c.n, ra, rb);
+        Filters2::makeGaussWeightsOld(f.data(), g.data(), c.n, c.sigma, c.n, fa, fb);
+        EXPECT_EQ(ra, c.radius) << c.sigma;
+        EXPECT_EQ(rb, c.radius) << c.sigma;
+        EXPECT_EQ(fa, c.radius) << c.sigma;
+    }
+}
+
 TEST(ScaleImageFilter, SelectionSeenThroughTheSeekAndTheAreaAverages)
 {
     CBlockVMTC layer(3, 2);

@@ -390,25 +390,38 @@ TEST(EventMngr, UndoOfADamagedUnitChangesNothing)
     EXPECT_EQ(m->eventCnt, cnt);
 }
 
-TEST(EventMngr, RedoIsRefusedOnceTheUndoneBytesWereOverwritten)
+// A command refused after an undo wrote over the undone bytes: they come
+// back with the unit table, and the redo gives the undone unit as it was.
+TEST(EventMngr, RedoAfterARefusedWriteGivesTheUndoneBytesBack)
 {
+    auto bytes = [](const CEventMngr& e, uint32_t n) {
+        std::vector<uint8_t> b(n);
+        e.readDataEx(0, b.data(), n);
+        return b;
+    };
     auto m = recorder(64);
     ASSERT_TRUE(unit(*m, 0));
     ASSERT_TRUE(filler(*m, 30, true));
+    const uint32_t full = m->curLength;
+    const std::vector<uint8_t> before = bytes(*m, full);
     ASSERT_TRUE(m->undoEvent());
-    // A command whose status record went in but whose packet failed: the
-    // unit stays open over the undone bytes.
+    // A command whose status record went in but whose packet failed.
     uint8_t rec[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     ASSERT_TRUE(m->writeEventPacket(0, 16, rec, 8));
     m->setMaxLength(m->limitLen);
     EXPECT_FALSE(filler(*m, 200, true));
-    EXPECT_FALSE(m->redoEvent());
+    m->abandonOpenUnit();
+    ASSERT_TRUE(m->redoEvent());
+    EXPECT_EQ(m->curLength, full);
+    EXPECT_EQ(bytes(*m, full), before);
 
-    // Even when the failed packet was rolled back completely: its header
-    // went over the undone unit's and would still walk (same size).
+    // The failed packet rolled back completely: its header went over the
+    // undone unit's; the redo still gives the undone unit back.
     m = recorder(64);
     ASSERT_TRUE(unit(*m, 0));
     ASSERT_TRUE(unit(*m, 1));
+    const uint32_t two = m->curLength;
+    const std::vector<uint8_t> both = bytes(*m, two);
     ASSERT_TRUE(m->undoEvent());
     m->setMaxLength(m->limitLen);
     std::vector<uint8_t> bulk(200, 1);  // more than the stream may grow by
@@ -417,7 +430,9 @@ TEST(EventMngr, RedoIsRefusedOnceTheUndoneBytesWereOverwritten)
     std::memcpy(head + 12, &n, 4);
     EXPECT_FALSE(m->writeUnitPacket(12, 0, head, 22, bulk.data(), n));
     EXPECT_EQ(m->curLength, m->topEventPos);
-    EXPECT_FALSE(m->redoEvent());
+    m->abandonOpenUnit();
+    ASSERT_TRUE(m->redoEvent());
+    EXPECT_EQ(bytes(*m, two), both);
 }
 
 // Every packet, status and information records included, goes through the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <random>
@@ -265,7 +266,8 @@ void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, con
         const int32_t masks = p.maskMngr->getMaskCount();
         const int32_t m = int32_t(o.c % uint32_t(masks));
         switch (o.b % 4) {
-        case 0: p.eventSelectInsert(flow, idx, m, true); break;
+        // -1 inserts after the current mask, after the last one too.
+        case 0: p.eventSelectInsert(flow, idx, o.d % 2 ? m : -1, true); break;
         case 1: p.eventSelectDuplicate(flow, idx, m, true); break;
         case 2: p.eventSelectActivate(flow, idx, m, true); break;
         default:
@@ -300,7 +302,12 @@ void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, con
         }
         return;
     }
-    case opBindAll: p.eventBindLayerAll(flow, o.b % 2 != 0, int32_t(o.c % 2), true); return;
+    case opBindAll: {
+        // As the menu merges (keeping alpha with 0x30003, flattening with 1), or older versions.
+        const bool tp = o.b % 2 != 0;
+        p.eventBindLayerAll(flow, tp, tp && o.c % 3 != 0 ? 0x30003 : int32_t(o.c % 2), true);
+        return;
+    }
     case opLayerTurn:
         switch (o.b % 3) {
         case 0: p.eventLayerRotate2(flow, idx, float(int32_t(o.c % 360)) - 180.0f, true); break;
@@ -458,6 +465,18 @@ protected:
     bool roundTrip(const std::vector<Op>& ops, std::string& why, SavedStream* keep = nullptr,
                    paperhistory::Snapshot* liveOut = nullptr)
     {
+        return roundTripDrawn(
+            [&](TPaper& p, TFlowImage* f) {
+                for (const Op& o : ops) runOp(p, f, main, palette, o);
+            },
+            why, keep, liveOut);
+    }
+
+    // As roundTrip with the live drawing made by draw.
+    bool roundTripDrawn(const std::function<void(TPaper&, TFlowImage*)>& draw, std::string& why,
+                        SavedStream* keep = nullptr, paperhistory::Snapshot* liveOut = nullptr,
+                        const std::function<void(TPaper&)>& played = nullptr)
+    {
         SavedStream s;
         paperhistory::Snapshot live;
         palette.nib = nullptr;
@@ -470,7 +489,7 @@ protected:
                 why = "no recording paper";
                 return false;
             }
-            for (const Op& o : ops) runOp(*rec.paper, rec.flow.get(), main, palette, o);
+            draw(*rec.paper, rec.flow.get());
             s = saveStream(*rec.paper->eventMngr);
             live = paperhistory::snapshot(*rec.paper, false, true);
         }
@@ -497,6 +516,7 @@ protected:
             seenCodes.insert(uint16_t(h.group << 8 | h.code));
             pos += 2 + uint32_t(std::max(m.getPacketSize(h, pos + 2), 0));
         }
+        if (played) played(*play.paper);
         const paperhistory::Snapshot back = paperhistory::snapshot(*play.paper, false, true);
         if (back == live) return true;
         why = "live:\n" + live.summary + "\nreplayed:\n" + back.summary;
@@ -597,6 +617,180 @@ TEST_F(PlayerReplay, FigureFillsUseTheRecordedOpacity)
             EXPECT_TRUE(roundTrip({fill}, why)) << "opacity " << opacity << " shape " << shape << "\n" << why;
         }
     main.stroke.m_opaque = keep;
+}
+
+// Work-alpha strokes lay their colour at the end at the stroke's opacity:
+// live and replayed that is the recorded per mille, whatever float the
+// stroke held.
+TEST_F(PlayerReplay, WorkAlphaStrokesLayTheRecordedOpacity)
+{
+    const float keep = main.stroke.m_opaque;
+    for (float opacity : {0.509829f, 0.2479f, 1.0f})
+        for (uint32_t engine : {1u, 2u})
+            for (uint32_t mode : {uint32_t(PRMODE_Std), uint32_t(PRMODE_Erase)}) {
+                Op o{opStroke, 0, engine, 0x3070D0u, strokeD(7, mode, 1, 0), {}};
+                for (int j = 0; j < 14; ++j)
+                    o.pts.push_back({float(5 + 4 * j), float(10 + 2 * (j % 5)), 0.3f + 0.05f * float(j)});
+                const Op fill{opFill, 0, 1, 0xC04020u, 0x1F2Eu, {}};
+                main.stroke.m_opaque = opacity;
+                std::string why;
+                EXPECT_TRUE(roundTrip({fill, o}, why))
+                    << "opacity " << opacity << " engine " << engine + 3 << " mode " << mode << "\n" << why;
+            }
+    main.stroke.m_opaque = keep;
+}
+
+// Merging the visible layers as the menu does (mix version 0x30003, which
+// leaves the result where the upper pixel is transparent) replays as drawn
+// in every blend mode.
+TEST_F(PlayerReplay, MergeVisibleWithTheMenusVersionReplays)
+{
+    for (int mode = 0; mode < 22; ++mode) {
+        SCOPED_TRACE(mode);
+        std::string why;
+        const bool same = roundTripDrawn(
+            [&](TPaper& p, TFlowImage* f) {
+                // Both layers partly transparent; the upper one at 200 with a
+                // quarter of its pixels wholly transparent.
+                TMTC tc(48, 32);
+                uint32_t v = 12345;
+                for (const int32_t layer : {0, 1}) {
+                    if (layer == 1) ASSERT_TRUE(p.eventLayerAdd(f, 1, 64, 48, mode, 200, true, true));
+                    for (int32_t y = 0; y < 32; ++y)
+                        for (int32_t x = 0; x < 48; ++x) {
+                            v = v * 1664525u + 1013904223u;
+                            const uint32_t c = layer == 1 && (x + y) % 4 == 0 ? v & 0x00FFFFFFu
+                                                                               : (v & 0x7FFFFFFFu) | 0x20000000u;
+                            std::memcpy(tc.seek(x, y), &c, 4);
+                        }
+                    ASSERT_TRUE(p.eventLayerPaste(f, layer, &tc, nullptr, nullptr, true));
+                }
+                ASSERT_TRUE(p.eventBindLayerAll(f, true, 0x30003, true));
+            },
+            why);
+        EXPECT_TRUE(same) << why;
+    }
+}
+
+// A command refused after an undo leaves both histories as they were: the
+// redo that follows redoes in the document and in the stream alike.
+TEST_F(PlayerReplay, ACommandRefusedAfterAnUndoKeepsTheRedo)
+{
+    const std::vector<std::pair<const char*, std::function<bool(TPaper&, TFlowImage*)>>> refused = {
+        // Past the paper's limit with the layer moved far to the right.
+        {"canvas size", [](TPaper& p, TFlowImage* f) { return p.eventEditResize(f, 20000, 48, 6, 0, true); }},
+        // No gradient set: refused after its status records are written.
+        {"gradient fill", [](TPaper& p, TFlowImage* f) { return p.eventLayerGradation(f, 0, {0, 0}, {40, 0}, false, true); }},
+    };
+    for (const auto& [name, run] : refused) {
+        SCOPED_TRACE(name);
+        std::string why;
+        uint8_t played = 0;
+        const bool same = roundTripDrawn(
+            [&, &run = run](TPaper& p, TFlowImage* f) {
+                sRect r{};
+                ASSERT_TRUE(p.eventLayerMove(f, 0, 20000, 0, true));
+                ASSERT_TRUE(p.EventLayerTrans(0, 100, true));
+                ASSERT_TRUE(p.eventLayerUndo(f, 0, r));
+                const int32_t docRedo = p.undoMngrEx->getRedoCnt(), recRedo = p.eventMngr->getRedoCnt();
+                const uint32_t len = p.eventMngr->curLength;
+                EXPECT_FALSE(run(p, f));
+                EXPECT_EQ(p.undoMngrEx->getRedoCnt(), docRedo);
+                EXPECT_EQ(p.eventMngr->getRedoCnt(), recRedo);
+                EXPECT_EQ(p.eventMngr->curLength, len);
+                ASSERT_TRUE(p.eventLayerRedo(f, 0, r));
+                EXPECT_EQ(p.getLayerData(0)->trans, 100);
+            },
+            why, nullptr, nullptr, [&](TPaper& p) { played = p.getLayerData(0)->trans; });
+        EXPECT_TRUE(same) << why;
+        EXPECT_EQ(played, 100);
+    }
+}
+
+// Copying a selection that lies off the layer into its transparency is
+// refused before anything is recorded, so the replay goes on past it.
+TEST_F(PlayerReplay, AMaskCopyOffTheLayerLeavesNoUnit)
+{
+    std::string why;
+    const bool same = roundTripDrawn(
+        [&](TPaper& p, TFlowImage* f) {
+            ASSERT_TRUE(p.eventSelectRect(f, 0, {2, 2}, {9, 9}, matNew, true));
+            ASSERT_TRUE(p.eventMoveActiveMask(TPoint{500, 500}, true));
+            const uint32_t len = p.eventMngr->curLength;
+            const int32_t units = p.eventMngr->getUndoCnt(), records = p.undoMngrEx->getUndoCnt();
+            EXPECT_FALSE(p.eventSelectCopyLayerMask(f, 0, -1, true));
+            EXPECT_EQ(p.eventMngr->curLength, len);
+            EXPECT_EQ(p.eventMngr->getUndoCnt(), units);
+            EXPECT_EQ(p.undoMngrEx->getUndoCnt(), records);
+            ASSERT_TRUE(p.EventLayerTrans(0, 77, true));
+        },
+        why);
+    EXPECT_TRUE(same) << why;
+}
+
+// View and selection states the replay must end in as the live paper does.
+TEST_F(PlayerReplay, FinalViewAndSelectionStatesReplay)
+{
+    struct State {
+        bool canvas, pattern, visMask, enbMask;
+        sSize work;
+    };
+    auto stateOf = [](TPaper& p) {
+        TFlowImage* f = p.getActiveFlow();
+        return State{p.bVisCanvasCol, p.bVisBGPat, p.bVisMask, p.bEnbMask,
+                     f ? sSize{f->m_image.m_dwWidth, f->m_image.m_dwHeight} : sSize{0, 0}};
+    };
+    const std::vector<std::pair<const char*, std::function<void(TPaper&, TFlowImage*)>>> cases = {
+        // A toggle no command follows.
+        {"canvas colour hidden last", [](TPaper& p, TFlowImage* f) {
+             ASSERT_TRUE(p.eventFillAll(f, 0, 0x336699, true, true));
+             ASSERT_TRUE(p.switchVisCanvasColor(false));
+         }},
+        {"pattern toggled, then a command", [](TPaper& p, TFlowImage* f) {
+             ASSERT_TRUE(p.switchVisCanvasColor(false));
+             ASSERT_TRUE(p.switchVisBGPattern(!p.bVisBGPat));
+             ASSERT_TRUE(p.eventFillAll(f, 0, 0x336699, true, true));
+             ASSERT_TRUE(p.switchVisCanvasColor(true));
+         }},
+        // The undone selection goes with its switches.
+        {"select all undone", [](TPaper& p, TFlowImage* f) {
+             ASSERT_TRUE(p.eventFillAll(f, 0, 0x336699, true, true));
+             const bool vis = p.bVisMask, enb = p.bEnbMask;
+             ASSERT_TRUE(p.eventSelectAll(f, 0, true));
+             sRect r{};
+             ASSERT_TRUE(p.eventLayerUndo(f, 0, r));
+             EXPECT_EQ(p.bVisMask, vis);
+             EXPECT_EQ(p.bEnbMask, enb);
+         }},
+        {"select all undone and redone", [](TPaper& p, TFlowImage* f) {
+             ASSERT_TRUE(p.eventSelectAll(f, 0, true));
+             sRect r{};
+             ASSERT_TRUE(p.eventLayerUndo(f, 0, r));
+             ASSERT_TRUE(p.eventLayerRedo(f, 0, r));
+             EXPECT_TRUE(p.bVisMask && p.bEnbMask);
+         }},
+        {"old resolution change", [](TPaper& p, TFlowImage* f) {
+             ASSERT_TRUE(p.eventEditResolutionOld(f, 30, 20, 1, true));
+         }},
+    };
+    for (const auto& [name, draw] : cases) {
+        SCOPED_TRACE(name);
+        State live{}, back{};
+        std::string why;
+        const bool same = roundTripDrawn(
+            [&, &draw = draw](TPaper& p, TFlowImage* f) {
+                draw(p, f);
+                live = stateOf(p);
+            },
+            why, nullptr, nullptr, [&](TPaper& p) { back = stateOf(p); });
+        EXPECT_TRUE(same) << why;
+        EXPECT_EQ(back.canvas, live.canvas);
+        EXPECT_EQ(back.pattern, live.pattern);
+        EXPECT_EQ(back.visMask, live.visMask);
+        EXPECT_EQ(back.enbMask, live.enbMask);
+        EXPECT_EQ(back.work.x, live.work.x);
+        EXPECT_EQ(back.work.y, live.work.y);
+    }
 }
 
 // Both engines' density map and anti-alias records land on one playback nib;

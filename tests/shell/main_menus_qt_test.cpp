@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "docwindow/draw_window.h"
+#include "brush/stroke.h"
+#include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "filters/dialogs/flt_win.h"
@@ -29,6 +31,7 @@
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
+#include "toolpalette/tool_form.h"
 #include "tests/shell/main_form_test_profile.h"
 
 namespace {
@@ -226,6 +229,52 @@ TEST_F(MainMenus, QuarterTurnsAndCopiesRunWhileSizeAndResolutionWaitForDialogs)
     EXPECT_EQ(dw->paper()->m_paperSize.x, 40);
     act("ActEditUndo")->trigger();
     EXPECT_EQ(dw->paper()->m_paperSize.x, 30);
+}
+
+// The default pen (the pencil) paints into the work alpha, and its colour
+// goes on at the stroke's opacity: at 30 % (digit 3) the core of a black
+// stroke on white stays light, the airbrush's overlapping dabs darken.
+TEST_F(MainMenus, TheDefaultPenLaysItsColourAtTheStrokesOpacity)
+{
+    for (const bool airbrush : {false, true}) {
+        SCOPED_TRACE(airbrush);
+        auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(60, 30));
+        ASSERT_TRUE(dw);
+        if (airbrush) ASSERT_TRUE(m->FTool->ProcessKey('F', 0));
+        ASSERT_TRUE(m->FTool->ProcessKey('3', 0));
+        TPaper* p = dw->paper();
+        TStroke* st = m->GetStroke();
+        ASSERT_TRUE(p && st);
+        EXPECT_NEAR(st->m_opaque, 0.3f, 1e-6f);
+        st->m_drawLayer = 0;
+        st->m_drawColor = 0;
+        st->m_penWidth = 8;
+        TFlowImage* f = dw->flowImage();
+        ASSERT_TRUE(p->strokeBegin(f, st, 5, 15, 1.0f, true));
+        for (int k = 1; k <= 40; ++k) p->strokeAdd(f, st, 5.0f + float(k), 15, 1.0f, nullptr, true);
+        sBox b{};
+        p->strokeEnd(f, st, nullptr, b, true);
+        p->UpdateVRAM(false, false);
+        const uint32_t core = p->m_vram->getColor(25, 15) & 0xFF;
+        if (airbrush)
+            EXPECT_LT(core, 150u);
+        else
+            EXPECT_GE(core, 170u);
+        dw->close();
+    }
+}
+
+// The main window holds a gradient set, as it holds a tone set: the
+// gradient fill is no longer refused, and is recorded with its gradient.
+TEST_F(MainMenus, TheGradientFillLaysTheMainWindowsGradient)
+{
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(dw);
+    ASSERT_TRUE(m->FGradMngr && m->FGradMngr->getCurSlotGroup());
+    TPaper* p = dw->paper();
+    const int32_t units = p->eventMngr->getUndoCnt();
+    ASSERT_TRUE(p->eventLayerGradation(nullptr, 0, sFPos{0, 0}, sFPos{39, 0}, false, true));
+    EXPECT_EQ(p->eventMngr->getUndoCnt(), units + 1);
 }
 
 }  // namespace
