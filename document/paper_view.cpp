@@ -74,6 +74,27 @@ void stretchWhole(TMTC& dst, const TMTC& src, const sBox& sbox, TPoint dpos, int
     }
 }
 
+// The 16.16 steps of pointSampleCheck for a destination of dw x dh: from the
+// destination centre, as the rotated blits take them.
+struct PointSteps {
+    PointSteps(int32_t dw, int32_t dh, float rot, float zoom, bool mirror)
+        : hx((dw / 2) - 0.5L), hy((dh / 2) - 0.5L), c(std::cos((long double)rot) / zoom),
+          s(std::sin((long double)rot) / zoom), dirX(mirror ? -1.0L : 1.0L)
+    {
+        stepX = int64_t(std::nearbyint(dirX * c * 65536));
+        stepY = int64_t(std::nearbyint(dirX * s * 65536));
+    }
+    // From column 0, stepped to the box: a part samples where a whole draw does.
+    void rowStart(const TPoint& srcO, int32_t y, int64_t& sx, int64_t& sy) const
+    {
+        const long double tx = dirX * (0 - hx), ty = y - hy;
+        sx = drawTrunc::trunc64(std::floor((srcO.x + 0.5L + c * tx - s * ty) * 65536));
+        sy = drawTrunc::trunc64(std::floor((srcO.y + 0.5L + s * tx + c * ty) * 65536));
+    }
+    long double hx, hy, c, s, dirX;
+    int64_t stepX = 0, stepY = 0;
+};
+
 }  // namespace
 
 // ---- zoom ----
@@ -217,13 +238,79 @@ void viewAnchor(const TPaper& p, int32_t cw, int32_t ch, sFPos& wc, sFPos& cc)
     }
 }
 
+// Where a nearest-pixel view at a right angle shows window pixel at, in
+// canvas coordinates whose integers are pixel edges. Such a view reads one
+// source pixel per window pixel (the canvas, or the reduced copy a smoothed
+// view reads at zoom 1), and at a right angle the renderer's sample points
+// can fall exactly on source pixel edges, where it takes the pixel after the
+// edge: the linear mapping is then half a window pixel beside the picture.
+// Shown is the middle of the source pixel read, moved along the run of
+// window pixels that show that pixel by this pixel's place in the run (a run
+// of one when a window pixel covers one or more source pixels). False for
+// other views (smoothed, turned freely), which the linear mapping meets.
+bool nearestShown(const TPaper& p, sSize client, TPoint at, sFPos& shown)
+{
+    if (!p.isRotSimple() || client.x <= 0 || client.y <= 0) return false;
+    int32_t vcx = 0, vcy = 0;
+    p.GetViewCenter(client.x, client.y, vcx, vcy);
+    TPoint centre{vcx, vcy};
+    float zoom = p.GetZoomScale();
+    double scale = 1.0;  // canvas pixels per source pixel
+    if (p.NeedAntiAliasing()) {
+        // The smoothed view reads a reduced copy pixel by pixel only here (useZoomCache).
+        const int32_t ci = p.getUseZoomCacheIndex();
+        if (ci < 0 || !p.zoom_vramCaches[size_t(ci)]->isEnable()) return false;
+        if (!(p.m_vr == 0.0f || p.m_degree == -90.0f || p.m_degree == -180.0f || p.m_degree == -270.0f)) return false;
+        const TFraction f = TPaper::tblZoomCache[ci];
+        centre = TPoint{int32_t(int64_t(vcx) * f.Numerator / f.Denominator),
+                        int32_t(int64_t(vcy) * f.Numerator / f.Denominator)};
+        scale = double(f.Denominator) / f.Numerator;
+        zoom = 1.0f;
+    }
+    // The renderer's 16.16 source position for a window pixel.
+    const PointSteps pointSteps(client.x, client.y, p.m_vr, zoom, p.bVisReverse);
+    const auto sample = [&](TPoint q, int axis) -> int64_t {
+        if (!p.bVisCanvasCol) {
+            int64_t sx = 0, sy = 0;
+            pointSteps.rowStart(centre, q.y, sx, sy);
+            return axis == 0 ? sx + q.x * pointSteps.stepX : sy + q.x * pointSteps.stepY;
+        }
+        const sFXPos f = mtcTransform::rotatedBltSource(client, centre, p.m_vr, 1.0f / zoom, p.bVisReverse, q);
+        return axis == 0 ? f.x : f.y;
+    };
+    // A run is at most this many window pixels long.
+    const int32_t reach = int32_t(std::ceil(zoom)) + 1;
+    double out[2] = {};
+    for (int axis = 0; axis < 2; ++axis) {
+        const int64_t s0 = sample(at, axis);
+        const int64_t pixel = s0 >> 16;
+        // The window direction this source axis runs along.
+        const int64_t alongX = sample(TPoint{at.x + 1, at.y}, axis) - s0;
+        const int64_t alongY = sample(TPoint{at.x, at.y + 1}, axis) - s0;
+        const bool byX = std::llabs(alongX) >= std::llabs(alongY);
+        const int64_t step = byX ? alongX : alongY;
+        const auto sameAt = [&](int32_t d) {
+            const TPoint q = byX ? TPoint{at.x + d, at.y} : TPoint{at.x, at.y + d};
+            return (sample(q, axis) >> 16) == pixel;
+        };
+        int32_t before = 0, after = 0;
+        while (before < reach && sameAt(-(before + 1))) ++before;
+        while (after < reach && sameAt(after + 1)) ++after;
+        out[axis] = (double(pixel) + 0.5 + double(before - after) / 2.0 * double(step) / 65536.0) * scale;
+    }
+    shown = sFPos{float(out[0]), float(out[1])};
+    return true;
+}
+
 }  // namespace
 
 // A pointer position is a window pixel; the answer is the canvas point under
 // its centre, whose nearest integers are the canvas pixel the view shows
 // there. Turned, mirrored and fractional views map through the points the
-// renderer uses (its truncated rotation centre among them), so that a stroke
-// lands on the pixel under the cursor.
+// renderer uses (its truncated rotation centre among them), and a
+// nearest-pixel view at a right angle through the pixel it reads, so that a
+// stroke lands on the pixel under the cursor. A position between pixel
+// centres (a tablet's) keeps its offset from its pixel's centre.
 void TPaper::CursorCorrection(int32_t clw, int32_t clh, float& mx, float& my) const
 {
     const float s = float(FDisplayFraction.Denominator) / float(FDisplayFraction.Numerator);
@@ -234,11 +321,28 @@ void TPaper::CursorCorrection(int32_t clw, int32_t clh, float& mx, float& my) co
     }
     sFPos wc{}, cc{};
     viewAnchor(*this, clw, clh, wc, cc);
-    float dx = (mx + 0.5f - wc.x) * s;
-    const float dy = (my + 0.5f - wc.y) * s;
-    if (bVisReverse) dx = -dx;
-    mx = m_cos * dx - m_sin * dy + cc.x - 0.5f;
-    my = m_sin * dx + m_cos * dy + cc.y - 0.5f;
+    const auto linear = [&](float& x, float& y) {
+        float dx = (x + 0.5f - wc.x) * s;
+        const float dy = (y + 0.5f - wc.y) * s;
+        if (bVisReverse) dx = -dx;
+        x = m_cos * dx - m_sin * dy + cc.x - 0.5f;
+        y = m_sin * dx + m_cos * dy + cc.y - 0.5f;
+    };
+    const float ix = std::floor(mx), iy = std::floor(my);
+    linear(mx, my);
+    constexpr float kFar = 1e6f;
+    sFPos shown{};
+    if (!(std::fabs(ix) < kFar && std::fabs(iy) < kFar) ||
+        !nearestShown(*this, sSize{clw, clh}, TPoint{int32_t(ix), int32_t(iy)}, shown))
+        return;
+    float cx = ix, cy = iy;
+    linear(cx, cy);
+    const float ex = shown.x - 0.5f - cx, ey = shown.y - 0.5f - cy;
+    // A sample beyond the renderer's 16.16 range wraps: such a point keeps the linear answer.
+    const float lim = 2.0f * std::max(s, 16.0f);
+    if (std::fabs(ex) > lim || std::fabs(ey) > lim) return;
+    mx += ex;
+    my += ey;
 }
 
 // The inverse of CursorCorrection's mapping, pixel edges to pixel edges.
@@ -693,17 +797,14 @@ bool TPaper::pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, co
 {
     sBox b = bx;
     if (!dst->isEnable() || !src->isEnable() || !dst->clipping(b) || !(zoom > 0.0f)) return false;
-    // 16.16 steps from the destination centre, as the rotated blits take them.
-    const long double hx = (dst->m_dwWidth / 2) - 0.5L, hy = (dst->m_dwHeight / 2) - 0.5L;
-    const long double c = std::cos((long double)rot) / zoom, s = std::sin((long double)rot) / zoom;
-    const long double dirX = mirror ? -1.0L : 1.0L;
-    const int64_t stepX = int64_t(std::nearbyint(dirX * c * 65536)), stepY = int64_t(std::nearbyint(dirX * s * 65536));
+    const PointSteps st(dst->m_dwWidth, dst->m_dwHeight, rot, zoom, mirror);
+    const int64_t stepX = st.stepX, stepY = st.stepY;
     const int64_t limX = int64_t(src->m_dwWidth) << 16, limY = int64_t(src->m_dwHeight) << 16;
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        // From column 0, stepped to the box: a part samples where a whole draw does.
-        const long double tx = dirX * (0 - hx), ty = y - hy;
-        int64_t sx = drawTrunc::trunc64(std::floor((srcO.x + 0.5L + c * tx - s * ty) * 65536)) + b.x * stepX;
-        int64_t sy = drawTrunc::trunc64(std::floor((srcO.y + 0.5L + s * tx + c * ty) * 65536)) + b.x * stepY;
+        int64_t sx = 0, sy = 0;
+        st.rowStart(srcO, y, sx, sy);
+        sx += b.x * stepX;
+        sy += b.x * stepY;
         psBGRA out = dst->seekBGRA(b.x, y);
         for (int32_t i = 0; i < b.w; ++i, ++out, sx += stepX, sy += stepY)
             out->all = sx >= 0 && sy >= 0 && sx < limX && sy < limY ? src->getColor(int32_t(sx >> 16), int32_t(sy >> 16))

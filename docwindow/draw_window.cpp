@@ -191,8 +191,7 @@ bool TDrawWindow::newDocument(int32_t w, int32_t h, int32_t dpi)
     m_canvas->paper->startPaintModeZB5();
     m_bEnabled = true;
     setModified(false);
-    clnSize = sSize{m_canvas->width(), m_canvas->height()};
-    initScrollPos();
+    initView();
     updateCaption(false);
     return true;
 }

@@ -249,6 +249,9 @@ public:
     bool redrawThroughCache(const sBox& box, bool withOverlay);
     void resetScrollBars(const TPoint* barpos = nullptr);
     void initScrollPos();
+    // The view of a document that has just got its paper (a new one, or a
+    // replay's first event): the client size taken, the paper in view.
+    void initView();
     void scrollToPos(int32_t hx, int32_t vy);
     void scrollToCurrent();
     void setupScrollBars();

@@ -141,9 +141,15 @@ bool checkKeyboardAccelarator(TDrawWindow& w, int vkey, std::uint32_t data, cons
 {
     if (data & kKeyRepeatBit) return false;
     SKeyFacts k;
-    if (exUtils::isKeyDown(VK_CONTROL)) k.mods |= kmCtrl;
-    if (exUtils::isKeyDown(VK_SHIFT)) k.mods |= kmShift;
-    if (exUtils::isKeyDown(VK_MENU)) k.mods |= kmAlt;
+    if (ops.shift) {
+        if (*ops.shift & platform::ssCtrl) k.mods |= kmCtrl;
+        if (*ops.shift & platform::ssShift) k.mods |= kmShift;
+        if (*ops.shift & platform::ssAlt) k.mods |= kmAlt;
+    } else {
+        if (exUtils::isKeyDown(VK_CONTROL)) k.mods |= kmCtrl;
+        if (exUtils::isKeyDown(VK_SHIFT)) k.mods |= kmShift;
+        if (exUtils::isKeyDown(VK_MENU)) k.mods |= kmAlt;
+    }
     k.transform = ops.isFreeTransform ? ops.isFreeTransform(w) : isFreeTransform(w);
     w.syncObjects();
     const SAccelRow* r = findRow(w, vkey, k);

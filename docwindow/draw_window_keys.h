@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "brush/tool_vocab.h"
 
@@ -67,6 +68,9 @@ struct SDrawKeyOps {
     std::function<void(bool previous)> switchWindow;
     // Asks the main window to close (posted: the key handler returns first).
     std::function<void()> closeMain;
+    // The shift state (platform::ss... bits) of the key message being
+    // handled; empty: the keys held now are read.
+    std::optional<std::uint32_t> shift;
 };
 
 // Bit 30 of the key data: the key was already down (an auto-repeat).

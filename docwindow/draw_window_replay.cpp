@@ -93,6 +93,8 @@ eEvStartStat TEventReplay::openLES(const std::string& path, bool renderMode)
     c->paper->m_filename = std::filesystem::path(path).stem().string();
     m_win.filePath = path;
     m_win.m_bEnabled = true;
+    // The first event made the paper: the view starts as a new document's.
+    m_win.initView();
     return r;
 }
 
@@ -136,6 +138,7 @@ eEvStartStat TEventReplay::openQZE(const std::string& path, bool renderMode)
     paper.m_lockedMode = protect;
     m_win.filePath = path;
     m_win.m_bEnabled = true;
+    m_win.initView();
     return ersOK;
 }
 

@@ -444,6 +444,12 @@ void TDrawWindow::initScrollPos()
     syncScrollBarWidgets();
 }
 
+void TDrawWindow::initView()
+{
+    clnSize = sSize{m_canvas->width(), m_canvas->height()};
+    initScrollPos();
+}
+
 void TDrawWindow::setupScrollBars()
 {
     TPaper* p = paper();

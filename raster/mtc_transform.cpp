@@ -93,30 +93,46 @@ void smallenRect(const TMTC& tc, TMTC& dest, const sRect& r)
     }
 }
 
-// The rotated drawing of BltRotationPart (mirror false) and BltReversePart.
+// The 16.16 steps of the rotated drawing of BltRotationPart (mirror false)
+// and BltReversePart, for a destination of dw x dh.
+struct RotatedSteps {
+    RotatedSteps(int32_t dw, int32_t dh, float rot, float zoom, bool mirror)
+        : hx((dw / 2) - 0.5L), hy((dh / 2) - 0.5L), dirX(mirror ? -1.0L : 1.0L)
+    {
+        const long double c = std::cos(static_cast<long double>(rot)), s = std::sin(static_cast<long double>(rot));
+        cz = c * zoom, sz = s * zoom;
+        // Along a row: the mirror runs the x term backwards.
+        stepX = uint32_t(mirror ? -int64_t(exUtils::floatToFix(float(cz))) : exUtils::floatToFix(float(cz)));
+        stepY = uint32_t(exUtils::floatToFix(float(mirror ? -sz : sz)));
+    }
+    // Every row starts at the destination's column 0 and steps to the box: a
+    // part of the view then samples exactly where a whole draw does, instead
+    // of rounding its own start. 32-bit wrapping steps, as the 16.16 values are.
+    void rowStart(const TPoint& cp, int32_t y, uint32_t& sx, uint32_t& sy) const
+    {
+        const long double tx = dirX * (0 - hx), ty = y - hy;
+        sx = uint32_t(exUtils::floatToFix(float(cp.x + 0.5L + cz * tx - sz * ty)));
+        sy = uint32_t(exUtils::floatToFix(float(cp.y + 0.5L + sz * tx + cz * ty)));
+    }
+    long double hx, hy, dirX, cz = 0, sz = 0;
+    uint32_t stepX = 0, stepY = 0;
+};
+
 bool rotatedBlt(const TMTC& tc, TMTC& dest, const TPoint& cp, const sBox& box, float rot, float zoom, bool mirror)
 {
     sBox b = box;
     if (!dest.isEnable() || !dest.clipping(b)) return false;
     SourceView src(tc, dest);
-    const long double hx = (dest.m_dwWidth / 2) - 0.5L, hy = (dest.m_dwHeight / 2) - 0.5L;
-    const long double c = std::cos(static_cast<long double>(rot)), s = std::sin(static_cast<long double>(rot));
-    const long double cz = c * zoom, sz = s * zoom;
-    // Along a row: the mirror runs the x term backwards.
-    const uint32_t stepX = uint32_t(mirror ? -int64_t(exUtils::floatToFix(float(cz))) : exUtils::floatToFix(float(cz)));
-    const uint32_t stepY = uint32_t(exUtils::floatToFix(float(mirror ? -sz : sz)));
-    const long double dirX = mirror ? -1.0L : 1.0L;
+    const RotatedSteps st(dest.m_dwWidth, dest.m_dwHeight, rot, zoom, mirror);
+    const uint32_t stepX = st.stepX, stepY = st.stepY;
     const uint32_t limX = src->isEnable() ? uint32_t(src->m_dwWidth) << 16 : 0;
     const uint32_t limY = src->isEnable() ? uint32_t(src->m_dwHeight) << 16 : 0;
     const uint32_t outside = TrueCnvs::outsideColor;
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
-        // Every row starts at the destination's column 0 and steps to the
-        // box: a part of the view then samples exactly where a whole draw
-        // does, instead of rounding its own start.
-        const long double tx = dirX * (0 - hx), ty = y - hy;
-        // 32-bit wrapping steps, as the 16.16 values are.
-        uint32_t sx = uint32_t(exUtils::floatToFix(float(cp.x + 0.5L + cz * tx - sz * ty))) + uint32_t(b.x) * stepX;
-        uint32_t sy = uint32_t(exUtils::floatToFix(float(cp.y + 0.5L + sz * tx + cz * ty))) + uint32_t(b.x) * stepY;
+        uint32_t sx = 0, sy = 0;
+        st.rowStart(cp, y, sx, sy);
+        sx += uint32_t(b.x) * stepX;
+        sy += uint32_t(b.x) * stepY;
         psBGRA out = dest.seekBGRA(b.x, y);
         for (int32_t i = 0; i < b.w; ++i, ++out, sx += stepX, sy += stepY)
             out->all = sx < limX && sy < limY ? src->getColor(int32_t(sx >> 16), int32_t(sy >> 16)) : outside;
@@ -256,6 +272,16 @@ bool BltReverse(const TMTC& tc, TMTC& dest, const TPoint& cp, float rot, float z
 bool BltReversePart(const TMTC& tc, TMTC& dest, const TPoint& cp, const sBox& box, float rot, float zoom)
 {
     return rotatedBlt(tc, dest, cp, box, rot, zoom, true);
+}
+
+sFXPos rotatedBltSource(sSize dest, const TPoint& cp, float rot, float zoom, bool mirror, TPoint at)
+{
+    const RotatedSteps st(dest.x, dest.y, rot, zoom, mirror);
+    uint32_t sx = 0, sy = 0;
+    st.rowStart(cp, at.y, sx, sy);
+    sx += uint32_t(at.x) * st.stepX;
+    sy += uint32_t(at.x) * st.stepY;
+    return sFXPos{fixp(sx), fixp(sy)};
 }
 
 // ---- reductions ----

@@ -59,6 +59,10 @@ bool BltRotationPart(const TMTC& tc, TMTC& dest, const TPoint& cp, const sBox& b
 // The same, mirrored left to right about the vertical centre line of dest.
 bool BltReverse(const TMTC& tc, TMTC& dest, const TPoint& cp, float rot, float zoom);
 bool BltReversePart(const TMTC& tc, TMTC& dest, const TPoint& cp, const sBox& box, float rot, float zoom);
+// The 16.16 source position those blits read for the destination pixel at
+// of a destination of the given size (the unsigned steps wrapped to fixp;
+// the pixel is the position's whole part).
+sFXPos rotatedBltSource(sSize dest, const TPoint& cp, float rot, float zoom, bool mirror, TPoint at);
 
 // Reductions into dest (any size with no zero side; a larger dest repeats
 // pixels). The four bytes are averaged alike, alpha unweighted.

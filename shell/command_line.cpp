@@ -101,10 +101,12 @@ std::vector<std::string> fileArgs(const std::vector<std::string>& args)
     return files;
 }
 
-void parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TWarnProc& warn)
+bool parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TWarnProc& warn, std::string* error)
 {
+    bool ok = true;
+    // After an error the program ends: later switches warn no more.
     auto say = [&](int id, const std::string& arg) {
-        if (warn) warn(formatText(id, arg));
+        if (warn && ok) warn(formatText(id, arg));
     };
     for (const auto& arg : args) {
         std::string rest;
@@ -117,7 +119,10 @@ void parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TW
         std::optional<int32_t> num;
         if (p.entry->value == vInteger && p.hasValue) {
             num = parseDecimal(p.value);
-            if (!num) say(zbStr::S_START_NOT_INTEGER, p.value);
+            if (!num && ok) {
+                if (error) *error = formatText(zbStr::S_START_NOT_INTEGER, p.value);
+                ok = false;
+            }
         }
         switch (p.entry->sw) {
         case swRender: v.renderMode = true, v.viewerMode = false; break;
@@ -125,7 +130,6 @@ void parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TW
         case swBmp: v.renderBmp = true; break;
         case swPng: v.renderPng = true; break;
         case swTxt: v.renderTxt = true; break;
-        // A quality that is no number keeps the one before; the JPEG is still asked for.
         case swJpg:
             v.renderJpg = true;
             if (num) v.renderJpgQuality = std::clamp(*num, 0, 100);
@@ -141,6 +145,7 @@ void parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TW
         case swNone: break;
         }
     }
+    return ok;
 }
 
 }  // namespace zbConfig

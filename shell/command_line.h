@@ -6,10 +6,10 @@
 // a known switch and no file of that name exists) is a switch. Its word is
 // the letters after that character, matched whole and without regard to
 // case; a value follows the word directly or after one ":" (jpg90, jpg:90,
-// o:/tmp/out, t3). An unknown word, a value on a switch that takes none, or a
-// value that is no decimal integer gives a warning and is ignored; the later
-// of two switches of one kind wins. Empty arguments are skipped; every other
-// argument is a file name.
+// o:/tmp/out, t3). An unknown word or a value on a switch that takes none
+// gives a warning and is ignored; a value of jpg, t or w that is no decimal
+// integer is a start-up error. The later of two switches of one kind wins.
+// Empty arguments are skipped; every other argument is a file name.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,12 @@ bool isSwitchArg(const std::string& arg, std::string& rest);
 std::vector<std::string> fileArgs(const std::vector<std::string>& args);
 
 // Reads every switch of args (the program name not included) into v; warn
-// receives the text of each warning.
+// receives the text of each warning. False when a value is no decimal
+// integer, with the first such message in error (the rest is still read, so
+// that a batch switch anywhere is known).
 using TWarnProc = std::function<void(const std::string& text)>;
-void parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TWarnProc& warn);
+bool parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TWarnProc& warn,
+                   std::string* error = nullptr);
 
 // The first "%s" of a string-table text replaced by arg.
 std::string formatText(int id, const std::string& arg);

@@ -405,7 +405,9 @@ void TMainForm::setAppCaption(const std::string& text)
 void TMainForm::bringToFront()
 {
     exUtils::debugOut("bringToFront\n");
-    if (isMinimized()) showNormal();
+    // Back to the state it had before it was minimised: a maximised window
+    // stays maximised (showNormal would drop that, and the profile with it).
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -35,6 +35,7 @@
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
+#include "shell/web_pages.h"
 #include "shell/zb_start.h"
 #include "toolpalette/tool_form.h"
 
@@ -271,7 +272,7 @@ void TMainForm::createMenus()
         {"ActShowLoupeWindow", [this] { FTool->TogglePanel(pvLoupe); }},
         {"actShowZB5CtrlWindow", [this] { FTool->TogglePanel(pvZB5Option); }},
         // ---- Help: the page beside the program.
-        {"actWebHelp", [] { zbConfig::shellOpen(appProfile().appPath + "help/index.html"); }},
+        {"actWebHelp", [] { zbConfig::openWebHelp(appProfile().appPath); }},
     };
     // The filters run their command entries on the active layer.
     for (size_t i = 0; i < flt4::kFilterTableCount; ++i) {

@@ -2,6 +2,7 @@
 // document window's accelerators and then the palette's shortcuts, tablet
 // packets to the active window's stroke road, the pen's eraser end, and the
 // handlers of activation and hints.
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,18 +22,23 @@
 #include "platform/virtual_keys.h"
 #include "shell/app_profile.h"
 #include "shell/event_commands.h"
+#include "shell/main_commands.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
 
-std::uint32_t shiftStateNow()
+// The shift state that belongs to the key being handled: its own modifiers,
+// not the keyboard's state now (keys pressed while the program was busy
+// are handled after their modifiers have been let go).
+std::uint32_t shiftStateOf(const QKeyEvent& ke)
 {
     std::uint32_t s = 0;
-    if (exUtils::isKeyDown(VK_SHIFT)) s |= platform::ssShift;
-    if (exUtils::isKeyDown(VK_MENU)) s |= platform::ssAlt;
-    if (exUtils::isKeyDown(VK_CONTROL)) s |= platform::ssCtrl;
+    const Qt::KeyboardModifiers m = ke.modifiers();
+    if (m & Qt::ShiftModifier) s |= platform::ssShift;
+    if (m & Qt::AltModifier) s |= platform::ssAlt;
+    if (m & Qt::ControlModifier) s |= platform::ssCtrl;
     const Qt::MouseButtons b = QGuiApplication::mouseButtons();
     if (b & Qt::LeftButton) s |= platform::ssLeft;
     if (b & Qt::RightButton) s |= platform::ssRight;
@@ -65,17 +71,23 @@ drawKeys::SDrawKeyOps keyOpsOf(TMainForm& m)
         previous ? m.mdiArea()->activatePreviousSubWindow() : m.mdiArea()->activateNextSubWindow();
     };
     ops.closeMain = [&m] { QMetaObject::invokeMethod(&m, &QWidget::close, Qt::QueuedConnection); };
+    ops.filterRepeat = [&m] {
+        if (QAction* a = m.commands().find("ActFilterRepeat")) a->trigger();
+    };
     return ops;
 }
 
-// The active document window's accelerators (sys: the Alt keys and F10).
-bool keyAccelerator(TMainForm& m, int vk, bool repeat, bool sys)
+// The active document window's accelerators (sys: the Alt keys and F10),
+// with the shift state of the key being handled.
+bool keyAccelerator(TMainForm& m, int vk, bool repeat, bool sys, std::uint32_t shift)
 {
     auto* dw = qobject_cast<TDrawWindow*>(m.activeSubWindow());
     if (!dw) return false;
     const std::uint32_t data = repeat ? drawKeys::kKeyRepeatBit : 0;
-    return sys ? drawKeys::checkSysKeyAccelarator(*dw, vk, data, keyOpsOf(m))
-               : drawKeys::checkKeyboardAccelarator(*dw, vk, data, keyOpsOf(m));
+    drawKeys::SDrawKeyOps ops = keyOpsOf(m);
+    ops.shift = shift;
+    return sys ? drawKeys::checkSysKeyAccelarator(*dw, vk, data, ops)
+               : drawKeys::checkKeyboardAccelarator(*dw, vk, data, ops);
 }
 
 }  // namespace
@@ -124,9 +136,13 @@ void TMainForm::appMessage(QObject* receiver, QEvent* event, bool& Handled)
     }
     const int vk = platform::qtKeyToVirtualKey(ke->key(), ke->modifiers());
     if (vk == 0) return;
-    const bool sys = (ke->modifiers() & Qt::AltModifier) || vk == VK_F1 + 9;
-    const bool handled = sys ? sysKeyDownRoute(receiver, vk, ke->isAutoRepeat(), shiftStateNow())
-                             : keyDownRoute(receiver, vk, ke->isAutoRepeat(), shiftStateNow());
+    // The system-key route takes Alt without Ctrl, and F10: Ctrl+Alt
+    // combinations are ordinary keys for the accelerators.
+    const Qt::KeyboardModifiers mods = ke->modifiers();
+    const bool sys = ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) || vk == VK_F1 + 9;
+    const std::uint32_t shift = shiftStateOf(*ke);
+    const bool handled = sys ? sysKeyDownRoute(receiver, vk, ke->isAutoRepeat(), shift)
+                             : keyDownRoute(receiver, vk, ke->isAutoRepeat(), shift);
     if (t == QEvent::ShortcutOverride) {
         FRoutedKey = ke->key();
         FRoutedHandled = handled;
@@ -158,7 +174,7 @@ bool TMainForm::keyDownRoute(QObject* target, int key, bool isRepeat, std::uint3
         if (isPlainEdit(focus)) return false;
         if (isPageControl(focus) && key == VK_TAB && (modifiers & platform::ssCtrl)) return false;
     }
-    bool handled = keyAccelerator(*this, key, isRepeat, false);
+    bool handled = keyAccelerator(*this, key, isRepeat, false, modifiers);
     if (!handled) handled = FTool->ProcessKey(key, modifiers);
     afterKeyRoute(inDocument, isRepeat);
     return handled;
@@ -167,7 +183,7 @@ bool TMainForm::keyDownRoute(QObject* target, int key, bool isRepeat, std::uint3
 bool TMainForm::sysKeyDownRoute(QObject* target, int key, bool isRepeat, std::uint32_t modifiers)
 {
     afterKeyRoute(isDocumentTarget(target), isRepeat);
-    bool handled = keyAccelerator(*this, key, isRepeat, true);
+    bool handled = keyAccelerator(*this, key, isRepeat, true, modifiers);
     if (!handled) handled = FTool->ProcessKey(key, modifiers);
     return handled;
 }

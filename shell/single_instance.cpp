@@ -9,7 +9,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/debug_out.h"
@@ -21,11 +24,12 @@ namespace zbConfig {
 
 namespace {
 
-// How long a starting instance waits for the running one: to begin listening
-// (it may be starting itself), and for each answer (a hung instance must not
-// hang this one).
+// How long a starting instance waits for the running one to begin listening
+// (it may be starting itself). Its answers are waited for as long as it
+// lives: one busy opening a large file answers late, and giving up would
+// start a second instance.
 constexpr int kConnectMs = 3000;
-constexpr int kAnswerMs = 5000;
+constexpr int kAnswerSliceMs = 500;
 // What the running instance buffers of one connection.
 constexpr qint64 kSocketBuffer = 64 * 1024;
 
@@ -36,14 +40,33 @@ QString userName()
     return QString::number(geteuid());
 }
 
+// Whether the process holding the instance lock still runs.
+bool lockHolderLives()
+{
+    QLockFile lock(instanceServerPath() + QStringLiteral(".lock"));
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock.getLockInfo(&pid, &host, &app) || pid <= 0) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Waits a slice at a time while the peer stays connected and the running
+// instance lives; false once either is gone.
+template <class Wait> bool waitWhileRunningLives(QLocalSocket& s, Wait wait)
+{
+    while (!wait(kAnswerSliceMs)) {
+        if (s.state() != QLocalSocket::ConnectedState || !lockHolderLives()) return false;
+    }
+    return true;
+}
+
 bool writeAll(QLocalSocket& s, const std::vector<uint8_t>& bytes)
 {
     if (bytes.empty()) return false;
     if (s.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
         return false;
-    QDeadlineTimer deadline(kAnswerMs);
     while (s.bytesToWrite() > 0)
-        if (!s.waitForBytesWritten(int(deadline.remainingTime()))) return false;
+        if (!waitWhileRunningLives(s, [&s](int ms) { return s.waitForBytesWritten(ms); })) return false;
     return true;
 }
 
@@ -52,7 +75,6 @@ bool ask(QLocalSocket& s, instanceMsg::TInstanceMessageReader& reader, const std
          uint32_t& answer)
 {
     if (!writeAll(s, msg)) return false;
-    QDeadlineTimer deadline(kAnswerMs);
     for (;;) {
         instanceMsg::TInstanceMessage m;
         switch (reader.next(m)) {
@@ -60,7 +82,8 @@ bool ask(QLocalSocket& s, instanceMsg::TInstanceMessageReader& reader, const std
         case instanceMsg::TReadResult::Bad: return false;
         case instanceMsg::TReadResult::Incomplete: break;
         }
-        if (s.bytesAvailable() == 0 && !s.waitForReadyRead(int(deadline.remainingTime()))) return false;
+        if (s.bytesAvailable() == 0 && !waitWhileRunningLives(s, [&s](int ms) { return s.waitForReadyRead(ms); }))
+            return false;
         QByteArray b = s.read(qint64(reader.room()));
         if (!reader.feed(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()))) return false;
     }
@@ -120,6 +143,10 @@ void TInstanceServer::onNewConnection()
         auto reader = std::make_shared<instanceMsg::TInstanceMessageReader>(
             instanceMsg::TInstanceMessageReader::ReadsRequests);
         connect(s, &QLocalSocket::readyRead, this, [this, s, reader] { readFrom(s, *reader); });
+        // A peer gone before its request to come to the front still has its names opened.
+        connect(s, &QLocalSocket::disconnected, this, [this] {
+            if (m_main && !m_pending.empty()) QTimer::singleShot(0, this, &TInstanceServer::deliver);
+        });
         connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         readFrom(s, *reader);
     }
@@ -128,7 +155,10 @@ void TInstanceServer::onNewConnection()
 void TInstanceServer::readFrom(QLocalSocket* s, instanceMsg::TInstanceMessageReader& reader)
 {
     if (reader.bad()) return;
-    bool queued = false;
+    // Every message is answered as it is read; the names are opened once the
+    // peer asks this instance to come to the front (its last message), so
+    // that a long open never holds an answer back.
+    bool last = false;
     while (!reader.bad()) {
         instanceMsg::TInstanceMessage m;
         instanceMsg::TReadResult r = reader.next(m);
@@ -140,13 +170,14 @@ void TInstanceServer::readFrom(QLocalSocket* s, instanceMsg::TInstanceMessageRea
             } else if (m.kind == instanceMsg::imCopyData) {
                 const QString name = QString::fromStdU16String(m.name);
                 m_pending.push_back({false, QFile::encodeName(name).toStdString()});
-                queued = true;
             } else {
                 m_pending.push_back({true, {}});
-                queued = true;
+                last = true;
             }
             auto bytes = instanceMsg::encodeAnswer(answer);
             s->write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+            // Out now: an open that follows may hold the event loop for long.
+            s->flush();
             continue;
         }
         if (r == instanceMsg::TReadResult::Bad) break;
@@ -159,7 +190,7 @@ void TInstanceServer::readFrom(QLocalSocket* s, instanceMsg::TInstanceMessageRea
         exUtils::debugOut("instance socket: malformed message refused\n");
         s->abort();
     }
-    if (queued && m_main) QTimer::singleShot(0, this, &TInstanceServer::deliver);
+    if (last && m_main) QTimer::singleShot(0, this, &TInstanceServer::deliver);
 }
 
 void TInstanceServer::deliver()

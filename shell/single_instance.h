@@ -62,8 +62,10 @@ private:
 };
 
 // The starting side: hands the names to the running instance and asks it to
-// come to the front. 1 when a normal instance took them; -2 when none
-// answered as one (this process then starts as a further instance).
+// come to the front, waiting for each answer as long as that instance lives
+// (it answers every message at once and opens the names after the last).
+// 1 when a normal instance took them; -2 when none answered as one or it
+// ended first (this process then starts as a further instance).
 int handOverToRunningInstance(const std::vector<std::string>& files);
 
 }  // namespace zbConfig

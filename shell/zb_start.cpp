@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QUrl>
 
@@ -101,10 +102,16 @@ int parseCommandLine(const std::vector<std::string>& args, int displayDepth)
     TStartVars& v = startVars();
     // Once a batch switch has been read, warnings show nothing: no box may
     // wait for a click in a batch run.
-    parseSwitches(args, v, [&v](const std::string& text) {
+    const TWarnProc say = [&v](const std::string& text) {
         if (v.renderMode) exUtils::debugOut((text + "\n").c_str());
         else showWarning(text);
-    });
+    };
+    std::string error;
+    if (!parseSwitches(args, v, say, &error)) {
+        // A start-up error: the program ends before any window and takes no lock.
+        say(error);
+        return kStartError;
+    }
     setBatchMode(v.renderMode);
     // Batch instances take no part in the single-instance rule.
     if (v.renderMode) return 0;
@@ -153,7 +160,11 @@ void releaseInstanceMutex()
 
 bool shellOpen(const std::string& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+    // The desktop's opener starts detached and reports success for a
+    // missing file too: the shell's own refusal of one is made here.
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    if (path.empty() || !QFileInfo::exists(name)) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(name));
 }
 
 bool openURL(const std::string& url)
@@ -167,7 +178,7 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
     prepareQpaPlatform(argc, argv);
     QApplication app(argc, argv);
     platform::QtMessageBoxes& boxes = platform::installQtPlatform();
-    if (parseCommandLine(argsOf(argc, argv)) > 0) return 0;
+    if (const int r = parseCommandLine(argsOf(argc, argv)); r > 0) return r == kStartError ? kStartErrorExitCode : 0;
 
     int code = 0;
     {

@@ -25,10 +25,14 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm);
 void prepareQpaPlatform(int argc, char** argv);
 
 // Display test, switches and the single-instance rule (needs the application
-// object). 1: end at once; 0: start as the running instance; -1: start
-// without the rule; -2: start as a further instance. displayDepth: bits per
-// pixel of the display, 0 for the primary screen's.
+// object). 1: end at once; kStartError: end at once, the command line being
+// in error (a value that is no number); 0: start as the running instance;
+// -1: start without the rule; -2: start as a further instance. displayDepth:
+// bits per pixel of the display, 0 for the primary screen's.
+inline constexpr int kStartError = 2;
 int parseCommandLine(const std::vector<std::string>& args, int displayDepth = 0);
+// The exit code of a run that ends with a start-up error.
+inline constexpr int kStartErrorExitCode = 2;
 
 // The arguments of this run (program name not included) and its file names
 // in command-line order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -766,6 +767,105 @@ TEST_F(PaperViewTest, PointerAndViewAgreeAtEveryZoomStepTurnAndMirror)
     p->CursorCorrection(64, 48, mx, my);
     EXPECT_EQ(std::lround(my), 21);
     EXPECT_EQ(window.screen.getColor(0, 20), p->m_vram->getColor(10, 21));
+}
+
+// The pointer lands on the middle of what the view shows under it. The
+// canvas pixels carry their own coordinates (red k x, green k y), which every
+// renderer averages alike, so a window pixel's colour is the centre of the
+// canvas area it shows; a second canvas carries the complements (255 - k x),
+// whose rounding goes the other way, and the two readings are averaged. Over
+// every zoom step, unturned, mirrored, turned by a quarter, a half, three
+// quarters and 30 degrees, smoothed or not, with the canvas colour shown or
+// hidden and in an even and an odd window, the mean offset between the
+// pointer's canvas point and that centre is nought. Canvas pixels that reach
+// the window's edge are left out (their part in view is not centred on them).
+TEST_F(PaperViewTest, PointerLandsOnTheMiddleOfWhatTheViewShowsUnderIt)
+{
+    struct Turn {
+        float deg;
+        bool mirror;
+    };
+    const Turn turns[] = {{0, false}, {0, true}, {-90, false}, {-180, false}, {-270, false}, {30, false}};
+    for (const sSize client : {sSize{48, 36}, sSize{47, 35}})
+        for (const bool canvasShown : {true, false})
+            for (const TFraction zoom : TPaper::tblZoomStep) {
+                const float z = float(zoom.Numerator) / float(zoom.Denominator);
+                const int k = z >= 0.6f ? 6 : z >= 0.5f ? 4 : z >= 0.3f ? 3 : z >= 0.25f ? 2 : 1;
+                const int n = 255 / k + 1;
+                papertest::HeadlessWindow win[2] = {papertest::HeadlessWindow(client), papertest::HeadlessWindow(client)};
+                std::unique_ptr<TPaper> ps[2];
+                std::unique_ptr<TFlowImage> fl[2];
+                for (int r = 0; r < 2; ++r) {
+                    ps[r] = TPaper::Create(&win[r]);
+                    ASSERT_TRUE(ps[r]);
+                    fl[r] = std::make_unique<TFlowImage>(ps[r].get());
+                    win[r].flow = fl[r].get();
+                    TPaper& p = *ps[r];
+                    ASSERT_TRUE(p.eventEditCreate("/tmp/doc/ramp.lvn", fl[r].get(), n, n, n, n, 72, !canvasShown, false));
+                    CBlockVMTC& img = *p.getLayerData(0)->imageTC;
+                    for (int y = 0; y < n; ++y)
+                        for (int x = 0; x < n; ++x) {
+                            const uint32_t cx = r == 0 ? uint32_t(k * x) : uint32_t(255 - k * x);
+                            const uint32_t cy = r == 0 ? uint32_t(k * y) : uint32_t(255 - k * y);
+                            img.setPixel(x, y, 0xFF000000u | cx << 16 | cy << 8);
+                        }
+                    p.UpdateVRAM(false, true);
+                    p.FDisplayFraction = zoom;
+                    // The canvas's middle in the window's middle.
+                    const int shift = int(std::lround(float(n) * z / 2)) - client.x / 2;
+                    p.SetDrawPoint(shift < 0 ? -shift : 0, shift < 0 ? -shift : 0);
+                    p.SetViewPoint(shift < 0 ? 0 : int(float(shift) / z), shift < 0 ? 0 : int(float(shift) / z));
+                    p.SetViewRotPoint(float(n / 2), float(n / 2 + 1));
+                }
+                TPaper& p = *ps[0];
+                // Pixels whose shown area may reach past the canvas are left out.
+                const float inner = 2.0f / z + 3.0f;
+                for (const Turn t : turns)
+                    for (const bool smooth : {false, true}) {
+                        for (int r = 0; r < 2; ++r) {
+                            ps[r]->SetViewDegree(t.deg);
+                            ps[r]->bVisReverse = t.mirror;
+                            win[r].smooth = smooth;
+                            ps[r]->UpdateView(true);
+                            ps[r]->blitVRAM();
+                        }
+                        // Where each window pixel shows, in canvas pixels (integers at pixel centres).
+                        const auto shown = [&](int wx, int wy) {
+                            const uint32_t a = win[0].screen.getColor(wx, wy), b = win[1].screen.getColor(wx, wy);
+                            return std::make_pair((double((a >> 16) & 255u) + 255 - double((b >> 16) & 255u)) / (2 * k),
+                                                  (double((a >> 8) & 255u) + 255 - double((b >> 8) & 255u)) / (2 * k));
+                        };
+                        const auto id = [&](int wx, int wy) {
+                            const auto c = shown(wx, wy);
+                            return std::make_pair(std::lround(c.first), std::lround(c.second));
+                        };
+                        std::set<std::pair<long, long>> atEdge;
+                        for (int wx = 0; wx < client.x; ++wx) atEdge.insert({id(wx, 0), id(wx, client.y - 1)});
+                        for (int wy = 0; wy < client.y; ++wy) atEdge.insert({id(0, wy), id(client.x - 1, wy)});
+                        double sx = 0, sy = 0;
+                        int count = 0;
+                        for (int wy = 0; wy < client.y; ++wy)
+                            for (int wx = 0; wx < client.x; ++wx) {
+                                float mx = float(wx), my = float(wy);
+                                p.CursorCorrection(client.x, client.y, mx, my);
+                                if (mx < inner || my < inner || mx > float(n - 1) - inner || my > float(n - 1) - inner)
+                                    continue;
+                                if (atEdge.count(id(wx, wy))) continue;
+                                const auto c = shown(wx, wy);
+                                sx += mx - c.first;
+                                sy += my - c.second;
+                                ++count;
+                            }
+                        const std::string what = std::to_string(zoom.Numerator) + "/" + std::to_string(zoom.Denominator) +
+                                                 " at " + std::to_string(int(t.deg)) + (t.mirror ? " mirrored" : "") +
+                                                 (smooth ? " smoothed" : "") + (canvasShown ? "" : " canvas hidden") +
+                                                 " in " + std::to_string(client.x) + "x" + std::to_string(client.y);
+                        ASSERT_GT(count, 40) << what;
+                        // In window pixels.
+                        EXPECT_NEAR(sx / count * z, 0.0, 0.08) << what;
+                        EXPECT_NEAR(sy / count * z, 0.0, 0.08) << what;
+                    }
+            }
 }
 
 TEST_F(PaperViewTest, PartialRotatedRepaintMatchesAWholeRepaint)

@@ -17,6 +17,7 @@
 #include "recording/event_file.h"
 #include "recording/event_packet11.h"
 #include "shell/batch_render.h"
+#include "shell/zb_start.h"
 #include "tests/recording/ev11_builder.h"
 #include "tests/recording/event_player_fixture.h"
 #include "tests/support/test_support.h"
@@ -209,6 +210,21 @@ TEST_F(BatchRender, WithoutAnOutputFolderTheEventFileIsNotWrittenOver)
     EXPECT_EQ(readAll(ev), before);
     EXPECT_TRUE(fs::exists(dir + "/b.png"));
     EXPECT_TRUE(fs::exists(dir + "/b.guarded.le5"));
+}
+
+// A switch value that is no number ends the run before anything is
+// rendered, with the start-up error's exit code.
+TEST_F(BatchRender, ASwitchValueThatIsNoNumberRendersNothing)
+{
+    const std::string ev = dir + "/n.le5";
+    record(ev);
+    for (const char* bad : {"-t:x", "-jpg:abc", "-w:1e3"}) {
+        const std::string out = dir + "/o" + std::string(bad).substr(1, 1);
+        fs::create_directories(out);
+        const RunResult r = run({"-render", "-png", q("-o:" + out), bad, q(ev)}, 30000);
+        EXPECT_EQ(r.code, zbConfig::kStartErrorExitCode) << bad;
+        EXPECT_TRUE(fs::is_empty(out)) << bad;
+    }
 }
 
 TEST_F(BatchRender, FailuresEndWithTheirStatusAndOneMarker)

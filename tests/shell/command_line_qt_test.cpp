@@ -54,16 +54,12 @@ TEST(CommandLine, SwitchTable)
         // The quality is limited to 0..100.
         {{"-jpg:150"}, {.renderJpg = true, .renderJpgQuality = 100}, {}},
         {{"-jpg:-5"}, {.renderJpg = true, .renderJpgQuality = 0}, {}},
-        // A quality that is no number is ignored with a warning; the JPEG stays asked for.
-        {{"-jpg:9O"}, {.renderJpg = true}, {notInteger("9O")}},
         {{"-t"}, {.viewerWaitSec = 10}, {}},
         {{"-t:"}, {.viewerWaitSec = 10}, {}},
         {{"-t3"}, {.viewerWaitSec = 3}, {}},
-        {{"-t3", "-t:abc"}, {.viewerWaitSec = 3}, {notInteger("abc")}},
         {{"-txt"}, {.renderTxt = true}, {}},
         {{"-w"}, {}, {}},
         {{"-w:1234", "-w"}, {.renderNotifyWnd = 1234}, {}},
-        {{"-w:99999999999"}, {}, {notInteger("99999999999")}},
         {{"-o"}, {}, {}},
         {{"-o:/a", "-o/b"}, {.renderOutDir = "/b"}, {}},
         // Whole words only: no prefix of a longer word is a switch.
@@ -85,6 +81,35 @@ TEST(CommandLine, SwitchTable)
         for (const auto& a : c.args) line += a + " ";
         EXPECT_EQ(describe(v), describe(c.expected)) << line;
         EXPECT_EQ(warnings, c.warnings) << line;
+    }
+}
+
+// A jpg, t or w value that is no decimal integer is a start-up error: the
+// first one's message, no warning after it, and the whole line still read
+// for its batch switches.
+TEST(CommandLine, AValueThatIsNoNumberIsAnError)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+        std::vector<std::string> warnings;
+        bool render;
+    } cases[] = {
+        {{"-jpg:9O"}, notInteger("9O"), {}, false},
+        {{"-t3", "-t:abc", "-jpg:x"}, notInteger("abc"), {}, false},
+        {{"-w:99999999999"}, notInteger("99999999999"), {}, false},
+        {{"-x", "-t:x", "-y", "-render"}, notInteger("x"), {kUnknown + "-x"}, true},
+        {{"-t:", "-jpg", "-w"}, "", {}, false},
+    };
+    for (const auto& c : cases) {
+        TStartVars v;
+        std::vector<std::string> warnings;
+        std::string error;
+        const bool ok = zbConfig::parseSwitches(c.args, v, [&](const std::string& t) { warnings.push_back(t); }, &error);
+        EXPECT_EQ(ok, c.error.empty()) << c.args[0];
+        EXPECT_EQ(error, c.error) << c.args[0];
+        EXPECT_EQ(warnings, c.warnings) << c.args[0];
+        EXPECT_EQ(v.renderMode, c.render) << c.args[0];
     }
 }
 
@@ -163,6 +188,21 @@ TEST_F(StartCommandLine, UnknownSwitchWarnsAndTheProgramStarts)
     ASSERT_NE(zbConfig::instanceServer(), nullptr);
     EXPECT_TRUE(zbConfig::instanceServer()->isListening());
     EXPECT_EQ(zbConfig::commandLineFiles(), std::vector<std::string>{"pic.png"});
+}
+
+// The program ends before any window and takes no lock; the message shows
+// in a box, or only in the debug output when a batch switch stands anywhere.
+TEST_F(StartCommandLine, AValueThatIsNoNumberEndsTheProgram)
+{
+    EXPECT_EQ(zbConfig::parseCommandLine({"-t:x", "pic.png"}), zbConfig::kStartError);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, notInteger("x"));
+    EXPECT_EQ(zbConfig::instanceServer(), nullptr);
+
+    boxes->shown.clear();
+    EXPECT_EQ(zbConfig::parseCommandLine({"-jpg:abc", "-render", "-png", "ev.le5"}), zbConfig::kStartError);
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_EQ(zbConfig::instanceServer(), nullptr);
 }
 
 TEST_F(StartCommandLine, AfterABatchSwitchNothingIsShownAndNoLockIsTaken)

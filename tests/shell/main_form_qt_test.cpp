@@ -154,6 +154,30 @@ TEST(MainForm, MaximisedPlacementIgnoresTheStoredSize)
     EXPECT_NE(m.normalGeometry().size(), QSize(300, 200));
 }
 
+// A second start brings a minimised window back as it was before: a
+// maximised one stays maximised, and the profile keeps that.
+TEST(MainForm, BroughtBackFromMinimisedKeepsItsMaximisedState)
+{
+    CAppProfile& p = appProfile();
+    resetProfile(p);
+    p.mainWinMax = true;
+    TMainForm m;
+    m.show();
+    QApplication::processEvents();
+    for (const bool maximised : {true, false}) {
+        if (!maximised) m.showNormal();
+        m.showMinimized();
+        QApplication::processEvents();
+        ASSERT_TRUE(m.isMinimized());
+        m.bringToFront();
+        QApplication::processEvents();
+        EXPECT_FALSE(m.isMinimized());
+        EXPECT_EQ(m.isMaximized(), maximised);
+        m.savePosition();
+        EXPECT_EQ(p.mainWinMax, maximised);
+    }
+}
+
 TEST(MainForm, DoShowModalRefusesANestedDialog)
 {
     resetProfile(appProfile());

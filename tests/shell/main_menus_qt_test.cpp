@@ -3,6 +3,7 @@
 // document through their actions.
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -11,7 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -31,8 +35,10 @@
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
+#include "shell/web_pages.h"
 #include "toolpalette/tool_form.h"
 #include "tests/shell/main_form_test_profile.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -277,4 +283,43 @@ TEST_F(MainMenus, TheGradientFillLaysTheMainWindowsGradient)
     EXPECT_EQ(p->eventMngr->getUndoCnt(), units + 1);
 }
 
+// Records the addresses the desktop is asked to open.
+class UrlLog : public QObject {
+    Q_OBJECT
+public:
+    UrlLog()
+    {
+        for (const char* scheme : {"file", "https"}) QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlLog() override
+    {
+        for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QStringList urls;
+public slots:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
+
+// Help opens the page beside the program, and the online help when none is there.
+TEST_F(MainMenus, WebHelpFallsBackToTheOnlinePage)
+{
+    const std::string dir = testsupport::makeTempDir("web_help") + "/";
+    const std::string saved = appProfile().appPath;
+    appProfile().appPath = dir;
+    UrlLog log;
+    act("actWebHelp")->trigger();
+    EXPECT_EQ(log.urls, QStringList{QString::fromStdString(zbConfig::onlineHelpUrl())});
+    {
+        std::ofstream f(dir + "index.html");
+        f << "<html></html>";
+    }
+    log.urls.clear();
+    act("actWebHelp")->trigger();
+    EXPECT_EQ(log.urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(dir + "index.html")).toString()});
+    appProfile().appPath = saved;
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
+
+#include "main_menus_qt_test.moc"

@@ -2,6 +2,7 @@
 // events (the active window's accelerators first, then the palette's
 // shortcuts, nothing taken from a text field that has the focus), the
 // cursor of the current tool, and the main timer's tick to every window.
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include "platform/qt/qt_screen.h"
 #include "platform/scoped_install.h"
 #include "shell/app_profile.h"
+#include "shell/main_commands.h"
 #include "shell/main_form.h"
 #include "toolpalette/tool_form.h"
 
@@ -123,6 +125,46 @@ TEST_F(KeyRoute, TheDocumentsAcceleratorsComeFirst)
     EXPECT_EQ(m->tool()->FToolMode, tdPencil5) << "taken by the window, not the palette";
     type(m.get(), Qt::Key_F);
     EXPECT_EQ(m->tool()->FToolMode, tdAirBrush5);
+}
+
+// Ctrl+Alt combinations are ordinary keys (only Alt without Ctrl goes the
+// system-key route, which takes nothing but F4): they reach the window's
+// accelerators, which add a layer and repeat the last filter.
+TEST_F(KeyRoute, CtrlAltKeysReachTheAccelerators)
+{
+    TPaper& p = *doc->paper();
+    ASSERT_TRUE(p.eventFillAll(doc->flowImage(), 0, 0x336699, true, true));
+    const int32_t layers = p.getLayerCount();
+    type(m.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(p.getLayerCount(), layers + 1);
+
+    ASSERT_TRUE(p.setActiveLayer(doc->flowImage(), 0));
+    const auto pixel = [&] { return p.getLayerData(0)->imageTC->getColor(5, 5) & 0xFFFFFFu; };
+    QAction* nega = m->commands().find("actFilterNega");
+    ASSERT_TRUE(nega);
+    m->updateCommands();
+    ASSERT_TRUE(nega->isEnabled());
+    nega->trigger();
+    ASSERT_EQ(pixel(), 0xCC9966u);
+    m->updateCommands();
+    type(m.get(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(pixel(), 0x336699u) << "the negative ran again";
+    EXPECT_EQ(m->tool()->FToolMode, tdPencil5);
+}
+
+// A key pressed while the program is busy is handled after its modifiers
+// were let go: the route reads the modifiers the key came with, so Ctrl+H
+// is no tool letter and Ctrl+Shift+Alt+N still adds a layer.
+TEST_F(KeyRoute, KeysKeepTheModifiersTheyWerePressedWith)
+{
+    platform::Scoped<platform::IKeyState> released{std::make_shared<platform::FakeKeyState>()};
+    type(m.get(), Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(m->tool()->FToolMode, tdPencil5) << "no burn tool";
+    const int32_t layers = doc->paper()->getLayerCount();
+    type(m.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(doc->paper()->getLayerCount(), layers + 1);
+    type(m.get(), Qt::Key_H);
+    EXPECT_NE(m->tool()->FToolMode, tdPencil5) << "the letter alone still chooses";
 }
 
 TEST_F(KeyRoute, ATextFieldKeepsItsKeysButANumberEditDoesNot)

@@ -1,11 +1,16 @@
 // Replay of an event file in a document window: the wait entries, single
 // step, stop, snapshots, the playback report, recording after the replay and
 // exporting the events with and without the guard.
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QMdiArea>
 
 #include <filesystem>
 
+#include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
+#include "document/paper.h"
 #include "docwindow/draw_window_replay.h"
 #include "raster/mtc.h"
 #include "raster/ttc.h"
@@ -156,6 +161,35 @@ TEST_F(WindowReplay, ReplaysWithSnapshotsThenRecordsOn)
     EXPECT_EQ(dlg.LblTime->text().toStdString(), playReport::timeText(r.report.Time));
     EXPECT_EQ(dlg.LblFileName->text().toStdString(), "r : 追記可");
     dlg.grab().save(QString::fromStdString(dir + "/report.png"));
+}
+
+// A replay window starts as a new document's window does: its paper in view,
+// not the margin around it.
+TEST_F(WindowReplay, TheReplayWindowShowsItsPaper)
+{
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    TDrawWindow* w = eventCmd::openEventWindow(&area, nullptr, path, false);
+    ASSERT_TRUE(w);
+    TEventReplay* r = eventCmd::replayOf(w);
+    ASSERT_TRUE(r);
+    uint32_t now = 1000;
+    playToEnd(*r, now);
+    QApplication::processEvents();
+    const QImage shot = w->canvas()->grab().toImage();
+    shot.save(QString::fromStdString(dir + "/replay_window.png"));
+    TPaper& p = *w->paper();
+    // The paper's middle lies inside the client area, and its colour shows.
+    TPoint mid{p.m_paperSize.x / 2, p.m_paperSize.y / 2};
+    p.convToViewPos(mid);
+    EXPECT_TRUE(QRect(0, 0, w->clnSize.x, w->clnSize.y).contains(QPoint(mid.x, mid.y))) << mid.x << "," << mid.y;
+    const TMTC& view = w->canvas()->backBuffer;
+    int paperPixels = 0;
+    for (int y = 0; y < view.m_dwHeight; ++y)
+        for (int x = 0; x < view.m_dwWidth; ++x) paperPixels += (view.getColor(x, y) & 0xFFFFFFu) != TDrawCanvas::kBackground;
+    EXPECT_GE(paperPixels, 40 * 30);
+    delete w;
 }
 
 TEST_F(WindowReplay, StepPlaysOneUnitAndLeavesThePausedStateWaitHolds)

@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <filesystem>
+#include <thread>
 
 #include "platform/instance_message.h"
+#include "shell/main_form_iface.h"
 #include "shell/single_instance.h"
 #include "tests/support/test_support.h"
 
@@ -199,6 +203,63 @@ TEST_F(SingleInstance, CrashedInstanceDoesNotBlockTheNextStart)
     EXPECT_EQ(runToEnd({"-render", "-png", "one.png"}, root + "/b", &err), 10) << err.toStdString();
     log += QString::fromLocal8Bit(next->readAllStandardError());
     EXPECT_EQ(log.split('\n').count("openFile: " + root + "/b/one.png"), 1);
+}
+
+// The running instance in this process, with a main window whose first open
+// takes longer than a starting instance used to wait for an answer.
+class SlowMain : public IMainForm {
+public:
+    QWidget* widget() override { return nullptr; }
+    bool openFile(const std::string& path) override
+    {
+        log.push_back("open " + path);
+        if (path.ends_with("big.png")) {
+            if (whileBusy) whileBusy();
+            QThread::msleep(5500);
+        }
+        return true;
+    }
+    void bringToFront() override { log.push_back("front"); }
+    std::vector<std::string> log;
+    std::function<void()> whileBusy;
+};
+
+// Each name is answered at once and opened after the starting instance has
+// said all, and a start that comes while the running instance is busy
+// opening waits for it: neither becomes a further instance.
+TEST_F(SingleInstance, ALongOpenDoesNotMakeASecondInstance)
+{
+    zbConfig::TInstanceServer server;
+    ASSERT_EQ(server.start(), zbConfig::TInstanceServer::lrTaken);
+    SlowMain main;
+    server.setMainForm(&main);
+    std::atomic<int> first{0}, second{0};
+    std::atomic<qint64> firstMs{-1};
+    std::atomic<bool> secondDone{false};
+    QElapsedTimer t;
+    t.start();
+    std::thread b;
+    main.whileBusy = [&] {
+        b = std::thread([&] {
+            second = zbConfig::handOverToRunningInstance({"/x/small.png"});
+            secondDone = true;
+        });
+    };
+    std::thread a([&] {
+        first = zbConfig::handOverToRunningInstance({"/x/big.png"});
+        firstMs = t.elapsed();
+    });
+    while (!secondDone && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    a.join();
+    if (b.joinable()) b.join();
+    EXPECT_EQ(first, 1);
+    EXPECT_LT(firstMs, 3000) << "answered before the open";
+    EXPECT_EQ(second, 1) << "waited for the busy instance";
+    for (int i = 0; i < 50 && main.log.size() < 6; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(main.log, (std::vector<std::string>{"open /x/big.png", "front", "front", "open /x/small.png", "front",
+                                                  "front"}));
+    server.setMainForm(nullptr);
+    server.release();
 }
 
 }  // namespace
