@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "document/paper_services.h"
 #include "document/progress_dlg.h"
 #include "platform/debug_out.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_message_boxes.h"
 #include "platform/qt/qt_file_dialog.h"
 #include "platform/qt/qt_platform.h"
@@ -99,10 +101,10 @@ int parseCommandLine(const std::vector<std::string>& args, int displayDepth)
     if (!displayTestPassed(displayDepth)) return 1;
 
     TStartVars& v = startVars();
-    // Once a batch switch has been read, warnings show nothing: no box may
-    // wait for a click in a batch run.
+    // Once a batch switch has been read, warnings go to standard error: no
+    // box may wait for a click in a batch run.
     parseSwitches(args, v, [&v](const std::string& text) {
-        if (v.renderMode) exUtils::debugOut((text + "\n").c_str());
+        if (v.renderMode) std::fprintf(stderr, "%s\n", text.c_str());
         else showWarning(text);
     });
     setBatchMode(v.renderMode);
@@ -166,6 +168,8 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
 {
     prepareQpaPlatform(argc, argv);
     QApplication app(argc, argv);
+    platform::installDesktopIntegration();
+    platform::routeDebugOutToLog();
     platform::QtMessageBoxes& boxes = platform::installQtPlatform();
     if (parseCommandLine(argsOf(argc, argv)) > 0) return 0;
 
