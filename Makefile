@@ -2,7 +2,7 @@
 PACKAGES := cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
   libpng-dev libjpeg62-turbo-dev libzstd-dev zlib1g-dev libpcre2-dev \
   libsane-dev libsane1 sane-utils fonts-noto-cjk xvfb xauth libgtest-dev libgmock-dev \
-  libbenchmark-dev
+  libbenchmark-dev qt6-translations-l10n desktop-file-utils libxml2-utils shared-mime-info
 # Only `make bench` needs these: the peers measured beside the program.
 BENCH_PACKAGES := libpixman-1-dev libmypaint-dev
 # Only `make fuzz` needs these.

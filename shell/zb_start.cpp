@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "document/paper_services.h"
 #include "document/progress_dlg.h"
 #include "platform/debug_out.h"
+#include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_message_boxes.h"
 #include "platform/qt/qt_file_dialog.h"
 #include "platform/qt/qt_platform.h"
@@ -100,10 +102,10 @@ int parseCommandLine(const std::vector<std::string>& args, int displayDepth)
     if (!displayTestPassed(displayDepth)) return 1;
 
     TStartVars& v = startVars();
-    // Once a batch switch has been read, warnings show nothing: no box may
-    // wait for a click in a batch run.
+    // Once a batch switch has been read, warnings go to standard error: no
+    // box may wait for a click in a batch run.
     const TWarnProc say = [&v](const std::string& text) {
-        if (v.renderMode) exUtils::debugOut((text + "\n").c_str());
+        if (v.renderMode) std::fprintf(stderr, "%s\n", text.c_str());
         else showWarning(text);
     };
     std::string error;
@@ -177,6 +179,8 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
 {
     prepareQpaPlatform(argc, argv);
     QApplication app(argc, argv);
+    platform::installDesktopIntegration();
+    platform::routeDebugOutToLog();
     platform::QtMessageBoxes& boxes = platform::installQtPlatform();
     if (const int r = parseCommandLine(argsOf(argc, argv)); r > 0) return r == kStartError ? kStartErrorExitCode : 0;
 

@@ -1,11 +1,13 @@
 #include "platform/qt/qt_file_dialog.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QStandardPaths>
 
 #include <cstring>
 
@@ -205,13 +207,24 @@ void CPrevFileDialog::loadPreview()
         prevFrame->prevTC.fillAll(0xFF000000);
 }
 
+QString startFolder(const std::string* lastFolder)
+{
+    if (lastFolder && !lastFolder->empty()) {
+        const QString last = QString::fromStdString(*lastFolder);
+        if (QFileInfo(last).isDir()) return last;
+    }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+    return QDir::homePath();
+}
+
 namespace {
 
 bool runDialog(CPrevFileDialog& dlg, std::string& path, int32_t* filterIndex, std::string* folder)
 {
     const bool save = fileTypes::isSaveType(dlg.filterType());
     if (filterIndex) dlg.selectFilterIndex(*filterIndex);
-    if (folder && !folder->empty()) dlg.setDirectory(QString::fromStdString(*folder));
+    dlg.setDirectory(startFolder(folder));
     if (save && filterIndex) {
         const QString name = QFileInfo(dlg.nameText()).fileName();
         if (!name.isEmpty())

@@ -67,6 +67,10 @@ void bindPreviewSetting(bool* setting);
 // Qt's filter list for a type: "description (*.a *.b)" entries.
 QStringList qtNameFilters(TOpenFilterType type);
 
+// Where a file dialog opens: the last folder used while it exists, else the
+// user's pictures folder, else home (never the folder the program was started in).
+QString startFolder(const std::string* lastFolder);
+
 // Runs a dialog of the type; true when the user confirmed (an open dialog's
 // file also exists). filterIndex and folder, when given, are read before and
 // written after.

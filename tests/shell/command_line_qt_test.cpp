@@ -191,7 +191,7 @@ TEST_F(StartCommandLine, UnknownSwitchWarnsAndTheProgramStarts)
 }
 
 // The program ends before any window and takes no lock; the message shows
-// in a box, or only in the debug output when a batch switch stands anywhere.
+// in a box, or only on standard error when a batch switch stands anywhere.
 TEST_F(StartCommandLine, AValueThatIsNoNumberEndsTheProgram)
 {
     EXPECT_EQ(zbConfig::parseCommandLine({"-t:x", "pic.png"}), zbConfig::kStartError);

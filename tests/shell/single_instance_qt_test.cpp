@@ -40,6 +40,9 @@ protected:
         env.insert("XDG_CONFIG_HOME", root + "/config");
         env.insert("XDG_DATA_HOME", root + "/data");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The instances' debug lines tell which names were opened.
+        env.insert("QT_LOGGING_RULES", "lorvane.debug=true");
+        env.insert("QT_MESSAGE_PATTERN", "%{message}");
         for (const char* f : {"b/one.png", "b/sub/two.png"}) {
             QFile file(root + "/" + f);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
