@@ -144,6 +144,8 @@ public:
     virtual bool DestroyPopupForm() { return true; }
     virtual bool GetModified();
     virtual void SetModified(bool Value);
+    // Drops the previews a view keeps, after its set changed behind its back.
+    virtual void InvalidatePreviews() {}
 
     // The display type as the editors' menus call it.
     void SetViewType(TListViewType AType) { SetDisplayType(AType); }

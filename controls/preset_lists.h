@@ -127,7 +127,7 @@ public:
     // The brush of a type position (by-type mode), -1 when out of range.
     int32_t TypePosToIndex(int32_t p) const;
     int32_t IndexToTypePos(int32_t b) const;
-    void InvalidatePreviews() { FCache.clear(); }
+    void InvalidatePreviews() override { FCache.clear(); }
 
     bool IsValidIndex(int32_t AIndex) override;
     int32_t GetItemCount() override;
@@ -177,7 +177,7 @@ public:
     void SetDrawRadius(bool Value);
     bool AppendItem(std::unique_ptr<CPenShapeObj> Item, bool Updt);
     bool InsertItem(int32_t AIndex, std::unique_ptr<CPenShapeObj> Item, bool Updt);
-    void InvalidatePreviews() { FCache.clear(); }
+    void InvalidatePreviews() override { FCache.clear(); }
 
     bool IsValidIndex(int32_t AIndex) override;
     int32_t GetItemCount() override;
@@ -231,7 +231,7 @@ public:
     bool SetColor(TColor32 Foreground, TColor32 BackGround);
     void GetCommonAttr(SGradAttr& Attr) const;
     void SetCommonAttr(const SGradAttr& Attr);
-    void InvalidatePreviews() { FCache.clear(); }
+    void InvalidatePreviews() override { FCache.clear(); }
 
     bool IsValidIndex(int32_t AIndex) override;
     int32_t GetItemCount() override;
@@ -280,7 +280,7 @@ public:
     bool AppendItem(std::unique_ptr<CPatObj> Item, bool Updt);
     bool InsertItem(int32_t AIndex, std::unique_ptr<CPatObj> Item, bool Updt);
     bool SetAliasAttr(TPoint Offset, int32_t Scale, bool Nega);
-    void InvalidatePreviews() { FCache.clear(); }
+    void InvalidatePreviews() override { FCache.clear(); }
 
     bool IsValidIndex(int32_t AIndex) override;
     int32_t GetItemCount() override;
