@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -132,6 +133,8 @@ TzBListView::TzBListView(QWidget* parent)
 {
     setFont(listFont());
     setMouseTracking(true);
+    // Keys only after a click, so that the palette's shortcuts stay its own.
+    setFocusPolicy(Qt::ClickFocus);
     FImage.FColor = clGrayText32;
     FButton.FColor = clBtnFace32;
     FWork.FColor = clBtnFace32;
@@ -994,6 +997,35 @@ void TzBListView::SetDragging(bool Value)
 }
 
 bool TzBListView::event(QEvent* e) { return QWidget::event(e); }
+
+void TzBListView::keyPressEvent(QKeyEvent* event)
+{
+    // Arrows move the selection on screen (the order may run bottom-up),
+    // page keys by a screenful, Home and End to the ends.
+    const int32_t count = GetItemCount();
+    const int32_t cur = hasCommand(lvcSelect) ? GetSelectIndex() : FLastIndex;
+    if (count <= 0 || isDropType(FType)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int32_t cols = GetColumnCount(), page = cols * std::max(GetVisibleRows() - 1, 1);
+    const int32_t sign = FDirection == lvdTopDown ? 1 : -1;
+    int32_t step = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: step = -sign; break;
+    case Qt::Key_Right: step = sign; break;
+    case Qt::Key_Up: step = -sign * cols; break;
+    case Qt::Key_Down: step = sign * cols; break;
+    case Qt::Key_PageUp: step = -sign * page; break;
+    case Qt::Key_PageDown: step = sign * page; break;
+    case Qt::Key_Home: step = (FDirection == lvdTopDown ? 0 : count - 1) - cur; break;
+    case Qt::Key_End: step = (FDirection == lvdTopDown ? count - 1 : 0) - cur; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    const int32_t next = IsValidIndex(cur) ? std::clamp(cur + step, 0, count - 1) : 0;
+    if (next != cur) SelectItem(next, true);
+    event->accept();
+}
 
 void TzBListView::mousePressEvent(QMouseEvent* event)
 {

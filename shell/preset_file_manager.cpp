@@ -171,7 +171,8 @@ TzBListView* TFormPresetFile::makeList(int side)
     case ptGrad: l = new TGradientListView(this); break;
     case ptTone: l = new TToneListView(this); break;
     }
-    l->setGeometry(BoxListView[side]->geometry());
+    const QRect g = BoxListView[side]->geometry();
+    l->SetBounds(g.x(), g.y(), g.width(), g.height());
     l->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcDrag) | lvcBit(lvcDrop));
     l->SetDisplayType(lvListM);
     return l;

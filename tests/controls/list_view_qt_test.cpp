@@ -338,6 +338,44 @@ TEST_F(ListView, DragWithinAListMovesAndBetweenListsCopies)
     window.grab().save("screenshots/list_view_two_lists.png");
 }
 
+TEST_F(ListView, KeyboardMovesTheSelectionOnScreen)
+{
+    NameList l(&host, 30);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.SetBounds(0, 0, 118, 104);
+    l.SetDisplayType(lvIconS);  // 4 columns, 5 rows shown
+    l.show();
+    l.SelectItem(5, true);
+    struct Case {
+        Qt::Key key;
+        int select;
+    };
+    const Case cases[] = {{Qt::Key_Right, 6}, {Qt::Key_Down, 10}, {Qt::Key_Left, 9}, {Qt::Key_Up, 5},
+                          {Qt::Key_PageDown, 21}, {Qt::Key_End, 29},  {Qt::Key_Right, 29}, {Qt::Key_Home, 0},
+                          {Qt::Key_Up, 0}};
+    for (const Case& c : cases) {
+        QTest::keyClick(&l, c.key);
+        EXPECT_EQ(l.GetSelectIndex(), c.select) << c.key;
+    }
+    // The last item is scrolled into view.
+    QTest::keyClick(&l, Qt::Key_End);
+    TRectL r;
+    l.GetItemRect(29, r);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, l.FImage.FHeight);
+    // Bottom-up lists move the other way on screen.
+    NameList up(&host, 5);
+    up.FDirection = lvdBottomUp;
+    up.SetSupportCommand(lvcBit(lvcSelect));
+    up.SetBounds(0, 0, 118, 124);
+    up.SetDisplayType(lvListS);
+    up.SelectItem(2, true);
+    QTest::keyClick(&up, Qt::Key_Down);
+    EXPECT_EQ(up.GetSelectIndex(), 1);
+    QTest::keyClick(&up, Qt::Key_Home);
+    EXPECT_EQ(up.GetSelectIndex(), 4);
+}
+
 TEST_F(ListView, WheelScrollsOnlyOverTheList)
 {
     NameList l(&host, 40);

@@ -21,7 +21,8 @@ public:
     GradEditor() : set(false), list(this)
     {
         set.makeDefault();
-        list.setGeometry(BoxListView->geometry());
+        const QRect g = BoxListView->geometry();
+        list.SetBounds(g.x(), g.y(), g.width(), g.height());
         list.SetSupportCommand(lvcBit(lvcSelect));
         list.Attach(&set);
         list.SelectItem(0, true);
