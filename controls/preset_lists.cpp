@@ -97,6 +97,52 @@ int32_t selectionAfterDelete(int32_t sel, int32_t Dst, int32_t newCount)
     return std::min(sel, newCount - 1);
 }
 
+// Stores the modified flag in the set (in the list without one), drops the
+// previews and tells the owner.
+template <class Set, class Setter>
+void storeModified(TzBListView* v, Set* set, Setter setter, bool value)
+{
+    v->InvalidatePreviews();
+    if (set) (set->*setter)(value);
+    else v->FModified = value;
+    if (v->FOnModified) v->FOnModified(v);
+}
+
+// Runs an editor of another window on the list (false without one), then
+// takes over what it left selected.
+template <class View>
+bool runEditor(View* v, const std::function<bool(View*)>& editor, bool Updt)
+{
+    const bool ok = editor && editor(v);
+    v->InvalidatePreviews();
+    v->SelectItem(v->GetSelectIndex(), Updt);
+    return ok;
+}
+
+// Deletes through the set and moves the selection as the views share it.
+template <class Del>
+bool deleteAndReselect(TzBListView* v, int32_t Dst, bool Updt, Del del)
+{
+    if (!v->CanDeleteItem(Dst)) return false;
+    const int32_t sel = v->GetSelectIndex();
+    if (!del()) return false;
+    v->SetModified(true);
+    v->SelectItem(selectionAfterDelete(sel, Dst, v->GetItemCount()), Updt);
+    if (Updt) v->UpdateDisplayPosition(true);
+    return true;
+}
+
+// The command mask of the gradient and tone lists: previews always padded
+// and framed; the highlight follows the selection command.
+void setFramedCommands(TzBListView* v, TListViewCommandTypes ACommand)
+{
+    if (ACommand == v->FSupportCommand) return;
+    v->FSupportCommand = ACommand;
+    v->FPadding = v->FBorder = true;
+    v->FHilight = v->hasCommand(lvcSelect);
+    v->DrawItems();
+}
+
 }  // namespace
 
 const TPreviewCache::Entry* TPreviewCache::find(uint64_t key, int32_t w, int32_t h) const
@@ -293,12 +339,7 @@ void TSwatchListView::SetSupportCommand(TListViewCommandTypes ACommand)
 
 bool TSwatchListView::GetModified() { return FManager ? FManager->Modified() : FModified; }
 
-void TSwatchListView::SetModified(bool Value)
-{
-    if (FManager) FManager->SetModified(Value);
-    else FModified = Value;
-    if (FOnModified) FOnModified(this);
-}
+void TSwatchListView::SetModified(bool Value) { storeModified(this, FManager.get(), &TSwatchMngr::SetModified, Value); }
 
 void TSwatchListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                                       TListViewItemStatus)
@@ -496,24 +537,11 @@ bool TPenMethodListView::CanDeleteItem(int32_t Dst)
     return same > 1;
 }
 
-bool TPenMethodListView::CreateItem(bool Updt)
-{
-    const bool ok = PresetListHooks::newPenMtdItem && PresetListHooks::newPenMtdItem(this);
-    SelectItem(GetSelectIndex(), Updt);
-    return ok;
-}
+bool TPenMethodListView::CreateItem(bool Updt) { return runEditor(this, PresetListHooks::newPenMtdItem, Updt); }
 
 bool TPenMethodListView::DeleteItem(int32_t Dst, bool Updt)
 {
-    if (!CanDeleteItem(Dst)) return false;
-    const int32_t sel = GetSelectIndex();
-    const int32_t b = FShowAll ? Dst : TypePosToIndex(Dst);
-    if (!FManager->deleteMethod(b)) return false;
-    FCache.clear();
-    SetModified(true);
-    SelectItem(selectionAfterDelete(sel, Dst, GetItemCount()), Updt);
-    if (Updt) UpdateDisplayPosition(true);
-    return true;
+    return deleteAndReselect(this, Dst, Updt, [&] { return FManager->deleteMethod(FShowAll ? Dst : TypePosToIndex(Dst)); });
 }
 
 bool TPenMethodListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Src, bool Updt)
@@ -524,23 +552,11 @@ bool TPenMethodListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_
     return dst->InsertItem(Dst, std::make_unique<CPenMethodObj>(src), Updt);
 }
 
-bool TPenMethodListView::EditItemValue(int32_t)
-{
-    const bool ok = PresetListHooks::editPenMtd && PresetListHooks::editPenMtd(this);
-    FCache.clear();
-    SelectItem(GetSelectIndex(), true);
-    return ok;
-}
+bool TPenMethodListView::EditItemValue(int32_t) { return runEditor(this, PresetListHooks::editPenMtd, true); }
 
 bool TPenMethodListView::GetModified() { return FManager ? FManager->Modified() : FModified; }
 
-void TPenMethodListView::SetModified(bool Value)
-{
-    FCache.clear();
-    if (FManager) FManager->setModified(Value);
-    else FModified = Value;
-    if (FOnModified) FOnModified(this);
-}
+void TPenMethodListView::SetModified(bool Value) { storeModified(this, FManager, &CPenMethodMngr::setModified, Value); }
 
 void TPenMethodListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                                          TListViewItemStatus)
@@ -724,23 +740,11 @@ bool TPenNibListView::CanDeleteItem(int32_t Dst)
     return TzBListView::CanDeleteItem(Dst) && GetItemCount() > (FUseAlias ? 2 : 1);
 }
 
-bool TPenNibListView::CreateItem(bool Updt)
-{
-    const bool ok = PresetListHooks::newPenNibItem && PresetListHooks::newPenNibItem(this);
-    SelectItem(GetSelectIndex(), Updt);
-    return ok;
-}
+bool TPenNibListView::CreateItem(bool Updt) { return runEditor(this, PresetListHooks::newPenNibItem, Updt); }
 
 bool TPenNibListView::DeleteItem(int32_t Dst, bool Updt)
 {
-    if (!CanDeleteItem(Dst)) return false;
-    const int32_t sel = GetSelectIndex();
-    if (!FManager->deleteShape(FUseAlias ? Dst - 1 : Dst)) return false;
-    FCache.clear();
-    SetModified(true);
-    SelectItem(selectionAfterDelete(sel, Dst, GetItemCount()), Updt);
-    if (Updt) UpdateDisplayPosition(true);
-    return true;
+    return deleteAndReselect(this, Dst, Updt, [&] { return FManager->deleteShape(FUseAlias ? Dst - 1 : Dst); });
 }
 
 bool TPenNibListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Src, bool Updt)
@@ -753,23 +757,11 @@ bool TPenNibListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t S
     return dst->InsertItem(Dst, std::move(copy), Updt);
 }
 
-bool TPenNibListView::EditItemValue(int32_t)
-{
-    const bool ok = PresetListHooks::editPenNib && PresetListHooks::editPenNib(this);
-    FCache.clear();
-    SelectItem(GetSelectIndex(), true);
-    return ok;
-}
+bool TPenNibListView::EditItemValue(int32_t) { return runEditor(this, PresetListHooks::editPenNib, true); }
 
 bool TPenNibListView::GetModified() { return FManager ? FManager->Modified() : FModified; }
 
-void TPenNibListView::SetModified(bool Value)
-{
-    FCache.clear();
-    if (FManager) FManager->setModified(Value);
-    else FModified = Value;
-    if (FOnModified) FOnModified(this);
-}
+void TPenNibListView::SetModified(bool Value) { storeModified(this, FManager, &CPenShapeMngr::setModified, Value); }
 
 void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                                       TListViewItemStatus State)
@@ -994,23 +986,11 @@ bool TGradientListView::CanDeleteItem(int32_t Dst)
     return TzBListView::CanDeleteItem(Dst) && GetItemCount() > 1 && !FManager->isSpecialIdx(Dst);
 }
 
-bool TGradientListView::CreateItem(bool Updt)
-{
-    const bool ok = PresetListHooks::newGradItem && PresetListHooks::newGradItem(this);
-    SelectItem(GetSelectIndex(), Updt);
-    return ok;
-}
+bool TGradientListView::CreateItem(bool Updt) { return runEditor(this, PresetListHooks::newGradItem, Updt); }
 
 bool TGradientListView::DeleteItem(int32_t Dst, bool Updt)
 {
-    if (!CanDeleteItem(Dst)) return false;
-    const int32_t sel = GetSelectIndex();
-    if (!FManager->deleteGrad(Dst)) return false;
-    FCache.clear();
-    SetModified(true);
-    SelectItem(selectionAfterDelete(sel, Dst, GetItemCount()), Updt);
-    if (Updt) UpdateDisplayPosition(true);
-    return true;
+    return deleteAndReselect(this, Dst, Updt, [&] { return FManager->deleteGrad(Dst); });
 }
 
 bool TGradientListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Src, bool Updt)
@@ -1021,32 +1001,13 @@ bool TGradientListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t
     return dst->InsertItem(Dst, std::make_unique<CGradObj>(*src), Updt);
 }
 
-bool TGradientListView::EditItemValue(int32_t)
-{
-    const bool ok = PresetListHooks::editGrad && PresetListHooks::editGrad(this);
-    FCache.clear();
-    SelectItem(GetSelectIndex(), true);
-    return ok;
-}
+bool TGradientListView::EditItemValue(int32_t) { return runEditor(this, PresetListHooks::editGrad, true); }
 
-void TGradientListView::SetSupportCommand(TListViewCommandTypes ACommand)
-{
-    if (ACommand == FSupportCommand) return;
-    FSupportCommand = ACommand;
-    FPadding = FBorder = true;
-    FHilight = hasCommand(lvcSelect);
-    DrawItems();
-}
+void TGradientListView::SetSupportCommand(TListViewCommandTypes ACommand) { setFramedCommands(this, ACommand); }
 
 bool TGradientListView::GetModified() { return FManager ? FManager->getModified() : FModified; }
 
-void TGradientListView::SetModified(bool Value)
-{
-    FCache.clear();
-    if (FManager) FManager->setModified(Value);
-    else FModified = Value;
-    if (FOnModified) FOnModified(this);
-}
+void TGradientListView::SetModified(bool Value) { storeModified(this, FManager, &CGradMngr::setModified, Value); }
 
 void TGradientListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                                         TListViewItemStatus State)
@@ -1175,23 +1136,11 @@ void TToneListView::SetSelectIndex(int32_t AIndex)
 
 bool TToneListView::CanDeleteItem(int32_t Dst) { return TzBListView::CanDeleteItem(Dst) && GetItemCount() > 1; }
 
-bool TToneListView::CreateItem(bool Updt)
-{
-    const bool ok = PresetListHooks::newToneItem && PresetListHooks::newToneItem(this);
-    SelectItem(GetSelectIndex(), Updt);
-    return ok;
-}
+bool TToneListView::CreateItem(bool Updt) { return runEditor(this, PresetListHooks::newToneItem, Updt); }
 
 bool TToneListView::DeleteItem(int32_t Dst, bool Updt)
 {
-    if (!CanDeleteItem(Dst)) return false;
-    const int32_t sel = GetSelectIndex();
-    if (!FManager->deletePattern(Dst)) return false;
-    FCache.clear();
-    SetModified(true);
-    SelectItem(selectionAfterDelete(sel, Dst, GetItemCount()), Updt);
-    if (Updt) UpdateDisplayPosition(true);
-    return true;
+    return deleteAndReselect(this, Dst, Updt, [&] { return FManager->deletePattern(Dst); });
 }
 
 bool TToneListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Src, bool Updt)
@@ -1207,32 +1156,13 @@ bool TToneListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Src
     return dst->InsertItem(Dst, std::move(copy), Updt);
 }
 
-bool TToneListView::EditItemValue(int32_t)
-{
-    const bool ok = PresetListHooks::editTone && PresetListHooks::editTone(this);
-    FCache.clear();
-    SelectItem(GetSelectIndex(), true);
-    return ok;
-}
+bool TToneListView::EditItemValue(int32_t) { return runEditor(this, PresetListHooks::editTone, true); }
 
-void TToneListView::SetSupportCommand(TListViewCommandTypes ACommand)
-{
-    if (ACommand == FSupportCommand) return;
-    FSupportCommand = ACommand;
-    FPadding = FBorder = true;
-    FHilight = hasCommand(lvcSelect);
-    DrawItems();
-}
+void TToneListView::SetSupportCommand(TListViewCommandTypes ACommand) { setFramedCommands(this, ACommand); }
 
 bool TToneListView::GetModified() { return FManager ? FManager->Modified() : FModified; }
 
-void TToneListView::SetModified(bool Value)
-{
-    FCache.clear();
-    if (FManager) FManager->setModified(Value);
-    else FModified = Value;
-    if (FOnModified) FOnModified(this);
-}
+void TToneListView::SetModified(bool Value) { storeModified(this, FManager, &CPatMngrBase::setModified, Value); }
 
 void TToneListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                                     TListViewItemStatus State)
