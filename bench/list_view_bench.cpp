@@ -1,6 +1,7 @@
 // A gradient list of 10,000 preview tiles at 1920 x 1080 (48-pixel icons,
 // 40 x 22 tiles a page) scrolled a page at a time: each repaint recomposes
-// the visible tiles into the list's image and paints the widget. The goal is
+// the visible tiles into the list's image and paints it as the widget's
+// paint event does (the scroll bar beside it is Qt's own and not counted). The goal is
 // every repaint under 8 ms with the tiles' previews cached; the first visit of
 // each page, which renders every preview, is measured in the same run for
 // comparison. Counters: mean and worst repaint in milliseconds, and "goal",
@@ -26,7 +27,8 @@ namespace {
 struct Setup {
     CGradMngr set{false};
     std::unique_ptr<TGradientListView> list;
-    QImage screen{1920, 1080, QImage::Format_ARGB32};
+    QImage screen{1920, 1080, QImage::Format_RGB32};  // as a window's backing store
+    double drawMs = 0;  // of which composing the list's image
     Setup()
     {
         for (int i = 0; i < 10000; ++i) {
@@ -49,15 +51,17 @@ struct Setup {
         if (next > list->FVertScroll->maximum()) next = 0;
         list->SetScrollPos(next);
         if (next == 0) list->DrawItems();
+        drawMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         QPainter p(&screen);
-        list->render(&p);
+        list->PaintTo(p);
         p.end();
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
 };
 
-void report(benchmark::State& state, double sum, double worst, int64_t n)
+void report(benchmark::State& state, double sum, double worst, int64_t n, double drawMs)
 {
+    state.counters["compose_ms"] = drawMs / double(std::max<int64_t>(n, 1));
     state.counters["mean_ms"] = sum / double(std::max<int64_t>(n, 1));
     state.counters["worst_ms"] = worst;
     state.counters["goal"] = 8.0 / std::max(worst, 1e-9);
@@ -69,6 +73,7 @@ void BM_list_page_cached(benchmark::State& state)
     Setup s;
     const int pages = s.list->FVertScroll->maximum() / s.list->GetVisibleRows() + 2;
     for (int i = 0; i < pages; ++i) s.repaintNextPage();
+    s.drawMs = 0;
     double sum = 0, worst = 0;
     int64_t n = 0;
     for (auto _ : state) {
@@ -77,13 +82,13 @@ void BM_list_page_cached(benchmark::State& state)
         worst = std::max(worst, ms);
         ++n;
     }
-    report(state, sum, worst, n);
+    report(state, sum, worst, n, s.drawMs);
 }
 
 // Each page's first visit: every preview is rendered.
 void BM_list_page_first_visit(benchmark::State& state)
 {
-    double sum = 0, worst = 0;
+    double sum = 0, worst = 0, drawMs = 0;
     int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -96,8 +101,9 @@ void BM_list_page_first_visit(benchmark::State& state)
             worst = std::max(worst, ms);
             ++n;
         }
+        drawMs += s.drawMs;
     }
-    report(state, sum, worst, n);
+    report(state, sum, worst, n, drawMs);
 }
 
 BENCHMARK(BM_list_page_cached)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -99,12 +99,17 @@ void checkerRGB(TMemoryGraphic& dst, int32_t dx, int32_t dy, const TMemoryGraphi
         const TColor32* s = src.Seek(r.left - dx, y - dy);
         const int32_t cy = (y - dy) / cell.cy;
         for (int32_t x = r.left; x < r.right; ++x, ++d, ++s) {
-            const TColor32 board = (((x - dx) / cell.cx + cy) & 1) ? c2 : c1;
             const uint32_t a = *s >> 24;
-            uint32_t out = 0;
-            for (int sh = 0; sh < 24; sh += 8) {
-                const uint32_t b = (board >> sh) & 0xFF, f = (*s >> sh) & 0xFF;
-                out |= ((b * (255 - a) + f * a + 127) / 255) << sh;
+            uint32_t out;
+            // Previews are mostly opaque: only partly clear pixels are mixed.
+            if (a == 255) out = *s & 0x00FFFFFFu;
+            else {
+                const TColor32 board = (((x - dx) / cell.cx + cy) & 1) ? c2 : c1;
+                out = 0;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    const uint32_t b = (board >> sh) & 0xFF, f = (*s >> sh) & 0xFF;
+                    out |= ((b * (255 - a) + f * a + 127) / 255) << sh;
+                }
             }
             *d = (*d & 0xFF000000u) | out;
         }
@@ -927,6 +932,11 @@ void TzBListView::DrawDropButton()
 void TzBListView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    PaintTo(p);
+}
+
+void TzBListView::PaintTo(QPainter& p)
+{
     const QColor shadow = QColor::fromRgba(clBtnShadow32), light = QColor::fromRgba(clBtnHighlight32);
     const int w = width(), h = height();
     p.fillRect(0, 0, w, 1, shadow);

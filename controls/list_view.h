@@ -22,6 +22,7 @@
 #include "raster/geometry.h"
 #include "raster/memory_graphic.h"
 
+class QPainter;
 class QScrollBar;
 class QTimer;
 class TPopupBaseForm;
@@ -219,6 +220,9 @@ public:
     void DragOver(TzBListView* Source, int32_t X, int32_t Y, bool& Accept);
     void DragDrop(TzBListView* Source, int32_t X, int32_t Y);
     void DragLeave();
+    // The frame, the item image and the drop button onto a painter at the
+    // control's origin: all that the paint event does.
+    void PaintTo(QPainter& p);
     void ScrollTimerTimer();
     void SetDragging(bool Value);
 
