@@ -91,9 +91,10 @@ TEST_F(MainMenus, MenuBarHoldsTheMenusInOrderAndOpens)
 TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
 {
     // The table's no-document set, less what has no window or address here
-    // (preset files, preferences, web pages, about box, the palette's panels).
+    // (preferences, web pages, about box, the palette's panels).
     std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
-                                      "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos"};
+                                      "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos",
+                                      "ActEditPresetFile"};
     for (int i = 0; i < 6; ++i) expected.insert("ActEventWait" + std::to_string(i));
     std::set<std::string> on = enabledNow();
     on.erase("ActFileNewFromCB");  // follows whatever the clipboard holds
