@@ -193,6 +193,19 @@ int32_t CGradMngr::appendGrad(std::unique_ptr<CGradObj> grad)
     return Count() - 1;
 }
 
+int32_t CGradMngr::insertGrad(int32_t idx, std::unique_ptr<CGradObj> grad)
+{
+    if (!grad || idx < 0 || idx > Count() || (specialIdx >= 0 && idx <= specialIdx)) return -1;
+    try {
+        items.insert(items.begin() + idx, std::move(grad));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    if (gradIdx >= idx) ++gradIdx;
+    setModified(true);
+    return idx;
+}
+
 int32_t CGradMngr::appendGrad(sRGBA c0, sRGBA c1)
 {
     return appendGrad(std::make_unique<CGradObj>(c0, c1, std::string()));

@@ -63,6 +63,10 @@ public:
     // Takes ownership; answers the index, or -1.
     int32_t appendGrad(std::unique_ptr<CGradObj> grad);
     int32_t appendGrad(sRGBA c0, sRGBA c1);
+    // Takes ownership and puts it at idx (0 .. Count; never before the
+    // special gradient); the current and special indexes follow. Answers
+    // idx, or -1 (the gradient is then freed).
+    int32_t insertGrad(int32_t idx, std::unique_ptr<CGradObj> grad);
     bool deleteGrad(int32_t idx);
     int32_t duplicateGrad(int32_t idx);
     bool changeGradAttr(int32_t idx, const SGradAttr& attr, bool newid);

@@ -89,6 +89,15 @@ int32_t CPatMngrBase::appendPattern(std::unique_ptr<CPatObj> pat)
     return Count() - 1;
 }
 
+int32_t CPatMngrBase::insertPattern(int32_t idx, std::unique_ptr<CPatObj> pat)
+{
+    if (!pat || idx < 0 || idx > Count()) return -1;
+    m_items.insert(m_items.begin() + idx, std::move(pat));
+    if (patIdx >= idx) ++patIdx;
+    setModified(true);
+    return idx;
+}
+
 bool CPatMngrBase::deletePattern(int32_t idx)
 {
     if (!isValidIndex(idx)) return false;

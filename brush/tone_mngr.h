@@ -39,6 +39,9 @@ public:
     int32_t setCurPat(int32_t n);
     bool changeName(int32_t idx, const std::string& str);
     int32_t appendPattern(std::unique_ptr<CPatObj> pat);
+    // Takes ownership and puts it at idx (0 .. Count); the current index
+    // follows. Answers idx, or -1 (the pattern is then freed).
+    int32_t insertPattern(int32_t idx, std::unique_ptr<CPatObj> pat);
     bool deletePattern(int32_t idx);
     virtual CPatObj* updateModifiedPatParam();
 

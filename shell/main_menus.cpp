@@ -35,6 +35,7 @@
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
+#include "shell/preset_file_manager.h"
 #include "shell/web_pages.h"
 #include "shell/zb_start.h"
 #include "toolpalette/tool_form.h"
@@ -130,6 +131,7 @@ void TMainForm::createMenus()
          })},
         {"ActEditDens2A", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return flt4::execEditDens2A(p, f, i); })},
         {"ActEditUndoClear", viewCmd([](TDrawWindow& w) { w.disposeUndoAll(); })},
+        {"ActEditPresetFile", [this] { DlgPrsFile::editPresetFile(this); }},
         // ---- Image
         {"ActImgTrim", [this] { cropToSelection(); }},
         {"ActImgCanvasCol", paperCmd([drawColor](TPaper& p, TFlowImage*, int32_t) {

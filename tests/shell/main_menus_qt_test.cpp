@@ -101,9 +101,10 @@ TEST_F(MainMenus, MenuBarHoldsTheMenusInOrderAndOpens)
 TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
 {
     // The table's no-document set, less what has no window or address here
-    // (preset files, preferences, web pages, about box).
+    // (preferences, web pages, about box).
     std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
-                                      "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos"};
+                                      "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos",
+                                      "ActEditPresetFile"};
     // The palette's eleven panel entries are always enabled.
     for (const char* panel : {"actShowCtrlWindow", "actShowPreviewWindow", "ActShowInfomationView", "ActShowEventView",
                               "actShowColorWindow", "actShowPalWindow", "actShowPenMtdList", "actShowLayerWindow",

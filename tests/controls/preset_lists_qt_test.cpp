@@ -1,0 +1,383 @@
+// The preset lists over real sets: swatches, brushes, nibs, gradients and
+// tones, their item rules and previews; the preview tiles and the menu arrow
+// button and path label; and a sheet of every list kind for a person to look at.
+#include <memory>
+
+// Before any Qt header: the gradient's slot group has a member named like a Qt keyword.
+#include "brush/grad_obj.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "brush/grad_mngr.h"
+#include "brush/pat_obj.h"
+#include "brush/pen_method.h"
+#include "brush/pen_shape_mngr.h"
+#include "brush/swatch_mngr.h"
+#include "brush/tone_mngr.h"
+#include "controls/appearance_manager.h"
+#include "controls/menu_arrow_button.h"
+#include "controls/preset_lists.h"
+#include "controls/preset_preview.h"
+#include "controls/system_colors.h"
+
+using namespace Appearance;
+
+namespace {
+
+struct PresetLists : ::testing::Test {
+    static void SetUpTestSuite() { initAppearance(); }
+    static void TearDownTestSuite() { finalAppearance(); }
+    QWidget host;
+    void SetUp() override
+    {
+        host.resize(640, 400);
+        host.show();
+    }
+    static QPoint cellCentre(TzBListView& l, int i)
+    {
+        TRectL r;
+        l.GetItemRect(i, r);
+        return QPoint(l.FInnerRect.left + (r.left + r.right) / 2, l.FInnerRect.top + (r.top + r.bottom) / 2);
+    }
+};
+
+TSwatchMngr* swatches(std::initializer_list<TColor32> colours)
+{
+    auto* m = new TSwatchMngr;
+    int i = 0;
+    for (TColor32 c : colours) m->InsertItem(i++, c);
+    m->SetModified(false);
+    return m;
+}
+
+TEST_F(PresetLists, SwatchNamesCommandsAndDetach)
+{
+    TSwatchListView l(&host);
+    l.SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcReplace) | lvcBit(lvcDelete) | lvcBit(lvcAppend));
+    l.SetBounds(0, 0, 118, 104);
+    l.Attach(swatches({makeSwatchColor(5, 120, 255), makeSwatchColor(1, 1, 1), makeSwatchColor(2, 2, 2),
+                       makeSwatchColor(3, 3, 3)}));
+    EXPECT_EQ(l.GetItemName(0), "R 005, G 120, B 255");
+    EXPECT_EQ(l.GetSelectIndex(), 0);
+    // Deleting the selected last swatch selects the new last one; a selected
+    // one in the middle gives way to its successor at the same index.
+    l.SelectItem(3, true);
+    ASSERT_TRUE(l.DeleteItem(3, true));
+    EXPECT_EQ(l.GetSelectIndex(), 2);
+    l.SelectItem(1, true);
+    ASSERT_TRUE(l.DeleteItem(1, true));
+    EXPECT_EQ(l.GetSelectIndex(), 1);
+    EXPECT_EQ(l.GetItemColor(1), makeSwatchColor(2, 2, 2));
+    EXPECT_TRUE(l.GetModified());
+    // Shift+click on swatch 0 inserts the current colour there and selects it.
+    l.FOnPutItem = [](TSwatchListView*, TColor32& c) { c = makeSwatchColor(9, 8, 7); };
+    l.show();
+    QTest::mouseClick(&l, Qt::LeftButton, Qt::ShiftModifier, cellCentre(l, 0));
+    ASSERT_EQ(l.GetItemCount(), 3);
+    EXPECT_EQ(l.GetItemColor(0), makeSwatchColor(9, 8, 7));
+    EXPECT_EQ(l.GetItemColor(1), makeSwatchColor(5, 120, 255));
+    EXPECT_EQ(l.GetSelectIndex(), 0);
+    // A click on the empty area appends the current colour.
+    QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, QPoint(90, 90));
+    EXPECT_EQ(l.GetItemCount(), 4);
+    // Colours read outside the set never reach outside it.
+    EXPECT_EQ(l.GetItemColor(99), 0u);
+    std::unique_ptr<TSwatchMngr> back(l.Detach());
+    EXPECT_EQ(back->GetItemCount(), 4);
+    EXPECT_EQ(l.GetItemCount(), 0);
+    ASSERT_NE(l.Manager(), nullptr);
+}
+
+TEST_F(PresetLists, SwatchGridNeverLosesItsOnlyColumn)
+{
+    TSwatchListView l(&host);
+    l.SetBounds(0, 0, 20, 60);  // narrower than one 12-pixel cell plus the bar
+    l.Attach(swatches({1, 2, 3}));
+    EXPECT_EQ(l.GetColumnCount(), 1);
+    EXPECT_EQ(l.Manager()->RepeatSize().x, 1);
+}
+
+TEST_F(PresetLists, NibAliasSelectionAndDeletion)
+{
+    CPenShapeMngr set;
+    set.appendDefaultShapes();
+    set.setCurIndex(4);
+    TPenNibListView l(&host);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.SetBounds(0, 0, 118, 104);
+    // Without a set only the alias shows, with its name undefined.
+    EXPECT_EQ(l.GetItemCount(), 1);
+    EXPECT_EQ(l.GetItemName(0), "未定義");
+    l.Attach(&set);
+    EXPECT_FALSE(l.FAliasSelected);
+    EXPECT_EQ(l.GetSelectIndex(), 5);
+    l.SelectItem(0, true);
+    EXPECT_EQ(l.GetSelectItemRef(), l.FAlias.get());
+    EXPECT_EQ(set.getCurIndex(), 4);
+    l.SelectItem(3, true);
+    EXPECT_EQ(set.getCurIndex(), 2);
+    // Turning the alias off keeps the same nib selected.
+    l.SetUseAlias(false);
+    EXPECT_EQ(l.GetSelectIndex(), 2);
+    EXPECT_EQ(set.getCurIndex(), 2);
+    l.SetUseAlias(true);
+    // Nothing goes before the alias, onto it, or deletes it.
+    EXPECT_FALSE(l.CanDeleteItem(0));
+    EXPECT_FALSE(l.CanMoveItem(0, 3));
+    EXPECT_FALSE(l.CanInsertItem(0, &l, 3));
+    while (set.Count() > 1) set.deleteShape(0);
+    l.UpdateDisplayPosition(true);
+    EXPECT_FALSE(l.CanDeleteItem(1));
+    l.Detach();
+}
+
+TEST_F(PresetLists, NibPreviewScalesLargeNibsAndLabelsThem)
+{
+    CPenShapeMngr set;
+    set.appendDefaultShapes();
+    TPenNibListView l(&host);
+    l.FUseAlias = false;
+    l.SetBounds(0, 0, 118, 104);
+    l.Attach(&set);
+    struct Case {
+        float radius, scale;
+        const char* label;
+    };
+    const Case cases[] = {{40, 14.5f / 40, "40"}, {10, 1, ""}};
+    for (const Case& c : cases) {
+        set.getObj(0)->setRadiusSingle(c.radius);
+        l.InvalidatePreviews();
+        TMemoryGraphic img(32, 32, clBtnFace32);
+        img.Clear();
+        l.DrawPreviewIcon(img, {0, 0, 32, 32}, 0, 0);
+        EXPECT_NEAR(l.FLastScale, c.scale, 1e-4) << c.radius;
+        EXPECT_EQ(l.FLastLabel, c.label) << c.radius;
+    }
+    l.Detach();
+}
+
+TEST_F(PresetLists, GradientSpecialAndLastItemRules)
+{
+    CGradMngr set(true);
+    set.makeDefault();
+    ASSERT_TRUE(set.hasSpecialGrad());
+    TGradientListView l(&host);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.SetBounds(0, 0, 118, 104);
+    l.Attach(&set);
+    const int sp = set.getSpecialIdx();
+    EXPECT_EQ(l.GetItemType(sp), lviAllFixed);
+    EXPECT_FALSE(l.CanDeleteItem(sp));
+    EXPECT_FALSE(l.CanMoveItem(sp, 2));
+    EXPECT_FALSE(l.CanMoveItem(2, sp));
+    EXPECT_FALSE(l.CanInsertItem(sp, &l, 2));
+    // Deleting down to one ordinary gradient stops there.
+    while (l.GetItemCount() > 2) ASSERT_TRUE(l.DeleteItem(sp == 0 ? 1 : 0, true));
+    TGradientListView plain(&host);
+    CGradMngr one(false);
+    one.appendGrad(std::make_unique<CGradObj>());
+    plain.Attach(&one);
+    EXPECT_FALSE(plain.CanDeleteItem(0));
+    CGradMngr none(false);
+    plain.Attach(&none);
+    EXPECT_FALSE(plain.SetColor(0xFF000000u, 0xFFFFFFFFu));
+    l.Detach();
+    plain.Detach();
+}
+
+TEST_F(PresetLists, GradientDraggedToAnotherListIsCopied)
+{
+    QWidget window;
+    window.resize(400, 260);
+    CGradMngr left(false), right(false);
+    left.makeDefault();
+    right.appendGrad(std::make_unique<CGradObj>());
+    TGradientListView a(&window), b(&window);
+    for (TGradientListView* l : {&a, &b}) {
+        l->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcDrag) | lvcBit(lvcDrop));
+        l->SetDisplayType(lvListM);
+    }
+    a.SetBounds(10, 10, 180, 240);
+    b.SetBounds(210, 10, 180, 240);
+    a.Attach(&left);
+    b.Attach(&right);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int before = right.Count();
+    const QPoint start = cellCentre(a, 1), g0 = a.mapToGlobal(start), g1 = b.mapToGlobal(cellCentre(b, 0) - QPoint(0, 8));
+    QTest::mousePress(&a, Qt::LeftButton, Qt::NoModifier, start);
+    for (int k = 1; k <= 3; ++k) {
+        const QPoint g = g0 + (g1 - g0) * k / 3;
+        QMouseEvent move(QEvent::MouseMove, a.mapFromGlobal(g), g, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&a, &move);
+    }
+    QMouseEvent up(QEvent::MouseButtonRelease, a.mapFromGlobal(g1), g1, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&a, &up);
+    ASSERT_EQ(right.Count(), before + 1);
+    EXPECT_EQ(right.getGrad(0)->crsg->name, left.getGrad(1)->crsg->name);
+    EXPECT_NE(right.getGrad(0)->Fid, left.getGrad(1)->Fid);
+    EXPECT_TRUE(right.getModified());
+    a.Detach();
+    b.Detach();
+}
+
+TEST_F(PresetLists, ToneRulesAndAliasAttributes)
+{
+    CToneMngr set;
+    set.makeDefault();
+    ASSERT_GT(set.Count(), 1);
+    TToneListView l(&host);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.SetBounds(0, 0, 118, 104);
+    l.Attach(&set);
+    l.SelectItem(0, true);
+    int changes = 0;
+    l.FOnChange = [&](TzBListView*) { ++changes; };
+    const CPatObj* cur = l.GetSelectItemRef();
+    ASSERT_NE(cur, nullptr);
+    EXPECT_FALSE(l.SetAliasAttr(cur->ofs, cur->zoom, cur->Fnega));
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(l.SetAliasAttr({3, 4}, cur->zoom, !cur->Fnega));
+    EXPECT_EQ(changes, 1);
+    while (set.Count() > 1) ASSERT_TRUE(l.DeleteItem(0, true));
+    EXPECT_FALSE(l.CanDeleteItem(0));
+    l.Detach();
+}
+
+TEST_F(PresetLists, BrushListByTypeRemembersItsPosition)
+{
+    CPenMethodMngr set;
+    set.makeDefault();
+    for (int32_t i = 0, n = set.Count(); i < n; ++i) set.appendMethodDup(set.getObj(i));  // two of every kind
+    TPenMethodListView l(&host);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.SetBounds(0, 0, 118, 104);
+    l.Attach(&set);
+    l.SetPenMtdType(pmtPencil5);
+    ASSERT_GE(l.GetItemCount(), 2);
+    l.SelectItem(1, true);
+    EXPECT_EQ(l.FPenMtdIndexs[pmtPencil5], 1);
+    // The set's current brush belongs to another kind: the list shows the
+    // position last chosen for its own kind.
+    l.SetPenMtdType(pmtEraser5);
+    l.SelectItem(0, true);
+    l.SetPenMtdType(pmtPencil5);
+    EXPECT_EQ(l.GetSelectIndex(), 1);
+    // The last brush of a kind cannot be deleted.
+    EXPECT_TRUE(l.CanDeleteItem(0));
+    ASSERT_TRUE(l.DeleteItem(0, true));
+    EXPECT_FALSE(l.CanDeleteItem(0));
+    l.Detach();
+}
+
+TEST_F(PresetLists, PreviewTilesFrameAndFill)
+{
+    TSwatchPreview s(&host);
+    s.SetBounds(0, 0, 20, 20);
+    s.SetColor(color32(10, 20, 30, 0));  // alpha 0 still shows opaque
+    EXPECT_EQ(*s.FImage.Seek(10, 10), color32(10, 20, 30, 255));
+    EXPECT_EQ(*s.FImage.Seek(0, 0) & 0xFFFFFF, clBtnShadow32 & 0xFFFFFF);
+    EXPECT_EQ(*s.FImage.Seek(1, 1) & 0xFFFFFF, clWindow32 & 0xFFFFFF);
+    // A gradient tile without a gradient shows the plain checkerboard, a
+    // tone tile without a tone the window colour.
+    TGradientPreview g(&host);
+    g.SetBounds(0, 0, 20, 20);
+    EXPECT_EQ(*g.FImage.Seek(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(*g.FImage.Seek(6, 2) & 0xFFFFFF, 0xCCCCCCu);
+    TTonePreview t(&host);
+    t.SetBounds(0, 0, 20, 20);
+    EXPECT_EQ(*t.FImage.Seek(8, 8) & 0xFFFFFF, clWindow32 & 0xFFFFFF);
+    // Tiny tiles draw their frames and fail nowhere.
+    for (int side : {1, 3, 4}) {
+        TPenNibPreview n(&host);
+        n.SetBounds(0, 0, side, side);
+        EXPECT_GE(n.FWork.FWidth, 1);
+    }
+}
+
+TEST_F(PresetLists, MenuArrowButtonAndPathLabel)
+{
+    TDropDownMenu b(&host);
+    b.show();
+    QTest::mouseClick(&b, Qt::LeftButton);  // no menu: nothing
+    QMenu menu;
+    menu.addAction("x");
+    b.PopupMenu = &menu;
+    bool downWhileOpen = false;
+    QPoint at;
+    b.ShowMenu = [&](QMenu*, const QPoint& p) {
+        downWhileOpen = b.Down();
+        at = p;
+    };
+    b.FGlyphState = gsActive;
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_TRUE(downWhileOpen);
+    EXPECT_FALSE(b.Down());
+    EXPECT_EQ(b.GlyphState(), gsNone);
+    EXPECT_EQ(at, b.mapToGlobal(QPoint(0, 11)));
+
+    TPathLabel p(&host);
+    p.SetPath("/home/user/presets/brushes.pmt");
+    p.SetModified(true);
+    EXPECT_EQ(p.text(), "/home/user/presets/brushes.pmt*");
+    p.SetModified(true);
+    EXPECT_EQ(p.text(), "/home/user/presets/brushes.pmt*");
+    p.SetModified(false);
+    EXPECT_EQ(p.text(), "/home/user/presets/brushes.pmt");
+}
+
+TEST_F(PresetLists, SheetOfEveryListKind)
+{
+    QWidget sheet;
+    sheet.resize(980, 300);
+    TSwatchListView sw(&sheet);
+    TPenMethodListView pm(&sheet);
+    TPenNibListView nib(&sheet);
+    TGradientListView gr(&sheet);
+    TToneListView tn(&sheet);
+    CPenMethodMngr pmSet;
+    pmSet.makeDefault();
+    CPenShapeMngr nibSet;
+    nibSet.appendDefaultShapes();
+    CGradMngr grSet(false);
+    grSet.makeDefault();
+    CToneMngr tnSet;
+    tnSet.makeDefault();
+    auto* swSet = new TSwatchMngr;
+    swSet->MakeDefault();
+    int x = 4;
+    for (TzBListView* l : std::initializer_list<TzBListView*>{&sw, &pm, &nib, &gr, &tn}) {
+        l->SetSupportCommand(lvcBit(lvcSelect));
+        l->SetBounds(x, 4, 190, 290);
+        x += 194;
+    }
+    sw.SetDisplayType(lvIconM);
+    pm.FShowAll = true;
+    pm.SetDisplayType(lvListM);
+    nib.SetDisplayType(lvIconL);
+    gr.SetDisplayType(lvListM);
+    tn.SetDisplayType(lvIconL);
+    sw.Attach(swSet);
+    pm.Attach(&pmSet);
+    nib.Attach(&nibSet);
+    gr.Attach(&grSet);
+    tn.Attach(&tnSet);
+    pm.SelectItem(1, true);
+    gr.SelectItem(1, true);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(sheet.grab().save("screenshots/preset_lists.png"));
+    pm.Detach();
+    nib.Detach();
+    gr.Detach();
+    tn.Detach();
+}
+
+}  // namespace
