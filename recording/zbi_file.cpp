@@ -221,7 +221,8 @@ int readLayerChunk(TStream& s, const SReadCtx& ctx, TPaper& paper, uint32_t len)
         const uint16_t flags = uint16_t(get16(h + 4));
         if (get32(h + 8) != uint32_t(kLayerUnit) || get32(h + 12) != uint32_t(kLayerUnit)) return ZE_BLOCK_SIZE;
         const int32_t w = int32_t(get32(h + 24)), hgt = int32_t(get32(h + 28));
-        if (!TPaper::isPaperSizeValid(w, hgt)) return ZE_LAYER_CREATE;
+        // Refused here, before the paper would warn of its own.
+        if (!TPaper::isPaperSizeValid(w, hgt) || h[6] >= LM_MAX_NUM) return ZE_LAYER_CREATE;
         progressOr(ctx.progress).setMsg2(formatMsg(zbStr::S_ZBI_LOADING_ITEM, title.c_str()));
 
         const int32_t count = paper.getLayerCount();

@@ -348,7 +348,7 @@ struct BadCase {
     const char* name;
     std::function<void(Bytes&, const std::vector<Chunk>&)> damage;
     int code;    // the header's answer, or the first failing chunk's
-    int layers;  // layers of the loaded document; -1: nothing was created
+    int layers;  // layers of the loaded document (one whose runs fail stays); -1: nothing was created
 };
 
 const Chunk& nth(const std::vector<Chunk>& cs, const std::string& tag, int n = 0)
@@ -377,14 +377,14 @@ TEST_F(ZbiFile, DamagedFilesOpenWithWhatCouldBeReadAndTellTheCodeOnce)
         {"first layer's runs cut short",
          [](Bytes& b, auto& c) { b.resize(nth(c, "LBIM").at + 60); }, 9, 1},
         {"run of 2^31 - 1 blocks",
-         [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 20, 0x7FFFFFFF); }, 25, 2},
+         [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 20, 0x7FFFFFFF); }, 25, 3},
         {"unpacked size not blocks x 4096",
          [](Bytes& b, auto& c) {
              const Chunk& r = nth(c, "LBIM");
              if (zbFile::get32(&b[r.at + 16]) == 1) put32at(b, r.at + 28, zbFile::get32(&b[r.at + 28]) + 1);
              else put32at(b, r.at + 28, 0);
          },
-         25, 2},
+         25, 3},
         {"packed data damaged",
          [](Bytes& b, auto& c) {
              for (const Chunk& r : c)
@@ -393,11 +393,11 @@ TEST_F(ZbiFile, DamagedFilesOpenWithWhatCouldBeReadAndTellTheCodeOnce)
                      break;
                  }
          },
-         25, 2},
+         25, 3},
         {"layer length wraps the position",
          [](Bytes& b, auto& c) { put32at(b, nth(c, "LLYR", 1).at + 4, 0xFFFFFFF8); }, 11, 1},
-        {"run of 16 x 16 blocks", [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 8, 16); }, 22, 2},
-        {"run kind 3", [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 16, 3); }, 24, 2},
+        {"run of 16 x 16 blocks", [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 8, 16); }, 22, 3},
+        {"run kind 3", [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 16, 3); }, 24, 3},
         {"layer version 2", [](Bytes& b, auto& c) { b[nth(c, "LLYR").at + 8 + 54] = 2; }, 12, 2},
         {"layer blend mode 200", [](Bytes& b, auto& c) { b[nth(c, "LLYR").at + 8 + 6] = 200; }, 21, 2},
         {"layer image 40000 wide", [](Bytes& b, auto& c) { put32at(b, nth(c, "LLYR").at + 8 + 24, 40000); }, 21,

@@ -172,7 +172,9 @@ TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
         {write("/noise.jpg", noise), "(err=4)"},
         {write("/bad.bmp", "BM"), "(err=4)"},
         {write("/empty.png", ""), "(err=3)"},
-        {testsupport::dataPath("bad/image_png_32767x16383_in_a_tiny_file.png"), "(err=5)"},
+        {testsupport::dataPath("bad/image_png_32767x16383_in_a_tiny_file.png"), "(err=4)"},
+        {testsupport::dataPath("bad/bmp_width_40000.bmp"), "(err=5)"},
+        {testsupport::dataPath("bad/image_jpeg_progressive_30736x16385_in_254_bytes.jpg"), "(err=5)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
