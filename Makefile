@@ -25,7 +25,7 @@ if [ -n "$$missing" ]; then \
 fi
 endef
 
-.PHONY: deps bench-deps fuzz-deps build test bench fuzz run clean
+.PHONY: deps bench-deps fuzz-deps build test bench fuzz fuzz-build run clean
 
 deps:
 	$(call install_missing,$(PACKAGES))
@@ -55,12 +55,19 @@ bench: deps bench-deps
 # inputs gather in build-fuzz/corpus, findings in build-fuzz/artifacts.
 fuzz: deps fuzz-deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DLORVANE_FUZZ=ON -DLORVANE_TESTS=OFF
+	  -DLORVANE_FUZZ=ON -DLORVANE_TESTS=OFF $(LAUNCHER)
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# CI: the fuzz targets compile and link with clang, so they cannot rot; they
+# are not run. Unoptimised and without debug information, to stay quick.
+fuzz-build: deps fuzz-deps
+	cmake -S . -B build-fuzz-ci -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DLORVANE_FUZZ=ON -DLORVANE_TESTS=OFF $(LAUNCHER)
+	cmake --build build-fuzz-ci -j $(JOBS) --target fuzz_targets
 
 run: build
 	./build/lorvane $(ARGS)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-fuzz-ci

@@ -57,7 +57,8 @@ namespace {
 template <class Take>
 int32_t growOverLayers(const TPaper& p, int32_t idx, int32_t cnt, sRect& ar, Take take)
 {
-    ar = sRect{.x0 = 0, .y0 = 0, .x1 = p.m_paperSize.x, .y1 = p.m_paperSize.y};
+    // Positional: clang 14 refuses designators of the anonymous members in a template.
+    ar = sRect{{{0, 0, p.m_paperSize.x, p.m_paperSize.y}}};
     int32_t n = 0;
     for (int32_t i = std::max(idx, 0); i < p.getLayerCount() && i < int64_t(idx) + cnt; ++i) {
         const CLayerData* ld = p.getLayerData(i);

@@ -678,21 +678,22 @@ namespace {
 template <class In, class Out>
 void overActive(const CLayerData& ld, const sBox& box, In&& inside, Out&& outside)
 {
-    const sBox ib = ld.imageTC ? sBox{.x = 0, .y = 0, .w = ld.imageTC->imageSize.x, .h = ld.imageTC->imageSize.y} : sBox{};
-    const sRect layer{.x0 = ib.x - ld.viewPos.x, .y0 = ib.y - ld.viewPos.y, .x1 = ib.x + ib.w - ld.viewPos.x,
-                      .y1 = ib.y + ib.h - ld.viewPos.y};
-    const sRect whole{.x0 = box.x, .y0 = box.y, .x1 = box.x + box.w, .y1 = box.y + box.h};
-    const sRect in{.x0 = std::max(layer.x0, whole.x0), .y0 = std::max(layer.y0, whole.y0),
-                   .x1 = std::min(layer.x1, whole.x1), .y1 = std::min(layer.y1, whole.y1)};
+    // Positional (x, y, w, h; x0, y0, x1, y1): clang 14 refuses designators of
+    // the anonymous members in a template.
+    const sBox ib = ld.imageTC ? sBox{{{0, 0, ld.imageTC->imageSize.x, ld.imageTC->imageSize.y}}} : sBox{};
+    const sRect layer{{{ib.x - ld.viewPos.x, ib.y - ld.viewPos.y, ib.x + ib.w - ld.viewPos.x, ib.y + ib.h - ld.viewPos.y}}};
+    const sRect whole{{{box.x, box.y, box.x + box.w, box.y + box.h}}};
+    const sRect in{{{std::max(layer.x0, whole.x0), std::max(layer.y0, whole.y0), std::min(layer.x1, whole.x1),
+                     std::min(layer.y1, whole.y1)}}};
     if (in.x0 >= in.x1 || in.y0 >= in.y1) {
         outside(box);
         return;
     }
-    inside(sBox{.x = in.x0, .y = in.y0, .w = in.x1 - in.x0, .h = in.y1 - in.y0});
+    inside(sBox{{{in.x0, in.y0, in.x1 - in.x0, in.y1 - in.y0}}});
     sRect rest[4];
     const int32_t n = exUtils::subtractRect(in, whole, rest);
     for (int32_t k = 0; k < n; ++k)
-        outside(sBox{.x = rest[k].x0, .y = rest[k].y0, .w = rest[k].x1 - rest[k].x0, .h = rest[k].y1 - rest[k].y0});
+        outside(sBox{{{rest[k].x0, rest[k].y0, rest[k].x1 - rest[k].x0, rest[k].y1 - rest[k].y0}}});
 }
 
 }  // namespace

@@ -20,12 +20,17 @@ namespace {
 
 bool emptyRect(const sRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; }
 
+// sRect is packed and may sit at any address: its members are copied, never
+// bound to references (std::min / std::max take them by reference).
+int32_t lo(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t hi(int32_t a, int32_t b) { return a > b ? a : b; }
+
 bool intersect(sRect& r, const sRect& c)
 {
-    r.x0 = std::max(r.x0, c.x0);
-    r.y0 = std::max(r.y0, c.y0);
-    r.x1 = std::min(r.x1, c.x1);
-    r.y1 = std::min(r.y1, c.y1);
+    r.x0 = hi(r.x0, c.x0);
+    r.y0 = hi(r.y0, c.y0);
+    r.x1 = lo(r.x1, c.x1);
+    r.y1 = lo(r.y1, c.y1);
     return !emptyRect(r);
 }
 
@@ -379,10 +384,10 @@ void CFlt4Core::AddDirtyRect(const sRect& r)
         FDirty = true;
         return;
     }
-    DirtyRect.x0 = std::min(DirtyRect.x0, r.x0);
-    DirtyRect.y0 = std::min(DirtyRect.y0, r.y0);
-    DirtyRect.x1 = std::max(DirtyRect.x1, r.x1);
-    DirtyRect.y1 = std::max(DirtyRect.y1, r.y1);
+    DirtyRect.x0 = lo(DirtyRect.x0, r.x0);
+    DirtyRect.y0 = lo(DirtyRect.y0, r.y0);
+    DirtyRect.x1 = hi(DirtyRect.x1, r.x1);
+    DirtyRect.y1 = hi(DirtyRect.y1, r.y1);
     FDirty = !emptyRect(DirtyRect);
 }
 

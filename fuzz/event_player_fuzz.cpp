@@ -16,10 +16,13 @@
 
 namespace {
 
-// A window that plays events back and shows nothing.
+// A window that plays events back and shows nothing. Its client area is
+// small: the turned and mixed views are as large as it, and building them
+// anew for every input would take most of the time.
 struct FuzzWindow : NullWindow {
     bool eventPlaying() const override { return true; }
     int32_t playKind() const override { return 1; }
+    sSize clientSize() const override { return sSize{64, 48}; }
 };
 
 // The paper sizes of the first create packet, when the stream has one.

@@ -1,7 +1,10 @@
 #include "raster/save_file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -11,6 +14,41 @@
 namespace saveFile {
 
 namespace {
+
+constexpr char kTempMark[] = ".tmp-";
+constexpr size_t kTempTail = 6;  // mkostemp's XXXXXX
+
+bool isTempTail(const std::string& t)
+{
+    if (t.size() != kTempTail) return false;
+    for (char c : t)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Removes the temporary files that interrupted saves of target left beside
+// it. A save in progress holds a lock on its file, so only files whose
+// writer is gone (killed, crashed) are taken.
+void removeLeftovers(const std::string& real)
+{
+    const std::filesystem::path target(real);
+    const std::string prefix = target.filename().string() + kTempMark;
+    std::error_code ec;
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kTempTail || name.compare(0, prefix.size(), prefix) != 0 ||
+            !isTempTail(name.substr(prefix.size())))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
 // A target that is a symbolic link is saved into the file it points at.
 std::string resolveTarget(const std::string& target)
 {
@@ -25,12 +63,18 @@ std::string resolveTarget(const std::string& target)
 
 int createTemp(const std::string& target, std::string& tempName)
 {
+    // A write past the file size limit fails like a full disk instead of
+    // killing the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     std::string real = resolveTarget(target);
+    removeLeftovers(real);
     std::vector<char> tmpl(real.begin(), real.end());
     const char suffix[] = ".tmp-XXXXXX";
     tmpl.insert(tmpl.end(), suffix, suffix + sizeof suffix);  // with the NUL
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return -1;
+    // Held until the file is closed: marks the save as in progress.
+    ::flock(fd, LOCK_EX);
     struct stat st;
     mode_t mode;
     if (::stat(real.c_str(), &st) == 0) {

@@ -53,14 +53,18 @@ TImageFileType imageFileTypeOfName(const std::string& fileName)
 
 namespace {
 
-std::unique_ptr<TMTC> imageFromData(const SDibImage& data, GDllErr err, int* dpi)
+std::unique_ptr<TMTC> imageFromData(const SDibImage& data, GDllErr& err, int* dpi)
 {
     if (err != GDLLERR_NOTHING) return nullptr;
     std::unique_ptr<TMTC> img = imageFromDib(data.info);
-    if (!img) return nullptr;
-    if (bmpConv32(data.info, data.bits.data(), data.bits.size(), data.width(), data.height(),
-                  reinterpret_cast<sBGRA*>(img->seek(0, 0))) != GDLLERR_NOTHING)
+    if (!img) {
+        const int64_t w = data.info.biWidth, h = data.info.biHeight;
+        err = isImageSizeAllowed(w, h < 0 ? -h : h) ? GDLLERR_MEMORY : GDLLERR_TOO_LARGE;
         return nullptr;
+    }
+    err = bmpConv32(data.info, data.bits.data(), data.bits.size(), data.width(), data.height(),
+                    reinterpret_cast<sBGRA*>(img->seek(0, 0)));
+    if (err != GDLLERR_NOTHING) return nullptr;
     if (dpi) *dpi = TrueCnvs::dpiFromBitmapInfo(data.info);
     return img;
 }
@@ -98,18 +102,24 @@ std::unique_ptr<TMTC> loadImageFile(const std::string& fileName, int* dpi)
     return imageFromData(data, err, dpi);
 }
 
-std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, size_t len, int* dpi)
+std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, size_t len, int* dpi, GDllErr* errOut)
 {
     SDibImage decoded;
     GDllErr err = GDLLERR_NO_SUPPORT;
+    std::unique_ptr<TMTC> img;
     switch (type) {
     case TImageFileType::bmp: err = decodeImage(TImageKind::bmp, data, len, decoded); break;
     case TImageFileType::jpeg: err = decodeImage(TImageKind::jpeg, data, len, decoded); break;
     case TImageFileType::png: err = decodeImage(TImageKind::png, data, len, decoded); break;
-    case TImageFileType::psd: return psdExchange::mergedImage(data, len, dpi);
+    case TImageFileType::psd:
+        img = psdExchange::mergedImage(data, len, dpi);
+        err = img ? GDLLERR_NOTHING : GDLLERR_FORMAT;
+        break;
     default: break;
     }
-    return imageFromData(decoded, err, dpi);
+    if (type != TImageFileType::psd) img = imageFromData(decoded, err, dpi);
+    if (errOut) *errOut = err;
+    return img;
 }
 
 std::unique_ptr<TMTC> loadPsdImage(const std::string& fileName, sSize& docSize)

@@ -40,8 +40,11 @@ std::unique_ptr<TMTC> loadImageFile(const std::string& fileName, int* dpi);
 // for any other name (the file is then not read) or a file that cannot be read.
 std::unique_ptr<TMTC> loadPsdImage(const std::string& fileName, sSize& docSize);
 
-// What loadImageFile does after reading the file, on its bytes in memory.
-std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, size_t len, int* dpi);
+// What loadImageFile does after reading the file, on its bytes in memory;
+// err, when given, receives why there is no image (GDLLERR_NOTHING with one).
+std::unique_ptr<TMTC> imageFromMemory(TImageFileType type, const uint8_t* data, size_t len, int* dpi,
+                                      gutil::GDllErr* err = nullptr);
+
 
 // Packs len bytes of src into the stream through the work buffer (grown with
 // std::realloc when missing; the caller frees it with std::free). Answers the

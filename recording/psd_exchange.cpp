@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "recording/chunk_file.h"
+#include "recording/zbi_file.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -96,8 +97,9 @@ std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int
         return nullptr;
     }
     ld->trans = L.opacity;
+    // Visibility is the hidden bit alone: 0x10 with 0x08 marks layers whose
+    // pixels do not decide their look (shapes, text, fills), which show.
     ld->visible = (L.flags & 0x02) == 0;
-    if ((L.flags & 0x08) && (L.flags & 0x10)) ld->visible = false;
     ld->viewPos = TPoint{int32_t(-ix0), int32_t(-iy0)};
     ld->viewSize = sSize{f.width, f.height};
     ld->maskProtected = (L.flags & 0x01) != 0;
@@ -186,10 +188,12 @@ std::unique_ptr<CLayerData> readComposite(const SPsdFile& f, int& code)
 int readMasks(const SPsdFile& f, SPsdImport& r, progDlg::TProgressDlg& prog)
 {
     const int cc = f.colourChannels();
+    // The Unicode names, when the file has them, hold what the code page cannot.
+    const std::vector<std::u16string>& names = f.alphaNamesUnicode.empty() ? f.alphaNames : f.alphaNamesUnicode;
     size_t nameIdx = 0;
     int tried = 0;
     for (int k = cc; k < int(f.channels); ++k) {
-        const std::u16string name = nameIdx < f.alphaNames.size() ? f.alphaNames[nameIdx++] : std::u16string();
+        const std::u16string name = nameIdx < names.size() ? names[nameIdx++] : std::u16string();
         if (f.mergedAlpha && k == cc) continue;
         ++tried;
         if (size_t(k) >= f.merged.size() || f.merged[size_t(k)].size() != size_t(f.rowBytes()) * size_t(f.height) ||
@@ -247,8 +251,9 @@ int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::st
 {
     out = SPsdImport{};
     SPsdFile f;
-    // Layer channels decode straight into the layer images, one row at a time.
-    const int rc = readPsd(data, size, f, true);
+    // Layer channels decode straight into the layer images, one row at a time;
+    // a canvas beyond the paper's limits is refused before any of it is had.
+    const int rc = readPsd(data, size, f, true, zbiFile::kMaxPaperSide);
     if (rc != PSD_OK) return rc;
     const int cc = f.colourChannels(), alpha = f.mergedAlpha ? 1 : 0;
     const int32_t steps = std::max<int32_t>(int32_t(f.layers.size()), 1) + std::max(int(f.channels) - cc - alpha, 0);

@@ -129,6 +129,22 @@ void readResources(Cursor& c, size_t end, SPsdFile& f)
                 r.bytes(s.data(), s.size());
                 f.alphaNames.push_back(fromAnsi(s));
             }
+        } else if (id == 1045) {
+            // The same names in Unicode: each a count of UTF-16 units, then the units.
+            std::vector<std::u16string> names;
+            while (r.left() >= 4) {
+                uint32_t n = 0;
+                r.u32(n);
+                std::u16string s(std::min<size_t>(n, r.left() / 2), u'\0');
+                for (char16_t& ch : s) {
+                    uint16_t v = 0;
+                    r.u16(v);
+                    ch = char16_t(v);
+                }
+                while (!s.empty() && s.back() == u'\0') s.pop_back();
+                names.push_back(std::move(s));
+            }
+            f.alphaNamesUnicode = std::move(names);
         } else if (id == 1024 && len >= 2) {
             uint16_t t = 0;
             r.u16(t);
@@ -245,9 +261,12 @@ void readLayers(Cursor& c, size_t end, SPsdFile& f, bool lazy)
             need(e.skip(len));
         }
         need(c.seek(extraEnd));
-        // Bounds whose sides do not fit 32 bits, or a layer too large to hold.
+        // Inverted bounds hold no pixels (real files have top 0, left 0,
+        // bottom -1, right 0): an empty layer, wherever they lie.
+        if (int64_t(L.right) - L.left <= 0 || int64_t(L.bottom) - L.top <= 0) L.top = L.left = L.bottom = L.right = 0;
+        // A layer too large to hold.
         const int64_t w = int64_t(L.right) - L.left, h = int64_t(L.bottom) - L.top;
-        if (w < 0 || h < 0 || w >= 32768 || h >= 32768 || w * h * 4 >= (int64_t(1) << 31)) L.code = PSD_ERR_LAYER;
+        if (w >= 32768 || h >= 32768 || w * h * 4 >= (int64_t(1) << 31)) L.code = PSD_ERR_LAYER;
     }
     // The channel data, layer by layer, in the order of the records.
     for (int32_t i = 0; i < count; ++i) {
@@ -480,7 +499,7 @@ std::u16string fromAnsi(const std::string& s)
     return out;
 }
 
-int readPsd(const uint8_t* data, size_t size, SPsdFile& f, bool lazyLayers)
+int readPsd(const uint8_t* data, size_t size, SPsdFile& f, bool lazyLayers, int32_t maxSide)
 {
     f = SPsdFile{};
     Cursor c(data, size);
@@ -488,12 +507,17 @@ int readPsd(const uint8_t* data, size_t size, SPsdFile& f, bool lazyLayers)
         char sig[4];
         uint16_t version = 0;
         need(c.bytes(sig, 4) && std::memcmp(sig, "8BPS", 4) == 0);
-        need(c.u16(version) && version == 1);
+        need(c.u16(version));
+        // The large document format (version 2) is another format, not a damaged file.
+        if (version == 2) return PSD_ERR_UNSUPPORTED;
+        need(version == 1);
         need(c.skip(6));
         uint32_t h = 0, w = 0;
         need(c.u16(f.channels) && c.u32(h) && c.u32(w) && c.u16(f.depth) && c.u16(f.mode));
-        if (f.channels == 0 || f.channels > kMaxChannels || w == 0 || h == 0 || w > uint32_t(kMaxSide) ||
-            h > uint32_t(kMaxSide) || uint64_t(w) * h * 4 >= (uint64_t(1) << 31))
+        // Refused before anything of the declared size is had.
+        const uint32_t side = uint32_t(std::clamp<int32_t>(maxSide, 1, kMaxSide));
+        if (f.channels == 0 || f.channels > kMaxChannels || w == 0 || h == 0 || w > side || h > side ||
+            uint64_t(w) * h * 4 >= (uint64_t(1) << 31))
             return PSD_ERR_INFO;
         f.width = int32_t(w);
         f.height = int32_t(h);
@@ -560,6 +584,15 @@ int writePsd(TStream& s, const SPsdFile& f)
             Out r;
             for (const auto& n : f.alphaNames) writePascal(r, toAnsi(n, 255), 1);
             resource(1006, r);
+            // The code-page names garble outside the code page's readers:
+            // the Unicode ones too, each with its terminating zero counted.
+            Out u;
+            for (const auto& n : f.alphaNames) {
+                u.u32(uint32_t(n.size()) + 1);
+                for (char16_t ch : n) u.u16(ch);
+                u.u16(0);
+            }
+            resource(1045, u);
         }
         if (f.targetLayer >= 0) {
             Out r;

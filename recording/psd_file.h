@@ -77,7 +77,8 @@ struct SPsdFile {
     uint16_t depth = 8;
     uint16_t mode = PSD_MODE_RGB;
     int32_t dpi = 72;
-    std::vector<std::u16string> alphaNames;  // resource 1006, in order
+    std::vector<std::u16string> alphaNames;  // resource 1006, in order (written also as 1045)
+    std::vector<std::u16string> alphaNamesUnicode;  // resource 1045 when the file has it
     int32_t targetLayer = -1;                // resource 1024, -1 without one
     bool mergedAlpha = false;                // the first extra channel is the merged transparency
     std::vector<SPsdLayer> layers;           // bottom layer first
@@ -94,14 +95,16 @@ struct SPsdFile {
 
 // Reads the whole file. 0; 52 for a damaged structure; 55 for refused header
 // values (no channels, more than 56, a side of 0 or past the limit); 15 for a
-// colour mode or depth the program does not take. A layer whose bounds are
-// refused keeps code 21 and no data; a channel whose data is damaged (a run
-// past its row, a row count short, an unknown compression) keeps its code
-// and no data.
+// colour mode or depth the program does not take. A layer whose bounds
+// cannot be held keeps code 21 and no data (inverted bounds make an empty
+// layer at 0, 0); a channel whose data is damaged (a run past its row, a row
+// count short, an unknown compression) keeps its code and no data.
 // lazyLayers: the layer channels are checked but not decoded; their raw
 // bytes (pointing into data, which must outlive them) decode through
 // decodeChannelRows, one row at a time.
-int readPsd(const uint8_t* data, size_t size, SPsdFile& out, bool lazyLayers = false);
+// maxSide: a width or height above it is refused (55) before anything is had.
+// Version 2 (the large document format) is 15.
+int readPsd(const uint8_t* data, size_t size, SPsdFile& out, bool lazyLayers = false, int32_t maxSide = kMaxSide);
 
 // Decodes a channel's bytes (compression word, then raw rows or run-length
 // counts and rows) row by row; 0, or 52 when the data are damaged (rows

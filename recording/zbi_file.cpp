@@ -221,7 +221,8 @@ int readLayerChunk(TStream& s, const SReadCtx& ctx, TPaper& paper, uint32_t len)
         const uint16_t flags = uint16_t(get16(h + 4));
         if (get32(h + 8) != uint32_t(kLayerUnit) || get32(h + 12) != uint32_t(kLayerUnit)) return ZE_BLOCK_SIZE;
         const int32_t w = int32_t(get32(h + 24)), hgt = int32_t(get32(h + 28));
-        if (!TPaper::isPaperSizeValid(w, hgt)) return ZE_LAYER_CREATE;
+        // Refused here, before the paper would warn of its own.
+        if (!TPaper::isPaperSizeValid(w, hgt) || h[6] >= LM_MAX_NUM) return ZE_LAYER_CREATE;
         progressOr(ctx.progress).setMsg2(formatMsg(zbStr::S_ZBI_LOADING_ITEM, title.c_str()));
 
         const int32_t count = paper.getLayerCount();
@@ -244,21 +245,16 @@ int readLayerChunk(TStream& s, const SReadCtx& ctx, TPaper& paper, uint32_t len)
         ld->ChangeUnderLyrClip(h[58] != 0);
         ld->imageTC->initColor.all = get32(h + 48);
 
+        // A layer whose runs fail keeps the blocks read before the failure:
+        // a damaged file opens with what could be read.
         const int rc = blockRun::readBlockRuns(s, ctx.end, *ld->imageTC, int32_t(get32(h + 16)),
                                                int32_t(get32(h + 20)));
-        if (rc != ZE_OK) {
-            // A layer is kept only whole: one with some of its blocks would
-            // open as a picture that was never painted.
-            paper.layerMngr->deleteAt(n);
-            progressOr(ctx.progress).incStep(1);
-            return rc;
-        }
         ld->imageTC->shrinkMemory();
         ld->imageTC->setupTraceRect();
         ld->resizePreview();
         ld->updatePreview();
         progressOr(ctx.progress).incStep(1);
-        return ZE_OK;
+        return rc;
     } catch (const std::exception&) {
         return ZE_EXCEPTION;
     }
@@ -332,6 +328,18 @@ bool saveZBI(const std::string& fileName, TPaper& paper, uint32_t sections)
     return f->Commit() && ok;
 }
 
+namespace {
+
+void warn(const SReadCtx& ctx, const std::string& text)
+{
+    if (ctx.warnings)
+        ctx.warnings->push_back(text);
+    else
+        zbConfig::showWarning(text);
+}
+
+}  // namespace
+
 int readChunks(TStream& s, const SReadCtx& ctx, TPaper& paper)
 {
     int code = ZE_OK;
@@ -350,13 +358,11 @@ int readChunks(TStream& s, const SReadCtx& ctx, TPaper& paper)
         if (tagIs(head, "LLYR")) {
             code = readLayerChunk(s, ctx, paper, len);
             if (code != ZE_OK)
-                zbConfig::showWarning(
-                    formatMsg(zbStr::S_ZBI_ITEM_LOAD_FAILED, zbRes::loadStr(zbStr::S_ZBI_LAYER), code));
+                warn(ctx, formatMsg(zbStr::S_ZBI_ITEM_LOAD_FAILED, zbRes::loadStr(zbStr::S_ZBI_LAYER), code));
         } else if (tagIs(head, "LMSK")) {
             code = ReadMaskChunk(s, ctx, paper, len);
             if (code != ZE_OK)
-                zbConfig::showWarning(
-                    formatMsg(zbStr::S_ZBI_ITEM_LOAD_FAILED, zbRes::loadStr(zbStr::S_ZBI_MASK), code));
+                warn(ctx, formatMsg(zbStr::S_ZBI_ITEM_LOAD_FAILED, zbRes::loadStr(zbStr::S_ZBI_MASK), code));
         } else if (tagIs(head, "LEVP") || tagIs(head, "LEVS")) {
             progressOr(ctx.progress).setMsg2(formatMsg(zbStr::S_ZBI_LOADING_ITEM, zbRes::loadStr(zbStr::S_ZBI_EVENT_DATA)));
             s.SetPosition(start);
@@ -364,7 +370,7 @@ int readChunks(TStream& s, const SReadCtx& ctx, TPaper& paper)
             if (code == ZE_OK) {
                 eventFile::continueRecording(paper);
             } else {
-                zbConfig::showWarning(zbRes::loadString(zbStr::S_ZBI_EVENT_LOAD_FAILED));
+                warn(ctx, zbRes::loadString(zbStr::S_ZBI_EVENT_LOAD_FAILED));
                 eventFile::dropEvents(paper);
             }
         } else if (tagIs(head, "LTNL")) {
@@ -393,13 +399,14 @@ int readChunks(TStream& s, const SReadCtx& ctx, TPaper& paper)
     if (!shortHead && unknown) {
         for (char& c : lastTag)
             if (c && (c < 0x20 || c > 0x7E)) c = '?';
-        zbConfig::showWarning(formatMsg(zbStr::S_ZBI_UNKNOWN_CHUNKS, unknown, lastTag));
+        warn(ctx, formatMsg(zbStr::S_ZBI_UNKNOWN_CHUNKS, unknown, lastTag));
     }
     return code;
 }
 
-int loadZBI(const std::string& fileName, TPaper& paper)
+int loadZBI(const std::string& fileName, TPaper& paper, int* chunkCode)
 {
+    if (chunkCode) *chunkCode = ZE_OK;
     std::unique_ptr<TFileStream> f;
     if (const int rc = penFile::openSetFile(fileName, f); rc != ZE_OK) return rc;
     try {
@@ -429,11 +436,15 @@ int loadZBI(const std::string& fileName, TPaper& paper)
         // first failure it met.
         int firstFailure = ZE_OK;
         ctx.firstFailure = &firstFailure;
+        // Every warning of the chunks goes to the user in one box at the end.
+        std::vector<std::string> warnings;
+        ctx.warnings = &warnings;
         const int loop = readChunks(*f, ctx, paper);
         if (loop != ZE_OK) {
-            zbConfig::showWarning(formatMsg(zbStr::S_ZBI_LOAD_ERROR, loop));
+            warnings.push_back(formatMsg(zbStr::S_ZBI_LOAD_ERROR, loop));
             if (loop != ZE_THUMBNAIL && firstFailure == ZE_OK) firstFailure = loop;
         }
+        if (chunkCode) *chunkCode = firstFailure;
 
         if (ph.flags & kFlagLayerFields) paper.layerMngr->totalNum = ph.layerTotal;
         if (paper.maskMngr && (ph.flags & kFlagMaskFields)) paper.maskMngr->totalNum = ph.maskTotal;
@@ -455,7 +466,13 @@ int loadZBI(const std::string& fileName, TPaper& paper)
         paper.EventLayerActive(flow, active);
         paper.UpdateVRAM(true, true);
         paper.eventBeginRecording();
-        return firstFailure;
+        if (!warnings.empty()) {
+            std::string text;
+            for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w;
+            zbConfig::showWarning(text);
+        }
+        // A damaged file opens with what could be read: the answer is the header's.
+        return ZE_OK;
     } catch (const std::exception&) {
         return ZE_EXCEPTION;
     }

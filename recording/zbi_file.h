@@ -10,8 +10,9 @@
 // Loading trusts nothing in the file: every chunk length is checked against
 // the file size, every count and size against the paper's grid and the
 // core's limits, before anything is allocated. A layer or mask whose chunks
-// fail is not kept (the document holds only whole layers and masks); the
-// user is told once per failed chunk with its "(err=%d)" code.
+// fail is not added; a layer whose block runs fail keeps the blocks read
+// before the failure, so a damaged file opens with what could be read. The
+// user is told once, in one box listing every failed chunk's "(err=%d)" code.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +85,7 @@ struct SReadCtx {
     int64_t end = 0;
     progDlg::TProgressDlg* progress = nullptr;  // never nullptr while reading
     int* firstFailure = nullptr;  // receives the chunk loop's first failing code
+    std::vector<std::string>* warnings = nullptr;  // gathers the warnings; nullptr shows each at once
 };
 
 // A text of the string table formatted printf-style; the file name without
@@ -125,7 +127,8 @@ std::vector<uint8_t> layerChunkBytes(const CLayerData& ld, uint16_t extraFlags =
 // The layer's chunk and its block runs; on failure the stream is cut back.
 int saveLayerChunk(TStream& s, CLayerData& ld);
 // The layer chunk whose head was just read (len: its length field) and the
-// block runs after it; the layer is added to the paper only when whole.
+// block runs after it; once created the layer stays, with the blocks read
+// before a failing run.
 int readLayerChunk(TStream& s, const SReadCtx& ctx, TPaper& paper, uint32_t len);
 
 // The sections into a stream (no atomic replacement); the result as saveZBI.
@@ -133,10 +136,10 @@ bool writeZBI(TStream& s, TPaper& paper, uint32_t sections, const std::string& d
 bool saveZBI(const std::string& fileName, TPaper& paper, uint32_t sections);
 
 // Loads the file into a paper made for it (its window gives the work image).
-// 0; a header error (4, 6, 9, 12, 13, 16, 17) before anything is created; or,
-// after the document was finished with what was read whole, the code of the
-// chunk loop (the one shown in its warning).
-int loadZBI(const std::string& fileName, TPaper& paper);
+// A header error (4, 6, 9, 12, 13, 16, 17) before anything is created, or 3;
+// else 0: the document is finished with what could be read, and chunkCode
+// receives the first failing chunk's code (the one shown in the warning).
+int loadZBI(const std::string& fileName, TPaper& paper, int* chunkCode = nullptr);
 // The chunk loop over the rest of the stream (after the header).
 int readChunks(TStream& s, const SReadCtx& ctx, TPaper& paper);
 

@@ -227,13 +227,24 @@ TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& 
     });
 }
 
+// A picture that does not open is told with the imaging library's code (3
+// unreadable, 4 damaged, 5 too large, 6 out of memory), whichever way it came.
 TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFileType type)
 {
     const std::vector<uint8_t> bytes = fileBytes(path);
     int dpi = 0;
+    gutil::GDllErr err = gutil::GDLLERR_OPEN;
     std::unique_ptr<TMTC> img =
-        bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi);
-    return img ? windowFromImage(m, path, *img, dpi) : nullptr;
+        bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi, &err);
+    TDrawWindow* dw = nullptr;
+    if (img) {
+        dw = windowFromImage(m, path, *img, dpi);
+        if (!dw) err = TPaper::isPaperSizeValid(int32_t(img->m_dwWidth), int32_t(img->m_dwHeight))
+                           ? gutil::GDLLERR_MEMORY
+                           : gutil::GDLLERR_TOO_LARGE;
+    }
+    if (!dw) zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, int(err)));
+    return dw;
 }
 
 // The native layered file; a read error is shown with the reader's code.
@@ -328,8 +339,6 @@ bool openFile(TMainForm& m, const std::string& path)
         case EOpenKind::bmp:
         case EOpenKind::jpeg:
         case EOpenKind::png:
-            // An unreadable picture is told by the caller (a drop, the dialog);
-            // the hand-over of another start stays silent.
             dw = openImageFile(m, path, imageTypeOf(kind));
             break;
         case EOpenKind::unknown: zbConfig::showWarning(formatText(zbStr::S_SAVE_UNSUPPORTED, path, 0)); break;

@@ -3,6 +3,7 @@
 // restore of a kernel that fails half way.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "filter_fixture.h"
@@ -125,6 +126,24 @@ TEST_F(FilterCore, PreviewsThenRevertLeaveTheLayerByteForByte)
     // A preview of a part outside the filter rectangle filters nothing and stays clean.
     EXPECT_FALSE(core.Updates(nullptr, 0, rc(20, 20, 30, 30)));
     EXPECT_FALSE(core.FDirty);
+}
+
+// Rectangles are packed records: one at an odd address (inside an event
+// packet, say) is read by value, never bound as an aligned reference.
+TEST_F(FilterCore, RectanglesAtOddAddressesAreRead)
+{
+    auto r = rig(8, 6, pattern(8, 6));
+    CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::blur, true);
+    ASSERT_TRUE(core.CheckParams());
+    alignas(8) unsigned char buf[2 * sizeof(sRect) + 8];
+    auto* view = new (buf + 1) sRect(rc(1, 1, 5, 4));
+    auto* more = new (buf + 3 + sizeof(sRect)) sRect(rc(0, 2, 7, 6));
+    ASSERT_TRUE(core.Updates(nullptr, 0, *view));
+    core.AddDirtyRect(*more);
+    EXPECT_EQ(+core.DirtyRect.x0, 0);
+    EXPECT_EQ(+core.DirtyRect.y0, 1);
+    EXPECT_EQ(+core.DirtyRect.x1, 7);
+    EXPECT_EQ(+core.DirtyRect.y1, 6);
 }
 
 TEST_F(FilterCore, PreviewOfAPartShowsWhatTheWholeRunWrites)

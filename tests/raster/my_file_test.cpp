@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,58 @@ TEST_F(MyFile, OldFileStaysUntilTheNewOneIsComplete)
     EXPECT_TRUE(f.Close());
     EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{'n'}));
     EXPECT_EQ(filesIn(dir), 1);
+}
+
+// A killed save leaves its temporary file; the next save of the same file
+// removes it, but not one a save in progress still holds, nor another
+// file's or a name that is not a temporary one.
+TEST_F(MyFile, SavingRemovesLeftoversOfInterruptedSavesOfTheSameFile)
+{
+    const auto touch = [&](const std::string& name) { std::ofstream(dir + "/" + name) << std::string(1000, 'z'); };
+    const char* gone[] = {"doc.bin.tmp-Ab3x9Z", "doc.bin.tmp-000000"};
+    const char* kept[] = {"doc.bin.tmp-heLd01", "other.bin.tmp-Ab3x9Z", "doc.bin.tmp-short", "doc.bin.tmp-Ab3x9Z7",
+                          "doc.bin.tmp-Ab.x9Z", "xdoc.bin.tmp-Ab3x9Z"};
+    for (const char* n : gone) touch(n);
+    for (const char* n : kept) touch(n);
+    // A save still running elsewhere holds its file.
+    const int held = ::open((dir + "/doc.bin.tmp-heLd01").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    TMyFile f;
+    ASSERT_TRUE(f.OpenWrite(dir + "/doc.bin"));
+    f.WriteBYTE('n');
+    ASSERT_TRUE(f.Close());
+    ::close(held);
+    for (const char* n : gone) EXPECT_FALSE(std::filesystem::exists(dir + "/" + n)) << n;
+    for (const char* n : kept) EXPECT_TRUE(std::filesystem::exists(dir + "/" + n)) << n;
+    EXPECT_EQ(fileBytes(dir + "/doc.bin"), (std::vector<uint8_t>{'n'}));
+}
+
+// Past the file size limit the write fails and is reported; the signal the
+// system sends for it does not end the program.
+TEST_F(MyFile, SaveStoppedByTheFileSizeLimitFailsInsteadOfKilling)
+{
+    const std::string path = dir + "/big.bin";
+    {
+        std::ofstream(path, std::ios::binary) << "old";
+    }
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit small{};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+            TMyFile w;
+            bool ok = w.OpenWrite(path);
+            std::vector<uint8_t> big(4096, 1);
+            ok = ok && w.Write(big.data(), int32_t(big.size()));
+            ok = w.Close() && ok;
+            std::_Exit(ok ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST_F(MyFile, SavingKeepsTheModeAndFollowsLinks)

@@ -92,7 +92,8 @@ TEST_F(PsdExchange, LayersAndMasksRoundTripAtEverySaveVersion)
     dith->ditherEnable = true;
     dith->dither = 40;
     dith->trans = 90;
-    auto m0 = makeMask(0, "選択A", 5);
+    // A name the code page cannot hold travels in the Unicode names.
+    auto m0 = makeMask(0, "選択Ä", 5);
     auto m1 = makeMask(1, "", 9);
     TMTC merged(W, H);
     for (int y = 0; y < H; ++y)
@@ -153,7 +154,7 @@ TEST_F(PsdExchange, LayersAndMasksRoundTripAtEverySaveVersion)
         EXPECT_EQ(in.layers[2]->mode, LM_STD);
 
         ASSERT_EQ(in.masks.size(), 2u);
-        EXPECT_EQ(in.masks[0]->title, "選択A");
+        EXPECT_EQ(in.masks[0]->title, "選択Ä");
         EXPECT_EQ(in.masks[1]->title, "(マスク 2)");
         for (size_t i = 0; i < 2; ++i)
             for (int y = 0; y < H; ++y)
@@ -400,12 +401,14 @@ TEST_F(PsdExchange, DamagedFilesAreRefusedWithTheirCodes)
         int code;
     } cases[] = {
         {"psd_wrong_signature.psd", PSD_ERR_NOT_READ},
-        {"psd_version_2.psd", PSD_ERR_NOT_READ},
+        {"psd_version_2.psd", PSD_ERR_UNSUPPORTED},  // the large document format
         {"psd_header_cut.psd", PSD_ERR_NOT_READ},
         {"psd_zero_channels.psd", PSD_ERR_INFO},
         {"psd_channels_57.psd", PSD_ERR_INFO},
         {"psd_width_zero.psd", PSD_ERR_INFO},
         {"psd_width_40000.psd", PSD_ERR_INFO},
+        // Beyond the paper's limits: refused before its planes are had.
+        {"psd_23000_square_in_a_tiny_file.psd", PSD_ERR_INFO},
         {"psd_cmyk.psd", PSD_ERR_UNSUPPORTED},
         {"psd_indexed.psd", PSD_ERR_UNSUPPORTED},
         {"psd_depth_16.psd", PSD_ERR_UNSUPPORTED},
@@ -441,6 +444,31 @@ TEST_F(PsdExchange, DamagedFilesAreRefusedWithTheirCodes)
     EXPECT_NE(f.layers.at(0).channels.at(0).code, 0);
     SPsdImport in;
     EXPECT_EQ(importPSD(path("missing.psd"), in), PSD_ERR_MISSING);
+}
+
+// Layers written by other programs open as those programs show them.
+TEST_F(PsdExchange, ForeignLayersOpenAsTheirMakersShowThem)
+{
+    // Inverted empty bounds (top 0, left 0, bottom -1, right 0): an empty
+    // layer over the paper.
+    SPsdImport in;
+    ASSERT_EQ(importPSD(testsupport::dataPath("bad/psd_layer_bounds_inverted_empty.psd"), in), 0);
+    ASSERT_EQ(in.layers.size(), 1u);
+    const CLayerData& empty = *in.layers[0];
+    EXPECT_TRUE(empty.visible);
+    ASSERT_EQ(empty.imageTC->imageSize.x, 2);
+    ASSERT_EQ(empty.imageTC->imageSize.y, 2);
+    EXPECT_EQ(empty.viewPos.x, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(empty.imageTC->getColor(x, y) >> 24, 0u);
+    EXPECT_TRUE(boxes->shown.empty());
+
+    // Flags 0x10 with 0x08 (shape, text and fill layers) leave it visible;
+    // only the hidden bit hides.
+    ASSERT_EQ(importPSD(testsupport::dataPath("bad/psd_layer_flags_0x18_shape.psd"), in), 0);
+    ASSERT_EQ(in.layers.size(), 1u);
+    EXPECT_TRUE(in.layers[0]->visible);
+    EXPECT_EQ(in.layers[0]->imageTC->getColor(0, 0) & 0xFFFF0000u, 0xFFC80000u);  // opaque, red 200
 }
 
 struct PsdPaperExport : papertest::PaperEnvTest {

@@ -347,8 +347,8 @@ TEST(BlockRuns, ThreadsAndBatchesGiveTheBytesImageAndCodeOfOneThread)
 struct BadCase {
     const char* name;
     std::function<void(Bytes&, const std::vector<Chunk>&)> damage;
-    int code;
-    int layers;  // layers of the loaded document; -1: nothing was created
+    int code;    // the header's answer, or the first failing chunk's
+    int layers;  // layers of the loaded document (one whose runs fail stays); -1: nothing was created
 };
 
 const Chunk& nth(const std::vector<Chunk>& cs, const std::string& tag, int n = 0)
@@ -360,7 +360,9 @@ const Chunk& nth(const std::vector<Chunk>& cs, const std::string& tag, int n = 0
 
 void put32at(Bytes& b, size_t at, uint32_t v) { zbFile::put32(&b[at], v); }
 
-TEST_F(ZbiFile, DamagedFilesAreRefusedWithTheirCodeAndKeepOnlyWholeLayers)
+// A damaged header refuses the file; damage after it opens the document with
+// what could be read and tells the user once.
+TEST_F(ZbiFile, DamagedFilesOpenWithWhatCouldBeReadAndTellTheCodeOnce)
 {
     makeDoc();
     const Bytes good = saveToBytes();
@@ -375,14 +377,14 @@ TEST_F(ZbiFile, DamagedFilesAreRefusedWithTheirCodeAndKeepOnlyWholeLayers)
         {"first layer's runs cut short",
          [](Bytes& b, auto& c) { b.resize(nth(c, "LBIM").at + 60); }, 9, 1},
         {"run of 2^31 - 1 blocks",
-         [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 20, 0x7FFFFFFF); }, 25, 2},
+         [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 20, 0x7FFFFFFF); }, 25, 3},
         {"unpacked size not blocks x 4096",
          [](Bytes& b, auto& c) {
              const Chunk& r = nth(c, "LBIM");
              if (zbFile::get32(&b[r.at + 16]) == 1) put32at(b, r.at + 28, zbFile::get32(&b[r.at + 28]) + 1);
              else put32at(b, r.at + 28, 0);
          },
-         25, 2},
+         25, 3},
         {"packed data damaged",
          [](Bytes& b, auto& c) {
              for (const Chunk& r : c)
@@ -391,11 +393,11 @@ TEST_F(ZbiFile, DamagedFilesAreRefusedWithTheirCodeAndKeepOnlyWholeLayers)
                      break;
                  }
          },
-         25, 2},
+         25, 3},
         {"layer length wraps the position",
          [](Bytes& b, auto& c) { put32at(b, nth(c, "LLYR", 1).at + 4, 0xFFFFFFF8); }, 11, 1},
-        {"run of 16 x 16 blocks", [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 8, 16); }, 22, 2},
-        {"run kind 3", [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 16, 3); }, 24, 2},
+        {"run of 16 x 16 blocks", [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 8, 16); }, 22, 3},
+        {"run kind 3", [](Bytes& b, auto& c) { put32at(b, nth(c, "LBIM").at + 16, 3); }, 24, 3},
         {"layer version 2", [](Bytes& b, auto& c) { b[nth(c, "LLYR").at + 8 + 54] = 2; }, 12, 2},
         {"layer blend mode 200", [](Bytes& b, auto& c) { b[nth(c, "LLYR").at + 8 + 6] = 200; }, 21, 2},
         {"layer image 40000 wide", [](Bytes& b, auto& c) { put32at(b, nth(c, "LLYR").at + 8 + 24, 40000); }, 21,
@@ -425,21 +427,26 @@ TEST_F(ZbiFile, DamagedFilesAreRefusedWithTheirCodeAndKeepOnlyWholeLayers)
         writeFile(path, b);
         boxes->shown.clear();
         auto loaded = blankPaper();
-        ASSERT_EQ(zbiFile::loadZBI(path, *loaded), c.code);
+        int chunkCode = -1;
+        const int rc = zbiFile::loadZBI(path, *loaded, &chunkCode);
         if (c.layers < 0) {
+            EXPECT_EQ(rc, c.code);
             EXPECT_EQ(loaded->m_paperSize.x, 0);  // nothing created
             EXPECT_TRUE(boxes->shown.empty());
             continue;
         }
-        // The user was told the code.
-        bool told = false;
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(chunkCode, c.code);
+        // The user was told the code, in one box.
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        const std::string& text = boxes->shown[0].text;
         // (the event section's own warning names no code)
-        for (const auto& s : boxes->shown)
-            told |= s.text.find("(err=" + std::to_string(c.code) + ")") != std::string::npos ||
-                    ((c.code >= 40 || c.code == 9) && s.text.find("イベントデータ部") != std::string::npos);
-        EXPECT_TRUE(told);
+        EXPECT_TRUE(text.find("(err=" + std::to_string(c.code) + ")") != std::string::npos ||
+                    ((c.code >= 40 || c.code == 9) && text.find("イベントデータ部") != std::string::npos))
+            << text;
         ASSERT_EQ(loaded->getLayerCount(), c.layers);
-        // Every layer that came is whole.
+        // Every pixel of a layer that came is the saved one, or the layer's
+        // initial colour where its blocks were not read.
         for (int32_t i = 0; i < loaded->getLayerCount(); ++i) {
             const CLayerData* got = loaded->getLayerData(i);
             const CLayerData* src = nullptr;
@@ -448,9 +455,12 @@ TEST_F(ZbiFile, DamagedFilesAreRefusedWithTheirCodeAndKeepOnlyWholeLayers)
             // The one empty layer made for a file whose layers all failed.
             if (!src && loaded->getLayerCount() == 1) continue;
             ASSERT_TRUE(src) << got->title;
+            const uint32_t blank = got->imageTC->initColor.all;
             for (int32_t y = 0; y < src->imageTC->imageSize.y; ++y)
-                for (int32_t x = 0; x < src->imageTC->imageSize.x; ++x)
-                    ASSERT_EQ(got->imageTC->getColor(x, y), src->imageTC->getColor(x, y));
+                for (int32_t x = 0; x < src->imageTC->imageSize.x; ++x) {
+                    const uint32_t g = got->imageTC->getColor(x, y);
+                    if (g != blank) ASSERT_EQ(g, src->imageTC->getColor(x, y));
+                }
         }
         EXPECT_TRUE(loaded->isIndexValid(loaded->ActiveLayer()));
         EXPECT_GE(loaded->maskMngr->getMaskCount(), 1);
@@ -474,8 +484,12 @@ TEST_F(ZbiFile, BrokenFixturesGiveTheirCodes)
     };
     for (const auto& [name, code] : rows) {
         auto loaded = blankPaper();
-        EXPECT_EQ(zbiFile::loadZBI(testsupport::dataPath(std::string("bad/") + name), *loaded), code) << name;
+        int chunkCode = 0;
+        const int rc = zbiFile::loadZBI(testsupport::dataPath(std::string("bad/") + name), *loaded, &chunkCode);
+        // Only a damaged header refuses the file.
+        EXPECT_EQ(loaded->m_paperSize.x > 0 ? chunkCode : rc, code) << name;
         if (loaded->m_paperSize.x > 0) {
+            EXPECT_EQ(rc, 0) << name;
             EXPECT_GE(loaded->getLayerCount(), 1) << name;
             EXPECT_TRUE(loaded->isIndexValid(loaded->ActiveLayer())) << name;
         }

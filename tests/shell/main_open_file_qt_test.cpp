@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -122,12 +123,37 @@ TEST_F(MainOpenFile, PsdOpensLayerByLayer)
     EXPECT_TRUE(boxes->shown.empty());
 }
 
+// Damage after the header opens what could be read, told in one box.
+TEST_F(MainOpenFile, DamagedNativeFileOpensWithWhatCouldBeRead)
+{
+    const std::string path = testsupport::dataPath("bad/zbi_run_cut_short.zbi");
+    ASSERT_TRUE(mainDocs::openFile(*m, path));
+    TDrawWindow* got = active();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(windows(), 1);
+    EXPECT_GE(got->paper()->getLayerCount(), 1);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.find("(err=9)"), std::string::npos) << boxes->shown[0].text;
+}
+
 TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
 {
     const auto write = [&](const std::string& name, const std::string& bytes) {
         std::ofstream(dir + name, std::ios::binary) << bytes;
         return dir + name;
     };
+    std::string goodPng;
+    {
+        QImage q(64, 48, QImage::Format_ARGB32);
+        q.fill(qRgb(10, 200, 30));
+        const std::string tmp = dir + "/good.png";
+        ASSERT_TRUE(q.save(QString::fromStdString(tmp), "PNG"));
+        std::ifstream in(tmp, std::ios::binary);
+        goodPng.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string noise(3000, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 24);
     struct Case {
         std::string path;
         std::string inText;  // a piece of the warning
@@ -139,14 +165,17 @@ TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
         {write("/other.qzb", "QZB3...."), "未知の形式です"},
         {testsupport::dataPath("bad/psd_cmyk.psd"), "(err=15)"},
         {testsupport::dataPath("bad/psd_layer_bounds_too_large.psd"), "(err=57)"},
+        // Pictures say why, whichever way they came (menu, command line, another start).
+        // (the imaging library's codes: 3 unreadable, 4 damaged, 5 too large)
+        {write("/bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture"), "(err=4)"},
+        {write("/cut.png", goodPng.substr(0, goodPng.size() / 2)), "(err=4)"},
+        {write("/noise.jpg", noise), "(err=4)"},
+        {write("/bad.bmp", "BM"), "(err=4)"},
+        {write("/empty.png", ""), "(err=3)"},
+        {testsupport::dataPath("bad/image_png_32767x16383_in_a_tiny_file.png"), "(err=4)"},
+        {testsupport::dataPath("bad/bmp_width_40000.bmp"), "(err=5)"},
+        {testsupport::dataPath("bad/image_jpeg_progressive_30736x16385_in_254_bytes.jpg"), "(err=5)"},
     };
-    // Unreadable pictures: no window, and the caller says so.
-    for (const std::string& p : {write("/bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture"),
-                                 write("/bad.bmp", "BM")}) {
-        EXPECT_FALSE(mainDocs::openFile(*m, p)) << p;
-        EXPECT_EQ(windows(), 0);
-        EXPECT_TRUE(boxes->shown.empty());
-    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         boxes->shown.clear();

@@ -23,12 +23,12 @@ def rle_channel(rows):
     return struct.pack(">H", 1) + b"".join(struct.pack(">H", len(r)) for r in rows) + b"".join(rows)
 
 
-def layer(bounds=(0, 0, 2, 2), channels=(), name=b"L", key=b"norm", name_len=None, nch=None):
+def layer(bounds=(0, 0, 2, 2), channels=(), name=b"L", key=b"norm", name_len=None, nch=None, flags=8):
     t, l, b, r = bounds
     rec = struct.pack(">iiiiH", t, l, b, r, len(channels) if nch is None else nch)
     for cid, data in channels:
         rec += struct.pack(">hI", cid, len(data))
-    rec += b"8BIM" + key + bytes([255, 0, 8, 0])
+    rec += b"8BIM" + key + bytes([255, 0, flags, 0])
     n = len(name) if name_len is None else name_len
     pas = bytes([n]) + name
     pas += bytes((4 - len(pas) % 4) % 4)
@@ -87,6 +87,13 @@ FILES = {
     "psd_merged_run_past_row.psd": psd(
         merged=struct.pack(">H", 1) + struct.pack(">" + "H" * 6, *([3] * 6)) + bytes([0x81, 0, 0]) * 6),
     "psd_merged_cut.psd": psd(merged=struct.pack(">H", 0) + bytes(3)),
+    # Foreign files that open: a layer with inverted empty bounds, and a
+    # shape layer (flags 0x18) that is visible.
+    "psd_layer_bounds_inverted_empty.psd": psd(
+        lm=layers([layer(bounds=(0, 0, -1, 0), channels=[(c, raw_channel(b"")) for c in (-1, 0, 1, 2)])])),
+    "psd_layer_flags_0x18_shape.psd": psd(lm=layers([layer(channels=[(0, red)], flags=0x18)])),
+    # A canvas beyond the paper's limits declared in a few bytes.
+    "psd_23000_square_in_a_tiny_file.psd": psd(header(h=23000, w=23000)),
 }
 
 if __name__ == "__main__":
