@@ -204,10 +204,11 @@ bool motionBlurOld(const sFlt4Params* p, const void* obj, int32_t len)
 
 namespace {
 
-// The two-tap halving blurs: sample(src, x, y, d) answers the colour of pixel
-// (x, y) for the iteration of distance d; range(d) its widening in pixels.
-template <class Sample, class Widen>
-bool halvingBlur(const sFlt4Params& p, float d, Sample&& sample, Widen&& widen)
+// The two-tap halving blurs: step(d) sets up the iteration of distance d once
+// and answers a sampler whose (src, x, y) is the colour of pixel (x, y);
+// range(d) its widening in pixels.
+template <class Step, class Widen>
+bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
 {
     TMTC& flow = *p.flowTC;
     TMTC temp(flow);
@@ -220,10 +221,11 @@ bool halvingBlur(const sFlt4Params& p, float d, Sample&& sample, Widen&& widen)
         const TPoint wd = widen(d);
         const int32_t x0 = std::max(0, R.x0 - wd.x), x1 = std::min(W, R.x1 + wd.x);
         const int32_t y0 = std::max(0, R.y0 - wd.y), y1 = std::min(H, R.y1 + wd.y);
+        const auto sample = step(d);
         for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = x0; x < x1; ++x) {
                 sBGRA c;
-                c.all = sample(*src, x, y, d);
+                c.all = sample(*src, x, y);
                 psBGRA o = dst->seekBGRA(x, y);
                 if (p.layerPrt)
                     o->all = (o->all & 0xFF000000u) | (c.all & 0x00FFFFFFu);
@@ -252,11 +254,14 @@ template <fptrBilinearSample2 Sample> bool motionNewWith(const sFlt4Params& p, c
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     return halvingBlur(
         p, d,
-        [&](const TMTC& src, int32_t x, int32_t y, float dd) {
+        [&](float dd) {
+            // The step in fixed point once per iteration: its rounding is slow.
             const int32_t dx = exUtils::floatToFix(c * dd), dy = exUtils::floatToFix(s * dd);
-            const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
-            const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
-            return Sample(src, a, b);
+            return [dx, dy, W, H](const TMTC& src, int32_t x, int32_t y) {
+                const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
+                const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
+                return Sample(src, a, b);
+            };
         },
         [&](float dd) {
             return TPoint{fixCeilAbs(exUtils::floatToFix(c * dd)), fixCeilAbs(exUtils::floatToFix(s * dd))};
@@ -276,13 +281,15 @@ template <fptrBilinearSample2 Sample> bool radialWith(const sFlt4Params& p, cons
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     return halvingBlur(
         p, d,
-        [&](const TMTC& src, int32_t x, int32_t y, float dd) {
+        [&](float dd) {
             const int64_t f = exUtils::roundF(static_cast<float>(dd * K));
-            const int64_t px = int64_t(x) * 65536, py = int64_t(y) * 65536;
-            const int64_t ex = ((px - cx) * f) >> 16, ey = ((py - cy) * f) >> 16;
-            const sFXPos a{limitFix(px + ex, W), limitFix(py + ey, H)};
-            const sFXPos b{limitFix(px - ex, W), limitFix(py - ey, H)};
-            return Sample(src, a, b);
+            return [f, cx, cy, W, H](const TMTC& src, int32_t x, int32_t y) {
+                const int64_t px = int64_t(x) * 65536, py = int64_t(y) * 65536;
+                const int64_t ex = ((px - cx) * f) >> 16, ey = ((py - cy) * f) >> 16;
+                const sFXPos a{limitFix(px + ex, W), limitFix(py + ey, H)};
+                const sFXPos b{limitFix(px - ex, W), limitFix(py - ey, H)};
+                return Sample(src, a, b);
+            };
         },
         [](float dd) {
             const int32_t rr = int32_t(std::ceil(dd));
