@@ -46,6 +46,16 @@ sFltObj4 hueSat(int h, int s, int l, bool mono, bool linear)
     return r;
 }
 
+sFltObj4 radial(int dist, int sampler, int cx, int cy)
+{
+    sFltObj4 r{};
+    r.data0.s0 = int16_t(cx);
+    r.data0.s1 = int16_t(cy);
+    r.data1.b0 = uint8_t(dist);
+    r.data1.b2 = uint8_t(sampler);
+    return r;
+}
+
 sFltObj4 gauss(float sigma)
 {
     sFltObj4 r{};
@@ -69,6 +79,8 @@ TEST_F(FastKernels, OutputsMatchThePlainForms)
         {"hue/sat mono 120 80 -40", Filters4::hueSaturation, hueSat(120, 80, -40, true, false), 16},
         {"gaussian 2", Filters4::gaussianBlur, gauss(2.0f), 8},
         {"gaussian 0.7", Filters4::gaussianBlur, gauss(0.7f), 8},
+        {"radial", Filters4::radialBlur, radial(9, 0, 0, 0), 8},
+        {"radial sat off-centre", Filters4::radialBlur, radial(14, 1, -5, 3), 8},
     };
     const int32_t W = 23, H = 17;
     const Grid in = pattern(W, H);
