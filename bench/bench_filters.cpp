@@ -1,6 +1,6 @@
 // Filter kernels on a 4000 x 3000 layer without a selection, in megapixels of
 // layer per second: gaussian blur (radius 5 and 50), median (radius 3) and
-// levels, lighting (point and spot), free rotation by 15 degrees with each
+// levels, motion blur, hue/saturation, lighting (point and spot), free rotation by 15 degrees with each
 // sampler generation, clouds, colour plasma and clouds/rock.
 #include <cstdint>
 #include <memory>
@@ -99,6 +99,27 @@ void BM_levels(benchmark::State& state)
     runKernel(state, Filters4::levels, &rec, kFltObj6Len);
 }
 BENCHMARK(BM_levels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The second algorithm, distance 20; the argument is the angle in degrees.
+void BM_motionBlur(benchmark::State& state)
+{
+    sFltObj2 rec{};
+    rec.data0.b0 = 20;
+    rec.data0.b1 = 1;
+    rec.data0.s1 = int16_t(state.range(0));
+    runKernel(state, Filters4::motionBlur, &rec, kFltObj2Len);
+}
+BENCHMARK(BM_motionBlur)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Hue +40, saturation +20, lightness 0 on the lightness curve.
+void BM_hueSaturation(benchmark::State& state)
+{
+    sFltObj4 rec{};
+    rec.data0.all = 40;
+    rec.data1.all = 20;
+    runKernel(state, Filters4::hueSaturation, &rec, kFltObj4Len);
+}
+BENCHMARK(BM_hueSaturation)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The argument is the light's kind: 0 point, 2 spot.
 void BM_lighting(benchmark::State& state)

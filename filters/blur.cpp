@@ -120,18 +120,22 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     TMTC mid(xe - xs, d.y1 - d.y0);
     if (!mid.isEnable()) return false;
     const TMTC& src = *p->flowTC;
-    // Vertical pass over the columns the horizontal pass reads.
+    // Vertical pass over the columns the horizontal pass reads, a whole
+    // source row per tap.
+    std::vector<SSum> sums(static_cast<size_t>(std::max(0, xe - xs)));
+    if (sums.empty()) return true;
     for (int32_t y = d.y0; y < d.y1; ++y) {
         const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
         const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
-        for (int32_t x = xs; x < xe; ++x) {
-            SSum s;
-            for (int32_t k = k0; k <= k1; ++k)
-                s.add(*src.seekBGRA(x, y - ry + k), uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5);
-            sBGRA o;
-            if (!s.result(o)) o.all = 0;
-            *mid.seekBGRA(x - xs, y - d.y0) = o;
+        std::fill(sums.begin(), sums.end(), SSum{});
+        for (int32_t k = k0; k <= k1; ++k) {
+            const sBGRA* row = src.seekBGRA(xs, y - ry + k);
+            const uint32_t w = uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5;
+            for (size_t i = 0; i < sums.size(); ++i) sums[i].add(row[i], w);
         }
+        sBGRA* out = mid.seekBGRA(0, y - d.y0);
+        for (size_t i = 0; i < sums.size(); ++i)
+            if (!sums[i].result(out[i])) out[i].all = 0;
     }
     // Horizontal pass into the layer.
     FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
