@@ -11,6 +11,7 @@
 #include "raster/draw_trunc.h"
 #include "raster/ex_utils.h"
 #include "raster/mtc.h"
+#include "raster/row_bands.h"
 #include "raster/scale_image.h"
 
 namespace Filters2 {
@@ -122,21 +123,24 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     const TMTC& src = *p->flowTC;
     // Vertical pass over the columns the horizontal pass reads, a whole
     // source row per tap.
-    std::vector<SSum> sums(static_cast<size_t>(std::max(0, xe - xs)));
-    if (sums.empty()) return true;
-    for (int32_t y = d.y0; y < d.y1; ++y) {
-        const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
-        const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
-        std::fill(sums.begin(), sums.end(), SSum{});
-        for (int32_t k = k0; k <= k1; ++k) {
-            const sBGRA* row = src.seekBGRA(xs, y - ry + k);
-            const uint32_t w = uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5;
-            for (size_t i = 0; i < sums.size(); ++i) sums[i].add(row[i], w);
+    // Each row of mid is its own: the rows run in bands over the workers.
+    if (xe <= xs) return true;
+    rowBands::run(d.y0, d.y1, xe - xs, [&](int32_t y0, int32_t y1) {
+        std::vector<SSum> sums(static_cast<size_t>(xe - xs));
+        for (int32_t y = y0; y < y1; ++y) {
+            const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
+            const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
+            std::fill(sums.begin(), sums.end(), SSum{});
+            for (int32_t k = k0; k <= k1; ++k) {
+                const sBGRA* row = src.seekBGRA(xs, y - ry + k);
+                const uint32_t w = uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5;
+                for (size_t i = 0; i < sums.size(); ++i) sums[i].add(row[i], w);
+            }
+            sBGRA* out = mid.seekBGRA(0, y - d.y0);
+            for (size_t i = 0; i < sums.size(); ++i)
+                if (!sums[i].result(out[i])) out[i].all = 0;
         }
-        sBGRA* out = mid.seekBGRA(0, y - d.y0);
-        for (size_t i = 0; i < sums.size(); ++i)
-            if (!sums[i].result(out[i])) out[i].all = 0;
-    }
+    });
     // Horizontal pass into the layer.
     FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
         FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
@@ -226,16 +230,20 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
         const int32_t x0 = std::max(0, R.x0 - wd.x), x1 = std::min(W, R.x1 + wd.x);
         const int32_t y0 = std::max(0, R.y0 - wd.y), y1 = std::min(H, R.y1 + wd.y);
         const auto sample = step(d);
-        for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = x0; x < x1; ++x) {
-                sBGRA c;
-                c.all = sample(*src, x, y);
-                psBGRA o = dst->seekBGRA(x, y);
-                if (p.layerPrt)
-                    o->all = (o->all & 0xFF000000u) | (c.all & 0x00FFFFFFu);
-                else
-                    *o = c;
-            }
+        // An iteration reads src only and writes its own rows of dst.
+        if (x1 > x0)
+            rowBands::run(y0, y1, x1 - x0, [&](int32_t b0, int32_t b1) {
+                for (int32_t y = b0; y < b1; ++y)
+                    for (int32_t x = x0; x < x1; ++x) {
+                        sBGRA c;
+                        c.all = sample(*src, x, y);
+                        psBGRA o = dst->seekBGRA(x, y);
+                        if (p.layerPrt)
+                            o->all = (o->all & 0xFF000000u) | (c.all & 0x00FFFFFFu);
+                        else
+                            *o = c;
+                    }
+            });
         std::swap(src, dst);
         d = d * 0.5f;
     }

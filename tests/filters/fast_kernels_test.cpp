@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "filter_fixture.h"
+#include "raster/row_bands.h"
 
 using namespace filtertest;
 
@@ -65,9 +66,29 @@ sFltObj4 gauss(float sigma)
 
 }  // namespace
 
-class FastKernels : public FilterTest {};
+// Every case on one thread, and in small bands on 2 and 8 workers.
+class FastKernels : public FilterTest, public ::testing::WithParamInterface<rowBands::SConfig> {
+protected:
+    void SetUp() override
+    {
+        FilterTest::SetUp();
+        kept = rowBands::config();
+        rowBands::config() = GetParam();
+    }
+    void TearDown() override
+    {
+        rowBands::config() = kept;
+        FilterTest::TearDown();
+    }
+    rowBands::SConfig kept;
+};
 
-TEST_F(FastKernels, OutputsMatchThePlainForms)
+INSTANTIATE_TEST_SUITE_P(Workers, FastKernels,
+                         ::testing::Values(rowBands::SConfig{.rows = 0, .threads = 1, .minPixelsForThreads = 0},
+                                           rowBands::SConfig{.rows = 4, .threads = 2, .minPixelsForThreads = 0},
+                                           rowBands::SConfig{.rows = 3, .threads = 8, .minPixelsForThreads = 0}));
+
+TEST_P(FastKernels, OutputsMatchThePlainForms)
 {
     const SCase cases[] = {
         {"motion 0 deg", Filters4::motionBlur, motion(20, 1, 0), 8},
