@@ -1,6 +1,6 @@
 // Filter kernels on a 4000 x 3000 layer without a selection, in megapixels of
 // layer per second: gaussian blur (radius 5 and 50), median (radius 3) and
-// levels, lighting (point and spot), free rotation by 15 degrees with each
+// levels, motion blur, hue/saturation, lighting (point and spot), free rotation by 15 degrees with each
 // sampler generation, clouds, colour plasma and clouds/rock.
 #include <cstdint>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "raster/block_vmtc.h"
 #include "raster/channel.h"
 #include "raster/mtc.h"
+#include "raster/row_bands.h"
 
 namespace {
 
@@ -61,13 +62,17 @@ SLayerRig& rig()
     return r;
 }
 
-void runKernel(benchmark::State& state, fptrFilter4 fn, const void* rec, int32_t len)
+// threads 1 keeps the row bands on the calling thread; 0 uses the pool.
+void runKernel(benchmark::State& state, fptrFilter4 fn, const void* rec, int32_t len, int64_t threads = 0)
 {
     SLayerRig& r = rig();
+    const rowBands::SConfig keep = rowBands::config();
+    if (threads == 1) rowBands::config().threads = 1;
     for (auto _ : state) {
         if (!fn(&r.p, rec, len)) state.SkipWithError("kernel refused");
         benchmark::ClobberMemory();
     }
+    rowBands::config() = keep;
     setPixelRate(state, double(kW) * kH);
 }
 
@@ -79,9 +84,14 @@ void BM_gaussianBlur(benchmark::State& state)
 {
     sFltObj2 rec{};
     rec.data0._float = float(state.range(0)) / 10;
-    runKernel(state, Filters4::gaussianBlur, &rec, kFltObj2Len);
+    runKernel(state, Filters4::gaussianBlur, &rec, kFltObj2Len, state.range(1));
 }
-BENCHMARK(BM_gaussianBlur)->Arg(16)->Arg(220)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_gaussianBlur)
+    ->ArgsProduct({{16, 220, 500}, {1, 0}})
+    ->ArgNames({"sigma10", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 void BM_median(benchmark::State& state)
 {
@@ -99,6 +109,32 @@ void BM_levels(benchmark::State& state)
     runKernel(state, Filters4::levels, &rec, kFltObj6Len);
 }
 BENCHMARK(BM_levels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The second algorithm, distance 20; the argument is the angle in degrees.
+void BM_motionBlur(benchmark::State& state)
+{
+    sFltObj2 rec{};
+    rec.data0.b0 = 20;
+    rec.data0.b1 = 1;
+    rec.data0.s1 = int16_t(state.range(0));
+    runKernel(state, Filters4::motionBlur, &rec, kFltObj2Len, state.range(1));
+}
+BENCHMARK(BM_motionBlur)
+    ->ArgsProduct({{0, 30}, {1, 0}})
+    ->ArgNames({"angle", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Hue +40, saturation +20, lightness 0 on the lightness curve.
+void BM_hueSaturation(benchmark::State& state)
+{
+    sFltObj4 rec{};
+    rec.data0.all = 40;
+    rec.data1.all = 20;
+    runKernel(state, Filters4::hueSaturation, &rec, kFltObj4Len);
+}
+BENCHMARK(BM_hueSaturation)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The argument is the light's kind: 0 point, 2 spot.
 void BM_lighting(benchmark::State& state)

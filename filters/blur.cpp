@@ -11,6 +11,7 @@
 #include "raster/draw_trunc.h"
 #include "raster/ex_utils.h"
 #include "raster/mtc.h"
+#include "raster/row_bands.h"
 #include "raster/scale_image.h"
 
 namespace Filters2 {
@@ -120,19 +121,26 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     TMTC mid(xe - xs, d.y1 - d.y0);
     if (!mid.isEnable()) return false;
     const TMTC& src = *p->flowTC;
-    // Vertical pass over the columns the horizontal pass reads.
-    for (int32_t y = d.y0; y < d.y1; ++y) {
-        const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
-        const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
-        for (int32_t x = xs; x < xe; ++x) {
-            SSum s;
-            for (int32_t k = k0; k <= k1; ++k)
-                s.add(*src.seekBGRA(x, y - ry + k), uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5);
-            sBGRA o;
-            if (!s.result(o)) o.all = 0;
-            *mid.seekBGRA(x - xs, y - d.y0) = o;
+    // Vertical pass over the columns the horizontal pass reads, a whole
+    // source row per tap.
+    // Each row of mid is its own: the rows run in bands over the workers.
+    if (xe <= xs) return true;
+    rowBands::run(d.y0, d.y1, xe - xs, [&](int32_t y0, int32_t y1) {
+        std::vector<SSum> sums(static_cast<size_t>(xe - xs));
+        for (int32_t y = y0; y < y1; ++y) {
+            const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
+            const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
+            std::fill(sums.begin(), sums.end(), SSum{});
+            for (int32_t k = k0; k <= k1; ++k) {
+                const sBGRA* row = src.seekBGRA(xs, y - ry + k);
+                const uint32_t w = uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5;
+                for (size_t i = 0; i < sums.size(); ++i) sums[i].add(row[i], w);
+            }
+            sBGRA* out = mid.seekBGRA(0, y - d.y0);
+            for (size_t i = 0; i < sums.size(); ++i)
+                if (!sums[i].result(out[i])) out[i].all = 0;
         }
-    }
+    });
     // Horizontal pass into the layer.
     FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
         FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
@@ -204,10 +212,11 @@ bool motionBlurOld(const sFlt4Params* p, const void* obj, int32_t len)
 
 namespace {
 
-// The two-tap halving blurs: sample(src, x, y, d) answers the colour of pixel
-// (x, y) for the iteration of distance d; range(d) its widening in pixels.
-template <class Sample, class Widen>
-bool halvingBlur(const sFlt4Params& p, float d, Sample&& sample, Widen&& widen)
+// The two-tap halving blurs: step(d) sets up the iteration of distance d once
+// and answers a sampler whose (src, x, y) is the colour of pixel (x, y);
+// range(d) its widening in pixels.
+template <class Step, class Widen>
+bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
 {
     TMTC& flow = *p.flowTC;
     TMTC temp(flow);
@@ -220,16 +229,21 @@ bool halvingBlur(const sFlt4Params& p, float d, Sample&& sample, Widen&& widen)
         const TPoint wd = widen(d);
         const int32_t x0 = std::max(0, R.x0 - wd.x), x1 = std::min(W, R.x1 + wd.x);
         const int32_t y0 = std::max(0, R.y0 - wd.y), y1 = std::min(H, R.y1 + wd.y);
-        for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = x0; x < x1; ++x) {
-                sBGRA c;
-                c.all = sample(*src, x, y, d);
-                psBGRA o = dst->seekBGRA(x, y);
-                if (p.layerPrt)
-                    o->all = (o->all & 0xFF000000u) | (c.all & 0x00FFFFFFu);
-                else
-                    *o = c;
-            }
+        const auto sample = step(d);
+        // An iteration reads src only and writes its own rows of dst.
+        if (x1 > x0)
+            rowBands::run(y0, y1, x1 - x0, [&](int32_t b0, int32_t b1) {
+                for (int32_t y = b0; y < b1; ++y)
+                    for (int32_t x = x0; x < x1; ++x) {
+                        sBGRA c;
+                        c.all = sample(*src, x, y);
+                        psBGRA o = dst->seekBGRA(x, y);
+                        if (p.layerPrt)
+                            o->all = (o->all & 0xFF000000u) | (c.all & 0x00FFFFFFu);
+                        else
+                            *o = c;
+                    }
+            });
         std::swap(src, dst);
         d = d * 0.5f;
     }
@@ -252,11 +266,14 @@ template <fptrBilinearSample2 Sample> bool motionNewWith(const sFlt4Params& p, c
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     return halvingBlur(
         p, d,
-        [&](const TMTC& src, int32_t x, int32_t y, float dd) {
+        [&](float dd) {
+            // The step in fixed point once per iteration: its rounding is slow.
             const int32_t dx = exUtils::floatToFix(c * dd), dy = exUtils::floatToFix(s * dd);
-            const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
-            const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
-            return Sample(src, a, b);
+            return [dx, dy, W, H](const TMTC& src, int32_t x, int32_t y) {
+                const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
+                const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
+                return Sample(src, a, b);
+            };
         },
         [&](float dd) {
             return TPoint{fixCeilAbs(exUtils::floatToFix(c * dd)), fixCeilAbs(exUtils::floatToFix(s * dd))};
@@ -276,13 +293,15 @@ template <fptrBilinearSample2 Sample> bool radialWith(const sFlt4Params& p, cons
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     return halvingBlur(
         p, d,
-        [&](const TMTC& src, int32_t x, int32_t y, float dd) {
+        [&](float dd) {
             const int64_t f = exUtils::roundF(static_cast<float>(dd * K));
-            const int64_t px = int64_t(x) * 65536, py = int64_t(y) * 65536;
-            const int64_t ex = ((px - cx) * f) >> 16, ey = ((py - cy) * f) >> 16;
-            const sFXPos a{limitFix(px + ex, W), limitFix(py + ey, H)};
-            const sFXPos b{limitFix(px - ex, W), limitFix(py - ey, H)};
-            return Sample(src, a, b);
+            return [f, cx, cy, W, H](const TMTC& src, int32_t x, int32_t y) {
+                const int64_t px = int64_t(x) * 65536, py = int64_t(y) * 65536;
+                const int64_t ex = ((px - cx) * f) >> 16, ey = ((py - cy) * f) >> 16;
+                const sFXPos a{limitFix(px + ex, W), limitFix(py + ey, H)};
+                const sFXPos b{limitFix(px - ex, W), limitFix(py - ey, H)};
+                return Sample(src, a, b);
+            };
         },
         [](float dd) {
             const int32_t rr = int32_t(std::ceil(dd));

@@ -24,6 +24,19 @@ int32_t exactByte(int32_t v) { return (v << 16) / 255; }
 int64_t quickFix(int64_t x) { return (x * 32897) >> 23; }
 int64_t exactFix(int64_t x) { return x / 255; }
 
+// fixDiv for the quotients of the conversion below, in integers: the same
+// half-to-even rounding, since with |b| <= 2^18 no quotient lies close
+// enough to a half for the long-double form to round differently.
+int32_t hlsDiv(int32_t a, int32_t b)
+{
+    int64_t n = int64_t(a) * 65536, d = b;
+    if (d < 0) n = -n, d = -d;
+    int64_t q = n / d;
+    const int64_t r2 = 2 * (n % d < 0 ? -(n % d) : n % d);
+    if (r2 > d || (r2 == d && (q & 1))) q += n < 0 ? -1 : 1;
+    return int32_t(q);
+}
+
 template <int32_t (*scale)(int32_t)>
 void rgbToHlsWith(const uint8_t* rgb, int32_t* hls)
 {
@@ -42,14 +55,14 @@ void rgbToHlsWith(const uint8_t* rgb, int32_t* hls)
     const int32_t M = scale(mx), m = scale(mn);
     const int32_t sum = M + m, diff = M - m;
     const int32_t l = sum / 2;  // sum is positive: the same as sum >> 1
-    const int32_t s = l <= 0x8000 ? exUtils::fixDiv(diff, sum) : exUtils::fixDiv(diff, 0x20000 - sum);
+    const int32_t s = l <= 0x8000 ? hlsDiv(diff, sum) : hlsDiv(diff, 0x20000 - sum);
     int32_t h;
     if (r == mx)
-        h = exUtils::fixDiv(scale(g) - scale(b), diff);
+        h = hlsDiv(scale(g) - scale(b), diff);
     else if (g == mx)
-        h = exUtils::fixDiv(scale(b) - scale(r), diff) + 0x20000;
+        h = hlsDiv(scale(b) - scale(r), diff) + 0x20000;
     else
-        h = exUtils::fixDiv(scale(r) - scale(g), diff) + 0x40000;
+        h = hlsDiv(scale(r) - scale(g), diff) + 0x40000;
     h *= 60;
     if (h < 0) h += static_cast<int32_t>(kDeg360);
     hls[0] = h;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "raster/ex_utils.h"
 
 using namespace colorH;
 
@@ -208,4 +211,58 @@ TEST(ColorHModels, CmykTable)
     // Out-of-range components are limited, not wrapped.
     EXPECT_EQ(cmyk(-5 << 16, 300 << 16, INT32_MIN, INT32_MAX), (RGB{0, 0, 0}));
     EXPECT_EQ(cmyk(-5 << 16, 300 << 16, INT32_MIN, -7), (RGB{255, 0, 255}));
+}
+
+namespace {
+
+// The conversion as first written, on the long-double fixDiv.
+template <int32_t (*scale)(int32_t)> void rgbToHlsPlain(const uint8_t* rgb, int32_t* hls)
+{
+    const int32_t r = rgb[0], g = rgb[1], b = rgb[2];
+    const int32_t mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    if (mx == mn) {
+        hls[0] = 0, hls[1] = mx << 16, hls[2] = 0;
+        return;
+    }
+    const int32_t M = scale(mx), m = scale(mn), sum = M + m, diff = M - m, l = sum / 2;
+    const int32_t s = l <= 0x8000 ? exUtils::fixDiv(diff, sum) : exUtils::fixDiv(diff, 0x20000 - sum);
+    int32_t h;
+    if (r == mx)
+        h = exUtils::fixDiv(scale(g) - scale(b), diff);
+    else if (g == mx)
+        h = exUtils::fixDiv(scale(b) - scale(r), diff) + 0x20000;
+    else
+        h = exUtils::fixDiv(scale(r) - scale(g), diff) + 0x40000;
+    h *= 60;
+    if (h < 0) h += 0x1680000;
+    hls[0] = h, hls[1] = l * 255, hls[2] = s * 255;
+}
+
+int32_t quickBytePlain(int32_t v) { return (v * 32897) >> 7; }
+int32_t exactBytePlain(int32_t v) { return (v << 16) / 255; }
+
+}  // namespace
+
+// Colours whose red is largest give every quotient the other orders give
+// (the same operands, channels renamed), so they cover all colours.
+TEST(ColorH, HlsMatchesTheLongDoubleDivision)
+{
+    for (int32_t r = 0; r < 256; ++r)
+        for (int32_t g = 0; g <= r; ++g)
+            for (int32_t b = 0; b <= r; ++b) {
+                const uint8_t rgb[3] = {uint8_t(r), uint8_t(g), uint8_t(b)};
+                int32_t got[3], want[3];
+                colorH::rgbToHlsExact(rgb, got);
+                rgbToHlsPlain<exactBytePlain>(rgb, want);
+                ASSERT_TRUE(std::equal(got, got + 3, want)) << r << ' ' << g << ' ' << b;
+                colorH::rgbToHls(rgb, got);
+                rgbToHlsPlain<quickBytePlain>(rgb, want);
+                ASSERT_TRUE(std::equal(got, got + 3, want)) << "quick " << r << ' ' << g << ' ' << b;
+            }
+    for (const RGB c : {RGB{3, 200, 90}, RGB{17, 17, 250}, RGB{128, 255, 0}, RGB{60, 61, 62}}) {
+        int32_t got[3], want[3];
+        colorH::rgbToHlsExact(c.data(), got);
+        rgbToHlsPlain<exactBytePlain>(c.data(), want);
+        EXPECT_TRUE(std::equal(got, got + 3, want)) << int(c[0]) << ' ' << int(c[1]) << ' ' << int(c[2]);
+    }
 }

@@ -1,0 +1,130 @@
+// The faster forms of the slow kernels keep the bytes the plain forms wrote:
+// each case's output digest was taken from the plain per-pixel code, on
+// fixtures with a soft selection, transparency protection and edges.
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "filter_fixture.h"
+#include "raster/row_bands.h"
+
+using namespace filtertest;
+
+namespace {
+
+uint64_t digest(const Grid& g)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t v : g)
+        for (int k = 0; k < 4; ++k) h = (h ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
+    return h;
+}
+
+struct SCase {
+    const char* name;
+    fptrFilter4 fn;
+    sFltObj4 rec;
+    int32_t len;
+};
+
+sFltObj4 motion(int dist, int sampler, int angle)
+{
+    sFltObj4 r{};
+    r.data0.b0 = uint8_t(dist);
+    r.data0.b1 = uint8_t(sampler);
+    r.data0.s1 = int16_t(angle);
+    return r;
+}
+
+sFltObj4 hueSat(int h, int s, int l, bool mono, bool linear)
+{
+    sFltObj4 r{};
+    r.data0.all = h;
+    r.data1.all = s;
+    r.data2.all = l;
+    r.data3.b0 = mono;
+    r.data3.b1 = linear;
+    return r;
+}
+
+sFltObj4 radial(int dist, int sampler, int cx, int cy)
+{
+    sFltObj4 r{};
+    r.data0.s0 = int16_t(cx);
+    r.data0.s1 = int16_t(cy);
+    r.data1.b0 = uint8_t(dist);
+    r.data1.b2 = uint8_t(sampler);
+    return r;
+}
+
+sFltObj4 gauss(float sigma)
+{
+    sFltObj4 r{};
+    r.data0._float = sigma;
+    return r;
+}
+
+}  // namespace
+
+// Every case on one thread, and in small bands on 2 and 8 workers.
+class FastKernels : public FilterTest, public ::testing::WithParamInterface<rowBands::SConfig> {
+protected:
+    void SetUp() override
+    {
+        FilterTest::SetUp();
+        kept = rowBands::config();
+        rowBands::config() = GetParam();
+    }
+    void TearDown() override
+    {
+        rowBands::config() = kept;
+        FilterTest::TearDown();
+    }
+    rowBands::SConfig kept;
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, FastKernels,
+                         ::testing::Values(rowBands::SConfig{.rows = 0, .threads = 1, .minPixelsForThreads = 0},
+                                           rowBands::SConfig{.rows = 4, .threads = 2, .minPixelsForThreads = 0},
+                                           rowBands::SConfig{.rows = 3, .threads = 8, .minPixelsForThreads = 0}));
+
+TEST_P(FastKernels, OutputsMatchThePlainForms)
+{
+    const SCase cases[] = {
+        {"motion 0 deg", Filters4::motionBlur, motion(20, 1, 0), 8},
+        {"motion 30 deg", Filters4::motionBlur, motion(20, 1, 30), 8},
+        {"motion sat -135 deg", Filters4::motionBlur, motion(13, 2, -135), 8},
+        {"motion sat 90 deg", Filters4::motionBlur, motion(7, 2, 90), 8},
+        {"hue/sat +40 +20 0", Filters4::hueSaturation, hueSat(40, 20, 0, false, false), 16},
+        {"hue/sat -170 -60 +30 linear", Filters4::hueSaturation, hueSat(-170, -60, 30, false, true), 16},
+        {"hue/sat mono 120 80 -40", Filters4::hueSaturation, hueSat(120, 80, -40, true, false), 16},
+        {"gaussian 2", Filters4::gaussianBlur, gauss(2.0f), 8},
+        {"gaussian 0.7", Filters4::gaussianBlur, gauss(0.7f), 8},
+        {"radial", Filters4::radialBlur, radial(9, 0, 0, 0), 8},
+        {"radial sat off-centre", Filters4::radialBlur, radial(14, 1, -5, 3), 8},
+    };
+    const int32_t W = 23, H = 17;
+    const Grid in = pattern(W, H);
+    std::vector<uint8_t> sel(size_t(W * H));
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) sel[size_t(y * W + x)] = uint8_t(x < 3 ? 0 : std::min(255, (x + y) * 9));
+    static const uint64_t want[][3] = {
+#include "fast_kernels_digests.inc"
+    };
+    size_t i = 0;
+    for (const SCase& c : cases) {
+        uint64_t got[3];
+        for (int fixture = 0; fixture < 3; ++fixture) {
+            auto r = rig(W, H, in, fixture == 2);
+            if (fixture == 1) select(r, W, H, sel);
+            ASSERT_TRUE(run(r, c.fn, &c.rec, c.len)) << c.name;
+            got[fixture] = digest(layerOf(r));
+        }
+        if (i < std::size(want)) {
+            for (int fixture = 0; fixture < 3; ++fixture)
+                EXPECT_EQ(got[fixture], want[i][fixture]) << c.name << " fixture " << fixture;
+        }
+        ++i;
+    }
+    EXPECT_EQ(i, std::size(want));
+}
