@@ -16,6 +16,8 @@
 #include "filters/flt4.h"
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
+#include "filters/legacy1.h"
+#include "filters/legacy2.h"
 #include "filters/lighting.h"
 #include "filters/wave_old.h"
 #include "resources/string_ids.h"
@@ -136,6 +138,10 @@ int checkCells(uint8_t code, const SDecoded& d)
     case 71: return c[2].b0 < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 35:  // Singles that reach cos, sin and 16.16 tables
         return Filters2::oldWaveValid(sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 10: return Filters2::oldSharpenValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 21: return within(c[0].all, 2, 254) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 32: return Filters2::oldGaussValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 34: return Filters2::oldEmbossValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 33: return Filters2::oldTwistValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 36: return Filters2::oldTilesValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 72:
@@ -236,6 +242,10 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      {34, 70}, {34, 71}, {35, 72}, {35, 37}, {35, 38},
                                      // the older tiles, wave and twirl
                                      {34, 36}, {35, 35}, {34, 33},
+                                     // the older gaussian blur and emboss
+                                     {33, 32}, {33, 34},
+                                     // the first generation
+                                     {32, 8}, {32, 9}, {33, 10}, {32, 20}, {33, 21},
                                      // floor (40: its first code)
                                      {38, 99}, {38, 40}};
     bool routed = false;
@@ -360,6 +370,16 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 71: ok = playFilterPlasma(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 72: ok = playFilterRock(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
     case 35: ok = playOldWave(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
+    // ---- the first generation
+    case 8: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::sharpen); break;
+    case 9: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::sharpenMore); break;
+    case 20: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::grayscale); break;
+    case 10: ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::sharpenCustom, sFltObj2{c[0], c[1]}); break;
+    case 21: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::posterize, sFltObj2{c[0], c[1]}); break;
+    case 32:
+        ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::gaussianBlur, sFltObj2{c[0], c[1]});
+        break;
+    case 34: ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::emboss, sFltObj2{c[0], c[1]}); break;
     case 33: ok = playOldTwist(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 36: ok = playOldTiles(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 37:

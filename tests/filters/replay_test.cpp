@@ -201,6 +201,14 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"event 35 wave phase infinite", 35, 35, cellPacket(0, {f2i(1), f2i(1), f2i(1), f2i(1), f2i(inf), 0})},
         {"event 33 twirl angle NaN", 34, 33, cellPacket(0, {f2i(nan), 0, f2i(0.5f), f2i(0.5f)})},
         {"event 33 twirl centre infinite", 34, 33, cellPacket(0, {f2i(0.5f), 0, f2i(inf), f2i(0.5f)})},
+        // the older gaussian blur and emboss, the first generation
+        {"event 10 amount NaN", 33, 10, cellPacket(0, {f2i(nan), 0})},
+        {"event 10 amount huge", 33, 10, cellPacket(0, {f2i(1e30f), 0})},
+        {"event 21 one level", 33, 21, cellPacket(0, {1, 0})},
+        {"event 21 255 levels", 33, 21, cellPacket(0, {255, 0})},
+        {"event 32 sigma NaN", 33, 32, cellPacket(0, {f2i(nan), 0})},
+        {"event 34 angle infinite", 33, 34, cellPacket(0, {f2i(inf), f2i(1)})},
+        {"event 34 height huge", 33, 34, cellPacket(0, {f2i(1), f2i(1e9f)})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {

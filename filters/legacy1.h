@@ -1,0 +1,25 @@
+// The first kernel generation, replay only: the vertical three-tap sharpens
+// (events 8, 9), the 3x3 sharpen with an amount (event 10), grayscale (20)
+// and posterize (21). They read the untouched copy of the layer, limited at
+// its edges, or the layer pixel itself, and put the colour keeping alpha.
+#pragma once
+
+#include "filters/filter_core.h"
+
+namespace Filters {
+// Vertical three-tap filters (no record).
+bool sharpen(const sFlt4Params* p, const void* obj, int32_t len);
+bool sharpenMore(const sFlt4Params* p, const void* obj, int32_t len);
+// Luminance as grey (no record); pixels of alpha 0 are left.
+bool grayscale(const sFlt4Params* p, const void* obj, int32_t len);
+// sFltObj2, data0: levels 2 .. 254.
+bool posterize(const sFlt4Params* p, const void* obj, int32_t len);
+}  // namespace Filters
+
+namespace Filters2 {
+// (1 - amount)^3 * 15.9 + 4.1.
+double sharpenWeight(float amount);
+bool oldSharpenValid(const sFltObj2& rec);
+// sFltObj2, data0: amount (Single); 0 or below changes nothing.
+bool sharpenCustom(const sFlt4Params* p, const void* obj, int32_t len);
+}  // namespace Filters2
