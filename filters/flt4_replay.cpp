@@ -138,6 +138,11 @@ int checkCells(uint8_t code, const SDecoded& d)
     case 71: return c[2].b0 < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 35:  // Singles that reach cos, sin and 16.16 tables
         return Filters2::oldWaveValid(sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 16: return Filters::oldLevelsValid(sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 22: return Filters::oldNoiseValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 23: return Filters::oldMosaicValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 2: return Filters::oldMotionValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 3: return Filters::oldRadialValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 10: return Filters2::oldSharpenValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 21: return within(c[0].all, 2, 254) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 32: return Filters2::oldGaussValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
@@ -246,6 +251,7 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      {33, 32}, {33, 34},
                                      // the first generation
                                      {32, 8}, {32, 9}, {33, 10}, {32, 20}, {33, 21},
+                                     {35, 16}, {33, 22}, {33, 23}, {33, 2}, {34, 3},
                                      // floor (40: its first code)
                                      {38, 99}, {38, 40}};
     bool routed = false;
@@ -258,7 +264,9 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         refuse(report, code, why);
         return false;
     }
-    if (code == 59 && protect != paper.getLayerData(idx)->maskProtected) {
+    // The player's protection value must be the layer's, which the kernels read.
+    const bool protectedCode = code == 59 || code == 2 || code == 3 || code == 23;
+    if (protectedCode && protect != paper.getLayerData(idx)->maskProtected) {
         refuse(report, code, zbStr::S_FLT_REPLAY_PROTECT);
         return false;
     }
@@ -376,6 +384,13 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 20: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::grayscale); break;
     case 10: ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::sharpenCustom, sFltObj2{c[0], c[1]}); break;
     case 21: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::posterize, sFltObj2{c[0], c[1]}); break;
+    case 22: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::noise, sFltObj2{c[0], c[1]}); break;
+    case 23: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::mosaic, sFltObj2{c[0], c[1]}); break;
+    case 2: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::motionBlur, sFltObj2{c[0], c[1]}); break;
+    case 3:
+        ok = playFilterGeometry(paper, flow, idx, push, code, Filters::radialBlur, sFltObj4{c[0], c[1], c[2], c[3]});
+        break;
+    case 16: ok = playOldLevels(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
     case 32:
         ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::gaussianBlur, sFltObj2{c[0], c[1]});
         break;

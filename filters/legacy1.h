@@ -14,6 +14,22 @@ bool sharpenMore(const sFlt4Params* p, const void* obj, int32_t len);
 bool grayscale(const sFlt4Params* p, const void* obj, int32_t len);
 // sFltObj2, data0: levels 2 .. 254.
 bool posterize(const sFlt4Params* p, const void* obj, int32_t len);
+// sFltObj6, data0 .. data4: inMin, mid, inMax, outMin, outMax, each 0 .. 255,
+// with no step dividing by zero.
+bool oldLevelsValid(const sFltObj6& rec);
+bool levels(const sFlt4Params* p, const void* obj, int32_t len);
+// sFltObj2: amount 0 .. 1000, monochrome when data1 is not 0; seeded with 0.
+bool oldNoiseValid(const sFltObj2& rec);
+bool noise(const sFlt4Params* p, const void* obj, int32_t len);
+// sFltObj2, data0: cell size 2 .. 1024, cells aligned to the layer's origin.
+bool oldMosaicValid(const sFltObj2& rec);
+bool mosaic(const sFlt4Params* p, const void* obj, int32_t len);
+// sFltObj2: distance 1 .. 1000 pixels (integer), angle in radians (Single).
+bool oldMotionValid(const sFltObj2& rec);
+bool motionBlur(const sFlt4Params* p, const void* obj, int32_t len);
+// sFltObj4: amount 1 .. 1000 (integer), centre x and y in layer pixels.
+bool oldRadialValid(const sFltObj4& rec);
+bool radialBlur(const sFlt4Params* p, const void* obj, int32_t len);
 }  // namespace Filters
 
 namespace Filters2 {

@@ -146,18 +146,117 @@ TEST_F(OldFirstKernels, AmountSharpenFollowsTheNormalisedMatrix)
     EXPECT_EQ(layerOf(z), in);
 }
 
+TEST_F(OldFirstKernels, LevelsAndNoiseFollowTheirTablesAndDraws)
+{
+    Grid ramp;
+    for (uint32_t i = 0; i < 256; ++i) ramp.push_back(0xFF000000u | i << 8);
+    auto r = rig(256, 1, ramp);
+    sFltObj6 lv{};
+    lv.data0.all = 0, lv.data1.all = 128, lv.data2.all = 255, lv.data3.all = 0, lv.data4.all = 255;
+    ASSERT_TRUE(run(r, Filters::levels, &lv, 24));
+    const Grid out = layerOf(r);
+    for (const auto [in, want] : {std::pair{64, 63}, {128, 127}, {254, 253}, {255, 255}, {0, 0}})
+        EXPECT_EQ((out[size_t(in)] >> 8) & 255, uint32_t(want)) << in;
+    lv.data1.all = 255;  // mid at inMax divides by 0
+    EXPECT_FALSE(Filters::oldLevelsValid(lv));
+
+    // Noise from seed 0: a draw below n steps s = s * 134775813 + 1 and answers
+    // (s * n) >> 32; transparent pixels cost no draw.
+    const Grid in = {0xFF808080u, 0x00808080u, 0xFF00FF10u, 0x80FE0102u, 0xFF404040u, 0xFF808080u};
+    for (const bool mono : {false, true}) {
+        SCOPED_TRACE(mono);
+        uint32_t s = 0;
+        auto draw = [&](uint32_t n) {
+            s = s * 134775813u + 1u;
+            return int32_t((uint64_t(s) * n) >> 32) - 5;
+        };
+        Grid want;
+        for (uint32_t c : in) {
+            if ((c >> 24) == 0) {
+                want.push_back(c);
+                continue;
+            }
+            int32_t d[3];
+            d[0] = draw(10);
+            d[1] = mono ? d[0] : draw(10);
+            d[2] = mono ? d[0] : draw(10);
+            uint32_t o = c & 0xFF000000u;
+            for (int k = 0; k < 3; ++k) {
+                const int32_t v = std::clamp(int32_t((c >> (16 - 8 * k)) & 255) + d[k], 0, 255);
+                o |= uint32_t(v) << (16 - 8 * k);
+            }
+            want.push_back(o);
+        }
+        auto nr = rig(3, 2, in);
+        sFltObj2 nz{};
+        nz.data0.all = 10, nz.data1.all = mono ? 1 : 0;
+        ASSERT_TRUE(run(nr, Filters::noise, &nz, 8));
+        EXPECT_EQ(layerOf(nr), want);
+    }
+}
+
+TEST_F(OldFirstKernels, MosaicAndMotionBlurRepeatTheEdgePixels)
+{
+    // Cells of 2 from the layer's origin; the last column and row of cells
+    // reach past the 5 x 3 picture and average the edge pixels twice.
+    Grid in;
+    for (uint32_t i = 0; i < 15; ++i) in.push_back(0xFF000000u | i * 16);
+    auto at = [&](int32_t x, int32_t y) { return in[size_t(std::min(y, 2) * 5 + std::min(x, 4))] & 255; };
+    Grid want(15);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x) {
+            const int32_t x0 = x / 2 * 2, y0 = y / 2 * 2;
+            want[size_t(y * 5 + x)] =
+                0xFF000000u | (at(x0, y0) + at(x0 + 1, y0) + at(x0, y0 + 1) + at(x0 + 1, y0 + 1)) / 4;
+        }
+    auto m = rig(5, 3, in);
+    sFltObj2 ms{};
+    ms.data0.all = 2;
+    ASSERT_TRUE(run(m, Filters::mosaic, &ms, 8));
+    EXPECT_EQ(layerOf(m), want);
+
+    // Distance 1 at angle 0: four samples at +1, 0, 0, 0 (steps of -43690,
+    // quotients toward zero), the right edge repeated.
+    auto b = rig(4, 1, greys({0, 40, 80, 120}));
+    sFltObj2 mb{};
+    mb.data0.all = 1, mb.data1._float = 0;
+    ASSERT_TRUE(run(b, Filters::motionBlur, &mb, 8));
+    EXPECT_EQ(layerOf(b), greys({10, 50, 90, 120}));
+
+    // Radial blur: the centre pixel samples only itself.
+    const Grid pic = pattern(9, 7, true);
+    auto rb = rig(9, 7, pic);
+    sFltObj4 rr{};
+    rr.data0.all = 6, rr.data1.all = 4, rr.data2.all = 3;
+    ASSERT_TRUE(run(rb, Filters::radialBlur, &rr, 16));
+    const Grid ro = layerOf(rb);
+    EXPECT_EQ(ro[size_t(3 * 9 + 4)], pic[size_t(3 * 9 + 4)]);
+    EXPECT_NE(ro, pic);
+}
+
 TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
 {
     const Grid in = pattern(12, 8);
-    const sFltObj2 amount = one(cellF(0.4f)), levels = one(cellI(5));
+    const sFltObj2 amount = one(cellF(0.4f)), levels = one(cellI(5)), noise{cellI(30), cellI(0)},
+                   cells = one(cellI(3)), motion{cellI(4), cellF(0.6f)};
+    const sFltObj4 radial{cellI(5), cellI(3), cellI(6), cellI(0)};
+    const sFltObj6 lv{cellI(10), cellI(100), cellI(200), cellI(30), cellI(240), cellI(0)};
     struct SCase {
         uint8_t group, code;
         fptrFilter4 kernel;
-        const sFltObj2* rec;
+        const LDATA* rec;
+        int32_t cells;
     } cases[] = {
-        {32, 8, Filters::sharpen, nullptr},           {32, 9, Filters::sharpenMore, nullptr},
-        {32, 20, Filters::grayscale, nullptr},        {33, 10, Filters2::sharpenCustom, &amount},
-        {33, 21, Filters::posterize, &levels},
+        {32, 8, Filters::sharpen, nullptr, 0},
+        {32, 9, Filters::sharpenMore, nullptr, 0},
+        {32, 20, Filters::grayscale, nullptr, 0},
+        {33, 10, Filters2::sharpenCustom, &amount.data0, 2},
+        {33, 21, Filters::posterize, &levels.data0, 2},
+        {33, 22, Filters::noise, &noise.data0, 2},
+        {33, 23, Filters::mosaic, &cells.data0, 2},
+        {33, 2, Filters::motionBlur, &motion.data0, 2},
+        {34, 3, Filters::radialBlur, &radial.data0, 4},
+        {35, 16, Filters::levels, &lv.data0, 6},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(int(c.code));
@@ -166,8 +265,10 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
         for (size_t i = 20; i < 90; ++i) m[i] = uint8_t(i * 3);
         select(a, 12, 8, m);
         select(b, 12, 8, m);
-        ASSERT_TRUE(run(a, c.kernel, c.rec, c.rec ? 8 : 0));
-        const auto pkt = c.rec ? cellPacket(0, {c.rec->data0.all, c.rec->data1.all}) : cellPacket(0, {});
+        ASSERT_TRUE(run(a, c.kernel, c.rec, 4 * c.cells));
+        std::vector<uint8_t> pkt = cellPacket(0, {});
+        for (int32_t k = 0; k < c.cells; ++k)
+            for (int b = 0; b < 4; ++b) pkt.push_back(uint8_t(uint32_t(c.rec[k].all) >> (8 * b)));
         std::string report;
         ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), {c.group, c.code, pkt.data(), uint32_t(pkt.size())},
                                            false, false, &report))
