@@ -124,6 +124,29 @@ bool levels(const sFlt4Params* p, const void* obj, int32_t len)
     return applyTable(*p, t);
 }
 
+bool oldBrightnessContrastValid(const sFltObj2& r)
+{
+    return r.data0.all >= -100 && r.data0.all <= 100 && r.data1.all >= -100 && r.data1.all <= 100;
+}
+
+bool brightnessContrast(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    if (!p || !obj || len != kFltObj2Len || !FilterUtil4::checkFlt4Params(*p)) return false;
+    const sFltObj2& r = *static_cast<const sFltObj2*>(obj);
+    if (!oldBrightnessContrastValid(r)) return false;
+    float d[256];
+    Filters4::brightnessContrastDiff(float(r.data1.all), float(r.data0.all), d);
+    // Unlike the current curve, the level and its difference add as Singles
+    // on the 0 .. 1 scale before the clamp.
+    std::array<uint8_t, 256> t{};
+    for (int32_t i = 0; i < 256; ++i) {
+        const float x = float(i / 255.0L);
+        const float v = std::clamp(float((long double)x + d[i]), 0.0f, 1.0f);
+        t[size_t(i)] = uint8_t(std::clamp<int64_t>(int64_t(std::trunc(v * 255.0L)), 0, 255));
+    }
+    return applyTable(*p, t);
+}
+
 bool oldNoiseValid(const sFltObj2& r) { return r.data0.all >= 0 && r.data0.all <= 1000; }
 
 bool noise(const sFlt4Params* p, const void* obj, int32_t len)

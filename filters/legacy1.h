@@ -18,6 +18,9 @@ bool posterize(const sFlt4Params* p, const void* obj, int32_t len);
 // with no step dividing by zero.
 bool oldLevelsValid(const sFltObj6& rec);
 bool levels(const sFlt4Params* p, const void* obj, int32_t len);
+// sFltObj2: contrast, brightness, each -100 .. 100.
+bool oldBrightnessContrastValid(const sFltObj2& rec);
+bool brightnessContrast(const sFlt4Params* p, const void* obj, int32_t len);
 // sFltObj2: amount 0 .. 1000, monochrome when data1 is not 0; seeded with 0.
 bool oldNoiseValid(const sFltObj2& rec);
 bool noise(const sFlt4Params* p, const void* obj, int32_t len);

@@ -146,6 +146,39 @@ TEST_F(OldFirstKernels, AmountSharpenFollowsTheNormalisedMatrix)
     EXPECT_EQ(layerOf(z), in);
 }
 
+TEST_F(OldFirstKernels, BrightnessContrastZeroIsTheIdentityAndOldColourBalanceIsTheCurrent)
+{
+    Grid ramp;
+    for (uint32_t i = 0; i < 256; ++i) ramp.push_back(0xFF000000u | i * 0x010101u);
+    auto r = rig(256, 1, ramp);
+    const sFltObj2 zero{cellI(0), cellI(0)};
+    ASSERT_TRUE(run(r, Filters::brightnessContrast, &zero, 8));
+    EXPECT_EQ(layerOf(r), ramp);
+    // Brightness only: the curve lifts the middle and keeps both ends.
+    auto b = rig(256, 1, ramp);
+    const sFltObj2 bright{cellI(0), cellI(40)};
+    ASSERT_TRUE(run(b, Filters::brightnessContrast, &bright, 8));
+    const Grid bo = layerOf(b);
+    EXPECT_EQ(bo[0], ramp[0]);
+    EXPECT_EQ(bo[255], ramp[255]);
+    EXPECT_GT(bo[128] & 255, 128u);
+
+    // Codes 17 and 24 with the same three cells give the same layer.
+    const Grid pic = pattern(6, 5);
+    const auto pkt = cellPacket(0, {f2i(0.6f), f2i(1.0f), f2i(2.2f), 0});
+    Grid out[2];
+    for (const uint8_t code : {17, 24}) {
+        auto g = rig(6, 5, pic);
+        std::string report;
+        ASSERT_TRUE(flt4::playFilterPacket(*g.paper, g.flow.get(), {34, code, pkt.data(), uint32_t(pkt.size())}, false,
+                                           false, &report))
+            << report;
+        out[code == 24] = layerOf(g);
+    }
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_NE(out[0], pic);
+}
+
 TEST_F(OldFirstKernels, LevelsAndNoiseFollowTheirTablesAndDraws)
 {
     Grid ramp;
@@ -239,6 +272,7 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
     const Grid in = pattern(12, 8);
     const sFltObj2 amount = one(cellF(0.4f)), levels = one(cellI(5)), noise{cellI(30), cellI(0)},
                    cells = one(cellI(3)), motion{cellI(4), cellF(0.6f)};
+    const sFltObj2 bc{cellI(-30), cellI(20)};
     const sFltObj4 radial{cellI(5), cellI(3), cellI(6), cellI(0)};
     const sFltObj6 lv{cellI(10), cellI(100), cellI(200), cellI(30), cellI(240), cellI(0)};
     struct SCase {
@@ -257,6 +291,7 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
         {33, 2, Filters::motionBlur, &motion.data0, 2},
         {34, 3, Filters::radialBlur, &radial.data0, 4},
         {35, 16, Filters::levels, &lv.data0, 6},
+        {33, 18, Filters::brightnessContrast, &bc.data0, 2},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(int(c.code));
