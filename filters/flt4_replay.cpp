@@ -69,6 +69,7 @@ int checkCells(uint8_t code, const SDecoded& d)
     switch (code) {
     case 62:  // brightness, contrast: the dialog's range keeps the 32-bit products exact
         return within(c[0].all, -100, 100) && within(c[1].all, -100, 100) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 19: return Filters::oldHueSaturationValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 18: return Filters::oldBrightnessContrastValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 17:
     case 24:  // three gammas: a power of 0 to a non-positive exponent is infinite
@@ -253,7 +254,7 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      {33, 32}, {33, 34},
                                      // the first generation
                                      {32, 8}, {32, 9}, {33, 10}, {32, 20}, {33, 21},
-                                     {35, 16}, {33, 18}, {34, 17}, {33, 22}, {33, 23}, {33, 2}, {34, 3},
+                                     {35, 16}, {33, 18}, {34, 19}, {34, 17}, {33, 22}, {33, 23}, {33, 2}, {34, 3},
                                      // floor (40: its first code)
                                      {38, 99}, {38, 40}};
     bool routed = false;
@@ -289,6 +290,9 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 1: ok = playFilterBlurStrong(paper, flow, idx, backup, push, false); break;
     case 52: ok = playEditDens2AOld(paper, flow, idx, backup, push); break;
     case 62: ok = playFilterContrast4(paper, flow, idx, backup, push, c[0], c[1], c[2].b0); break;
+    case 19:
+        ok = playFilterGeometry(paper, flow, idx, push, code, Filters::hueSaturation, sFltObj4{c[0], c[1], c[2], c[3]});
+        break;
     case 18:
         ok = playFilterGeometry(paper, flow, idx, push, code, Filters::brightnessContrast, sFltObj2{c[0], c[1]});
         break;

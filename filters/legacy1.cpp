@@ -12,6 +12,7 @@
 
 #include "filters/filter_loops.h"
 #include "filters/filters4.h"
+#include "raster/color_h.h"
 
 namespace {
 
@@ -145,6 +146,42 @@ bool brightnessContrast(const sFlt4Params* p, const void* obj, int32_t len)
         t[size_t(i)] = uint8_t(std::clamp<int64_t>(int64_t(std::trunc(v * 255.0L)), 0, 255));
     }
     return applyTable(*p, t);
+}
+
+bool oldHueSaturationValid(const sFltObj4& r)
+{
+    return std::abs(r.data0.all) <= 3600 && std::abs(r.data1.all) <= 100 && std::abs(r.data2.all) <= 100;
+}
+
+bool hueSaturation(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    if (!p || !obj || len != kFltObj4Len || !FilterUtil4::checkFlt4Params(*p)) return false;
+    const sFltObj4& r = *static_cast<const sFltObj4*>(obj);
+    if (!oldHueSaturationValid(r)) return false;
+    const int32_t hue = r.data0.all;
+    int32_t st[256], lt[256];
+    const int32_t k = int32_t(std::trunc(r.data1.all * 2.55L));
+    if (k < 0) {
+        for (int32_t i = 0; i < 256; ++i) st[i] = int32_t(std::trunc((long double)(k + 256) * i / 255 * 65536));
+    } else {
+        const int32_t mk = 256 - k;
+        for (int32_t i = 0; i < 256; ++i)
+            st[i] = i <= mk ? int32_t(std::trunc((long double)i * 255 / mk * 65536)) : 255 * 65536;
+    }
+    Filters4::makeLightTableCurve(lt, r.data2.all);
+    FilterUtil4::forEachDstPixel(*p, [&](psBGRA px, uint32_t w, int32_t, int32_t) {
+        if (px->A == 0) return;
+        uint8_t rgb[3] = {px->R, px->G, px->B};
+        int32_t hls[3];
+        colorH::rgbToHls(rgb, hls);
+        hls[0] += hue * 65536;
+        hls[2] = st[std::clamp(hls[2] >> 16, 0, 255)];
+        hls[1] = lt[std::clamp(hls[1] >> 16, 0, 255)];
+        colorH::hlsToRgb(hls, rgb);
+        const uint32_t c = uint32_t(px->A) << 24 | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+        stdPaint::putAlphaRGB(px, c, w);
+    });
+    return true;
 }
 
 bool oldNoiseValid(const sFltObj2& r) { return r.data0.all >= 0 && r.data0.all <= 1000; }

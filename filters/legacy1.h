@@ -21,6 +21,10 @@ bool levels(const sFlt4Params* p, const void* obj, int32_t len);
 // sFltObj2: contrast, brightness, each -100 .. 100.
 bool oldBrightnessContrastValid(const sFltObj2& rec);
 bool brightnessContrast(const sFlt4Params* p, const void* obj, int32_t len);
+// sFltObj4: hue in degrees (-3600 .. 3600), saturation and lightness
+// (-100 .. 100). Saturation 0 still scales by 255 / 256.
+bool oldHueSaturationValid(const sFltObj4& rec);
+bool hueSaturation(const sFlt4Params* p, const void* obj, int32_t len);
 // sFltObj2: amount 0 .. 1000, monochrome when data1 is not 0; seeded with 0.
 bool oldNoiseValid(const sFltObj2& rec);
 bool noise(const sFlt4Params* p, const void* obj, int32_t len);

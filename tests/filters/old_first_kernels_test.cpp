@@ -8,6 +8,7 @@
 
 #include "filter_fixture.h"
 #include "filters/legacy1.h"
+#include "raster/color_h.h"
 
 using namespace filtertest;
 
@@ -179,6 +180,39 @@ TEST_F(OldFirstKernels, BrightnessContrastZeroIsTheIdentityAndOldColourBalanceIs
     EXPECT_NE(out[0], pic);
 }
 
+TEST_F(OldFirstKernels, HueSaturationZeroStillLosesALittleSaturation)
+{
+    // Saturation 0 scales S by 255 / 256 and drops the fractions of L and S,
+    // so colours shift slightly; a grey has no saturation to lose and stays,
+    // a transparent pixel is left.
+    const Grid in = {0xFFC83C28u, 0xFF808080u, 0x00C83C28u, 0xFF10E0A0u};
+    auto r = rig(2, 2, in);
+    const sFltObj4 zero{};
+    ASSERT_TRUE(run(r, Filters::hueSaturation, &zero, 16));
+    Grid want = in;
+    for (int i : {0, 3}) {
+        const uint32_t c = in[size_t(i)];
+        uint8_t rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+        int32_t hls[3];
+        colorH::rgbToHls(rgb, hls);
+        hls[2] = int32_t(std::trunc((long double)(hls[2] >> 16) * 255 / 256 * 65536));
+        hls[1] = (hls[1] >> 16) * 65536;  // the curve at 0 is the identity on whole levels
+        colorH::hlsToRgb(hls, rgb);
+        want[size_t(i)] = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+    EXPECT_EQ(layerOf(r), want);
+    EXPECT_NE(want[0], in[0]);
+    // A half turn of hue swaps red for cyan.
+    auto h = rig(1, 1, {0xFFFF0000u});
+    sFltObj4 half{};
+    half.data0.all = 180;
+    ASSERT_TRUE(run(h, Filters::hueSaturation, &half, 16));
+    const uint32_t cyan = layerOf(h)[0];
+    EXPECT_EQ(cyan >> 16, 0xFF00u) << std::hex << cyan;
+    EXPECT_EQ((cyan >> 8) & 255, cyan & 255);
+    EXPECT_GE(cyan & 255, 250u);
+}
+
 TEST_F(OldFirstKernels, LevelsAndNoiseFollowTheirTablesAndDraws)
 {
     Grid ramp;
@@ -273,6 +307,7 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
     const sFltObj2 amount = one(cellF(0.4f)), levels = one(cellI(5)), noise{cellI(30), cellI(0)},
                    cells = one(cellI(3)), motion{cellI(4), cellF(0.6f)};
     const sFltObj2 bc{cellI(-30), cellI(20)};
+    const sFltObj4 hs{cellI(-40), cellI(30), cellI(-20), cellI(0)};
     const sFltObj4 radial{cellI(5), cellI(3), cellI(6), cellI(0)};
     const sFltObj6 lv{cellI(10), cellI(100), cellI(200), cellI(30), cellI(240), cellI(0)};
     struct SCase {
@@ -292,6 +327,7 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
         {34, 3, Filters::radialBlur, &radial.data0, 4},
         {35, 16, Filters::levels, &lv.data0, 6},
         {33, 18, Filters::brightnessContrast, &bc.data0, 2},
+        {34, 19, Filters::hueSaturation, &hs.data0, 4},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(int(c.code));
