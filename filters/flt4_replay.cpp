@@ -19,6 +19,7 @@
 #include "filters/legacy1.h"
 #include "filters/legacy2.h"
 #include "filters/lighting.h"
+#include "filters/lighting_old.h"
 #include "filters/wave_old.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -134,6 +135,17 @@ int checkCells(uint8_t code, const SDecoded& d)
         std::memcpy(&l, d.block, sizeof l);
         return Lighting4::validLight(l) && within(d.head.data1.all, -10000, 10000) ? 0
                                                                                    : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    }
+    // ---- the older lighting: any number of 56-byte light records (the first
+    // 16 are used), each with finite Singles and bounded integers.
+    case 39: {
+        if (d.head.count > 0 && d.head.eachLen != sizeof(SFltLight)) return zbStr::S_FLT_REPLAY_BAD_SIZE;
+        for (uint32_t k = 0; k < d.head.count; ++k) {
+            SFltLight l;
+            std::memcpy(&l, d.block + size_t(k) * sizeof l, sizeof l);
+            if (!Filters2::oldLightValid(l)) return zbStr::S_FLT_REPLAY_BAD_VALUE;
+        }
+        return within(d.head.data1.all, -10000, 10000) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     }
     // ---- clouds, plasma, clouds/rock: the blend-mode byte indexes a table of
     // 22 puts; a tile without area cannot repeat.
@@ -254,7 +266,7 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      {33, 32}, {33, 34},
                                      // the first generation
                                      {32, 8}, {32, 9}, {33, 10}, {32, 20}, {33, 21},
-                                     {35, 16}, {33, 18}, {34, 19}, {34, 17}, {33, 22}, {33, 23}, {33, 2}, {34, 3},
+                                     {38, 39}, {35, 16}, {33, 18}, {34, 19}, {34, 17}, {33, 22}, {33, 23}, {33, 2}, {34, 3},
                                      // floor (40: its first code)
                                      {38, 99}, {38, 40}};
     bool routed = false;
@@ -335,6 +347,14 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         rec.count = 1;
         rec.allLen = sizeof light;
         ok = playFilterLighting(paper, flow, idx, backup, push, rec);
+        break;
+    }
+    case 39: {
+        // The lights copied so the kernel reads aligned, owned memory.
+        std::vector<uint8_t> block(d.block, d.block + d.head.allLen);
+        sFltObjComplex rec;
+        fltObj::complexFromWire(d.head, block.data(), rec);
+        ok = playOldLighting(paper, flow, idx, push, rec);
         break;
     }
     case 63: ok = playEditDens2A(paper, flow, idx, backup, c[0], c[1].b0, push); break;

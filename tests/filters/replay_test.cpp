@@ -208,6 +208,7 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"event 21 255 levels", 33, 21, cellPacket(0, {255, 0})},
         {"event 16 mid at inMax", 35, 16, cellPacket(0, {0, 200, 200, 0, 255, 0})},
         {"event 16 outMax past a byte", 35, 16, cellPacket(0, {0, 100, 200, 0, 256, 0})},
+        {"event 39 lights of 50 bytes", 38, 39, complexPacket(1, 50, 50, Bytes(50, 0))},
         {"event 19 saturation past 100", 34, 19, cellPacket(0, {0, 101, 0, 0})},
         {"event 19 hue far out", 34, 19, cellPacket(0, {1 << 20, 0, 0, 0})},
         {"event 18 contrast past 100", 33, 18, cellPacket(0, {101, 0})},
