@@ -331,21 +331,9 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(int(c.code));
-        auto a = rig(12, 8, in), b = rig(12, 8, in);
-        std::vector<uint8_t> m(96, 0);
-        for (size_t i = 20; i < 90; ++i) m[i] = uint8_t(i * 3);
-        select(a, 12, 8, m);
-        select(b, 12, 8, m);
-        ASSERT_TRUE(run(a, c.kernel, c.rec, 4 * c.cells));
         std::vector<uint8_t> pkt = cellPacket(0, {});
         for (int32_t k = 0; k < c.cells; ++k)
             for (int b = 0; b < 4; ++b) pkt.push_back(uint8_t(uint32_t(c.rec[k].all) >> (8 * b)));
-        std::string report;
-        ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), {c.group, c.code, pkt.data(), uint32_t(pkt.size())},
-                                           false, false, &report))
-            << report;
-        EXPECT_EQ(layerOf(b), layerOf(a));
-        EXPECT_NE(layerOf(a), in);
-        EXPECT_FALSE(b.paper->CanLayerUndo(0)) << "a replay records nothing";
+        expectReplayAsKernel(in, false, c.kernel, c.rec, 4 * c.cells, c.group, c.code, pkt);
     }
 }

@@ -90,22 +90,7 @@ TEST_F(OldGaussEmboss, BothCodesReplayFromTheirCells)
     for (const SCase& c : {SCase{32, Filters2::gaussianBlur, &g, false}, SCase{32, Filters2::gaussianBlur, &g, true},
                            SCase{34, Filters2::emboss, &e, false}}) {
         SCOPED_TRACE(int(c.code));
-        auto a = rig(12, 8, in, c.protect), b = rig(12, 8, in, c.protect);
-        std::vector<uint8_t> m(96, 0);
-        for (size_t i = 20; i < 90; ++i) m[i] = uint8_t(i * 3);
-        select(a, 12, 8, m);
-        select(b, 12, 8, m);
-        ASSERT_TRUE(run(a, c.kernel, c.rec, 8));
-        const auto pkt = cellPacket(0, {c.rec->data0.all, c.rec->data1.all});
-        std::string report;
-        ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), {33, c.code, pkt.data(), uint32_t(pkt.size())},
-                                           false, false, &report))
-            << report;
-        EXPECT_EQ(layerOf(b), layerOf(a));
-        EXPECT_NE(layerOf(a), in);
-        if (c.protect) {
-            const Grid out = layerOf(a);
-            for (size_t i = 0; i < in.size(); ++i) EXPECT_EQ(out[i] >> 24, in[i] >> 24) << "alpha kept";
-        }
+        expectReplayAsKernel(in, c.protect, c.kernel, c.rec, 8, 33, c.code,
+                             cellPacket(0, {c.rec->data0.all, c.rec->data1.all}));
     }
 }
