@@ -222,7 +222,7 @@ TEST_F(OldFirstKernels, LevelsAndNoiseFollowTheirTablesAndDraws)
     lv.data0.all = 0, lv.data1.all = 128, lv.data2.all = 255, lv.data3.all = 0, lv.data4.all = 255;
     ASSERT_TRUE(run(r, Filters::levels, &lv, 24));
     const Grid out = layerOf(r);
-    for (const auto [in, want] : {std::pair{64, 63}, {128, 127}, {254, 253}, {255, 255}, {0, 0}})
+    for (const auto& [in, want] : {std::pair{64, 63}, {128, 127}, {254, 253}, {255, 255}, {0, 0}})
         EXPECT_EQ((out[size_t(in)] >> 8) & 255, uint32_t(want)) << in;
     lv.data1.all = 255;  // mid at inMax divides by 0
     EXPECT_FALSE(Filters::oldLevelsValid(lv));
