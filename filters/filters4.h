@@ -62,6 +62,9 @@ float amountFactor(float a);
 bool brightnessContrast(const sFlt4Params* p, const void* obj, int32_t len);
 bool brightnessContrastLinear(const sFlt4Params* p, const void* obj, int32_t len);
 bool brightnessContrastCurve(const sFlt4Params* p, const void* obj, int32_t len);
+// The curve variant's difference from the identity, per level (b brightness,
+// c contrast, each -100 .. 100).
+void brightnessContrastDiff(float b, float c, float* d);
 bool colorBalance(const sFlt4Params* p, const void* obj, int32_t len);
 bool posterize(const sFlt4Params* p, const void* obj, int32_t len);
 bool threshold(const sFlt4Params* p, const void* obj, int32_t len);

@@ -124,13 +124,9 @@ bool brightnessContrastLinear(const sFlt4Params* p, const void* obj, int32_t len
     return FilterUtil4::applyChannelLUT(*p, t, true);
 }
 
-bool brightnessContrastCurve(const sFlt4Params* p, const void* obj, int32_t len)
+void brightnessContrastDiff(float b, float c, float* d)
 {
-    const auto* r = recordOf<sFltObj4>(p, obj, len, kFltObj4Len);
-    if (!r) return false;
-    const float b = float(r->data0.all), c = float(r->data1.all);
     const float gb = amountFactor(-b), g1 = amountFactor(c), g2 = amountFactor(-c);
-    float d[256];
     for (int32_t i = 0; i < 256; ++i) {
         const float x = single(i / 255.0L);
         d[i] = single(static_cast<long double>(std::pow(x, gb)) - x);
@@ -140,6 +136,15 @@ bool brightnessContrastCurve(const sFlt4Params* p, const void* obj, int32_t len)
         d[i] = single(static_cast<long double>(d[i]) + std::pow(x, g1) - x);
         d[128 + i] = single(static_cast<long double>(d[128 + i]) + std::pow(x, g2) - x);
     }
+}
+
+bool brightnessContrastCurve(const sFlt4Params* p, const void* obj, int32_t len)
+{
+    const auto* r = recordOf<sFltObj4>(p, obj, len, kFltObj4Len);
+    if (!r) return false;
+    const float b = float(r->data0.all), c = float(r->data1.all);
+    float d[256];
+    brightnessContrastDiff(b, c, d);
     TLut t;
     for (int32_t i = 0; i < 256; ++i)
         t[size_t(i)] = grey(clampByte(truncI(i + static_cast<long double>(d[i]) * 255)), i);

@@ -19,6 +19,8 @@
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
 #include "filters/render_last.h"
+#include "filters/legacy1.h"
+#include "filters/lighting_old.h"
 #include "filters/wave_old.h"
 #include "platform/zb_config.h"
 #include "raster/memory_stream.h"
@@ -520,6 +522,14 @@ bool playFilterRock(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltOb
 bool playOldWave(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj6& rec)
 {
     return playRecord(p, f, i, push, 35, Filters2::wave, &rec);
+}
+bool playOldLighting(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObjComplex& rec)
+{
+    return playRecord(p, f, i, push, 39, Filters2::lighting, &rec);
+}
+bool playOldLevels(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj6& rec)
+{
+    return playRecord(p, f, i, push, 16, Filters::levels, &rec);
 }
 bool playOldTwist(TPaper& p, TFlowImage* f, int32_t i, bool push, const sFltObj4& rec)
 {

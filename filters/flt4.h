@@ -131,6 +131,8 @@ bool playFilterPlasma(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, c
 bool playFilterRock(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj6& rec);
 // Events 35 and 33: the older wave and twirl.
 bool playOldWave(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj6& rec);
+bool playOldLighting(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObjComplex& rec);
+bool playOldLevels(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj6& rec);
 bool playOldTwist(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);
 // Event 36: the older tiles.
 bool playOldTiles(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, const sFltObj4& rec);

@@ -16,7 +16,10 @@
 #include "filters/flt4.h"
 #include "filters/geometry_filters.h"
 #include "filters/render_filters.h"
+#include "filters/legacy1.h"
+#include "filters/legacy2.h"
 #include "filters/lighting.h"
+#include "filters/lighting_old.h"
 #include "filters/wave_old.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -67,6 +70,9 @@ int checkCells(uint8_t code, const SDecoded& d)
     switch (code) {
     case 62:  // brightness, contrast: the dialog's range keeps the 32-bit products exact
         return within(c[0].all, -100, 100) && within(c[1].all, -100, 100) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 19: return Filters::oldHueSaturationValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 18: return Filters::oldBrightnessContrastValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 17:
     case 24:  // three gammas: a power of 0 to a non-positive exponent is infinite
         return withinF(c[0], 0.01f, 100.0f) && withinF(c[1], 0.01f, 100.0f) && withinF(c[2], 0.01f, 100.0f)
                    ? 0
@@ -130,12 +136,32 @@ int checkCells(uint8_t code, const SDecoded& d)
         return Lighting4::validLight(l) && within(d.head.data1.all, -10000, 10000) ? 0
                                                                                    : zbStr::S_FLT_REPLAY_BAD_VALUE;
     }
+    // ---- the older lighting: any number of 56-byte light records (the first
+    // 16 are used), each with finite Singles and bounded integers.
+    case 39: {
+        if (d.head.count > 0 && d.head.eachLen != sizeof(SFltLight)) return zbStr::S_FLT_REPLAY_BAD_SIZE;
+        for (uint32_t k = 0; k < d.head.count; ++k) {
+            SFltLight l;
+            std::memcpy(&l, d.block + size_t(k) * sizeof l, sizeof l);
+            if (!Filters2::oldLightValid(l)) return zbStr::S_FLT_REPLAY_BAD_VALUE;
+        }
+        return within(d.head.data1.all, -10000, 10000) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    }
     // ---- clouds, plasma, clouds/rock: the blend-mode byte indexes a table of
     // 22 puts; a tile without area cannot repeat.
     case 70: return (c[3].b2 & 127u) < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 71: return c[2].b0 < Filters4::kRenderBlendModes ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 35:  // Singles that reach cos, sin and 16.16 tables
         return Filters2::oldWaveValid(sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 16: return Filters::oldLevelsValid(sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 22: return Filters::oldNoiseValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 23: return Filters::oldMosaicValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 2: return Filters::oldMotionValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 3: return Filters::oldRadialValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 10: return Filters2::oldSharpenValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 21: return within(c[0].all, 2, 254) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 32: return Filters2::oldGaussValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
+    case 34: return Filters2::oldEmbossValid(sFltObj2{c[0], c[1]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 33: return Filters2::oldTwistValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 36: return Filters2::oldTilesValid(sFltObj4{c[0], c[1], c[2], c[3]}) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     case 72:
@@ -236,6 +262,11 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
                                      {34, 70}, {34, 71}, {35, 72}, {35, 37}, {35, 38},
                                      // the older tiles, wave and twirl
                                      {34, 36}, {35, 35}, {34, 33},
+                                     // the older gaussian blur and emboss
+                                     {33, 32}, {33, 34},
+                                     // the first generation
+                                     {32, 8}, {32, 9}, {33, 10}, {32, 20}, {33, 21},
+                                     {38, 39}, {35, 16}, {33, 18}, {34, 19}, {34, 17}, {33, 22}, {33, 23}, {33, 2}, {34, 3},
                                      // floor (40: its first code)
                                      {38, 99}, {38, 40}};
     bool routed = false;
@@ -248,7 +279,9 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         refuse(report, code, why);
         return false;
     }
-    if (code == 59 && protect != paper.getLayerData(idx)->maskProtected) {
+    // The player's protection value must be the layer's, which the kernels read.
+    const bool protectedCode = code == 59 || code == 2 || code == 3 || code == 23;
+    if (protectedCode && protect != paper.getLayerData(idx)->maskProtected) {
         refuse(report, code, zbStr::S_FLT_REPLAY_PROTECT);
         return false;
     }
@@ -269,6 +302,14 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 1: ok = playFilterBlurStrong(paper, flow, idx, backup, push, false); break;
     case 52: ok = playEditDens2AOld(paper, flow, idx, backup, push); break;
     case 62: ok = playFilterContrast4(paper, flow, idx, backup, push, c[0], c[1], c[2].b0); break;
+    case 19:
+        ok = playFilterGeometry(paper, flow, idx, push, code, Filters::hueSaturation, sFltObj4{c[0], c[1], c[2], c[3]});
+        break;
+    case 18:
+        ok = playFilterGeometry(paper, flow, idx, push, code, Filters::brightnessContrast, sFltObj2{c[0], c[1]});
+        break;
+    // the older colour balance records the current code 24 when pushed
+    case 17:
     case 24: ok = playFilterGamma4(paper, flow, idx, backup, push, c[0], c[1], c[2]); break;
     case 61: ok = playFilterHLS4(paper, flow, idx, backup, push, c[0], c[1], c[2], c[3].b0, c[3].b1); break;
     case 60: {
@@ -306,6 +347,14 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         rec.count = 1;
         rec.allLen = sizeof light;
         ok = playFilterLighting(paper, flow, idx, backup, push, rec);
+        break;
+    }
+    case 39: {
+        // The lights copied so the kernel reads aligned, owned memory.
+        std::vector<uint8_t> block(d.block, d.block + d.head.allLen);
+        sFltObjComplex rec;
+        fltObj::complexFromWire(d.head, block.data(), rec);
+        ok = playOldLighting(paper, flow, idx, push, rec);
         break;
     }
     case 63: ok = playEditDens2A(paper, flow, idx, backup, c[0], c[1].b0, push); break;
@@ -360,6 +409,23 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 71: ok = playFilterPlasma(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 72: ok = playFilterRock(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
     case 35: ok = playOldWave(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
+    // ---- the first generation
+    case 8: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::sharpen); break;
+    case 9: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::sharpenMore); break;
+    case 20: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::grayscale); break;
+    case 10: ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::sharpenCustom, sFltObj2{c[0], c[1]}); break;
+    case 21: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::posterize, sFltObj2{c[0], c[1]}); break;
+    case 22: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::noise, sFltObj2{c[0], c[1]}); break;
+    case 23: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::mosaic, sFltObj2{c[0], c[1]}); break;
+    case 2: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::motionBlur, sFltObj2{c[0], c[1]}); break;
+    case 3:
+        ok = playFilterGeometry(paper, flow, idx, push, code, Filters::radialBlur, sFltObj4{c[0], c[1], c[2], c[3]});
+        break;
+    case 16: ok = playOldLevels(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
+    case 32:
+        ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::gaussianBlur, sFltObj2{c[0], c[1]});
+        break;
+    case 34: ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::emboss, sFltObj2{c[0], c[1]}); break;
     case 33: ok = playOldTwist(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 36: ok = playOldTiles(paper, flow, idx, push, sFltObj4{c[0], c[1], c[2], c[3]}); break;
     case 37:

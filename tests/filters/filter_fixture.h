@@ -142,6 +142,31 @@ protected:
         return core.Filter(rec, len, nullptr);
     }
 
+    // The kernel run directly and the packet replayed, on two 12 x 8 copies of
+    // in under the same graded selection, give the same layer, which differs
+    // from in; on a protected layer the alpha is kept.
+    void expectReplayAsKernel(const Grid& in, bool protect, fptrFilter4 kernel, const void* rec, int32_t len,
+                              uint8_t group, uint8_t code, const std::vector<uint8_t>& pkt)
+    {
+        auto a = rig(12, 8, in, protect), b = rig(12, 8, in, protect);
+        std::vector<uint8_t> m(96, 0);
+        for (size_t i = 20; i < 90; ++i) m[i] = uint8_t(i * 3);
+        select(a, 12, 8, m);
+        select(b, 12, 8, m);
+        ASSERT_TRUE(run(a, kernel, rec, len));
+        std::string report;
+        ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), {group, code, pkt.data(), uint32_t(pkt.size())},
+                                           false, false, &report))
+            << report;
+        EXPECT_EQ(layerOf(b), layerOf(a));
+        EXPECT_NE(layerOf(a), in);
+        EXPECT_FALSE(b.paper->CanLayerUndo(0)) << "a replay records nothing";
+        if (protect) {
+            const Grid out = layerOf(a);
+            for (size_t i = 0; i < in.size(); ++i) EXPECT_EQ(out[i] >> 24, in[i] >> 24) << "alpha kept";
+        }
+    }
+
     static std::vector<SCmd> commandsFrom(const CEventMngr& m, uint32_t pos)
     {
         std::vector<SCmd> out;

@@ -113,22 +113,6 @@ TEST_F(OldWave, BothCodesReplayFromTheirCellsAndRefuseNonFiniteValues)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(int(c.code));
-        auto a = rig(12, 8, in, c.protect), b = rig(12, 8, in, c.protect);
-        std::vector<uint8_t> m(96, 0);
-        for (size_t i = 20; i < 90; ++i) m[i] = uint8_t(i * 3);
-        select(a, 12, 8, m);
-        select(b, 12, 8, m);
-        ASSERT_TRUE(run(a, c.kernel, c.rec, c.len));
-        std::string report;
-        ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), {c.group, c.code, c.pkt.data(),
-                                                                    uint32_t(c.pkt.size())},
-                                           false, false, &report))
-            << report;
-        EXPECT_EQ(layerOf(b), layerOf(a));
-        EXPECT_NE(layerOf(a), in);
-        if (c.protect) {
-            const Grid out = layerOf(a);
-            for (size_t i = 0; i < in.size(); ++i) EXPECT_EQ(out[i] >> 24, in[i] >> 24) << "alpha kept";
-        }
+        expectReplayAsKernel(in, c.protect, c.kernel, c.rec, c.len, c.group, c.code, c.pkt);
     }
 }

@@ -201,6 +201,27 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"event 35 wave phase infinite", 35, 35, cellPacket(0, {f2i(1), f2i(1), f2i(1), f2i(1), f2i(inf), 0})},
         {"event 33 twirl angle NaN", 34, 33, cellPacket(0, {f2i(nan), 0, f2i(0.5f), f2i(0.5f)})},
         {"event 33 twirl centre infinite", 34, 33, cellPacket(0, {f2i(0.5f), 0, f2i(inf), f2i(0.5f)})},
+        // the older gaussian blur and emboss, the first generation
+        {"event 10 amount NaN", 33, 10, cellPacket(0, {f2i(nan), 0})},
+        {"event 10 amount huge", 33, 10, cellPacket(0, {f2i(1e30f), 0})},
+        {"event 21 one level", 33, 21, cellPacket(0, {1, 0})},
+        {"event 21 255 levels", 33, 21, cellPacket(0, {255, 0})},
+        {"event 16 mid at inMax", 35, 16, cellPacket(0, {0, 200, 200, 0, 255, 0})},
+        {"event 16 outMax past a byte", 35, 16, cellPacket(0, {0, 100, 200, 0, 256, 0})},
+        {"event 39 lights of 50 bytes", 38, 39, complexPacket(1, 50, 50, Bytes(50, 0))},
+        {"event 19 saturation past 100", 34, 19, cellPacket(0, {0, 101, 0, 0})},
+        {"event 19 hue far out", 34, 19, cellPacket(0, {1 << 20, 0, 0, 0})},
+        {"event 18 contrast past 100", 33, 18, cellPacket(0, {101, 0})},
+        {"event 17 gamma 0", 34, 17, cellPacket(0, {f2i(1), f2i(0), f2i(1), 0})},
+        {"event 22 amount negative", 33, 22, cellPacket(0, {-1, 0})},
+        {"event 23 cells of 1", 33, 23, cellPacket(0, {1, 0})},
+        {"event 23 cells past 1024", 33, 23, cellPacket(0, {5000, 0})},
+        {"event 2 distance 0", 33, 2, cellPacket(0, {0, f2i(1)})},
+        {"event 2 angle NaN", 33, 2, cellPacket(0, {3, f2i(nan)})},
+        {"event 3 centre far out", 34, 3, cellPacket(0, {5, 1 << 30, 0, 0})},
+        {"event 32 sigma NaN", 33, 32, cellPacket(0, {f2i(nan), 0})},
+        {"event 34 angle infinite", 33, 34, cellPacket(0, {f2i(inf), f2i(1)})},
+        {"event 34 height huge", 33, 34, cellPacket(0, {f2i(1), f2i(1e9f)})},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {
