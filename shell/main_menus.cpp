@@ -19,6 +19,7 @@
 #include "controls/dock_view.h"
 #include "docwindow/clipboard_cmds.h"
 #include "docwindow/doc_commands.h"
+#include "shell/size_dialogs.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
 #include "docwindow/print_commands.h"
@@ -131,6 +132,14 @@ void TMainForm::createMenus()
         {"ActEditDens2A", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return flt4::execEditDens2A(p, f, i); })},
         {"ActEditUndoClear", viewCmd([](TDrawWindow& w) { w.disposeUndoAll(); })},
         // ---- Image
+        {"ActImgSize", viewCmd([this](TDrawWindow& w) {
+             if (!w.canAcceptEditCmd(false, false, true)) return;
+             drawCmds::resizePaper(w, [this](SImageSizeValue& v) { return execImageSize(this, v); });
+         })},
+        {"ActImgReso", viewCmd([this](TDrawWindow& w) {
+             if (!w.canAcceptEditCmd(false, false, true)) return;
+             drawCmds::changeReso(w, [this](SResolutionValue& v) { return execResolution(this, v, 0); });
+         })},
         {"ActImgTrim", [this] { cropToSelection(); }},
         {"ActImgCanvasCol", paperCmd([drawColor](TPaper& p, TFlowImage*, int32_t) {
              return p.bVisCanvasCol && p.EventEditPC(drawColor(), true);
