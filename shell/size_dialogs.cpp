@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/base_forms.h"
+#include "shell/number_box.h"
 #include "docwindow/doc_commands.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -104,7 +105,7 @@ TSizeFormBase::TSizeFormBase(QWidget* parent) : QDialog(parent)
     GrpImage = new QGroupBox(qs(zbStr::S_SIZEDLG_IMAGE), this);
     auto* uf = new QFormLayout(GrpImage);
     auto unitRow = [&](QDoubleSpinBox*& num, QComboBox*& cmb, int label) {
-        num = new QDoubleSpinBox(GrpImage);
+        num = new TNumberBox(GrpImage);
         num->setDecimals(4);
         cmb = new QComboBox(GrpImage);
         for (int id : {zbStr::S_SIZEDLG_PERCENT, zbStr::S_NEWDOC_UNIT_INCH, zbStr::S_NEWDOC_UNIT_CM,

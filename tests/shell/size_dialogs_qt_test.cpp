@@ -35,6 +35,7 @@ TEST(CanvasSizeDialog, PercentRelativeAndLimits)
     TFormImageSize d(nullptr, 800, 600, 72);
     EXPECT_EQ(d.NumPixelW->value(), 800);
     EXPECT_EQ(d.NumWidth->value(), 100);  // both sides start in per cent
+    EXPECT_EQ(d.NumWidth->text(), QStringLiteral("100"));
     EXPECT_EQ(d.LblSize->text(), QStringLiteral("現在のサイズ :  800 × 600 pixel"));
 
     type(d.NumWidth, QStringLiteral("200"));
@@ -143,6 +144,7 @@ TEST(ResolutionDialog, FixedAspectAndResolutionChanges)
     EXPECT_EQ(d.resultWidth(), 600);
     EXPECT_EQ(d.resultHeight(), 300);
     EXPECT_DOUBLE_EQ(d.NumHeight->value(), 2.54);
+    EXPECT_EQ(d.NumHeight->text(), QStringLiteral("2.54"));
     d.show();
     d.grab().save(QStringLiteral("resolution_dialog.png"));
 }
