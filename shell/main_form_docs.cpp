@@ -409,19 +409,6 @@ void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level)
     if (TDrawWindow* dw = AC(m)) dw->switchPaintLevel(uint8_t(level));
 }
 
-void setZoom(TMainForm& m, int num, int den)
-{
-    if (TDrawWindow* dw = AC(m)) dw->changeZoom(num, den, false);
-}
-
-void setRotation(TMainForm& m, float deg)
-{
-    if (TDrawWindow* dw = AC(m)) {
-        dw->RotToNormal();
-        if (deg != 0.0f) dw->dispatchRotate(deg, true);
-    }
-}
-
 void updateControls(TMainForm& m)
 {
     if (TDrawWindow* dw = AC(m)) dw->UpdateControls();

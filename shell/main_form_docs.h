@@ -47,9 +47,6 @@ bool newFromClipboard(TMainForm& m);
 bool canUndo(TMainForm& m, bool redo);
 void undo(TMainForm& m, bool redo);
 void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level);
-// The active view's zoom (num / den) and rotation in degrees.
-void setZoom(TMainForm& m, int num, int den);
-void setRotation(TMainForm& m, float deg);
 
 void updateControls(TMainForm& m);
 

@@ -19,6 +19,7 @@
 #include "controls/dock_view.h"
 #include "docwindow/clipboard_cmds.h"
 #include "docwindow/doc_commands.h"
+#include "shell/size_dialogs.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
 #include "docwindow/print_commands.h"
@@ -133,6 +134,14 @@ void TMainForm::createMenus()
         {"ActEditUndoClear", viewCmd([](TDrawWindow& w) { w.disposeUndoAll(); })},
         {"ActEditPresetFile", [this] { DlgPrsFile::editPresetFile(this); }},
         // ---- Image
+        {"ActImgSize", viewCmd([this](TDrawWindow& w) {
+             if (!w.canAcceptEditCmd(false, false, true)) return;
+             drawCmds::resizePaper(w, [this](SImageSizeValue& v) { return execImageSize(this, v); });
+         })},
+        {"ActImgReso", viewCmd([this](TDrawWindow& w) {
+             if (!w.canAcceptEditCmd(false, false, true)) return;
+             drawCmds::changeReso(w, [this](SResolutionValue& v) { return execResolution(this, v, 0); });
+         })},
         {"ActImgTrim", [this] { cropToSelection(); }},
         {"ActImgCanvasCol", paperCmd([drawColor](TPaper& p, TFlowImage*, int32_t) {
              return p.bVisCanvasCol && p.EventEditPC(drawColor(), true);

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include "brush/tablet.h"
+#include "docwindow/draw_window.h"
+#include "document/paper.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/app_profile.h"
@@ -114,39 +116,93 @@ void TMainForm::createStatusMenus()
     auto text = [](int id) { return QString::fromUtf8(zbRes::loadStr(id)); };
     static const int kZoom[17][2] = {{1, 16}, {1, 12}, {1, 8}, {1, 6}, {1, 4}, {1, 3}, {1, 2}, {2, 3}, {1, 1},
                                      {3, 2},  {2, 1},  {3, 1}, {4, 1}, {6, 1}, {8, 1}, {12, 1}, {16, 1}};
+    static const float kZoomScale[17] = {1 / 16.0f, 1 / 12.0f, 1 / 8.0f, 1 / 6.0f, 1 / 4.0f, 1 / 3.0f,
+                                         1 / 2.0f,  2 / 3.0f,  1.0f,     1.5f,     2.0f,     3.0f,
+                                         4.0f,      6.0f,      8.0f,     12.0f,    16.0f};
+    auto checkable = [](QAction* a) {
+        a->setCheckable(true);
+        return a;
+    };
     PopZoom = new QMenu(this);
     for (int i = 0; i < 17; ++i) {
         const int num = kZoom[i][0], den = kZoom[i][1];
-        PopZoom->addAction(text(zbStr::S_MAIN_ZOOM_1_16 + i), this, [this, num, den] { mainDocs::setZoom(*this, num, den); });
+        checkable(PopZoom->addAction(text(zbStr::S_MAIN_ZOOM_1_16 + i), this, [this, num, den] {
+            TDrawWindow* dw = AC();
+            if (!dw || !dw->canChangeView() || !dw->paper()) return;
+            const TPoint centre{dw->paper()->m_paperSize.x / 2, dw->paper()->m_paperSize.y / 2};
+            if (num == den)
+                dw->ZoomReset(true, centre.x, centre.y);
+            else
+                dw->changeZoom(num, den, true, centre);
+        }));
     }
+    connect(PopZoom, &QMenu::aboutToShow, this, [this] {
+        TDrawWindow* dw = AC();
+        const bool on = dw && dw->canChangeView() && dw->paper();
+        const float zoom = on ? dw->paper()->GetZoomScale() : 0.0f;
+        const QList<QAction*> items = PopZoom->actions();
+        for (int i = 0; i < items.size(); ++i) {
+            items[i]->setEnabled(on);
+            items[i]->setChecked(on && kZoomScale[i] + 0.0001f >= zoom && zoom + 0.0001f >= kZoomScale[i]);
+        }
+    });
+    // The view angle runs negative, as View → 90° turns it.
     PopRotate = new QMenu(this);
     for (int i = 0; i < 4; ++i)
-        PopRotate->addAction(text(zbStr::S_MAIN_ROT_0 + i), this, [this, i] { mainDocs::setRotation(*this, 90.0f * i); });
+        checkable(PopRotate->addAction(text(zbStr::S_MAIN_ROT_0 + i), this, [this, i] {
+            if (TDrawWindow* dw = AC()) dw->dispatchRotate(-90.0f * float(i), true);
+        }));
+    connect(PopRotate, &QMenu::aboutToShow, this, [this] {
+        TDrawWindow* dw = AC();
+        const QList<QAction*> items = PopRotate->actions();
+        for (int i = 0; i < items.size(); ++i) {
+            items[i]->setEnabled(dw != nullptr);
+            items[i]->setChecked(dw && dw->paper() && dw->paper()->m_degree == -90.0f * float(i));
+        }
+    });
     PopReso = new QMenu(this);
     for (int i = 0; i < 4; ++i)
-        PopReso->addAction(text(zbStr::S_MAIN_POP_RESO_SIZE + i), this, [this, i] {
+        checkable(PopReso->addAction(text(zbStr::S_MAIN_POP_RESO_SIZE + i), this, [this, i] {
             FStatusType = TStatusType(i);
             outputStatus();
-        });
+        }));
+    connect(PopReso, &QMenu::aboutToShow, this, [this] {
+        TDrawWindow* dw = AC();
+        const QList<QAction*> items = PopReso->actions();
+        for (int i = 0; i < items.size(); ++i) {
+            items[i]->setEnabled(dw && dw->paper());
+            items[i]->setChecked(i == int(FStatusType));
+        }
+    });
+    // The tablet type picks a Windows driver; here the tablet comes through
+    // Qt's own events whatever is chosen, so the entries only show the
+    // setting, with a note saying so.
     PopTabletType = new QMenu(this);
-    for (int i = 0; i < 2; ++i)
-        PopTabletType->addAction(text(zbStr::S_MAIN_POP_TABLET1 + i), this, [this, i] {
-            if (!Ftablet || !Ftablet->isOpened()) return;
-            appProfile().tabletType = i;
-            Ftablet->m_type = i;
-            closeTablet();
-            openTablet();
-            outputStatusTabletType(std::uint32_t(i));
-        });
+    for (int i = 0; i < 2; ++i) checkable(PopTabletType->addAction(text(zbStr::S_MAIN_POP_TABLET1 + i)))->setEnabled(false);
+    PopTabletType->addSeparator();
+    PopTabletType->addAction(text(zbStr::S_STATUSPOP_TABLET_TYPE_NOTE))->setEnabled(false);
+    connect(PopTabletType, &QMenu::aboutToShow, this, [this] {
+        const QList<QAction*> items = PopTabletType->actions();
+        items[0]->setChecked(appProfile().tabletType == 0);
+        items[1]->setChecked(appProfile().tabletType != 0);
+    });
     PopTabletMode = new QMenu(this);
     for (int i = 0; i < 2; ++i)
-        PopTabletMode->addAction(text(zbStr::S_MAIN_POP_OS_MODE + i), this, [this, i] {
+        checkable(PopTabletMode->addAction(text(zbStr::S_MAIN_POP_OS_MODE + i), this, [this, i] {
             if (!Ftablet || !Ftablet->isOpened()) return;
             appProfile().DrawToolMode = i == 1;
             closeTablet();
             openTablet();
             outputStatusTabletMode(i == 1);
-        });
+        }));
+    connect(PopTabletMode, &QMenu::aboutToShow, this, [this] {
+        const bool on = Ftablet && Ftablet->isOpened();
+        const QList<QAction*> items = PopTabletMode->actions();
+        for (int i = 0; i < items.size(); ++i) {
+            items[i]->setEnabled(on);
+            items[i]->setChecked(appProfile().DrawToolMode == (i == 1));
+        }
+    });
 }
 
 QMenu* TMainForm::StatusBarMouseDown(int x)

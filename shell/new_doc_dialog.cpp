@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "controls/base_forms.h"
+#include "shell/number_box.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -90,7 +91,7 @@ TFormNew::TFormNew(QWidget* parent, appPrf::TPaperSizeParam* userTable, std::opt
     GrpImage = new QGroupBox(this);
     auto* grid = new QFormLayout(GrpImage);
     auto side = [&](QDoubleSpinBox*& num, QComboBox*& cmb, int label) {
-        num = new QDoubleSpinBox(GrpImage);
+        num = new TNumberBox(GrpImage);
         cmb = new QComboBox(GrpImage);
         for (int id : {zbStr::S_NEWDOC_UNIT_PIXEL, zbStr::S_NEWDOC_UNIT_INCH, zbStr::S_NEWDOC_UNIT_CM,
                        zbStr::S_NEWDOC_UNIT_MM})

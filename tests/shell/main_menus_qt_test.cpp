@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDoubleSpinBox>
+#include <QStatusBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,8 @@
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
+#include "shell/size_dialogs.h"
+#include "recording/event_mngr.h"
 #include "shell/web_pages.h"
 #include "toolpalette/tool_form.h"
 #include "tests/shell/main_form_test_profile.h"
@@ -213,9 +218,8 @@ TEST_F(MainMenus, DocumentsReachTheProfileAndTabletThroughTheirHost)
     EXPECT_FALSE(appProfile().childWinMax);
 }
 
-// The quarter turns and the two copies run through the window's routines;
-// image size and resolution wait for their dialogs.
-TEST_F(MainMenus, QuarterTurnsAndCopiesRunWhileSizeAndResolutionWaitForDialogs)
+// The quarter turns and the two copies run through the window's routines.
+TEST_F(MainMenus, QuarterTurnsAndCopiesRunThroughTheWindowsRoutines)
 {
     auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
     ASSERT_TRUE(dw);
@@ -223,7 +227,6 @@ TEST_F(MainMenus, QuarterTurnsAndCopiesRunWhileSizeAndResolutionWaitForDialogs)
     const std::set<std::string> on = enabledNow();
     for (const char* n : {"ActImgRot90", "ActImgRot270", "ActEditCopyLayer", "ActEditCopyImage"})
         EXPECT_TRUE(on.count(n)) << n;
-    for (const char* n : {"ActImgSize", "ActImgReso"}) EXPECT_FALSE(on.count(n)) << n;
     act("ActImgRot90")->trigger();
     EXPECT_EQ(dw->paper()->m_paperSize.x, 30);
     EXPECT_EQ(dw->paper()->m_paperSize.y, 40);
@@ -236,6 +239,129 @@ TEST_F(MainMenus, QuarterTurnsAndCopiesRunWhileSizeAndResolutionWaitForDialogs)
     EXPECT_EQ(dw->paper()->m_paperSize.x, 40);
     act("ActEditUndo")->trigger();
     EXPECT_EQ(dw->paper()->m_paperSize.x, 30);
+}
+
+// Image size and resolution ask their dialogs: Cancel records nothing, OK one
+// event undone in one step.
+TEST_F(MainMenus, ImageSizeAndResolutionRunThroughTheirDialogs)
+{
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(dw);
+    QApplication::processEvents();
+    TPaper* p = dw->paper();
+    struct Case {
+        const char* action;
+        const char* title;
+        int pixelW;  // typed into the pixel width; 0: Cancel
+        int wantW, wantH;
+    };
+    const Case cases[] = {
+        {"ActImgSize", "画像サイズ", 0, 40, 30},
+        {"ActImgSize", "画像サイズ", 64, 64, 30},
+        {"ActImgReso", "画像解像度", 0, 40, 30},
+        {"ActImgReso", "画像解像度", 20, 20, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.pixelW));
+        const int w0 = p->m_paperSize.x, h0 = p->m_paperSize.y;
+        const uint32_t units = p->eventMngr->eventCnt;
+        QString title;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = dynamic_cast<TSizeFormBase*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            poll.stop();
+            title = d->windowTitle();
+            if (!c.pixelW) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                return;
+            }
+            d->NumPixelW->setFocus();
+            d->NumPixelW->selectAll();
+            QTest::keyClicks(d->NumPixelW, QString::number(c.pixelW));
+            QTest::keyClick(d->NumPixelW, Qt::Key_Return);
+        });
+        poll.start();
+        ASSERT_TRUE(enabledNow().count(c.action));
+        act(c.action)->trigger();
+        poll.stop();
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(p->m_paperSize.x, c.wantW);
+        EXPECT_EQ(p->m_paperSize.y, c.wantH);
+        if (!c.pixelW) {
+            EXPECT_EQ(p->eventMngr->eventCnt, units);
+            continue;
+        }
+        EXPECT_EQ(p->eventMngr->eventCnt, units + 1);
+        act("ActEditUndo")->trigger();
+        EXPECT_EQ(p->m_paperSize.x, w0);
+        EXPECT_EQ(p->m_paperSize.y, h0);
+    }
+}
+
+// The status bar's menus tick the current zoom, angle and kind; the angles
+// turn the view as View → 90° does.
+TEST_F(MainMenus, StatusBarMenusTickTheCurrentStateAndTurnLikeTheViewMenu)
+{
+    m->resize(1000, 600);
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(dw);
+    QApplication::processEvents();
+    auto checkedRows = [](QMenu* menu) {
+        std::vector<int> rows;
+        for (int i = 0; i < menu->actions().size(); ++i)
+            if (menu->actions()[i]->isChecked()) rows.push_back(i);
+        return rows;
+    };
+    // Opens the panel's menu at x and clicks row (or only opens it for -1).
+    auto pick = [&](int x, int row) {
+        QMenu* menu = m->StatusBarMouseDown(x);
+        EXPECT_TRUE(menu && menu->isVisible());
+        if (!menu) return menu;
+        if (row >= 0) {
+            QAction* a = menu->actions()[row];
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        } else {
+            menu->hide();
+        }
+        QApplication::processEvents();
+        return menu;
+    };
+
+    ASSERT_TRUE(enabledNow().count("ActViewRot90"));
+    act("ActViewRot90")->trigger();
+    const float viewMenuAngle = dw->paper()->m_degree;
+    EXPECT_EQ(viewMenuAngle, -90.0f);
+    struct Turn {
+        int row;
+        float angle;
+    };
+    for (const Turn t : {Turn{0, 0.0f}, Turn{1, -90.0f}, Turn{2, -180.0f}, Turn{3, -270.0f}, Turn{0, 0.0f}}) {
+        SCOPED_TRACE(t.row);
+        pick(100, t.row);
+        EXPECT_EQ(dw->paper()->m_degree, t.angle);
+        EXPECT_EQ(checkedRows(pick(100, -1)), std::vector<int>{t.row});
+    }
+
+    pick(10, 10);  // 200%
+    EXPECT_FLOAT_EQ(dw->paper()->GetZoomScale(), 2.0f);
+    EXPECT_EQ(checkedRows(pick(10, -1)), std::vector<int>{10});
+    pick(10, 8);  // 100%
+    EXPECT_FLOAT_EQ(dw->paper()->GetZoomScale(), 1.0f);
+    EXPECT_EQ(checkedRows(pick(10, -1)), std::vector<int>{8});
+
+    pick(200, 3);
+    EXPECT_EQ(m->FStatusType, stUndo);
+    EXPECT_EQ(checkedRows(pick(200, -1)), std::vector<int>{3});
+    m->PopReso->actions()[0]->trigger();
+
+    // The tablet type is a Windows driver choice: shown, not offered.
+    QMenu* type = pick(m->statusBar()->width() - 112 - 40, -1);
+    ASSERT_TRUE(type);
+    for (QAction* a : type->actions()) EXPECT_TRUE(a->isSeparator() || !a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(type->actions().back()->text().contains(QStringLiteral("OS")));
+    type->grab().save(QStringLiteral("status_tablet_type_menu.png"));
 }
 
 // The default pen (the pencil) paints into the work alpha, and its colour

@@ -34,6 +34,8 @@ TEST(NewDocumentDialog, StandardSizesAndOrientation)
     EXPECT_TRUE(d.dlg->RadVertical->isEnabled());
     d.dlg->RadVertical->setChecked(true);
     EXPECT_EQ(d.dlg->NumWidth->value(), 210);
+    // Whole numbers without trailing decimals.
+    EXPECT_EQ(d.dlg->NumWidth->text(), QStringLiteral("210"));
     EXPECT_TRUE(d.caption().contains(QStringLiteral("1240 × 1754")));
     const TNewDocumentValue v = d.dlg->value();
     EXPECT_EQ(v.Width, 1240);
