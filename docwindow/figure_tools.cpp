@@ -1,4 +1,5 @@
 #include "docwindow/figure_tools.h"
+#include "docwindow/tool_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,6 @@
 #include "raster/rot_ellipse.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
-#include "shell/app_profile.h"
 
 namespace figureTools {
 
@@ -65,7 +65,7 @@ EShape shapeOf(TDrawWindow* w, EGroup g)
 
 bool clickEntered(EShape s) { return s == EShape::polygon || s == EShape::polyline || s == EShape::curve; }
 
-bool oldShortCut() { return appProfile().UseOldShortCut; }
+bool oldShortCut() { return toolSettings::get().UseOldShortCut; }
 bool constraintKey() { return exUtils::isKeyDown(oldShortCut() ? VK_CONTROL : VK_SHIFT); }
 bool shiftKey() { return exUtils::isKeyDown(VK_SHIFT); }
 bool subtractKey() { return exUtils::isKeyDown(oldShortCut() ? VK_CONTROL : VK_MENU); }
@@ -656,7 +656,7 @@ void selectMouseMove(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     drawProcs::trackMouseMove(w, shift, pos);
     TPaper* pp = w->paper();
     if (!pos || !pp || (w->isHookSysMode() && !w->hasState(stMBtn))) return;
-    const bool second = appProfile().OtherToolCursor != 0;
+    const bool second = toolSettings::get().OtherToolCursor != 0;
     int32_t cr = zBCursor::kSelect;
     if (pp->hasActiveMaskImage()) {
         const bool sub = subtractKey(), add = shiftKey();

@@ -1,4 +1,5 @@
 #include "docwindow/pointer_tools.h"
+#include "docwindow/tool_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,6 @@
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
-#include "shell/app_profile.h"
 
 namespace drawProcs {
 
@@ -32,7 +32,7 @@ namespace {
 
 int32_t roundi(float v) { return int32_t(std::nearbyint(v)); }
 
-bool oldShortCut() { return appProfile().UseOldShortCut; }
+bool oldShortCut() { return toolSettings::get().UseOldShortCut; }
 
 // The drag variants of set 5.
 enum : int32_t {
@@ -389,7 +389,7 @@ void clickFillLDown(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     const int32_t act = p->ActiveLayer();
     TFlowImage* flow = w->flowImage();
     w->syncObjects();
-    const CAppProfile& prf = appProfile();
+    const SToolSettings prf = toolSettings::get();
     // The seed tools start inside the active layer's image only.
     const auto inLayer = [&](TPoint& lp) {
         lp = convToCanvasPosEx(*w, *pos);
@@ -432,7 +432,7 @@ int wandCursorIndex(const TDrawWindow& w)
     std::int32_t variant = 0;
     if (drawKeys::chooseModifierTool(w, set, variant, false)) return -1;
     const TPaper* p = w.paper();
-    const int fine = appProfile().OtherToolCursor != 0 ? 12 : 0;
+    const int fine = toolSettings::get().OtherToolCursor != 0 ? 12 : 0;
     if (!p || !p->hasActiveMaskImage()) return 22;
     const bool add = exUtils::isKeyDown(VK_SHIFT);
     const bool sub = exUtils::isKeyDown(oldShortCut() ? VK_CONTROL : VK_MENU);

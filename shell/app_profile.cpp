@@ -1,5 +1,7 @@
 #include "shell/app_profile.h"
 
+#include "docwindow/tool_settings.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -649,5 +651,13 @@ static_assert(kPaletteMaxFloatForms == appPrf::kMaxFloatForms && kPaletteMaxFloa
 // Installed with the profile: every program that has the profile gives it
 // to the palette.
 TProfilePaletteLink g_paletteLink;
+
+// The canvas tools' view of the profile, installed the same way.
+SToolSettings toolSettingsOfProfile()
+{
+    const CAppProfile& p = appProfile();
+    return SToolSettings{p.UseOldShortCut, p.fillAntiAlias, p.wandAntiAlias, p.OtherToolCursor};
+}
+const bool g_toolSettingsLink = (toolSettings::install(&toolSettingsOfProfile), true);
 
 }  // namespace

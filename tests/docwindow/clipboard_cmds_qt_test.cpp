@@ -176,7 +176,8 @@ TEST_F(ClipboardTest, CopyImageIsOpaqueWithoutASelectionAndCutByOne)
 
     // With a selection: 32 bits, clear outside it, and where it lay.
     TPaper* p = w->paper();
-    ASSERT_TRUE(p->eventSelectRect(w->flowImage(), 1, sFPos{1, 1}, sFPos{4, 3}, matNew, true));
+    // The selection rectangle covers both corners.
+    ASSERT_TRUE(p->eventSelectRect(w->flowImage(), 1, sFPos{1, 1}, sFPos{3, 2}, matNew, true));
     ASSERT_TRUE(drawClip::copyVramToClipboard(*w));
     ASSERT_TRUE(zbClip::getClipboardDibSize(nullptr, cw, ch, bits));
     EXPECT_EQ(bits, 32);

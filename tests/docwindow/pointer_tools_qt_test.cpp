@@ -133,7 +133,7 @@ TEST_F(ToolWindowTest, MoveDragsTheLayerWithOrWithoutTheSelectionAndSnaps)
         p->EventLayerActive(w->flowImage(), 1);
         fillRect(w, 1, 20, 10, 29, 19, 0xFF0000);
         if (c.selection)
-            ASSERT_TRUE(p->eventSelectRect(w->flowImage(), 1, sFPos{20, 10}, sFPos{30, 20}, matNew, true));
+            ASSERT_TRUE(p->eventSelectRect(w->flowImage(), 1, sFPos{20, 10}, sFPos{29, 19}, matNew, true));
         if (c.snap) {
             p->SetGrid(true, 10, 10, true);
             gridSnap::changeSnap(*w);
@@ -172,7 +172,7 @@ TEST_F(ToolWindowTest, SelectionDragAtZoom400MovesInWholeCanvasPixels)
     TDrawWindow* w = openTools(40, 30, tskSelectDragMove);
     ASSERT_NE(w, nullptr);
     TPaper* p = w->paper();
-    ASSERT_TRUE(p->eventSelectRect(w->flowImage(), 0, sFPos{4, 4}, sFPos{8, 8}, matNew, true));
+    ASSERT_TRUE(p->eventSelectRect(w->flowImage(), 0, sFPos{4, 4}, sFPos{7, 7}, matNew, true));
     w->changeZoom(4, 1, false);
     w->UpdateAll();
     const uint32_t u = units(w);
