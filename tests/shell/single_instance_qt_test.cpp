@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
@@ -43,10 +44,10 @@ protected:
         // The instances' debug lines tell which names were opened.
         env.insert("QT_LOGGING_RULES", "lorvane.debug=true");
         env.insert("QT_MESSAGE_PATTERN", "%{message}");
-        for (const char* f : {"b/one.png", "b/sub/two.png"}) {
-            QFile file(root + "/" + f);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        }
+        // Real pictures: a file that cannot be opened says so in a box.
+        QImage picture(2, 2, QImage::Format_ARGB32);
+        picture.fill(0xFF336699u);
+        for (const char* f : {"b/one.png", "b/sub/two.png"}) ASSERT_TRUE(picture.save(root + "/" + f, "PNG"));
         ASSERT_TRUE(QFile::exists(program())) << program().toStdString();
     }
     void TearDown() override
@@ -130,10 +131,10 @@ TEST_F(SingleInstance, SecondStartHandsOverItsNamesAbsoluteAndInOrder)
     // Relative names, resolved in the second start's own folder.
     QString err;
     EXPECT_EQ(runToEnd({"sub/two.png", "-bmp", "one.png"}, root + "/b", &err), 0) << err.toStdString();
-    // Neither file opens (they are not pictures): only the final raise follows.
-    ASSERT_TRUE(waitFor(first, log, "bringToFront", 1)) << log.toStdString();
-    EXPECT_EQ(opened(log), (QStringList{"openFile: " + root + "/b/sub/two.png", "openFile: " + root + "/b/one.png",
-                                        "bringToFront"}));
+    // Each opened picture raises the window, and the hand-over ends with a raise.
+    ASSERT_TRUE(waitFor(first, log, "bringToFront", 3)) << log.toStdString();
+    EXPECT_EQ(opened(log), (QStringList{"openFile: " + root + "/b/sub/two.png", "bringToFront",
+                                        "openFile: " + root + "/b/one.png", "bringToFront", "bringToFront"}));
     EXPECT_FALSE(err.contains("openFile")) << "the second start opened nothing itself";
 
     // A second start without names only raises the running instance.
