@@ -916,6 +916,23 @@ void TzBListView::DrawDragPos(int32_t AIndex)
     }
 }
 
+void TzBListView::ManagerAttached(int32_t LastIndex, const TNotifyEvent& OnChangeManager)
+{
+    InvalidatePreviews();
+    FLastIndex = LastIndex;
+    DrawDropButton();
+    UpdateDisplayPosition(true);
+    if (OnChangeManager) OnChangeManager(this);
+}
+
+void TzBListView::ManagerDetached()
+{
+    InvalidatePreviews();
+    FLastIndex = -1;
+    UpdateDisplayPosition(true);
+    DrawDropButton();
+}
+
 void TzBListView::DrawDropButton()
 {
     if (!FButton.GetPrepared()) return;

@@ -147,6 +147,10 @@ public:
     virtual void SetModified(bool Value);
     // Drops the previews a view keeps, after its set changed behind its back.
     virtual void InvalidatePreviews() {}
+    // A preset view took or dropped its set: previews, the last index, the
+    // scroll position and the drop button follow it.
+    void ManagerAttached(int32_t LastIndex, const TNotifyEvent& OnChangeManager);
+    void ManagerDetached();
 
     // The display type as the editors' menus call it.
     void SetViewType(TListViewType AType) { SetDisplayType(AType); }

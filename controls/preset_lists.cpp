@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <QColorDialog>
 
@@ -364,21 +365,13 @@ TPenMethodListView::~TPenMethodListView() = default;
 void TPenMethodListView::Attach(CPenMethodMngr* AManager)
 {
     FManager = AManager;
-    FCache.clear();
-    FLastIndex = IsValidIndex(0) ? (hasCommand(lvcSelect) ? GetSelectIndex() : 0) : -1;
-    DrawDropButton();
-    UpdateDisplayPosition(true);
-    if (FOnChangeManager) FOnChangeManager(this);
+    ManagerAttached(IsValidIndex(0) ? (hasCommand(lvcSelect) ? GetSelectIndex() : 0) : -1, FOnChangeManager);
 }
 
 CPenMethodMngr* TPenMethodListView::Detach()
 {
-    CPenMethodMngr* m = FManager;
-    FManager = nullptr;
-    FCache.clear();
-    FLastIndex = -1;
-    UpdateDisplayPosition(true);
-    DrawDropButton();
+    CPenMethodMngr* m = std::exchange(FManager, nullptr);
+    ManagerDetached();
     return m;
 }
 
@@ -597,22 +590,14 @@ TPenNibListView::~TPenNibListView() = default;
 void TPenNibListView::Attach(CPenShapeMngr* AManager)
 {
     FManager = AManager;
-    FCache.clear();
     FAliasSelected = !(FManager && FManager->getCurObj());
-    FLastIndex = IsValidIndex(0) ? (hasCommand(lvcSelect) ? GetSelectIndex() : 0) : -1;
-    DrawDropButton();
-    UpdateDisplayPosition(true);
-    if (FOnChangeManager) FOnChangeManager(this);
+    ManagerAttached(IsValidIndex(0) ? (hasCommand(lvcSelect) ? GetSelectIndex() : 0) : -1, FOnChangeManager);
 }
 
 CPenShapeMngr* TPenNibListView::Detach()
 {
-    CPenShapeMngr* m = FManager;
-    FManager = nullptr;
-    FCache.clear();
-    FLastIndex = -1;
-    UpdateDisplayPosition(true);
-    DrawDropButton();
+    CPenShapeMngr* m = std::exchange(FManager, nullptr);
+    ManagerDetached();
     return m;
 }
 
@@ -825,8 +810,6 @@ TGradientListView::~TGradientListView() = default;
 void TGradientListView::Attach(CGradMngr* AManager)
 {
     FManager = AManager;
-    FCache.clear();
-    FLastIndex = hasCommand(lvcSelect) ? GetSelectIndex() : IsValidIndex(0) ? 0 : -1;
     if (FManager) {
         const SGradAttr a = FManager->getCommonAttr();
         FCommonType = a.gradType == gtRot ? gtRadial : a.gradType == gtGrade ? gtCircular : gtStandard;
@@ -834,19 +817,13 @@ void TGradientListView::Attach(CGradMngr* AManager)
         FCommonInfinity = a.gradRep == grEndless;
         FCommonRepeat = a.gradRepCnt;
     }
-    DrawDropButton();
-    UpdateDisplayPosition(true);
-    if (FOnChangeManager) FOnChangeManager(this);
+    ManagerAttached(hasCommand(lvcSelect) ? GetSelectIndex() : IsValidIndex(0) ? 0 : -1, FOnChangeManager);
 }
 
 CGradMngr* TGradientListView::Detach()
 {
-    CGradMngr* m = FManager;
-    FManager = nullptr;
-    FCache.clear();
-    FLastIndex = -1;
-    UpdateDisplayPosition(true);
-    DrawDropButton();
+    CGradMngr* m = std::exchange(FManager, nullptr);
+    ManagerDetached();
     return m;
 }
 
@@ -1047,20 +1024,13 @@ TToneListView::~TToneListView() = default;
 void TToneListView::Attach(CToneMngr* AManager)
 {
     FManager = AManager;
-    FCache.clear();
-    FLastIndex = hasCommand(lvcSelect) ? GetSelectIndex() : IsValidIndex(0) ? 0 : -1;
-    DrawDropButton();
-    UpdateDisplayPosition(true);
-    if (FOnChangeManager) FOnChangeManager(this);
+    ManagerAttached(hasCommand(lvcSelect) ? GetSelectIndex() : IsValidIndex(0) ? 0 : -1, FOnChangeManager);
 }
 
 CToneMngr* TToneListView::Detach()
 {
-    CToneMngr* m = FManager;
-    FManager = nullptr;
-    FCache.clear();
-    UpdateDisplayPosition(true);
-    DrawDropButton();
+    CToneMngr* m = std::exchange(FManager, nullptr);
+    ManagerDetached();
     return m;
 }
 
