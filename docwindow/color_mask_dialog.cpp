@@ -334,7 +334,15 @@ void TFormColorMask::UpdatePreview()
     else if (m_param.cnt > 0)
         ColorMask::renderColorRange(m_SrcVMTC, m_alphaCh, &m_picCol[m_param.cnt - 1], 1);
     drawResultPreview();
-    updateCanvasPreview();
+    // The canvas follows once the events waiting now are handled, so a run
+    // of picks computes it once.
+    if (!m_canvasPending) {
+        m_canvasPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_canvasPending = false;
+            updateCanvasPreview();
+        });
+    }
     m_update = m_updateAll = false;
 }
 

@@ -136,6 +136,7 @@ private:
     // The document window's preview: the composed picture it is drawn on.
     TMTC m_canvasBase;
     bool m_canvasShown = false;
+    bool m_canvasPending = false;
 };
 
 namespace ColorMask {
