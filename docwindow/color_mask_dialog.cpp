@@ -235,12 +235,15 @@ void TFormColorMask::buildSource()
     // The paper area of the source, inside the source image.
     const sSize img = vram ? p->m_paperSize : m_ld->imageTC->imageSize;
     const TPoint at = vram ? TPoint{0, 0} : m_ld->viewPos;
-    const int32_t x0 = std::clamp(at.x, 0, img.x), y0 = std::clamp(at.y, 0, img.y);
-    const int32_t x1 = std::clamp(at.x + p->m_paperSize.x, x0, img.x), y1 = std::clamp(at.y + p->m_paperSize.y, y0, img.y);
-    m_copybox = sBox{.x = x0, .y = y0, .w = std::max(1, x1 - x0), .h = std::max(1, y1 - y0)};
+    // Plain copies: the geometry records are packed.
+    const int32_t ax = at.x, ay = at.y, iw = img.x, ih = img.y, pw = p->m_paperSize.x, ph = p->m_paperSize.y;
+    const int32_t x0 = std::clamp(ax, 0, iw), y0 = std::clamp(ay, 0, ih);
+    const int32_t x1 = std::clamp(ax + pw, x0, iw), y1 = std::clamp(ay + ph, y0, ih);
+    const int32_t cw = std::max(1, x1 - x0), chh = std::max(1, y1 - y0);
+    m_copybox = sBox{.x = x0, .y = y0, .w = cw, .h = chh};
     m_prew = m_preh = kPreviewSide;
-    if (m_copybox.h > m_copybox.w) m_prew = std::max(1, int32_t(float(m_copybox.w) / float(m_copybox.h) * kPreviewSide));
-    if (m_copybox.w > m_copybox.h) m_preh = std::max(1, int32_t(float(m_copybox.h) / float(m_copybox.w) * kPreviewSide));
+    if (chh > cw) m_prew = std::max(1, int32_t(float(cw) / float(chh) * kPreviewSide));
+    if (cw > chh) m_preh = std::max(1, int32_t(float(chh) / float(cw) * kPreviewSide));
     TMTC src;
     src.Resize(m_copybox.w, m_copybox.h);
     src.fillAll(0);

@@ -82,17 +82,18 @@ bool TFormMaskOption::prepareMaskPreview(const CBlockVCH* image, sSize paperSize
     FImage.fill(face);
     const int side = BoxPreview->width() - 4;
     QPainter p(&FImage);
-    const sSize is = image ? image->imageSize : paperSize;
-    if (is.x <= 0 || is.y <= 0) return false;
-    const double k = double(side) / std::max(is.x, is.y);
-    const int w = std::max(1, int(std::lround(is.x * k))), h = std::max(1, int(std::lround(is.y * k)));
+    const sSize size = image ? image->imageSize : paperSize;
+    const int32_t isx = size.x, isy = size.y;
+    if (isx <= 0 || isy <= 0) return false;
+    const double k = double(side) / std::max(isx, isy);
+    const int w = std::max(1, int(std::lround(isx * k))), h = std::max(1, int(std::lround(isy * k)));
     const int l = 2 + (side - w) / 2, t = 2 + (side - h) / 2;
     if (image) {
         QImage grey(w, h, QImage::Format_Grayscale8);
         for (int y = 0; y < h; ++y) {
             uchar* row = grey.scanLine(y);
             for (int x = 0; x < w; ++x)
-                row[x] = uchar(image->getColor(std::min(is.x - 1, int32_t(x / k)), std::min(is.y - 1, int32_t(y / k))));
+                row[x] = uchar(image->getColor(std::min(isx - 1, int32_t(x / k)), std::min(isy - 1, int32_t(y / k))));
         }
         p.drawImage(l, t, grey);
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "raster/channel.h"
+#include "raster/ex_utils.h"
 #include "raster/std_paint.h"
 #include "resources/string_ids.h"
 
@@ -55,9 +56,7 @@ void unite(sBox& into, const sBox& b, bool first)
         into = b;
         return;
     }
-    const int32_t x0 = std::min(into.x, b.x), y0 = std::min(into.y, b.y);
-    const int32_t x1 = std::max(into.x + into.w, b.x + b.w), y1 = std::max(into.y + into.h, b.y + b.h);
-    into = sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
+    exUtils::unionBox(into, b);
 }
 
 }  // namespace

@@ -60,8 +60,15 @@ QString stringOf(char32_t code)
 
 int32_t pointToPixel(int32_t point) { return std::max(1, int32_t(std::lround(point * 96.0 / 72.0))); }
 
+namespace {
+int64_t g_created = 0;
+}
+
+int64_t TGlyphSource::created() { return g_created; }
+
 TGlyphSource::TGlyphSource(const SFontChoice& choice) : m_choice(choice)
 {
+    ++g_created;
     m_px = pointToPixel(choice.point);
     m_font = QFont(choice.face);
     m_font.setPixelSize(m_px);

@@ -37,6 +37,8 @@ public:
     bool isBold() const override { return m_choice.bold; }
     bool isVertical() const override { return m_choice.vertical; }
 
+    // How many sources were ever made (a replay makes none).
+    static int64_t created();
     // Whether a character stands upright in a vertical column.
     static bool uprightInColumn(char32_t code);
 

@@ -253,8 +253,8 @@ TEST_F(SelectDialogs, GrowAndShrinkByATypedWidth)
         EXPECT_EQ(caption, s.expand ? QStringLiteral("選択範囲の拡張") : QStringLiteral("選択範囲の縮小"));
         const CMaskData* m = p->maskMngr->getActiveMask();
         ASSERT_TRUE(m && m->hasMask());
-        EXPECT_EQ(m->viewPos.x, ofs.x);
-        EXPECT_EQ(m->viewPos.y, ofs.y);
+        EXPECT_EQ(int32_t(m->viewPos.x), ofs.x);
+        EXPECT_EQ(int32_t(m->viewPos.y), ofs.y);
         int diff = 0;
         for (int y = 0; y < expect.m_dwHeight; ++y)
             for (int x = 0; x < expect.m_dwWidth; ++x) diff += int(m->maskTC->getColor(x, y)) != *expect.seek(x, y);
@@ -300,7 +300,7 @@ TEST_F(SelectDialogs, MaskPropertiesRenameAndMoveAreRecorded)
     ASSERT_TRUE(DlgLyrOpt::doMaskInfoWin(*w, show));
     const CMaskData* m = p->maskMngr->getActiveMask();
     EXPECT_EQ(m->title, "輪郭");
-    EXPECT_EQ(m->viewPos.x, 5);
+    EXPECT_EQ(int32_t(m->viewPos.x), 5);
     EXPECT_EQ(maskAt(w, 45, 55), 255);
     EXPECT_EQ(maskAt(w, 56, 55), 0);
     EXPECT_EQ(p->eventMngr->getUndoCnt(), before + 2);

@@ -104,10 +104,10 @@ TEST(GlyphRender, WritesClipAccumulateAndTurnClockwise)
     sBox box{};
     // Turned: three wide, two tall; the left column read bottom up is the top row.
     ASSERT_TRUE(fontUty::drawGlyphImageVert(ch, TPoint{1, 1}, sSize{2, 3}, bits, box));
-    EXPECT_EQ(box.x, 1);
-    EXPECT_EQ(box.y, 1);
-    EXPECT_EQ(box.w, 3);
-    EXPECT_EQ(box.h, 2);
+    EXPECT_EQ(int32_t(box.x), 1);
+    EXPECT_EQ(int32_t(box.y), 1);
+    EXPECT_EQ(int32_t(box.w), 3);
+    EXPECT_EQ(int32_t(box.h), 2);
     const uint8_t expect[2][3] = {{5, 3, 1}, {6, 4, 2}};
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(*ch.seek(1 + c, 1 + r), expect[r][c]) << r << c;
@@ -115,9 +115,9 @@ TEST(GlyphRender, WritesClipAccumulateAndTurnClockwise)
     ch.PixelFill(128);
     const uint8_t half[4] = {128, 128, 255, 255};
     ASSERT_TRUE(fontUty::drawGlyphImage(ch, TPoint{-1, 6}, sSize{2, 2}, half, box));
-    EXPECT_EQ(box.x, 0);
-    EXPECT_EQ(box.w, 1);
-    EXPECT_EQ(box.h, 2);
+    EXPECT_EQ(int32_t(box.x), 0);
+    EXPECT_EQ(int32_t(box.w), 1);
+    EXPECT_EQ(int32_t(box.h), 2);
     EXPECT_EQ(*ch.seek(0, 6), 191);
     EXPECT_EQ(*ch.seek(0, 7), 255);
     EXPECT_EQ(*ch.seek(1, 6), 128);
@@ -135,10 +135,10 @@ TEST(GlyphRender, HorizontalLinesSpacesAndSpacing)
     EXPECT_EQ(a.at(12, 17), 128);
     EXPECT_EQ(a.at(11, 32), 255);
     EXPECT_EQ(a.at(11, 16), 0);  // cleared first
-    EXPECT_EQ(a.p.box.x, 11);
-    EXPECT_EQ(a.p.box.y, 17);
-    EXPECT_EQ(a.p.box.w, 4);
-    EXPECT_EQ(a.p.box.h, 18);
+    EXPECT_EQ(int32_t(a.p.box.x), 11);
+    EXPECT_EQ(int32_t(a.p.box.y), 17);
+    EXPECT_EQ(int32_t(a.p.box.w), 4);
+    EXPECT_EQ(int32_t(a.p.box.h), 18);
     EXPECT_EQ(a.p.logFont.lfHeight, -12);
     // A space advances by its increment plus the spacing; a missing glyph not at all.
     f.asked.clear();
@@ -156,7 +156,7 @@ TEST(GlyphRender, HorizontalLinesSpacesAndSpacing)
     TextRun e(u"AA", f, 0, 10);
     EXPECT_EQ(e.at(3, 7), 128);
     EXPECT_EQ(e.at(1 + 6, 7), 255);
-    EXPECT_EQ(e.p.box.w, 6 + 5);
+    EXPECT_EQ(int32_t(e.p.box.w), 6 + 5);
 }
 
 TEST(GlyphRender, VerticalColumnsRunDownAndLeft)
