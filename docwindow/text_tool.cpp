@@ -1,6 +1,7 @@
 #include "docwindow/text_tool.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -451,7 +452,7 @@ STextToolSettings& settings()
     return s;
 }
 
-void installProfile(SProfileLink link) { profileLink() = std::move(link); }
+SProfileLink installProfile(SProfileLink link) { return std::exchange(profileLink(), std::move(link)); }
 
 TRunModal& runModal()
 {

@@ -121,7 +121,8 @@ struct SProfileLink {
     std::function<void(STextToolSettings&)> load;
     std::function<void(const STextToolSettings&)> save;
 };
-void installProfile(SProfileLink link);
+// Answers the link it replaced.
+SProfileLink installProfile(SProfileLink link);
 
 // Runs the window modally with the click hook; the main window installs its
 // hooked modal loop, tests a driver of their own. The default runs a local

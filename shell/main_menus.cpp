@@ -21,6 +21,7 @@
 #include "docwindow/color_mask_dialog.h"
 #include "docwindow/mask_option.h"
 #include "docwindow/select_width.h"
+#include "docwindow/text_tool.h"
 #include "docwindow/doc_commands.h"
 #include "shell/size_dialogs.h"
 #include "docwindow/draw_window.h"
@@ -102,6 +103,8 @@ void TMainForm::createMenus()
             updateCommands();
         };
     };
+    // The text window runs in the hooked modal loop: clicks on its document move the text.
+    textTool::runModal() = [this](TFontWindow& d, const textTool::THook& hook) { return showModalWithHook(&d, hook); };
     // The selection dialogs run through the main window's modal runner.
     using TModal = std::function<int(QDialog*)>;
     auto selectDialog = [this](std::function<bool(TDrawWindow&, const TModal&)> fn) {

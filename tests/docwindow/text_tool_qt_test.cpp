@@ -56,10 +56,13 @@ protected:
         s.preview = true;
         s.text.clear();
         keepRun = textTool::runModal();
+        // The settings of these tests, not the program's profile.
+        keepLink = textTool::installProfile({});
     }
     void TearDown() override
     {
         textTool::runModal() = keepRun;
+        textTool::installProfile(keepLink);
         textTool::settings() = saved;
         DrawWindowTest::TearDown();
     }
@@ -91,6 +94,7 @@ protected:
 
     STextToolSettings saved;
     textTool::TRunModal keepRun;
+    textTool::SProfileLink keepLink;
 };
 
 TEST_F(TextTool, TypedHorizontalTextIsPreviewedMovedAndPainted)
