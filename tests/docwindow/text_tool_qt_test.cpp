@@ -242,4 +242,42 @@ TEST_F(TextTool, EscapeAndBlankTextChangeNothing)
     EXPECT_EQ(units(w), before);
 }
 
+TEST_F(TextTool, ReopeningKeepsTheChoicesButWritesHorizontally)
+{
+    TDrawWindow* w = openWith(tskFillText);
+    textTool::runModal() = [&](TFontWindow& d, const textTool::THook&) {
+        d.show();
+        d.EdtSize->setFocus();
+        QTest::keyClick(d.EdtSize, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d.EdtSize, QStringLiteral("30"));
+        QTest::keyClick(d.EdtSize, Qt::Key_Tab);
+        EXPECT_EQ(d.pointNum, 30);
+        d.ChkVert->click();
+        d.chkBoxBold->click();
+        EXPECT_TRUE(d.ChkVert->isChecked());
+        // A face without East Asian scripts has no vertical writing.
+        const int latin = d.ComboBox1->findText(QStringLiteral("DejaVu Sans"));
+        if (latin >= 0) {
+            d.ChkVert->click();
+            d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QStringLiteral("DejaVu Sans")));
+            EXPECT_FALSE(d.ChkVert->isEnabled());
+            EXPECT_FALSE(d.ChkVert->isChecked());
+            d.ComboBox1->setCurrentIndex(d.ComboBox1->findText(QString::fromUtf8(kFace)));
+            d.ChkVert->click();
+        }
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return d.result();
+    };
+    click(w, at(w, 30, 30));
+    textTool::runModal() = [&](TFontWindow& d, const textTool::THook&) {
+        EXPECT_EQ(d.pointNum, 30);
+        EXPECT_EQ(d.NumSize.Value(), 30.0f);
+        EXPECT_TRUE(d.chkBoxBold->isChecked());
+        EXPECT_FALSE(d.ChkVert->isChecked());
+        EXPECT_EQ(d.ComboBox1->currentText(), QString::fromUtf8(kFace));
+        return mrCancel;
+    };
+    click(w, at(w, 30, 30));
+}
+
 }  // namespace
