@@ -22,6 +22,7 @@
 #include "raster/block_vch.h"
 #include "tests/docwindow/draw_window_fixture.h"
 #include "tests/docwindow/replay_check.h"
+#include "tests/docwindow/typing.h"
 
 namespace {
 
@@ -33,21 +34,8 @@ int32_t maskAt(TDrawWindow* w, int x, int y)
     return m && m->hasMask() ? m->getMaskValue(x, y) : -1;
 }
 
-void typeInto(QWidget* edit, const QString& text)
-{
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Tab);
-}
-
-// Text as an input method commits it (how Japanese reaches a field).
-void commitText(QWidget* edit, const QString& text)
-{
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QApplication::sendEvent(edit, &e);
-}
+using dwtest::commitText;
+using dwtest::typeInto;
 
 class SelectDialogs : public DrawWindowTest {
 protected:
@@ -182,6 +170,19 @@ TEST_F(SelectDialogs, ColourPickedTwiceStaysOnceAndTheListHoldsAtMost256)
     main.stroke.SetDrawColor(0x00FF00);
     TFormColorMask f;
     f.SetParams(w, w->flowImage(), 0, w->paper()->getLayerData(0));
+    // Shift and Ctrl held together: the views drag instead of picking.
+    const auto key = [&f](QEvent::Type t, int k, Qt::KeyboardModifiers m) {
+        QKeyEvent e(t, k, m);
+        QApplication::sendEvent(&f, &e);
+    };
+    key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_TRUE(f.moveMode());
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_FALSE(f.moveMode());
+    EXPECT_EQ(f.picMode(), modePlus);
+    key(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(f.picMode(), modeNomal);
     f.RadioM[1]->click();
     EXPECT_EQ(f.picMode(), modePlus);
     f.pickColor(0xFF0000FFu);

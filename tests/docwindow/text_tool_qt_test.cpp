@@ -17,6 +17,7 @@
 #include "platform/qt/glyph_render_qt.h"
 #include "tests/docwindow/draw_window_fixture.h"
 #include "tests/docwindow/replay_check.h"
+#include "tests/docwindow/typing.h"
 #include "tests/support/raster_fixtures.h"
 
 namespace {
@@ -25,12 +26,7 @@ using dwtest::DrawWindowTest;
 
 constexpr const char* kFace = "Noto Sans CJK JP";
 
-void commitText(QWidget* w, const QString& text)
-{
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QApplication::sendEvent(w, &e);
-}
+using dwtest::commitText;
 
 // Sends every event through the window's hook first, as the main window's
 // hooked modal loop does.
@@ -247,10 +243,7 @@ TEST_F(TextTool, ReopeningKeepsTheChoicesButWritesHorizontally)
     TDrawWindow* w = openWith(tskFillText);
     textTool::runModal() = [&](TFontWindow& d, const textTool::THook&) {
         d.show();
-        d.EdtSize->setFocus();
-        QTest::keyClick(d.EdtSize, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(d.EdtSize, QStringLiteral("30"));
-        QTest::keyClick(d.EdtSize, Qt::Key_Tab);
+        dwtest::typeInto(d.EdtSize, QStringLiteral("30"));
         EXPECT_EQ(d.pointNum, 30);
         d.ChkVert->click();
         d.chkBoxBold->click();
