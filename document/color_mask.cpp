@@ -44,6 +44,19 @@ uint8_t accumulate(uint32_t px, uint32_t acc, const SPicCol* col, uint32_t cnt)
 
 }  // namespace
 
+void renderColorRange(const TMTC& src, TChannel& dest, const SPicCol* col, uint32_t cnt)
+{
+    if (!col || cnt == 0) return;
+    const int32_t w = std::min(src.m_dwWidth, dest.m_dwWidth), h = std::min(src.m_dwHeight, dest.m_dwHeight);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* out = dest.seek(0, y);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t px = src.getColor(x, y);
+            if ((px >> 24) > 1) out[x] = accumulate(px, out[x], col, cnt);
+        }
+    }
+}
+
 int64_t computeColorRange(TPaper& paper, int32_t idx, int32_t m, TChannel& dest, const SColorMask& param,
                           const SPicCol* col)
 {

@@ -11,6 +11,7 @@
 
 class TChannel;
 class TFlowImage;
+class TMTC;
 class TPaper;
 
 namespace ColorMask {
@@ -19,6 +20,10 @@ namespace ColorMask {
 // of 2 x range x range: 255 up to the threshold, falling linearly to 0 at
 // one and a half times it.
 int32_t colorRangeWeight(int32_t dist2, int32_t threshold);
+
+// The preview's renderer: the cnt entries of col over every pixel of src
+// (no selection limits it) on top of dest's values; dest at least as large.
+void renderColorRange(const TMTC& src, TChannel& dest, const SPicCol* col, uint32_t cnt);
 
 // Renders the cnt entries of col into dest (at least source-sized; its old
 // values are kept where nothing is computed) from layer idx (or, with

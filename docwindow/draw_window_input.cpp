@@ -15,6 +15,7 @@
 #include "docwindow/figure_tools.h"
 #include "docwindow/grid_snap.h"
 #include "docwindow/pointer_tools.h"
+#include "docwindow/text_tool.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "platform/key_state.h"
@@ -76,7 +77,7 @@ const SEventProcs kRecords[10] = {
     // 8 selection shapes
     {E, E, E, E, E, E, E, E, E, EK, ES, EX, commonForceEnd},
     // 9 text
-    {E, E, E, resetGrabberScale, pickerRDown, E, E, E, trackMouseMove, EK, ES, EX, commonForceEnd},
+    {textTool::textLDown, E, E, resetGrabberScale, pickerRDown, E, E, E, trackMouseMove, EK, ES, EX, commonForceEnd},
 };
 
 const SEventProcs kEmpty = {E, E, E, E, E, E, E, E, E, EK, ES, EX, emptyForceEnd};

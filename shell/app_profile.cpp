@@ -1,5 +1,6 @@
 #include "shell/app_profile.h"
 
+#include "docwindow/text_tool.h"
 #include "docwindow/tool_settings.h"
 
 #include <algorithm>
@@ -659,5 +660,40 @@ SToolSettings toolSettingsOfProfile()
     return SToolSettings{p.UseOldShortCut, p.fillAntiAlias, p.wandAntiAlias, p.OtherToolCursor};
 }
 const bool g_toolSettingsLink = (toolSettings::install(&toolSettingsOfProfile), true);
+
+// The text window's settings: the profile's font section.
+void loadTextTool(STextToolSettings& s)
+{
+    const CAppProfile& p = appProfile();
+    s.dlgPos = p.fontDlgPos;
+    s.dlgSize = p.fontDlgSize;
+    s.face = p.fontFace;
+    s.point = p.fontPoint;
+    s.spacing = p.fontSpacing;
+    s.leading = p.fontLeading;
+    s.charset = p.fontCharset;
+    s.italic = p.fontItalic;
+    s.bold = p.fontBold;
+    s.useFont = p.fontUseFont;
+    s.preview = p.fontPreview;
+    if (!p.fontText.empty()) s.text = p.fontText;
+}
+void saveTextTool(const STextToolSettings& s)
+{
+    CAppProfile& p = appProfile();
+    p.fontDlgPos = s.dlgPos;
+    p.fontDlgSize = s.dlgSize;
+    p.fontFace = s.face;
+    p.fontPoint = s.point;
+    p.fontSpacing = s.spacing;
+    p.fontLeading = s.leading;
+    p.fontCharset = s.charset;
+    p.fontItalic = s.italic;
+    p.fontBold = s.bold;
+    p.fontUseFont = s.useFont;
+    p.fontPreview = s.preview;
+    p.fontText = s.text;
+}
+const bool g_textToolLink = (textTool::installProfile({loadTextTool, saveTextTool}), true);
 
 }  // namespace

@@ -18,6 +18,10 @@
 #include "brush/stroke.h"
 #include "controls/dock_view.h"
 #include "docwindow/clipboard_cmds.h"
+#include "docwindow/color_mask_dialog.h"
+#include "docwindow/mask_option.h"
+#include "docwindow/select_width.h"
+#include "docwindow/text_tool.h"
 #include "docwindow/doc_commands.h"
 #include "shell/size_dialogs.h"
 #include "docwindow/draw_window.h"
@@ -96,6 +100,22 @@ void TMainForm::createMenus()
     auto viewCmd = [this](std::function<void(TDrawWindow&)> fn) {
         return [this, fn] {
             if (TDrawWindow* dw = AC()) fn(*dw);
+            updateCommands();
+        };
+    };
+    // The text window runs in the hooked modal loop: clicks on its document move the text.
+    textTool::runModal() = [this](TFontWindow& d, const textTool::THook& hook) { return showModalWithHook(&d, hook); };
+    // The selection dialogs run through the main window's modal runner.
+    using TModal = std::function<int(QDialog*)>;
+    auto selectDialog = [this](std::function<bool(TDrawWindow&, const TModal&)> fn) {
+        return [this, fn] {
+            if (TDrawWindow* dw = AC()) {
+                dw->syncObjects();
+                if (fn(*dw, [this](QDialog* d) { return doShowModal(d); })) {
+                    dw->UpdateAll();
+                    mainDocs::refreshPaletteViews(*this, true);
+                }
+            }
             updateCommands();
         };
     };
@@ -206,6 +226,10 @@ void TMainForm::createMenus()
          paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInflate2(f, i, -1, true, true); })},
         {"ActSelCol1",
          paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInflate2(f, i, -1, false, true); })},
+        {"ActSelColorRange", selectDialog([](TDrawWindow& w, const TModal& m) { return ColorMask::doSelectColorRange(w, m); })},
+        {"ActSelExp", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectExpand(w, m); })},
+        {"ActSelCol2", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectContract(w, m); })},
+        {"ActMaskOption", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgLyrOpt::doMaskInfoWin(w, m); })},
         {"ActMaskNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInsert(f, i, -1, true); })},
         {"ActMaskNewFromLyrD", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
              return p.eventSelectFromLayer(f, i, -1, mlcValue, matNew, true);
