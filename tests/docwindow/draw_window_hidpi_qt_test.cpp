@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include <QDir>
+#include <QPointingDevice>
+#include <QTabletEvent>
 
 #include "document/layer_data.h"
 #include "tests/docwindow/draw_window_fixture.h"
@@ -93,6 +95,21 @@ TEST_F(DrawWindowTest, AtRatioTwoThePointerMapsToThePixelShownUnderIt)
     for (int dx : {0, 10, 18}) EXPECT_NE(img.getColor(at.x + dx, at.y) & 0xFFFFFFu, 0xFFFFFFu) << dx;
     for (const TPoint off : {TPoint{-8, 0}, TPoint{28, 0}, TPoint{10, 8}, TPoint{10, -8}})
         EXPECT_EQ(img.getColor(at.x + off.x, at.y + off.y) & 0xFFFFFFu, 0xFFFFFFu) << off.x << "," << off.y;
+    // So does a pen: its screen positions are logical too.
+    const QPoint tp(60, 75);
+    const TPoint tat{2 * tp.x() - o.x, 2 * tp.y() - o.y};
+    auto tablet = [&](QEvent::Type t, QPoint p, qreal pressure, Qt::MouseButtons b) {
+        QTabletEvent e(t, QPointingDevice::primaryPointingDevice(), QPointF(p), c->mapToGlobal(QPointF(p)), pressure,
+                       0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton, b);
+        QApplication::sendEvent(c, &e);
+    };
+    tablet(QEvent::TabletPress, tp, 1.0, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i) tablet(QEvent::TabletMove, tp + QPoint(i, 0), 1.0, Qt::LeftButton);
+    tablet(QEvent::TabletRelease, tp + QPoint(10, 0), 0, Qt::NoButton);
+    EXPECT_FALSE(w->isStrokingNow());
+    for (int dx : {0, 10, 18}) EXPECT_NE(img.getColor(tat.x + dx, tat.y) & 0xFFFFFFu, 0xFFFFFFu) << dx;
+    for (const TPoint off : {TPoint{-8, 0}, TPoint{28, 0}, TPoint{10, 8}, TPoint{10, -8}})
+        EXPECT_EQ(img.getColor(tat.x + off.x, tat.y + off.y) & 0xFFFFFFu, 0xFFFFFFu) << off.x << "," << off.y;
     const QImage shownImg = shown(w);
     EXPECT_EQ(shownImg.pixel(o.x + at.x, o.y + at.y) & 0xFFFFFFu, img.getColor(at.x, at.y) & 0xFFFFFFu);
     // The repainted rectangle is in device pixels, around the stroke.
