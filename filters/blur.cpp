@@ -67,29 +67,6 @@ const sFltObj2* blurRecord(const sFlt4Params* p, const void* obj, int32_t len)
     return static_cast<const sFltObj2*>(obj);
 }
 
-struct SSum {
-    uint32_t b = 0, g = 0, r = 0, aw = 0, a = 0, n = 0;
-    void add(const sBGRA& s, uint32_t q)
-    {
-        const uint32_t w = s.A * q;
-        b += s.B * w;
-        g += s.G * w;
-        r += s.R * w;
-        aw += w;
-        a += s.A;
-        ++n;
-    }
-    bool result(sBGRA& o) const
-    {
-        if (aw == 0 || n == 0) return false;
-        o.B = uint8_t(b / aw);
-        o.G = uint8_t(g / aw);
-        o.R = uint8_t(r / aw);
-        o.A = uint8_t(a / n);
-        return true;
-    }
-};
-
 // The blurred image in temp put over dstRect with the mask weights.
 void putTemp(const sFlt4Params& p, const TMTC& temp)
 {
@@ -126,33 +103,87 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     // Each row of mid is its own: the rows run in bands over the workers.
     if (xe <= xs) return true;
     rowBands::run(d.y0, d.y1, xe - xs, [&](int32_t y0, int32_t y1) {
-        std::vector<SSum> sums(static_cast<size_t>(xe - xs));
+        // The sums of each column in planes, so that a tap's row adds in one sweep.
+        const size_t m = size_t(xe - xs);
+        std::vector<uint32_t> vb(m), vg(m), vr(m), vw(m), va(m);
         for (int32_t y = y0; y < y1; ++y) {
             const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
             const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
-            std::fill(sums.begin(), sums.end(), SSum{});
+            std::fill(vb.begin(), vb.end(), 0u), std::fill(vg.begin(), vg.end(), 0u);
+            std::fill(vr.begin(), vr.end(), 0u), std::fill(vw.begin(), vw.end(), 0u), std::fill(va.begin(), va.end(), 0u);
             for (int32_t k = k0; k <= k1; ++k) {
                 const sBGRA* row = src.seekBGRA(xs, y - ry + k);
-                const uint32_t w = uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5;
-                for (size_t i = 0; i < sums.size(); ++i) sums[i].add(row[i], w);
+                const uint32_t q = uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5;
+                for (size_t i = 0; i < m; ++i) {
+                    const uint32_t a = row[i].A, w = a * q;
+                    vb[i] += row[i].B * w, vg[i] += row[i].G * w, vr[i] += row[i].R * w, vw[i] += w, va[i] += a;
+                }
             }
             sBGRA* out = mid.seekBGRA(0, y - d.y0);
-            for (size_t i = 0; i < sums.size(); ++i)
-                if (!sums[i].result(out[i])) out[i].all = 0;
+            const uint32_t taps = k1 >= k0 ? uint32_t(k1 - k0 + 1) : 0;
+            for (size_t i = 0; i < m; ++i) {
+                if (vw[i] == 0 || taps == 0) {
+                    out[i].all = 0;
+                    continue;
+                }
+                out[i].B = uint8_t(vb[i] / vw[i]);
+                out[i].G = uint8_t(vg[i] / vw[i]);
+                out[i].R = uint8_t(vr[i] / vw[i]);
+                out[i].A = uint8_t(va[i] / taps);
+            }
         }
     });
-    // Horizontal pass into the layer.
-    FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
-        FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
-            const int32_t k0 = std::max(0, std::max(rx - x, rx - W / 2));
-            const int32_t k1 = std::min(2 * rx, std::min(W - 1 - x + rx, W - 1 - W / 2 + rx));
-            SSum s;
+    // Horizontal pass into the layer, a row at a time: each mid pixel's
+    // alpha-weighted channels are formed once, then every tap adds its column
+    // of them to the whole row (the sums are the same integers as pixel by
+    // pixel). Rows are independent: with the blocks committed first they run
+    // in bands.
+    const int32_t n = d.x1 - d.x0;
+    const int32_t kLo = std::max(0, rx - W / 2), kHi = std::min(2 * rx, W - 1 - W / 2 + rx);
+    auto band = [&]<fptrPixelPut4core Put>(int32_t y0, int32_t y1) {
+        std::vector<uint32_t> pa(size_t(xe - xs)), pb(pa.size()), pg(pa.size()), pr(pa.size());
+        const size_t cols = size_t(n);
+        std::vector<uint32_t> sa(cols), sb(cols), sg(cols), sr(cols), sw(cols);
+        int32_t cur = -1;
+        auto sumRow = [&](int32_t y) {
             const sBGRA* row = mid.seekBGRA(0, y - d.y0);
-            for (int32_t k = k0; k <= k1; ++k)
-                s.add(row[x - rx + k - xs], uint32_t(wx[size_t(W / 2 - rx + k)]) >> 5);
+            for (size_t i = 0; i < pa.size(); ++i) {
+                const uint32_t a = row[i].A;
+                pa[i] = a, pb[i] = row[i].B * a, pg[i] = row[i].G * a, pr[i] = row[i].R * a;
+            }
+            std::fill(sa.begin(), sa.end(), 0u), std::fill(sb.begin(), sb.end(), 0u);
+            std::fill(sg.begin(), sg.end(), 0u), std::fill(sr.begin(), sr.end(), 0u), std::fill(sw.begin(), sw.end(), 0u);
+            for (int32_t k = kLo; k <= kHi; ++k) {
+                const uint32_t q = uint32_t(wx[size_t(W / 2 - rx + k)]) >> 5;
+                // The pixels x whose window holds tap k.
+                const int32_t x0 = std::max(d.x0, rx - k), x1 = std::min(d.x1 - 1, W - 1 + rx - k);
+                const int32_t o = -rx + k - xs;
+                for (int32_t x = x0; x <= x1; ++x) {
+                    const size_t i = size_t(x - d.x0), j = size_t(x + o);
+                    sw[i] += pa[j] * q, sb[i] += pb[j] * q, sg[i] += pg[j] * q, sr[i] += pr[j] * q, sa[i] += pa[j];
+                }
+            }
+        };
+        FilterUtil4::forEachDstPixelRows(*p, y0, y1, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
+            if (y != cur) sumRow(y), cur = y;
+            const size_t i = size_t(x - d.x0);
+            const int32_t k0 = std::max(kLo, rx - x), k1 = std::min(kHi, W - 1 - x + rx);
+            if (sw[i] == 0 || k1 < k0) return;
             sBGRA o;
-            if (s.result(o)) Put(q, o.all, m);
+            o.B = uint8_t(sb[i] / sw[i]);
+            o.G = uint8_t(sg[i] / sw[i]);
+            o.R = uint8_t(sr[i] / sw[i]);
+            o.A = uint8_t(sa[i] / uint32_t(k1 - k0 + 1));
+            Put(q, o.all, m);
         });
+    };
+    FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
+        const int64_t pixels = int64_t(n) * (d.y1 - d.y0);
+        auto rows = [&](int32_t y0, int32_t y1) { band.template operator()<Put>(y0, y1); };
+        if (rowBands::threadsFor(pixels) > 1 && FilterUtil4::commitDstBlocks(*p))
+            rowBands::run(d.y0, d.y1, n, rows);
+        else
+            rows(d.y0, d.y1);
         return true;
     });
     return true;

@@ -137,6 +137,7 @@ TEST_P(FastKernels, OutputsMatchThePlainForms)
         {"median 3 x 3 alpha kept", Filters4::median, rec6(median(1, true)), 8},
         {"levels", Filters4::levels, levels(10, 80, 240, 0, 255, false), 24},
         {"levels linear", Filters4::levels, levels(30, 120, 200, 20, 230, true), 24},
+        {"gaussian 9 (window wider than the layer)", Filters4::gaussianBlur, rec6(gauss(9.0f)), 8},
     };
     const int32_t W = 23, H = 17;
     const Grid in = pattern(W, H);
