@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -282,7 +283,7 @@ SVips& vipsRig()
 
 // Unreferences the images it holds when it goes.
 struct SRefs {
-    std::vector<VipsImage*> held;
+    std::deque<VipsImage*> held;  // slots stay where they are as more are added
     VipsImage** slot()
     {
         held.push_back(nullptr);

@@ -67,6 +67,68 @@ const sFltObj2* blurRecord(const sFlt4Params* p, const void* obj, int32_t len)
     return static_cast<const sFltObj2*>(obj);
 }
 
+// Alpha-weighted channel sums in planes: b, g, r weighted by alpha times the
+// tap weight, w the weights, a the plain alphas. Kept apart so that a tap's
+// sweep over a row runs in vectors.
+struct SPlanes {
+    std::vector<uint32_t> b, g, r, w, a;
+    explicit SPlanes(size_t n) : b(n), g(n), r(n), w(n), a(n) {}
+    void clear()
+    {
+        for (auto* v : {&b, &g, &r, &w, &a}) std::fill(v->begin(), v->end(), 0u);
+    }
+};
+
+// Adds n source pixels, each with tap weight q, to sums s from entry i0.
+void addPixels(SPlanes& s, size_t i0, const sBGRA* __restrict src, size_t n, uint32_t q)
+{
+    uint32_t* __restrict b = s.b.data() + i0;
+    uint32_t* __restrict g = s.g.data() + i0;
+    uint32_t* __restrict r = s.r.data() + i0;
+    uint32_t* __restrict w = s.w.data() + i0;
+    uint32_t* __restrict a = s.a.data() + i0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t al = src[i].A, wt = al * q;
+        b[i] += src[i].B * wt, g[i] += src[i].G * wt, r[i] += src[i].R * wt, w[i] += wt, a[i] += al;
+    }
+}
+
+// The same from premultiplied planes p (its w holding plain alpha) from entry j0.
+void addPlanes(SPlanes& s, size_t i0, const SPlanes& p, size_t j0, size_t n, uint32_t q)
+{
+    uint32_t* __restrict b = s.b.data() + i0;
+    uint32_t* __restrict g = s.g.data() + i0;
+    uint32_t* __restrict r = s.r.data() + i0;
+    uint32_t* __restrict w = s.w.data() + i0;
+    uint32_t* __restrict a = s.a.data() + i0;
+    const uint32_t* __restrict pb = p.b.data() + j0;
+    const uint32_t* __restrict pg = p.g.data() + j0;
+    const uint32_t* __restrict pr = p.r.data() + j0;
+    const uint32_t* __restrict pa = p.a.data() + j0;
+    for (size_t i = 0; i < n; ++i) b[i] += pb[i] * q, g[i] += pg[i] * q, r[i] += pr[i] * q, w[i] += pa[i] * q, a[i] += pa[i];
+}
+
+// Pixel i of out: the channel sums over the weight sum, the alpha sum over
+// taps(i); 0 where nothing weighs. In double, so that a row divides in
+// vectors: the operands are integers below 2^32, so each truncated quotient
+// is the integer quotient.
+template <class Taps> void quotients(const SPlanes& s, size_t n, Taps&& taps, sBGRA* __restrict out)
+{
+    const uint32_t* __restrict b = s.b.data();
+    const uint32_t* __restrict g = s.g.data();
+    const uint32_t* __restrict r = s.r.data();
+    const uint32_t* __restrict w = s.w.data();
+    const uint32_t* __restrict a = s.a.data();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t t = taps(i);
+        const bool none = w[i] == 0 || t == 0;
+        const double dw = none ? 1.0 : double(w[i]), dt = none ? 1.0 : double(t);
+        const uint32_t qb = uint32_t(double(b[i]) / dw), qg = uint32_t(double(g[i]) / dw);
+        const uint32_t qr = uint32_t(double(r[i]) / dw), qa = uint32_t(double(a[i]) / dt);
+        out[i].all = none ? 0u : qb | qg << 8 | qr << 16 | qa << 24;
+    }
+}
+
 // The blurred image in temp put over dstRect with the mask weights.
 void putTemp(const sFlt4Params& p, const TMTC& temp)
 {
@@ -103,34 +165,16 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     // Each row of mid is its own: the rows run in bands over the workers.
     if (xe <= xs) return true;
     rowBands::run(d.y0, d.y1, xe - xs, [&](int32_t y0, int32_t y1) {
-        // The sums of each column in planes, so that a tap's row adds in one sweep.
         const size_t m = size_t(xe - xs);
-        std::vector<uint32_t> vb(m), vg(m), vr(m), vw(m), va(m);
+        SPlanes v(m);
         for (int32_t y = y0; y < y1; ++y) {
             const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
             const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
-            std::fill(vb.begin(), vb.end(), 0u), std::fill(vg.begin(), vg.end(), 0u);
-            std::fill(vr.begin(), vr.end(), 0u), std::fill(vw.begin(), vw.end(), 0u), std::fill(va.begin(), va.end(), 0u);
-            for (int32_t k = k0; k <= k1; ++k) {
-                const sBGRA* row = src.seekBGRA(xs, y - ry + k);
-                const uint32_t q = uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5;
-                for (size_t i = 0; i < m; ++i) {
-                    const uint32_t a = row[i].A, w = a * q;
-                    vb[i] += row[i].B * w, vg[i] += row[i].G * w, vr[i] += row[i].R * w, vw[i] += w, va[i] += a;
-                }
-            }
-            sBGRA* out = mid.seekBGRA(0, y - d.y0);
+            v.clear();
+            for (int32_t k = k0; k <= k1; ++k)
+                addPixels(v, 0, src.seekBGRA(xs, y - ry + k), m, uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5);
             const uint32_t taps = k1 >= k0 ? uint32_t(k1 - k0 + 1) : 0;
-            for (size_t i = 0; i < m; ++i) {
-                if (vw[i] == 0 || taps == 0) {
-                    out[i].all = 0;
-                    continue;
-                }
-                out[i].B = uint8_t(vb[i] / vw[i]);
-                out[i].G = uint8_t(vg[i] / vw[i]);
-                out[i].R = uint8_t(vr[i] / vw[i]);
-                out[i].A = uint8_t(va[i] / taps);
-            }
+            quotients(v, m, [&](size_t) { return taps; }, mid.seekBGRA(0, y - d.y0));
         }
     });
     // Horizontal pass into the layer, a row at a time: each mid pixel's
@@ -141,40 +185,35 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     const int32_t n = d.x1 - d.x0;
     const int32_t kLo = std::max(0, rx - W / 2), kHi = std::min(2 * rx, W - 1 - W / 2 + rx);
     auto band = [&]<fptrPixelPut4core Put>(int32_t y0, int32_t y1) {
-        std::vector<uint32_t> pa(size_t(xe - xs)), pb(pa.size()), pg(pa.size()), pr(pa.size());
         const size_t cols = size_t(n);
-        std::vector<uint32_t> sa(cols), sb(cols), sg(cols), sr(cols), sw(cols);
+        SPlanes pm(size_t(xe - xs)), sum(cols);
+        std::vector<sBGRA> res(cols);
         int32_t cur = -1;
         auto sumRow = [&](int32_t y) {
             const sBGRA* row = mid.seekBGRA(0, y - d.y0);
-            for (size_t i = 0; i < pa.size(); ++i) {
+            for (size_t i = 0; i < pm.a.size(); ++i) {
                 const uint32_t a = row[i].A;
-                pa[i] = a, pb[i] = row[i].B * a, pg[i] = row[i].G * a, pr[i] = row[i].R * a;
+                pm.a[i] = a, pm.b[i] = row[i].B * a, pm.g[i] = row[i].G * a, pm.r[i] = row[i].R * a;
             }
-            std::fill(sa.begin(), sa.end(), 0u), std::fill(sb.begin(), sb.end(), 0u);
-            std::fill(sg.begin(), sg.end(), 0u), std::fill(sr.begin(), sr.end(), 0u), std::fill(sw.begin(), sw.end(), 0u);
+            sum.clear();
             for (int32_t k = kLo; k <= kHi; ++k) {
-                const uint32_t q = uint32_t(wx[size_t(W / 2 - rx + k)]) >> 5;
                 // The pixels x whose window holds tap k.
                 const int32_t x0 = std::max(d.x0, rx - k), x1 = std::min(d.x1 - 1, W - 1 + rx - k);
-                const int32_t o = -rx + k - xs;
-                for (int32_t x = x0; x <= x1; ++x) {
-                    const size_t i = size_t(x - d.x0), j = size_t(x + o);
-                    sw[i] += pa[j] * q, sb[i] += pb[j] * q, sg[i] += pg[j] * q, sr[i] += pr[j] * q, sa[i] += pa[j];
-                }
+                if (x1 >= x0)
+                    addPlanes(sum, size_t(x0 - d.x0), pm, size_t(x0 - rx + k - xs), size_t(x1 - x0 + 1),
+                              uint32_t(wx[size_t(W / 2 - rx + k)]) >> 5);
             }
+            quotients(sum, res.size(), [&](size_t i) {
+                const int32_t x = d.x0 + int32_t(i);
+                return uint32_t(std::max(0, std::min(kHi, W - 1 - x + rx) - std::max(kLo, rx - x) + 1));
+            }, res.data());
         };
         FilterUtil4::forEachDstPixelRows(*p, y0, y1, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
             if (y != cur) sumRow(y), cur = y;
             const size_t i = size_t(x - d.x0);
             const int32_t k0 = std::max(kLo, rx - x), k1 = std::min(kHi, W - 1 - x + rx);
-            if (sw[i] == 0 || k1 < k0) return;
-            sBGRA o;
-            o.B = uint8_t(sb[i] / sw[i]);
-            o.G = uint8_t(sg[i] / sw[i]);
-            o.R = uint8_t(sr[i] / sw[i]);
-            o.A = uint8_t(sa[i] / uint32_t(k1 - k0 + 1));
-            Put(q, o.all, m);
+            if (sum.w[i] == 0 || k1 < k0) return;
+            Put(q, res[i].all, m);
         });
     };
     FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
