@@ -303,16 +303,21 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
         // An iteration reads src only and writes its own rows of dst.
         if (x1 > x0)
             rowBands::run(y0, y1, x1 - x0, [&](int32_t b0, int32_t b1) {
-                for (int32_t y = b0; y < b1; ++y)
-                    for (int32_t x = x0; x < x1; ++x) {
-                        sBGRA c;
-                        c.all = sample(*src, x, y);
-                        psBGRA o = dst->seekBGRA(x, y);
+                std::vector<uint32_t> row(size_t(x1 - x0));
+                for (int32_t y = b0; y < b1; ++y) {
+                    // A sampler may give a whole row at once.
+                    if constexpr (requires { sample.row(*src, y, x0, x1, row.data()); })
+                        sample.row(*src, y, x0, x1, row.data());
+                    else
+                        for (int32_t x = x0; x < x1; ++x) row[size_t(x - x0)] = sample(*src, x, y);
+                    psBGRA o = dst->seekBGRA(x0, y);
+                    for (size_t i = 0; i < row.size(); ++i) {
                         if (p.layerPrt)
-                            o->all = (o->all & 0xFF000000u) | (c.all & 0x00FFFFFFu);
+                            o[i].all = (o[i].all & 0xFF000000u) | (row[i] & 0x00FFFFFFu);
                         else
-                            *o = c;
+                            o[i].all = row[i];
                     }
+                }
             });
         std::swap(src, dst);
         d = d * 0.5f;
@@ -328,7 +333,93 @@ int32_t limitFix(int64_t v, int32_t n) { return int32_t(std::clamp<int64_t>(v, 0
 
 namespace {
 
-template <fptrBilinearSample2 Sample> bool motionNewWith(const sFlt4Params& p, const sFltObj2& r)
+// The two-point bilinear sample of the motion blur, (x, y) +- (dx, dy) in
+// 16.16, with its rows taken in one sweep: away from the edges every pixel's
+// eight neighbours lie at the same offsets with the same weights, so each
+// neighbour slot's weight per alpha comes from a table, and the quotients
+// are taken in double (integer operands below 2^32: truncation gives the
+// integer quotient). Other pixels go through the sampler.
+template <fptrBilinearSample2 Sample, bool Sat> struct SMotionStep {
+    int32_t dx, dy, W, H;
+    // Per slot (a's four neighbours, then b's): the alpha sum's and the
+    // colour weight's share of a neighbour of each alpha.
+    std::vector<uint32_t> share, weight;
+
+    SMotionStep(int32_t dxIn, int32_t dyIn, int32_t w, int32_t h) : dx(dxIn), dy(dyIn), W(w), H(h), share(8 * 256), weight(8 * 256)
+    {
+        const auto frac12 = [](uint32_t v) {
+            uint32_t f = (v >> 4) & 0xFFF;
+            return (f & 0x800) ? f + 1 : f;
+        };
+        for (int32_t k = 0; k < 2; ++k) {
+            const uint32_t fx = frac12(uint32_t(k ? -dx : dx)), fy = frac12(uint32_t(k ? -dy : dy));
+            const uint32_t wt[4] = {((4096 - fx) * (4096 - fy)) >> 1, (fx * (4096 - fy)) >> 1, ((4096 - fx) * fy) >> 1,
+                                    (fx * fy) >> 1};
+            for (int32_t n = 0; n < 4; ++n)
+                for (uint32_t a = 0; a < 256; ++a) {
+                    const uint32_t pa = a * wt[n];
+                    const uint32_t t = (pa >> 8) + (pa >> 16) + (pa >> 24);
+                    share[size_t((4 * k + n) * 256 + a)] = pa;
+                    weight[size_t((4 * k + n) * 256 + a)] = t + (t >> 23);
+                }
+        }
+    }
+
+    uint32_t operator()(const TMTC& src, int32_t x, int32_t y) const
+    {
+        const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
+        const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
+        return Sample(src, a, b);
+    }
+
+    // The pixels x of [x0, x1) on row y into out[x - x0].
+    void row(const TMTC& src, int32_t y, int32_t x0, int32_t x1, uint32_t* out) const
+    {
+        // Where neither point is held at an edge, nor its far neighbour.
+        const int32_t oxa = dx >> 16, oya = dy >> 16, oxb = (-dx) >> 16, oyb = (-dy) >> 16;
+        const bool rowInside = int64_t(y) * 65536 + std::min(dy, -dy) >= 0 && y + std::max(oya, oyb) + 1 <= H - 1;
+        int32_t lo = x1, hi = x1;
+        if (rowInside) {
+            lo = std::max(x0, -std::min(oxa, oxb));
+            hi = std::min(x1, W - 1 - std::max(oxa, oxb));
+            // x * 65536 + min(dx, -dx) >= 0 as well.
+            while (lo < hi && int64_t(lo) * 65536 + std::min(dx, -dx) < 0) ++lo;
+            if (lo >= hi) lo = hi = x1;
+        }
+        for (int32_t x = x0; x < std::min(lo, x1); ++x) out[x - x0] = (*this)(src, x, y);
+        if (lo < hi) {
+            const sBGRA* a0 = src.seekBGRA(0, y + oya) + oxa;
+            const sBGRA* a1 = src.seekBGRA(0, y + oya + 1) + oxa;
+            const sBGRA* b0 = src.seekBGRA(0, y + oyb) + oxb;
+            const sBGRA* b1 = src.seekBGRA(0, y + oyb + 1) + oxb;
+            const uint32_t* sh = share.data();
+            const uint32_t* wt = weight.data();
+            for (int32_t x = lo; x < hi; ++x) {
+                uint32_t B = 0, G = 0, R = 0, A = 0, S = 0;
+                const auto add = [&](const sBGRA c, int32_t slot) {
+                    const uint32_t w = wt[slot * 256 + c.A];
+                    A += sh[slot * 256 + c.A];
+                    R += c.R * w, G += c.G * w, B += c.B * w, S += w;
+                };
+                add(a0[x], 0), add(a0[x + 1], 1), add(a1[x], 2), add(a1[x + 1], 3);
+                add(b0[x], 4), add(b0[x + 1], 5), add(b1[x], 6), add(b1[x + 1], 7);
+                if (S == 0) {
+                    out[x - x0] = 0x00FFFFFFu;
+                    continue;
+                }
+                const double ds = double(S);
+                uint32_t qa = (A + 0x800000u) >> 24;
+                uint32_t qr = uint32_t(double(R + 0x800000u) / ds), qg = uint32_t(double(G + 0x800000u) / ds);
+                uint32_t qb = uint32_t(double(B + 0x800000u) / ds);
+                if constexpr (Sat) qa = std::min(qa, 255u), qr = std::min(qr, 255u), qg = std::min(qg, 255u), qb = std::min(qb, 255u);
+                out[x - x0] = ((qa & 255) << 24) | ((qr & 255) << 16) | ((qg & 255) << 8) | (qb & 255);
+            }
+        }
+        for (int32_t x = std::max(hi, x0); x < x1; ++x) out[x - x0] = (*this)(src, x, y);
+    }
+};
+
+template <fptrBilinearSample2 Sample, bool Sat> bool motionNewWith(const sFlt4Params& p, const sFltObj2& r)
 {
     const float d = static_cast<float>(r.data0.b0 / 2.0L);
     const float th = static_cast<float>(-static_cast<long double>(r.data0.s1) * 3.14159265358979323846L / 180);
@@ -338,12 +429,7 @@ template <fptrBilinearSample2 Sample> bool motionNewWith(const sFlt4Params& p, c
         p, d,
         [&](float dd) {
             // The step in fixed point once per iteration: its rounding is slow.
-            const int32_t dx = exUtils::floatToFix(c * dd), dy = exUtils::floatToFix(s * dd);
-            return [dx, dy, W, H](const TMTC& src, int32_t x, int32_t y) {
-                const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
-                const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
-                return Sample(src, a, b);
-            };
+            return SMotionStep<Sample, Sat>(exUtils::floatToFix(c * dd), exUtils::floatToFix(s * dd), W, H);
         },
         [&](float dd) {
             return TPoint{fixCeilAbs(exUtils::floatToFix(c * dd)), fixCeilAbs(exUtils::floatToFix(s * dd))};
@@ -386,7 +472,7 @@ bool motionBlurNew(const sFlt4Params* p, const void* obj, int32_t len)
 {
     const sFltObj2* r = blurRecord(p, obj, len);
     if (!r) return false;
-    return r->data0.b1 == 2 ? motionNewWith<bilinear2EdgeSat>(*p, *r) : motionNewWith<bilinear2Edge>(*p, *r);
+    return r->data0.b1 == 2 ? motionNewWith<bilinear2EdgeSat, true>(*p, *r) : motionNewWith<bilinear2Edge, false>(*p, *r);
 }
 
 bool radialBlur(const sFlt4Params* p, const void* obj, int32_t len)
