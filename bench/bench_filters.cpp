@@ -120,6 +120,18 @@ void runKernel(benchmark::State& state, fptrFilter4 fn, const void* rec, int32_t
     rowBands::config() = keep;
 }
 
+// On one thread (argument 1), then on the pool or the peer's default threads (0).
+void oneThenPool(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+// The first argument's values, each on one thread and then on the pool.
+void pairWithThreads(benchmark::internal::Benchmark* b, const char* name, std::vector<int64_t> values)
+{
+    b->ArgsProduct({std::move(values), {1, 0}})->ArgNames({name, "threads"})->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 // The argument is sigma in tenths. The radius is 1 + the farthest distance
 // whose normalised weight is at least 0.01: sigma 1.6 gives radius 5; the
 // largest radius the rule reaches is 25 (sigma 22); from sigma 40 on no weight
@@ -132,10 +144,7 @@ void BM_gaussianBlur(benchmark::State& state)
               "gaussian sigma " + std::to_string(state.range(0) / 10.0).substr(0, 4));
 }
 BENCHMARK(BM_gaussianBlur)
-    ->ArgsProduct({{16, 220, 500}, {1, 0}})
-    ->ArgNames({"sigma10", "threads"})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) { pairWithThreads(b, "sigma10", {16, 220, 500}); })
     ->Iterations(2);
 
 void BM_median(benchmark::State& state)
@@ -144,7 +153,7 @@ void BM_median(benchmark::State& state)
     rec.data0.b0 = 3;
     runKernel(state, Filters4::median, &rec, kFltObj2Len, state.range(0), "median 7 x 7");
 }
-BENCHMARK(BM_median)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_median)->Apply(oneThenPool)->Iterations(2);
 
 void BM_levels(benchmark::State& state)
 {
@@ -153,7 +162,7 @@ void BM_levels(benchmark::State& state)
     for (int k = 0; k < 4; ++k) b[k] = 10, b[4 + k] = 80, b[8 + k] = 240, b[16 + k] = 255;
     runKernel(state, Filters4::levels, &rec, kFltObj6Len, state.range(0), "levels");
 }
-BENCHMARK(BM_levels)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_levels)->Apply(oneThenPool)->Iterations(3);
 
 // The second algorithm, distance 20; the argument is the angle in degrees.
 void BM_motionBlur(benchmark::State& state)
@@ -166,10 +175,7 @@ void BM_motionBlur(benchmark::State& state)
               "motion blur " + std::to_string(state.range(0)) + " deg");
 }
 BENCHMARK(BM_motionBlur)
-    ->ArgsProduct({{0, 30}, {1, 0}})
-    ->ArgNames({"angle", "threads"})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) { pairWithThreads(b, "angle", {0, 30}); })
     ->Iterations(1);
 
 // Hue +40, saturation +20, lightness 0 on the lightness curve.
@@ -181,11 +187,7 @@ void BM_hueSaturation(benchmark::State& state)
     runKernel(state, Filters4::hueSaturation, &rec, kFltObj4Len, state.range(0), "hue/saturation");
 }
 BENCHMARK(BM_hueSaturation)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
+    ->Apply(oneThenPool)
     ->Iterations(2);
 
 // The argument is the light's kind: 0 point, 2 spot.
@@ -346,10 +348,7 @@ void BM_vipsGaussian(benchmark::State& state)
     });
 }
 BENCHMARK(BM_vipsGaussian)
-    ->ArgsProduct({{16, 220}, {1, 0}})
-    ->ArgNames({"sigma10", "threads"})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) { pairWithThreads(b, "sigma10", {16, 220}); })
     ->Iterations(2);
 
 void BM_vipsMedian(benchmark::State& state)
@@ -359,7 +358,7 @@ void BM_vipsMedian(benchmark::State& state)
         return vips_median(in, out, 7, nullptr) ? nullptr : *out;
     });
 }
-BENCHMARK(BM_vipsMedian)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_vipsMedian)->Apply(oneThenPool)->Iterations(2);
 
 void BM_vipsLevels(benchmark::State& state)
 {
@@ -378,7 +377,7 @@ void BM_vipsLevels(benchmark::State& state)
         return vips_maplut(in, out, table, nullptr) ? nullptr : *out;
     });
 }
-BENCHMARK(BM_vipsLevels)->ArgName("threads")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_vipsLevels)->Apply(oneThenPool)->Iterations(3);
 
 // A 21-tap line at the angle, as an integer mask with the taps' count as its scale.
 void BM_vipsMotionBlur(benchmark::State& state)
@@ -401,10 +400,7 @@ void BM_vipsMotionBlur(benchmark::State& state)
     });
 }
 BENCHMARK(BM_vipsMotionBlur)
-    ->ArgsProduct({{0, 30}, {1, 0}})
-    ->ArgNames({"angle", "threads"})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
+    ->Apply([](benchmark::internal::Benchmark* b) { pairWithThreads(b, "angle", {0, 30}); })
     ->Iterations(2);
 
 // Hue +40 degrees, saturation x 1.2, back to sRGB.
@@ -421,11 +417,7 @@ void BM_vipsHueSaturation(benchmark::State& state)
     });
 }
 BENCHMARK(BM_vipsHueSaturation)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
+    ->Apply(oneThenPool)
     ->Iterations(2);
 #endif
 
