@@ -93,7 +93,7 @@ void addPixels(SPlanes& s, size_t i0, const sBGRA* __restrict src, size_t n, uin
     }
 }
 
-// The same from premultiplied planes p (its w holding plain alpha) from entry j0.
+// The same from premultiplied planes p (its a holding the plain alphas) from entry j0.
 void addPlanes(SPlanes& s, size_t i0, const SPlanes& p, size_t j0, size_t n, uint32_t q)
 {
     uint32_t* __restrict b = s.b.data() + i0;
