@@ -4,7 +4,7 @@ PACKAGES := cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
   libsane-dev libsane1 sane-utils fonts-noto-cjk xvfb xauth libgtest-dev libgmock-dev \
   libbenchmark-dev qt6-translations-l10n desktop-file-utils libxml2-utils shared-mime-info
 # Only `make bench` needs these: the peers measured beside the program.
-BENCH_PACKAGES := libpixman-1-dev libmypaint-dev
+BENCH_PACKAGES := libpixman-1-dev libmypaint-dev libvips-dev
 # Only `make fuzz` needs these.
 FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
 FUZZ_SECONDS ?= 60

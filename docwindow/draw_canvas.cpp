@@ -1,6 +1,7 @@
 #include "docwindow/draw_canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -64,16 +65,44 @@ void TDrawCanvas::resetScrollBars() { m_owner->resetScrollBars(); }
 void TDrawCanvas::updateCaption(bool clr) { m_owner->updateCaption(clr); }
 void TDrawCanvas::EraseBrushGhost() { m_owner->EraseBrushGhost(); }
 
+sSize TDrawCanvas::viewSize() const
+{
+    const qreal k = viewRatio();
+    if (k == 1.0) return sSize{width(), height()};
+    return sSize{int32_t(std::ceil(width() * k)), int32_t(std::ceil(height() * k))};
+}
+
+QRect TDrawCanvas::viewRect() const
+{
+    const sSize s = viewSize();
+    return QRect(0, 0, s.x, s.y);
+}
+
+TPoint TDrawCanvas::toView(const QPointF& logical) const
+{
+    const QPoint p = (logical * viewRatio()).toPoint();
+    return TPoint{p.x(), p.y()};
+}
+
+QRect TDrawCanvas::toLogical(const QRect& view) const
+{
+    const qreal k = viewRatio();
+    if (k == 1.0 || view.isEmpty()) return view;
+    const int x0 = int(std::floor(view.left() / k)), y0 = int(std::floor(view.top() / k));
+    const int x1 = int(std::ceil((view.right() + 1) / k)), y1 = int(std::ceil((view.bottom() + 1) / k));
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
 void TDrawCanvas::invalidate(bool)
 {
     stale = true;
-    markRepainted(rect());
+    markRepainted(viewRect());
     update();
 }
 
 void TDrawCanvas::updateWindow() { repaint(); }
 
-void TDrawCanvas::markRepainted(const QRect& r) { repainted = repainted.united(r.intersected(rect())); }
+void TDrawCanvas::markRepainted(const QRect& r) { repainted = repainted.united(r.intersected(viewRect())); }
 
 void TDrawCanvas::blitToWindow(const TMTC& src, const sBox& box, TPoint dst)
 {
@@ -85,7 +114,7 @@ void TDrawCanvas::blitToWindow(const TMTC& src, const sBox& box, TPoint dst)
     const QRect r(dst.x, dst.y, box.w, box.h);
     if (inPaint) return;
     markRepainted(r);
-    update(r);
+    updateView(r);
 }
 
 void TDrawCanvas::stretchToWindow(const TMTC& src, const sBox& box, TPoint dst, int32_t k)
@@ -104,7 +133,7 @@ void TDrawCanvas::stretchToWindow(const TMTC& src, const sBox& box, TPoint dst, 
     if (inPaint) return;
     const QRect r(x0, y0, x1 - x0, y1 - y0);
     markRepainted(r);
-    update(r);
+    updateView(r);
 }
 
 void TDrawCanvas::paintEvent(QPaintEvent* e)
@@ -123,30 +152,30 @@ void TDrawCanvas::mousePressEvent(QMouseEvent* e)
 {
     TMouseButton b;
     if (!buttonOf(e->button(), b)) return;
-    const QPoint p = e->position().toPoint();
-    m_owner->FormMouseDown(b, shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    const TPoint p = toView(e->position());
+    m_owner->FormMouseDown(b, shiftOf(e->modifiers(), e->buttons()), p.x, p.y);
 }
 
 void TDrawCanvas::mouseDoubleClickEvent(QMouseEvent* e)
 {
     TMouseButton b;
     if (!buttonOf(e->button(), b)) return;
-    const QPoint p = e->position().toPoint();
-    m_owner->FormMouseDown(b, shiftOf(e->modifiers(), e->buttons()) | ssDouble, p.x(), p.y());
+    const TPoint p = toView(e->position());
+    m_owner->FormMouseDown(b, shiftOf(e->modifiers(), e->buttons()) | ssDouble, p.x, p.y);
 }
 
 void TDrawCanvas::mouseMoveEvent(QMouseEvent* e)
 {
-    const QPoint p = e->position().toPoint();
-    m_owner->FormMouseMove(shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    const TPoint p = toView(e->position());
+    m_owner->FormMouseMove(shiftOf(e->modifiers(), e->buttons()), p.x, p.y);
 }
 
 void TDrawCanvas::mouseReleaseEvent(QMouseEvent* e)
 {
     TMouseButton b;
     if (!buttonOf(e->button(), b)) return;
-    const QPoint p = e->position().toPoint();
-    m_owner->FormMouseUp(b, shiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
+    const TPoint p = toView(e->position());
+    m_owner->FormMouseUp(b, shiftOf(e->modifiers(), e->buttons()), p.x, p.y);
 }
 
 void TDrawCanvas::wheelEvent(QWheelEvent* e)
@@ -203,6 +232,11 @@ bool TDrawCanvas::event(QEvent* e)
     case QEvent::UngrabMouse:
     case QEvent::Hide:
     case QEvent::WindowDeactivate: m_owner->pressAbandoned(); break;
+    // On a screen of another density the buffer takes the new device size.
+    case QEvent::ScreenChangeInternal:
+        if (const sSize s = viewSize(); s.x != backBuffer.m_dwWidth || s.y != backBuffer.m_dwHeight)
+            m_owner->FormResize();
+        break;
     default: break;
     }
     return QWidget::event(e);

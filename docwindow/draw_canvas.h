@@ -2,6 +2,12 @@
 // the 32-bit back buffer the paper draws its view into. Pointer, tablet,
 // wheel and key events go to the window's handlers; the paint event copies
 // the back buffer and draws the overlays after it.
+//
+// The view works in device pixels: the back buffer, the window's client size,
+// the paper's view positions, pointer positions and overlay coordinates are
+// device pixels, so that at 100 % one picture pixel is one screen pixel on a
+// high-density screen too. Only the widget's own geometry (its size, the
+// scroll bars, update rectangles) is in Qt's logical pixels.
 #pragma once
 
 #include <memory>
@@ -32,6 +38,18 @@ public:
     QRect repainted;
     // The paint event composes the buffer: copies into it need no repaint.
     bool inPaint = false;
+
+    // Device pixels per logical pixel.
+    qreal viewRatio() const { return devicePixelRatio(); }
+    // The client area in device pixels.
+    sSize viewSize() const;
+    QRect viewRect() const;
+    // A logical widget position as a view position.
+    TPoint toView(const QPointF& logical) const;
+    // A view rectangle as the logical rectangle covering it.
+    QRect toLogical(const QRect& view) const;
+    // Repaints a view rectangle.
+    void updateView(const QRect& view) { update(toLogical(view)); }
 
     // ---- IDrawWindow ----
     TFlowImage* flowImage() override { return flow.get(); }

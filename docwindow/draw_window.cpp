@@ -2,6 +2,7 @@
 // outline, and the edit gate with the window's undo.
 #include "docwindow/draw_window.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <QCloseEvent>
@@ -89,8 +90,7 @@ TDrawWindow::TDrawWindow(IDrawWindowHost* host, QWidget* parent)
     m_autoScroll->setInterval(100);
     connect(m_autoScroll, &QTimer::timeout, this,
             [this] {
-                const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
-                doAutoScroll(TPoint{p.x(), p.y()});
+                doAutoScroll(m_canvas->toView(m_canvas->mapFromGlobal(QCursor::pos())));
             });
 
     connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates o, Qt::WindowStates n) {
@@ -165,7 +165,7 @@ TDrawWindow* TDrawWindow::createLoaded(QMdiArea* area, IDrawWindowHost* host,
     c->paper->startPaintModeZB5();
     win->m_bEnabled = true;
     win->setModified(false);
-    win->clnSize = sSize{c->width(), c->height()};
+    win->clnSize = c->viewSize();
     win->initScrollPos();
     win->updateCaption(false);
     win->formSizeCorrect(true);
@@ -219,12 +219,14 @@ int32_t TDrawWindow::getTrueClientSize(int32_t& w, int32_t& h) const
     w = clnSize.x;
     h = clnSize.y;
     int32_t r = 0;
+    // The bars are logical widgets over a client of device pixels.
+    const qreal k = m_canvas->viewRatio();
     if (ScrollBar2.visible) {
-        w -= m_vBar->sizeHint().width();
+        w -= int32_t(std::ceil(m_vBar->sizeHint().width() * k));
         r |= 1;
     }
     if (ScrollBar1.visible) {
-        h -= m_hBar->sizeHint().height();
+        h -= int32_t(std::ceil(m_hBar->sizeHint().height() * k));
         r |= 2;
     }
     return r;
@@ -409,20 +411,20 @@ void TDrawWindow::DrawBrushGhost(int32_t X, int32_t Y, bool Erase)
     // The grabber control stands where the outline would.
     if (const IGrabberControl* g = m_host->grabberControl(); g && g->isVisible()) return;
     const QRect old(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0);
-    if (FGhostVis && Erase) m_canvas->update(old.adjusted(-1, -1, 1, 1));
+    if (FGhostVis && Erase) m_canvas->updateView(old.adjusted(-1, -1, 1, 1));
     FGhostSize = m_host->ghostSize();
     FGhostVis = true;
     FGhostRect = sRect{X - FGhostSize.x, Y - FGhostSize.y, X + FGhostSize.x + 1, Y + FGhostSize.y + 1};
-    m_canvas->update(QRect(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0)
-                         .adjusted(-1, -1, 1, 1));
+    m_canvas->updateView(QRect(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0)
+                             .adjusted(-1, -1, 1, 1));
 }
 
 void TDrawWindow::EraseBrushGhost()
 {
     if (!FGhostVis) return;
     FGhostVis = false;
-    m_canvas->update(QRect(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0)
-                         .adjusted(-1, -1, 1, 1));
+    m_canvas->updateView(QRect(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0)
+                             .adjusted(-1, -1, 1, 1));
 }
 
 // ---- the edit gate ----
@@ -514,8 +516,8 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
 
 void TDrawWindow::UpdateControls()
 {
-    const QPoint p = m_canvas->mapFromGlobal(QCursor::pos());
-    UpdateControls(p.x(), p.y());
+    const TPoint p = m_canvas->toView(m_canvas->mapFromGlobal(QCursor::pos()));
+    UpdateControls(p.x, p.y);
 }
 
 void TDrawWindow::dispatchProfile(bool mk)

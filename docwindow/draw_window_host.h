@@ -38,7 +38,7 @@ public:
     virtual ~IGrabberControl() = default;
     virtual bool isVisible() const = 0;
     virtual void setVisible(bool on) = 0;
-    // Its rectangle in the client coordinates of the window it lies over.
+    // Its rectangle in the view coordinates (device pixels) of the window it lies over.
     virtual sRect bounds() const = 0;
     virtual void moveTo(int32_t left, int32_t top) = 0;
     virtual void setScale(float scale) = 0;

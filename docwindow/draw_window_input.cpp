@@ -197,8 +197,7 @@ void TDrawWindow::callForceEnd(TForceEndProc proc, bool withPos)
 {
     if (!proc) return;
     setState(stForceEnd, true);
-    const QPoint c = m_canvas->mapFromGlobal(QCursor::pos());
-    const TPoint p{c.x(), c.y()};
+    const TPoint p = m_canvas->toView(m_canvas->mapFromGlobal(QCursor::pos()));
     proc(this, withPos ? &p : nullptr);
     setState(stForceEnd, false);
 }
@@ -435,9 +434,11 @@ bool TDrawWindow::switchPaintLevel(uint8_t level)
 void TDrawWindow::correctPosition(float& x, float& y, bool tablet) const
 {
     if (tablet) {
+        // A screen position (logical) to a view position (device pixels).
         const QPoint o = m_canvas->mapFromGlobal(QPoint(0, 0));
-        x += float(o.x());
-        y += float(o.y());
+        const float k = float(m_canvas->viewRatio());
+        x = (x + float(o.x())) * k;
+        y = (y + float(o.y())) * k;
     }
     paper()->CursorCorrection(clnSize.x, clnSize.y, x, y);
 }

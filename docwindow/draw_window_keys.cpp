@@ -211,8 +211,8 @@ bool pointerOverSelection(const TDrawWindow& w)
     const TPaper* p = w.paper();
     const CMaskData* m = p && p->maskMngr ? p->maskMngr->getActiveMask() : nullptr;
     if (!m || !p->hasActiveMaskImage()) return false;
-    const QPoint c = w.canvas() ? w.canvas()->mapFromGlobal(QCursor::pos()) : QPoint();
-    const sFPos cp = w.convToCanvasPos(TPoint{c.x(), c.y()});
+    const TPoint c = w.canvas() ? w.canvas()->toView(w.canvas()->mapFromGlobal(QCursor::pos())) : TPoint{0, 0};
+    const sFPos cp = w.convToCanvasPos(c);
     return m->getMaskValue(int32_t(std::floor(cp.x)), int32_t(std::floor(cp.y))) > 0;
 }
 

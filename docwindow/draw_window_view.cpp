@@ -71,7 +71,17 @@ void TDrawWindow::paintView(QPainter& dc, const QRect& exposed)
         c.repainted = saved.united(c.rect());
     }
     const QImage img(reinterpret_cast<const uchar*>(c.backBuffer.seek(0, 0)), w, h, w * 4, QImage::Format_RGB32);
-    dc.drawImage(exposed, img, exposed);
+    // Drawn in device pixels: the buffer copies one to one, the overlays
+    // draw at the screen's own resolution.
+    const qreal k = c.viewRatio();
+    QRect shownRect = exposed;
+    if (k != 1.0) {
+        dc.scale(1.0 / k, 1.0 / k);
+        const int x0 = int(std::floor(exposed.left() * k)), y0 = int(std::floor(exposed.top() * k));
+        const int x1 = int(std::ceil((exposed.right() + 1) * k)), y1 = int(std::ceil((exposed.bottom() + 1) * k));
+        shownRect = QRect(x0, y0, x1 - x0, y1 - y0).intersected(QRect(0, 0, w, h));
+    }
+    dc.drawImage(shownRect, img, shownRect);
     // What the view shows over the picture is state drawn over the copy,
     // never into the buffer, so a repaint neither doubles nor leaves it.
     paintGrabber(dc);
@@ -225,7 +235,7 @@ TDrawWindow::THitTest TDrawWindow::WMNCHitTest(int32_t x, int32_t y) const
 
 void TDrawWindow::FormResize()
 {
-    clnSize = sSize{m_canvas->width(), m_canvas->height()};
+    clnSize = m_canvas->viewSize();
     if (!paper() || isMinimized() || clnSize.x <= 0 || clnSize.y <= 0) return;
     if (!m_canvas->backBuffer.Resize(clnSize.x, clnSize.y)) return;
     m_canvas->backBuffer.fillAll(TDrawCanvas::kBackground | 0xFF000000u);
@@ -446,7 +456,7 @@ void TDrawWindow::initScrollPos()
 
 void TDrawWindow::initView()
 {
-    clnSize = sSize{m_canvas->width(), m_canvas->height()};
+    clnSize = m_canvas->viewSize();
     initScrollPos();
 }
 
@@ -473,9 +483,11 @@ void TDrawWindow::setupScrollBars()
 void TDrawWindow::syncScrollBarWidgets()
 {
     m_syncingBars = true;
+    // Widgets: placed in logical pixels.
     const int hb = m_hBar->sizeHint().height(), vb = m_vBar->sizeHint().width();
-    m_hBar->setGeometry(0, clnSize.y - hb, clnSize.x - (ScrollBar2.visible ? vb : 0), hb);
-    m_vBar->setGeometry(clnSize.x - vb, 0, vb, clnSize.y - (ScrollBar1.visible ? hb : 0));
+    const int cw = m_canvas->width(), ch = m_canvas->height();
+    m_hBar->setGeometry(0, ch - hb, cw - (ScrollBar2.visible ? vb : 0), hb);
+    m_vBar->setGeometry(cw - vb, 0, vb, ch - (ScrollBar1.visible ? hb : 0));
     m_hBar->setRange(0, std::max(0, ScrollBar1.max - ScrollBar1.page));
     m_hBar->setPageStep(std::max(1, ScrollBar1.page));
     m_hBar->setSingleStep(ScrollBar1.smallChange);
@@ -487,7 +499,7 @@ void TDrawWindow::syncScrollBarWidgets()
     m_hBar->setVisible(ScrollBar1.visible);
     m_vBar->setVisible(ScrollBar2.visible);
     // The corner between them sizes the window.
-    m_grip->setGeometry(clnSize.x - vb, clnSize.y - hb, vb, hb);
+    m_grip->setGeometry(cw - vb, ch - hb, vb, hb);
     m_grip->setVisible(ScrollBar1.visible && ScrollBar2.visible);
     m_syncingBars = false;
 }
@@ -586,9 +598,10 @@ void TDrawWindow::formSizeCorrect(bool mv)
     const int32_t caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const int32_t fw = 2 * frame + 80, fh = 2 * frame + 80 + caption;
     const QSize avail = area->viewport()->size();
-    const float z = zoom();
-    const int32_t w = std::min(avail.width() - frame, fw + trunc32(p->m_paperSize.x * double(z)));
-    const int32_t h = std::min(avail.height() - frame, fh + trunc32(p->m_paperSize.y * double(z)));
+    // The paper's view size in logical pixels.
+    const double z = double(zoom()) / m_canvas->viewRatio();
+    const int32_t w = std::min(avail.width() - frame, fw + trunc32(p->m_paperSize.x * z));
+    const int32_t h = std::min(avail.height() - frame, fh + trunc32(p->m_paperSize.y * z));
     setGeometry(left, top, std::max(w, 1), std::max(h, 1));
     // Placed here: the area must not place it again when it is shown.
     setAttribute(Qt::WA_Moved);

@@ -67,28 +67,67 @@ const sFltObj2* blurRecord(const sFlt4Params* p, const void* obj, int32_t len)
     return static_cast<const sFltObj2*>(obj);
 }
 
-struct SSum {
-    uint32_t b = 0, g = 0, r = 0, aw = 0, a = 0, n = 0;
-    void add(const sBGRA& s, uint32_t q)
+// Alpha-weighted channel sums in planes: b, g, r weighted by alpha times the
+// tap weight, w the weights, a the plain alphas. Kept apart so that a tap's
+// sweep over a row runs in vectors.
+struct SPlanes {
+    std::vector<uint32_t> b, g, r, w, a;
+    explicit SPlanes(size_t n) : b(n), g(n), r(n), w(n), a(n) {}
+    void clear()
     {
-        const uint32_t w = s.A * q;
-        b += s.B * w;
-        g += s.G * w;
-        r += s.R * w;
-        aw += w;
-        a += s.A;
-        ++n;
-    }
-    bool result(sBGRA& o) const
-    {
-        if (aw == 0 || n == 0) return false;
-        o.B = uint8_t(b / aw);
-        o.G = uint8_t(g / aw);
-        o.R = uint8_t(r / aw);
-        o.A = uint8_t(a / n);
-        return true;
+        for (auto* v : {&b, &g, &r, &w, &a}) std::fill(v->begin(), v->end(), 0u);
     }
 };
+
+// Adds n source pixels, each with tap weight q, to sums s from entry i0.
+void addPixels(SPlanes& s, size_t i0, const sBGRA* __restrict src, size_t n, uint32_t q)
+{
+    uint32_t* __restrict b = s.b.data() + i0;
+    uint32_t* __restrict g = s.g.data() + i0;
+    uint32_t* __restrict r = s.r.data() + i0;
+    uint32_t* __restrict w = s.w.data() + i0;
+    uint32_t* __restrict a = s.a.data() + i0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t al = src[i].A, wt = al * q;
+        b[i] += src[i].B * wt, g[i] += src[i].G * wt, r[i] += src[i].R * wt, w[i] += wt, a[i] += al;
+    }
+}
+
+// The same from premultiplied planes p (its a holding the plain alphas) from entry j0.
+void addPlanes(SPlanes& s, size_t i0, const SPlanes& p, size_t j0, size_t n, uint32_t q)
+{
+    uint32_t* __restrict b = s.b.data() + i0;
+    uint32_t* __restrict g = s.g.data() + i0;
+    uint32_t* __restrict r = s.r.data() + i0;
+    uint32_t* __restrict w = s.w.data() + i0;
+    uint32_t* __restrict a = s.a.data() + i0;
+    const uint32_t* __restrict pb = p.b.data() + j0;
+    const uint32_t* __restrict pg = p.g.data() + j0;
+    const uint32_t* __restrict pr = p.r.data() + j0;
+    const uint32_t* __restrict pa = p.a.data() + j0;
+    for (size_t i = 0; i < n; ++i) b[i] += pb[i] * q, g[i] += pg[i] * q, r[i] += pr[i] * q, w[i] += pa[i] * q, a[i] += pa[i];
+}
+
+// Pixel i of out: the channel sums over the weight sum, the alpha sum over
+// taps(i); 0 where nothing weighs. In double, so that a row divides in
+// vectors: the operands are integers below 2^32, so each truncated quotient
+// is the integer quotient.
+template <class Taps> void quotients(const SPlanes& s, size_t n, Taps&& taps, sBGRA* __restrict out)
+{
+    const uint32_t* __restrict b = s.b.data();
+    const uint32_t* __restrict g = s.g.data();
+    const uint32_t* __restrict r = s.r.data();
+    const uint32_t* __restrict w = s.w.data();
+    const uint32_t* __restrict a = s.a.data();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t t = taps(i);
+        const bool none = w[i] == 0 || t == 0;
+        const double dw = none ? 1.0 : double(w[i]), dt = none ? 1.0 : double(t);
+        const uint32_t qb = uint32_t(double(b[i]) / dw), qg = uint32_t(double(g[i]) / dw);
+        const uint32_t qr = uint32_t(double(r[i]) / dw), qa = uint32_t(double(a[i]) / dt);
+        out[i].all = none ? 0u : qb | qg << 8 | qr << 16 | qa << 24;
+    }
+}
 
 // The blurred image in temp put over dstRect with the mask weights.
 void putTemp(const sFlt4Params& p, const TMTC& temp)
@@ -126,33 +165,64 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     // Each row of mid is its own: the rows run in bands over the workers.
     if (xe <= xs) return true;
     rowBands::run(d.y0, d.y1, xe - xs, [&](int32_t y0, int32_t y1) {
-        std::vector<SSum> sums(static_cast<size_t>(xe - xs));
+        const size_t m = size_t(xe - xs);
+        SPlanes v(m);
         for (int32_t y = y0; y < y1; ++y) {
             const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
             const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
-            std::fill(sums.begin(), sums.end(), SSum{});
-            for (int32_t k = k0; k <= k1; ++k) {
-                const sBGRA* row = src.seekBGRA(xs, y - ry + k);
-                const uint32_t w = uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5;
-                for (size_t i = 0; i < sums.size(); ++i) sums[i].add(row[i], w);
-            }
-            sBGRA* out = mid.seekBGRA(0, y - d.y0);
-            for (size_t i = 0; i < sums.size(); ++i)
-                if (!sums[i].result(out[i])) out[i].all = 0;
+            v.clear();
+            for (int32_t k = k0; k <= k1; ++k)
+                addPixels(v, 0, src.seekBGRA(xs, y - ry + k), m, uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5);
+            const uint32_t taps = k1 >= k0 ? uint32_t(k1 - k0 + 1) : 0;
+            quotients(v, m, [&](size_t) { return taps; }, mid.seekBGRA(0, y - d.y0));
         }
     });
-    // Horizontal pass into the layer.
-    FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
-        FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
-            const int32_t k0 = std::max(0, std::max(rx - x, rx - W / 2));
-            const int32_t k1 = std::min(2 * rx, std::min(W - 1 - x + rx, W - 1 - W / 2 + rx));
-            SSum s;
+    // Horizontal pass into the layer, a row at a time: each mid pixel's
+    // alpha-weighted channels are formed once, then every tap adds its column
+    // of them to the whole row (the sums are the same integers as pixel by
+    // pixel). Rows are independent: with the blocks committed first they run
+    // in bands.
+    const int32_t n = d.x1 - d.x0;
+    const int32_t kLo = std::max(0, rx - W / 2), kHi = std::min(2 * rx, W - 1 - W / 2 + rx);
+    auto band = [&]<fptrPixelPut4core Put>(int32_t y0, int32_t y1) {
+        const size_t cols = size_t(n);
+        SPlanes pm(size_t(xe - xs)), sum(cols);
+        std::vector<sBGRA> res(cols);
+        int32_t cur = -1;
+        auto sumRow = [&](int32_t y) {
             const sBGRA* row = mid.seekBGRA(0, y - d.y0);
-            for (int32_t k = k0; k <= k1; ++k)
-                s.add(row[x - rx + k - xs], uint32_t(wx[size_t(W / 2 - rx + k)]) >> 5);
-            sBGRA o;
-            if (s.result(o)) Put(q, o.all, m);
+            for (size_t i = 0; i < pm.a.size(); ++i) {
+                const uint32_t a = row[i].A;
+                pm.a[i] = a, pm.b[i] = row[i].B * a, pm.g[i] = row[i].G * a, pm.r[i] = row[i].R * a;
+            }
+            sum.clear();
+            for (int32_t k = kLo; k <= kHi; ++k) {
+                // The pixels x whose window holds tap k.
+                const int32_t x0 = std::max(d.x0, rx - k), x1 = std::min(d.x1 - 1, W - 1 + rx - k);
+                if (x1 >= x0)
+                    addPlanes(sum, size_t(x0 - d.x0), pm, size_t(x0 - rx + k - xs), size_t(x1 - x0 + 1),
+                              uint32_t(wx[size_t(W / 2 - rx + k)]) >> 5);
+            }
+            quotients(sum, res.size(), [&](size_t i) {
+                const int32_t x = d.x0 + int32_t(i);
+                return uint32_t(std::max(0, std::min(kHi, W - 1 - x + rx) - std::max(kLo, rx - x) + 1));
+            }, res.data());
+        };
+        FilterUtil4::forEachDstPixelRows(*p, y0, y1, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
+            if (y != cur) sumRow(y), cur = y;
+            const size_t i = size_t(x - d.x0);
+            const int32_t k0 = std::max(kLo, rx - x), k1 = std::min(kHi, W - 1 - x + rx);
+            if (sum.w[i] == 0 || k1 < k0) return;
+            Put(q, res[i].all, m);
         });
+    };
+    FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
+        const int64_t pixels = int64_t(n) * (d.y1 - d.y0);
+        auto rows = [&](int32_t y0, int32_t y1) { band.template operator()<Put>(y0, y1); };
+        if (rowBands::threadsFor(pixels) > 1 && FilterUtil4::commitDstBlocks(*p))
+            rowBands::run(d.y0, d.y1, n, rows);
+        else
+            rows(d.y0, d.y1);
         return true;
     });
     return true;
@@ -233,16 +303,21 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
         // An iteration reads src only and writes its own rows of dst.
         if (x1 > x0)
             rowBands::run(y0, y1, x1 - x0, [&](int32_t b0, int32_t b1) {
-                for (int32_t y = b0; y < b1; ++y)
-                    for (int32_t x = x0; x < x1; ++x) {
-                        sBGRA c;
-                        c.all = sample(*src, x, y);
-                        psBGRA o = dst->seekBGRA(x, y);
+                std::vector<uint32_t> row(size_t(x1 - x0));
+                for (int32_t y = b0; y < b1; ++y) {
+                    // A sampler may give a whole row at once.
+                    if constexpr (requires { sample.row(*src, y, x0, x1, row.data()); })
+                        sample.row(*src, y, x0, x1, row.data());
+                    else
+                        for (int32_t x = x0; x < x1; ++x) row[size_t(x - x0)] = sample(*src, x, y);
+                    psBGRA o = dst->seekBGRA(x0, y);
+                    for (size_t i = 0; i < row.size(); ++i) {
                         if (p.layerPrt)
-                            o->all = (o->all & 0xFF000000u) | (c.all & 0x00FFFFFFu);
+                            o[i].all = (o[i].all & 0xFF000000u) | (row[i] & 0x00FFFFFFu);
                         else
-                            *o = c;
+                            o[i].all = row[i];
                     }
+                }
             });
         std::swap(src, dst);
         d = d * 0.5f;
@@ -258,7 +333,93 @@ int32_t limitFix(int64_t v, int32_t n) { return int32_t(std::clamp<int64_t>(v, 0
 
 namespace {
 
-template <fptrBilinearSample2 Sample> bool motionNewWith(const sFlt4Params& p, const sFltObj2& r)
+// The two-point bilinear sample of the motion blur, (x, y) +- (dx, dy) in
+// 16.16, with its rows taken in one sweep: away from the edges every pixel's
+// eight neighbours lie at the same offsets with the same weights, so each
+// neighbour slot's weight per alpha comes from a table, and the quotients
+// are taken in double (integer operands below 2^32: truncation gives the
+// integer quotient). Other pixels go through the sampler.
+template <fptrBilinearSample2 Sample, bool Sat> struct SMotionStep {
+    int32_t dx, dy, W, H;
+    // Per slot (a's four neighbours, then b's): the alpha sum's and the
+    // colour weight's share of a neighbour of each alpha.
+    std::vector<uint32_t> share, weight;
+
+    SMotionStep(int32_t dxIn, int32_t dyIn, int32_t w, int32_t h) : dx(dxIn), dy(dyIn), W(w), H(h), share(8 * 256), weight(8 * 256)
+    {
+        const auto frac12 = [](uint32_t v) {
+            uint32_t f = (v >> 4) & 0xFFF;
+            return (f & 0x800) ? f + 1 : f;
+        };
+        for (int32_t k = 0; k < 2; ++k) {
+            const uint32_t fx = frac12(uint32_t(k ? -dx : dx)), fy = frac12(uint32_t(k ? -dy : dy));
+            const uint32_t wt[4] = {((4096 - fx) * (4096 - fy)) >> 1, (fx * (4096 - fy)) >> 1, ((4096 - fx) * fy) >> 1,
+                                    (fx * fy) >> 1};
+            for (int32_t n = 0; n < 4; ++n)
+                for (uint32_t a = 0; a < 256; ++a) {
+                    const uint32_t pa = a * wt[n];
+                    const uint32_t t = (pa >> 8) + (pa >> 16) + (pa >> 24);
+                    share[size_t((4 * k + n) * 256 + a)] = pa;
+                    weight[size_t((4 * k + n) * 256 + a)] = t + (t >> 23);
+                }
+        }
+    }
+
+    uint32_t operator()(const TMTC& src, int32_t x, int32_t y) const
+    {
+        const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
+        const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
+        return Sample(src, a, b);
+    }
+
+    // The pixels x of [x0, x1) on row y into out[x - x0].
+    void row(const TMTC& src, int32_t y, int32_t x0, int32_t x1, uint32_t* out) const
+    {
+        // Where neither point is held at an edge, nor its far neighbour.
+        const int32_t oxa = dx >> 16, oya = dy >> 16, oxb = (-dx) >> 16, oyb = (-dy) >> 16;
+        const bool rowInside = int64_t(y) * 65536 + std::min(dy, -dy) >= 0 && y + std::max(oya, oyb) + 1 <= H - 1;
+        int32_t lo = x1, hi = x1;
+        if (rowInside) {
+            lo = std::max(x0, -std::min(oxa, oxb));
+            hi = std::min(x1, W - 1 - std::max(oxa, oxb));
+            // x * 65536 + min(dx, -dx) >= 0 as well.
+            while (lo < hi && int64_t(lo) * 65536 + std::min(dx, -dx) < 0) ++lo;
+            if (lo >= hi) lo = hi = x1;
+        }
+        for (int32_t x = x0; x < std::min(lo, x1); ++x) out[x - x0] = (*this)(src, x, y);
+        if (lo < hi) {
+            const sBGRA* a0 = src.seekBGRA(0, y + oya) + oxa;
+            const sBGRA* a1 = src.seekBGRA(0, y + oya + 1) + oxa;
+            const sBGRA* b0 = src.seekBGRA(0, y + oyb) + oxb;
+            const sBGRA* b1 = src.seekBGRA(0, y + oyb + 1) + oxb;
+            const uint32_t* sh = share.data();
+            const uint32_t* wt = weight.data();
+            for (int32_t x = lo; x < hi; ++x) {
+                uint32_t B = 0, G = 0, R = 0, A = 0, S = 0;
+                const auto add = [&](const sBGRA c, int32_t slot) {
+                    const uint32_t w = wt[slot * 256 + c.A];
+                    A += sh[slot * 256 + c.A];
+                    R += c.R * w, G += c.G * w, B += c.B * w, S += w;
+                };
+                add(a0[x], 0), add(a0[x + 1], 1), add(a1[x], 2), add(a1[x + 1], 3);
+                add(b0[x], 4), add(b0[x + 1], 5), add(b1[x], 6), add(b1[x + 1], 7);
+                if (S == 0) {
+                    out[x - x0] = 0x00FFFFFFu;
+                    continue;
+                }
+                const double ds = double(S);
+                uint32_t qa = (A + 0x800000u) >> 24;
+                uint32_t qr = uint32_t(double(R + 0x800000u) / ds), qg = uint32_t(double(G + 0x800000u) / ds);
+                uint32_t qb = uint32_t(double(B + 0x800000u) / ds);
+                if constexpr (Sat) qa = std::min(qa, 255u), qr = std::min(qr, 255u), qg = std::min(qg, 255u), qb = std::min(qb, 255u);
+                out[x - x0] = ((qa & 255) << 24) | ((qr & 255) << 16) | ((qg & 255) << 8) | (qb & 255);
+            }
+        }
+        for (int32_t x = std::max(hi, x0); x < x1; ++x) out[x - x0] = (*this)(src, x, y);
+    }
+};
+
+template <fptrBilinearSample2 Sample, bool Sat> bool motionNewWith(const sFlt4Params& p, const sFltObj2& r)
 {
     const float d = static_cast<float>(r.data0.b0 / 2.0L);
     const float th = static_cast<float>(-static_cast<long double>(r.data0.s1) * 3.14159265358979323846L / 180);
@@ -268,12 +429,7 @@ template <fptrBilinearSample2 Sample> bool motionNewWith(const sFlt4Params& p, c
         p, d,
         [&](float dd) {
             // The step in fixed point once per iteration: its rounding is slow.
-            const int32_t dx = exUtils::floatToFix(c * dd), dy = exUtils::floatToFix(s * dd);
-            return [dx, dy, W, H](const TMTC& src, int32_t x, int32_t y) {
-                const sFXPos a{limitFix(int64_t(x) * 65536 + dx, W), limitFix(int64_t(y) * 65536 + dy, H)};
-                const sFXPos b{limitFix(int64_t(x) * 65536 - dx, W), limitFix(int64_t(y) * 65536 - dy, H)};
-                return Sample(src, a, b);
-            };
+            return SMotionStep<Sample, Sat>(exUtils::floatToFix(c * dd), exUtils::floatToFix(s * dd), W, H);
         },
         [&](float dd) {
             return TPoint{fixCeilAbs(exUtils::floatToFix(c * dd)), fixCeilAbs(exUtils::floatToFix(s * dd))};
@@ -316,7 +472,7 @@ bool motionBlurNew(const sFlt4Params* p, const void* obj, int32_t len)
 {
     const sFltObj2* r = blurRecord(p, obj, len);
     if (!r) return false;
-    return r->data0.b1 == 2 ? motionNewWith<bilinear2EdgeSat>(*p, *r) : motionNewWith<bilinear2Edge>(*p, *r);
+    return r->data0.b1 == 2 ? motionNewWith<bilinear2EdgeSat, true>(*p, *r) : motionNewWith<bilinear2Edge, false>(*p, *r);
 }
 
 bool radialBlur(const sFlt4Params* p, const void* obj, int32_t len)

@@ -47,7 +47,7 @@ bool applyChannelLUT(const sFlt4Params& p, const TLut& t, bool keepAlpha)
 {
     if (!checkFlt4Params(p)) return false;
     return withLayerPut(keepAlpha, [&]<fptrPixelPut4core Put>() {
-        forEachDstPixel(p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
+        forEachDstPixelBands(p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
             sBGRA n;
             n.B = t[q->B].B;
             n.G = t[q->G].G;
@@ -63,7 +63,7 @@ bool applyLumaTable(const sFlt4Params& p, const TLut& t, bool keepAlpha)
 {
     if (!checkFlt4Params(p)) return false;
     return withLayerPut(keepAlpha, [&]<fptrPixelPut4core Put>() {
-        forEachDstPixel(p, [&](psBGRA q, uint32_t w, int32_t, int32_t) { Put(q, t[colorH::getLuma(*q)].all, w); });
+        forEachDstPixelBands(p, [&](psBGRA q, uint32_t w, int32_t, int32_t) { Put(q, t[colorH::getLuma(*q)].all, w); });
         return true;
     });
 }
@@ -72,7 +72,7 @@ bool applyLumaTableAlpha(const sFlt4Params& p, const TLut& t, bool keepAlpha)
 {
     if (!checkFlt4Params(p)) return false;
     return withLayerPut(keepAlpha, [&]<fptrPixelPut4core Put>() {
-        forEachDstPixel(p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
+        forEachDstPixelBands(p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
             sBGRA n = t[colorH::getLuma(*q)];
             n.A = t[q->A].A;
             Put(q, n.all, w);

@@ -175,7 +175,7 @@ bool hueSaturationLinear(const sFlt4Params* p, const void* obj, int32_t len)
     int32_t lt[256], ht[360], st[256];
     makeLightTableLinear(lt, h.light);
     if (h.hue == 0 && h.sat == 0 && !h.monotone) {
-        FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
+        FilterUtil4::forEachDstPixelBands(*p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
             sBGRA c = *q;
             c.R = uint8_t(lt[q->R]);
             c.G = uint8_t(lt[q->G]);
@@ -186,7 +186,7 @@ bool hueSaturationLinear(const sFlt4Params* p, const void* obj, int32_t len)
     }
     makeHueTable(ht, h.hue, h.monotone);
     makeSatTable(st, h.sat, h.monotone);
-    FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
+    FilterUtil4::forEachDstPixelBands(*p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
         int32_t hls[3];
         colorH::bgraToHls(*q, hls);
         hls[0] = ht[std::clamp(hls[0] >> 16, 0, 359)];
@@ -210,7 +210,7 @@ bool hueSaturationCurve(const sFlt4Params* p, const void* obj, int32_t len)
     makeHueTable(ht, h.hue, h.monotone);
     makeSatTable(st, h.sat, h.monotone);
     makeLightTableCurve(lt, h.light);
-    FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
+    FilterUtil4::forEachDstPixelBands(*p, [&](psBGRA q, uint32_t w, int32_t, int32_t) {
         int32_t hls[3];
         colorH::bgraToHls(*q, hls);
         hls[0] = ht[std::clamp(hls[0] >> 16, 0, 359)];

@@ -138,30 +138,40 @@ bool median(const sFlt4Params* p, const void* obj, int32_t len)
     };
     return FilterUtil4::withLayerPut(keep, [&]<fptrPixelPut4core Put>() {
         const sRect& d = p->dstRect;
-        std::vector<uint8_t> w(size_t(d.x1 - d.x0));
-        for (int32_t y = d.y0; y < d.y1; ++y) {
-            FilterUtil4::maskRowWeights(*p, y, d.x0, d.x1, w.data());
-            // The window slides along the row: one column leaves, one enters.
-            SHists h;
-            for (int32_t yy = y - rad; yy <= y + rad; ++yy)
-                for (int32_t xx = d.x0 - rad; xx <= d.x0 + rad; ++xx) h.add(px(xx, yy), 1);
-            for (int32_t x = d.x0; x < d.x1; ++x) {
-                if (x > d.x0)
-                    for (int32_t yy = y - rad; yy <= y + rad; ++yy) {
-                        h.add(px(x - rad - 1, yy), -1);
-                        h.add(px(x + rad, yy), 1);
-                    }
-                const uint32_t m = w[size_t(x - d.x0)];
-                if (m == 0) continue;
-                const uint32_t tc = h.n / 2 + h.n % 2;
-                sBGRA o;
-                o.A = h.a.median(ta);
-                o.R = h.r.median(tc);
-                o.G = h.g.median(tc);
-                o.B = h.b.median(tc);
-                Put(p->layerTC->seekPixelNC(x, y), o.all, m);
+        // Each row reads the work image only and writes its own layer
+        // pixels: with the blocks committed first the rows run in bands.
+        const int64_t pixels = int64_t(d.x1 - d.x0) * (d.y1 - d.y0);
+        const bool bands = rowBands::threadsFor(pixels) > 1 && FilterUtil4::commitDstBlocks(*p);
+        auto rows = [&](int32_t y0, int32_t y1) {
+            std::vector<uint8_t> w(size_t(d.x1 - d.x0));
+            for (int32_t y = y0; y < y1; ++y) {
+                FilterUtil4::maskRowWeights(*p, y, d.x0, d.x1, w.data());
+                // The window slides along the row: one column leaves, one enters.
+                SHists h;
+                for (int32_t yy = y - rad; yy <= y + rad; ++yy)
+                    for (int32_t xx = d.x0 - rad; xx <= d.x0 + rad; ++xx) h.add(px(xx, yy), 1);
+                for (int32_t x = d.x0; x < d.x1; ++x) {
+                    if (x > d.x0)
+                        for (int32_t yy = y - rad; yy <= y + rad; ++yy) {
+                            h.add(px(x - rad - 1, yy), -1);
+                            h.add(px(x + rad, yy), 1);
+                        }
+                    const uint32_t m = w[size_t(x - d.x0)];
+                    if (m == 0) continue;
+                    const uint32_t tc = h.n / 2 + h.n % 2;
+                    sBGRA o;
+                    o.A = h.a.median(ta);
+                    o.R = h.r.median(tc);
+                    o.G = h.g.median(tc);
+                    o.B = h.b.median(tc);
+                    Put(p->layerTC->seekPixelNC(x, y), o.all, m);
+                }
             }
-        }
+        };
+        if (bands)
+            rowBands::run(d.y0, d.y1, d.x1 - d.x0, rows);
+        else
+            rows(d.y0, d.y1);
         return true;
     });
 }

@@ -3,6 +3,7 @@
 // fixtures with a soft selection, transparency protection and edges.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "filter_fixture.h"
@@ -23,9 +24,18 @@ uint64_t digest(const Grid& g)
 struct SCase {
     const char* name;
     fptrFilter4 fn;
-    sFltObj4 rec;
+    sFltObj6 rec;
     int32_t len;
 };
+
+// A shorter record in the case's storage.
+template <class T> sFltObj6 rec6(const T& r)
+{
+    static_assert(sizeof(T) <= sizeof(sFltObj6));
+    sFltObj6 o{};
+    std::memcpy(&o, &r, sizeof r);
+    return o;
+}
 
 sFltObj4 motion(int dist, int sampler, int angle)
 {
@@ -64,6 +74,27 @@ sFltObj4 gauss(float sigma)
     return r;
 }
 
+sFltObj4 median(int radius, bool keepAlpha)
+{
+    sFltObj4 r{};
+    r.data0.b0 = uint8_t(radius);
+    r.data0.b1 = keepAlpha;
+    return r;
+}
+
+// Input black, middle, white and output black, white per channel (master, R,
+// G, B), and the linear middle-tone flag.
+sFltObj6 levels(int inLo, int mid, int inHi, int outLo, int outHi, bool linear)
+{
+    sFltObj6 r{};
+    uint8_t* b = reinterpret_cast<uint8_t*>(&r);
+    for (int k = 0; k < 4; ++k)
+        b[k] = uint8_t(inLo + 7 * k), b[4 + k] = uint8_t(mid + 11 * k), b[8 + k] = uint8_t(inHi - 5 * k),
+        b[12 + k] = uint8_t(outLo), b[16 + k] = uint8_t(outHi);
+    b[20] = linear;
+    return r;
+}
+
 }  // namespace
 
 // Every case on one thread, and in small bands on 2 and 8 workers.
@@ -91,17 +122,22 @@ INSTANTIATE_TEST_SUITE_P(Workers, FastKernels,
 TEST_P(FastKernels, OutputsMatchThePlainForms)
 {
     const SCase cases[] = {
-        {"motion 0 deg", Filters4::motionBlur, motion(20, 1, 0), 8},
-        {"motion 30 deg", Filters4::motionBlur, motion(20, 1, 30), 8},
-        {"motion sat -135 deg", Filters4::motionBlur, motion(13, 2, -135), 8},
-        {"motion sat 90 deg", Filters4::motionBlur, motion(7, 2, 90), 8},
-        {"hue/sat +40 +20 0", Filters4::hueSaturation, hueSat(40, 20, 0, false, false), 16},
-        {"hue/sat -170 -60 +30 linear", Filters4::hueSaturation, hueSat(-170, -60, 30, false, true), 16},
-        {"hue/sat mono 120 80 -40", Filters4::hueSaturation, hueSat(120, 80, -40, true, false), 16},
-        {"gaussian 2", Filters4::gaussianBlur, gauss(2.0f), 8},
-        {"gaussian 0.7", Filters4::gaussianBlur, gauss(0.7f), 8},
-        {"radial", Filters4::radialBlur, radial(9, 0, 0, 0), 8},
-        {"radial sat off-centre", Filters4::radialBlur, radial(14, 1, -5, 3), 8},
+        {"motion 0 deg", Filters4::motionBlur, rec6(motion(20, 1, 0)), 8},
+        {"motion 30 deg", Filters4::motionBlur, rec6(motion(20, 1, 30)), 8},
+        {"motion sat -135 deg", Filters4::motionBlur, rec6(motion(13, 2, -135)), 8},
+        {"motion sat 90 deg", Filters4::motionBlur, rec6(motion(7, 2, 90)), 8},
+        {"hue/sat +40 +20 0", Filters4::hueSaturation, rec6(hueSat(40, 20, 0, false, false)), 16},
+        {"hue/sat -170 -60 +30 linear", Filters4::hueSaturation, rec6(hueSat(-170, -60, 30, false, true)), 16},
+        {"hue/sat mono 120 80 -40", Filters4::hueSaturation, rec6(hueSat(120, 80, -40, true, false)), 16},
+        {"gaussian 2", Filters4::gaussianBlur, rec6(gauss(2.0f)), 8},
+        {"gaussian 0.7", Filters4::gaussianBlur, rec6(gauss(0.7f)), 8},
+        {"radial", Filters4::radialBlur, rec6(radial(9, 0, 0, 0)), 8},
+        {"radial sat off-centre", Filters4::radialBlur, rec6(radial(14, 1, -5, 3)), 8},
+        {"median 7 x 7", Filters4::median, rec6(median(3, false)), 8},
+        {"median 3 x 3 alpha kept", Filters4::median, rec6(median(1, true)), 8},
+        {"levels", Filters4::levels, levels(10, 80, 240, 0, 255, false), 24},
+        {"levels linear", Filters4::levels, levels(30, 120, 200, 20, 230, true), 24},
+        {"gaussian 9 (window wider than the layer)", Filters4::gaussianBlur, rec6(gauss(9.0f)), 8},
     };
     const int32_t W = 23, H = 17;
     const Grid in = pattern(W, H);
