@@ -117,7 +117,8 @@ public:
     // A number row of the usual form: label at (lx, ly), edit, track, unit.
     void makeRow(fltWin::SNumRow& row, int captionId, int unitId, const QString& format);
 
-    // The canvas area the live preview covers: the whole paper.
+    // The canvas area the live preview covers: what the document window
+    // shows, the whole paper when the paper has no window view.
     sRect previewRect() const;
 
 protected:
