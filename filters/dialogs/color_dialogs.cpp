@@ -801,6 +801,8 @@ void TFormPosterize4::InitControls()
     CheckBoxPreview->setChecked(last().posterize.preview);
 }
 
+int TFormPosterize4::ControlChanged(const void* Sender) { return fltWin::followRows({&L}, Sender); }
+
 void TFormPosterize4::ReadParam()
 {
     fltObj::initFltObj2(FCurParam);

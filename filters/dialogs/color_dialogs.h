@@ -85,12 +85,7 @@ class TFormLevels4 : public TFormFilter, public TFormFilterRec<sFltObj6> {
     Q_OBJECT
 public:
     explicit TFormLevels4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj6)
-    int32_t GetParamSize() override { return kFltObj6Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj6, kFltObj6Len)
 
     QComboBox* CmbC;
     QGroupBox* GroupBoxC;
@@ -120,12 +115,7 @@ class TFormBrightnessContrast4 : public TFormFilter, public TFormFilterRec<sFltO
     Q_OBJECT
 public:
     explicit TFormBrightnessContrast4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     fltWin::SNumRow B, C;
     QCheckBox* ChkL;
@@ -136,12 +126,7 @@ class TFormGamma4 : public TFormFilter, public TFormFilterRec<sFltObj4> {
     Q_OBJECT
 public:
     explicit TFormGamma4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     fltWin::SNumRow R, G, B;
     QCheckBox* ChkS;
@@ -152,12 +137,7 @@ class TFormHueSaturation4 : public TFormFilter, public TFormFilterRec<sFltObj4> 
     Q_OBJECT
 public:
     explicit TFormHueSaturation4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     fltWin::SNumRow H, S, L;
     QCheckBox* ChkM;
@@ -169,12 +149,7 @@ class TFormPosterize4 : public TFormFilterPreview, public TFormFilterRec<sFltObj
     Q_OBJECT
 public:
     explicit TFormPosterize4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override { return fltWin::followRows({&L}, Sender); }
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow L;
 };
@@ -183,12 +158,7 @@ class TFormThreshold4 : public TFormFilter, public TFormFilterRec<sFltObj2> {
     Q_OBJECT
 public:
     explicit TFormThreshold4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow T;
     CHistogram* HistogramY;

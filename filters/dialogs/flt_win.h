@@ -139,6 +139,15 @@ public:
     void SetPreParam(const void* p) override { std::memcpy(&this->FPreParam, p, sizeof(Rec)); } \
     bool NeedUpdate() override { return TFormFilter::NeedUpdate() || this->recordsDiffer(); }
 
+// The record slots and the four a concrete dialog writes itself.
+#define LORVANE_FILTER_DIALOG_SLOTS(Rec, Len)              \
+    LORVANE_FILTER_RECORD_SLOTS(Rec)                       \
+    int32_t GetParamSize() override { return Len; }        \
+    void ReadParam() override;                             \
+    void InitControls() override;                          \
+    int ControlChanged(const void* Sender) override;       \
+    void ButtonOKClick() override;
+
 // ---- the preview pane
 
 class TPreviewPaintBox;

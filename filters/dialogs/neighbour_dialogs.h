@@ -18,12 +18,7 @@ class TFormGaussianBlur4 : public TFormFilterPreview, public TFormFilterRec<sFlt
     Q_OBJECT
 public:
     explicit TFormGaussianBlur4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow A;
 };
@@ -32,12 +27,7 @@ class TFormMedian4 : public TFormFilterPreview, public TFormFilterRec<sFltObj2> 
     Q_OBJECT
 public:
     explicit TFormMedian4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow L;
 };
@@ -46,12 +36,7 @@ class TFormMotionBlur4 : public TFormFilterPreview, public TFormFilterRec<sFltOb
     Q_OBJECT
 public:
     explicit TFormMotionBlur4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow A, M;  // angle (a dial), distance
 };
@@ -60,12 +45,7 @@ class TFormNoise4 : public TFormFilterPreview, public TFormFilterRec<sFltObj4> {
     Q_OBJECT
 public:
     explicit TFormNoise4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     fltWin::SNumRow A;
     QCheckBox* ChkG;
@@ -77,12 +57,7 @@ class TFormSharpenCustom4 : public TFormFilterPreview, public TFormFilterRec<sFl
     Q_OBJECT
 public:
     explicit TFormSharpenCustom4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow A;
 };
@@ -91,12 +66,7 @@ class TFormEmboss4 : public TFormFilterPreview, public TFormFilterRec<sFltObj4> 
     Q_OBJECT
 public:
     explicit TFormEmboss4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     fltWin::SNumRow A, H, M;  // angle (a dial), height, amount
 };
@@ -105,12 +75,7 @@ class TFormDifuse4 : public TFormFilterPreview, public TFormFilterRec<sFltObj4> 
     Q_OBJECT
 public:
     explicit TFormDifuse4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     fltWin::SNumRow R;
     QGroupBox* RadM;
@@ -152,12 +117,7 @@ class TFormRadialBlur4 : public TFormFilterPreview, public TFormFilterRec<sFltOb
     Q_OBJECT
 public:
     explicit TFormRadialBlur4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     QLabel* LabelC;
     TTrackArea* TrackLT;
