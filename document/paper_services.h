@@ -74,6 +74,13 @@ public:
     // A new free transform on this window (the caller owns it); nullptr
     // when the window has none.
     virtual TSelectTransform* createSelectTransform() { return nullptr; }
+    // The part of the canvas the window shows (canvas coordinates, clipped
+    // to the paper); false when the window has no view.
+    virtual bool visibleCanvasRect(sRect& r) const
+    {
+        (void)r;
+        return false;
+    }
 };
 
 // The tool palette (TToolForm).

@@ -59,6 +59,13 @@ TDrawCanvas::~TDrawCanvas()
 bool TDrawCanvas::eventPlaying() const { return m_owner->m_eventPlaying; }
 bool TDrawCanvas::smoothZoom() const { return m_owner->m_bSmoothZoom; }
 sSize TDrawCanvas::clientSize() const { return m_owner->clnSize; }
+bool TDrawCanvas::visibleCanvasRect(sRect& r) const
+{
+    // Worked out afresh: the filter previews ask between scrolls.
+    m_owner->calcViewRect();
+    r = m_owner->viewRect;
+    return true;
+}
 bool TDrawCanvas::isModified() const { return m_owner->m_bModified; }
 bool TDrawCanvas::setModified(bool sw) { return m_owner->setModified(sw); }
 void TDrawCanvas::resetScrollBars() { m_owner->resetScrollBars(); }

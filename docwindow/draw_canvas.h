@@ -70,6 +70,7 @@ public:
     void showGrid() override {}
     TStroke* playStroke() override { return nullptr; }
     int32_t playKind() const override { return 0; }
+    bool visibleCanvasRect(sRect& r) const override;
 
     // The margin and workspace grey.
     static constexpr uint32_t kBackground = 0xCCCCCC;

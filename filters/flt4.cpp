@@ -159,6 +159,17 @@ bool runWithRecord(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterComma
     });
 }
 
+// A loader of last-used values that answers nothing always succeeds.
+template <class Load, class Rec> bool loaded(Load& load, Rec& rec, CFlt4Core& core)
+{
+    if constexpr (std::is_void_v<decltype(load(rec, core))>) {
+        load(rec, core);
+        return true;
+    } else {
+        return load(rec, core);
+    }
+}
+
 // A command with a dialog: the repeat fills the record from the last-used
 // values, the menu opens the dialog (when the Qt layer gave one); Cancel ends
 // the command before it becomes the repeat target.
@@ -172,25 +183,13 @@ bool runWithDialog(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterComma
             Rec rec;
             if (!repeat && dialog) {
                 if (!dialog(rec, core)) return false;
-            } else {
-                load(rec, core);
+            } else if (!loaded(load, rec, core)) {
+                return false;
             }
             setRepeat(self);
             return core.EventFilter(code, rec);
         },
         true);
-}
-
-// A complex record whose head points at one block, both filled by load.
-template <class Block> bool runWithBlock(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self,
-                                         void (*load)(sFltObjComplex&, Block&))
-{
-    return runCommand(paper, flow, idx, self, [&](CFlt4Core& core, uint8_t code) {
-        sFltObjComplex head;
-        Block block;
-        load(head, block);
-        return core.EventFilter(code, head);
-    });
 }
 
 bool runPlain(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand self)
@@ -238,7 +237,7 @@ std::string repeatActionCaption()
     return fmt;
 }
 
-// ---- command entries (the dialogs are not built yet: last-used values)
+// ---- command entries
 
 bool execFilterMono(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterMono); }
 bool execFilterNega(TPaper& p, TFlowImage* f, int32_t i, bool) { return runPlain(p, f, i, execFilterNega); }
@@ -255,75 +254,90 @@ bool execFilterSolarization(TPaper& p, TFlowImage* f, int32_t i, bool)
     return runPlain(p, f, i, execFilterSolarization);
 }
 
-bool execFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterContrast4,
+    return runWithDialog<sFltObj4>(p, f, i, execFilterContrast4, repeat, filterDialogs().contrast,
                                    [](sFltObj4& r, CFlt4Core&) { fltLast::loadBrightnessContrast(r); });
 }
-bool execFilterGamma4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterGamma4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterGamma4, [](sFltObj4& r, CFlt4Core&) { fltLast::loadGamma(r); });
+    return runWithDialog<sFltObj4>(p, f, i, execFilterGamma4, repeat, filterDialogs().gamma,
+                                   [](sFltObj4& r, CFlt4Core&) { fltLast::loadGamma(r); });
 }
-bool execFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterHLS4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterHLS4,
+    return runWithDialog<sFltObj4>(p, f, i, execFilterHLS4, repeat, filterDialogs().hueSaturation,
                                    [](sFltObj4& r, CFlt4Core&) { fltLast::loadHueSaturation(r); });
 }
-bool execFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterLevels4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj6>(p, f, i, execFilterLevels4, [](sFltObj6& r, CFlt4Core&) { fltLast::loadLevels(r); });
+    return runWithDialog<sFltObj6>(p, f, i, execFilterLevels4, repeat, filterDialogs().levels,
+                                   [](sFltObj6& r, CFlt4Core&) { fltLast::loadLevels(r); });
 }
-bool execFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterPoster4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterPoster4,
+    return runWithDialog<sFltObj2>(p, f, i, execFilterPoster4, repeat, filterDialogs().posterize,
                                    [](sFltObj2& r, CFlt4Core&) { fltLast::loadPosterize(r); });
 }
-bool execFilterMonotone(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterMonotone(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterMonotone,
+    return runWithDialog<sFltObj2>(p, f, i, execFilterMonotone, repeat, filterDialogs().threshold,
                                    [](sFltObj2& r, CFlt4Core&) { fltLast::loadThreshold(r); });
 }
-bool execFilterBlurZoom(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterBlurZoom(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterBlurZoom,
-                                   [](sFltObj2& r, CFlt4Core& c) { fltLast::loadRadialBlur(r, c); });
+    return runWithDialog<sFltObj2>(p, f, i, execFilterBlurZoom, repeat, filterDialogs().radial,
+                                   fltLast::loadRadialBlur);
 }
-bool execFilterBlurMove4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterBlurMove4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterBlurMove4,
+    return runWithDialog<sFltObj2>(p, f, i, execFilterBlurMove4, repeat, filterDialogs().motion,
                                    [](sFltObj2& r, CFlt4Core&) { fltLast::loadMotionBlur(r); });
 }
-bool execFilterGauss(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterGauss(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterGauss,
+    return runWithDialog<sFltObj2>(p, f, i, execFilterGauss, repeat, filterDialogs().gauss,
                                    [](sFltObj2& r, CFlt4Core&) { fltLast::loadGaussianBlur(r); });
 }
-bool execFilterNoise4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterNoise4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterNoise4, [](sFltObj4& r, CFlt4Core&) { fltLast::loadNoise(r); });
+    return runWithDialog<sFltObj4>(p, f, i, execFilterNoise4, repeat, filterDialogs().noise,
+                                   [](sFltObj4& r, CFlt4Core&) { fltLast::loadNoise(r); });
 }
-bool execFilterMedian4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterMedian4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterMedian4,
-                                   [](sFltObj2& r, CFlt4Core& c) { fltLast::loadMedian(r, c); });
+    return runWithDialog<sFltObj2>(p, f, i, execFilterMedian4, repeat, filterDialogs().median,
+                                   fltLast::loadMedian);
 }
-bool execFilterSharpCustom4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterSharpCustom4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj2>(p, f, i, execFilterSharpCustom4,
+    return runWithDialog<sFltObj2>(p, f, i, execFilterSharpCustom4, repeat, filterDialogs().sharpen,
                                    [](sFltObj2& r, CFlt4Core&) { fltLast::loadSharpenCustom(r); });
 }
-bool execFilterDifuse(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterDifuse(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterDifuse,
-                                   [](sFltObj4& r, CFlt4Core& c) { fltLast::loadDifuse(r, c); });
+    return runWithDialog<sFltObj4>(p, f, i, execFilterDifuse, repeat, filterDialogs().difuse,
+                                   fltLast::loadDifuse);
 }
-bool execFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterEmboss4(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithRecord<sFltObj4>(p, f, i, execFilterEmboss4, [](sFltObj4& r, CFlt4Core&) { fltLast::loadEmboss(r); });
+    return runWithDialog<sFltObj4>(p, f, i, execFilterEmboss4, repeat, filterDialogs().emboss,
+                                   [](sFltObj4& r, CFlt4Core&) { fltLast::loadEmboss(r); });
 }
-bool execFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, bool)
+bool execFilterCustom55(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 {
-    return runWithBlock<SFltCustom>(p, f, i, execFilterCustom55, fltLast::loadCustom);
+    return runCommand(
+        p, f, i, execFilterCustom55,
+        [repeat](CFlt4Core& core, uint8_t code) {
+            sFltObjComplex head;
+            SFltCustom block;
+            fltLast::loadCustom(head, block);
+            const auto dialog = filterDialogs().custom;
+            if (!repeat && dialog && !dialog(head, block, core)) return false;
+            setRepeat(execFilterCustom55);
+            return core.EventFilter(code, head);
+        },
+        true);
 }
 
 bool execFilterLighting(TPaper& p, TFlowImage* f, int32_t i, bool repeat)

@@ -54,6 +54,13 @@ struct SFilterDialogs {
                              mosaic = nullptr;
     fptrExecDialog<sFltObj4> scale = nullptr, halftone = nullptr, tiles = nullptr, plasma = nullptr;
     fptrExecDialog<sFltObj6> rock = nullptr;
+    fptrExecDialog<sFltObj2> gauss = nullptr, median = nullptr, motion = nullptr, sharpen = nullptr,
+                             radial = nullptr, posterize = nullptr, threshold = nullptr;
+    fptrExecDialog<sFltObj4> noise = nullptr, emboss = nullptr, difuse = nullptr, contrast = nullptr,
+                             gamma = nullptr, hueSaturation = nullptr;
+    fptrExecDialog<sFltObj6> levels = nullptr;
+    // The custom 5x5: rec's block stays pointed at block.
+    bool (*custom)(sFltObjComplex& rec, SFltCustom& block, CFlt4Core& core) = nullptr;
     // The floor's textures are copied into the caller's tex0 (ceiling) and tex1.
     bool (*floor)(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1) = nullptr;
     // The lighting's record and its light; rec's block stays pointed at light.

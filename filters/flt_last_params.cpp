@@ -131,7 +131,8 @@ void loadDifuse(sFltObj4& rec, const CFlt4Core& core)
 void loadEmboss(sFltObj4& rec)
 {
     fltObj::initFltObj4(rec);
-    rec.data0.all = last().emboss.angle;
+    // The angle is kept as the dialog shows it; the record holds it reversed.
+    rec.data0.all = -last().emboss.angle;
     rec.data1._float = last().emboss.height;
     rec.data2.all = last().emboss.amount;
 }
@@ -150,9 +151,10 @@ void loadGaussianBlur(sFltObj2& rec)
     rec.data0._float = last().gaussianBlur.sigma;
 }
 
-void loadRadialBlur(sFltObj2& rec, const CFlt4Core& core)
+bool loadRadialBlur(sFltObj2& rec, const CFlt4Core& core)
 {
-    const SRadialBlur4& r = last().radialBlur;
+    SRadialBlur4& r = last().radialBlur;
+    if (r.rectW <= 0 || r.rectH <= 0) return false;
     fltObj::initFltObj2(rec);
     // The centre was chosen on a rectangle of rectW x rectH: keep its place
     // relative to this filter rectangle.
@@ -162,6 +164,9 @@ void loadRadialBlur(sFltObj2& rec, const CFlt4Core& core)
     rec.data1.b0 = uint8_t(r.amount);
     rec.data1.b1 = protectOf(core);
     rec.data1.b2 = 1;
+    r.rectW = w;
+    r.rectH = h;
+    return true;
 }
 
 void loadLighting(sFltObjComplex& rec, SFltLight& light)

@@ -1,6 +1,6 @@
 // The values each filter's dialog last accepted, kept for the run only (never
-// saved): the repeat command, and until the dialogs exist every command,
-// applies them. loadLastParams fills a record from them; values that are
+// saved): the repeat command applies them, and so does a command run while
+// no dialog is installed (the core without the Qt layer). loadLastParams fills a record from them; values that are
 // completed at run time (seeds, the layer's protection) are filled there.
 #pragma once
 
@@ -36,7 +36,12 @@ struct SMotionBlur4 { int16_t angle = 0; int32_t distance = 1; bool preview = fa
 struct SNoise4 { int32_t amount = 1; bool gray = false; bool preview = true; };
 struct SSharpenCustom4 { float amount = 0.3f; bool preview = true; };
 struct SDifuse4 { int32_t range = 1, mode = 0; bool radial = false; bool preview = true; };
-struct SEmboss4 { int32_t angle = 120; float height = 3.0f; int32_t amount = 100; bool preview = true; };
+struct SEmboss4 {
+    int32_t angle = 120;  // as the dialog shows it; the record holds it reversed
+    float height = 3.0f;
+    int32_t amount = 100;
+    bool preview = true;
+};
 struct SCustom4 { SFltCustom custom{}; bool preview = true; };
 struct SGaussianBlur4 { float sigma = 1.0f; bool preview = true; };
 struct SRadialBlur4 {
@@ -101,7 +106,9 @@ void loadDifuse(sFltObj4& rec, const CFlt4Core& core);
 void loadEmboss(sFltObj4& rec);
 void loadCustom(sFltObjComplex& head, SFltCustom& block);
 void loadGaussianBlur(sFltObj2& rec);
-void loadRadialBlur(sFltObj2& rec, const CFlt4Core& core);
+// False, the record untouched, while the kept rectangle is empty; the kept
+// rectangle becomes this core's.
+bool loadRadialBlur(sFltObj2& rec, const CFlt4Core& core);
 // rec's block points at light.
 void loadLighting(sFltObjComplex& rec, SFltLight& light);
 

@@ -118,7 +118,13 @@ bool TFormFilter::CanUpdateAll(bool Force)
 
 sRect TFormFilter::previewRect() const
 {
-    const sSize sz = FltMngr && FltMngr->FPaper ? FltMngr->FPaper->getPaperSize() : sSize{0, 0};
+    const TPaper* paper = FltMngr ? FltMngr->FPaper : nullptr;
+    if (!paper) return sRect{};
+    // Only what the window shows is filtered; the kernels read their
+    // neighbourhood from the whole work image themselves.
+    sRect r{};
+    if (paper->m_ownerDW && paper->m_ownerDW->visibleCanvasRect(r)) return r;
+    const sSize sz = paper->getPaperSize();
     return sRect{.x0 = 0, .y0 = 0, .x1 = sz.x, .y1 = sz.y};
 }
 

@@ -117,7 +117,8 @@ public:
     // A number row of the usual form: label at (lx, ly), edit, track, unit.
     void makeRow(fltWin::SNumRow& row, int captionId, int unitId, const QString& format);
 
-    // The canvas area the live preview covers: the whole paper.
+    // The canvas area the live preview covers: what the document window
+    // shows, the whole paper when the paper has no window view.
     sRect previewRect() const;
 
 protected:
@@ -137,6 +138,15 @@ public:
     void* GetPreParam() override { return &this->FPreParam; }                                 \
     void SetPreParam(const void* p) override { std::memcpy(&this->FPreParam, p, sizeof(Rec)); } \
     bool NeedUpdate() override { return TFormFilter::NeedUpdate() || this->recordsDiffer(); }
+
+// The record slots and the four a concrete dialog writes itself.
+#define LORVANE_FILTER_DIALOG_SLOTS(Rec, Len)              \
+    LORVANE_FILTER_RECORD_SLOTS(Rec)                       \
+    int32_t GetParamSize() override { return Len; }        \
+    void ReadParam() override;                             \
+    void InitControls() override;                          \
+    int ControlChanged(const void* Sender) override;       \
+    void ButtonOKClick() override;
 
 // ---- the preview pane
 

@@ -15,12 +15,7 @@ class TFormRotate4 : public TFormFilter, public TFormFilterRec<sFltObj2> {
     Q_OBJECT
 public:
     explicit TFormRotate4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow A;  // NumA, EditA, TrackA, LabelA
     QPushButton* ButtonR;
@@ -30,12 +25,7 @@ class TFormScale4 : public TFormFilter, public TFormFilterRec<sFltObj4> {
     Q_OBJECT
 public:
     explicit TFormScale4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     fltWin::SNumRow W, WS, H, HS;  // NumW/EditW, NumWS/EditWS/TrackWS, ...
     QCheckBox* ChkH;
@@ -53,12 +43,7 @@ class TFormPolarCoordinates4 : public TFormFilterPreview, public TFormFilterRec<
     Q_OBJECT
 public:
     explicit TFormPolarCoordinates4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     QGroupBox* RadM;
     QRadioButton* RadM0;
@@ -69,12 +54,7 @@ class TFormWave4 : public TFormFilterPreview, public TFormFilterRec<sFltObj2> {
     Q_OBJECT
 public:
     explicit TFormWave4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow V, E, H, O, A;
 };
@@ -83,12 +63,7 @@ class TFormTwirl4 : public TFormFilterPreview, public TFormFilterRec<sFltObj2> {
     Q_OBJECT
 public:
     explicit TFormTwirl4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow A;
 };

@@ -1,5 +1,8 @@
 #include "filters/dialogs/render_dialogs.h"
 
+#include "filters/dialogs/color_dialogs.h"
+#include "filters/dialogs/neighbour_dialogs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -789,4 +792,19 @@ void fltWin::installFilterDialogs()
     d.plasma = DlgPlasma::executeDialog;
     d.floor = Floor4::executeDialog;
     d.lighting = Lighting4::executeDialog;
+    d.gauss = GaussianBlur4::executeDialog;
+    d.median = Median4::executeDialog;
+    d.motion = MotionBlur4::executeDialog;
+    d.noise = Noise4::executeDialog;
+    d.sharpen = SharpenCustom4::executeDialog;
+    d.emboss = Emboss4::executeDialog;
+    d.difuse = Difuse4::executeDialog;
+    d.radial = RadialBlur4::executeDialog;
+    d.custom = Custom4::executeDialog;
+    d.levels = Levels4::executeDialog;
+    d.contrast = BrightnessContrast4::executeDialog;
+    d.gamma = Gamma4::executeDialog;
+    d.hueSaturation = HueSaturation4::executeDialog;
+    d.posterize = Posterize4::executeDialog;
+    d.threshold = Threshold4::executeDialog;
 }

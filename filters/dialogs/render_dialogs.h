@@ -31,12 +31,7 @@ class TFormMosaic4 : public TFormFilterPreview, public TFormFilterRec<sFltObj2> 
     Q_OBJECT
 public:
     explicit TFormMosaic4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj2)
-    int32_t GetParamSize() override { return kFltObj2Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
 
     fltWin::SNumRow L;
 };
@@ -45,12 +40,7 @@ class TFormColorHalftone4 : public TFormFilterPreview, public TFormFilterRec<sFl
     Q_OBJECT
 public:
     explicit TFormColorHalftone4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     fltWin::SNumRow D, R, G, B;
     QGroupBox* GroupBoxA;
@@ -60,12 +50,7 @@ class TFormTiles4 : public TFormFilterPreview, public TFormFilterRec<sFltObj4> {
     Q_OBJECT
 public:
     explicit TFormTiles4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     QLabel* LabelS;
     QRadioButton* RadS;
@@ -86,12 +71,7 @@ class TFormClouds4 : public TFormFilter, public TFormFilterRec<sFltObj6> {
     Q_OBJECT
 public:
     explicit TFormClouds4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj6)
-    int32_t GetParamSize() override { return kFltObj6Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj6, kFltObj6Len)
 
     QLabel* LabelK;
     QRadioButton* RadC;
@@ -115,12 +95,7 @@ class TFormPlasma4 : public TFormFilter, public TFormFilterRec<sFltObj4> {
     Q_OBJECT
 public:
     explicit TFormPlasma4(QWidget* parent = nullptr);
-    LORVANE_FILTER_RECORD_SLOTS(sFltObj4)
-    int32_t GetParamSize() override { return kFltObj4Len; }
-    void ReadParam() override;
-    void InitControls() override;
-    int ControlChanged(const void* Sender) override;
-    void ButtonOKClick() override;
+    LORVANE_FILTER_DIALOG_SLOTS(sFltObj4, kFltObj4Len)
 
     QLabel* LabelK;
     QRadioButton* RadC;

@@ -1,0 +1,130 @@
+// A changed value in a filter dialog to the canvas preview: a 4000 x 3000
+// paper shown at 100 % in an 800 x 600 window, the gaussian blur (sigma 8.25,
+// a reach of 25 pixels) and polar coordinates. Each iteration changes the
+// dialog's value, runs the settled preview (the canvas and the pane) and lets
+// the window repaint. The goal is under 150 ms; "goal" is 150 ms over the
+// time taken (1 or more: met). The whole-paper preview the dialogs used to
+// run is measured beside it.
+#include <chrono>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <benchmark/benchmark.h>
+
+#include "docwindow/draw_canvas.h"
+#include "docwindow/draw_window.h"
+#include "document/paint_procs.h"
+#include "document/paper.h"
+#include "document/paper_services.h"
+#include "filters/dialogs/geometry_dialogs.h"
+#include "filters/dialogs/neighbour_dialogs.h"
+#include "filters/filters4.h"
+#include "filters/flt_last_params.h"
+#include "filters/geometry_filters.h"
+#include "tests/document/paint_main.h"
+
+namespace {
+
+struct SWindow {
+    SWindow()
+    {
+        saved = paperServices::paperEnv();
+        paperServices::paperEnv() = SPaperEnv{&main, nullptr, nullptr};
+        area.resize(900, 700);
+        area.show();
+        w = TDrawWindow::createNew(&area, 4000, 3000, 72);
+        w->showNormal();
+        w->canvas()->setFixedSize(800, 600);
+        w->adjustSize();
+        QApplication::processEvents();
+        w->FormResize();
+        w->changeZoom(1, 1, false, TPoint{2000, 1500});
+        QApplication::processEvents();
+    }
+    ~SWindow()
+    {
+        w->setModified(false);
+        delete w;
+        paperServices::paperEnv() = saved;
+    }
+    papertest::PaintMain main;
+    SPaperEnv saved;
+    QMdiArea area;
+    TDrawWindow* w = nullptr;
+};
+
+// change() alters the dialog's value; the settled preview follows at once.
+template <class Form> void previewLatency(benchmark::State& state, fptrFilter4 kernel,
+                                          const std::function<void(Form&, int)>& change, bool wholePaper)
+{
+    SWindow win;
+    CFlt4Core core(win.w->paper(), win.w->flowImage(), 0, kernel, false);
+    Form dlg;
+    if (!dlg.Attach(&core)) {
+        state.SkipWithError("no core");
+        return;
+    }
+    // The whole-paper run keeps the dialog's own canvas preview off; the pane
+    // draws in both.
+    dlg.CheckBoxPreview->setChecked(!wholePaper);
+    dlg.PrePreview = !wholePaper;
+    const sSize paper = win.w->paper()->getPaperSize();
+    const sRect all{0, 0, paper.x, paper.y};
+    int n = 0;
+    double secs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        change(dlg, ++n);
+        if (wholePaper) {
+            dlg.SetPreParam(dlg.GetCurParam());
+            core.Updates(dlg.GetCurParam(), dlg.GetParamSize(), all);
+        } else {
+            dlg.CanUpdateAll(false);
+        }
+        QApplication::processEvents();
+        secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    core.Revert(false);
+    const double ms = secs * 1000 / double(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["goal"] = ms > 0 ? 150.0 / ms : 0.0;
+}
+
+void gaussChange(TFormGaussianBlur4& f, int n) { f.A.num.SetValue(n & 1 ? 8.25f : 8.2f); }
+void polarChange(TFormPolarCoordinates4& f, int n) { (n & 1 ? f.RadM1 : f.RadM0)->click(); }
+
+void BM_gaussian_view(benchmark::State& s)
+{
+    previewLatency<TFormGaussianBlur4>(s, Filters4::gaussianBlur, gaussChange, false);
+}
+void BM_gaussian_whole_paper(benchmark::State& s)
+{
+    previewLatency<TFormGaussianBlur4>(s, Filters4::gaussianBlur, gaussChange, true);
+}
+void BM_polar_view(benchmark::State& s)
+{
+    previewLatency<TFormPolarCoordinates4>(s, Filters4::polar, polarChange, false);
+}
+void BM_polar_whole_paper(benchmark::State& s)
+{
+    previewLatency<TFormPolarCoordinates4>(s, Filters4::polar, polarChange, true);
+}
+
+BENCHMARK(BM_gaussian_view)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gaussian_whole_paper)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_polar_view)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_polar_whole_paper)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Paper::initPixelProcs();
+    fltLast::resetLast();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
