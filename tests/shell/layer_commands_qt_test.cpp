@@ -1,0 +1,171 @@
+// The Layer menu's dialog commands as a user meets them: the command opens
+// its dialog, Cancel records nothing, OK records one event that one undo
+// takes back.
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "controls/num_controls.h"
+#include "docwindow/draw_window.h"
+#include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "raster/block_vmtc.h"
+#include "recording/event_mngr.h"
+#include "shell/layer_dialogs.h"
+#include "shell/main_commands.h"
+#include "shell/size_dialogs.h"
+#include "tests/shell/main_form_fixture.h"
+
+namespace {
+
+using shelltest::MainFormTest;
+
+void typeInto(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Tab);
+}
+
+struct LayerCommands : MainFormTest {
+    TDrawWindow* dw = nullptr;
+    TPaper* p = nullptr;
+
+    LayerCommands()
+    {
+        dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+        QApplication::processEvents();
+        p = dw ? dw->paper() : nullptr;
+    }
+    QAction* act(const char* name) const { return m->commands().find(name); }
+
+    // Triggers the action; when its dialog shows, fill (nullptr: Esc) runs on
+    // it. Answers the dialog's title, empty when none showed.
+    QString run(const char* action, const std::function<void(QDialog*)>& fill)
+    {
+        QString title;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            poll.stop();
+            title = d->windowTitle();
+            if (!fill) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                return;
+            }
+            fill(d);
+            // A number field commits when the focus leaves it for OK.
+            if (auto* base = dynamic_cast<TDialogBaseForm*>(d))
+                QTest::mouseClick(base->ButtonOK, Qt::LeftButton);
+            else
+                QTest::keyClick(d, Qt::Key_Return);
+        });
+        poll.start();
+        m->updateCommands();
+        EXPECT_TRUE(act(action)->isEnabled()) << action;
+        act(action)->trigger();
+        poll.stop();
+        return title;
+    }
+};
+
+TEST_F(LayerCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent)
+{
+    ASSERT_TRUE(p);
+    struct Case {
+        const char* action;
+        const char* title;
+        std::function<void(QDialog*)> fill;
+        std::function<bool()> changed;
+    };
+    // The active layer's pixels over the paper and its image size.
+    auto print = [&] {
+        const CBlockVMTC* img = p->getActiveLayerData()->imageTC;
+        uint64_t h = uint64_t(img->imageSize.x) * 1000003u + uint64_t(img->imageSize.y);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) h = h * 31 + img->getColor2(x, y);
+        return h;
+    };
+    uint64_t painted = 0;
+    const Case cases[] = {
+        {"ActLyrNew", "新規レイヤ",
+         [](QDialog* d) { typeInto(static_cast<TFormNewLayer*>(d)->EdtLayerName, QStringLiteral("ink")); },
+         [&] { return p->getLayerCount() == 2 && p->getActiveLayerData()->title == "ink"; }},
+        {"ActLyrOpt", "レイヤのプロパティ",
+         [](QDialog* d) { typeInto(static_cast<TFormLayerOption*>(d)->Opaque.edit, QStringLiteral("50")); },
+         [&] { return p->getActiveLayerData()->trans == 128; }},
+        {"ActLyrRot", "回転",
+         [](QDialog* d) { typeInto(static_cast<TFormRotation*>(d)->Value.edit, QStringLiteral("90")); },
+         [&] { return print() != painted; }},
+        {"ActLyrScale", "拡大縮小",
+         [](QDialog* d) {
+             auto* f = static_cast<TFormResolution*>(d);
+             f->NumPixelW->setFocus();
+             f->NumPixelW->selectAll();
+             QTest::keyClicks(f->NumPixelW, QStringLiteral("20"));
+             QTest::keyClick(f->NumPixelW, Qt::Key_Tab);
+         },
+         [&] { return print() != painted; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const uint32_t events = p->eventMngr->eventCnt;
+        EXPECT_EQ(run(c.action, nullptr), QString::fromUtf8(c.title));
+        EXPECT_EQ(p->eventMngr->eventCnt, events) << "Cancel records nothing";
+        EXPECT_FALSE(c.changed());
+
+        EXPECT_EQ(run(c.action, c.fill), QString::fromUtf8(c.title));
+        EXPECT_EQ(p->eventMngr->eventCnt, events + 1);
+        EXPECT_TRUE(c.changed());
+        if (std::string(c.action) == "ActLyrScale") dw->grab().save(QCoreApplication::applicationDirPath() + "/layer_scaled.png");
+        act("ActEditUndo")->trigger();
+        EXPECT_FALSE(c.changed()) << "one undo step takes it back";
+        if (std::string(c.action) == "ActLyrNew") {
+            // The later cases work on a second layer.
+            m->updateCommands();
+            act("ActEditRedo")->trigger();
+            ASSERT_TRUE(c.changed());
+            // Something to turn and scale: a block off the centre.
+            CBlockVMTC* img = p->getActiveLayerData()->imageTC;
+            for (int y = 2; y < 10; ++y)
+                for (int x = 2; x < 14; ++x) img->setPixel(x, y, 0xFF2040C0u);
+            painted = print();
+        }
+    }
+}
+
+TEST_F(LayerCommands, MaskPropertiesRenameTheActiveMask)
+{
+    ASSERT_TRUE(p);
+    act("ActMaskNew")->trigger();
+    const CMaskData* md = p->maskMngr->getActiveMask();
+    ASSERT_TRUE(md);
+    const std::string before = md->title;
+    const uint32_t events = p->eventMngr->eventCnt;
+    EXPECT_EQ(run("ActMaskOption", nullptr), QStringLiteral("マスクのプロパティ"));
+    EXPECT_EQ(p->eventMngr->eventCnt, events);
+    EXPECT_EQ(run("ActMaskOption",
+                  [](QDialog* d) { typeInto(static_cast<TFormLayerOption*>(d)->EdtLayerName, QStringLiteral("hair")); }),
+              QStringLiteral("マスクのプロパティ"));
+    EXPECT_EQ(p->eventMngr->eventCnt, events + 1);
+    EXPECT_EQ(p->maskMngr->getActiveMask()->title, "hair");
+    act("ActEditUndo")->trigger();
+    EXPECT_EQ(p->maskMngr->getActiveMask()->title, before);
+}
+
+}  // namespace
