@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/num_controls.h"
+#include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
@@ -146,6 +147,29 @@ TEST_F(LayerCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent)
                 for (int x = 2; x < 14; ++x) img->setPixel(x, y, 0xFF2040C0u);
             painted = print();
         }
+    }
+}
+
+// Each of the three resamplers changes the size as one event and one undo.
+TEST_F(LayerCommands, ResolutionChangeWithEachQuality)
+{
+    ASSERT_TRUE(p);
+    for (int q : {0, 1, 2}) {
+        SCOPED_TRACE(q);
+        const uint32_t events = p->eventMngr->eventCnt;
+        ASSERT_TRUE(drawCmds::changeReso(*dw, [q](SResolutionValue& v) {
+            EXPECT_EQ(v.quality, 2) << "the default";
+            v.width = 20;
+            v.height = 15;
+            v.quality = q;
+            return true;
+        }));
+        EXPECT_EQ(p->m_paperSize.x, 20);
+        EXPECT_EQ(p->m_paperSize.y, 15);
+        EXPECT_EQ(p->eventMngr->eventCnt, events + 1);
+        m->updateCommands();
+        act("ActEditUndo")->trigger();
+        EXPECT_EQ(p->m_paperSize.x, 40);
     }
 }
 
