@@ -26,6 +26,7 @@
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
 #include "shell/mru_list.h"
+#include "shell/new_doc_dialog.h"
 #include "shell/print_cmds.h"
 #include "shell/scan_import.h"
 
@@ -104,6 +105,23 @@ bool saveAutoBmp(TMainForm& m)
 }
 
 }  // namespace
+
+bool TMainForm::createNewDocument(int width, int height, const std::string& name, bool transparent, int dpi)
+{
+    if (mainDocs::createNewDocument(*this, width, height, name, transparent, dpi)) return true;
+    zbConfig::showWarning(zbRes::loadString(zbStr::S_NEWDOC_CREATE_FAILED));
+    return false;
+}
+
+bool TMainForm::newDocument()
+{
+    TNewDocumentValue v;
+    v.Name = TDrawWindow::newUntitledName();
+    const std::string untitled = v.Name;
+    if (!execNewDocument(this, v, [this](QDialog* d) { return doShowModal(d); })) return false;
+    if (v.Name.empty()) v.Name = untitled;
+    return createNewDocument(v.Width, v.Height, v.Name, v.Transparent, v.DPI);
+}
 
 bool TMainForm::canAcceptOpenFile() const
 {

@@ -104,7 +104,7 @@ void TMainForm::createMenus()
 
     std::map<std::string, std::function<void()>> run = {
         // ---- File
-        {"ActFileNew", [this] { newDocumentCmd(); }},
+        {"ActFileNew", [this] { newDocument(); }},
         {"ActFileNewFromCB", [this] { mainDocs::newFromClipboard(*this); }},
         {"ActFileClose", [this] {
              if (QMdiSubWindow* w = activeSubWindow()) w->close();

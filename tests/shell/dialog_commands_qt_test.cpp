@@ -1,4 +1,4 @@
-// The Layer menu's dialog commands as a user meets them: the command opens
+// The main window's dialog commands as a user meets them: the command opens
 // its dialog, Cancel records nothing, OK records one event that one undo
 // takes back.
 #include <QAction>
@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -25,6 +26,7 @@
 #include "recording/event_mngr.h"
 #include "shell/layer_dialogs.h"
 #include "shell/main_commands.h"
+#include "shell/new_doc_dialog.h"
 #include "shell/size_dialogs.h"
 #include "tests/shell/main_form_fixture.h"
 
@@ -41,11 +43,11 @@ void typeInto(QLineEdit* e, const QString& text)
     QTest::keyClick(e, Qt::Key_Tab);
 }
 
-struct LayerCommands : MainFormTest {
+struct DialogCommands : MainFormTest {
     TDrawWindow* dw = nullptr;
     TPaper* p = nullptr;
 
-    LayerCommands()
+    DialogCommands()
     {
         dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
         QApplication::processEvents();
@@ -85,7 +87,7 @@ struct LayerCommands : MainFormTest {
     }
 };
 
-TEST_F(LayerCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent)
+TEST_F(DialogCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent)
 {
     ASSERT_TRUE(p);
     struct Case {
@@ -151,7 +153,7 @@ TEST_F(LayerCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent)
 }
 
 // Each of the three resamplers changes the size as one event and one undo.
-TEST_F(LayerCommands, ResolutionChangeWithEachQuality)
+TEST_F(DialogCommands, ResolutionChangeWithEachQuality)
 {
     ASSERT_TRUE(p);
     for (int q : {0, 1, 2}) {
@@ -173,7 +175,7 @@ TEST_F(LayerCommands, ResolutionChangeWithEachQuality)
     }
 }
 
-TEST_F(LayerCommands, MaskPropertiesRenameTheActiveMask)
+TEST_F(DialogCommands, MaskPropertiesRenameTheActiveMask)
 {
     ASSERT_TRUE(p);
     act("ActMaskNew")->trigger();
@@ -190,6 +192,35 @@ TEST_F(LayerCommands, MaskPropertiesRenameTheActiveMask)
     EXPECT_EQ(p->maskMngr->getActiveMask()->title, "hair");
     act("ActEditUndo")->trigger();
     EXPECT_EQ(p->maskMngr->getActiveMask()->title, before);
+}
+
+}  // namespace
+
+namespace {
+
+// File → New: the dialog's name, background and resolution make the document.
+TEST_F(DialogCommands, NewDocumentTakesTheDialogsNameBackgroundAndResolution)
+{
+    ASSERT_EQ(windows(), 1);
+    EXPECT_EQ(run("ActFileNew", nullptr), QStringLiteral("新規作成"));
+    EXPECT_EQ(windows(), 1) << "Cancel makes nothing";
+    run("ActFileNew", [](QDialog* d) {
+        auto* f = static_cast<TFormNew*>(d);
+        typeInto(f->EdtFileName, QStringLiteral("sketch"));
+        f->NumResolution->setFocus();
+        f->NumResolution->selectAll();
+        QTest::keyClicks(f->NumResolution, QStringLiteral("150"));
+        QTest::keyClick(f->NumResolution, Qt::Key_Tab);
+        QTest::mouseClick(f->RadTransparent, Qt::LeftButton, {}, QPoint(6, f->RadTransparent->height() / 2));
+    });
+    ASSERT_EQ(windows(), 2);
+    TDrawWindow* w = active();
+    ASSERT_TRUE(w && w->paper());
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("sketch")));
+    EXPECT_EQ(w->paper()->m_paperDPI, 150);
+    EXPECT_EQ(w->paper()->getLayerData(0)->imageTC->getColor2(0, 0) >> 24, 0u) << "transparent";
+    EXPECT_EQ(w->paper()->ActiveLayer(), 0);
+    EXPECT_FALSE(w->m_bModified);
 }
 
 }  // namespace
