@@ -33,6 +33,7 @@
 #include "recording/clipboard_exchange.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "shell/about_box.h"
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
@@ -321,6 +322,7 @@ void TMainForm::createMenus()
         {"actShowZB5CtrlWindow", [this] { FTool->TogglePanel(pvZB5Option); }},
         // ---- Help: the page beside the program.
         {"actWebHelp", [] { zbConfig::openWebHelp(appProfile().appPath); }},
+        {"actAboutBox", [this] { DlgAbout::execAbout(this, [this](QDialog* d) { return doShowModal(d); }); }},
     };
     // The filters run their command entries on the active layer.
     for (size_t i = 0; i < flt4::kFilterTableCount; ++i) {
