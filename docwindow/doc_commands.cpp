@@ -96,7 +96,10 @@ bool changeReso(TDrawWindow& w, const TDialog<SResolutionValue>& dlg)
     if (v.width != p->m_paperSize.x || v.height != p->m_paperSize.y) {
         w.canvas()->repaint();
         SWaitCursor wait;
-        ok = p->eventEditResolutionHQ2(w.flowImage(), v.width, v.height, 1, true);
+        TFlowImage* f = w.flowImage();
+        ok = v.quality == 0   ? p->eventEditResolutionOld(f, v.width, v.height, 1, true)
+             : v.quality == 1 ? p->eventEditResolutionHQ(f, v.width, v.height, 1, true)
+                              : p->eventEditResolutionHQ2(f, v.width, v.height, 1, true);
         afterCanvasSize(w);
     }
     // The resolution is a property of the document, not an edit.

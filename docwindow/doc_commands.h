@@ -23,9 +23,12 @@ struct SImageSizeValue {
     int32_t anchor = 4;
     int32_t dpi = 0;
 };
+// quality picks the resampler of a size change: 0 the fast reduction, 1 the
+// area average, 2 the area average weighted by alpha.
 struct SResolutionValue {
     int32_t width = 0, height = 0;
     int32_t dpi = 0;
+    int32_t quality = 2;
 };
 struct TNewLayerValue {
     std::string Name;

@@ -24,8 +24,10 @@
 #include "shell/event_commands.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
+#include "shell/jpeg_options.h"
 #include "shell/main_form_docs.h"
 #include "shell/mru_list.h"
+#include "shell/new_doc_dialog.h"
 #include "shell/print_cmds.h"
 #include "shell/scan_import.h"
 
@@ -55,7 +57,7 @@ private:
     bool FEvents;
 };
 
-// The JPEG options of the settings (no options dialog yet).
+// The JPEG options of the settings, for a save nobody is asked about.
 bool jpegFromSettings(imageSave::TJpegSaveOption& o)
 {
     const CAppProfile& p = appProfile();
@@ -105,6 +107,23 @@ bool saveAutoBmp(TMainForm& m)
 
 }  // namespace
 
+bool TMainForm::createNewDocument(int width, int height, const std::string& name, bool transparent, int dpi)
+{
+    if (mainDocs::createNewDocument(*this, width, height, name, transparent, dpi)) return true;
+    zbConfig::showWarning(zbRes::loadString(zbStr::S_NEWDOC_CREATE_FAILED));
+    return false;
+}
+
+bool TMainForm::newDocument()
+{
+    TNewDocumentValue v;
+    v.Name = TDrawWindow::newUntitledName();
+    const std::string untitled = v.Name;
+    if (!execNewDocument(this, v, [this](QDialog* d) { return doShowModal(d); })) return false;
+    if (v.Name.empty()) v.Name = untitled;
+    return createNewDocument(v.Width, v.Height, v.Name, v.Transparent, v.DPI);
+}
+
 bool TMainForm::canAcceptOpenFile() const
 {
     // A batch run opens its one document and nothing after it.
@@ -118,7 +137,14 @@ bool TMainForm::saveDocumentTo(TDrawWindow& dw, const std::string& path, bool re
     if (!p || dw.isStrokingNow()) return false;
     dw.syncObjects();
     TDocExport target(*p, canSaveEvent(dw));
-    const docSave::SSaveOutcome r = docSave::savePaper(target, path, askJpegOptions ? askJpegOptions : jpegFromSettings);
+    // JPEG asks its options first; a batch run takes those of the settings.
+    const std::function<bool(imageSave::TJpegSaveOption&)> ask =
+        askJpegOptions            ? askJpegOptions
+        : zbConfig::isBatchMode() ? std::function<bool(imageSave::TJpegSaveOption&)>(jpegFromSettings)
+                                  : [this](imageSave::TJpegSaveOption& o) {
+                                        return execJpegOption(this, o, [this](QDialog* d) { return doShowModal(d); });
+                                    };
+    const docSave::SSaveOutcome r = docSave::savePaper(target, path, ask);
     if (r.result == docSave::ESaveResult::Cancelled) return false;
     if (r.result != docSave::ESaveResult::Saved) {
         if (report && !r.message.empty()) zbConfig::showWarning(r.message);

@@ -631,10 +631,3 @@ bool TMainForm::openFile(const std::string& path)
 
 QMdiSubWindow* TMainForm::newDocument(int w, int h) { return mainDocs::newDocument(*this, w, h); }
 
-void TMainForm::newDocumentCmd()
-{
-    // New documents: the new-document dialog.
-    TNewDocumentValue v;
-    if (!execNewDocument(this, v, [this](QDialog* d) { return doShowModal(d); })) return;
-    newDocument(v.Width, v.Height);
-}

@@ -146,6 +146,10 @@ public:
     static bool fileExistsWarn(const std::string& path, bool warn);
     // Creates a new document window of w x h pixels; nullptr on failure.
     QMdiSubWindow* newDocument(int w, int h);
+    // A new document as recorded events; a warning and false when it fails.
+    bool createNewDocument(int width, int height, const std::string& name, bool transparent, int dpi);
+    // File → New: the new-document dialog, then createNewDocument.
+    bool newDocument();
 
     // ---- fields ----
     std::unique_ptr<TWinTab32> Ftablet;
@@ -251,7 +255,6 @@ private:
     bool FormCloseQuery();
     void updateWindowMRU();
     void tileDocuments(bool sideBySide);
-    void newDocumentCmd();
     void cropToSelection();
     void fileMRUListMRUItemClick(const std::string& name);
     void bindDocumentCommands(std::map<std::string, std::function<void()>>& run);

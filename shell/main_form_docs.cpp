@@ -375,16 +375,27 @@ TDrawWindow* openEventWindow(TMainForm& m, const std::string& path, bool paused)
     return dw;
 }
 
-QMdiSubWindow* newDocument(TMainForm& m, int w, int h)
+QMdiSubWindow* createNewDocument(TMainForm& m, int w, int h, const std::string& name, bool transparent, int dpi)
 {
-    TDrawWindow* dw = TDrawWindow::createNew(m.mdiArea(), w, h, 72, hostOf(m));
+    if (!TPaper::isPaperSizeValid(w, h)) return nullptr;
+    TDrawWindow* dw = TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage* flow) {
+        return p.EventEditCreate(name, flow, w, h, dpi > 0 ? dpi : 72, false, transparent) &&
+               p.EventLayerActive(flow, 0);
+    });
     if (!dw) return nullptr;
+    if (dw->isMaximized() && dw->CheckZoomAuto()) dw->ZoomAuto(false, (appProfile().EnbAutoSize & 4) == 0);
+    dw->UpdateView(true);
     m.mdiArea()->setActiveSubWindow(dw);
     m.tool()->SetWindow(dw);
     m.tool()->DispatchPaintParam();
     if (TPaper* p = dw->paper()) p->switchPaintLevel(m.paintLevel);
     m.UpdateEnable(true);
     return dw;
+}
+
+QMdiSubWindow* newDocument(TMainForm& m, int w, int h)
+{
+    return createNewDocument(m, w, h, TDrawWindow::newUntitledName(), false, 72);
 }
 
 bool newFromClipboard(TMainForm& m)

@@ -37,6 +37,10 @@ void bindPalette(TMainForm& m);
 // Forgets the host the document windows were given (they are gone).
 void unbind(TMainForm& m);
 bool openFile(TMainForm& m, const std::string& path);
+// A new document window: one layer (transparent or white), the name as its
+// caption; nullptr when it cannot be made.
+QMdiSubWindow* createNewDocument(TMainForm& m, int w, int h, const std::string& name, bool transparent, int dpi);
+// The same, untitled, white, 72 pixels per inch.
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h);
 // A picture (a scan) as a new untitled one-layer document; dpi 0 is 72.
 QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi);

@@ -23,6 +23,7 @@
 #include "docwindow/select_width.h"
 #include "docwindow/text_tool.h"
 #include "docwindow/doc_commands.h"
+#include "shell/layer_dialogs.h"
 #include "shell/size_dialogs.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
@@ -36,6 +37,7 @@
 #include "recording/clipboard_exchange.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "shell/about_box.h"
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
@@ -123,7 +125,7 @@ void TMainForm::createMenus()
 
     std::map<std::string, std::function<void()>> run = {
         // ---- File
-        {"ActFileNew", [this] { newDocumentCmd(); }},
+        {"ActFileNew", [this] { newDocument(); }},
         {"ActFileNewFromCB", [this] { mainDocs::newFromClipboard(*this); }},
         {"ActFileClose", [this] {
              if (QMdiSubWindow* w = activeSubWindow()) w->close();
@@ -174,6 +176,42 @@ void TMainForm::createMenus()
         {"ActImgRot270", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdRot270, true); })},
         {"ActImgRot180", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdRot180, false); })},
         {"ActImgInvert", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdNeg, false); })},
+        // The layer dialogs: the window's routine asks, records and refreshes.
+        {"ActLyrNew", viewCmd([this](TDrawWindow& w) {
+             drawCmds::createLayerDlg(w, [this](TNewLayerValue& v) { return execNewLayer(this, v); });
+         })},
+        {"ActLyrRot", viewCmd([this](TDrawWindow& w) {
+             drawCmds::doLayerRotate(w, [this](float& a) { return execRotation(this, a); });
+         })},
+        {"ActLyrScale", viewCmd([this](TDrawWindow& w) {
+             drawCmds::doLayerZoom(w, [this](SLayerZoomValue& z) {
+                 SResolutionValue v{z.width, z.height, z.dpi};
+                 if (!execResolution(this, v, 1)) return false;
+                 z.width = v.width;
+                 z.height = v.height;
+                 return true;
+             });
+         })},
+        {"ActLyrOpt", viewCmd([this](TDrawWindow& w) {
+             const TPaper* p = w.paper();
+             const CLayerData* ld = p ? p->getActiveLayerData() : nullptr;
+             if (!ld) return;
+             const CBlockVMTC* img = ld->imageTC;
+             const sSize paper = p->m_paperSize;
+             drawCmds::doLayerInfoWin(w, [this, img, paper](TLayerOptionValue& v) {
+                 return execLayerOption(this, v, img, paper);
+             });
+         })},
+        {"ActMaskOption", viewCmd([this](TDrawWindow& w) {
+             const TPaper* p = w.paper();
+             const CMaskData* md = p && p->maskMngr ? p->maskMngr->getActiveMask() : nullptr;
+             if (!md || !w.canAcceptEditCmd(false, false, true)) return;
+             const CBlockVCH* img = md->hasMask() ? md->maskTC.get() : nullptr;
+             const sSize paper = p->m_paperSize;
+             drawCmds::DoMaskInfoWin(w, [this, img, paper](TMaskOptionValue& v) {
+                 return execMaskOption(this, v, img, paper);
+             });
+         })},
         {"ActLyrDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
              return p.m_paperMode == PM_NORMAL && p.eventLayerCopy(f, i, true);
          })},
@@ -308,6 +346,7 @@ void TMainForm::createMenus()
         {"actShowZB5CtrlWindow", [this] { FTool->TogglePanel(pvZB5Option); }},
         // ---- Help: the page beside the program.
         {"actWebHelp", [] { zbConfig::openWebHelp(appProfile().appPath); }},
+        {"actAboutBox", [this] { DlgAbout::execAbout(this, [this](QDialog* d) { return doShowModal(d); }); }},
     };
     // The filters run their command entries on the active layer.
     for (size_t i = 0; i < flt4::kFilterTableCount; ++i) {

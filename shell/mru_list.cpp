@@ -67,6 +67,48 @@ void TMRUFileList::ReplaceItem(const std::string& oldName, const std::string& ne
     rebuildMenu();
 }
 
+void TMRUFileList::AddStrings(const std::vector<std::string>& names)
+{
+    FInhibitUpdate = true;
+    for (const std::string& n : names) AddItem(n);
+    FInhibitUpdate = false;
+    rebuildMenu();
+}
+
+void TMRUFileList::setUseSubmenu(bool on)
+{
+    if (on == UseSubmenu) return;
+    UseSubmenu = on;
+    rebuildMenu();
+}
+
+void TMRUFileList::setInsertSeparator(bool on)
+{
+    if (on == InsertSeparator) return;
+    InsertSeparator = on;
+    rebuildMenu();
+}
+
+void TMRUFileList::setSubmenuName(const std::string& name)
+{
+    if (name == SubmenuName) return;
+    SubmenuName = name;
+    if (UseSubmenu) rebuildMenu();
+}
+
+void TMRUFileList::RemoveAllItems()
+{
+    if (!FMenu) return;
+    // Last to first; an entry may be taken away while its own click runs:
+    // freed later.
+    for (auto it = FAdded.rbegin(); it != FAdded.rend(); ++it) {
+        FMenu->removeAction(*it);
+        if (QMenu* sub = (*it)->menu()) sub->deleteLater();
+        (*it)->deleteLater();
+    }
+    FAdded.clear();
+}
+
 void TMRUFileList::setMaximum(int m)
 {
     Maximum = m;
@@ -132,22 +174,27 @@ std::string TMRUFileList::shortenPath(const std::string& path, int width)
 
 void TMRUFileList::rebuildMenu()
 {
-    if (!FMenu) return;
-    // An entry may be rebuilt away while its own click runs: freed later.
-    for (QAction* a : FMenu->actions()) {
-        FMenu->removeAction(a);
-        a->deleteLater();
+    if (!FMenu || FInhibitUpdate) return;
+    RemoveAllItems();
+    const bool others = !FMenu->actions().isEmpty();
+    FMenu->setEnabled(!FItems.empty() || others);
+    if (FItems.empty()) return;
+    if (InsertSeparator && others) FAdded.push_back(FMenu->addSeparator());
+    QMenu* target = FMenu;
+    if (UseSubmenu) {
+        target = new QMenu(QString::fromStdString(SubmenuName), FMenu);
+        FAdded.push_back(FMenu->addMenu(target));
     }
     for (size_t i = 0; i < FItems.size(); ++i) {
         const std::string name = FItems[i];
         const QString prefix = QStringLiteral("&%1 ").arg(i + 1);
-        QAction* a = FMenu->addAction(prefix + QString::fromStdString(shortenPath(name, MaxCaptionWidth)));
+        QAction* a = target->addAction(prefix + QString::fromStdString(shortenPath(name, MaxCaptionWidth)));
         a->setData(QString::fromStdString(name));
         QObject::connect(a, &QAction::triggered, FMenu, [this, name] {
             if (!OnMRUItemClick) return;
             if (RemoveOnClick) RemoveItem(name);
             OnMRUItemClick(name);
         });
+        if (!UseSubmenu) FAdded.push_back(a);
     }
-    FMenu->setEnabled(!FItems.empty());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QMenu;
 
 class TMRUFileList {
@@ -22,6 +23,11 @@ public:
     // The settings key and its section; both must be set for Load and Save.
     std::string AutoSaveName, AutoSaveKey;
     std::function<void(const std::string&)> OnMRUItemClick;
+    // A separator before the entries when the menu holds other entries;
+    // the entries in a submenu of their own captioned SubmenuName.
+    bool InsertSeparator = true;
+    bool UseSubmenu = false;
+    std::string SubmenuName = "Reopen";
 
     // Where the entries are shown; rebuilt after every change.
     void setMenu(QMenu* menu);
@@ -35,7 +41,15 @@ public:
     void AddItem(const std::string& name);
     void RemoveItem(const std::string& name);
     void ReplaceItem(const std::string& oldName, const std::string& newName);
+    // AddItem for each name in order, the menu rebuilt once.
+    void AddStrings(const std::vector<std::string>& names);
+    // Takes every entry, separator and submenu the list added out of its
+    // menu; the names stay.
+    void RemoveAllItems();
     void setMaximum(int m);
+    void setUseSubmenu(bool on);
+    void setInsertSeparator(bool on);
+    void setSubmenuName(const std::string& name);
 
     // Replaces the list by the stored one; false without a key.
     bool Load();
@@ -52,4 +66,6 @@ private:
     int indexOf(const std::string& name) const;
     std::vector<std::string> FItems;
     QMenu* FMenu = nullptr;
+    std::vector<QAction*> FAdded;  // what the list put into FMenu
+    bool FInhibitUpdate = false;
 };

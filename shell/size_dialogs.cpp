@@ -276,6 +276,16 @@ TFormResolution::TFormResolution(QWidget* parent, int width, int height, int dpi
     ChkConstraint = new QCheckBox(qs(zbStr::S_RESODLG_CONSTRAINT), this);
     ChkConstraint->setChecked(true);
     top->addWidget(ChkConstraint);
+    auto* qualityRow = new QHBoxLayout;
+    StaticQuality = new QLabel(qs(zbStr::S_RESODLG_QUALITY), this);
+    CmbQuality = new QComboBox(this);
+    for (int id : {zbStr::S_RESODLG_QUALITY_FAST, zbStr::S_RESODLG_QUALITY_HQ, zbStr::S_RESODLG_QUALITY_HQ2})
+        CmbQuality->addItem(qs(id));
+    CmbQuality->setCurrentIndex(2);
+    StaticQuality->setBuddy(CmbQuality);
+    qualityRow->addWidget(StaticQuality);
+    qualityRow->addWidget(CmbQuality, 1);
+    top->addLayout(qualityRow);
     top->addWidget(okCancelButtons(this));
     // The scale form keeps the resolution it was given, out of sight.
     NumResolution->setValue(std::clamp(float(dpi), zBUnit::kMinResolution, zBUnit::kMaxResolution));
@@ -283,7 +293,8 @@ TFormResolution::TFormResolution(QWidget* parent, int width, int height, int dpi
     FScaleMode = mode == 1;
     if (FScaleMode)
         for (QWidget* wgt : {static_cast<QWidget*>(StaticResolution), static_cast<QWidget*>(NumResolution),
-                             static_cast<QWidget*>(LblResolutionUnit)})
+                             static_cast<QWidget*>(LblResolutionUnit), static_cast<QWidget*>(StaticQuality),
+                             static_cast<QWidget*>(CmbQuality)})
             wgt->hide();
     FLastDpi = this->dpi();
 
@@ -395,5 +406,6 @@ bool execResolution(QWidget* parent, SResolutionValue& v, int mode, const TDialo
     v.width = w;
     v.height = h;
     v.dpi = d;
+    v.quality = dlg.CmbQuality->currentIndex();
     return true;
 }

@@ -104,6 +104,9 @@ public:
     QDoubleSpinBox* NumResolution = nullptr;
     QLabel* LblResolutionUnit = nullptr;
     QCheckBox* ChkConstraint = nullptr;
+    // The resampler of a size change (hidden in the scale form).
+    QLabel* StaticQuality = nullptr;
+    QComboBox* CmbQuality = nullptr;
 
     void ParamChange(QObject* sender) override;
     int resultDpi() const;

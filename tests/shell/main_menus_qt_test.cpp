@@ -106,10 +106,10 @@ TEST_F(MainMenus, MenuBarHoldsTheMenusInOrderAndOpens)
 TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
 {
     // The table's no-document set, less what has no window or address here
-    // (preferences, web pages, about box).
+    // (preferences, web pages).
     std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
                                       "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos",
-                                      "ActEditPresetFile"};
+                                      "ActEditPresetFile", "actAboutBox"};
     // The palette's eleven panel entries are always enabled.
     for (const char* panel : {"actShowCtrlWindow", "actShowPreviewWindow", "ActShowInfomationView", "ActShowEventView",
                               "actShowColorWindow", "actShowPalWindow", "actShowPenMtdList", "actShowLayerWindow",

@@ -145,6 +145,12 @@ TEST(ResolutionDialog, FixedAspectAndResolutionChanges)
     EXPECT_EQ(d.resultHeight(), 300);
     EXPECT_DOUBLE_EQ(d.NumHeight->value(), 2.54);
     EXPECT_EQ(d.NumHeight->text(), QStringLiteral("2.54"));
+    // The resampler: the alpha-weighted average unless chosen otherwise.
+    EXPECT_EQ(d.CmbQuality->count(), 3);
+    EXPECT_EQ(d.CmbQuality->currentIndex(), 2);
+    d.CmbQuality->setFocus();
+    QTest::keyClick(d.CmbQuality, Qt::Key_Up);
+    EXPECT_EQ(d.CmbQuality->currentIndex(), 1);
     d.show();
     d.grab().save(QStringLiteral("resolution_dialog.png"));
 }
@@ -157,6 +163,7 @@ TEST(ResolutionDialog, ScaleModeKeepsTheResolution)
         dlg->show();
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("拡大縮小"));
         EXPECT_FALSE(d->NumResolution->isVisible());
+        EXPECT_FALSE(d->CmbQuality->isVisible());
         type(d->NumPixelW, QStringLiteral("200"));
         dlg->grab().save(QStringLiteral("scale_dialog.png"));
         return int(QDialog::Accepted);

@@ -1,0 +1,226 @@
+// The main window's dialog commands as a user meets them: the command opens
+// its dialog, Cancel records nothing, OK records one event that one undo
+// takes back.
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "controls/num_controls.h"
+#include "docwindow/doc_commands.h"
+#include "docwindow/draw_window.h"
+#include "document/layer_data.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "document/paper.h"
+#include "raster/block_vmtc.h"
+#include "recording/event_mngr.h"
+#include "shell/layer_dialogs.h"
+#include "shell/main_commands.h"
+#include "shell/new_doc_dialog.h"
+#include "shell/size_dialogs.h"
+#include "tests/shell/main_form_fixture.h"
+
+namespace {
+
+using shelltest::MainFormTest;
+
+void typeInto(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Tab);
+}
+
+struct DialogCommands : MainFormTest {
+    TDrawWindow* dw = nullptr;
+    TPaper* p = nullptr;
+
+    DialogCommands()
+    {
+        dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+        QApplication::processEvents();
+        p = dw ? dw->paper() : nullptr;
+    }
+    QAction* act(const char* name) const { return m->commands().find(name); }
+
+    // Triggers the action; when its dialog shows, fill (nullptr: Esc) runs on
+    // it. Answers the dialog's title, empty when none showed.
+    QString run(const char* action, const std::function<void(QDialog*)>& fill)
+    {
+        QString title;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            poll.stop();
+            title = d->windowTitle();
+            if (!fill) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                return;
+            }
+            fill(d);
+            // A number field commits when the focus leaves it for OK.
+            if (auto* base = dynamic_cast<TDialogBaseForm*>(d))
+                QTest::mouseClick(base->ButtonOK, Qt::LeftButton);
+            else
+                QTest::keyClick(d, Qt::Key_Return);
+        });
+        poll.start();
+        m->updateCommands();
+        EXPECT_TRUE(act(action)->isEnabled()) << action;
+        act(action)->trigger();
+        poll.stop();
+        return title;
+    }
+};
+
+TEST_F(DialogCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent)
+{
+    ASSERT_TRUE(p);
+    struct Case {
+        const char* action;
+        const char* title;
+        std::function<void(QDialog*)> fill;
+        std::function<bool()> changed;
+    };
+    // The active layer's pixels over the paper and its image size.
+    auto print = [&] {
+        const CBlockVMTC* img = p->getActiveLayerData()->imageTC;
+        uint64_t h = uint64_t(img->imageSize.x) * 1000003u + uint64_t(img->imageSize.y);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) h = h * 31 + img->getColor2(x, y);
+        return h;
+    };
+    uint64_t painted = 0;
+    const Case cases[] = {
+        {"ActLyrNew", "新規レイヤ",
+         [](QDialog* d) { typeInto(static_cast<TFormNewLayer*>(d)->EdtLayerName, QStringLiteral("ink")); },
+         [&] { return p->getLayerCount() == 2 && p->getActiveLayerData()->title == "ink"; }},
+        {"ActLyrOpt", "レイヤのプロパティ",
+         [](QDialog* d) { typeInto(static_cast<TFormLayerOption*>(d)->Opaque.edit, QStringLiteral("50")); },
+         [&] { return p->getActiveLayerData()->trans == 128; }},
+        {"ActLyrRot", "回転",
+         [](QDialog* d) { typeInto(static_cast<TFormRotation*>(d)->Value.edit, QStringLiteral("90")); },
+         [&] { return print() != painted; }},
+        {"ActLyrScale", "拡大縮小",
+         [](QDialog* d) {
+             auto* f = static_cast<TFormResolution*>(d);
+             f->NumPixelW->setFocus();
+             f->NumPixelW->selectAll();
+             QTest::keyClicks(f->NumPixelW, QStringLiteral("20"));
+             QTest::keyClick(f->NumPixelW, Qt::Key_Tab);
+         },
+         [&] { return print() != painted; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const uint32_t events = p->eventMngr->eventCnt;
+        EXPECT_EQ(run(c.action, nullptr), QString::fromUtf8(c.title));
+        EXPECT_EQ(p->eventMngr->eventCnt, events) << "Cancel records nothing";
+        EXPECT_FALSE(c.changed());
+
+        EXPECT_EQ(run(c.action, c.fill), QString::fromUtf8(c.title));
+        EXPECT_EQ(p->eventMngr->eventCnt, events + 1);
+        EXPECT_TRUE(c.changed());
+        if (std::string(c.action) == "ActLyrScale") dw->grab().save(QCoreApplication::applicationDirPath() + "/layer_scaled.png");
+        act("ActEditUndo")->trigger();
+        EXPECT_FALSE(c.changed()) << "one undo step takes it back";
+        if (std::string(c.action) == "ActLyrNew") {
+            // The later cases work on a second layer.
+            m->updateCommands();
+            act("ActEditRedo")->trigger();
+            ASSERT_TRUE(c.changed());
+            // Something to turn and scale: a block off the centre.
+            CBlockVMTC* img = p->getActiveLayerData()->imageTC;
+            for (int y = 2; y < 10; ++y)
+                for (int x = 2; x < 14; ++x) img->setPixel(x, y, 0xFF2040C0u);
+            painted = print();
+        }
+    }
+}
+
+// Each of the three resamplers changes the size as one event and one undo.
+TEST_F(DialogCommands, ResolutionChangeWithEachQuality)
+{
+    ASSERT_TRUE(p);
+    for (int q : {0, 1, 2}) {
+        SCOPED_TRACE(q);
+        const uint32_t events = p->eventMngr->eventCnt;
+        ASSERT_TRUE(drawCmds::changeReso(*dw, [q](SResolutionValue& v) {
+            EXPECT_EQ(v.quality, 2) << "the default";
+            v.width = 20;
+            v.height = 15;
+            v.quality = q;
+            return true;
+        }));
+        EXPECT_EQ(p->m_paperSize.x, 20);
+        EXPECT_EQ(p->m_paperSize.y, 15);
+        EXPECT_EQ(p->eventMngr->eventCnt, events + 1);
+        m->updateCommands();
+        act("ActEditUndo")->trigger();
+        EXPECT_EQ(p->m_paperSize.x, 40);
+    }
+}
+
+TEST_F(DialogCommands, MaskPropertiesRenameTheActiveMask)
+{
+    ASSERT_TRUE(p);
+    act("ActMaskNew")->trigger();
+    const CMaskData* md = p->maskMngr->getActiveMask();
+    ASSERT_TRUE(md);
+    const std::string before = md->title;
+    const uint32_t events = p->eventMngr->eventCnt;
+    EXPECT_EQ(run("ActMaskOption", nullptr), QStringLiteral("マスクのプロパティ"));
+    EXPECT_EQ(p->eventMngr->eventCnt, events);
+    EXPECT_EQ(run("ActMaskOption",
+                  [](QDialog* d) { typeInto(static_cast<TFormLayerOption*>(d)->EdtLayerName, QStringLiteral("hair")); }),
+              QStringLiteral("マスクのプロパティ"));
+    EXPECT_EQ(p->eventMngr->eventCnt, events + 1);
+    EXPECT_EQ(p->maskMngr->getActiveMask()->title, "hair");
+    act("ActEditUndo")->trigger();
+    EXPECT_EQ(p->maskMngr->getActiveMask()->title, before);
+}
+
+}  // namespace
+
+namespace {
+
+// File → New: the dialog's name, background and resolution make the document.
+TEST_F(DialogCommands, NewDocumentTakesTheDialogsNameBackgroundAndResolution)
+{
+    ASSERT_EQ(windows(), 1);
+    EXPECT_EQ(run("ActFileNew", nullptr), QStringLiteral("新規作成"));
+    EXPECT_EQ(windows(), 1) << "Cancel makes nothing";
+    run("ActFileNew", [](QDialog* d) {
+        auto* f = static_cast<TFormNew*>(d);
+        typeInto(f->EdtFileName, QStringLiteral("sketch"));
+        f->NumResolution->setFocus();
+        f->NumResolution->selectAll();
+        QTest::keyClicks(f->NumResolution, QStringLiteral("150"));
+        QTest::keyClick(f->NumResolution, Qt::Key_Tab);
+        QTest::mouseClick(f->RadTransparent, Qt::LeftButton, {}, QPoint(6, f->RadTransparent->height() / 2));
+    });
+    ASSERT_EQ(windows(), 2);
+    TDrawWindow* w = active();
+    ASSERT_TRUE(w && w->paper());
+    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("sketch")));
+    EXPECT_EQ(w->paper()->m_paperDPI, 150);
+    EXPECT_EQ(w->paper()->getLayerData(0)->imageTC->getColor2(0, 0) >> 24, 0u) << "transparent";
+    EXPECT_EQ(w->paper()->ActiveLayer(), 0);
+    EXPECT_FALSE(w->m_bModified);
+}
+
+}  // namespace

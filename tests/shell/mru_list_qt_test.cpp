@@ -1,0 +1,58 @@
+// The recent-file list in a menu that holds other entries too: bulk adds,
+// the separator, the submenu, and taking its own entries out again.
+#include "shell/mru_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList texts(const QMenu* m)
+{
+    QStringList t;
+    for (const QAction* a : m->actions()) t << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return t;
+}
+
+TEST(MRUFileList, BulkAddSeparatorSubmenuAndRemoveAll)
+{
+    QMenu file;
+    file.addAction(QStringLiteral("Open"));
+    TMRUFileList l;
+    l.MaxCaptionWidth = 0;
+    l.Maximum = 3;
+    l.setMenu(&file);
+    EXPECT_EQ(texts(&file), (QStringList{"Open"})) << "an empty list adds nothing";
+
+    l.AddStrings({"/a", "/b", "/a", "/c", "/d"});
+    EXPECT_EQ(l.items(), (std::vector<std::string>{"/a", "/b", "/c"})) << "as AddItem one by one";
+    EXPECT_EQ(texts(&file), (QStringList{"Open", "-", "&1 /a", "&2 /b", "&3 /c"}));
+
+    l.setInsertSeparator(false);
+    EXPECT_EQ(texts(&file), (QStringList{"Open", "&1 /a", "&2 /b", "&3 /c"}));
+
+    l.setUseSubmenu(true);
+    l.setSubmenuName("再度開く");
+    ASSERT_EQ(file.actions().size(), 2);
+    QMenu* sub = file.actions()[1]->menu();
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->title(), QStringLiteral("再度開く"));
+    EXPECT_EQ(texts(sub), (QStringList{"&1 /a", "&2 /b", "&3 /c"}));
+
+    // Picking an entry reports its name.
+    std::string picked;
+    l.OnMRUItemClick = [&](const std::string& n) { picked = n; };
+    l.RemoveOnClick = false;
+    sub->actions()[1]->trigger();
+    EXPECT_EQ(picked, "/b");
+
+    l.RemoveAllItems();
+    EXPECT_EQ(texts(&file), (QStringList{"Open"})) << "the other entries stay";
+    EXPECT_EQ(l.items().size(), 3u) << "the names stay";
+    QApplication::processEvents();
+}
+
+}  // namespace
