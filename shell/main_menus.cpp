@@ -19,7 +19,6 @@
 #include "controls/dock_view.h"
 #include "docwindow/clipboard_cmds.h"
 #include "docwindow/color_mask_dialog.h"
-#include "docwindow/mask_option.h"
 #include "docwindow/select_width.h"
 #include "docwindow/text_tool.h"
 #include "docwindow/doc_commands.h"
@@ -267,7 +266,6 @@ void TMainForm::createMenus()
         {"ActSelColorRange", selectDialog([](TDrawWindow& w, const TModal& m) { return ColorMask::doSelectColorRange(w, m); })},
         {"ActSelExp", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectExpand(w, m); })},
         {"ActSelCol2", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectContract(w, m); })},
-        {"ActMaskOption", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgLyrOpt::doMaskInfoWin(w, m); })},
         {"ActMaskNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInsert(f, i, -1, true); })},
         {"ActMaskNewFromLyrD", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
              return p.eventSelectFromLayer(f, i, -1, mlcValue, matNew, true);

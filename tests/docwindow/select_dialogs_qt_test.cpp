@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include "docwindow/color_mask_dialog.h"
-#include "docwindow/mask_option.h"
 #include "docwindow/select_width.h"
 #include "document/color_mask.h"
 #include "document/mask_data.h"
@@ -275,37 +274,6 @@ TEST_F(SelectDialogs, GrowAndShrinkByATypedWidth)
     ASSERT_TRUE(w->Undo());
     EXPECT_EQ(maskAt(w, 49, 49), 0);
     EXPECT_EQ(maskAt(w, 50, 50), 255);
-}
-
-TEST_F(SelectDialogs, MaskPropertiesRenameAndMoveAreRecorded)
-{
-    TDrawWindow* w = open(200, 150);
-    TPaper* p = w->paper();
-    ASSERT_TRUE(p->eventSelectRect(w->flowImage(), 0, sFPos{50, 50}, sFPos{60, 60}, matNew, true));
-    const int32_t before = p->eventMngr->getUndoCnt();
-    auto show = [&](QDialog* d) {
-        auto* f = static_cast<TFormMaskOption*>(d);
-        f->show();
-        EXPECT_EQ(f->windowTitle(), QStringLiteral("マスクのプロパティ"));
-        // The mask image has the paper's size: nothing to crop.
-        EXPECT_FALSE(f->ChkCrop->isEnabled());
-        EXPECT_EQ(f->NumX.ValueMin(), -200.0f);
-        f->EdtLayerName->setFocus();
-        f->EdtLayerName->selectAll();
-        commitText(f->EdtLayerName, QStringLiteral("輪郭"));
-        typeInto(f->EdtX, QStringLiteral("5"));
-        f->grab().save("screenshots/mask_properties.png");
-        QTest::mouseClick(f->ButtonOK, Qt::LeftButton);
-        return f->result();
-    };
-    ASSERT_TRUE(DlgLyrOpt::doMaskInfoWin(*w, show));
-    const CMaskData* m = p->maskMngr->getActiveMask();
-    EXPECT_EQ(m->title, "輪郭");
-    EXPECT_EQ(int32_t(m->viewPos.x), 5);
-    EXPECT_EQ(maskAt(w, 45, 55), 255);
-    EXPECT_EQ(maskAt(w, 56, 55), 0);
-    EXPECT_EQ(p->eventMngr->getUndoCnt(), before + 2);
-    dwtest::expectReplays(w);
 }
 
 }  // namespace
