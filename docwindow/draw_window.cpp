@@ -18,6 +18,7 @@
 #include "docwindow/draw_canvas.h"
 #include "docwindow/cursors.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/transform_window.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
@@ -272,8 +273,12 @@ bool TDrawWindow::FormCloseQuery()
 {
     if (!canChangeView() || hasState(stHookSysMode)) return false;
     TPaper* p = paper();
-    if (!m_bModified || !p) return true;
+    if (!m_bModified || !p) {
+        if (drawTransform::isFreeTransform(*this)) drawTransform::transformEnd(*this, false);
+        return true;
+    }
     if (p->m_lockedMode || (m_host->batchMode() || zbConfig::isBatchMode())) return true;
+    if (!drawTransform::askTransformEnd(*this)) return false;
     const int r = zbConfig::confirmYesNoCancel(formatted(zbStr::S_DW_CLOSE_QUERY, p->m_filename));
     if (r == platform::mrCancel) return false;
     if (r == platform::mrYes) return m_host->saveDocumentAs(this);
