@@ -298,6 +298,8 @@ void TFreeTransform::transformApply(bool undo)
     } else if (img) {
         restoreLayer();
     }
+    // Taking the selection set the offset of an empty mask aside.
+    if (!sel && FBaseMask && mm && mm->getActiveMask()) mm->getActiveMask()->viewPos = FTrnsMaskViewPos;
     if (IUndoPaper* u = p.undoView()) u->remakeAnts();
     if (img) p.PreviewRefresh(false, L);
     endWork();

@@ -10,6 +10,7 @@
 #include "docwindow/cursors.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
+#include "docwindow/draw_window_keys.h"
 #include "docwindow/select_transform.h"
 #include "document/paper.h"
 #include "platform/key_state.h"
@@ -81,12 +82,7 @@ TFreeTransform* transformOf(const TDrawWindow& w)
     return p ? dynamic_cast<TFreeTransform*>(p->FFreeTransformer) : nullptr;
 }
 
-bool isFreeTransform(const TDrawWindow& w)
-{
-    const TPaper* p = w.paper();
-    const TSelectTransform* t = p ? p->FFreeTransformer : nullptr;
-    return t && (t->FIsTransformSelect || t->FIsTransformImage);
-}
+bool isFreeTransform(const TDrawWindow& w) { return drawKeys::isFreeTransform(w); }
 
 bool transformSelect(TDrawWindow& w) { return start(w, false); }
 bool transformLayer(TDrawWindow& w) { return start(w, true); }

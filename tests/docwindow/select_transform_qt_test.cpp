@@ -2,6 +2,7 @@
 // and keys as tables of corner positions, the resampling kernels against
 // worked values, and apply, cancel, undo and replay through the paper.
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -221,6 +222,28 @@ TEST_F(FreeTransformTest, ArrowKeysMoveTheFrameNotAFreeAnchor)
     auto u = frame(0, 0, 100, 50);
     u->setTransformOfs(TPoint{0, 1});
     EXPECT_FLOAT_EQ(u->FViewPoints[8].y, 26);
+}
+
+TEST_F(FreeTransformTest, TypedScaleAngleAndAnchor)
+{
+    auto t = frame(0, 0, 100, 50);
+    t->FIsFreeTransform = true;
+    t->changeTransformParam(13, 200, 50, 0);
+    expectCorners(*t, {{-50, 12.5f}, {150, 12.5f}, {150, 37.5f}, {-50, 37.5f}});
+    t->changeTransformParam(13, 100, 100, 0);
+    expectCorners(*t, {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+    // A quarter turn about the centre.
+    t->changeTransformParam(14, 0, 0, kPi / 2);
+    expectCorners(*t, {{75, -25}, {75, 75}, {25, 75}, {25, -25}});
+    EXPECT_NEAR(t->FFrameAngle, kPi / 2, 1e-5);
+    // The anchor typed near a corner snaps onto it.
+    t->changeTransformParam(16, 76, 74, 0);
+    EXPECT_EQ(t->FMarkerTypeOnAnchor, 1);
+    EXPECT_FALSE(t->FIsSimpleMove);
+    // Values that are not numbers change nothing.
+    const TFramePoints before = t->FViewPoints;
+    t->changeTransformParam(13, std::nanf(""), 100, 0);
+    EXPECT_EQ(std::memcmp(before.data(), t->FViewPoints.data(), sizeof before), 0);
 }
 
 TEST(FreeTransformPixels, BlendOverWorkedValues)
