@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_picture.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/select_transform.h"
@@ -29,18 +30,7 @@
 
 namespace {
 
-// A picture with some variation, so that nothing is uniform.
-void paint(TMTC& tc)
-{
-    uint32_t v = 12345;
-    for (int32_t y = 0; y < tc.m_dwHeight; ++y) {
-        psBGRA p = tc.seekBGRA(0, y);
-        for (int32_t x = 0; x < tc.m_dwWidth; ++x, ++p) {
-            v = v * 134775813u + 1u;
-            p->all = (v >> 8) | 0xC0000000u;
-        }
-    }
-}
+void paint(TMTC& tc) { paintNoise(tc); }
 
 void send(QWidget* c, QEvent::Type t, Qt::MouseButton b, QPoint p, Qt::MouseButtons held)
 {
@@ -81,7 +71,8 @@ void BM_corner_drag_preview(benchmark::State& state)
             const int k = step++ % 80;
             const int d = k < 40 ? k : 80 - k;
             drawTransform::drag(*w, TPoint{at.x - d - 1, at.y - d / 2 - 1});
-            w->canvas()->repaint();
+            // The paint the move asked for.
+            QApplication::processEvents();
             ++moves;
         }
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -54,7 +54,18 @@ float TFreeTransform::zoomScale() const
 
 void TFreeTransform::redraw() const
 {
-    if (m_host) m_host->frameChanged();
+    if (!m_host) return;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (size_t i : {0, 1, 2, 3, 8}) {
+        sFPos f = FViewPoints[i];
+        m_paper.convToViewPos(f);
+        const float x = f.x, y = f.y;
+        if (i == 0) x0 = x1 = x, y0 = y1 = y;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    // The markers reach 10 pixels beyond their points.
+    const auto at = [](float v) { return int32_t(std::clamp(v, -1e8f, 1e8f)); };
+    m_host->frameChanged(sRect{at(x0) - 12, at(y0) - 12, at(x1) + 13, at(y1) + 13});
 }
 
 // ---- frame and markers ----

@@ -37,8 +37,9 @@ class CLayerData;
 class ITransformHost {
 public:
     virtual ~ITransformHost() = default;
-    // The frame changed: the overlay must be painted again.
-    virtual void frameChanged() = 0;
+    // The frame changed: the overlay must be painted again over the client
+    // rectangle that holds the frame now (markers included).
+    virtual void frameChanged(const sRect& clientBounds) = 0;
     // Layer pixels changed within a paper box outside a paper drag end.
     virtual void layerChanged(const sBox& box) = 0;
     // The palette's transform fields: the anchor, the scale in per cent, the

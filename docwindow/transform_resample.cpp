@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "docwindow/transform_geometry.h"
 #include "raster/ex_utils.h"
 #include "raster/scale_image.h"
+#include "raster/work_spread.h"
 
 namespace transformPix {
 
@@ -14,7 +16,8 @@ namespace {
 using transformGeo::SBilinear;
 
 int32_t roundi(float v) { return exUtils::roundF(v); }
-int32_t roundd(double v) { return exUtils::roundF(float(v)); }
+// Source positions lie within the source, so the conversion holds.
+int32_t roundd(double v) { return int32_t(std::nearbyint(v)); }
 
 // The inclusive range lo..hi cut to 0..n - 1; false when nothing is left.
 bool cut(int32_t lo, int32_t hi, int32_t n, int32_t& a, int32_t& b)
@@ -93,7 +96,7 @@ void simpleMoveImage(CBlockVMTC& dst, const TMTC& src, const sFPos* c)
     }
 }
 
-void transformImage(CBlockVMTC& dst, const TMTC& src, const sFPos* c, bool aa)
+void transformImage(CBlockVMTC& dst, const TMTC& src, const sFPos* c, bool aa, int32_t threads)
 {
     if (!dst.isEnable() || !channel::isImageReady(&src)) return;
     const int32_t m = aa ? 0 : 1;
@@ -116,20 +119,60 @@ void transformImage(CBlockVMTC& dst, const TMTC& src, const sFPos* c, bool aa)
     }
     const SBilinear k = SBilinear::of(c);
     const double kx = double(sw - 1 - m), ky = double(sh - 1 - m);
-    for (int32_t y = y0; y <= y1; ++y) {
-        const int32_t dy = roundi(float(y) - c[0].y);
-        for (int32_t x = x0; x <= x1; ++x) {
-            double u = 0, v = 0;
-            if (!transformGeo::findInside(k, roundi(float(x) - c[0].x), dy, u, v)) continue;
-            const double sx = kx * u + m, sy = ky * v + m;
-            psBGRA d = dst.seekPixel(x, y);
-            if (aa) {
-                const sFRect r{{{float(sx), float(sy), float(sx + stepX), float(sy + stepY)}}};
-                gutil::getAreaAverage(d, &src, r);
-            } else {
-                const int32_t px = std::clamp(roundd(sx), 0, sw - 1), py = std::clamp(roundd(sy), 0, sh - 1);
-                blendOver(*d, *src.seekBGRA(px, py));
+    const float p0x = c[0].x, p0y = c[0].y;
+    // The new value of destination pixel (x, y) over its value d; false
+    // where (x, y) lies outside the frame.
+    const auto sample = [&](int32_t x, int32_t dy, sBGRA& d) {
+        double u = 0, v = 0;
+        if (!transformGeo::findInside(k, roundi(float(x) - p0x), dy, u, v)) return false;
+        const double sx = kx * u + m, sy = ky * v + m;
+        if (aa) {
+            const sFRect r{{{float(sx), float(sy), float(sx + stepX), float(sy + stepY)}}};
+            gutil::getAreaAverage(&d, &src, r);
+        } else {
+            const int32_t px = std::clamp(roundd(sx), 0, sw - 1), py = std::clamp(roundd(sy), 0, sh - 1);
+            blendOver(d, *src.seekBGRA(px, py));
+        }
+        return true;
+    };
+    if (threads <= 0) threads = workSpread::defaultThreads();
+    if (threads == 1) {
+        for (int32_t y = y0; y <= y1; ++y) {
+            const int32_t dy = roundi(float(y) - p0y);
+            for (int32_t x = x0; x <= x1; ++x) {
+                sBGRA d{};
+                d.all = dst.getColor(x, y);
+                if (sample(x, dy, d)) dst.seekPixel(x, y)->all = d.all;
             }
+        }
+        return;
+    }
+    // Rows in chunks: sampled on the threads from the destination as it
+    // was, then written back in order (writes commit blocks, which only
+    // this thread may do).
+    const int32_t w = x1 - x0 + 1;
+    constexpr int32_t kChunk = 128;
+    std::vector<uint32_t> out(size_t(w) * kChunk);
+    std::vector<uint8_t> hit(size_t(w) * kChunk);
+    for (int32_t top = y0; top <= y1; top += kChunk) {
+        const int32_t n = std::min(kChunk, y1 - top + 1);
+        workSpread::run(n, threads, [&](int32_t i) {
+            const int32_t y = top + i;
+            const int32_t dy = roundi(float(y) - p0y);
+            uint32_t* o = out.data() + size_t(i) * size_t(w);
+            uint8_t* h = hit.data() + size_t(i) * size_t(w);
+            for (int32_t x = x0; x <= x1; ++x) {
+                sBGRA d{};
+                d.all = dst.getColor(x, y);
+                h[x - x0] = sample(x, dy, d);
+                o[x - x0] = d.all;
+            }
+        });
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t* o = out.data() + size_t(i) * size_t(w);
+            const uint8_t* h = hit.data() + size_t(i) * size_t(w);
+            for (int32_t x = x0; x <= x1; ++x)
+                if (h[x - x0]) dst.seekPixel(x, top + i)->all = o[x - x0];
         }
     }
 }

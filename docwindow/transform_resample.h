@@ -32,7 +32,9 @@ void mapMask(TChannel& dst, const TChannel& src, const sFPos* corners, const sRe
 // dst, whole pixels, at the rounded corners.
 void simpleMoveImage(CBlockVMTC& dst, const TMTC& src, const sFPos* corners);
 // src mapped through the frame into dst: nearest pixel, or with aa the
-// covered source area averaged.
-void transformImage(CBlockVMTC& dst, const TMTC& src, const sFPos* corners, bool aa);
+// covered source area averaged. threads 1 is the plain loop; otherwise rows
+// are sampled on up to that many threads (0: one per hardware thread) from
+// dst as it was and written back afterwards, which gives the same bytes.
+void transformImage(CBlockVMTC& dst, const TMTC& src, const sFPos* corners, bool aa, int32_t threads = 0);
 
 }  // namespace transformPix

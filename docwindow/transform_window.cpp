@@ -28,9 +28,11 @@ namespace {
 class TWindowTransformHost : public ITransformHost {
 public:
     explicit TWindowTransformHost(TDrawWindow& w) : m_w(w) {}
-    void frameChanged() override
+    void frameChanged(const sRect& r) override
     {
-        if (m_w.canvas()) m_w.canvas()->update();
+        const QRect now(QPoint(r.x0, r.y0), QPoint(r.x1 - 1, r.y1 - 1));
+        if (m_w.canvas()) m_w.canvas()->update(m_shown.united(now));
+        m_shown = now;
     }
     void layerChanged(const sBox& box) override
     {
@@ -39,11 +41,12 @@ public:
         sBox b = box;
         if (exUtils::clipBoxByBox(b, sBox{.x = 0, .y = 0, .w = p->m_paperSize.x, .h = p->m_paperSize.y}))
             m_w.UpdateAllPartWithVramCache(b);
-        frameChanged();
+        if (m_w.canvas()) m_w.canvas()->update();
     }
 
 private:
     TDrawWindow& m_w;
+    QRect m_shown;  // where the frame was last shown
 };
 
 QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }

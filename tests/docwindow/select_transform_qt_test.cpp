@@ -312,6 +312,27 @@ TEST(FreeTransformPixels, HalfSizeAveragesTwoByTwo)
     EXPECT_EQ(dst.getColor(1, 1), 0xFF204060u);
 }
 
+// The rows sampled on threads give the plain loop's bytes.
+TEST(FreeTransformPixels, ThreadsGiveThePlainBytes)
+{
+    TTC src(37, 29, false);
+    uint32_t v = 99;
+    for (int32_t y = 0; y < 29; ++y)
+        for (int32_t x = 0; x < 37; ++x) src.seekBGRA(x, y)->all = (v = v * 134775813u + 1u) >> 3;
+    const sFPos quad[4] = {{3.3f, 140.2f}, {90.5f, 2.7f}, {250.1f, 160.4f}, {20.8f, 301.6f}};
+    for (bool aa : {false, true}) {
+        CBlockVMTC plain(260, 310), spread(260, 310);
+        for (CBlockVMTC* d : {&plain, &spread}) d->fillImage(sBox{.x = 40, .y = 40, .w = 100, .h = 90}, 0x80336699u);
+        transformPix::transformImage(plain, src, quad, aa, 1);
+        transformPix::transformImage(spread, src, quad, aa, 4);
+        bool same = true;
+        for (int32_t y = 0; y < 310 && same; ++y)
+            for (int32_t x = 0; x < 260 && same; ++x) same = plain.getColor(x, y) == spread.getColor(x, y);
+        EXPECT_TRUE(same) << "aa " << aa;
+        EXPECT_NE(plain.getColor(100, 150), 0x00FFFFFFu);
+    }
+}
+
 TEST_F(FreeTransformTest, ApplyIsOneEventAndOneUndoStepCancelLeavesNothing)
 {
     fillLayer(1, 6, 5, 16, 11, 0xFF3060C0u);
