@@ -119,14 +119,21 @@ void BM_applied_transform_half(benchmark::State& state)
     const sFPos corners[4] = {{0, 0}, {2000, 0}, {2000, 1500}, {0, 1500}};
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        transformPix::transformImage(dst, half().src, corners, true);
+        transformPix::transformImage(dst, half().src, corners, true, int32_t(state.range(0)));
         benchmark::DoNotOptimize(dst.imageSize);
     }
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(state.iterations());
     state.counters["ratio"] = g_scalerSeconds > 0 ? secs / g_scalerSeconds : 0.0;
 }
-BENCHMARK(BM_applied_transform_half)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Argument: the threads (1: the plain loop; 0: one per hardware thread).
+BENCHMARK(BM_applied_transform_half)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
