@@ -119,6 +119,8 @@ TDrawWindow::~TDrawWindow()
     m_autoScroll->stop();
     if (m_timerHeld) pressAbandoned();
     if (m_canvas->paper) {
+        // A free transform still under way goes without a trace.
+        m_canvas->paper->doTransformEnd(false);
         if (Paper::activeDrawWindow() == m_canvas->paper.get()) Paper::setActiveDrawWindow(nullptr);
         m_host->paperReadyChanged(this, false);
         m_host->clearStatus();

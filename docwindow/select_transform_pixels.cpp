@@ -253,7 +253,9 @@ void TFreeTransform::transformApply(bool undo)
     FMarkerTypeNow = mkNone;
     std::unique_ptr<CMaskData> N;
     if (sel) {
-        if (!undo) transformMask();
+        // Rendered again here live as in a replay: whatever ended the last
+        // drag, the applied selection is the frame's.
+        transformMask();
         N = std::make_unique<CMaskData>(mm->getActiveMask());
         restoreMask();
         mm->updatePreview(N.get());
