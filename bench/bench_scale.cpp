@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_picture.h"
 #include "bench/bench_rate.h"
 
 #include "raster/mtc.h"
@@ -12,18 +13,7 @@
 
 namespace {
 
-// A picture with some variation, so that nothing is uniform.
-void paint(TMTC& tc)
-{
-    uint32_t v = 12345;
-    for (int32_t y = 0; y < tc.m_dwHeight; ++y) {
-        psBGRA p = tc.seekBGRA(0, y);
-        for (int32_t x = 0; x < tc.m_dwWidth; ++x, ++p) {
-            v = v * 134775813u + 1u;
-            p->all = (v >> 8) | 0xC0000000u;
-        }
-    }
-}
+void paint(TMTC& tc) { paintNoise(tc); }
 
 void setRate(benchmark::State& state, int64_t pixelsPerIteration) { setPixelRate(state, double(pixelsPerIteration)); }
 

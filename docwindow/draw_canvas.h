@@ -71,6 +71,8 @@ public:
     TStroke* playStroke() override { return nullptr; }
     int32_t playKind() const override { return 0; }
     bool visibleCanvasRect(sRect& r) const override;
+    // The window's free transform (docwindow/transform_window.cpp).
+    TSelectTransform* createSelectTransform() override;
 
     // The margin and workspace grey.
     static constexpr uint32_t kBackground = 0xCCCCCC;

@@ -19,6 +19,7 @@
 #include "docwindow/draw_canvas.h"
 #include "docwindow/cursors.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/transform_window.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
@@ -118,6 +119,8 @@ TDrawWindow::~TDrawWindow()
     m_autoScroll->stop();
     if (m_timerHeld) pressAbandoned();
     if (m_canvas->paper) {
+        // A free transform still under way goes without a trace.
+        m_canvas->paper->doTransformEnd(false);
         if (Paper::activeDrawWindow() == m_canvas->paper.get()) Paper::setActiveDrawWindow(nullptr);
         m_host->paperReadyChanged(this, false);
         m_host->clearStatus();
@@ -274,8 +277,12 @@ bool TDrawWindow::FormCloseQuery()
 {
     if (!canChangeView() || hasState(stHookSysMode)) return false;
     TPaper* p = paper();
-    if (!m_bModified || !p) return true;
+    if (!m_bModified || !p) {
+        if (drawTransform::isFreeTransform(*this)) drawTransform::transformEnd(*this, false);
+        return true;
+    }
     if (p->m_lockedMode || (m_host->batchMode() || zbConfig::isBatchMode())) return true;
+    if (!drawTransform::askTransformEnd(*this)) return false;
     const int r = zbConfig::confirmYesNoCancel(formatted(zbStr::S_DW_CLOSE_QUERY, p->m_filename));
     if (r == platform::mrCancel) return false;
     if (r == platform::mrYes) return m_host->saveDocumentAs(this);

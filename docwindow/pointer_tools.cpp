@@ -15,6 +15,7 @@
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
 #include "docwindow/grid_snap.h"
+#include "docwindow/transform_window.h"
 #include "document/layer_data.h"
 #include "document/layer_mngr.h"
 #include "document/mask_data.h"
@@ -476,6 +477,9 @@ void dragLDown(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         beginLayerMove(*w, true);
         beginSelectMove(*w);
         break;
+    case 9:
+    case 10:
+    case 11: drawTransform::dragStart(*w, *pos); break;
     case dvGradient:
     case dvCrop:
     case dvCrop2: {
@@ -516,6 +520,9 @@ void dragHold(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         w->updateMousePos(*pos);
         w->canvas()->update();
         break;
+    case 9:
+    case 10:
+    case 11: drawTransform::drag(*w, *pos); break;
     default: break;
     }
     w->lastPos = *pos;
@@ -528,6 +535,11 @@ void dragLUp(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     SPointerDrag& d = w->ptrDrag;
     const int32_t v = d.variant;
     if (!pos || v < 0 || v == dvKeyLayer || v == dvKeyBoth || v == dvKeySelect) return;
+    if (drawTransform::isTransformVariant(v)) {
+        drawTransform::dragEnd(*w);
+        d.variant = -1;
+        return;
+    }
     const bool redraw = w->hasState(stDirty);
     w->restoreSmoothZoom();
     if (pos->x != w->firstPos.x || pos->y != w->firstPos.y) {
@@ -581,13 +593,19 @@ void dragKeyDown(TDrawWindow* w, int vkey, uint32_t data)
         }
         return;
     }
-    if (w->isInKeyOnly())
+    if (drawTransform::isTransformVariant(dragVariantOf(*w)))
+        drawTransform::keyMove(*w, vkey);
+    else if (w->isInKeyOnly())
         keyMove(*w, vkey);
     else
         startKeyMove(*w, dragVariantOf(*w), vkey);
 }
 
-void dragMouseMove(TDrawWindow* w, uint32_t shift, const TPoint* pos) { trackMouseMove(w, shift, pos); }
+void dragMouseMove(TDrawWindow* w, uint32_t shift, const TPoint* pos)
+{
+    trackMouseMove(w, shift, pos);
+    if (pos && drawTransform::isTransformVariant(dragVariantOf(*w))) drawTransform::hover(*w, *pos);
+}
 
 bool dragShow(TDrawWindow* w, QPainter* dc)
 {

@@ -213,6 +213,8 @@ public:
     bool revertActiveDocument();
     // Whether a file may be opened now.
     bool canAcceptOpenFile() const;
+    // The active document window is in a free transform.
+    bool canFreeTransform() const;
     // Saves the active document to path in the format of its extension and
     // makes it the document's name; false when not saved.
     bool saveActiveAs(const std::string& path);

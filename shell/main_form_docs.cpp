@@ -16,6 +16,7 @@
 #include "brush/tablet.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
+#include "docwindow/transform_window.h"
 #include "docwindow/draw_window_host.h"
 #include "document/mask_mngr.h"
 #include "document/layer_data.h"
@@ -174,7 +175,15 @@ void bindPalette(TMainForm& m)
             dw->changeZoom(1, 1, false);
         }
     };
+    t->Host.isFreeTransform = [&m] { return m.canFreeTransform(); };
+    t->Host.askTransformEnd = [&m] {
+        if (TDrawWindow* dw = AC(m)) drawTransform::askTransformEnd(*dw);
+    };
     QObject::connect(m.mdiArea(), &QMdiArea::subWindowActivated, &m, [&m](QMdiSubWindow* w) {
+        // Only one free transform at a time: the window left behind drops its own.
+        if (auto* old = qobject_cast<TDrawWindow*>(m.tool()->FWindow);
+            old && old != w && drawTransform::isFreeTransform(*old))
+            drawTransform::transformEnd(*old, false);
         m.tool()->SetWindow(qobject_cast<TDrawWindow*>(w));
         m.UpdateEnable(true);
     });

@@ -27,6 +27,7 @@
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
 #include "docwindow/print_commands.h"
+#include "docwindow/transform_window.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -56,6 +57,12 @@ using TPaperEvent = std::function<bool(TPaper&, TFlowImage*, int32_t)>;
 }  // namespace
 
 TDrawWindow* TMainForm::AC() const { return qobject_cast<TDrawWindow*>(activeSubWindow()); }
+
+bool TMainForm::canFreeTransform() const
+{
+    const TDrawWindow* dw = AC();
+    return dw && drawTransform::isFreeTransform(*dw);
+}
 
 mainCmd::SGateFacts TMainForm::commandFacts() const
 {
@@ -254,6 +261,11 @@ void TMainForm::createMenus()
         {"ActViewAllLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisAll(i, true, true); })},
         {"ActViewNoLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisAll(i, false, true); })},
         {"ActViewFlipLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisFlip(i, true); })},
+        // The free transform: the window switches to the transform tool.
+        {"ActLyrTrans", viewCmd([this](TDrawWindow& w) {
+             if (w.canAcceptEditCmd(true, false, true) && drawTransform::transformLayer(w))
+                 mainDocs::refreshPaletteViews(*this, false);
+         })},
         {"ActLyrTrimOut", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerCutOutside(f, i, true); })},
         // ---- Selection
         {"ActSelAll", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectAll(f, i, true); })},
@@ -266,6 +278,10 @@ void TMainForm::createMenus()
         {"ActSelColorRange", selectDialog([](TDrawWindow& w, const TModal& m) { return ColorMask::doSelectColorRange(w, m); })},
         {"ActSelExp", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectExpand(w, m); })},
         {"ActSelCol2", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectContract(w, m); })},
+        {"ActSelTrans", viewCmd([this](TDrawWindow& w) {
+             if (w.canAcceptEditCmd(true, false, true) && drawTransform::transformSelect(w))
+                 mainDocs::refreshPaletteViews(*this, false);
+         })},
         {"ActMaskNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInsert(f, i, -1, true); })},
         {"ActMaskNewFromLyrD", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
              return p.eventSelectFromLayer(f, i, -1, mlcValue, matNew, true);

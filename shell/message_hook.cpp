@@ -17,6 +17,7 @@
 #include "brush/tablet.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/transform_window.h"
 #include "platform/key_state.h"
 #include "platform/qt/qt_virtual_keys.h"
 #include "platform/virtual_keys.h"
@@ -63,6 +64,10 @@ drawKeys::SDrawKeyOps keyOpsOf(TMainForm& m)
     TToolForm* tool = m.tool();
     ops.isFreeTransform = [tool](TDrawWindow&) {
         return tool->Host.isFreeTransform && tool->Host.isFreeTransform();
+    };
+    ops.transformEnd = [&m](TDrawWindow& w, bool apply) {
+        drawTransform::transformEnd(w, apply);
+        m.updateCommands();
     };
     ops.togglePause = [&m](TDrawWindow& w) {
         if (TEventReplay* r = eventCmd::replayOf(&w)) m.outputStatusText(eventCmd::togglePause(*r), stiHint);

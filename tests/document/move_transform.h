@@ -5,6 +5,7 @@
 // frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,12 +130,15 @@ public:
     TSelectTransform* createSelectTransform() override
     {
         if (!paper || refuse) return nullptr;
+        if (make) return make(*paper);
         auto* t = new MoveTransform(*paper, log);
         last = t;
         return t;
     }
     TPaper* paper = nullptr;
     bool refuse = false;
+    // Another transformer in place of the test's own (the window's, say).
+    std::function<TSelectTransform*(TPaper&)> make;
     SLog log;
     MoveTransform* last = nullptr;
 };

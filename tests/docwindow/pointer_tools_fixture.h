@@ -105,6 +105,7 @@ protected:
         playertest::PaperUnderTest rep;
         ASSERT_TRUE(rep.make());
         rep.window.playing = true;
+        rep.window.make = replayTransform;
         TMemoryStream ms;
         ms.Write(s.bytes.data(), int64_t(s.bytes.size()));
         ms.SetPosition(0);
@@ -128,6 +129,8 @@ protected:
     }
 
     ToolHost th;
+    // The free transform the replaying paper makes (none by default).
+    std::function<TSelectTransform*(TPaper&)> replayTransform;
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
 };
