@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brush/engine_interfaces.h"
 #include "brush/ex_paint2.h"
 #include "brush/nib_math.h"
 #include "brush/pen_shape_obj.h"
@@ -13,6 +14,7 @@
 #include "document/paper.h"
 #include "document/paper_glue.h"
 #include "raster/channel.h"
+#include "recording/event_mngr.h"
 #include "raster/ex_utils.h"
 #include "raster/paper_pixel.h"
 
@@ -278,6 +280,7 @@ bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, fl
     CLayerData* ld = getLayerData(idx);
     if (!ld || !ld->imageTC) return false;
     if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(p))) return false;
+    if (stroke->m_bUseGradation) syncGradation();
     IDabRender4* render = nullptr;
     CPenRender5* render5 = nullptr;
     if (lv == PAINT_LEVEL_zB4) {
@@ -817,11 +820,30 @@ void TPaper::setGradationFX(const TPoint& p0, const TPoint& p1)
     if (m_grad) m_grad->setPos(p0, p1);
 }
 
-CColorSlotGroup* TPaper::getCurGradColorGroup() const
+const CColorSlotGroup* TPaper::getCurGradColorGroup() const
 {
-    // The player hands its colours over through the palette while it plays.
+    // A replay paints with the recorded colours, live painting with those
+    // the recorder writes beside the command.
+    if (playerActive()) return eventMngr->getPlayGradGroup();
+    IMainWindow* mw = paperServices::paperEnv().main;
+    if (IGradMngr* g = mw ? mw->getGradMngr() : nullptr)
+        if (const CColorSlotGroup* s = g->getCurSlotGroup()) return s;
     IToolPalette* t = paperServices::paperEnv().tool;
     return t ? t->GetGradientSlots() : nullptr;
+}
+
+void TPaper::syncGradation()
+{
+    if (!m_grad) return;
+    m_grad->setGradGroup(getCurGradColorGroup());
+    // A palette dispatches its kind itself, a replay takes the recorded one.
+    if (playerActive() || eventPlaying() || paperServices::paperEnv().tool) return;
+    IMainWindow* mw = paperServices::paperEnv().main;
+    if (IGradMngr* g = mw ? mw->getGradMngr() : nullptr; g && g->getCurSlotGroup()) {
+        SGradAttr a{};
+        g->getCurGradAttr(a);
+        m_grad->setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
+    }
 }
 
 bool TPaper::setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep)

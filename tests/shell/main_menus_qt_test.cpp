@@ -408,6 +408,8 @@ TEST_F(MainMenus, TheGradientFillLaysTheMainWindowsGradient)
     const int32_t units = p->eventMngr->getUndoCnt();
     ASSERT_TRUE(p->eventLayerGradation(nullptr, 0, sFPos{0, 0}, sFPos{39, 0}, false, true));
     EXPECT_EQ(p->eventMngr->getUndoCnt(), units + 1);
+    const auto& layer = *p->getLayerData(0)->imageTC;
+    EXPECT_NE(layer.getColor(0, 10), layer.getColor(39, 10)) << "the gradient's colours were laid";
 }
 
 // Records the addresses the desktop is asked to open.
