@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <initializer_list>
 #include <cstring>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "filters/flt4.h"
 #include "filters/filter_loops.h"
 #include "tests/support/raster_fixtures.h"
+#include "tests/support/test_support.h"
 #include "tests/document/paper_fixture.h"
 
 namespace filtertest {
@@ -203,6 +207,28 @@ inline std::vector<uint8_t> cellPacket(uint16_t layer, std::initializer_list<int
     for (int32_t c : cells)
         for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(c) >> (8 * k)));
     return b;
+}
+
+// A floor packet's payload: the complex head over one parameter block.
+inline std::vector<uint8_t> floorPacket(const SFltFloorParam& f)
+{
+    SEvFilterComplex h{};
+    h.count = 1;
+    h.eachLen = h.allLen = sizeof f;
+    std::vector<uint8_t> b(sizeof h + sizeof f);
+    std::memcpy(b.data(), &h, sizeof h);
+    std::memcpy(b.data() + sizeof h, &f, sizeof f);
+    return b;
+}
+
+// LORVANE_WRITE_FUZZ_SEEDS=1 writes name into tests/data/<folder>/.
+inline void keepSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const char* w = std::getenv("LORVANE_WRITE_FUZZ_SEEDS");
+    if (!w || std::string(w) != "1") return;
+    std::ofstream out(testsupport::dataPath(folder + "/" + name), std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out) << "create tests/data/" << folder << " first";
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A Single's bits as a cell.
