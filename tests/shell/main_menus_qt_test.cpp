@@ -30,9 +30,11 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "filters/dialogs/flt_win.h"
+#include "filters/flt4.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
+#include "platform/virtual_keys.h"
 #include "raster/block_vmtc.h"
 #include "recording/clipboard_exchange.h"
 #include "shell/app_profile.h"
@@ -202,6 +204,46 @@ TEST_F(MainMenus, FilterCommandsAskThroughTheirDialogs)
     EXPECT_EQ(title, "モザイク");
     EXPECT_NE(dw->paper()->getLayerData(0)->imageTC->getColor(1, 1), before);
     EXPECT_TRUE(enabledNow().count("ActEditUndo"));
+}
+
+// The repeat entry: disabled and plain before any filter ran, then named
+// after the last filter; it repeats without the dialog, and with Alt held
+// at that moment runs the filter as its menu entry does, dialog and all.
+TEST_F(MainMenus, TheRepeatEntryNamesTheLastFilterAndAltOpensItsDialog)
+{
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(dw);
+    QApplication::processEvents();
+    CBlockVMTC* img = dw->paper()->getLayerData(0)->imageTC;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) img->setPixel(x, y, 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8));
+    flt4::clearRepeat();
+    EXPECT_FALSE(enabledNow().count("ActFilterRepeat"));
+    EXPECT_EQ(act("ActFilterRepeat")->text(), "フィルタの再実行(&L)");
+
+    static int asked = 0;
+    asked = 0;
+    auto& dialogs = flt4::filterDialogs();
+    const auto keep = dialogs.mosaic;
+    dialogs.mosaic = [](sFltObj2& rec, CFlt4Core&) {
+        ++asked;
+        rec.data0.all = 4;
+        return true;
+    };
+    auto keys = std::make_shared<platform::FakeKeyState>();
+    platform::Scoped<platform::IKeyState> useKeys{keys};
+    act("actFilterMosaic4")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(enabledNow().count("ActFilterRepeat"));
+    EXPECT_EQ(act("ActFilterRepeat")->text(), "モザイク(&L)");
+    const int32_t units = dw->paper()->eventMngr->getUndoCnt();
+    act("ActFilterRepeat")->trigger();
+    EXPECT_EQ(asked, 1) << "no dialog on repeat";
+    EXPECT_EQ(dw->paper()->eventMngr->getUndoCnt(), units + 1);
+    keys->down.insert(VK_MENU);
+    act("ActFilterRepeat")->trigger();
+    EXPECT_EQ(asked, 2) << "Alt held: the dialog";
+    dialogs.mosaic = keep;
 }
 
 // The document windows see the main window's settings and tablet through their host.
