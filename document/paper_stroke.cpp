@@ -4,6 +4,7 @@
 // to date while painting with the work image standing in for its layer.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "brush/engine_interfaces.h"
 #include "brush/ex_paint2.h"
@@ -81,9 +82,12 @@ bool boxEmpty(const sBox& b) { return b.w <= 0 || b.h <= 0; }
 
 sBox andBox(const sBox& a, const sBox& b)
 {
-    const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int32_t x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return sBox{.x = x0, .y = y0, .w = std::max(0, x1 - x0), .h = std::max(0, y1 - y0)};
+    // Boxes from streams may end beyond 32 bits.
+    const int64_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int64_t x1 = std::min(int64_t(a.x) + a.w, int64_t(b.x) + b.w);
+    const int64_t y1 = std::min(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
+    auto side = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+    return sBox{.x = int32_t(x0), .y = int32_t(y0), .w = side(x1 - x0), .h = side(y1 - y0)};
 }
 
 int32_t profileUndo()
