@@ -18,32 +18,8 @@ namespace {
 
 constexpr uint32_t kCeil = 0xFF204060u, kFloor = 0xFF6080A0u, kTransparentWhite = 0x00FFFFFFu;
 
-SFltFloorParam baseParam()
-{
-    SFltFloorParam f;
-    fltObj::initFltFloorParam(f);
-    f.x = 50;
-    f.y = 50;
-    f.z = 50;
-    f.eye2scr = 100;
-    f.skyheight = 100;
-    f.alpha = 100;
-    f.clear = 1;
-    f.drawfar = 1;
-    f.version = 3;
-    f.maxfar = 50;
-    f.texEnbFlag = 3;
-    f.tex0w = f.tex0h = f.tex1w = f.tex1h = 256;
-    return f;
-}
+SFltFloorParam baseParam() { return floorParam(3); }
 
-std::unique_ptr<TMTC> flatTexture(uint32_t c, int32_t w = 256, int32_t h = 256)
-{
-    auto t = std::make_unique<TMTC>(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) t->seekBGRA(x, y)->all = c;
-    return t;
-}
 
 }  // namespace
 

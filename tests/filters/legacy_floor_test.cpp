@@ -20,31 +20,20 @@ namespace {
 
 constexpr uint32_t kUpper = 0xFF204060u, kLower = 0xFF6080A0u, kTransparentWhite = 0x00FFFFFFu;
 
+// Both planes from texture images.
 SFltFloorParam legacyParam()
 {
-    SFltFloorParam f;
-    fltObj::initFltFloorParam(f);
-    f.x = 50;
-    f.y = 50;
-    f.z = 50;
-    f.eye2scr = 100;
-    f.skyheight = 100;
-    f.alpha = 100;
-    f.clear = 1;
-    f.drawfar = 1;
-    f.version = 0;
-    f.maxfar = 50;
-    f.texEnbFlag = 3;
+    SFltFloorParam f = floorParam(0);
     f.texTypeFlag = 3;
     return f;
 }
 
-std::unique_ptr<TMTC> texture(uint32_t c, bool varied = false)
+// A texture of varied colours with alpha 0xC0.
+std::unique_ptr<TMTC> variedTexture()
 {
     auto t = std::make_unique<TMTC>(256, 256);
     for (int32_t y = 0; y < 256; ++y)
-        for (int32_t x = 0; x < 256; ++x)
-            t->seekBGRA(x, y)->all = varied ? 0xC0000000u | uint32_t(x * 0x010203 + y * 0x030201) : c;
+        for (int32_t x = 0; x < 256; ++x) t->seekBGRA(x, y)->all = 0xC0000000u | uint32_t(x * 0x010203 + y * 0x030201);
     return t;
 }
 
@@ -136,7 +125,7 @@ Grid literalFloor(const Grid& in, int32_t w, int32_t h, const SFltFloorParam& f,
 
 class LegacyFloor : public FilterTest {
 protected:
-    std::unique_ptr<TMTC> upper = texture(kUpper), lower = texture(kLower);
+    std::unique_ptr<TMTC> upper = flatTexture(kUpper), lower = flatTexture(kLower);
     SFltFloor record(const SFltFloorParam& f)
     {
         SFltFloor r;
@@ -200,8 +189,8 @@ TEST_F(LegacyFloor, FogDistanceOfMaxfarZeroIsThatOfOne)
 // the kernel gives the literal renderer's pixels.
 TEST_F(LegacyFloor, EveryModeFollowsTheLiteralRenderer)
 {
-    upper = texture(0, true);
-    lower = texture(0, true);
+    upper = variedTexture();
+    lower = variedTexture();
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) lower->seekBGRA(x, y)->all ^= 0x7F00FF00u;
     const TMTC* tex[2] = {upper.get(), lower.get()};
@@ -260,7 +249,7 @@ TEST_F(LegacyFloor, APlaneWithoutItsTextureLeavesTheLayer)
 // texture images their packets brought, and record nothing.
 TEST_F(LegacyFloor, AVersionZeroPacketReplaysAsTheLegacyKernel)
 {
-    upper = texture(0, true);
+    upper = variedTexture();
     const Grid in = pattern(12, 8);
     SFltFloorParam f = legacyParam();
     f.clear = 0;

@@ -55,13 +55,7 @@ Bytes fuzzInput(uint8_t group, uint8_t code, const Bytes& payload)
 // A version-0 floor packet with its planes drawn from the layer, edited.
 template <class Edit> Bytes legacyFloor(Edit edit)
 {
-    SFltFloorParam f;
-    fltObj::initFltFloorParam(f);
-    f.x = f.z = 50;
-    f.y = 50;
-    f.eye2scr = f.skyheight = f.alpha = 100;
-    f.texEnbFlag = 3;
-    f.version = 0;
+    SFltFloorParam f = floorParam(0);
     edit(f);
     return floorPacket(f);
 }

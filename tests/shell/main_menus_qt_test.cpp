@@ -62,6 +62,17 @@ struct MainMenus : ::testing::Test {
         QApplication::processEvents();
     }
     QAction* act(const char* name) const { return m->commands().find(name); }
+    // A 40 x 30 document whose layer shades from corner to corner.
+    TDrawWindow* shadedDocument()
+    {
+        auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+        if (!dw) return nullptr;
+        QApplication::processEvents();
+        CBlockVMTC* img = dw->paper()->getLayerData(0)->imageTC;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) img->setPixel(x, y, 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8));
+        return dw;
+    }
     std::set<std::string> enabledNow() const
     {
         m->updateCommands();
@@ -167,12 +178,9 @@ TEST_F(MainMenus, CommandsReachTheActiveDocumentAndRecordTheirEdit)
 // Cancel leaves the layer, OK runs the filter and records it.
 TEST_F(MainMenus, FilterCommandsAskThroughTheirDialogs)
 {
-    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    TDrawWindow* dw = shadedDocument();
     ASSERT_TRUE(dw);
-    QApplication::processEvents();
     CBlockVMTC* img = dw->paper()->getLayerData(0)->imageTC;
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) img->setPixel(x, y, 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8));
     const uint32_t before = img->getColor(1, 1);
     // Answers the dialog once it is up.
     QString title;
@@ -211,13 +219,12 @@ TEST_F(MainMenus, FilterCommandsAskThroughTheirDialogs)
 // at that moment runs the filter as its menu entry does, dialog and all.
 TEST_F(MainMenus, TheRepeatEntryNamesTheLastFilterAndAltOpensItsDialog)
 {
-    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
-    ASSERT_TRUE(dw);
-    QApplication::processEvents();
-    CBlockVMTC* img = dw->paper()->getLayerData(0)->imageTC;
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) img->setPixel(x, y, 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8));
+    // A fresh start: no filter has run (an empty name leaves the caption as it is).
+    m.reset();
     flt4::clearRepeat();
+    m = std::make_unique<TMainForm>();
+    TDrawWindow* dw = shadedDocument();
+    ASSERT_TRUE(dw);
     EXPECT_FALSE(enabledNow().count("ActFilterRepeat"));
     EXPECT_EQ(act("ActFilterRepeat")->text(), "フィルタの再実行(&L)");
 
