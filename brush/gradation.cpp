@@ -109,26 +109,26 @@ void toBGRA(sBGRA& d, sRGBA c)
 
 }  // namespace
 
-CGradation::CGradation(CColorSlotGroup* crsg)
+CGradation::CGradation(const CColorSlotGroup* crsg)
     : gradAttr{}, rotUnit(1), fnCalc(calcLinear), fnRep(repTimes), fnMap(mapNormal), crsGroup(nullptr), fxpos0{},
       fxpos1{}, fpos0{}, fpos1{}, unitSz{}, V{}, FV{}, R2(0), angle(0)
 {
     init(gtLinear, crsg);
 }
 
-CGradation::CGradation(const TPoint& p0, const TPoint& p1, CColorSlotGroup* crsg)
+CGradation::CGradation(const TPoint& p0, const TPoint& p1, const CColorSlotGroup* crsg)
     : gradAttr{}, rotUnit(1), fnCalc(calcLinear), fnRep(repTimes), fnMap(mapNormal), crsGroup(nullptr), fxpos0{},
       fxpos1{}, fpos0{}, fpos1{}, unitSz{}, V{}, FV{}, R2(0), angle(0)
 {
     init(gtLinear, p0, p1, crsg);
 }
 
-void CGradation::init(int32_t gt, CColorSlotGroup* crsg)
+void CGradation::init(int32_t gt, const CColorSlotGroup* crsg)
 {
     init(gt, TPoint{0, 0}, TPoint{100 * 65536, 0}, crsg);
 }
 
-void CGradation::init(int32_t gt, const TPoint& p0, const TPoint& p1, CColorSlotGroup* crsg)
+void CGradation::init(int32_t gt, const TPoint& p0, const TPoint& p1, const CColorSlotGroup* crsg)
 {
     setGradGroup(crsg);
     setPos(p0, p1);

@@ -26,15 +26,15 @@ typedef float (*fptrGradMap)(float t);
 
 class CGradation {
 public:
-    explicit CGradation(CColorSlotGroup* crsg);
-    CGradation(const TPoint& p0, const TPoint& p1, CColorSlotGroup* crsg);
+    explicit CGradation(const CColorSlotGroup* crsg);
+    CGradation(const TPoint& p0, const TPoint& p1, const CColorSlotGroup* crsg);
     CGradation(const CGradation&) = delete;
     CGradation& operator=(const CGradation&) = delete;
 
     // From (0, 0) to (100, 0) pixels.
-    void init(int32_t gt, CColorSlotGroup* crsg);
-    void init(int32_t gt, const TPoint& p0, const TPoint& p1, CColorSlotGroup* crsg);
-    void setGradGroup(CColorSlotGroup* crsg) { crsGroup = crsg; }
+    void init(int32_t gt, const CColorSlotGroup* crsg);
+    void init(int32_t gt, const TPoint& p0, const TPoint& p1, const CColorSlotGroup* crsg);
+    void setGradGroup(const CColorSlotGroup* crsg) { crsGroup = crsg; }
     // False, nothing changed, unless gt, gm and gr name real values and
     // rep > 0. enbAttr is left alone.
     bool setGradType(int32_t gt, int32_t gm, int32_t gr, int32_t rep);
@@ -56,7 +56,7 @@ public:
     fptrGradCalc fnCalc;
     fptrGradRep fnRep;
     fptrGradMap fnMap;
-    CColorSlotGroup* crsGroup;  // not owned
+    const CColorSlotGroup* crsGroup;  // not owned
     TPoint fxpos0, fxpos1;
     sFPos fpos0, fpos1;
     sFSize unitSz;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -527,6 +529,49 @@ void rowKernel(const T& put, const SKernelIn& k)
     }
 }
 
+constexpr size_t kTableEntries = 513 * 513;
+
+const std::vector<float>& sharedDistanceTable()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> t(kTableEntries);
+        for (int32_t i = 0; i <= 512; ++i)
+            for (int32_t j = 0; j <= 512; ++j)
+                t[static_cast<size_t>(i) * 513 + j] = std::sqrt(static_cast<float>(i * i + j * j)) / 512.0f;
+        return t;
+    }();
+    return table;
+}
+
+// The profile tables of the last few records any renderer asked for (the
+// players of a replay and the main window's renderer switch between a
+// handful); the map's table is a function of its record and size alone.
+std::shared_ptr<const std::vector<uint8_t>> sharedProfileTable(const CGradeMapObj5& map)
+{
+    struct SEntry {
+        SGradeMapParam of;
+        int32_t maxIndex;
+        std::shared_ptr<const std::vector<uint8_t>> table;
+    };
+    static std::mutex lock;
+    static std::vector<SEntry> recent;  // the most recently used last
+    constexpr size_t kKept = 8;
+    const std::lock_guard<std::mutex> hold(lock);
+    for (size_t i = 0; i < recent.size(); ++i) {
+        if (recent[i].maxIndex != map.maxIndex() || !isSameGradeMapParam(recent[i].of, map.param())) continue;
+        std::rotate(recent.begin() + long(i), recent.begin() + long(i) + 1, recent.end());
+        return recent.back().table;
+    }
+    // Three spare bytes: the AVX2 edge and interior forms read each entry
+    // as the low byte of a 32-bit load.
+    auto table = std::make_shared<std::vector<uint8_t>>(kTableEntries + 3, 0);
+    const std::vector<float>& d = sharedDistanceTable();
+    for (size_t i = 0; i < kTableEntries; ++i) (*table)[i] = static_cast<uint8_t>(profileAlpha(map, d[i]));
+    if (recent.size() == kKept) recent.erase(recent.begin());
+    recent.push_back({map.param(), map.maxIndex(), table});
+    return table;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -535,14 +580,10 @@ CPenRender5::CPenRender5(TStroke* stroke)
     : FStroke(stroke),
       FMapObj(std::make_unique<CGradeMapObj5>(1024)),
       FBitmapShape(std::make_unique<CPenBitmapShape5>(FMapObj.get())),
-      FDistanceTable(513 * 513)
+      FDistanceTable(sharedDistanceTable().data())
 {
     initPenParam(FPenParam, 10.0f);
     initPenAttr(FPenAttr);
-    for (int32_t i = 0; i <= 512; ++i)
-        for (int32_t j = 0; j <= 512; ++j)
-            FDistanceTable[static_cast<size_t>(i) * 513 + j] =
-                std::sqrt(static_cast<float>(i * i + j * j)) / 512.0f;
 }
 
 CPenRender5::~CPenRender5() = default;
@@ -551,15 +592,11 @@ void CPenRender5::setPlainPuts(bool on) { s_plainPuts = on; }
 
 const uint8_t* CPenRender5::profileTable()
 {
-    if (FProfileTable.empty() || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
-        // Three spare bytes: the AVX2 edge and interior forms read each
-        // entry as the low byte of a 32-bit load.
-        FProfileTable.assign(FDistanceTable.size() + 3, 0);
-        for (size_t i = 0; i < FDistanceTable.size(); ++i)
-            FProfileTable[i] = static_cast<uint8_t>(profileAlpha(*FMapObj, FDistanceTable[i]));
+    if (!FProfileTable || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
+        FProfileTable = sharedProfileTable(*FMapObj);
         FProfileTableOf = FMapObj->param();
     }
-    return FProfileTable.data();
+    return FProfileTable->data();
 }
 
 IPenRender5Paper* CPenRender5::setPaper(IPenRender5Paper* paper)

@@ -154,11 +154,14 @@ private:
     void pickUpWatercolour(const TMTC& dst, float x, float y);
     void renderWatercolour4ch(const TMTC& tc, uint32_t& col);
 
-    // The profile's alpha of every distance table entry, rebuilt when the
-    // profile's record differs from the one it was built for.
+    // The profile's alpha of every distance table entry, taken anew when the
+    // profile's record differs from the one it was taken for.
     const uint8_t* profileTable();
 
-    std::vector<float> FDistanceTable;  // 513 x 513
-    std::vector<uint8_t> FProfileTable;  // 513 x 513, empty until the first dab
+    // Both tables are built once for every renderer of the process: they
+    // depend on nothing but the profile's record, and building them took
+    // longer than most strokes.
+    const float* FDistanceTable;  // 513 x 513
+    std::shared_ptr<const std::vector<uint8_t>> FProfileTable;  // 513 x 513, none until the first dab
     SGradeMapParam FProfileTableOf{};
 };

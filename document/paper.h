@@ -493,7 +493,13 @@ public:
     // Takes the current colour group, then the kind, mapping, repeat mode and count.
     bool setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep);
     void dispatchDefaultGradType();
-    CColorSlotGroup* getCurGradColorGroup() const;
+    // The colours the document gradient paints with: the player's while it
+    // plays, else the main window's current gradient, else the palette's.
+    const CColorSlotGroup* getCurGradColorGroup() const;
+    // Before a gradient fill or stroke paints (and records its status): the
+    // gradient takes those colours; live without a palette also the main
+    // window's kind, mapping and repetition.
+    void syncGradation();
 
     // ---- undo ----
     // Makes the document undo manager when the paper has none (limits from

@@ -306,6 +306,7 @@ bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, const sFPos& p0,
     if (!st) return false;
     const bool was = st->m_bUseGradation;
     st->switchGradation(true, true);
+    syncGradation();
     std::function<bool()> record;
     if (undo) {
         // The packet stores the main window's current gradient.

@@ -4,7 +4,9 @@
 // to date while painting with the work image standing in for its layer.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "brush/engine_interfaces.h"
 #include "brush/ex_paint2.h"
 #include "brush/nib_math.h"
 #include "brush/pen_shape_obj.h"
@@ -13,6 +15,7 @@
 #include "document/paper.h"
 #include "document/paper_glue.h"
 #include "raster/channel.h"
+#include "recording/event_mngr.h"
 #include "raster/ex_utils.h"
 #include "raster/paper_pixel.h"
 
@@ -79,9 +82,12 @@ bool boxEmpty(const sBox& b) { return b.w <= 0 || b.h <= 0; }
 
 sBox andBox(const sBox& a, const sBox& b)
 {
-    const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int32_t x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return sBox{.x = x0, .y = y0, .w = std::max(0, x1 - x0), .h = std::max(0, y1 - y0)};
+    // Boxes from streams may end beyond 32 bits.
+    const int64_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int64_t x1 = std::min(int64_t(a.x) + a.w, int64_t(b.x) + b.w);
+    const int64_t y1 = std::min(int64_t(a.y) + a.h, int64_t(b.y) + b.h);
+    auto side = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+    return sBox{.x = int32_t(x0), .y = int32_t(y0), .w = side(x1 - x0), .h = side(y1 - y0)};
 }
 
 int32_t profileUndo()
@@ -278,6 +284,7 @@ bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, fl
     CLayerData* ld = getLayerData(idx);
     if (!ld || !ld->imageTC) return false;
     if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(p))) return false;
+    if (stroke->m_bUseGradation) syncGradation();
     IDabRender4* render = nullptr;
     CPenRender5* render5 = nullptr;
     if (lv == PAINT_LEVEL_zB4) {
@@ -817,11 +824,30 @@ void TPaper::setGradationFX(const TPoint& p0, const TPoint& p1)
     if (m_grad) m_grad->setPos(p0, p1);
 }
 
-CColorSlotGroup* TPaper::getCurGradColorGroup() const
+const CColorSlotGroup* TPaper::getCurGradColorGroup() const
 {
-    // The player hands its colours over through the palette while it plays.
+    // A replay paints with the recorded colours, live painting with those
+    // the recorder writes beside the command.
+    if (playerActive()) return eventMngr->getPlayGradGroup();
+    IMainWindow* mw = paperServices::paperEnv().main;
+    if (IGradMngr* g = mw ? mw->getGradMngr() : nullptr)
+        if (const CColorSlotGroup* s = g->getCurSlotGroup()) return s;
     IToolPalette* t = paperServices::paperEnv().tool;
     return t ? t->GetGradientSlots() : nullptr;
+}
+
+void TPaper::syncGradation()
+{
+    if (!m_grad) return;
+    m_grad->setGradGroup(getCurGradColorGroup());
+    // A palette dispatches its kind itself, a replay takes the recorded one.
+    if (playerActive() || eventPlaying() || paperServices::paperEnv().tool) return;
+    IMainWindow* mw = paperServices::paperEnv().main;
+    if (IGradMngr* g = mw ? mw->getGradMngr() : nullptr; g && g->getCurSlotGroup()) {
+        SGradAttr a{};
+        g->getCurGradAttr(a);
+        m_grad->setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
+    }
 }
 
 bool TPaper::setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep)

@@ -202,7 +202,7 @@ bool floorKernel(const sFlt4Params* p, const void* obj, int32_t len, bool old)
     if (!p || !obj || len != kFltFloorLen || !FilterUtil4::checkFlt4Params(*p)) return false;
     const SFltFloor& rec = *static_cast<const SFltFloor*>(obj);
     const SFltFloorParam& f = rec.sfloor;
-    if (!Floor4::validParam(f)) return false;
+    if (f.version == 0 || !Floor4::validParam(f)) return false;
     SFloorSetup s;
     s.p = p;
     s.f = &f;
@@ -277,7 +277,6 @@ namespace Floor4 {
 
 bool validParam(const SFltFloorParam& f)
 {
-    if (f.version == 0) return false;
     if (!std::isfinite(f.y) || !std::isfinite(f.head) || !std::isfinite(f.pitch) || !std::isfinite(f.bank))
         return false;
     // Per cent values stay where their 16.16 forms and the products with the
@@ -286,9 +285,16 @@ bool validParam(const SFltFloorParam& f)
         std::abs(int64_t(f.skyheight)) > 100000 || std::abs(int64_t(f.eye2scr)) > 100000 ||
         std::abs(int64_t(f.alpha)) > 100000)
         return false;
+    if (f.version == 0) return true;
     if ((f.texEnbFlag & 1) && (f.tex0w == 0 || f.tex0h == 0)) return false;
     if ((f.texEnbFlag & 2) && (f.tex1w == 0 || f.tex1h == 0)) return false;
     return true;
+}
+
+fptrFilter4 kernelFor(uint8_t version)
+{
+    if (version == 0) return Filters2::floor;
+    return version >= 3 ? Filters4::floor : Filters4::floorOld;
 }
 
 bool makeTexture(TMTC& tex, const TMTC& src, const sRect& r)

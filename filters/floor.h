@@ -24,12 +24,24 @@ bool floorOld(const sFlt4Params* p, const void* obj, int32_t len);
 
 }  // namespace Filters4
 
+namespace Filters2 {
+
+// Records of version 0, from old event files: the infinite-plane renderer.
+// A plane without its texture leaves the layer as it was (and answers true).
+bool floor(const sFlt4Params* p, const void* obj, int32_t len);
+
+}  // namespace Filters2
+
 namespace Floor4 {
 
 // False for parameters no kernel can draw: a float that is not finite, a
-// camera offset or plane distance whose 16.16 form would not fit, a drawn
-// plane whose source size is 0, or version 0 (the legacy renderer).
+// camera offset or plane distance whose 16.16 form would not fit, or (from
+// version 1 on, the legacy renderer reads none) a drawn plane whose source
+// size is 0.
 bool validParam(const SFltFloorParam& f);
+// The kernel of a record's version: 0 the legacy renderer, 1 and 2 the
+// earlier kernel, 3 and later the current one.
+fptrFilter4 kernelFor(uint8_t version);
 
 // Scales src's rectangle r by area averaging into tex (made 256 x 256).
 bool makeTexture(TMTC& tex, const TMTC& src, const sRect& r);

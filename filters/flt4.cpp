@@ -582,7 +582,7 @@ bool execFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
 bool playFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool push, const SFltFloorParam& param,
                      const uint16_t dpi[2], const TMTC* const images[2])
 {
-    CFlt4Core core(&p, f, i, param.version >= 3 ? Filters4::floor : Filters4::floorOld, push);
+    CFlt4Core core(&p, f, i, Floor4::kernelFor(param.version), push);
     if (!core.CheckParams()) return false;
     SFltFloor rec;
     fltObj::initFltFloor(rec);

@@ -167,15 +167,13 @@ int checkCells(uint8_t code, const SDecoded& d)
     case 72:
     case 37:
     case 38: return c[3].w0 >= 1 && c[3].w1 >= 1 ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
-    // ---- floor: one 63-byte parameter block; version 0 is the legacy
-    // renderer, which this program does not have.
+    // ---- floor: one 63-byte parameter block; its version picks the kernel.
     case 99:
     case 40: {
         if (d.head.count != 1 || d.head.eachLen != sizeof(SFltFloorParam) || d.head.allLen != sizeof(SFltFloorParam))
             return zbStr::S_FLT_REPLAY_BAD_SIZE;
         SFltFloorParam f;
         std::memcpy(&f, d.block, sizeof f);
-        if (f.version == 0) return zbStr::S_FLT_REPLAY_NO_KERNEL;
         return Floor4::validParam(f) ? 0 : zbStr::S_FLT_REPLAY_BAD_VALUE;
     }
     default:  // posterize and threshold limit their own values; levels, median,

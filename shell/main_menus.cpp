@@ -33,6 +33,8 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "filters/flt4.h"
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
 #include "platform/zb_config.h"
 #include "recording/clipboard_exchange.h"
 #include "resources/string_ids.h"
@@ -370,8 +372,9 @@ void TMainForm::createMenus()
         run[row.action] = paperCmd([exec](TPaper& p, TFlowImage* f, int32_t idx) { return exec(p, f, idx, false); });
     }
     run["ActFilterRepeat"] = paperCmd([](TPaper& p, TFlowImage* f, int32_t idx) {
-        // Alt held: the last filter runs as from its menu entry.
-        const bool alt = QApplication::keyboardModifiers() & Qt::AltModifier;
+        // Alt held now (not when the menu or key event began): the last
+        // filter runs as from its menu entry.
+        const bool alt = exUtils::isKeyDown(VK_MENU);
         return flt4::canRepeatFilter() && flt4::repeatFilter(p, f, idx, !alt);
     });
     bindDocumentCommands(run);

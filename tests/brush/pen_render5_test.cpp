@@ -607,3 +607,40 @@ TEST_F(PenRender5Test, FastPutsMatchThePerPixelSlots)
     }
     ren.setPenShapeObj(nullptr, false, false, false);
 }
+
+namespace {
+
+// Renderers share their profile tables: one switching profiles back and
+// forth while another paints keeps giving the dabs of its own profile.
+TEST_F(PenRender5Test, RenderersSharingProfileTablesKeepTheirOwnProfiles)
+{
+    setNib(1000, 1000, 0);
+    const auto profile = [](uint8_t type, int32_t flat) {
+        SGradeMapParam g{};
+        g.mapType = type;
+        g.flatRate = flat;
+        return g;
+    };
+    const SGradeMapParam soft = profile(GMAP_LINEAR, 200), hard = profile(GMAP_LINEAR, 900);
+    ren.changeGradeParam(&soft);
+    const std::vector<uint8_t> softDab = dab8(64, 64, 31.5f, 30.2f, 20.0f, 1.0f);
+    ren.changeGradeParam(&hard);
+    const std::vector<uint8_t> hardDab = dab8(64, 64, 31.5f, 30.2f, 20.0f, 1.0f);
+    ASSERT_NE(softDab, hardDab);
+
+    CPenRender5 other{&stroke};
+    other.setPaper(&paper);
+    const SPenParam p = penParam(1000, 1000, 0);
+    other.changePenParam(&p);
+    for (int round = 0; round < 3; ++round) {
+        other.changeGradeParam(round % 2 ? &hard : &soft);
+        TChannel ch(64, 64);
+        ch.PixelFill(0);
+        const SStrokeData l{31.5f, 30.2f, 1.0f};
+        other.render1chPen(ch, &l, 20.0f, 255);
+        ren.changeGradeParam(round % 2 ? &soft : &hard);
+        EXPECT_EQ(dab8(64, 64, 31.5f, 30.2f, 20.0f, 1.0f), round % 2 ? softDab : hardDab) << round;
+    }
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <initializer_list>
 #include <cstring>
 #include <memory>
@@ -21,7 +24,9 @@
 #include "filters/flt_last_params.h"
 #include "filters/flt4.h"
 #include "filters/filter_loops.h"
+#include "raster/mtc.h"
 #include "tests/support/raster_fixtures.h"
+#include "tests/support/test_support.h"
 #include "tests/document/paper_fixture.h"
 
 namespace filtertest {
@@ -203,6 +208,58 @@ inline std::vector<uint8_t> cellPacket(uint16_t layer, std::initializer_list<int
     for (int32_t c : cells)
         for (int k = 0; k < 4; ++k) b.push_back(uint8_t(uint32_t(c) >> (8 * k)));
     return b;
+}
+
+// A floor record of the given version seen level from the middle, both
+// planes drawn from 256 x 256 sources, clear fog, drawn to the horizon.
+inline SFltFloorParam floorParam(uint8_t version)
+{
+    SFltFloorParam f;
+    fltObj::initFltFloorParam(f);
+    f.x = 50;
+    f.y = 50;
+    f.z = 50;
+    f.eye2scr = 100;
+    f.skyheight = 100;
+    f.alpha = 100;
+    f.clear = 1;
+    f.drawfar = 1;
+    f.version = version;
+    f.maxfar = 50;
+    f.texEnbFlag = 3;
+    f.tex0w = f.tex0h = f.tex1w = f.tex1h = 256;
+    return f;
+}
+
+// A texture of one colour.
+inline std::unique_ptr<TMTC> flatTexture(uint32_t c, int32_t w = 256, int32_t h = 256)
+{
+    auto t = std::make_unique<TMTC>(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) t->seekBGRA(x, y)->all = c;
+    return t;
+}
+
+// A floor packet's payload: the complex head over one parameter block.
+inline std::vector<uint8_t> floorPacket(const SFltFloorParam& f)
+{
+    SEvFilterComplex h{};
+    h.count = 1;
+    h.eachLen = h.allLen = sizeof f;
+    std::vector<uint8_t> b(sizeof h + sizeof f);
+    std::memcpy(b.data(), &h, sizeof h);
+    std::memcpy(b.data() + sizeof h, &f, sizeof f);
+    return b;
+}
+
+// LORVANE_WRITE_FUZZ_SEEDS=1 writes name into tests/data/<folder>/.
+inline void keepSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const char* w = std::getenv("LORVANE_WRITE_FUZZ_SEEDS");
+    if (!w || std::string(w) != "1") return;
+    std::ofstream out(testsupport::dataPath(folder + "/" + name), std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out) << "create tests/data/" << folder << " first";
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A Single's bits as a cell.

@@ -18,43 +18,8 @@ namespace {
 
 constexpr uint32_t kCeil = 0xFF204060u, kFloor = 0xFF6080A0u, kTransparentWhite = 0x00FFFFFFu;
 
-SFltFloorParam baseParam()
-{
-    SFltFloorParam f;
-    fltObj::initFltFloorParam(f);
-    f.x = 50;
-    f.y = 50;
-    f.z = 50;
-    f.eye2scr = 100;
-    f.skyheight = 100;
-    f.alpha = 100;
-    f.clear = 1;
-    f.drawfar = 1;
-    f.version = 3;
-    f.maxfar = 50;
-    f.texEnbFlag = 3;
-    f.tex0w = f.tex0h = f.tex1w = f.tex1h = 256;
-    return f;
-}
+SFltFloorParam baseParam() { return floorParam(3); }
 
-std::unique_ptr<TMTC> flatTexture(uint32_t c, int32_t w = 256, int32_t h = 256)
-{
-    auto t = std::make_unique<TMTC>(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) t->seekBGRA(x, y)->all = c;
-    return t;
-}
-
-Bytes floorPacket(const SFltFloorParam& f)
-{
-    SEvFilterComplex h{};
-    h.count = 1;
-    h.eachLen = h.allLen = sizeof f;
-    std::vector<uint8_t> b(sizeof h + sizeof f);
-    std::memcpy(b.data(), &h, sizeof h);
-    std::memcpy(b.data() + sizeof h, &f, sizeof f);
-    return b;
-}
 
 }  // namespace
 
@@ -175,7 +140,6 @@ TEST_F(Floor, RefusedRecordsLeaveTheLayer)
         {"floor source height 0", with([](SFltFloorParam& f) { f.tex1h = 0; }), ceil.get(), kFltFloorLen},
         {"heading NaN", with([&](SFltFloorParam& f) { f.head = nan; }), ceil.get(), kFltFloorLen},
         {"camera x beyond 16.16", with([](SFltFloorParam& f) { f.x = 20000; }), ceil.get(), kFltFloorLen},
-        {"version 0", with([](SFltFloorParam& f) { f.version = 0; }), ceil.get(), kFltFloorLen},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +157,14 @@ TEST_F(Floor, RefusedRecordsLeaveTheLayer)
                                             false, false, &report));
         EXPECT_FALSE(report.empty());
         EXPECT_EQ(layerOf(q), in);
+    }
+    // Version 0 belongs to the legacy renderer: the current kernels refuse it.
+    {
+        auto r = rig(8, 8, in);
+        SFltFloor rec = record(with([](SFltFloorParam& f) { f.version = 0; }));
+        EXPECT_FALSE(run(r, Filters4::floor, &rec, kFltFloorLen));
+        EXPECT_FALSE(run(r, Filters4::floorOld, &rec, kFltFloorLen));
+        EXPECT_EQ(layerOf(r), in);
     }
     // A plane that is not drawn may lack its source size and texture.
     SFltFloorParam f = baseParam();

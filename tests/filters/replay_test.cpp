@@ -51,14 +51,13 @@ Bytes fuzzInput(uint8_t group, uint8_t code, const Bytes& payload)
     return b;
 }
 
-// LORVANE_WRITE_FUZZ_SEEDS=1 writes name into tests/data/<folder>/.
-void keep(const std::string& folder, const std::string& name, const Bytes& bytes)
+
+// A version-0 floor packet with its planes drawn from the layer, edited.
+template <class Edit> Bytes legacyFloor(Edit edit)
 {
-    const char* w = std::getenv("LORVANE_WRITE_FUZZ_SEEDS");
-    if (!w || std::string(w) != "1") return;
-    std::ofstream out(testsupport::dataPath(folder + "/" + name), std::ios::binary | std::ios::trunc);
-    ASSERT_TRUE(out) << "create tests/data/" << folder << " first";
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    SFltFloorParam f = floorParam(0);
+    edit(f);
+    return floorPacket(f);
 }
 
 }  // namespace
@@ -120,7 +119,7 @@ TEST_F(Replay, EveryBuiltFilterReplaysToTheSamePixels)
         const flt4::SFilterPacket pkt{uint8_t(cmds[0].group), uint8_t(cmds[0].code), cmds[0].payload.data(),
                                       uint32_t(cmds[0].payload.size())};
         ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), pkt, false, false, &report)) << report;
-        keep("fuzz/filter_replay", std::string(dens ? "ActEditDens2A" : row->action) + ".bin",
+        keepSeed("fuzz/filter_replay", std::string(dens ? "ActEditDens2A" : row->action) + ".bin",
              fuzzInput(pkt.group, pkt.code, cmds[0].payload));
         EXPECT_EQ(layerOf(b), layerOf(a)) << hexGrid(layerOf(b), 23);
         EXPECT_TRUE(commandsFrom(*b.paper->eventMngr, bFrom).empty()) << "a replay records nothing";
@@ -222,6 +221,12 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         {"event 32 sigma NaN", 33, 32, cellPacket(0, {f2i(nan), 0})},
         {"event 34 angle infinite", 33, 34, cellPacket(0, {f2i(inf), f2i(1)})},
         {"event 34 height huge", 33, 34, cellPacket(0, {f2i(1), f2i(1e9f)})},
+        // the version-0 floor: numbers its doubles and 16.16 samples cannot carry
+        {"legacy floor pitch NaN", 38, 99, legacyFloor([&](SFltFloorParam& f) { f.pitch = nan; })},
+        {"legacy floor heading infinite", 38, 40, legacyFloor([&](SFltFloorParam& f) { f.head = inf; })},
+        {"legacy floor camera far out", 38, 99, legacyFloor([](SFltFloorParam& f) { f.x = 20000; })},
+        {"legacy floor sky height huge", 38, 99, legacyFloor([](SFltFloorParam& f) { f.skyheight = 200000; })},
+        {"legacy floor block cut short", 38, 99, complexPacket(1, 63, 63, Bytes(40, 0))},
     };
     const Grid in = pattern(6, 5);
     for (const SCase& c : cases) {
@@ -236,7 +241,7 @@ TEST_F(Replay, HostileValuesAreRefusedBeforeAnyKernelRuns)
         std::replace(name.begin(), name.end(), ' ', '_');
         name.erase(std::remove_if(name.begin(), name.end(), [](char ch) { return ch == ':' || ch == ','; }),
                    name.end());
-        keep("bad", name, fuzzInput(c.group, c.code, c.payload));
+        keepSeed("bad", name, fuzzInput(c.group, c.code, c.payload));
     }
     // The same packets within range replay: the table refuses only what it must.
     auto r = rig(6, 5, in);

@@ -123,7 +123,9 @@ public:
 class ToneMain : public papertest::PaintMain {
 public:
     IToneMngr* getToneMngr() override { return tones; }
+    IGradMngr* getGradMngr() override { return grads; }
     CToneMngr* tones = nullptr;
+    IGradMngr* grads = nullptr;
 };
 
 // A live tone set: a drawn dot pattern, a stored image pattern and a

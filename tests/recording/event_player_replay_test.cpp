@@ -13,6 +13,9 @@
 #include <sstream>
 #include <tuple>
 
+#include "brush/engine_interfaces.h"
+#include "brush/color_slot_group.h"
+#include "brush/grad_profile.h"
 #include "brush/grade_map.h"
 #include "brush/pen_render_types.h"
 #include "brush/stroke_correct.h"
@@ -26,6 +29,7 @@
 #include "filters/flt4.h"
 #include "brush/pen_shape_obj.h"
 #include "raster/channel.h"
+#include "raster/color_h.h"
 #include "raster/mtc.h"
 #include "tests/recording/event_player_fixture.h"
 
@@ -705,6 +709,43 @@ TEST_F(PlayerReplay, ACommandRefusedAfterAnUndoKeepsTheRedo)
         EXPECT_TRUE(same) << why;
         EXPECT_EQ(played, 100);
     }
+}
+
+// The gradient fill and a gradient stroke paint with the main window's
+// current gradient live, and the replay paints the same from the colours
+// recorded beside them.
+TEST_F(PlayerReplay, GradientsPaintTheMainWindowsGradientLiveAndInReplay)
+{
+    const std::unique_ptr<IGradMngr> grads = gradProfile::makeDefaultSet();
+    const CColorSlotGroup* g = grads->getCurSlotGroup();
+    ASSERT_TRUE(g);
+    main.grads = grads.get();
+    std::string why;
+    const bool same = roundTripDrawn(
+        [&](TPaper& p, TFlowImage* f) {
+            ASSERT_TRUE(p.eventLayerGradation(f, 0, {0, 0}, {63, 0}, false, true));
+            const CBlockVMTC& tc = *p.getLayerData(0)->imageTC;
+            for (const int32_t x : {0, 63}) {
+                const sRGBA want = g->getColor(x == 0 ? 0 : 65536);
+                const uint32_t got = tc.getColor(x, 20);
+                EXPECT_EQ(got >> 24, want.A) << x;
+                if (want.A == 255) EXPECT_EQ(got & 0xFFFFFFu, colorH::rgbaToBgra(want.all) & 0xFFFFFFu) << x;
+            }
+            EXPECT_NE(tc.getColor(0, 20), tc.getColor(63, 20)) << "a gradient, not one colour";
+            ASSERT_TRUE(p.eventLayerAdd(f, 1, 64, 48, 0, 255, true, true));
+            main.stroke.switchGradation(true, true);
+            main.stroke.m_drawLayer = 1;
+            ASSERT_TRUE(p.strokeBegin(f, &main.stroke, 4, 30, 1.0f, true));
+            for (int k = 1; k <= 50; ++k) p.strokeAdd(f, &main.stroke, 4.0f + float(k), 30, 1.0f, nullptr, true);
+            sBox b{};
+            p.strokeEnd(f, &main.stroke, nullptr, b, true);
+            main.stroke.switchGradation(false, true);
+            const CBlockVMTC& up = *p.getLayerData(1)->imageTC;
+            EXPECT_NE(up.getColor(8, 30), up.getColor(50, 30)) << "the stroke takes the gradient";
+        },
+        why);
+    main.grads = nullptr;
+    EXPECT_TRUE(same) << why;
 }
 
 // Copying a selection that lies off the layer into its transparency is

@@ -30,9 +30,11 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "filters/dialogs/flt_win.h"
+#include "filters/flt4.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
+#include "platform/virtual_keys.h"
 #include "raster/block_vmtc.h"
 #include "recording/clipboard_exchange.h"
 #include "shell/app_profile.h"
@@ -60,6 +62,17 @@ struct MainMenus : ::testing::Test {
         QApplication::processEvents();
     }
     QAction* act(const char* name) const { return m->commands().find(name); }
+    // A 40 x 30 document whose layer shades from corner to corner.
+    TDrawWindow* shadedDocument()
+    {
+        auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+        if (!dw) return nullptr;
+        QApplication::processEvents();
+        CBlockVMTC* img = dw->paper()->getLayerData(0)->imageTC;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) img->setPixel(x, y, 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8));
+        return dw;
+    }
     std::set<std::string> enabledNow() const
     {
         m->updateCommands();
@@ -165,12 +178,9 @@ TEST_F(MainMenus, CommandsReachTheActiveDocumentAndRecordTheirEdit)
 // Cancel leaves the layer, OK runs the filter and records it.
 TEST_F(MainMenus, FilterCommandsAskThroughTheirDialogs)
 {
-    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    TDrawWindow* dw = shadedDocument();
     ASSERT_TRUE(dw);
-    QApplication::processEvents();
     CBlockVMTC* img = dw->paper()->getLayerData(0)->imageTC;
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 40; ++x) img->setPixel(x, y, 0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8));
     const uint32_t before = img->getColor(1, 1);
     // Answers the dialog once it is up.
     QString title;
@@ -202,6 +212,45 @@ TEST_F(MainMenus, FilterCommandsAskThroughTheirDialogs)
     EXPECT_EQ(title, "モザイク");
     EXPECT_NE(dw->paper()->getLayerData(0)->imageTC->getColor(1, 1), before);
     EXPECT_TRUE(enabledNow().count("ActEditUndo"));
+}
+
+// The repeat entry: disabled and plain before any filter ran, then named
+// after the last filter; it repeats without the dialog, and with Alt held
+// at that moment runs the filter as its menu entry does, dialog and all.
+TEST_F(MainMenus, TheRepeatEntryNamesTheLastFilterAndAltOpensItsDialog)
+{
+    // A fresh start: no filter has run (an empty name leaves the caption as it is).
+    m.reset();
+    flt4::clearRepeat();
+    m = std::make_unique<TMainForm>();
+    TDrawWindow* dw = shadedDocument();
+    ASSERT_TRUE(dw);
+    EXPECT_FALSE(enabledNow().count("ActFilterRepeat"));
+    EXPECT_EQ(act("ActFilterRepeat")->text(), "フィルタの再実行(&L)");
+
+    static int asked = 0;
+    asked = 0;
+    auto& dialogs = flt4::filterDialogs();
+    const auto keep = dialogs.mosaic;
+    dialogs.mosaic = [](sFltObj2& rec, CFlt4Core&) {
+        ++asked;
+        rec.data0.all = 4;
+        return true;
+    };
+    auto keys = std::make_shared<platform::FakeKeyState>();
+    platform::Scoped<platform::IKeyState> useKeys{keys};
+    act("actFilterMosaic4")->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(enabledNow().count("ActFilterRepeat"));
+    EXPECT_EQ(act("ActFilterRepeat")->text(), "モザイク(&L)");
+    const int32_t units = dw->paper()->eventMngr->getUndoCnt();
+    act("ActFilterRepeat")->trigger();
+    EXPECT_EQ(asked, 1) << "no dialog on repeat";
+    EXPECT_EQ(dw->paper()->eventMngr->getUndoCnt(), units + 1);
+    keys->down.insert(VK_MENU);
+    act("ActFilterRepeat")->trigger();
+    EXPECT_EQ(asked, 2) << "Alt held: the dialog";
+    dialogs.mosaic = keep;
 }
 
 // The document windows see the main window's settings and tablet through their host.
@@ -408,6 +457,8 @@ TEST_F(MainMenus, TheGradientFillLaysTheMainWindowsGradient)
     const int32_t units = p->eventMngr->getUndoCnt();
     ASSERT_TRUE(p->eventLayerGradation(nullptr, 0, sFPos{0, 0}, sFPos{39, 0}, false, true));
     EXPECT_EQ(p->eventMngr->getUndoCnt(), units + 1);
+    const auto& layer = *p->getLayerData(0)->imageTC;
+    EXPECT_NE(layer.getColor(0, 10), layer.getColor(39, 10)) << "the gradient's colours were laid";
 }
 
 // Records the addresses the desktop is asked to open.

@@ -157,9 +157,6 @@ TEST_F(KeyRoute, CtrlAltKeysReachTheAccelerators)
 // is no tool letter and Ctrl+Shift+Alt+N still adds a layer.
 TEST_F(KeyRoute, KeysKeepTheModifiersTheyWerePressedWith)
 {
-    // Since the docking and pointer-tool work joined, the new-layer key no
-    // longer adds a layer when the key state reads released; to be found.
-    GTEST_SKIP() << "new-layer accelerator with released key state: under investigation";
     platform::Scoped<platform::IKeyState> released{std::make_shared<platform::FakeKeyState>()};
     type(m.get(), Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(m->tool()->FToolMode, tdPencil5) << "no burn tool";
