@@ -30,6 +30,7 @@ TItemPicker::TItemPicker(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     resize(24, 24);
+    layoutAreas();
 }
 
 TItemPicker::~TItemPicker() = default;
@@ -111,7 +112,11 @@ void TItemPicker::SetReadOnly(bool v)
     ModCtrls::setNoStdEvents(this, v);
 }
 
-bool TItemPicker::DropDown(int) { return FType != ipIcon; }
+bool TItemPicker::DropDown(int)
+{
+    if (FType == ipIcon) return false;
+    return OnDropDown ? OnDropDown(this) : true;
+}
 
 void TItemPicker::DropDownClosed()
 {
@@ -121,6 +126,7 @@ void TItemPicker::DropDownClosed()
 
 void TItemPicker::DrawWork()
 {
+    if (FWork.isNull()) return;
     FWork.fill(qc(clBtnFace32));
     if (OnOwnerDraw) OnOwnerDraw(this, FWork);
 }

@@ -62,6 +62,9 @@ public:
     TDrawEvent OnOwnerDraw;
     // A click on the icon area of an ipIcon or ipIconDrop picker.
     TNotifyEvent OnClick;
+    // The base DropDown's drop part, when the owner gives one (a menu it
+    // runs); its answer is whether the part stays open.
+    std::function<bool(TItemPicker* Sender)> OnDropDown;
 
 protected:
     virtual void DoChange();

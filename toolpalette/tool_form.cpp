@@ -120,6 +120,8 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
         return std::nullopt;
     };
     createViews();
+    FOptions = new TToolOptionPanel(*this, FOptionView);
+    loadAliasControls();
 }
 
 TToolForm::~TToolForm()
