@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+
+#include "brush/mode_tables.h"
+#include "brush/pen_render.h"
+#include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
@@ -186,6 +191,42 @@ TEST_F(ToolStrokes, TheAirbrushSpraysSoftly)
         if (p != paper && g > 0 && g < 0xFF) partial = true;
     }
     EXPECT_TRUE(partial);
+}
+
+}  // namespace
+
+namespace {
+
+// Every painting variant of the sixteen groups, chosen from its menu: the
+// stroke takes the variant's draw mode and the engine of its generation its
+// render mode.
+TEST_F(ToolStrokes, EveryPaintingVariantReachesItsEngine)
+{
+    int checked = 0;
+    for (int t = 0; t < zbToolDetailCount; ++t) {
+        const TToolDetail td = TToolDetail(t);
+        TPaintMode pm{};
+        if (!mode::toolDetailToPaintMode(td, pm)) continue;
+        SCOPED_TRACE(t);
+        QAction* a = tool().menuItemOf(td);
+        ASSERT_TRUE(a);
+        a->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(tool().FToolMode, td);
+        const TDrawMode dm = modedef2::paintModeToDrawMode(pm);
+        if (dm != modedef2::noDrawMode) EXPECT_EQ(tool().stroke()->m_drawMode, dm);
+        SPenRenderAttr want{}, have{};
+        if (modedef2::paintModeToRenderAttr(pm, want)) {
+            if (modedef2::paintModeToPaintLevel(pm) == pl5)
+                m->FPenRender5->getRenderAttr(have);
+            else
+                m->FpenRender->getRenderAttr(have);
+            EXPECT_EQ(have.renderMode, want.renderMode);
+            EXPECT_EQ(have.renderType, want.renderType);
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
 }
 
 }  // namespace
