@@ -23,6 +23,7 @@
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
 #include "controls/preset_lists.h"
+#include "raster/memory_graphic.h"
 #include "platform/qt/memory_graphic_device.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -181,8 +182,10 @@ void TToolForm::PaintParamChange(const void* Sender)
                 if (FPalStat.test(psToolModeUpdate)) changed = false;
             } else if (Sender == &NumNibRadius) {
                 if (!A->UseShapeImage()) changed = setAliasParam(*A, ppRadius, NumNibRadius.Value());
+                if (FOptions) FOptions->FAspRot->SetRadius(NumNibRadius.Value());
             } else if (Sender == &NumNibShpScl) {
                 if (A->UseShapeImage()) changed = setAliasParam(*A, ppShapeImage, NumNibShpScl.Value() / 100.0f);
+                if (FOptions) FOptions->FAspRot->SetShapeScale(NumNibShpScl.Value());
             } else if (FOptions) {
                 changed = FOptions->WriteTo(Sender, *A);
             }
@@ -350,6 +353,21 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         FTool.DispatchPaintParam();
     };
 
+    FAspRot = new TAspectRotation(this);
+    FAspRot->SetRotationUnit(QStringLiteral("°"));
+    FAspRot->OnChange = [this](TAspectRotation* s) {
+        if (!FLoading) FTool.PaintParamChange(s);
+    };
+    FAspRot->OnDrawPreview = [this](TAspectRotation* s) {
+        const TPaintParam* A = FTool.GetPaintParam();
+        QImage& work = s->Work();
+        if (!A || work.isNull()) return;
+        TMemoryGraphic g(work.width(), work.height(), 0xFFFFFFFFu);
+        const auto c32 = [](QColor c) { return TColor32(0xFF000000u | (c.rgb() & 0x00FFFFFFu)); };
+        if (!A->DrawShape(g, c32(s->BodyHeavy()), c32(s->BodyLight()), s->Gradient(), s->DisplayScale())) return;
+        QPainter(&work).drawImage(0, 0, memoryGraphicDevice::imageOf(g));
+    };
+
     FPrsGam = new TPressureGamma(this);
     FPrsGam->OnChange = [this](TPressureGamma* s) {
         NumBrushPresG.SetValue(s->Gamma());
@@ -490,6 +508,11 @@ void TToolOptionPanel::LoadFrom(const TPaintParam& A)
     else if (ppHas(A.SupportParams(), ppSmoothEdge))
         FDrpAirMap->SetAirMap(A.FSmoothEdge ? pamCircle : pamFlat);
     FDrpAirMap->SetFlat(A.FFlat * 100.0f);
+    FAspRot->SetMaxRadius(FTool.FAspMaxRadius);
+    FAspRot->SetSupportAspect(ppHas(A.SupportParams(), ppAspect));
+    FAspRot->SetShapeImage(A.UseShapeImage(), A.ShapeImageSize(), A.FShapeImageScale * 100.0f);
+    FAspRot->SetParams(A.FRadius, A.FMinRadius * 100.0f, 100.0f - A.FAspect * 100.0f, A.FRotation, A.FFlat * 100.0f,
+                       A.FAdd * 100.0f, !A.FDigitize);
     FDrpAirMap->SetAdd(A.FAdd * 100.0f);
     NumNibMinRad.SetValue(A.FMinRadius * 100.0f);
     FBtnPresDens->SetDown(A.FPrsDensity);
@@ -511,13 +534,32 @@ bool TToolOptionPanel::WriteTo(const void* Sender, TPaintParam& A)
     if (Sender == &NumBrushEfct1) return setAliasParam(A, ppEffect1, NumBrushEfct1.Value());
     if (Sender == &NumBrushEfct2) return setAliasParam(A, ppEffect2, NumBrushEfct2.Value());
     if (Sender == &NumBrushEfct3) return setAliasParam(A, ppEffect3, NumBrushEfct3.Value());
-    if (Sender == &NumNibMinRad) return setAliasParam(A, ppMinRadius, NumNibMinRad.Value() / 100.0f);
+    if (Sender == &NumNibMinRad) {
+        FAspRot->SetMinRadius(NumNibMinRad.Value());
+        return setAliasParam(A, ppMinRadius, NumNibMinRad.Value() / 100.0f);
+    }
     if (Sender == &NumSmoothLevel) return setAliasParam(A, ppSmoothLevel, NumSmoothLevel.Value());
     if (Sender == FPrsGam) return setAliasParam(A, ppPrsGamma, FPrsGam->Gamma());
     if (Sender == FBtnPresDens) return setAliasParam(A, ppPrsDensity, FBtnPresDens->GetDown());
     if (Sender == FBtnPresSize) return setAliasParam(A, ppPrsRadius, FBtnPresSize->GetDown());
     if (Sender == FBtnToolAA) return setAliasParam(A, ppDigitize, !FBtnToolAA->GetDown());
     if (Sender == CheckBSplineEnable) return setAliasParam(A, ppInterpolateType, CheckBSplineEnable->isChecked());
+    if (Sender == FAspRot) {
+        bool changed = false;
+        if (A.UseShapeImage())
+            changed |= setAliasParam(A, ppShapeImage, FAspRot->ShapeScale() / 100.0f);
+        else
+            changed |= setAliasParam(A, ppRadius, FAspRot->Radius());
+        changed |= setAliasParam(A, ppMinRadius, FAspRot->MinRadius() / 100.0f);
+        changed |= setAliasParam(A, ppAspect, (100.0f - FAspRot->GetAspect()) / 100.0f);
+        changed |= setAliasParam(A, ppRotation, FAspRot->GetRotation());
+        FLoading = true;
+        FTool.NumNibRadius.SetValue(FAspRot->Radius());
+        FTool.NumNibShpScl.SetValue(FAspRot->ShapeScale());
+        NumNibMinRad.SetValue(FAspRot->MinRadius());
+        FLoading = false;
+        return changed;
+    }
     if (Sender == FDrpAirMap) {
         const TPaintAirMap m = FDrpAirMap->AirMap();
         if (A.SupportAirMaps() == pamt2) return toolOptions::setAliasAirMap(A, m);
@@ -592,7 +634,7 @@ void TToolOptionPanel::Layout()
     rows.push_back({{FLblBrushEfct[0], has(ppEffect1), 16}, {EdtBrushEfct[0], has(ppEffect1), 30},
                     {FLblBrushEfct[1], has(ppEffect2), 16}, {EdtBrushEfct[1], has(ppEffect2), 30},
                     {FLblBrushEfct[2], has(ppEffect3), 16}, {EdtBrushEfct[2], has(ppEffect3), 30}});
-    rows.push_back({{FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
+    rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
     rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, 30},
                     {CheckBSplineEnable, P && level5, 80}});
     rows.push_back({{EdtToolName, P, 150}, {FBtnToolSave, P, 20}});
@@ -604,7 +646,7 @@ void TToolOptionPanel::Layout()
         int x = 2, h = 0;
         for (Item& it : row) {
             if (!it.shown) continue;
-            const int ih = it.w == FPrsGam ? 40 : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap ? 22
+            const int ih = it.w == FAspRot ? 88 : it.w == FPrsGam ? 40 : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap ? 22
                          : qobject_cast<TItemButton*>(it.w) ? 20 : 18;
             it.w->setGeometry(x, y, it.width, ih);
             it.w->show();

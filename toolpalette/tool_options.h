@@ -9,6 +9,7 @@
 
 #include "controls/airmap_curve.h"
 #include "controls/item_pickers.h"
+#include "controls/nib_aspect_editor.h"
 #include "controls/num_mngr.h"
 #include "controls/pressure_curve.h"
 #include "resources/glyph_type.h"
@@ -84,6 +85,7 @@ public:
     TSubPaintDropDown* FDrpSubMode = nullptr;
     TAirMapDropDown* FDrpAirMap = nullptr;
     TPressureGamma* FPrsGam = nullptr;
+    TAspectRotation* FAspRot = nullptr;
     TItemButton* FBtnPresDens = nullptr;
     TItemButton* FBtnPresSize = nullptr;
     TItemButton* FBtnToolAA = nullptr;

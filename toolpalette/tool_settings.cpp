@@ -31,7 +31,7 @@ struct SViewRow {
 
 // Captions and size rules of the panels.
 const SViewRow kViewRows[pvCount] = {
-    {pvOption, zbStr::S_DOCK_OPTION, 144, 192},
+    {pvOption, zbStr::S_DOCK_OPTION, 144, 232},
     {pvNavigator, zbStr::S_DOCK_NAVIGATOR, 0, 0},
     {pvInformation, zbStr::S_DOCK_INFORMATION, 96, 96},
     {pvColor, zbStr::S_DOCK_COLOR, 0, 266},

@@ -17,6 +17,7 @@
 #include "controls/base_forms.h"
 #include "controls/glyph_manager.h"
 #include "controls/item_pickers.h"
+#include "controls/nib_aspect_editor.h"
 #include "controls/pressure_curve.h"
 
 namespace {
@@ -230,6 +231,60 @@ TEST_F(OptionControls, ItemPickerGroupsAndMenus)
     EXPECT_EQ(blend->BlendMode(), bmMultiple) << "an unknown mode is refused";
     itemPickers::menuRunner = nullptr;
     host.grab().save("controls_item_pickers.png");
+}
+
+TEST_F(OptionControls, AspectEditorRangesAndHandles)
+{
+    TAspectRotation a;
+    a.SetMaxRadius(50);
+    a.resize(86, 88);
+    a.show();
+    QApplication::processEvents();
+    int changes = 0, previews = 0;
+    a.OnChange = [&](TAspectRotation*) { ++changes; };
+    a.OnDrawPreview = [&](TAspectRotation*) { ++previews; };
+    // Every value is held to its range; the rotation wraps into -180 .. 180.
+    a.SetParams(900, 0, 120, 540, -5, 300, true);
+    EXPECT_EQ(a.Radius(), 50.0f);
+    EXPECT_EQ(a.MinRadius(), 1.0f);
+    EXPECT_EQ(a.GetAspect(), 99.0f);
+    EXPECT_EQ(a.GetRotation(), -180.0f);
+    EXPECT_EQ(a.Flat(), 0.0f);
+    EXPECT_EQ(a.Add(), 100.0f);
+    EXPECT_EQ(changes, 1);
+    EXPECT_GT(previews, 0);
+    a.SetParams(50, 1, 99, -180, 0, 100, true);
+    EXPECT_EQ(changes, 1) << "the same values change nothing";
+
+    // The radius handle moves by the step of the current radius.
+    a.SetParams(4, 50, 0, 0, 0, 0, true);
+    const QPoint r = a.outerPoint(0).toPoint();
+    EXPECT_EQ(a.GetAreaType(r), arRadius);
+    mouse(&a, QEvent::MouseButtonPress, r);
+    mouse(&a, QEvent::MouseMove, r + QPoint(3, 0));
+    mouse(&a, QEvent::MouseButtonRelease, r + QPoint(3, 0));
+    EXPECT_NEAR(a.Radius(), 4.6f, 1e-5) << "0.2 a pixel below 5";
+    EXPECT_EQ(TAspectRotation::radiusStep(60), 5.0f);
+    EXPECT_EQ(TAspectRotation::scaleStep(150), 10.0f);
+
+    // The minor-axis handle: pulled in half-way flattens by half; its angle turns the nib.
+    const QPoint h = a.outerPoint(8).toPoint();
+    EXPECT_EQ(a.GetAreaType(h), arAspectRotation);
+    const QPointF c = (a.outerPoint(0) + a.outerPoint(16)) / 2;
+    mouse(&a, QEvent::MouseButtonPress, h);
+    const QPointF half = c + (QPointF(h) - c) / 2;
+    mouse(&a, QEvent::MouseMove, half.toPoint());
+    EXPECT_NEAR(a.GetAspect(), 50.0f, 4.0f);
+    EXPECT_NEAR(a.GetRotation(), 0.0f, 2.0f);
+    const QPointF left = c + QPointF(-(QPointF(h) - c).y(), 0);
+    mouse(&a, QEvent::MouseMove, left.toPoint());
+    EXPECT_NEAR(std::fabs(a.GetRotation()), 90.0f, 2.0f);
+    mouse(&a, QEvent::MouseButtonRelease, left.toPoint());
+    a.grab().save("controls_nib_aspect_editor.png");
+    // A double click in the preview resets aspect and rotation.
+    QTest::mouseDClick(&a, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(a.GetAspect(), 0.0f);
+    EXPECT_EQ(a.GetRotation(), 0.0f);
 }
 
 }  // namespace

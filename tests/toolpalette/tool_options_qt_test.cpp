@@ -117,7 +117,14 @@ struct ToolOptions : ::testing::Test {
                        w->mapToGlobal(QPointF(c + QPoint(dx, 0))), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &up);
     }
-    void shot(const char* name) { panel()->parentWidget()->grab().save(QString::fromUtf8(name)); }
+    void shot(const char* name)
+    {
+        QWidget* v = panel()->parentWidget();
+        v->setMaximumHeight(QWIDGETSIZE_MAX);
+        v->resize(v->width(), panel()->height() + 2);
+        QApplication::processEvents();
+        v->grab().save(QString::fromUtf8(name));
+    }
 };
 
 TEST_F(ToolOptions, ThePanelShowsEachToolsControls)
@@ -284,6 +291,21 @@ TEST_F(ToolOptions, DraggingALabelMovesItsValue)
     dragRight(p.FLblBrushSpace, 30);
     EXPECT_GT(p.NumBrushSpace.Value(), before);
     EXPECT_FLOAT_EQ(alias().FSpace, p.NumBrushSpace.Value() / 100.0f);
+}
+
+TEST_F(ToolOptions, TheNibEditorSetsAspectAndRotation)
+{
+    TToolOptionPanel& p = *panel();
+    ASSERT_TRUE(p.FAspRot->isVisible());
+    p.FAspRot->SetAspectRotation(40, 30);
+    EXPECT_NEAR(alias().FAspect, 0.6f, 1e-6);
+    EXPECT_FLOAT_EQ(alias().FRotation, 30.0f);
+    EXPECT_EQ(int(penParam().flatRate), 600);
+    EXPECT_EQ(int(penParam().degree), 300);
+    // The radius edit and the editor stay in step.
+    type(p.EdtNibRadius, QStringLiteral("20"));
+    EXPECT_FLOAT_EQ(p.FAspRot->Radius(), 20.0f);
+    shot("toolpalette_options_pen_nib.png");
 }
 
 }  // namespace
