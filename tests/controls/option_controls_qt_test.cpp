@@ -18,7 +18,10 @@
 #include "controls/glyph_manager.h"
 #include "controls/item_pickers.h"
 #include "controls/nib_aspect_editor.h"
+#include "controls/preset_lists.h"
+#include "controls/preset_popup.h"
 #include "controls/pressure_curve.h"
+#include "brush/pen_method.h"
 
 namespace {
 
@@ -285,6 +288,51 @@ TEST_F(OptionControls, AspectEditorRangesAndHandles)
     QTest::mouseDClick(&a, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(a.GetAspect(), 0.0f);
     EXPECT_EQ(a.GetRotation(), 0.0f);
+}
+
+TEST_F(OptionControls, PresetPopupCloseRules)
+{
+    CPenMethodMngr set;
+    ASSERT_TRUE(set.makeDefault());
+    EXPECT_EQ(TPresetPopupForm::createPenMethodPopup(nullptr, nullptr), nullptr);
+    CPenMethodMngr empty;
+    EXPECT_EQ(TPresetPopupForm::createPenMethodPopup(nullptr, &empty), nullptr) << "no pop-up for an empty set";
+
+    std::unique_ptr<TPresetPopupForm> f(TPresetPopupForm::createPenMethodPopup(nullptr, &set));
+    ASSERT_TRUE(f);
+    auto* L = qobject_cast<TPenMethodListView*>(f->ListView());
+    ASSERT_TRUE(L);
+    EXPECT_EQ(L->GetItemCount(), set.Count()) << "every brush of the set";
+    int closes = 0;
+    f->OnPopupClose = [&](TPopupBaseForm*) { ++closes; };
+
+    // A press on the close glyph released elsewhere leaves it open.
+    f->ShowPopUp(100, 100, nullptr);
+    ASSERT_TRUE(f->IsOpen());
+    const QPoint c = f->CloseRect().center();
+    mouse(f.get(), QEvent::MouseButtonPress, c);
+    mouse(f.get(), QEvent::MouseButtonRelease, c + QPoint(-40, 30));
+    EXPECT_TRUE(f->IsOpen());
+    f->grab().save("controls_preset_popup.png");
+    // Press and release on it: closed with OK.
+    mouse(f.get(), QEvent::MouseButtonPress, c);
+    mouse(f.get(), QEvent::MouseButtonRelease, c);
+    EXPECT_FALSE(f->IsOpen());
+    EXPECT_EQ(f->PopupResult(), mrOK);
+    // Esc: Cancel; Enter: OK.
+    for (auto [key, result] : {std::pair{Qt::Key_Escape, mrCancel}, std::pair{Qt::Key_Return, mrOK}}) {
+        f->ShowPopUp(100, 100, nullptr);
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(f.get(), &k);
+        EXPECT_FALSE(f->IsOpen());
+        EXPECT_EQ(f->PopupResult(), result);
+    }
+    EXPECT_EQ(closes, 3);
+    // The menu shows the display types the list supports, the current one checked.
+    emit f->PresetPopupMenu()->aboutToShow();
+    int checked = 0;
+    for (QAction* a : f->PresetPopupMenu()->actions()) checked += a->isChecked();
+    EXPECT_EQ(checked, 1);
 }
 
 }  // namespace
