@@ -10,6 +10,7 @@
 #include "controls/base_forms.h"
 #include "controls/glyph_manager.h"
 #include "controls/hover.h"
+#include "controls/item_pickers.h"
 #include "controls/num_controls.h"
 #include "controls/system_colors.h"
 #include "platform/qt/memory_graphic_device.h"
@@ -21,12 +22,7 @@ using namespace Appearance;
 
 namespace {
 
-QColor qc(TColor32 c, int alpha = 255)
-{
-    QColor q = QColor::fromRgb(c & 0x00FFFFFFu);
-    q.setAlpha(alpha);
-    return q;
-}
+QColor qc(TColor32 c, int alpha = 255) { return ModCtrls::colorOf(c, alpha); }
 
 // The profile of a curve kind drawn into r of the image.
 void drawProfile(QImage& img, const QRect& r, TPaintAirMap m, float flat, float add, TColor32 colour)

@@ -19,9 +19,16 @@ namespace itemPickers {
 std::function<void(QMenu&)> menuRunner;
 }
 
+QColor ModCtrls::colorOf(TColor32 c, int alpha)
+{
+    QColor q = QColor::fromRgb(c & 0x00FFFFFFu);
+    q.setAlpha(alpha);
+    return q;
+}
+
 namespace {
 
-QColor qc(TColor32 c) { return QColor::fromRgb(c & 0x00FFFFFFu); }
+QColor qc(TColor32 c) { return ModCtrls::colorOf(c); }
 constexpr int kDropWidth = 11;
 
 }  // namespace

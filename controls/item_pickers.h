@@ -10,11 +10,13 @@
 
 #include <functional>
 
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 
 #include "brush/mode_tables.h"
 #include "brush/tool_vocab.h"
+#include "raster/colour.h"
 
 class QMenu;
 
@@ -135,6 +137,11 @@ private:
     TBlendMode FBlendMode = bmStandard;
     QString FBlendModeName;
 };
+
+namespace ModCtrls {
+// A system colour (0xAARRGGBB, alpha ignored) as a QColor of the alpha given.
+QColor colorOf(TColor32 c, int alpha = 255);
+}  // namespace ModCtrls
 
 namespace itemPickers {
 // The menu a picker runs, for tests: called with the menu before it runs

@@ -9,18 +9,14 @@
 
 #include "brush/paint_param.h"
 #include "controls/hover.h"
+#include "controls/item_pickers.h"
 #include "controls/system_colors.h"
 
 using namespace Appearance;
 
 namespace {
 
-QColor qc(TColor32 c, int alpha = 255)
-{
-    QColor q = QColor::fromRgb(c & 0x00FFFFFFu);
-    q.setAlpha(alpha);
-    return q;
-}
+QColor qc(TColor32 c, int alpha = 255) { return ModCtrls::colorOf(c, alpha); }
 
 constexpr double kPi = 3.14159265358979323846;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "controls/hover.h"
+#include "controls/item_pickers.h"
 #include "controls/system_colors.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -15,12 +16,7 @@ using namespace Appearance;
 
 namespace {
 
-QColor qc(TColor32 c, int alpha = 255)
-{
-    QColor q = QColor::fromRgb(c & 0x00FFFFFFu);
-    q.setAlpha(alpha);
-    return q;
-}
+QColor qc(TColor32 c, int alpha = 255) { return ModCtrls::colorOf(c, alpha); }
 
 }  // namespace
 

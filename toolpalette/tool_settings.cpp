@@ -17,6 +17,7 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
+#include "docwindow/draw_window.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -121,6 +122,8 @@ void TToolForm::createViews()
 void TToolForm::SetWindow(QObject* window)
 {
     FWindow = window;
+    // The bound paper's stroke managers take the current brush.
+    if (auto* dw = qobject_cast<TDrawWindow*>(window); dw && dw->paper()) DispatchPaintParam();
     if (FPreview) UpdateNavigatorView();
 }
 

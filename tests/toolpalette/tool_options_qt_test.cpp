@@ -308,4 +308,21 @@ TEST_F(ToolOptions, TheNibEditorSetsAspectAndRotation)
     shot("toolpalette_options_pen_nib.png");
 }
 
+TEST_F(ToolOptions, AnotherDocumentTakesTheBrushWhenItIsBound)
+{
+    TToolOptionPanel& p = *panel();
+    QMdiSubWindow* sub2 = m->newDocument(120, 80);
+    ASSERT_TRUE(sub2);
+    auto* dw2 = qobject_cast<TDrawWindow*>(sub2);
+    QApplication::processEvents();
+    tool().SetWindow(dw);
+    type(p.EdtBrushSpace, QStringLiteral("44"));
+    EXPECT_EQ(int(strokeParam().spacing), 440);
+    tool().SetWindow(dw2);
+    SStrokeParam s2{};
+    dw2->paper()->strokeMngr5->getParam(s2);
+    EXPECT_EQ(int(s2.spacing), 440);
+    dw2->setModified(false);
+}
+
 }  // namespace
