@@ -1,6 +1,8 @@
 #include "brush/paint_param.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -477,7 +479,8 @@ bool TPaintParam::Write(SStrokeParam& p) const
     p.enbPrsOpaque = FPrsDensity ? 1 : 0;
     p.enbPrsRadius = FPrsRadius ? 1 : 0;
     p.opaque = truncMul(FDensity, 1000.0);
-    p.spacing = roundMul(FSpace, 100.0) * 10;
+    // A preset's spacing beyond the record's range is held to it, not wrapped.
+    p.spacing = int32_t(std::clamp<int64_t>(int64_t(roundMul(FSpace, 100.0)) * 10, INT32_MIN, INT32_MAX));
     p.prsGamma = truncMul(FPrsGamma, 100.0);
     p.everyFreqR = roundMul(FWholeDrawRadius, 1.0);
     p.highDensityR = roundMul(FHiDensityRadius, 1.0);

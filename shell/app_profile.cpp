@@ -645,6 +645,16 @@ public:
     int16_t& navigatorContainsX() override { return appProfile().NavigatorContains.x; }
     int16_t& navigatorContainsY() override { return appProfile().NavigatorContains.y; }
     bool& previewCounterRotate() override { return appProfile().PreviewCounterRotate; }
+    bool drawToolAutoSave() const override { return appProfile().DrawToolAutoSave; }
+    bool enbLblDrag() const override { return appProfile().EnbLblDrag; }
+    bool enbLblDblClk() const override { return appProfile().EnbLblDblClk; }
+    void saveToolOpaque(uint8_t m, float op) override { appProfile().saveToolOpaque(TToolMode(m), op); }
+    int32_t& fillLimit() override { return appProfile().fillLimit; }
+    int32_t& fillTarget() override { return appProfile().fillTarget; }
+    bool& fillAntiAlias() override { return appProfile().fillAntiAlias; }
+    int32_t& wandLimit() override { return appProfile().wandLimit; }
+    int32_t& wandTarget() override { return appProfile().wandTarget; }
+    bool& wandAntiAlias() override { return appProfile().wandAntiAlias; }
 };
 
 static_assert(kPaletteMaxFloatForms == appPrf::kMaxFloatForms && kPaletteMaxFloatPanes == appPrf::kMaxFloatPanes);

@@ -158,14 +158,22 @@ TMainForm::TMainForm()
     // The tool's render attributes reach the renderers: a pencil paints its
     // dabs into the work alpha, and the colour goes on at the stroke's
     // opacity; an airbrush lays its dabs straight into the image.
-    FTool->Host.paintParamChanged = [this] {
-        TPaintMode pm{};
-        SPenRenderAttr attr{};
-        if (!mode::toolDetailToPaintMode(FTool->FToolMode, pm) || !modedef2::paintModeToRenderAttr(pm, attr)) return;
-        FpenRender->changeRenderAttr(&attr, 0);
-        FPenRender5->changeRenderAttr(&attr, 0);
+    FTool->Host.applyPaintParam = [this](const TPaintPush& b) {
+        if (b.level == pl4) {
+            FpenRender->changePenAttr(&b.attr);
+            FpenRender->changePenParam(&b.pen);
+            FpenRender->changeRenderAttr(&b.render, 7);
+            FpenRender->changeGradeParam(&b.grade);
+            FpenRender->setPenShapeObj(b.nib, false, false, false);
+        } else if (b.level == pl5) {
+            FPenRender5->changePenAttr(&b.attr);
+            FPenRender5->changePenParam(&b.pen);
+            FPenRender5->changeRenderAttr(&b.render, 7);
+            FPenRender5->changeGradeParam(&b.grade);
+            FPenRender5->setPenShapeObj(b.nib, false, false, false);
+        }
     };
-    FTool->Host.paintParamChanged();
+    FTool->DispatchPaintParam();
     Paper::resetStrokeProcs(*GetStroke());
     // The tone set: the remembered set file, else the default one, else
     // the built-in tones.

@@ -48,8 +48,15 @@ std::uint32_t shiftStateOf(const QKeyEvent& ke)
 }
 
 // Exactly a plain edit or a page control: derived classes (the numeric
-// edits of the control library) do not hold keys back.
+// edits of the control library) do not hold keys back, except the digits
+// they are there to take (a digit typed into a number is not the opacity
+// shortcut).
 bool isPlainEdit(const QWidget* w) { return w && w->metaObject() == &QLineEdit::staticMetaObject; }
+bool isNumberEditDigit(const QWidget* w, int key)
+{
+    const bool digit = (key >= '0' && key <= '9') || (key >= 0x60 && key <= 0x69);
+    return digit && qobject_cast<const QLineEdit*>(w) != nullptr;
+}
 bool isPageControl(const QWidget* w)
 {
     for (; w; w = w->parentWidget())
@@ -176,7 +183,7 @@ bool TMainForm::keyDownRoute(QObject* target, int key, bool isRepeat, std::uint3
     if (!inDocument && !(w && FTool->HasWindow(w))) return false;
     const QWidget* focus = QApplication::focusWidget();
     if (!isRepeat) {
-        if (isPlainEdit(focus)) return false;
+        if (isPlainEdit(focus) || isNumberEditDigit(focus, key)) return false;
         if (isPageControl(focus) && key == VK_TAB && (modifiers & platform::ssCtrl)) return false;
     }
     bool handled = keyAccelerator(*this, key, isRepeat, false, modifiers);

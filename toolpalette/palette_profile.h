@@ -65,6 +65,21 @@ public:
     virtual int16_t& navigatorContainsX() = 0;
     virtual int16_t& navigatorContainsY() = 0;
     virtual bool& previewCounterRotate() = 0;
+
+    // ---- the option panel ----
+    virtual bool drawToolAutoSave() const = 0;
+    virtual bool enbLblDrag() const = 0;
+    virtual bool enbLblDblClk() const = 0;
+    // The opacity remembered per tool kind (a TToolMode).
+    virtual void saveToolOpaque(std::uint8_t toolMode, float opacity) = 0;
+    // The seed tools' tolerance, colour source and anti-aliasing: the seed
+    // eraser and fill share one set, the magic wand has its own.
+    virtual int32_t& fillLimit() = 0;
+    virtual int32_t& fillTarget() = 0;
+    virtual bool& fillAntiAlias() = 0;
+    virtual int32_t& wandLimit() = 0;
+    virtual int32_t& wandTarget() = 0;
+    virtual bool& wandAntiAlias() = 0;
 };
 
 // A profile of plain fields holding the defaults: the palette's own when
@@ -83,6 +98,10 @@ public:
     std::array<zBType::TDockFloatViewParam, pvCount> Views{};
     int16_t NavigatorX = -1, NavigatorY = -1;
     bool PreviewCounterRotate = false;
+    bool DrawToolAutoSave = false, EnbLblDrag = true, EnbLblDblClk = true;
+    std::array<float, 16> ToolOpaque{};
+    int32_t FillLimit = 50, FillTarget = 0, WandLimit = 50, WandTarget = 0;
+    bool FillAntiAlias = false, WandAntiAlias = false;
 
     bool toolFindNext() const override { return ToolFindNext; }
     bool autoFreeHand() const override { return AutoFreeHand; }
@@ -104,6 +123,16 @@ public:
     int16_t& navigatorContainsX() override { return NavigatorX; }
     int16_t& navigatorContainsY() override { return NavigatorY; }
     bool& previewCounterRotate() override { return PreviewCounterRotate; }
+    bool drawToolAutoSave() const override { return DrawToolAutoSave; }
+    bool enbLblDrag() const override { return EnbLblDrag; }
+    bool enbLblDblClk() const override { return EnbLblDblClk; }
+    void saveToolOpaque(std::uint8_t m, float op) override { ToolOpaque[m % ToolOpaque.size()] = op; }
+    int32_t& fillLimit() override { return FillLimit; }
+    int32_t& fillTarget() override { return FillTarget; }
+    bool& fillAntiAlias() override { return FillAntiAlias; }
+    int32_t& wandLimit() override { return WandLimit; }
+    int32_t& wandTarget() override { return WandTarget; }
+    bool& wandAntiAlias() override { return WandAntiAlias; }
 };
 
 namespace paletteProfile {

@@ -7,6 +7,9 @@
 #include <QMenu>
 
 #include "brush/mode_tables.h"
+#include "brush/paint_param.h"
+#include "brush/pen_method.h"
+#include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
@@ -21,6 +24,7 @@
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/palette_profile.h"
+#include "toolpalette/tool_options.h"
 
 namespace {
 
@@ -100,6 +104,7 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
     NumNibRadius.SetValueCenter(50);
 
     FStroke = std::make_unique<TStroke>(2);
+    initPaintParams();
 
     zBCursor::loadCursors();
     SetCursorTable();
@@ -115,12 +120,15 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
         return std::nullopt;
     };
     createViews();
+    FOptions = new TToolOptionPanel(*this, FOptionView);
+    loadAliasControls();
 }
 
 TToolForm::~TToolForm()
 {
     // The windows go first; they hand the views back as they go.
     FPalMngr.reset();
+    releasePaintParams();
     zBCursor::setCursorSource(nullptr);
     // The edit lets go of its value model before either goes.
     if (EdtToolDens) EdtToolDens->SetAssociate(nullptr);
@@ -240,8 +248,9 @@ void TToolForm::selectToolDetail(TToolDetail D)
                 FToolSubMode = tskDrawLocus;
             }
         }
+        selectToolBrush();
     }
-    DispatchPaintParam();
+    UpdateOptionView(true);
 }
 
 bool TToolForm::ChangeToolSubMode(TToolSubKind AToolSubKind, bool ForceEnd)
@@ -275,20 +284,6 @@ void TToolForm::SetPlayMode(bool play)
     FLastPlayTool[FIsPlay ? 1 : 0] = FLastTool[FStylus];
     FIsPlay = play;
     selectToolGroup(FLastPlayTool[play ? 1 : 0], false);
-}
-
-void TToolForm::DispatchPaintParam()
-{
-    if (FIsPlay || !FStroke) return;
-    TPaintMode pm{};
-    if (!mode::toolDetailToPaintMode(FToolMode, pm)) return;
-    const TDrawMode dm = modedef2::paintModeToDrawMode(pm);
-    if (dm != modedef2::noDrawMode) FStroke->SetDrawMode(dm);
-    FStroke->SetDrawColor(paletteProfile::get().colorFG().all & 0x00FFFFFFu);
-    FStroke->setBgCol(paletteProfile::get().colorBG().all & 0x00FFFFFFu);
-    FStroke->SetPenWidth(NumNibRadius.Value());
-    FStroke->setOpaque(NumToolDens.Value() / 100.0f);
-    if (Host.paintParamChanged) Host.paintParamChanged();
 }
 
 bool TToolForm::HasWindow(const QWidget* w) const

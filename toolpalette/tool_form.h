@@ -17,6 +17,10 @@
 #include <QWidget>
 
 #include "brush/engine_interfaces.h"
+#include "brush/grade_map.h"
+#include "brush/pen_param.h"
+#include "brush/pen_render_types.h"
+#include "brush/stroke_param.h"
 #include "brush/tool_vocab.h"
 #include "controls/num_mngr.h"
 #include "recording/file_types.h"
@@ -33,6 +37,24 @@ class QWidget;
 class TCustomDockView;
 class TDockFloatManager;
 class TPreviewControl;
+class CPenMethodMngr;
+class CPenShapeObj;
+class TPaintParam;
+class TPenMethodListView;
+class TToolOptionPanel;
+
+// One push of the current brush: the records the stroke managers and the pen
+// renderers take, filled from the brush's parameters. level is the brush's
+// engine generation (TPaintLevel); nib lives as long as the palette.
+struct TPaintPush {
+    std::uint8_t level = 0;
+    SStrokeParam stroke{};
+    SPenParam pen{};
+    SPenAttr attr{};
+    SGradeMapParam grade{};
+    SPenRenderAttr render{};
+    CPenShapeObj* nib = nullptr;
+};
 
 // One preset set the palette asks about at exit; the owner of the set fills
 // the slot (an empty slot counts as unmodified).
@@ -99,6 +121,8 @@ struct TToolFormHost {
     std::function<void(bool resetRotation)> zoomOne;
     // The stroke's parameters changed (the bound paper and renderers follow).
     std::function<void()> paintParamChanged;
+    // The main window's pen renderers take the current brush.
+    std::function<void(const TPaintPush&)> applyPaintParam;
     // The bound document's selected layer moves up or down past its
     // neighbour (with its group); the next or previous visible layer
     // becomes the selected one.
@@ -136,9 +160,20 @@ public:
     void SetSubPaintMode(TSubPaintMode spm) { FSubPaintMode = spm; }
     // Leaves or enters replay mode: a palette counts as replaying until the first SetPlayMode(false).
     void SetPlayMode(bool play);
-    // Writes the current tool's paint parameters into the stroke every
-    // document paints with: its draw mode, colour, radius and opacity.
+    // Writes the current brush (the alias of the brush drop-down, or the
+    // old-level pen of the tool) into the stroke every document paints
+    // with, the bound paper's stroke managers and the main window's pen
+    // renderers; the colours come from the colour cell.
     void DispatchPaintParam();
+    // The working copy of the current tool's brush; nullptr for a tool that
+    // paints with no brush.
+    TPaintParam* GetPaintParam() const;
+    // A value control changed (see tool_options.cpp for the senders).
+    void PaintParamChange(const void* Sender);
+    // The option panel lays itself out for the current tool and pushes.
+    void UpdateOptionView(bool Redraw);
+    float GetPenRadius() const;
+    void SetPenRadius(float AValue);
     // The palette's single-key shortcuts (key a virtual key, shift the
     // platform::ss... bits); false for every key it does not take.
     bool ProcessKey(int key, std::uint32_t shift);
@@ -215,6 +250,17 @@ public:
     TNumMngr NumToolDens;
     TNumMngr NumNibRadius;
     TNumEdit* EdtToolDens = nullptr;
+    // The nib scale (per cent) for a brush with a nib image.
+    TNumMngr NumNibShpScl;
+    // The brush sets and the drop-down whose alias is the working brush;
+    // the old-level pens keep one working copy per paint mode.
+    std::unique_ptr<CPenMethodMngr> FPenMtdMngr;
+    TPenMethodListView* FDrpPenMtd = nullptr;
+    std::array<std::unique_ptr<TPaintParam>, 9> FOldParams;
+    std::unique_ptr<CPenShapeObj> FPenNibObj;
+    int32_t FOldNibIndex = 0;
+    // The option panel (null until the palette makes its views).
+    TToolOptionPanel* FOptions = nullptr;
     float FAspMaxRadius = 500.0f;  // the aspect editor's largest radius
 
     // The preset sets in the order they are asked about at exit: pen
@@ -241,6 +287,13 @@ protected:
 
 private:
     void createViews();
+    // The brush sets, the drop-down and the value models' change handlers.
+    void initPaintParams();
+    void releasePaintParams();
+    // The alias follows the tool: the drop-down's kind, or the old pen.
+    void selectToolBrush();
+    // Every value model from the alias (no user change).
+    void loadAliasControls();
     void bindNavigator();
     // A view not in any floating window gets a window of its own.
     void EnsureViewDocked(TCustomDockView* v);

@@ -17,6 +17,7 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
+#include "docwindow/draw_window.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct SViewRow {
 
 // Captions and size rules of the panels.
 const SViewRow kViewRows[pvCount] = {
-    {pvOption, zbStr::S_DOCK_OPTION, 144, 192},
+    {pvOption, zbStr::S_DOCK_OPTION, 144, 232},
     {pvNavigator, zbStr::S_DOCK_NAVIGATOR, 0, 0},
     {pvInformation, zbStr::S_DOCK_INFORMATION, 96, 96},
     {pvColor, zbStr::S_DOCK_COLOR, 0, 266},
@@ -121,6 +122,8 @@ void TToolForm::createViews()
 void TToolForm::SetWindow(QObject* window)
 {
     FWindow = window;
+    // The bound paper's stroke managers take the current brush.
+    if (auto* dw = qobject_cast<TDrawWindow*>(window); dw && dw->paper()) DispatchPaintParam();
     if (FPreview) UpdateNavigatorView();
 }
 

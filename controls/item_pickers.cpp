@@ -1,0 +1,327 @@
+#include "controls/item_pickers.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "controls/glyph_manager.h"
+#include "controls/hover.h"
+#include "controls/system_colors.h"
+#include "platform/qt/memory_graphic_device.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+using namespace Appearance;
+
+namespace itemPickers {
+std::function<void(QMenu&)> menuRunner;
+}
+
+QColor ModCtrls::colorOf(TColor32 c, int alpha)
+{
+    QColor q = QColor::fromRgb(c & 0x00FFFFFFu);
+    q.setAlpha(alpha);
+    return q;
+}
+
+namespace {
+
+QColor qc(TColor32 c) { return ModCtrls::colorOf(c); }
+constexpr int kDropWidth = 11;
+
+}  // namespace
+
+TItemPicker::TItemPicker(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_Hover);
+    resize(24, 24);
+    layoutAreas();
+}
+
+TItemPicker::~TItemPicker() = default;
+
+void TItemPicker::SetType(TItemPickerType t)
+{
+    FType = t;
+    layoutAreas();
+}
+
+void TItemPicker::SetMargin(bool on)
+{
+    FMargin = on;
+    layoutAreas();
+}
+
+void TItemPicker::layoutAreas()
+{
+    const int w = std::max(1, width()), h = std::max(1, height());
+    const int m = FMargin ? 2 : 1;
+    const QRect inner(m, m, std::max(0, w - 2 * m), std::max(0, h - 2 * m));
+    switch (FType) {
+    case ipIcon:
+        FIconRect = inner;
+        FDropRect = QRect();
+        break;
+    case ipDrop:
+        FIconRect = inner.adjusted(0, 0, -kDropWidth, 0);
+        FDropRect = inner;
+        break;
+    case ipIconDrop:
+        FIconRect = inner.adjusted(0, 0, -kDropWidth, 0);
+        FDropRect = QRect(inner.right() - kDropWidth + 1, inner.top(), kDropWidth, inner.height());
+        break;
+    }
+    FWork = QImage(std::max(1, FIconRect.width()), std::max(1, FIconRect.height()), QImage::Format_ARGB32);
+    DrawWork();
+    DrawImages();
+}
+
+TItemPickerPart TItemPicker::GetAreaType(int X, int Y) const
+{
+    const QPoint p(X, Y);
+    if (FType != ipDrop && FIconRect.contains(p)) return ippIcon;
+    if (FDropRect.contains(p)) return ippDrop;
+    return rect().contains(p) ? ippInner : ippOuter;
+}
+
+void TItemPicker::SetDown(bool Value)
+{
+    if (FUpdateDown || Value == FDown) return;
+    FUpdateDown = true;
+    FDown = Value;
+    // The others of the group come up.
+    if (Value && FGroupIndex != 0 && parentWidget()) {
+        for (QObject* o : parentWidget()->children()) {
+            auto* b = qobject_cast<TItemPicker*>(o);
+            if (b && b != this && b->FGroupIndex == FGroupIndex && b->FDown) {
+                b->FDown = false;
+                b->DrawImages();
+            }
+        }
+    }
+    DrawImages();
+    FUpdateDown = false;
+    if (OnDown) OnDown(this);
+}
+
+void TItemPicker::SetGroupIndex(int v)
+{
+    FGroupIndex = v;
+    if (v == 0) FDown = false;
+    DrawImages();
+}
+
+void TItemPicker::SetReadOnly(bool v)
+{
+    FReadOnly = v;
+    ModCtrls::setNoStdEvents(this, v);
+}
+
+bool TItemPicker::DropDown(int)
+{
+    if (FType == ipIcon) return false;
+    return OnDropDown ? OnDropDown(this) : true;
+}
+
+void TItemPicker::DropDownClosed()
+{
+    FPopup = false;
+    DrawImages();
+}
+
+void TItemPicker::DrawWork()
+{
+    if (FWork.isNull()) return;
+    FWork.fill(qc(clBtnFace32));
+    if (OnOwnerDraw) OnOwnerDraw(this, FWork);
+}
+
+void TItemPicker::DoChange()
+{
+    if (OnChange) OnChange(this);
+}
+
+void TItemPicker::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    layoutAreas();
+}
+
+void TItemPicker::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) {
+        DrawWork();
+        DrawImages();
+    }
+}
+
+void TItemPicker::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const bool hot = isEnabled() && (FHover == ippIcon || FHover == ippDrop);
+    const bool pressed = FDown || FPopup;
+    QColor back = qc(clBtnFace32);
+    if (pressed) back = qc(clHighlight32).lighter(170);
+    p.fillRect(rect(), back);
+    if (!FToolIcon || hot || pressed) {
+        p.setPen(hot || pressed ? qc(clHighlight32) : qc(clGrayText32));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    if (FMargin) {
+        p.setPen(qc(clWindow32));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+    if (!FIconRect.isEmpty()) p.drawImage(FIconRect.topLeft(), FWork);
+    if (!FDropRect.isEmpty()) {
+        // The drop arrow at the right end of the drop area.
+        const QColor arrow = !isEnabled() ? qc(clGrayText32) : FHover == ippDrop ? qc(clHighlight32) : qc(clWindowText32);
+        const int cx = FDropRect.right() - kDropWidth / 2, cy = FDropRect.center().y();
+        p.setPen(Qt::NoPen);
+        p.setBrush(arrow);
+        const QPoint tri[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
+        p.drawPolygon(tri, 3);
+    }
+}
+
+void TItemPicker::mousePressEvent(QMouseEvent* e)
+{
+    if (FReadOnly || !isEnabled() || e->button() != Qt::LeftButton) return;
+    const TItemPickerPart part = GetAreaType(int(e->position().x()), int(e->position().y()));
+    if (part == ippDrop) {
+        FPopup = true;
+        DrawImages();
+        if (!DropDown(GetItemIndex())) DropDownClosed();
+        return;
+    }
+    if (part != ippIcon) return;
+    if (FGroupIndex != 0) {
+        if (!FDown)
+            SetDown(true);
+        else if (FAllowAllUp)
+            SetDown(false);
+    }
+    Click();
+}
+
+void TItemPicker::Click()
+{
+    if (OnClick) OnClick(this);
+}
+
+void TItemPicker::mouseMoveEvent(QMouseEvent* e)
+{
+    const TItemPickerPart part = GetAreaType(int(e->position().x()), int(e->position().y()));
+    if (part != FHover) {
+        FHover = part;
+        DrawImages();
+    }
+}
+
+void TItemPicker::enterEvent(QEnterEvent* e)
+{
+    QWidget::enterEvent(e);
+    if (!ModCtrls::controlAcceptsMouse(this)) return;
+    FHover = GetAreaType(int(e->position().x()), int(e->position().y()));
+    DrawImages();
+}
+
+void TItemPicker::leaveEvent(QEvent* e)
+{
+    QWidget::leaveEvent(e);
+    FHover = ippOuter;
+    DrawImages();
+}
+
+void TItemPicker::runMenu(QMenu& menu)
+{
+    if (itemPickers::menuRunner)
+        itemPickers::menuRunner(menu);
+    else
+        menu.exec(mapToGlobal(QPoint(0, height())));
+}
+
+// ---------------------------------------------------------------- drawing shape
+
+TSubPaintDropDown::TSubPaintDropDown(QWidget* parent) : TItemPicker(parent)
+{
+    SetMargin(true);
+    SetType(ipDrop);
+    setToolTip(QString::fromUtf8(zbRes::loadStr(zbStr::S_TPO_SUBMODE_HINT)));
+}
+
+void TSubPaintDropDown::SetSubPaintMode(TSubPaintMode m)
+{
+    if (m > spmDrawPolygon || m == FSubPaintMode) return;
+    FSubPaintMode = m;
+    DrawWork();
+    DrawImages();
+    DoChange();
+}
+
+void TSubPaintDropDown::DrawWork()
+{
+    TItemPicker::DrawWork();
+    if (!zBGlyphManager) return;
+    const auto st = isEnabled() ? Appearance::gsNone : Appearance::gsDisabled;
+    const QImage g = memoryGraphicDevice::imageOf(
+        zBGlyphManager->GetGlyphs(TzBGlyphType(zgDrawLocus + FSubPaintMode), st));
+    QPainter p(&FWork);
+    p.drawImage((FWork.width() - g.width()) / 2, (FWork.height() - g.height()) / 2, g);
+}
+
+bool TSubPaintDropDown::DropDown(int)
+{
+    QMenu menu(this);
+    for (int m = spmDrawLocus; m <= spmDrawPolygon; ++m) {
+        QAction* a = menu.addAction(QString::fromUtf8(zbRes::loadStr(zbStr::S_SPM_DRAW_LOCUS + m)));
+        a->setCheckable(true);
+        a->setChecked(m == FSubPaintMode);
+        connect(a, &QAction::triggered, this, [this, m] { SetSubPaintMode(TSubPaintMode(m)); });
+    }
+    runMenu(menu);
+    return false;
+}
+
+// ---------------------------------------------------------------- blend mode
+
+TBlendModeDropDwon::TBlendModeDropDwon(QWidget* parent) : TItemPicker(parent)
+{
+    SetType(ipDrop);
+    FBlendModeName = QString::fromStdString(modedef2::getBlendModeName(bmStandard));
+}
+
+void TBlendModeDropDwon::SetBlendMode(int m)
+{
+    if (m < 0 || m >= zbBlendModeCount || m == FBlendMode) return;
+    FBlendMode = TBlendMode(m);
+    FBlendModeName = QString::fromStdString(modedef2::getBlendModeName(m));
+    DrawWork();
+    DrawImages();
+    DoChange();
+}
+
+void TBlendModeDropDwon::DrawWork()
+{
+    TItemPicker::DrawWork();
+    QPainter p(&FWork);
+    p.setFont(font());
+    p.setPen(qc(isEnabled() ? clWindowText32 : clGrayText32));
+    p.drawText(FWork.rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               FBlendModeName);
+}
+
+bool TBlendModeDropDwon::DropDown(int)
+{
+    QMenu menu(this);
+    for (int m = 0; m < zbBlendModeCount; ++m) {
+        QAction* a = menu.addAction(QString::fromStdString(modedef2::getBlendModeName(m)));
+        a->setCheckable(true);
+        a->setChecked(m == FBlendMode);
+        connect(a, &QAction::triggered, this, [this, m] { SetBlendMode(m); });
+    }
+    runMenu(menu);
+    return false;
+}

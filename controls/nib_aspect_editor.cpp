@@ -1,0 +1,311 @@
+#include "controls/nib_aspect_editor.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "brush/paint_param.h"
+#include "controls/hover.h"
+#include "controls/item_pickers.h"
+#include "controls/system_colors.h"
+
+using namespace Appearance;
+
+namespace {
+
+QColor qc(TColor32 c, int alpha = 255) { return ModCtrls::colorOf(c, alpha); }
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A handle's box: the point rounded, 4 pixels before and 7 after.
+bool inHandle(QPointF p, QPoint at)
+{
+    const int px = int(std::trunc(p.x() + 0.5)), py = int(std::trunc(p.y() + 0.5));
+    return at.x() >= px - 4 && at.x() <= px + 7 && at.y() >= py - 4 && at.y() <= py + 7;
+}
+
+}  // namespace
+
+TAspectRotation::TAspectRotation(QWidget* parent) : QWidget(parent)
+{
+    FAspect.SetValues(nullptr, 0, 0, 99);
+    FRotation.SetValues(nullptr, 0, -999, 999);
+    FRotation.SetWraps(nullptr, true, -180, 180);
+    setMouseTracking(true);
+    resize(86, 88);
+}
+
+float TAspectRotation::radiusStep(float r)
+{
+    return r < 2 ? 0.1f : r < 5 ? 0.2f : r < 10 ? 0.5f : r < 20 ? 1.0f : r < 50 ? 2.0f : 5.0f;
+}
+
+float TAspectRotation::scaleStep(float s)
+{
+    return s < 2 ? 0.1f : s < 5 ? 0.2f : s < 10 ? 0.5f : s < 20 ? 1.0f : s < 50 ? 2.0f : s < 100 ? 5.0f : 10.0f;
+}
+
+void TAspectRotation::SetParams(float ARadius, float AMinRadius, float AAspect, float ARotation, float AFlat,
+                                float AAdd, bool AAntiAlias)
+{
+    if (ARadius <= 0.1f || !std::isfinite(ARadius)) ARadius = 0.1f;
+    if (ARadius >= FMaxRadius && FMaxRadius > 0) ARadius = FMaxRadius;
+    AMinRadius = AMinRadius <= 1 ? 1 : AMinRadius >= 100 ? 100 : AMinRadius;
+    AAspect = AAspect <= 0 ? 0 : AAspect >= 99 ? 99 : AAspect;
+    if (!std::isfinite(ARotation)) ARotation = 0;
+    ARotation = float(std::fmod(double(ARotation), 360.0));
+    while (ARotation >= 180) ARotation -= 360;
+    while (ARotation < -180) ARotation += 360;
+    AFlat = AFlat <= 0 ? 0 : AFlat >= 100 ? 100 : AFlat;
+    AAdd = AAdd <= 0 ? 0 : AAdd >= 100 ? 100 : AAdd;
+    const bool shapeChanged = AAspect != GetAspect() || ARotation != GetRotation();
+    const bool changed = shapeChanged || ARadius != FRadius || AMinRadius != FMinRadius || AFlat != FFlat ||
+                         AAdd != FAdd || AAntiAlias != FAntiAlias;
+    FRadius = ARadius;
+    FMinRadius = AMinRadius;
+    FFlat = AFlat;
+    FAdd = AAdd;
+    FAntiAlias = AAntiAlias;
+    FAspect.SetValue(AAspect);
+    FRotation.SetValue(ARotation);
+    if (shapeChanged) UpdatePoints();
+    if (!changed && !FUseShapeImage) return;
+    if (OnChange) OnChange(this);
+    DrawShape();
+}
+
+void TAspectRotation::SetMaxRadius(float v)
+{
+    FMaxRadius = std::min(v, 500.0f);
+    if (FMaxRadius <= 0.1f) FMaxRadius = 0.1f;
+}
+
+void TAspectRotation::SetShapeImage(bool AUseShapeImage, sSize AShapeSize, float AShapeScale)
+{
+    FUseShapeImage = AUseShapeImage;
+    if (AUseShapeImage) {
+        FShapeSize = AShapeSize;
+        FShapeScale = AShapeScale;
+    } else {
+        FShapeScale = 100;
+    }
+    if (OnChange) OnChange(this);
+}
+
+void TAspectRotation::SetShapeScale(float v)
+{
+    float lo = 0, hi = 0;
+    modedef2::getShapeImageScaleRange(lo, hi, FShapeSize);
+    v = std::clamp(v, lo * 100.0f, std::max(lo, hi) * 100.0f);
+    if (v == FShapeScale) return;
+    FShapeScale = v;
+    if (OnChange) OnChange(this);
+    DrawShape();
+}
+
+void TAspectRotation::SetSupportAspect(bool v)
+{
+    if (v == FSupportAspect) return;
+    FSupportAspect = v;
+    update();
+}
+
+void TAspectRotation::SetSupportDrop(bool v)
+{
+    if (v == FSupportDrop) return;
+    FSupportDrop = v;
+    update();
+}
+
+void TAspectRotation::SetGradient(bool v)
+{
+    if (v == FGradient) return;
+    FGradient = v;
+    DrawShape();
+}
+
+void TAspectRotation::SetDisplayScale(float v)
+{
+    if (v == FDisplayScale) return;
+    FDisplayScale = v;
+    DrawShape();
+}
+
+void TAspectRotation::SetRotationUnit(const QString& t)
+{
+    FRotationUnit = t;
+    update();
+}
+
+QPointF TAspectRotation::centre() const
+{
+    return QPointF((width() - 2) / 2.0 + 0.5, (height() - 17) / 2.0 + 0.5);
+}
+
+float TAspectRotation::bigRadius() const
+{
+    const QPointF c = centre();
+    return float(std::min(c.x(), c.y()) - 4);
+}
+
+void TAspectRotation::UpdatePoints()
+{
+    const QPointF C = centre();
+    const double R = bigRadius();
+    const double rho = double(GetRotation()) * kPi / 180.0;
+    const double flat = (100.0 - double(GetAspect())) / 100.0;
+    const auto fill = [&](auto& pts, double rx, double ry) {
+        const size_t n = pts.size();
+        for (size_t k = 0; k < n; ++k) {
+            const double th = double(k) * 2.0 * kPi / double(n - 1);
+            const double x = rx * std::cos(th), y = ry * std::sin(th);
+            pts[k] = QPointF(x * std::cos(rho) - y * std::sin(rho) + C.x(), x * std::sin(rho) + y * std::cos(rho) + C.y());
+        }
+    };
+    fill(FPoints, R, R * flat);
+    fill(FMinPoints, R / 2, R * flat / 2);
+}
+
+void TAspectRotation::DrawShape()
+{
+    FWork = QImage(std::max(1, width() - 4), std::max(1, height() - 19), QImage::Format_ARGB32);
+    FWork.fill(Qt::white);
+    if (OnDrawPreview) OnDrawPreview(this);
+    update();
+}
+
+void TAspectRotation::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    UpdatePoints();
+    DrawShape();
+}
+
+TAspectRotationPart TAspectRotation::GetAreaType(QPoint pos) const
+{
+    if (inHandle(FPoints[0], pos)) return FUseShapeImage ? arShapeScale : arRadius;
+    if (inHandle(FMinPoints[0], pos)) return arMinRadius;
+    if (FSupportAspect && inHandle(FPoints[8], pos)) return arAspectRotation;
+    if (FSupportDrop && QRect(width() - 13, height() - 28, 11, 11).contains(pos)) return arDrop;
+    if (!FUseShapeImage && QRect(2, height() - 28, 11, 11).contains(pos)) return arGradient;
+    if (FSupportAspect && QRect(6, height() - 15, 30, 14).contains(pos)) return arAspectLabel;
+    if (FSupportAspect && QRect(44, height() - 15, 36, 14).contains(pos)) return arRotationLabel;
+    if (QRect(2, 2, width() - 4, height() - 19).contains(pos)) return arPreview;
+    return arNone;
+}
+
+void TAspectRotation::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int w = width(), h = height();
+    p.fillRect(rect(), qc(clWindow32));
+    p.setPen(qc(clGrayText32));
+    p.drawRect(0, 0, w - 1, h - 1);
+    p.fillRect(QRect(2, h - 16, w - 4, 14), qc(clBtnFace32));
+    p.setPen(qc(FSupportAspect ? clWindowText32 : clGrayText32));
+    p.drawText(QRect(6, h - 15, 36, 14), Qt::AlignRight | Qt::TextSingleLine,
+               QString::asprintf("%1.0f", double(GetAspect())) + FAspectUnit);
+    p.drawText(QRect(44, h - 15, w - 48, 14), Qt::AlignRight | Qt::TextSingleLine,
+               QString::asprintf("%1.0f", double(GetRotation())) + FRotationUnit);
+    p.drawImage(2, 2, FWork);
+    if (FHover || FDragPart != arNone) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(qc(clHighlight32, 128));
+        p.drawPolyline(FPoints.data(), int(FPoints.size()));
+        p.drawLine(FMinPoints[0], FPoints[0]);
+        const auto dot = [&](QPointF c) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(qc(clHighlight32));
+            p.drawEllipse(c, 2.25, 2.25);
+            p.setBrush(qc(clHighlightText32));
+            p.drawEllipse(c, 1.25, 1.25);
+        };
+        dot(FPoints[0]);
+        dot(FMinPoints[0]);
+        if (FSupportAspect) dot(FPoints[8]);
+    }
+}
+
+void TAspectRotation::mousePressEvent(QMouseEvent* e)
+{
+    if (!ModCtrls::controlAcceptsMouse(this) || e->button() != Qt::LeftButton) return;
+    FLastPos = e->position().toPoint();
+    FDragPart = GetAreaType(FLastPos);
+    if (FDragPart == arDrop && OnShowPopupForm) {
+        const QPoint g = mapToGlobal(QPoint(0, height() - 16));
+        OnShowPopupForm(this, g.x(), g.y());
+    } else if (FDragPart == arGradient) {
+        SetGradient(!FGradient);
+    }
+}
+
+void TAspectRotation::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint pos = e->position().toPoint();
+    const int dx = pos.x() - FLastPos.x();
+    FLastPos = pos;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    switch (FDragPart) {
+    case arRadius: SetRadius(FRadius + float(dx) * radiusStep(FRadius)); break;
+    case arShapeScale: SetShapeScale(FShapeScale + float(dx) * scaleStep(FShapeScale)); break;
+    case arMinRadius:
+        SetMinRadius(shift ? float(5 * (int(std::trunc(FMinRadius + 0.5f)) / 5 + dx)) : FMinRadius + float(dx));
+        break;
+    case arAspectRotation: {
+        const QPointF d = QPointF(pos) - centre();
+        float aspect = 100.0f - 100.0f * float(std::hypot(d.x(), d.y())) / bigRadius();
+        aspect = aspect <= 0 ? 0 : aspect >= 99 ? 99 : aspect;
+        if (shift) aspect = float(5 * (int(std::trunc(aspect + 0.5f)) / 5));
+        const float a = float(std::atan2(d.y(), d.x()) * 180.0 / kPi);
+        float rot = a > -90 ? a - 90 : a + 270;
+        if (shift) rot = float(15 * (int(std::trunc(rot + 0.5f)) / 15));
+        const auto mods = e->modifiers();
+        if (mods & Qt::ControlModifier)
+            SetAspectRotation(aspect, GetRotation());
+        else if (mods & Qt::AltModifier)
+            SetAspectRotation(GetAspect(), rot);
+        else
+            SetAspectRotation(aspect, rot);
+        break;
+    }
+    default:
+        if (!FHover) {
+            FHover = true;
+            update();
+        }
+        const TAspectRotationPart part = GetAreaType(pos);
+        setCursor(part == arRadius || part == arMinRadius || part == arAspectRotation || part == arShapeScale
+                      ? Qt::PointingHandCursor
+                      : part == arAspectLabel || part == arRotationLabel ? Qt::IBeamCursor : Qt::ArrowCursor);
+        break;
+    }
+}
+
+void TAspectRotation::mouseReleaseEvent(QMouseEvent*)
+{
+    FDragPart = arNone;
+    update();
+}
+
+void TAspectRotation::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (!ModCtrls::controlAcceptsMouse(this)) return;
+    if (GetAreaType(e->position().toPoint()) == arPreview) SetAspectRotation(0, 0);
+}
+
+void TAspectRotation::enterEvent(QEnterEvent* e)
+{
+    QWidget::enterEvent(e);
+    FHover = true;
+    update();
+}
+
+void TAspectRotation::leaveEvent(QEvent* e)
+{
+    QWidget::leaveEvent(e);
+    FHover = false;
+    update();
+}

@@ -1,0 +1,338 @@
+// The option panel's own controls driven by real mouse events: the pressure
+// curve's drag steps and its table, the air-map graph and its pop-up picker
+// with the cancel rule, and the item pickers' groups and menus.
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "controls/airmap_curve.h"
+#include "controls/appearance_manager.h"
+#include "controls/base_forms.h"
+#include "controls/glyph_manager.h"
+#include "controls/item_pickers.h"
+#include "controls/nib_aspect_editor.h"
+#include "controls/preset_lists.h"
+#include "controls/preset_popup.h"
+#include "controls/pressure_curve.h"
+#include "brush/pen_method.h"
+
+namespace {
+
+struct OptionControls : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        Appearance::initAppearance();
+        initGlyphManager();
+    }
+    static void TearDownTestSuite()
+    {
+        finalGlyphManager();
+        Appearance::finalAppearance();
+    }
+    static void mouse(QWidget* w, QEvent::Type t, QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        const Qt::MouseButton b = t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), b, held, m);
+        QApplication::sendEvent(w, &e);
+    }
+    // A drag of dx pixels to the right from the middle of w.
+    static void dragBy(QWidget* w, int dx, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        const QPoint c = w->rect().center();
+        mouse(w, QEvent::MouseButtonPress, c, m);
+        mouse(w, QEvent::MouseMove, c + QPoint(dx, 0), m);
+        mouse(w, QEvent::MouseButtonRelease, c + QPoint(dx, 0), m);
+    }
+};
+
+TEST_F(OptionControls, PressureCurveDragSteps)
+{
+    struct Case {
+        float from;
+        int dx;
+        bool shift;
+        float to;
+    } const cases[] = {
+        {0.98f, 3, false, 1.00f},   // crossing 1 stops at 1
+        {1.00f, 1, false, 1.05f},   // above 1 a pixel is 0.05
+        {1.00f, -1, false, 0.99f},  // below 1 a pixel is 0.01
+        {1.20f, -10, false, 1.00f},
+        {0.10f, -400, false, 0.05f},
+        {3.00f, 400, false, 6.00f},
+        {0.93f, 1, true, 0.95f},  // Shift: multiples of 0.05
+    };
+    TPressureGamma g;
+    g.resize(64, 48);
+    g.show();
+    int changes = 0;
+    g.OnChange = [&](TPressureGamma*) { ++changes; };
+    for (const Case& c : cases) {
+        g.SetGamma(c.from);
+        dragBy(&g, c.dx, c.shift ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_NEAR(g.Gamma(), c.to, 1e-6) << c.from << " by " << c.dx;
+    }
+    EXPECT_GT(changes, 0);
+    // A double click resets; a negative value is stored as 0.
+    QTest::mouseDClick(&g, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(g.Gamma(), 1.0f);
+    g.SetGamma(-2);
+    EXPECT_EQ(g.Gamma(), 0.0f);
+    // Read-only ignores the mouse.
+    g.SetGamma(1);
+    g.SetReadOnly(true);
+    dragBy(&g, 5);
+    EXPECT_EQ(g.Gamma(), 1.0f);
+    g.grab().save("controls_pressure_curve.png");
+}
+
+TEST_F(OptionControls, PressureCurveTable)
+{
+    // Gamma 1 is the diagonal; gamma 0 fills every column, the first included.
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(TPressureGamma::curveTop(x, 40, 40, 1.0f), 40 - x);
+    for (int x = 0; x < 40; ++x) EXPECT_EQ(TPressureGamma::curveTop(x, 40, 40, 0.0f), 0);
+    // A gamma above 1 lies below the diagonal, one below lies above it.
+    EXPECT_GT(TPressureGamma::curveTop(20, 40, 40, 2.0f), 20);
+    EXPECT_LT(TPressureGamma::curveTop(20, 40, 40, 0.5f), 20);
+    EXPECT_EQ(TPressureGamma::curveTop(20, 40, 40, 2.0f), 30);
+}
+
+TEST_F(OptionControls, AirMapGraphPointEditing)
+{
+    TAirMapControl c;
+    c.resize(98, 96);
+    c.show();
+    int changes = 0;
+    c.OnChange = [&](TAirMapControl*) { ++changes; };
+    // The left half of the travel gives flat 0; the right end gives 1; up is more add.
+    EXPECT_EQ(TAirMapControl::flatAt(10, 98), 0.0f);
+    EXPECT_EQ(TAirMapControl::flatAt(97, 98), 1.0f);
+    EXPECT_NEAR(TAirMapControl::flatAt(4 + 3 * 86 / 4, 98), 0.5f, 0.02);
+    EXPECT_EQ(TAirMapControl::addAt(4, 96), 1.0f);
+    EXPECT_EQ(TAirMapControl::addAt(95, 96), 0.0f);
+
+    mouse(&c, QEvent::MouseButtonPress, QPoint(4 + 3 * 86 / 4, 4 + 42));
+    EXPECT_NEAR(c.Flat(), 0.5f, 0.02);
+    EXPECT_NEAR(c.Add(), 0.5f, 0.02);
+    mouse(&c, QEvent::MouseMove, QPoint(200, -50));
+    EXPECT_EQ(c.Flat(), 1.0f);
+    EXPECT_EQ(c.Add(), 1.0f);
+    mouse(&c, QEvent::MouseButtonRelease, QPoint(200, -50));
+    mouse(&c, QEvent::MouseMove, QPoint(10, 90));
+    EXPECT_EQ(c.Flat(), 1.0f) << "no drag after the release";
+    EXPECT_EQ(changes, 2);
+    // A press on the frame starts nothing.
+    mouse(&c, QEvent::MouseButtonPress, QPoint(1, 1));
+    EXPECT_EQ(changes, 2);
+    c.grab().save("controls_airmap_graph.png");
+}
+
+TEST_F(OptionControls, AirMapPickerPopupKeepsOrCancels)
+{
+    QWidget host;
+    host.resize(200, 100);
+    auto* d = new TAirMapDropDown(&host);
+    d->setGeometry(10, 10, 44, 24);
+    host.show();
+    d->SetAirMap(pamLinear);
+    int changes = 0;
+    d->OnChange = [&](TItemPicker*) { ++changes; };
+
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        mouse(d, QEvent::MouseButtonPress, QPoint(30, 12));
+        ASSERT_TRUE(d->PopupForm());
+        ASSERT_TRUE(d->CurveButton(pamCircle));
+        ASSERT_TRUE(d->CurveControl());
+        EXPECT_TRUE(d->CurveButton(pamLinear)->GetDown()) << "the current kind is pressed";
+        mouse(d->CurveButton(pamCircle), QEvent::MouseButtonPress, QPoint(14, 14));
+        EXPECT_EQ(d->AirMap(), pamCircle);
+        EXPECT_FALSE(d->CurveButton(pamLinear)->GetDown());
+        mouse(d->CurveControl(), QEvent::MouseButtonPress, QPoint(90, 10));
+        EXPECT_GT(d->GetFlat(), 80.0f) << "the graph sets the models";
+        EXPECT_GT(d->GetAdd(), 80.0f);
+        d->PopupForm()->grab().save(ok ? "controls_airmap_popup.png" : "controls_airmap_popup_cancel.png");
+        QKeyEvent key(QEvent::KeyPress, ok ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d->PopupForm(), &key);
+        QApplication::processEvents();
+        EXPECT_FALSE(d->PopupForm());
+        if (ok) {
+            EXPECT_EQ(d->AirMap(), pamCircle);
+            EXPECT_GT(d->GetFlat(), 80.0f);
+        } else {
+            EXPECT_EQ(d->AirMap(), pamLinear) << "cancel gives back the old kind";
+            EXPECT_EQ(d->GetFlat(), 0.0f);
+            EXPECT_EQ(d->GetAdd(), 0.0f);
+        }
+    }
+    EXPECT_GT(changes, 0);
+    // Without kinds the picker is a toggle between flat and soft.
+    d->SetAirMapType(pamtNo);
+    EXPECT_EQ(d->AirMap(), pamNo);
+    d->SetAirMap(pamCircle);
+    mouse(d, QEvent::MouseButtonPress, QPoint(12, 12));
+    EXPECT_EQ(d->AirMap(), pamFlat);
+    mouse(d, QEvent::MouseButtonPress, QPoint(12, 12));
+    EXPECT_EQ(d->AirMap(), pamCircle);
+}
+
+TEST_F(OptionControls, ItemPickerGroupsAndMenus)
+{
+    QWidget host;
+    host.resize(200, 60);
+    auto* a = new TItemButton(&host);
+    auto* b = new TItemButton(&host);
+    a->setGeometry(0, 0, 24, 24);
+    b->setGeometry(30, 0, 24, 24);
+    a->SetGroupIndex(3);
+    b->SetGroupIndex(3);
+    host.show();
+    mouse(a, QEvent::MouseButtonPress, QPoint(10, 10));
+    EXPECT_TRUE(a->GetDown());
+    mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
+    EXPECT_TRUE(b->GetDown());
+    EXPECT_FALSE(a->GetDown()) << "one button of a group is down";
+    mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
+    EXPECT_TRUE(b->GetDown()) << "without all-up a click keeps it down";
+    b->SetAllowAllUp(true);
+    mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
+    EXPECT_FALSE(b->GetDown());
+
+    // The shape and blend pickers choose from their menus.
+    auto* shape = new TSubPaintDropDown(&host);
+    shape->setGeometry(60, 0, 40, 24);
+    auto* blend = new TBlendModeDropDwon(&host);
+    blend->setGeometry(100, 0, 90, 24);
+    shape->show();
+    blend->show();
+    int pick = 0;
+    itemPickers::menuRunner = [&](QMenu& m) {
+        ASSERT_GT(m.actions().size(), pick);
+        m.actions()[pick]->trigger();
+    };
+    int changed = 0;
+    shape->OnChange = [&](TItemPicker*) { ++changed; };
+    blend->OnChange = [&](TItemPicker*) { ++changed; };
+    pick = 5;
+    mouse(shape, QEvent::MouseButtonPress, QPoint(20, 12));
+    EXPECT_EQ(shape->SubPaintMode(), spmDrawEllipse);
+    pick = 6;
+    ASSERT_EQ(blend->GetAreaType(40, 12), ippDrop);
+    mouse(blend, QEvent::MouseButtonPress, QPoint(40, 12));
+    EXPECT_EQ(blend->BlendMode(), bmMultiple);
+    EXPECT_FALSE(blend->BlendModeName().isEmpty());
+    EXPECT_EQ(changed, 2);
+    EXPECT_FALSE(shape->PopupOpen());
+    blend->SetBlendMode(99);
+    EXPECT_EQ(blend->BlendMode(), bmMultiple) << "an unknown mode is refused";
+    itemPickers::menuRunner = nullptr;
+    host.grab().save("controls_item_pickers.png");
+}
+
+TEST_F(OptionControls, AspectEditorRangesAndHandles)
+{
+    TAspectRotation a;
+    a.SetMaxRadius(50);
+    a.resize(86, 88);
+    a.show();
+    QApplication::processEvents();
+    int changes = 0, previews = 0;
+    a.OnChange = [&](TAspectRotation*) { ++changes; };
+    a.OnDrawPreview = [&](TAspectRotation*) { ++previews; };
+    // Every value is held to its range; the rotation wraps into -180 .. 180.
+    a.SetParams(900, 0, 120, 540, -5, 300, true);
+    EXPECT_EQ(a.Radius(), 50.0f);
+    EXPECT_EQ(a.MinRadius(), 1.0f);
+    EXPECT_EQ(a.GetAspect(), 99.0f);
+    EXPECT_EQ(a.GetRotation(), -180.0f);
+    EXPECT_EQ(a.Flat(), 0.0f);
+    EXPECT_EQ(a.Add(), 100.0f);
+    EXPECT_EQ(changes, 1);
+    EXPECT_GT(previews, 0);
+    a.SetParams(50, 1, 99, -180, 0, 100, true);
+    EXPECT_EQ(changes, 1) << "the same values change nothing";
+
+    // The radius handle moves by the step of the current radius.
+    a.SetParams(4, 50, 0, 0, 0, 0, true);
+    const QPoint r = a.outerPoint(0).toPoint();
+    EXPECT_EQ(a.GetAreaType(r), arRadius);
+    mouse(&a, QEvent::MouseButtonPress, r);
+    mouse(&a, QEvent::MouseMove, r + QPoint(3, 0));
+    mouse(&a, QEvent::MouseButtonRelease, r + QPoint(3, 0));
+    EXPECT_NEAR(a.Radius(), 4.6f, 1e-5) << "0.2 a pixel below 5";
+    EXPECT_EQ(TAspectRotation::radiusStep(60), 5.0f);
+    EXPECT_EQ(TAspectRotation::scaleStep(150), 10.0f);
+
+    // The minor-axis handle: pulled in half-way flattens by half; its angle turns the nib.
+    const QPoint h = a.outerPoint(8).toPoint();
+    EXPECT_EQ(a.GetAreaType(h), arAspectRotation);
+    const QPointF c = (a.outerPoint(0) + a.outerPoint(16)) / 2;
+    mouse(&a, QEvent::MouseButtonPress, h);
+    const QPointF half = c + (QPointF(h) - c) / 2;
+    mouse(&a, QEvent::MouseMove, half.toPoint());
+    EXPECT_NEAR(a.GetAspect(), 50.0f, 4.0f);
+    EXPECT_NEAR(a.GetRotation(), 0.0f, 2.0f);
+    const QPointF left = c + QPointF(-(QPointF(h) - c).y(), 0);
+    mouse(&a, QEvent::MouseMove, left.toPoint());
+    EXPECT_NEAR(std::fabs(a.GetRotation()), 90.0f, 2.0f);
+    mouse(&a, QEvent::MouseButtonRelease, left.toPoint());
+    a.grab().save("controls_nib_aspect_editor.png");
+    // A double click in the preview resets aspect and rotation.
+    QTest::mouseDClick(&a, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(a.GetAspect(), 0.0f);
+    EXPECT_EQ(a.GetRotation(), 0.0f);
+}
+
+TEST_F(OptionControls, PresetPopupCloseRules)
+{
+    CPenMethodMngr set;
+    ASSERT_TRUE(set.makeDefault());
+    EXPECT_EQ(TPresetPopupForm::createPenMethodPopup(nullptr, nullptr), nullptr);
+    CPenMethodMngr empty;
+    EXPECT_EQ(TPresetPopupForm::createPenMethodPopup(nullptr, &empty), nullptr) << "no pop-up for an empty set";
+
+    std::unique_ptr<TPresetPopupForm> f(TPresetPopupForm::createPenMethodPopup(nullptr, &set));
+    ASSERT_TRUE(f);
+    auto* L = qobject_cast<TPenMethodListView*>(f->ListView());
+    ASSERT_TRUE(L);
+    EXPECT_EQ(L->GetItemCount(), set.Count()) << "every brush of the set";
+    int closes = 0;
+    f->OnPopupClose = [&](TPopupBaseForm*) { ++closes; };
+
+    // A press on the close glyph released elsewhere leaves it open.
+    f->ShowPopUp(100, 100, nullptr);
+    ASSERT_TRUE(f->IsOpen());
+    const QPoint c = f->CloseRect().center();
+    mouse(f.get(), QEvent::MouseButtonPress, c);
+    mouse(f.get(), QEvent::MouseButtonRelease, c + QPoint(-40, 30));
+    EXPECT_TRUE(f->IsOpen());
+    f->grab().save("controls_preset_popup.png");
+    // Press and release on it: closed with OK.
+    mouse(f.get(), QEvent::MouseButtonPress, c);
+    mouse(f.get(), QEvent::MouseButtonRelease, c);
+    EXPECT_FALSE(f->IsOpen());
+    EXPECT_EQ(f->PopupResult(), mrOK);
+    // Esc: Cancel; Enter: OK.
+    for (auto [key, result] : {std::pair{Qt::Key_Escape, mrCancel}, std::pair{Qt::Key_Return, mrOK}}) {
+        f->ShowPopUp(100, 100, nullptr);
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(f.get(), &k);
+        EXPECT_FALSE(f->IsOpen());
+        EXPECT_EQ(f->PopupResult(), result);
+    }
+    EXPECT_EQ(closes, 3);
+    // The menu shows the display types the list supports, the current one checked.
+    emit f->PresetPopupMenu()->aboutToShow();
+    int checked = 0;
+    for (QAction* a : f->PresetPopupMenu()->actions()) checked += a->isChecked();
+    EXPECT_EQ(checked, 1);
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The option panel of the palette as a user meets it in the main window:
+// each control takes real mouse and key events, writes its parameter into
+// the working brush, and the push leaves it in the paper's stroke manager
+// and the pen renderer the next stroke paints with.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "brush/paint_param.h"
+#include "brush/pen_method.h"
+#include "brush/pen_render5.h"
+#include "brush/stroke_mngr5.h"
+#include "controls/appearance_manager.h"
+#include "controls/dock_view.h"
+#include "controls/glyph_manager.h"
+#include "controls/num_controls.h"
+#include "controls/preset_lists.h"
+#include "docwindow/draw_window.h"
+#include "document/paper.h"
+#include "platform/fakes.h"
+#include "platform/message_box.h"
+#include "platform/scoped_install.h"
+#include "shell/app_profile.h"
+#include "shell/main_form.h"
+#include "tests/shell/main_form_test_profile.h"
+#include "toolpalette/tool_form.h"
+#include "toolpalette/tool_options.h"
+
+namespace {
+
+struct ToolOptions : ::testing::Test {
+    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+    std::unique_ptr<TMainForm> m;
+    TDrawWindow* dw = nullptr;
+
+    // What the program's start-up does before any window: system colours and glyphs.
+    static void SetUpTestSuite()
+    {
+        Appearance::initAppearance();
+        initGlyphManager();
+    }
+    static void TearDownTestSuite()
+    {
+        finalGlyphManager();
+        Appearance::finalAppearance();
+    }
+    void SetUp() override
+    {
+        useMainFormTestProfile();
+        appProfile().DrawToolAutoSave = false;
+        m = std::make_unique<TMainForm>();
+        m->show();
+        QApplication::processEvents();
+        QMdiSubWindow* sub = m->newDocument(200, 120);
+        ASSERT_TRUE(sub);
+        dw = qobject_cast<TDrawWindow*>(sub);
+        QApplication::processEvents();
+        tool().selectToolDetail(tdPencil5);
+        ASSERT_TRUE(panel());
+        panel()->parentWidget()->show();
+        panel()->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        itemPickers::menuRunner = nullptr;
+        if (dw) dw->setModified(false);
+        boxes->answer = 7;
+        m.reset();
+    }
+    TToolForm& tool() { return *m->tool(); }
+    TToolOptionPanel* panel() { return tool().FOptions; }
+    TPaintParam& alias() { return *tool().GetPaintParam(); }
+    SStrokeParam strokeParam()
+    {
+        SStrokeParam p{};
+        dw->paper()->strokeMngr5->getParam(p);
+        return p;
+    }
+    SPenParam penParam()
+    {
+        SPenParam p{};
+        m->FPenRender5->getPenParam(p);
+        return p;
+    }
+    static void type(QWidget* e, const QString& text)
+    {
+        QApplication::setActiveWindow(e->window());
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+        QApplication::processEvents();
+        e->clearFocus();
+    }
+    static void press(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, Qt::LeftButton,
+                      mods);
+        QApplication::sendEvent(w, &e);
+    }
+    static void dragRight(QWidget* w, int dx)
+    {
+        const QPoint c = w->rect().center();
+        press(w, c);
+        QMouseEvent mv(QEvent::MouseMove, QPointF(c + QPoint(dx, 0)), w->mapToGlobal(QPointF(c + QPoint(dx, 0))),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &mv);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(c + QPoint(dx, 0)),
+                       w->mapToGlobal(QPointF(c + QPoint(dx, 0))), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &up);
+    }
+    void shot(const char* name)
+    {
+        QWidget* v = panel()->parentWidget();
+        v->setMaximumHeight(QWIDGETSIZE_MAX);
+        v->resize(v->width(), panel()->height() + 2);
+        QApplication::processEvents();
+        v->grab().save(QString::fromUtf8(name));
+    }
+};
+
+TEST_F(ToolOptions, ThePanelShowsEachToolsControls)
+{
+    TToolOptionPanel& p = *panel();
+    EXPECT_TRUE(p.FDrpPenMtd->isVisible());
+    EXPECT_TRUE(p.EdtNibRadius->isVisible());
+    EXPECT_TRUE(p.EdtSmoothLevel->isVisible()) << "a level-5 brush shows the smoothing";
+    EXPECT_FALSE(p.EdtSeedRange->isVisible());
+    EXPECT_EQ(p.LblNibRadius->text(), QStringLiteral("px"));
+    shot("toolpalette_options_pen.png");
+
+    tool().selectToolDetail(tdEraser5);
+    QApplication::processEvents();
+    EXPECT_TRUE(p.FDrpPenMtd->isVisible());
+    EXPECT_EQ(alias().Mode(), pmEraser5);
+    shot("toolpalette_options_eraser.png");
+
+    tool().selectToolDetail(tdPencil4);
+    QApplication::processEvents();
+    EXPECT_FALSE(p.EdtSmoothLevel->isVisible()) << "a level-4 brush hides the smoothing";
+
+    tool().selectToolDetail(tdSeedFill);
+    QApplication::processEvents();
+    EXPECT_FALSE(p.FDrpPenMtd->isVisible());
+    EXPECT_TRUE(p.EdtSeedRange->isVisible());
+    EXPECT_TRUE(p.ChkSeedUseAll->isVisible());
+    EXPECT_TRUE(p.EdtOptDens->isVisible());
+    shot("toolpalette_options_fill.png");
+
+    tool().selectToolDetail(tdZoom);
+    QApplication::processEvents();
+    EXPECT_FALSE(p.EdtOptDens->isVisible());
+    EXPECT_FALSE(p.FDrpPenMtd->isVisible());
+}
+
+TEST_F(ToolOptions, EachControlReachesTheStrokeParameters)
+{
+    TToolOptionPanel& p = *panel();
+    type(p.EdtBrushSpace, QStringLiteral("25"));
+    EXPECT_FLOAT_EQ(alias().FSpace, 0.25f);
+    EXPECT_EQ(int(strokeParam().spacing), 250);
+
+    const bool prs = alias().FPrsRadius;
+    press(p.FBtnPresSize, QPoint(10, 10));
+    EXPECT_EQ(alias().FPrsRadius, !prs);
+    EXPECT_EQ(int(strokeParam().enbPrsRadius), prs ? 0 : 1);
+
+    p.FPrsGam->SetGamma(1.0f);
+    dragRight(p.FPrsGam, 2);
+    EXPECT_FLOAT_EQ(alias().FPrsGamma, 1.10f);
+    EXPECT_EQ(int(strokeParam().prsGamma), 110);
+    EXPECT_FLOAT_EQ(p.NumBrushPresG.Value(), 1.10f);
+
+    type(p.EdtSmoothLevel, QStringLiteral("5"));
+    EXPECT_EQ(int(strokeParam().smooth), 5);
+    p.CheckBSplineEnable->setChecked(false);
+    QTest::mouseClick(p.CheckBSplineEnable, Qt::LeftButton, Qt::NoModifier, QPoint(6, p.CheckBSplineEnable->height() / 2));
+    EXPECT_EQ(alias().FInterpolateType, itBSpline);
+    EXPECT_EQ(int(strokeParam().interpolateType), 1);
+
+    type(p.EdtNibRadius, QStringLiteral("12"));
+    EXPECT_FLOAT_EQ(alias().FRadius, 12.0f);
+    EXPECT_EQ(int(penParam().radius), 1200);
+
+    type(p.EdtOptDens, QStringLiteral("40"));
+    EXPECT_FLOAT_EQ(alias().FDensity, 0.4f);
+    EXPECT_EQ(int(strokeParam().opaque), 400);
+
+    type(p.EdtNibMinRad, QStringLiteral("30"));
+    EXPECT_FLOAT_EQ(alias().FMinRadius, 0.3f);
+    EXPECT_EQ(int(penParam().radiusMin), 300);
+
+    const bool aa = !alias().FDigitize;
+    press(p.FBtnToolAA, QPoint(10, 10));
+    EXPECT_EQ(alias().FDigitize, aa);
+}
+
+TEST_F(ToolOptions, ChoosingABrushReloadsTheControls)
+{
+    TToolOptionPanel& p = *panel();
+    TPenMethodListView& L = *tool().FDrpPenMtd;
+    ASSERT_GE(L.GetItemCount(), 1);
+    // A changed value stays with the working copy until another brush is chosen.
+    type(p.EdtBrushSpace, QStringLiteral("150"));
+    EXPECT_FLOAT_EQ(alias().FSpace, 1.5f);
+    const int pick = L.GetItemCount() > 1 ? 1 : 0;
+    itemPickers::menuRunner = [&](QMenu& menu) { menu.actions()[pick]->trigger(); };
+    press(p.FDrpPenMtd, QPoint(20, 10));
+    EXPECT_EQ(L.GetSelectIndex(), pick);
+    CPenMethodObj* o = L.GetPenMtdObjRef(pick);
+    ASSERT_TRUE(o);
+    bool ok = false;
+    TPaintParam fromPreset(o, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FLOAT_EQ(alias().FSpace, fromPreset.FSpace);
+    EXPECT_FLOAT_EQ(p.NumBrushSpace.Value(), fromPreset.FSpace * 100.0f);
+    EXPECT_EQ(p.EdtToolName->text().toStdString(), fromPreset.FItemName);
+}
+
+TEST_F(ToolOptions, AutoSaveWritesTheBrushAndDisablesSave)
+{
+    TToolOptionPanel& p = *panel();
+    TPenMethodListView& L = *tool().FDrpPenMtd;
+    appProfile().DrawToolAutoSave = true;
+    tool().UpdateOptionView(true);
+    EXPECT_FALSE(p.FBtnToolSave->isEnabled());
+    type(p.EdtBrushSpace, QStringLiteral("77"));
+    bool ok = false;
+    TPaintParam saved(L.GetPenMtdObjRef(L.GetSelectIndex()), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FLOAT_EQ(saved.FSpace, 0.77f) << "saved at once";
+
+    // Off: a change stays in the working copy until the save button.
+    appProfile().DrawToolAutoSave = false;
+    tool().UpdateOptionView(true);
+    EXPECT_TRUE(p.FBtnToolSave->isEnabled());
+    type(p.EdtBrushSpace, QStringLiteral("33"));
+    TPaintParam before(L.GetPenMtdObjRef(L.GetSelectIndex()), ok);
+    EXPECT_FLOAT_EQ(before.FSpace, 0.77f);
+    press(p.FBtnToolSave, QPoint(8, 8));
+    TPaintParam after(L.GetPenMtdObjRef(L.GetSelectIndex()), ok);
+    EXPECT_FLOAT_EQ(after.FSpace, 0.33f);
+}
+
+TEST_F(ToolOptions, PresetValuesAreClampedToWhatTheStrokeRecordsHold)
+{
+    alias().FSmoothLevel = 1000;
+    alias().FSpace = 1e9f;
+    alias().FDensity = 7.0f;
+    tool().DispatchPaintParam();
+    const SStrokeParam s = strokeParam();
+    EXPECT_LE(int(s.smooth), kMaxSmoothLevel);
+    EXPECT_LE(int(s.opaque), 1000);
+    SStrokeParam n = s;
+    EXPECT_FALSE(normalizeStrokeParam(n)) << "already within the records' ranges";
+}
+
+TEST_F(ToolOptions, SeedOptionsGoToTheProfile)
+{
+    tool().selectToolDetail(tdSeedFill);
+    QApplication::processEvents();
+    TToolOptionPanel& p = *panel();
+    type(p.EdtSeedRange, QStringLiteral("80"));
+    EXPECT_EQ(appProfile().fillLimit, 80);
+    QTest::mouseClick(p.ChkSeedUseAll, Qt::LeftButton, Qt::NoModifier, QPoint(6, p.ChkSeedUseAll->height() / 2));
+    EXPECT_EQ(appProfile().fillTarget, p.ChkSeedUseAll->isChecked() ? 1 : 0);
+    const bool aa = appProfile().fillAntiAlias;
+    press(p.FBtnToolAA, QPoint(10, 10));
+    EXPECT_EQ(appProfile().fillAntiAlias, !aa);
+    // The wand keeps its own set.
+    appProfile().wandLimit = 12;
+    tool().selectToolDetail(tdMagicWand);
+    QApplication::processEvents();
+    EXPECT_EQ(p.NumSeedRange.Value(), 12.0f);
+}
+
+TEST_F(ToolOptions, DraggingALabelMovesItsValue)
+{
+    TToolOptionPanel& p = *panel();
+    appProfile().EnbLblDrag = true;
+    p.NumBrushSpace.SetValue(10);
+    const float before = p.NumBrushSpace.Value();
+    dragRight(p.FLblBrushSpace, 30);
+    EXPECT_GT(p.NumBrushSpace.Value(), before);
+    EXPECT_FLOAT_EQ(alias().FSpace, p.NumBrushSpace.Value() / 100.0f);
+}
+
+TEST_F(ToolOptions, TheNibEditorSetsAspectAndRotation)
+{
+    TToolOptionPanel& p = *panel();
+    ASSERT_TRUE(p.FAspRot->isVisible());
+    p.FAspRot->SetAspectRotation(40, 30);
+    EXPECT_NEAR(alias().FAspect, 0.6f, 1e-6);
+    EXPECT_FLOAT_EQ(alias().FRotation, 30.0f);
+    EXPECT_EQ(int(penParam().flatRate), 600);
+    EXPECT_EQ(int(penParam().degree), 300);
+    // The radius edit and the editor stay in step.
+    type(p.EdtNibRadius, QStringLiteral("20"));
+    EXPECT_FLOAT_EQ(p.FAspRot->Radius(), 20.0f);
+    shot("toolpalette_options_pen_nib.png");
+}
+
+TEST_F(ToolOptions, AnotherDocumentTakesTheBrushWhenItIsBound)
+{
+    TToolOptionPanel& p = *panel();
+    QMdiSubWindow* sub2 = m->newDocument(120, 80);
+    ASSERT_TRUE(sub2);
+    auto* dw2 = qobject_cast<TDrawWindow*>(sub2);
+    QApplication::processEvents();
+    tool().SetWindow(dw);
+    type(p.EdtBrushSpace, QStringLiteral("44"));
+    EXPECT_EQ(int(strokeParam().spacing), 440);
+    tool().SetWindow(dw2);
+    SStrokeParam s2{};
+    dw2->paper()->strokeMngr5->getParam(s2);
+    EXPECT_EQ(int(s2.spacing), 440);
+    dw2->setModified(false);
+}
+
+}  // namespace

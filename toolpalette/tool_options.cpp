@@ -1,0 +1,678 @@
+// The palette's working brush and its push into the stroke: which brush the
+// current tool paints with, how the value models write into it, and how the
+// stroke, the bound paper's stroke managers and the main window's pen
+// renderers take it.
+#include <algorithm>
+#include <cmath>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+
+#include "brush/mode_tables.h"
+#include "brush/paint_param.h"
+#include "brush/pen_method.h"
+#include "brush/pen_shape_obj.h"
+#include "brush/stroke.h"
+#include "brush/stroke_mngr.h"
+#include "brush/stroke_mngr5.h"
+#include "controls/dock_view.h"
+#include "controls/glyph_manager.h"
+#include "controls/num_controls.h"
+#include "controls/preset_lists.h"
+#include "raster/memory_graphic.h"
+#include "platform/qt/memory_graphic_device.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+#include "docwindow/draw_window.h"
+#include "document/paper.h"
+#include "toolpalette/palette_profile.h"
+#include "toolpalette/tool_form.h"
+#include "toolpalette/tool_options.h"
+
+namespace toolOptions {
+
+bool setAliasParam(TPaintParam& A, TPaintParamType t, float v)
+{
+    if (!ppHas(A.SupportParams(), t)) return false;
+    float* f = nullptr;
+    switch (t) {
+    case ppDensity: f = &A.FDensity; break;
+    case ppSpace: f = &A.FSpace; break;
+    case ppEffect1: f = &A.FEffect1; break;
+    case ppEffect2: f = &A.FEffect2; break;
+    case ppEffect3: f = &A.FEffect3; break;
+    case ppPrsGamma: f = &A.FPrsGamma; break;
+    case ppRadius: f = &A.FRadius; break;
+    case ppMinRadius: f = &A.FMinRadius; break;
+    case ppAspect: f = &A.FAspect; break;
+    case ppRotation: f = &A.FRotation; break;
+    case ppFlat: f = &A.FFlat; break;
+    case ppAdd: f = &A.FAdd; break;
+    case ppShapeImage: f = &A.FShapeImageScale; break;
+    case ppSmoothLevel: {
+        const int32_t n = int32_t(std::clamp(v, 0.0f, 24.0f));
+        if (n == A.FSmoothLevel) return false;
+        A.FSmoothLevel = n;
+        return true;
+    }
+    default: return false;
+    }
+    if (!std::isfinite(v) || *f == v) return false;
+    *f = v;
+    return true;
+}
+
+bool setAliasParam(TPaintParam& A, TPaintParamType t, bool v)
+{
+    if (!ppHas(A.SupportParams(), t)) return false;
+    bool* f = nullptr;
+    switch (t) {
+    case ppPrsDensity: f = &A.FPrsDensity; break;
+    case ppPrsRadius: f = &A.FPrsRadius; break;
+    case ppUseGradient: f = &A.FUseGradient; break;
+    case ppUseTone: f = &A.FUseTone; break;
+    case ppSmoothEdge: f = &A.FSmoothEdge; break;
+    case ppDigitize: f = &A.FDigitize; break;
+    case ppInterpolateType: {
+        const TInterpolateType it = v ? itBSpline : itLinear;
+        if (A.FInterpolateType == it) return false;
+        A.FInterpolateType = it;
+        return true;
+    }
+    default: return false;
+    }
+    if (*f == v) return false;
+    *f = v;
+    return true;
+}
+
+bool setAliasAirMap(TPaintParam& A, TPaintAirMap m)
+{
+    if (A.SupportAirMaps() == pamtNo || m >= pamNo || A.FAirMap == m) return false;
+    A.FAirMap = m;
+    return true;
+}
+
+}  // namespace toolOptions
+
+void TToolForm::initPaintParams()
+{
+    FPenMtdMngr = std::make_unique<CPenMethodMngr>();
+    FPenMtdMngr->loadDefault(true);
+    FDrpPenMtd = new TPenMethodListView(this);
+    FDrpPenMtd->hide();
+    FDrpPenMtd->SetSupportCommand(FDrpPenMtd->FSupportCommand | lvcBit(lvcSelect));
+    FDrpPenMtd->Attach(FPenMtdMngr.get());
+    for (size_t pm = 0; pm < FOldParams.size(); ++pm) FOldParams[pm] = std::make_unique<TPaintParam>(TPaintMode(pm));
+    FPenNibObj = std::make_unique<CPenShapeObj>();
+
+    NumNibShpScl.SetValues(nullptr, 100, 1, 1000);
+    NumToolDens.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
+    NumNibRadius.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
+    NumNibShpScl.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
+    selectToolBrush();
+}
+
+void TToolForm::releasePaintParams()
+{
+    delete FOptions;
+    FOptions = nullptr;
+    NumToolDens.OnChange = nullptr;
+    NumNibRadius.OnChange = nullptr;
+    NumNibShpScl.OnChange = nullptr;
+    if (FDrpPenMtd) FDrpPenMtd->Detach();
+}
+
+TPaintParam* TToolForm::GetPaintParam() const
+{
+    TPaintMode pm{};
+    if (!mode::toolDetailToPaintMode(FToolMode, pm)) return nullptr;
+    if (size_t(pm) < FOldParams.size()) return FOldParams[pm].get();
+    return FDrpPenMtd ? FDrpPenMtd->GetAliasParam() : nullptr;
+}
+
+void TToolForm::selectToolBrush()
+{
+    TPaintMode pm{};
+    if (!FDrpPenMtd || !mode::toolDetailToPaintMode(FToolMode, pm)) return;
+    if (size_t(pm) >= FOldParams.size()) {
+        FDrpPenMtd->SetPenMtdType(modedef2::paintModeToPenMethodType(pm));
+        // Selecting the kind's current brush reloads the alias from it.
+        const int32_t i = FDrpPenMtd->GetSelectIndex();
+        FDrpPenMtd->SelectItem(i < 0 ? 0 : i, false);
+    }
+    loadAliasControls();
+}
+
+void TToolForm::loadAliasControls()
+{
+    const TPaintParam* A = GetPaintParam();
+    if (!A) return;
+    TPalGuardFlag guard(FPalStat, psPaintParamChange);
+    if (ppHas(A->SupportParams(), ppDensity)) NumToolDens.SetValue(A->FDensity * 100.0f);
+    if (A->UseShapeImage()) {
+        float lo = 0, hi = 0;
+        modedef2::getShapeImageScaleRange(lo, hi, A->ShapeImageSize());
+        NumNibShpScl.SetValueMin(lo * 100.0f);
+        NumNibShpScl.SetValueMax(hi * 100.0f);
+        NumNibShpScl.SetValue(A->FShapeImageScale * 100.0f);
+    } else {
+        NumNibRadius.SetValue(A->FRadius);
+    }
+    if (FOptions) FOptions->LoadFrom(*A);
+}
+
+void TToolForm::PaintParamChange(const void* Sender)
+{
+    if (FIsPlay || FPalStat.test(psPaintParamChange)) return;
+    TPaintParam* A = GetPaintParam();
+    bool changed = false;
+    {
+        TPalGuardFlag guard(FPalStat, psPaintParamChange);
+        if (A) {
+            using toolOptions::setAliasParam;
+            if (Sender == FDrpPenMtd) {
+                loadAliasControls();
+            } else if (Sender == &NumToolDens) {
+                changed = setAliasParam(*A, ppDensity, NumToolDens.Value() / 100.0f);
+                if (FPalStat.test(psToolModeUpdate)) changed = false;
+            } else if (Sender == &NumNibRadius) {
+                if (!A->UseShapeImage()) changed = setAliasParam(*A, ppRadius, NumNibRadius.Value());
+                if (FOptions) FOptions->FAspRot->SetRadius(NumNibRadius.Value());
+            } else if (Sender == &NumNibShpScl) {
+                if (A->UseShapeImage()) changed = setAliasParam(*A, ppShapeImage, NumNibShpScl.Value() / 100.0f);
+                if (FOptions) FOptions->FAspRot->SetShapeScale(NumNibShpScl.Value());
+            } else if (FOptions) {
+                changed = FOptions->WriteTo(Sender, *A);
+            }
+        }
+        FOldNibIndex = 0;
+        if (changed && paletteProfile::get().drawToolAutoSave() && FDrpPenMtd && A == FDrpPenMtd->GetAliasParam())
+            FDrpPenMtd->SaveAlias();
+    }
+    UpdateOptionView(true);
+}
+
+void TToolForm::UpdateOptionView(bool Redraw)
+{
+    if (FIsPlay) return;
+    if (Redraw && FOptions) FOptions->Layout();
+    FPalStat.reset(psOptionUpdate);
+    DispatchPaintParam();
+}
+
+float TToolForm::GetPenRadius() const
+{
+    const TPaintParam* A = GetPaintParam();
+    if (A && A->UseShapeImage()) return A->FShapeImageScale * 100.0f;
+    return A ? A->FRadius : NumNibRadius.Value();
+}
+
+void TToolForm::SetPenRadius(float AValue)
+{
+    const TPaintParam* A = GetPaintParam();
+    if (A && A->UseShapeImage())
+        NumNibShpScl.SetValue(AValue);
+    else
+        NumNibRadius.SetValue(AValue);
+}
+
+void TToolForm::DispatchPaintParam()
+{
+    if (FIsPlay || !FStroke) return;
+    IPaletteProfile& prof = paletteProfile::get();
+    const TPaintParam* A = GetPaintParam();
+    auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+    const bool replaying = dw && dw->m_eventPlaying;
+    if (A && !replaying) {
+        A->Write(FStroke.get());
+        FStroke->SetDrawColor(prof.colorFG().all & 0x00FFFFFFu);
+        FStroke->setBgCol(prof.colorBG().all & 0x00FFFFFFu);
+        TPaintPush push;
+        push.level = A->PaintLevel();
+        A->Write(push.stroke);
+        A->Write(push.pen);
+        A->Write(push.attr);
+        A->Write(push.grade);
+        A->Write(push.render);
+        A->Write(FPenNibObj.get());
+        push.nib = FPenNibObj.get();
+        if (!modedef2::isOldPaintLevel(push.level)) {
+            if (TPaper* p = dw ? dw->paper() : nullptr) {
+                if (push.level == pl4 && p->strokeMngr4) p->strokeMngr4->setParam(&push.stroke);
+                if (push.level == pl5 && p->strokeMngr5) p->strokeMngr5->setParam(&push.stroke);
+            }
+            if (Host.applyPaintParam) Host.applyPaintParam(push);
+        }
+        if (Host.paintParamChanged) Host.paintParamChanged();
+    } else if (!A) {
+        // A tool without a brush still leaves its colours on the stroke.
+        FStroke->SetDrawColor(prof.colorFG().all & 0x00FFFFFFu);
+        FStroke->setBgCol(prof.colorBG().all & 0x00FFFFFFu);
+    }
+    const TToolMode tm = mode::toolDetailToToolMode(FToolMode);
+    prof.saveToolOpaque(tm, std::min(NumToolDens.Value() / 100.0f + 0.00001f, 1.0f));
+}
+
+
+// ---------------------------------------------------------------- the panel
+
+namespace {
+
+QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+
+void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
+{
+    if (!zBGlyphManager) return;
+    const QImage img = memoryGraphicDevice::imageOf(
+        zBGlyphManager->GetGlyphs(g, enabled ? Appearance::gsNone : Appearance::gsDisabled));
+    QPainter p(&work);
+    p.drawImage((work.width() - img.width()) / 2, (work.height() - img.height()) / 2, img);
+}
+
+bool isSeedTool(TToolDetail td) { return td == tdSeedEraser || td == tdSeedFill || td == tdMagicWand; }
+
+}  // namespace
+
+TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(parent), FTool(tool)
+{
+    setObjectName(QStringLiteral("ToolOptionPanel"));
+    NumBrushSpace.SetValues(nullptr, 10, 1, 200);
+    for (TNumMngr* m : {&NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3}) m->SetValues(nullptr, 0, 0, 100);
+    NumBrushPresG.SetValues(nullptr, 1, 0.05f, 6);
+    NumBrushPresG.Amount = 0.05f;
+    NumNibMinRad.SetValues(nullptr, 0, 0, 100);
+    NumSmoothLevel.SetValues(nullptr, 0, 0, 24);
+    NumSeedRange.SetValues(nullptr, 50, 0, 255);
+
+    FDrpPenMtd = new TItemPicker(this);
+    FDrpPenMtd->SetMargin(true);
+    FDrpPenMtd->SetType(ipDrop);
+    FDrpPenMtd->setToolTip(qstr(zbStr::S_TPO_PENMTD_HINT));
+    FDrpPenMtd->OnOwnerDraw = [this](TItemPicker* s, QImage& work) {
+        const TPaintParam* A = FTool.GetPaintParam();
+        if (!A) return;
+        QPainter p(&work);
+        p.setFont(s->font());
+        p.setPen(s->palette().color(s->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(work.rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QString::fromStdString(A->FItemName));
+    };
+    FDrpSubMode = new TSubPaintDropDown(this);
+    FDrpSubMode->OnChange = [this](TItemPicker*) {
+        if (FLoading || FTool.FPalStat.test(psToolModeUpdate)) return;
+        FTool.SetSubPaintMode(FDrpSubMode->SubPaintMode());
+        FTool.ChangeToolSubMode(mode::subPaintModeToSubKind(FDrpSubMode->SubPaintMode()), false);
+    };
+    FDrpAirMap = new TAirMapDropDown(this);
+    FDrpAirMap->OnChange = [this](TItemPicker* s) { FTool.PaintParamChange(s); };
+
+    FLblOptDens = label(zgDensity, &FTool.NumToolDens);
+    EdtOptDens = edit(&FTool.NumToolDens, zbStr::S_TPO_DENS_HINT);
+    FLblOptDens->setToolTip(EdtOptDens->toolTip());
+    StaticOptDens = new QLabel(qstr(zbStr::S_TPO_PERCENT), this);
+    FLblNibRadius = label(zgNibRadius, &FTool.NumNibRadius);
+    EdtNibRadius = edit(&FTool.NumNibRadius, zbStr::S_TPO_RADIUS_HINT);
+    EdtNibRadius->SetFormatString(QStringLiteral("%1.1f"));
+    EdtNibShpScl = edit(&FTool.NumNibShpScl, zbStr::S_TPO_RADIUS_HINT);
+    FLblNibRadius->setToolTip(EdtNibRadius->toolTip());
+    LblNibRadius = new QLabel(qstr(zbStr::S_TPO_PX), this);
+    FLblNibMinRad = label(zgNibMinRadius, &NumNibMinRad);
+    EdtNibMinRad = edit(&NumNibMinRad, zbStr::S_TPO_MINRAD_HINT);
+    FLblNibMinRad->setToolTip(EdtNibMinRad->toolTip());
+    StaticNibMinRad = new QLabel(qstr(zbStr::S_TPO_PERCENT), this);
+    FLblBrushSpace = label(zgBrushSpace, &NumBrushSpace);
+    EdtBrushSpace = edit(&NumBrushSpace, zbStr::S_TPO_SPACE_HINT);
+    FLblBrushSpace->setToolTip(EdtBrushSpace->toolTip());
+    StaticBrushSpace = new QLabel(qstr(zbStr::S_TPO_PERCENT), this);
+    TNumMngr* efct[3] = {&NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3};
+    for (int i = 0; i < 3; ++i) {
+        FLblBrushEfct[size_t(i)] = label(zgPencil5, efct[i]);
+        EdtBrushEfct[size_t(i)] = edit(efct[i], 0);
+    }
+    FBtnPresDens = toggle(zgPrsDensity, 300, zbStr::S_TPO_PRSDENS_HINT);
+    FBtnPresSize = toggle(zgPrsRadius, 310, zbStr::S_TPO_PRSSIZE_HINT);
+    FBtnToolAA = toggle(zgAntiAlias, 312, zbStr::S_TPO_AA_HINT);
+    FBtnToolAA->OnDown = [this](TItemPicker* s) {
+        if (FLoading) return;
+        if (isSeedTool(FTool.FToolMode))
+            SeedParamChange();
+        else
+            FTool.PaintParamChange(s);
+    };
+    FBtnToolSave = new TItemButton(this);
+    FBtnToolSave->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgSave, s->isEnabled()); };
+    FBtnToolSave->DrawWork();
+    FBtnToolSave->setToolTip(qstr(zbStr::S_TPO_SAVE_HINT));
+    FBtnToolSave->OnClick = [this](TItemPicker*) {
+        if (FTool.FDrpPenMtd && FTool.GetPaintParam() == FTool.FDrpPenMtd->GetAliasParam()) FTool.FDrpPenMtd->SaveAlias();
+        FTool.DispatchPaintParam();
+    };
+
+    FAspRot = new TAspectRotation(this);
+    FAspRot->SetRotationUnit(QStringLiteral("°"));
+    FAspRot->OnChange = [this](TAspectRotation* s) {
+        if (!FLoading) FTool.PaintParamChange(s);
+    };
+    FAspRot->OnDrawPreview = [this](TAspectRotation* s) {
+        const TPaintParam* A = FTool.GetPaintParam();
+        QImage& work = s->Work();
+        if (!A || work.isNull()) return;
+        TMemoryGraphic g(work.width(), work.height(), 0xFFFFFFFFu);
+        const auto c32 = [](QColor c) { return TColor32(0xFF000000u | (c.rgb() & 0x00FFFFFFu)); };
+        if (!A->DrawShape(g, c32(s->BodyHeavy()), c32(s->BodyLight()), s->Gradient(), s->DisplayScale())) return;
+        QPainter(&work).drawImage(0, 0, memoryGraphicDevice::imageOf(g));
+    };
+
+    FPrsGam = new TPressureGamma(this);
+    FPrsGam->OnChange = [this](TPressureGamma* s) {
+        NumBrushPresG.SetValue(s->Gamma());
+        FTool.PaintParamChange(s);
+    };
+    EdtBrushPresG = edit(&NumBrushPresG, 0);
+    EdtBrushPresG->SetFormatString(QStringLiteral("%1.2f"));
+    NumBrushPresG.OnChange = [this](TNumMngr*) {
+        if (!FLoading) FPrsGam->SetGamma(NumBrushPresG.Value());
+    };
+
+    StaticSmoothLevel = new QLabel(qstr(zbStr::S_TPO_SMOOTH), this);
+    EdtSmoothLevel = edit(&NumSmoothLevel, 0);
+    CheckBSplineEnable = new QCheckBox(qstr(zbStr::S_TPO_BSPLINE), this);
+    CheckBSplineEnable->setToolTip(qstr(zbStr::S_TPO_BSPLINE_HINT));
+    connect(CheckBSplineEnable, &QCheckBox::clicked, this, [this] { FTool.PaintParamChange(CheckBSplineEnable); });
+
+    EdtToolName = new QLineEdit(this);
+    connect(EdtToolName, &QLineEdit::editingFinished, this, [this] {
+        TPaintParam* A = FTool.GetPaintParam();
+        const std::string t = EdtToolName->text().toStdString();
+        if (!A || FLoading || !ppHas(A->SupportParams(), ppItemName) || t == A->FItemName) return;
+        A->FItemName = t;
+        if (paletteProfile::get().drawToolAutoSave() && FTool.FDrpPenMtd && A == FTool.FDrpPenMtd->GetAliasParam())
+            FTool.FDrpPenMtd->SaveAlias();
+        FDrpPenMtd->DrawWork();
+        FDrpPenMtd->DrawImages();
+    });
+
+    ChkSeedUseAll = new QCheckBox(qstr(zbStr::S_TPO_SEED_ALL), this);
+    ChkSeedUseAll->setToolTip(qstr(zbStr::S_TPO_SEED_ALL_HINT));
+    connect(ChkSeedUseAll, &QCheckBox::clicked, this, [this] { SeedParamChange(); });
+    EdtSeedRange = edit(&NumSeedRange, zbStr::S_TPO_SEED_RANGE_HINT);
+    NumSeedRange.OnChange = [this](TNumMngr*) { SeedParamChange(); };
+
+    for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
+        m->OnChange = [this](TNumMngr* s) { FTool.PaintParamChange(s); };
+    FDrpPenMtd->OnDropDown = [this](TItemPicker*) {
+        brushMenu();
+        return false;
+    };
+}
+
+TToolOptionPanel::~TToolOptionPanel()
+{
+    // The edits let go of the palette's models before either goes.
+    for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
+    NumBrushPresG.OnChange = nullptr;
+    NumSeedRange.OnChange = nullptr;
+    for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
+        m->OnChange = nullptr;
+}
+
+TzBGlyphLabel* TToolOptionPanel::label(TzBGlyphType g, TNumMngr* m)
+{
+    auto* l = new TzBGlyphLabel(this);
+    l->SetGlyphType(g);
+    l->resize(16, 16);
+    // Dragging the label moves its value along the model's slider positions.
+    l->OnBeginDrag = [this, m](TzBGlyphLabel*, float& pos) {
+        if (paletteProfile::get().enbLblDrag()) pos = m->GetPosition();
+    };
+    l->OnDrag = [this, m](TzBGlyphLabel* s, float pos) {
+        if (paletteProfile::get().enbLblDrag() && GetNumMngr(s) == m) m->SetPosition(std::clamp(pos, 0.0f, 1.0f));
+    };
+    return l;
+}
+
+TNumEdit* TToolOptionPanel::edit(TNumMngr* m, int hintId)
+{
+    auto* e = new TNumEdit(this);
+    e->SetAssociate(m);
+    e->resize(34, 16);
+    if (hintId) e->setToolTip(qstr(hintId));
+    return e;
+}
+
+TItemButton* TToolOptionPanel::toggle(TzBGlyphType g, int group, int hintId)
+{
+    auto* b = new TItemButton(this);
+    b->SetGroupIndex(group);
+    b->SetAllowAllUp(true);
+    b->resize(20, 20);
+    b->setToolTip(qstr(hintId));
+    b->OnOwnerDraw = [g](TItemPicker* s, QImage& w) { drawGlyph(w, g, s->isEnabled()); };
+    b->DrawWork();
+    b->OnDown = [this](TItemPicker* s) {
+        if (!FLoading) FTool.PaintParamChange(s);
+    };
+    return b;
+}
+
+void TToolOptionPanel::brushMenu()
+{
+    TPenMethodListView* L = FTool.FDrpPenMtd;
+    if (!L) return;
+    QMenu menu(this);
+    const int32_t n = L->GetItemCount(), cur = L->GetSelectIndex();
+    for (int32_t i = 0; i < n; ++i) {
+        QAction* a = menu.addAction(QString::fromStdString(L->GetItemName(i)));
+        a->setCheckable(true);
+        a->setChecked(i == cur);
+        connect(a, &QAction::triggered, this, [this, L, i] {
+            L->SelectItem(i, true);
+            FTool.PaintParamChange(L);
+        });
+    }
+    if (itemPickers::menuRunner)
+        itemPickers::menuRunner(menu);
+    else
+        menu.exec(FDrpPenMtd->mapToGlobal(QPoint(0, FDrpPenMtd->height())));
+}
+
+TNumMngr* TToolOptionPanel::GetNumMngr(const TzBGlyphLabel* L) const
+{
+    if (L == FLblOptDens) return &FTool.NumToolDens;
+    if (L == FLblBrushSpace) return const_cast<TNumMngr*>(&NumBrushSpace);
+    if (L == FLblNibMinRad) return const_cast<TNumMngr*>(&NumNibMinRad);
+    if (L == FLblNibRadius) return EdtNibShpScl->isVisible() ? &FTool.NumNibShpScl : &FTool.NumNibRadius;
+    const TNumMngr* efct[3] = {&NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3};
+    for (size_t i = 0; i < 3; ++i)
+        if (L == FLblBrushEfct[i]) return const_cast<TNumMngr*>(efct[i]);
+    return nullptr;
+}
+
+void TToolOptionPanel::LoadFrom(const TPaintParam& A)
+{
+    FLoading = true;
+    FDrpAirMap->SetAirMapType(A.SupportAirMaps());
+    NumBrushSpace.SetValue(A.FSpace * 100.0f);
+    NumBrushEfct1.SetValue(A.FEffect1);
+    NumBrushEfct2.SetValue(A.FEffect2);
+    NumBrushEfct3.SetValue(A.FEffect3);
+    FPrsGam->SetGamma(A.FPrsGamma);
+    NumBrushPresG.SetValue(A.FPrsGamma);
+    if (A.SupportAirMaps() != pamtNo)
+        FDrpAirMap->SetAirMap(A.FAirMap);
+    else if (ppHas(A.SupportParams(), ppSmoothEdge))
+        FDrpAirMap->SetAirMap(A.FSmoothEdge ? pamCircle : pamFlat);
+    FDrpAirMap->SetFlat(A.FFlat * 100.0f);
+    FAspRot->SetMaxRadius(FTool.FAspMaxRadius);
+    FAspRot->SetSupportAspect(ppHas(A.SupportParams(), ppAspect));
+    FAspRot->SetShapeImage(A.UseShapeImage(), A.ShapeImageSize(), A.FShapeImageScale * 100.0f);
+    FAspRot->SetParams(A.FRadius, A.FMinRadius * 100.0f, 100.0f - A.FAspect * 100.0f, A.FRotation, A.FFlat * 100.0f,
+                       A.FAdd * 100.0f, !A.FDigitize);
+    FDrpAirMap->SetAdd(A.FAdd * 100.0f);
+    NumNibMinRad.SetValue(A.FMinRadius * 100.0f);
+    FBtnPresDens->SetDown(A.FPrsDensity);
+    FBtnPresSize->SetDown(A.FPrsRadius);
+    FBtnToolAA->SetDown(!A.FDigitize);
+    NumSmoothLevel.SetValue(float(A.FSmoothLevel));
+    CheckBSplineEnable->setChecked(A.FInterpolateType == itBSpline);
+    EdtToolName->setText(QString::fromStdString(A.FItemName));
+    FDrpPenMtd->DrawWork();
+    FDrpPenMtd->DrawImages();
+    FLoading = false;
+}
+
+bool TToolOptionPanel::WriteTo(const void* Sender, TPaintParam& A)
+{
+    using toolOptions::setAliasParam;
+    if (FLoading) return false;
+    if (Sender == &NumBrushSpace) return setAliasParam(A, ppSpace, NumBrushSpace.Value() / 100.0f);
+    if (Sender == &NumBrushEfct1) return setAliasParam(A, ppEffect1, NumBrushEfct1.Value());
+    if (Sender == &NumBrushEfct2) return setAliasParam(A, ppEffect2, NumBrushEfct2.Value());
+    if (Sender == &NumBrushEfct3) return setAliasParam(A, ppEffect3, NumBrushEfct3.Value());
+    if (Sender == &NumNibMinRad) {
+        FAspRot->SetMinRadius(NumNibMinRad.Value());
+        return setAliasParam(A, ppMinRadius, NumNibMinRad.Value() / 100.0f);
+    }
+    if (Sender == &NumSmoothLevel) return setAliasParam(A, ppSmoothLevel, NumSmoothLevel.Value());
+    if (Sender == FPrsGam) return setAliasParam(A, ppPrsGamma, FPrsGam->Gamma());
+    if (Sender == FBtnPresDens) return setAliasParam(A, ppPrsDensity, FBtnPresDens->GetDown());
+    if (Sender == FBtnPresSize) return setAliasParam(A, ppPrsRadius, FBtnPresSize->GetDown());
+    if (Sender == FBtnToolAA) return setAliasParam(A, ppDigitize, !FBtnToolAA->GetDown());
+    if (Sender == CheckBSplineEnable) return setAliasParam(A, ppInterpolateType, CheckBSplineEnable->isChecked());
+    if (Sender == FAspRot) {
+        bool changed = false;
+        if (A.UseShapeImage())
+            changed |= setAliasParam(A, ppShapeImage, FAspRot->ShapeScale() / 100.0f);
+        else
+            changed |= setAliasParam(A, ppRadius, FAspRot->Radius());
+        changed |= setAliasParam(A, ppMinRadius, FAspRot->MinRadius() / 100.0f);
+        changed |= setAliasParam(A, ppAspect, (100.0f - FAspRot->GetAspect()) / 100.0f);
+        changed |= setAliasParam(A, ppRotation, FAspRot->GetRotation());
+        FLoading = true;
+        FTool.NumNibRadius.SetValue(FAspRot->Radius());
+        FTool.NumNibShpScl.SetValue(FAspRot->ShapeScale());
+        NumNibMinRad.SetValue(FAspRot->MinRadius());
+        FLoading = false;
+        return changed;
+    }
+    if (Sender == FDrpAirMap) {
+        const TPaintAirMap m = FDrpAirMap->AirMap();
+        if (A.SupportAirMaps() == pamt2) return toolOptions::setAliasAirMap(A, m);
+        if (A.SupportAirMaps() == pamtNo) {
+            if (!ppHas(A.SupportParams(), ppSmoothEdge)) return false;
+            setAliasParam(A, ppSmoothEdge, m != pamFlat);
+            return true;
+        }
+        bool changed = toolOptions::setAliasAirMap(A, m);
+        changed |= setAliasParam(A, ppFlat, FDrpAirMap->GetFlat() / 100.0f);
+        changed |= setAliasParam(A, ppAdd, FDrpAirMap->GetAdd() / 100.0f);
+        return changed;
+    }
+    return false;
+}
+
+void TToolOptionPanel::ReedSeedParam()
+{
+    IPaletteProfile& p = paletteProfile::get();
+    const bool wand = FTool.FToolMode == tdMagicWand;
+    FLoading = true;
+    NumSeedRange.SetValue(float(wand ? p.wandLimit() : p.fillLimit()));
+    ChkSeedUseAll->setChecked((wand ? p.wandTarget() : p.fillTarget()) != 0);
+    FBtnToolAA->SetDown(wand ? p.wandAntiAlias() : p.fillAntiAlias());
+    FLoading = false;
+}
+
+void TToolOptionPanel::SeedParamChange()
+{
+    if (FLoading || !isSeedTool(FTool.FToolMode)) return;
+    IPaletteProfile& p = paletteProfile::get();
+    const bool wand = FTool.FToolMode == tdMagicWand;
+    const int32_t limit = int32_t(std::trunc(NumSeedRange.Value() + 0.5f));
+    (wand ? p.wandLimit() : p.fillLimit()) = limit;
+    (wand ? p.wandTarget() : p.fillTarget()) = ChkSeedUseAll->isChecked() ? 1 : 0;
+    (wand ? p.wandAntiAlias() : p.fillAntiAlias()) = FBtnToolAA->GetDown();
+}
+
+void TToolOptionPanel::Layout()
+{
+    const TToolDetail td = FTool.FToolMode;
+    const TPaintParam* A = FTool.GetPaintParam();
+    const bool T = FTool.FWindow && FTool.Host.isFreeTransform && FTool.Host.isFreeTransform();
+    const bool P = A != nullptr && !T;
+    const bool S = isSeedTool(td) && !T;
+    const TPaintParamTypes sup = A ? A->SupportParams() : 0;
+    const bool I = A && A->UseShapeImage();
+    const bool L = A && modedef2::isOldPaintLevel(A->PaintLevel());
+    const auto has = [&](TPaintParamType t) { return P && ppHas(sup, t); };
+    const bool fillDens = td == tdSeedFill || td == tdFillRectangle || td == tdFillEllipse || td == tdFillPolygon ||
+                          td == tdFillLasso || td == tdFillText || td == tdGradient;
+    const bool dens = !T && (has(ppDensity) || fillDens);
+    const bool level5 = A && A->PaintLevel() == pl5;
+
+    // Each row: its widgets left to right; a row with nothing shown takes no room.
+    struct Item {
+        QWidget* w;
+        bool shown;
+        int width;
+    };
+    std::vector<std::vector<Item>> rows;
+    rows.push_back({{ChkSeedUseAll, S, 78}, {FBtnToolAA, S, 20}, {EdtSeedRange, S, 34}});
+    rows.push_back({{FDrpPenMtd, P, 104}, {FDrpSubMode, P, 34}, {FDrpAirMap, P, 40}, {FBtnToolAA, P && has(ppDigitize), 20}});
+    rows.push_back({{FLblOptDens, dens, 16}, {EdtOptDens, dens, 34}, {StaticOptDens, dens, 14},
+                    {FLblNibRadius, has(ppRadius) || has(ppShapeImage), 16},
+                    {EdtNibRadius, has(ppRadius) && !I, 40}, {EdtNibShpScl, has(ppShapeImage) && I, 40},
+                    {LblNibRadius, has(ppRadius) || has(ppShapeImage), 16}, {FBtnPresSize, has(ppPrsRadius), 20}});
+    rows.push_back({{FLblNibMinRad, has(ppMinRadius), 16}, {EdtNibMinRad, has(ppMinRadius), 34},
+                    {StaticNibMinRad, has(ppMinRadius), 14}, {FLblBrushSpace, has(ppSpace), 16},
+                    {EdtBrushSpace, has(ppSpace), 34}, {StaticBrushSpace, has(ppSpace), 14},
+                    {FBtnPresDens, P, 20}});
+    rows.push_back({{FLblBrushEfct[0], has(ppEffect1), 16}, {EdtBrushEfct[0], has(ppEffect1), 30},
+                    {FLblBrushEfct[1], has(ppEffect2), 16}, {EdtBrushEfct[1], has(ppEffect2), 30},
+                    {FLblBrushEfct[2], has(ppEffect3), 16}, {EdtBrushEfct[2], has(ppEffect3), 30}});
+    rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
+    rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, 30},
+                    {CheckBSplineEnable, P && level5, 80}});
+    rows.push_back({{EdtToolName, P, 150}, {FBtnToolSave, P, 20}});
+
+    for (auto& row : rows)
+        for (Item& it : row) it.w->hide();
+    int y = 2;
+    for (auto& row : rows) {
+        int x = 2, h = 0;
+        for (Item& it : row) {
+            if (!it.shown) continue;
+            const int ih = it.w == FAspRot ? 88 : it.w == FPrsGam ? 40 : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap ? 22
+                         : qobject_cast<TItemButton*>(it.w) ? 20 : 18;
+            it.w->setGeometry(x, y, it.width, ih);
+            it.w->show();
+            x += it.width + 2;
+            h = std::max(h, ih);
+        }
+        if (h) y += h + 2;
+    }
+
+    EdtToolName->setEnabled(!L);
+    FBtnToolSave->setEnabled(!paletteProfile::get().drawToolAutoSave());
+    FDrpAirMap->setEnabled(A && (A->SupportAirMaps() != pamtNo || ppHas(sup, ppSmoothEdge)));
+    LblNibRadius->setText(qstr(I ? zbStr::S_TPO_PERCENT : zbStr::S_TPO_PX));
+    if (A) {
+        // The effects carry the tool's glyph and the brush's own names.
+        TPaintMode pm{};
+        mode::toolDetailToPaintMode(td, pm);
+        for (int i = 0; i < 3; ++i) {
+            FLblBrushEfct[size_t(i)]->SetGlyphType(zBGlyph::paintModeToGlyph(pm));
+            const QString hint = QString::fromStdString(A->GetEffectHint(i));
+            FLblBrushEfct[size_t(i)]->setToolTip(hint);
+            EdtBrushEfct[size_t(i)]->setToolTip(hint);
+        }
+    }
+    if (S) ReedSeedParam();
+    if (auto* v = qobject_cast<TCustomDockView*>(parentWidget()))
+        v->SetCaption(T ? qstr(zbStr::S_TPO_FREE_TRANSFORM) : QString::fromStdString(mode::getToolDetailCaption(td)));
+    resize(std::max(width(), 206), y);
+}

@@ -1,0 +1,124 @@
+// The tool palette's option panel and the helpers its handlers share: the
+// one-parameter writes into the working brush (each honouring the brush's
+// supported set) and the panel that shows a tool's options.
+#pragma once
+
+#include <array>
+
+#include <QWidget>
+
+#include "controls/airmap_curve.h"
+#include "controls/item_pickers.h"
+#include "controls/nib_aspect_editor.h"
+#include "controls/num_mngr.h"
+#include "controls/pressure_curve.h"
+#include "resources/glyph_type.h"
+
+#include "brush/mode_tables.h"
+#include "toolpalette/tool_form.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class TNumEdit;
+class TPaintParam;
+class TzBGlyphLabel;
+
+// Sets a palette flag for the life of a scope; false when it was set already.
+class TPalGuardFlag {
+public:
+    TPalGuardFlag(TPaletteStatus& s, TPaletteState f) : m_s(s), m_f(f), m_ok(!s.test(f))
+    {
+        if (m_ok) m_s.set(m_f);
+    }
+    ~TPalGuardFlag()
+    {
+        if (m_ok) m_s.reset(m_f);
+    }
+    TPalGuardFlag(const TPalGuardFlag&) = delete;
+    TPalGuardFlag& operator=(const TPalGuardFlag&) = delete;
+    explicit operator bool() const { return m_ok; }
+
+private:
+    TPaletteStatus& m_s;
+    TPaletteState m_f;
+    bool m_ok;
+};
+
+namespace toolOptions {
+
+// TPenMethodListView.SetAliasParam: one parameter of the working brush,
+// written only when the brush's engine uses it and the value differs; true
+// exactly when it changed. A value the records cannot hold is not written.
+bool setAliasParam(TPaintParam& A, TPaintParamType t, float v);
+bool setAliasParam(TPaintParam& A, TPaintParamType t, bool v);
+bool setAliasAirMap(TPaintParam& A, TPaintAirMap m);
+
+}  // namespace toolOptions
+
+// The option panel: the controls of the current tool's options, laid out
+// anew for each tool. The palette owns the value models it shares with the
+// tool strip (density, radius, scale); the panel owns the rest. Every
+// control that edits the brush ends in TToolForm::PaintParamChange.
+class TToolOptionPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TToolOptionPanel(TToolForm& tool, QWidget* parent = nullptr);
+    ~TToolOptionPanel() override;
+
+    // Every control from the brush (no user change).
+    void LoadFrom(const TPaintParam& A);
+    // The control Sender wrote its value into A; true when A changed.
+    bool WriteTo(const void* Sender, TPaintParam& A);
+    // Shows, hides and places the controls for the current tool.
+    void Layout();
+    // The seed options from the profile (ReedSeedParam) and back (SeedParamChange).
+    void ReedSeedParam();
+    void SeedParamChange();
+    // The value model a glyph label drags (GetNumMngr), nullptr for none.
+    TNumMngr* GetNumMngr(const TzBGlyphLabel* ALabel) const;
+
+    TNumMngr NumBrushSpace, NumBrushEfct1, NumBrushEfct2, NumBrushEfct3, NumBrushPresG, NumNibMinRad,
+        NumSmoothLevel, NumSeedRange;
+
+    TItemPicker* FDrpPenMtd = nullptr;
+    TSubPaintDropDown* FDrpSubMode = nullptr;
+    TAirMapDropDown* FDrpAirMap = nullptr;
+    TPressureGamma* FPrsGam = nullptr;
+    TAspectRotation* FAspRot = nullptr;
+    TItemButton* FBtnPresDens = nullptr;
+    TItemButton* FBtnPresSize = nullptr;
+    TItemButton* FBtnToolAA = nullptr;
+    TItemButton* FBtnToolSave = nullptr;
+    TzBGlyphLabel* FLblOptDens = nullptr;
+    TzBGlyphLabel* FLblNibRadius = nullptr;
+    TzBGlyphLabel* FLblNibMinRad = nullptr;
+    TzBGlyphLabel* FLblBrushSpace = nullptr;
+    std::array<TzBGlyphLabel*, 3> FLblBrushEfct{};
+    TNumEdit* EdtOptDens = nullptr;
+    TNumEdit* EdtNibRadius = nullptr;
+    TNumEdit* EdtNibShpScl = nullptr;
+    TNumEdit* EdtNibMinRad = nullptr;
+    TNumEdit* EdtBrushSpace = nullptr;
+    std::array<TNumEdit*, 3> EdtBrushEfct{};
+    TNumEdit* EdtBrushPresG = nullptr;
+    TNumEdit* EdtSmoothLevel = nullptr;
+    TNumEdit* EdtSeedRange = nullptr;
+    QLabel* StaticOptDens = nullptr;
+    QLabel* LblNibRadius = nullptr;
+    QLabel* StaticNibMinRad = nullptr;
+    QLabel* StaticBrushSpace = nullptr;
+    QLabel* StaticSmoothLevel = nullptr;
+    QCheckBox* CheckBSplineEnable = nullptr;
+    QCheckBox* ChkSeedUseAll = nullptr;
+    QLineEdit* EdtToolName = nullptr;
+
+private:
+    TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
+    TNumEdit* edit(TNumMngr* m, int hintId);
+    TItemButton* toggle(TzBGlyphType g, int group, int hintId);
+    void brushMenu();
+
+    TToolForm& FTool;
+    bool FLoading = false;
+};
