@@ -439,7 +439,14 @@ void replayStep(TMainForm& m)
     if (TDrawWindow* dw = AC(m))
         eventCmd::replayTick(*dw, [&m](const std::string& t) { m.outputStatusText(t, stiHint); });
 }
-void refreshPaletteViews(TMainForm&, bool) {}
+void refreshPaletteViews(TMainForm& m, bool masks)
+{
+    TToolForm* t = m.tool();
+    if (!t) return;
+    t->UpdateNavigatorView();
+    t->UpdateLayerView();
+    if (masks) t->UpdateMaskView();
+}
 void animateAllWindows(TMainForm& m)
 {
     for (QMdiSubWindow* w : m.mdiArea()->subWindowList())

@@ -21,6 +21,7 @@
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/palette_profile.h"
+#include "toolpalette/palette_views.h"
 
 namespace {
 
@@ -115,10 +116,14 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
         return std::nullopt;
     };
     createViews();
+    createPanels();
 }
 
 TToolForm::~TToolForm()
 {
+    FPaletteLink.reset();
+    FWindow = nullptr;
+    attachPanels();
     // The windows go first; they hand the views back as they go.
     FPalMngr.reset();
     zBCursor::setCursorSource(nullptr);

@@ -33,6 +33,11 @@ class QWidget;
 class TCustomDockView;
 class TDockFloatManager;
 class TPreviewControl;
+class TLayerPanel;
+class TMaskPanel;
+class TColorPanel;
+class TDrawWindowLink;
+class TPaletteLink;
 
 // One preset set the palette asks about at exit; the owner of the set fills
 // the slot (an empty slot counts as unmodified).
@@ -109,6 +114,9 @@ struct TToolFormHost {
     std::function<QRect()> documentArea;
     // The main window takes the keyboard focus.
     std::function<void()> focusMain;
+    // Runs one of the main window's commands by its action name (the layer
+    // and mask commands of the panels); false when it is not there.
+    std::function<bool(const char* name)> runAction;
 };
 
 class TToolForm : public QWidget {
@@ -188,6 +196,12 @@ public:
     bool HasWindow(const QWidget* w) const;
     // Binds the palette to a document window (nullptr: none).
     void SetWindow(QObject* window);
+    // The layer and mask panels show the bound document anew (with an
+    // index: only scroll to the current item).
+    void UpdateLayerView();
+    void UpdateLayerView(int32_t AIndex);
+    void UpdateMaskView();
+    void UpdateMaskView(int32_t AIndex);
 
     TStroke* stroke() const { return FStroke.get(); }
     QMenu* popupOfGroup(std::uint8_t group) const { return group < FPopups.size() ? FPopups[group] : nullptr; }
@@ -235,12 +249,18 @@ public:
     TCustomDockView* FEventView = nullptr;
     TCustomDockView* FLoupeView = nullptr;
     TCustomDockView* FZB5OptionView = nullptr;
+    TLayerPanel* FLayerPanel = nullptr;
+    TMaskPanel* FMaskPanel = nullptr;
+    TColorPanel* FColorPanel = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createViews();
+    // The panels inside their views (toolpalette/palette_views.cpp).
+    void createPanels();
+    void attachPanels();
     void bindNavigator();
     // A view not in any floating window gets a window of its own.
     void EnsureViewDocked(TCustomDockView* v);
@@ -252,4 +272,6 @@ private:
     std::array<QMenu*, zBTool::kToolGroupCount> FPopups{};
     std::array<QAction*, zbToolDetailCount> FMenuItems{};
     QButtonGroup* FGroup = nullptr;
+    std::unique_ptr<TDrawWindowLink> FWindowLink;
+    std::unique_ptr<TPaletteLink> FPaletteLink;
 };

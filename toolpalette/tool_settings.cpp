@@ -122,6 +122,7 @@ void TToolForm::SetWindow(QObject* window)
 {
     FWindow = window;
     if (FPreview) UpdateNavigatorView();
+    attachPanels();
 }
 
 // ---------------------------------------------------------------- layout
