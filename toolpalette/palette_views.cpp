@@ -116,6 +116,7 @@ void fillView(QWidget* view, QWidget* child)
 
 #include "controls/dock_view.h"
 #include "controls/mask_list_view.h"
+#include "toolpalette/color_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
 
@@ -126,6 +127,8 @@ void TToolForm::createPanels()
     paletteViews::fillView(FLayerView, FLayerPanel);
     FMaskPanel = new TMaskPanel(*this);
     paletteViews::fillView(FMaskView, FMaskPanel);
+    FColorPanel = new TColorPanel(*this);
+    paletteViews::fillView(FColorView, FColorPanel);
     FPaletteLink = std::make_unique<TPaletteLink>(*this);
 }
 
