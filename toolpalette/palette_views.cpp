@@ -4,12 +4,55 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include <cmath>
+
+#include "docwindow/draw_canvas.h"
+
 #include "brush/grad_attr.h"
 #include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
 #include "toolpalette/tool_form.h"
 
-void TDrawWindowLink::setWindow(TDrawWindow* w) { m_window = w; }
+namespace {
+
+// Passes the pointer over a canvas on to the loupe and the information
+// panel, once the window has taken the move.
+class TCanvasWatch : public QObject {
+public:
+    TCanvasWatch(TDrawWindow* w, TToolForm* form) : QObject(w), m_window(w), m_form(form) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::TabletMove)
+            QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        TDrawWindow* w = m_window.data();
+        if (!w || !w->paper() || !m_form || m_form->FWindow != w) return;
+        const float x = w->vramPos.x, y = w->vramPos.y;
+        m_form->UpdateLoupeView(w->paper(), int32_t(std::floor(x)), int32_t(std::floor(y)), w->isStrokingNow());
+        m_form->UpdateInfomationView(w, x, y, iuoStandard);
+    }
+    QPointer<TDrawWindow> m_window;
+    QPointer<TToolForm> m_form;
+};
+
+}  // namespace
+
+void TDrawWindowLink::setWindow(TDrawWindow* w, TToolForm* form)
+{
+    if (m_window == w) return;
+    delete m_watch.data();
+    m_window = w;
+    if (w && form && w->canvas()) {
+        auto* watch = new TCanvasWatch(w, form);
+        w->canvas()->installEventFilter(watch);
+        m_watch = watch;
+    }
+}
 TDrawWindow* TDrawWindowLink::window() const { return m_window.data(); }
 
 TPaper* TDrawWindowLink::paper() const { return m_window ? m_window->paper() : nullptr; }
@@ -116,6 +159,7 @@ void fillView(QWidget* view, QWidget* child)
 
 #include "controls/dock_view.h"
 #include "controls/mask_list_view.h"
+#include "controls/loupe.h"
 #include "toolpalette/color_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
@@ -129,6 +173,10 @@ void TToolForm::createPanels()
     paletteViews::fillView(FMaskView, FMaskPanel);
     FColorPanel = new TColorPanel(*this);
     paletteViews::fillView(FColorView, FColorPanel);
+    FLoupe = new TLoupeControl;
+    paletteViews::fillView(FLoupeView, FLoupe);
+    FInfoPanel = new TInfoPanel;
+    paletteViews::fillView(FInfomationView, FInfoPanel);
     FPaletteLink = std::make_unique<TPaletteLink>(*this);
 }
 
@@ -136,7 +184,7 @@ void TToolForm::attachPanels()
 {
     auto* dw = qobject_cast<TDrawWindow*>(FWindow);
     if (!FWindowLink) return;
-    FWindowLink->setWindow(dw);
+    FWindowLink->setWindow(dw, this);
     TPaper* p = FWindowLink->paper();
     if (FLayerPanel) {
         if (FLayerPanel->FLstLyr->Paper() != p || (p && FLayerPanel->FLstLyr->Window() != FWindowLink.get())) {
@@ -177,4 +225,159 @@ void TToolForm::UpdateMaskView()
 void TToolForm::UpdateMaskView(int32_t AIndex)
 {
     if (FMaskPanel) FMaskPanel->UpdateMaskView(AIndex);
+}
+
+// ---------------------------------------------------------------- loupe and information
+
+#include <QLabel>
+#include <QPainter>
+
+#include "controls/appearance_manager.h"
+#include "controls/loupe.h"
+#include "document/paper.h"
+#include "raster/ttc.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace {
+
+QString infoStr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+
+QString num(float v) { return QString::asprintf(zbRes::loadStr(zbStr::S_TPP_INF_NUM), double(v)); }
+
+}  // namespace
+
+TInfoPanel::TInfoPanel(QWidget* parent) : QWidget(parent)
+{
+    auto caption = [this](const QString& t, int x, int y) {
+        auto* l = new QLabel(t, this);
+        l->setGeometry(x, y, 14, 16);
+        return l;
+    };
+    auto value = [this](int x, int y) {
+        auto* l = new QLabel(this);
+        l->setGeometry(x, y, 66, 16);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    caption(infoStr(zbStr::S_TPP_INF_X), 6, 6);
+    LblInfX = value(22, 6);
+    caption(infoStr(zbStr::S_TPP_INF_Y), 6, 24);
+    LblInfY = value(22, 24);
+    caption(infoStr(zbStr::S_TPP_COL_R), 110, 6);
+    LblInfCol1 = value(124, 6);
+    caption(infoStr(zbStr::S_TPP_COL_G), 110, 24);
+    LblInfCol2 = value(124, 24);
+    caption(infoStr(zbStr::S_TPP_COL_B), 110, 42);
+    LblInfCol3 = value(124, 42);
+    caption(infoStr(zbStr::S_TPP_INF_X), 6, 58);
+    LblSelX = value(22, 58);
+    caption(infoStr(zbStr::S_TPP_INF_Y), 6, 74);
+    LblSelY = value(22, 74);
+    caption(infoStr(zbStr::S_TPP_INF_W), 140, 58);
+    LblSelW = value(150, 58);
+    caption(infoStr(zbStr::S_TPP_INF_H), 140, 74);
+    LblSelH = value(150, 74);
+    StaticOpt1 = caption(QString(), 6, 90);
+    LblOpt1 = value(22, 90);
+    StaticOpt2 = caption(QString(), 110, 90);
+    LblOpt2 = value(124, 90);
+    LblSelW->setGeometry(150, 58, 60, 16);
+    LblSelH->setGeometry(150, 74, 60, 16);
+}
+
+void TInfoPanel::showInfoColor(uint32_t c)
+{
+    if (FInfColValid && (c & 0x00FFFFFFu) == (FInfCol & 0x00FFFFFFu)) return;
+    LblInfCol1->setText(QString::number((c >> 16) & 0xFF));
+    LblInfCol2->setText(QString::number((c >> 8) & 0xFF));
+    LblInfCol3->setText(QString::number(c & 0xFF));
+    FInfColValid = true;
+    FInfCol = c;
+    ++FColourPaints;
+    update(colourBox());
+}
+
+void TInfoPanel::UpdateInfomationView(TDrawWindow* AWindow, float X, float Y, TInfomationUpdateOption AOption)
+{
+    TPaper* p = AWindow ? AWindow->paper() : nullptr;
+    if (!p || AOption == iuoNone) {
+        for (QLabel* l : {LblInfX, LblInfY, LblInfCol1, LblInfCol2, LblInfCol3, LblSelX, LblSelY, LblSelW, LblSelH,
+                          LblOpt1, LblOpt2})
+            l->clear();
+        FInfColValid = false;
+        ++FColourPaints;
+        update(colourBox());
+        return;
+    }
+    float px = X, py = Y;
+    const float vx = AWindow->vramPos.x, vy = AWindow->vramPos.y;
+    switch (AOption) {
+    case iuoStandard:
+        if (p->m_vram) {
+            const int32_t cx = int32_t(std::trunc(X + 0.5f)), cy = int32_t(std::trunc(Y + 0.5f));
+            if (cx >= 0 && cy >= 0 && cx < p->m_vram->m_dwWidth && cy < p->m_vram->m_dwHeight)
+                showInfoColor(p->m_vram->PixelGet(cx, cy));
+        }
+        px = vx;
+        py = vy;
+        break;
+    case iuoSelectStart:
+        LblSelX->setText(num(X));
+        LblSelY->setText(num(Y));
+        break;
+    case iuoSelectEnd:
+        LblSelW->setText(num(X));
+        LblSelH->setText(num(Y));
+        px = vx + X;
+        py = vy + Y;
+        break;
+    case iuoOffsetUV:
+        StaticOpt1->setText(infoStr(zbStr::S_TPP_INF_U));
+        StaticOpt2->setText(infoStr(zbStr::S_TPP_INF_V));
+        LblOpt1->setText(num(X));
+        LblOpt2->setText(num(Y));
+        px = vx + X;
+        py = vy + Y;
+        break;
+    case iuoOffsetAD:
+        for (QLabel* l : {StaticOpt1, StaticOpt2, LblOpt1, LblOpt2}) l->clear();
+        break;
+    case iuoNone:
+        break;
+    }
+    LblInfX->setText(num(px));
+    LblInfY->setText(num(py));
+}
+
+void TInfoPanel::paintEvent(QPaintEvent*)
+{
+    using namespace Appearance;
+    QPainter g(this);
+    auto qc = [](TColor32 c) { return QColor::fromRgb(c & 0x00FFFFFFu); };
+    // The etched dividers.
+    g.setPen(qc(clBtnShadow32));
+    g.drawLine(104, 4, 104, 92);
+    g.drawLine(4, 55, 100, 55);
+    g.setPen(qc(clBtnHighlight32));
+    g.drawLine(105, 4, 105, 92);
+    g.drawLine(4, 56, 100, 56);
+    const QRect r = colourBox();
+    g.setPen(qc(FInfColValid ? clWindowFrame32 : clGrayText32));
+    g.setBrush(FInfColValid ? qc(FInfCol) : qc(clBtnFace32));
+    g.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void TToolForm::UpdateLoupeView(TPaper* APaper, int32_t X, int32_t Y, bool AFix)
+{
+    if (!FLoupe || !APaper || !APaper->m_vram) return;
+    if (!(AFix && FLoupeStroking != 0)) FLoupeCenter = QPoint(X, Y);
+    FLoupe->SetBGStatus(APaper->bVisCanvasCol, APaper->bVisBGPat);
+    FLoupe->DrawImages(*APaper->m_vram, FLoupeCenter.x(), FLoupeCenter.y(), APaper->m_vr);
+}
+
+void TToolForm::UpdateInfomationView(QObject* AWindow, float X, float Y, int AOption)
+{
+    if (FInfoPanel)
+        FInfoPanel->UpdateInfomationView(qobject_cast<TDrawWindow*>(AWindow), X, Y, TInfomationUpdateOption(AOption));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QWidget>
 
 #include "controls/layer_list_view.h"
 #include "document/paper_services.h"
@@ -15,7 +16,9 @@ class QWidget;
 
 class TDrawWindowLink : public IListViewWindow {
 public:
-    void setWindow(TDrawWindow* w);
+    // Watching the window's canvas: the pointer's moves reach the loupe and
+    // the information panel of form.
+    void setWindow(TDrawWindow* w, TToolForm* form = nullptr);
     TDrawWindow* window() const;
 
     TPaper* paper() const override;
@@ -30,6 +33,7 @@ public:
 
 private:
     QPointer<TDrawWindow> m_window;
+    QPointer<QObject> m_watch;
 };
 
 // Installed while the palette lives; what the palette does not answer
@@ -49,6 +53,35 @@ public:
 private:
     TToolForm& m_form;
     IToolPalette* m_prev = nullptr;
+};
+
+class QLabel;
+
+// What the information panel is told with a position.
+enum TInfomationUpdateOption { iuoNone, iuoStandard, iuoSelectStart, iuoSelectEnd, iuoOffsetUV, iuoOffsetAD };
+
+// The information panel: the position and the colour under the pointer,
+// the selection's start and size, an optional pair of offsets.
+class TInfoPanel : public QWidget {
+public:
+    explicit TInfoPanel(QWidget* parent = nullptr);
+    // X, Y: the position (canvas pixels) or the size, as the option says;
+    // a window with no paper, or iuoNone, empties the panel.
+    void UpdateInfomationView(TDrawWindow* AWindow, float X, float Y, TInfomationUpdateOption AOption);
+    // The colour under the pointer; the same colour (alpha aside) twice does not repaint.
+    void showInfoColor(uint32_t c);
+
+    QLabel *LblInfX, *LblInfY, *LblInfCol1, *LblInfCol2, *LblInfCol3, *LblSelX, *LblSelY, *LblSelW, *LblSelH;
+    QLabel *StaticOpt1, *StaticOpt2, *LblOpt1, *LblOpt2;
+    bool FInfColValid = false;
+    uint32_t FInfCol = 0;
+    int FColourPaints = 0;  // repaints of the colour box asked for
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect colourBox() const { return QRect(108, 60, 28, 28); }
 };
 
 namespace paletteViews {

@@ -38,6 +38,9 @@ class TMaskPanel;
 class TColorPanel;
 class TDrawWindowLink;
 class TPaletteLink;
+class TLoupeControl;
+class TInfoPanel;
+class TPaper;
 
 // One preset set the palette asks about at exit; the owner of the set fills
 // the slot (an empty slot counts as unmodified).
@@ -202,6 +205,11 @@ public:
     void UpdateLayerView(int32_t AIndex);
     void UpdateMaskView();
     void UpdateMaskView(int32_t AIndex);
+    // The loupe around a canvas point (AFix with the LoupeStroking
+    // preference: around the last centre); the information panel
+    // (AOption a TInfomationUpdateOption).
+    void UpdateLoupeView(TPaper* APaper, int32_t X, int32_t Y, bool AFix);
+    void UpdateInfomationView(QObject* AWindow, float X, float Y, int AOption);
 
     TStroke* stroke() const { return FStroke.get(); }
     QMenu* popupOfGroup(std::uint8_t group) const { return group < FPopups.size() ? FPopups[group] : nullptr; }
@@ -252,6 +260,10 @@ public:
     TLayerPanel* FLayerPanel = nullptr;
     TMaskPanel* FMaskPanel = nullptr;
     TColorPanel* FColorPanel = nullptr;
+    TLoupeControl* FLoupe = nullptr;
+    TInfoPanel* FInfoPanel = nullptr;
+    QPoint FLoupeCenter{0, 0};
+    int32_t FLoupeStroking = 0;  // the profile's LoupeStroking
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
