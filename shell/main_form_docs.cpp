@@ -106,6 +106,7 @@ public:
     }
     void outputStatusHint(const std::string& text) override { m_main.outputStatusText(text, stiHint); }
     void refreshPalette(TDrawWindow*, bool, bool) override { refreshPaletteViews(m_main, true); }
+    IGrabberControl* grabberControl() const override { return m_main.tool() ? m_main.tool()->grabberControl() : nullptr; }
 
 private:
     TMainForm& m_main;

@@ -160,6 +160,7 @@ void fillView(QWidget* view, QWidget* child)
 #include "controls/dock_view.h"
 #include "controls/mask_list_view.h"
 #include "controls/loupe.h"
+#include "controls/view_grabber.h"
 #include "toolpalette/color_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
@@ -177,6 +178,7 @@ void TToolForm::createPanels()
     paletteViews::fillView(FLoupeView, FLoupe);
     FInfoPanel = new TInfoPanel;
     paletteViews::fillView(FInfomationView, FInfoPanel);
+    FGrabberLink = std::make_unique<TGrabberLink>(*this);
     FPaletteLink = std::make_unique<TPaletteLink>(*this);
 }
 
@@ -380,4 +382,101 @@ void TToolForm::UpdateInfomationView(QObject* AWindow, float X, float Y, int AOp
 {
     if (FInfoPanel)
         FInfoPanel->UpdateInfomationView(qobject_cast<TDrawWindow*>(AWindow), X, Y, TInfomationUpdateOption(AOption));
+}
+
+// ---------------------------------------------------------------- the hand control
+
+TGrabberLink::TGrabberLink(TToolForm& form) : m_form(form) { control(); }
+
+TGrabberControl* TGrabberLink::control()
+{
+    if (!m_c) {
+        auto* c = new TGrabberControl(&m_form);
+        c->hide();
+        c->OnChange = [this](TGrabberControl*) { m_form.FGrbCtrlChange(); };
+        m_c = c;
+    }
+    m_form.FGrbCtrl = m_c.data();
+    return m_c.data();
+}
+
+bool TGrabberLink::isVisible() const { return m_c && m_c->isVisible(); }
+
+void TGrabberLink::setVisible(bool on)
+{
+    control();
+    auto* dw = qobject_cast<TDrawWindow*>(m_form.FWindow);
+    if (on && dw && dw->canvas() && m_c->parentWidget() != dw->canvas()) {
+        const QPoint at = m_c->pos();
+        m_c->setParent(dw->canvas());
+        m_c->move(at);
+    }
+    if (on && dw && dw->paper()) {
+        m_c->blockSignals(true);
+        m_form.FPalStat.set(psGrabberControlUpdate);
+        m_c->SetScale(dw->zoom());
+        m_c->SetRotation(-dw->paper()->m_degree);
+        m_form.FPalStat.reset(psGrabberControlUpdate);
+    }
+    m_c->setVisible(on);
+    if (QWidget* p = m_c->parentWidget()) p->update();
+}
+
+sRect TGrabberLink::bounds() const
+{
+    if (!m_c) return sRect{};
+    const QRect g = m_c->geometry();
+    return sRect{.x0 = g.left(), .y0 = g.top(), .x1 = g.left() + g.width(), .y1 = g.top() + g.height()};
+}
+
+void TGrabberLink::moveTo(int32_t left, int32_t top) { control()->move(left, top); }
+
+void TGrabberLink::setScale(float scale)
+{
+    control();
+    m_form.FPalStat.set(psGrabberControlUpdate);
+    m_c->SetScale(scale);
+    m_form.FPalStat.reset(psGrabberControlUpdate);
+}
+
+bool TGrabberLink::isChildOf(const TDrawWindow* w) const
+{
+    return m_c && w && w->canvas() && m_c->parentWidget() == w->canvas();
+}
+
+void TGrabberLink::PaintTo(QPainter& dc, int32_t x, int32_t y)
+{
+    if (m_c) m_c->PaintTo(dc, x, y);
+}
+
+IGrabberControl* TToolForm::grabberControl() const { return FGrabberLink.get(); }
+
+void TToolForm::FGrbCtrlChange()
+{
+    auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+    if (FGrabberLink) FGrabberLink->control();
+    if (!dw || !dw->paper() || !FGrbCtrl || FPalStat.test(psGrabberControlUpdate)) return;
+    FPalStat.set(psGrabberControlUpdate);
+    // The zoom as a fraction of the window's steps where it is one.
+    const int32_t n = int32_t(std::trunc(FGrbCtrl->Scale() * 1000.0f));
+    int32_t num = n, den = 1000;
+    if (n == 83) num = 1, den = 12;
+    else if (n == 166) num = 1, den = 6;
+    else if (n == 333) num = 1, den = 3;
+    else if (n == 666) num = 2, den = 3;
+    if (std::fabs(dw->zoom() - FGrbCtrl->Scale()) > 1e-4f) dw->changeZoom(num, den, false);
+    const float deg = FGrbCtrl->Rotation();
+    if (std::fabs(-dw->paper()->m_degree - deg) > 1e-3f) dw->dispatchRotate(-deg, !dw->hasState(stDirty));
+    FPalStat.reset(psGrabberControlUpdate);
+}
+
+void TToolForm::followGrabber()
+{
+    auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+    if (!FGrabberLink || !dw || !dw->paper() || FPalStat.test(psGrabberControlUpdate)) return;
+    TGrabberControl* g = FGrabberLink->control();
+    FPalStat.set(psGrabberControlUpdate);
+    g->SetScale(dw->zoom());
+    g->SetRotation(-dw->paper()->m_degree);
+    FPalStat.reset(psGrabberControlUpdate);
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "controls/layer_list_view.h"
+#include "docwindow/draw_window_host.h"
 #include "document/paper_services.h"
 
 class TDrawWindow;
@@ -82,6 +83,28 @@ protected:
 
 private:
     QRect colourBox() const { return QRect(108, 60, 28, 28); }
+};
+
+class TGrabberControl;
+
+// The palette's grabber as the document windows see it: placed on the
+// bound window's canvas when shown.
+class TGrabberLink : public IGrabberControl {
+public:
+    explicit TGrabberLink(TToolForm& form);
+    bool isVisible() const override;
+    void setVisible(bool on) override;
+    sRect bounds() const override;
+    void moveTo(int32_t left, int32_t top) override;
+    void setScale(float scale) override;
+    bool isChildOf(const TDrawWindow* w) const override;
+    void PaintTo(QPainter& dc, int32_t x, int32_t y) override;
+    // The control; a new one when the window it stood on took it along.
+    TGrabberControl* control();
+
+private:
+    TToolForm& m_form;
+    QPointer<TGrabberControl> m_c;
 };
 
 namespace paletteViews {

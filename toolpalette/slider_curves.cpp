@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "document/paper.h"
+#include "controls/view_grabber.h"
 #include "raster/draw_trunc.h"
 
 namespace sliderCurves {
@@ -20,25 +20,8 @@ float dispScaleIn(float p)
     return (16.0f * s - 1.0f) / (15.0f * s + 15.0f);
 }
 
-namespace {
-
-double stepValue(const TFraction& f) { return double(f.Numerator) / f.Denominator; }
-
-}  // namespace
-
-double nextZoomStep(double f)
-{
-    for (const TFraction& s : TPaper::tblZoomStep)
-        if (stepValue(s) > f) return stepValue(s);
-    return stepValue(TPaper::tblZoomStep[TPaper::kZoomStepCount - 1]);
-}
-
-double prevZoomStep(double f)
-{
-    for (int32_t i = TPaper::kZoomStepCount - 1; i >= 0; --i)
-        if (stepValue(TPaper::tblZoomStep[i]) < f) return stepValue(TPaper::tblZoomStep[i]);
-    return stepValue(TPaper::tblZoomStep[0]);
-}
+double nextZoomStep(double f) { return TGrabberControl::NextZoomStep(f); }
+double prevZoomStep(double f) { return TGrabberControl::PrevZoomStep(f); }
 
 float dispScaleOut(float q, bool snap)
 {

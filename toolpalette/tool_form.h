@@ -40,6 +40,9 @@ class TDrawWindowLink;
 class TPaletteLink;
 class TLoupeControl;
 class TInfoPanel;
+class TGrabberControl;
+class TGrabberLink;
+class IGrabberControl;
 class TPaper;
 
 // One preset set the palette asks about at exit; the owner of the set fills
@@ -210,6 +213,12 @@ public:
     // (AOption a TInfomationUpdateOption).
     void UpdateLoupeView(TPaper* APaper, int32_t X, int32_t Y, bool AFix);
     void UpdateInfomationView(QObject* AWindow, float X, float Y, int AOption);
+    // The hand control the document windows show over themselves.
+    IGrabberControl* grabberControl() const;
+    // The user turned the hand control: the bound window follows.
+    void FGrbCtrlChange();
+    // The hand control shows the bound window's zoom and angle.
+    void followGrabber();
 
     TStroke* stroke() const { return FStroke.get(); }
     QMenu* popupOfGroup(std::uint8_t group) const { return group < FPopups.size() ? FPopups[group] : nullptr; }
@@ -264,6 +273,7 @@ public:
     TInfoPanel* FInfoPanel = nullptr;
     QPoint FLoupeCenter{0, 0};
     int32_t FLoupeStroking = 0;  // the profile's LoupeStroking
+    TGrabberControl* FGrbCtrl = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -286,4 +296,5 @@ private:
     QButtonGroup* FGroup = nullptr;
     std::unique_ptr<TDrawWindowLink> FWindowLink;
     std::unique_ptr<TPaletteLink> FPaletteLink;
+    std::unique_ptr<TGrabberLink> FGrabberLink;
 };
