@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -146,6 +147,29 @@ void TPaperListView::FinishNameEdit(bool commit)
     DrawItems();
 }
 
+void TPaperListView::Edited(bool prev, bool mk, bool Updt)
+{
+    FDrawWindow->refreshAfterEvent(false, prev, mk);
+    SetModified(true);
+    DoChange();
+    if (Updt) UpdateDisplayPosition(true);
+}
+
+void TPaperListView::CopyThumbnail(TMemoryGraphic& AImage, const TRectL& ARect, const TMTC& ATC, bool withAlpha)
+{
+    const int32_t w = std::min(rw(ARect), ATC.m_dwWidth), h = std::min(rh(ARect), ATC.m_dwHeight);
+    const int32_t x0 = std::max(ARect.left, 0), x1 = std::min(ARect.left + w, AImage.FWidth);
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t dy = ARect.top + y;
+        if (dy < 0 || dy >= AImage.FHeight || x0 >= x1) continue;
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(ATC.seek(0, y)) + (x0 - ARect.left);
+        TColor32* d = AImage.Seek(x0, dy);
+        if (withAlpha) std::memcpy(d, s, size_t(x1 - x0) * 4);
+        else
+            for (int32_t x = x0; x < x1; ++x, ++d, ++s) *d = (*d & 0xFF000000u) | (*s & 0x00FFFFFFu);
+    }
+}
+
 void TPaperListView::mousePressEvent(QMouseEvent* event)
 {
     FinishNameEdit(true);
@@ -242,9 +266,7 @@ void TLayerListView::SetItemName(int32_t AIndex, const std::string& AName)
     if (!ld || ld->title == AName || !Accepting()) return;
     if (!FPaper->eventLayerName(FDrawWindow->flowImage(), AIndex, QString::fromStdString(AName).toStdU16String(), true))
         return;
-    FDrawWindow->refreshAfterEvent(false, false, false);
-    SetModified(true);
-    DoChange();
+    Edited(false, false, false);
 }
 
 TListViewItemTypes TLayerListView::GetItemType(int32_t) { return FixedUnlessAccepting(); }
@@ -315,10 +337,7 @@ bool TLayerListView::DeleteItem(int32_t Dst, bool Updt)
 {
     if (!CanDeleteItem(Dst)) return false;
     const bool ok = FPaper->EventLayerDelete(FDrawWindow->flowImage(), Dst, true);
-    FDrawWindow->refreshAfterEvent(false, true, true);
-    SetModified(true);
-    DoChange();
-    if (Updt) UpdateDisplayPosition(true);
+    Edited(true, true, Updt);
     return ok;
 }
 
@@ -334,10 +353,7 @@ bool TLayerListView::MoveItem(int32_t Dst, int32_t Src, bool Updt)
         if (d > Src) --d;
         ok = FPaper->EventLayerInsert(FDrawWindow->flowImage(), Src, d, true);
     }
-    FDrawWindow->refreshAfterEvent(false, true, true);
-    SetModified(true);
-    DoChange();
-    if (Updt) UpdateDisplayPosition(true);
+    Edited(true, true, Updt);
     return ok;
 }
 
@@ -347,10 +363,7 @@ bool TLayerListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Sr
     if (!FPaper->eventLayerCopy(FDrawWindow->flowImage(), Src, true)) return false;
     const int32_t d = IsValidIndex(Dst) ? Dst : GetItemCount();
     if (d != Src + 1) MoveItem(d, Src + 1, false);
-    FDrawWindow->refreshAfterEvent(false, true, true);
-    SetModified(true);
-    DoChange();
-    if (Updt) UpdateDisplayPosition(true);
+    Edited(true, true, Updt);
     return true;
 }
 
@@ -504,20 +517,7 @@ void TLayerListView::DrawItemText(const TRectL& ARect, int32_t AIndex, TListView
 void TLayerListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                                      TListViewItemStatus)
 {
+    // Colour and alpha: the cell shows the thumbnail over the board.
     const CLayerData* ld = GetItemRef(AIndex);
-    if (!ld || !ld->previewTC || !ld->previewTC->isEnable()) return;
-    const TMTC& p = *ld->previewTC;
-    const int32_t w = std::min(rw(ARect), p.m_dwWidth), h = std::min(rh(ARect), p.m_dwHeight);
-    for (int32_t y = 0; y < h; ++y) {
-        const int32_t dy = ARect.top + y;
-        if (dy < 0 || dy >= AImage.FHeight) continue;
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(p.seek(0, y));
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t dx = ARect.left + x;
-            if (dx < 0 || dx >= AImage.FWidth) continue;
-            TColor32* d = AImage.Seek(dx, dy);
-            // Colour copied, alpha by the thumbnail's own: the cell's board shows through.
-            *d = s[x];
-        }
-    }
+    if (ld && ld->previewTC && ld->previewTC->isEnable()) CopyThumbnail(AImage, ARect, *ld->previewTC, true);
 }

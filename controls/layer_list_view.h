@@ -17,6 +17,7 @@ class TPaper;
 class TFlowImage;
 class CLayerData;
 class QLineEdit;
+class TMTC;
 
 // What the layer and mask lists need of a document window.
 class IListViewWindow {
@@ -67,6 +68,13 @@ protected:
     TListViewItemTypes FixedUnlessAccepting() const;
     void FinishNameEdit(bool commit);
     void mousePressEvent(QMouseEvent* event) override;
+    // After a recorded edit: the window refreshes (prev: the palette's
+    // preview too), the list is modified and tells its owner; Updt scrolls
+    // to the current item.
+    void Edited(bool prev, bool mk, bool Updt);
+    // A thumbnail copied into the rectangle of AImage; withAlpha: its alpha
+    // too (shown over the board), else the cell's alpha is kept.
+    static void CopyThumbnail(TMemoryGraphic& AImage, const TRectL& ARect, const TMTC& ATC, bool withAlpha);
 
     IListViewWindow* FDrawWindow = nullptr;
     TPaper* FPaper = nullptr;

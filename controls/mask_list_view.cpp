@@ -15,9 +15,6 @@ using namespace Appearance;
 
 namespace {
 
-int32_t rw(const TRectL& r) { return r.right - r.left; }
-int32_t rh(const TRectL& r) { return r.bottom - r.top; }
-
 int32_t menuChoice(QWidget* owner, const QPoint& global)
 {
     QMenu menu(owner);
@@ -81,9 +78,7 @@ void TMaskListView::SetItemName(int32_t AIndex, const std::string& AName)
     if (!FPaper->eventSelectName(FDrawWindow->flowImage(), FPaper->ActiveLayer(), AIndex,
                                  QString::fromStdString(AName).toStdU16String(), true))
         return;
-    FDrawWindow->refreshAfterEvent(false, false, false);
-    SetModified(true);
-    DoChange();
+    Edited(false, false, false);
 }
 
 TListViewItemTypes TMaskListView::GetItemType(int32_t) { return FixedUnlessAccepting(); }
@@ -138,10 +133,7 @@ bool TMaskListView::DeleteItem(int32_t Dst, bool Updt)
 {
     if (!CanDeleteItem(Dst)) return false;
     const bool ok = FPaper->eventSelectRemove(FDrawWindow->flowImage(), FPaper->ActiveLayer(), Dst, true);
-    FDrawWindow->refreshAfterEvent(false, true, true);
-    SetModified(true);
-    DoChange();
-    if (Updt) UpdateDisplayPosition(true);
+    Edited(true, true, Updt);
     return ok;
 }
 
@@ -152,10 +144,7 @@ bool TMaskListView::MoveItem(int32_t Dst, int32_t Src, bool Updt)
     if (!CanMoveItem(d, Src)) return false;
     const bool ok =
         FPaper->eventSelectMove(FDrawWindow->flowImage(), FPaper->ActiveLayer(), d > Src ? d - 1 : d, Src, true);
-    FDrawWindow->refreshAfterEvent(false, true, true);
-    SetModified(true);
-    DoChange();
-    if (Updt) UpdateDisplayPosition(true);
+    Edited(true, true, Updt);
     return ok;
 }
 
@@ -165,10 +154,7 @@ bool TMaskListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Src
     if (!FPaper->eventSelectDuplicate(FDrawWindow->flowImage(), FPaper->ActiveLayer(), Src, true)) return false;
     const int32_t d = IsValidIndex(Dst) ? Dst : GetItemCount();
     if (d != Src + 1) MoveItem(d, Src + 1, false);
-    FDrawWindow->refreshAfterEvent(false, true, true);
-    SetModified(true);
-    DoChange();
-    if (Updt) UpdateDisplayPosition(true);
+    Edited(true, true, Updt);
     return true;
 }
 
@@ -207,9 +193,7 @@ bool TMaskListView::CombineInto(int32_t ASrc, int32_t AType)
     if (!FPaper->eventSelectBind(FDrawWindow->flowImage(), FPaper->ActiveLayer(), FPaper->getActiveMaskIndex(), ASrc,
                                  AType, true))
         return false;
-    FDrawWindow->refreshAfterEvent(false, false, true);
-    SetModified(true);
-    DoChange();
+    Edited(false, true, false);
     DrawItems();
     return true;
 }
@@ -245,17 +229,5 @@ void TMaskListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect,
         AImage.FillRectangle(ARect, clGrayText32 | 0xFF000000u, blendCopy, blendKeep);
         return;
     }
-    const TMTC& p = *md->previewTC;
-    const int32_t w = std::min(rw(ARect), p.m_dwWidth), h = std::min(rh(ARect), p.m_dwHeight);
-    for (int32_t y = 0; y < h; ++y) {
-        const int32_t dy = ARect.top + y;
-        if (dy < 0 || dy >= AImage.FHeight) continue;
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(p.seek(0, y));
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t dx = ARect.left + x;
-            if (dx < 0 || dx >= AImage.FWidth) continue;
-            TColor32* d = AImage.Seek(dx, dy);
-            *d = (*d & 0xFF000000u) | (s[x] & 0x00FFFFFFu);
-        }
-    }
+    CopyThumbnail(AImage, ARect, *md->previewTC, false);
 }
