@@ -1098,7 +1098,7 @@ void TzBListView::mousePressEvent(QMouseEvent* event)
     DrawItems();
 }
 
-TzBListView* TzBListView::listAtGlobal(const QPoint& global) const
+QWidget* TzBListView::widgetAtGlobal(const QPoint& global)
 {
     QWidget* w = QApplication::widgetAt(global);
     if (!w) {
@@ -1109,6 +1109,12 @@ TzBListView* TzBListView::listAtGlobal(const QPoint& global) const
             if (w) break;
         }
     }
+    return w;
+}
+
+TzBListView* TzBListView::listAtGlobal(const QPoint& global) const
+{
+    QWidget* w = widgetAtGlobal(global);
     while (w && !qobject_cast<TzBListView*>(w)) w = w->parentWidget();
     return qobject_cast<TzBListView*>(w);
 }
@@ -1121,7 +1127,11 @@ void TzBListView::forwardDrag(const QPoint& global, bool drop)
         FDragTarget->DragLeave();
         FDragTarget = nullptr;
     }
-    if (!target) return;
+    if (!target) {
+        if (OnDragOutside)
+            if (QWidget* w = widgetAtGlobal(global); w && !qobject_cast<TzBListView*>(w)) OnDragOutside(this, w, drop);
+        return;
+    }
     const QPoint p = target->mapFromGlobal(global);
     if (drop) {
         target->DragDrop(this, p.x(), p.y());

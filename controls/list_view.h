@@ -208,6 +208,9 @@ public:
     TPopupBaseForm* FPopupForm = nullptr;
     TNotifyEvent FOnChange;
     TNotifyEvent FOnModified;
+    // A drag of this list over (or dropped on) a widget that is no list of
+    // its kind, such as a panel's delete button: answers whether it takes it.
+    std::function<bool(TzBListView* Source, QWidget* Target, bool Drop)> OnDragOutside;
     // The hint the last UpdateItemHint made (short|long).
     QString FHint;
 
@@ -262,6 +265,7 @@ private:
     void VertScrollScroll(int action);
     void VertScrollChange(int value);
     TzBListView* listAtGlobal(const QPoint& global) const;
+    static QWidget* widgetAtGlobal(const QPoint& global);
     void forwardDrag(const QPoint& global, bool drop);
 
     TzBListView* FDragTarget = nullptr;

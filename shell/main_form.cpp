@@ -198,6 +198,15 @@ TMainForm::TMainForm()
     paintLevel = evBrush::PAINT_LEVEL_zB5;
     createMenus();
     setupActionCaptions();
+    // The palette's layer and mask panels run the same commands as the menus.
+    FTool->Host.runAction = [this](const char* name) {
+        QAction* a = FCommands ? FCommands->find(name) : nullptr;
+        if (!a) return false;
+        FCommands->update();
+        if (!a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    };
     // The recent files: newest first, nine at most, kept in the settings.
     fileMRUList = std::make_unique<TMRUFileList>();
     fileMRUList->Maximum = 9;

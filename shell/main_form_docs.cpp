@@ -107,6 +107,7 @@ public:
     }
     void outputStatusHint(const std::string& text) override { m_main.outputStatusText(text, stiHint); }
     void refreshPalette(TDrawWindow*, bool, bool) override { refreshPaletteViews(m_main, true); }
+    IGrabberControl* grabberControl() const override { return m_main.tool() ? m_main.tool()->grabberControl() : nullptr; }
 
 private:
     TMainForm& m_main;
@@ -459,7 +460,14 @@ void replayStep(TMainForm& m)
     if (TDrawWindow* dw = AC(m))
         eventCmd::replayTick(*dw, [&m](const std::string& t) { m.outputStatusText(t, stiHint); });
 }
-void refreshPaletteViews(TMainForm&, bool) {}
+void refreshPaletteViews(TMainForm& m, bool masks)
+{
+    TToolForm* t = m.tool();
+    if (!t) return;
+    t->UpdateNavigatorView();
+    t->UpdateLayerView();
+    if (masks) t->UpdateMaskView();
+}
 void animateAllWindows(TMainForm& m)
 {
     for (QMdiSubWindow* w : m.mdiArea()->subWindowList())

@@ -47,6 +47,7 @@
 #include "shell/preset_file_manager.h"
 #include "shell/web_pages.h"
 #include "shell/zb_start.h"
+#include "controls/loupe.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -310,13 +311,18 @@ void TMainForm::createMenus()
         {"ActViewRot270", viewCmd([](TDrawWindow& w) { w.dispatchRotate(-270.0f, true); })},
         {"ActViewRot180", viewCmd([](TDrawWindow& w) { w.dispatchRotate(-180.0f, true); })},
         {"ActViewFlipHor", viewCmd([](TDrawWindow& w) { w.dispatchReverse(true); })},
-        {"ActViewCanvasCol", viewCmd([](TDrawWindow& w) {
-             if (TPaper* p = w.paper()) p->switchVisCanvasColor(!p->bVisCanvasCol);
+        {"ActViewCanvasCol", viewCmd([this](TDrawWindow& w) {
+             TPaper* p = w.paper();
+             if (p) p->switchVisCanvasColor(!p->bVisCanvasCol);
              w.UpdateAll();
+             // The loupe shows it at its next drawing.
+             if (p && FTool && FTool->FLoupe) FTool->FLoupe->FBackground = p->bVisCanvasCol ? lbCanvas : lbNone;
          })},
-        {"ActViewBGPat", viewCmd([](TDrawWindow& w) {
-             if (TPaper* p = w.paper()) p->switchVisBGPattern(!p->bVisBGPat);
+        {"ActViewBGPat", viewCmd([this](TDrawWindow& w) {
+             TPaper* p = w.paper();
+             if (p) p->switchVisBGPattern(!p->bVisBGPat);
              w.UpdateAll();
+             if (p && FTool && FTool->FLoupe) FTool->FLoupe->FBackground = p->bVisBGPat ? lbTransparent : lbNone;
          })},
         {"ActViewSel", paperCmd([](TPaper& p, TFlowImage*, int32_t) { return p.eventMaskVisible(!p.bVisMask, true); })},
         {"ActViewGrid", viewCmd([](TDrawWindow& w) {

@@ -25,6 +25,7 @@
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/tool_options.h"
+#include "toolpalette/palette_views.h"
 
 namespace {
 
@@ -122,10 +123,14 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
     createViews();
     FOptions = new TToolOptionPanel(*this, FOptionView);
     loadAliasControls();
+    createPanels();
 }
 
 TToolForm::~TToolForm()
 {
+    FPaletteLink.reset();
+    FWindow = nullptr;
+    attachPanels();
     // The windows go first; they hand the views back as they go.
     FPalMngr.reset();
     releasePaintParams();

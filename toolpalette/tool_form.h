@@ -55,6 +55,17 @@ struct TPaintPush {
     SPenRenderAttr render{};
     CPenShapeObj* nib = nullptr;
 };
+class TLayerPanel;
+class TMaskPanel;
+class TColorPanel;
+class TDrawWindowLink;
+class TPaletteLink;
+class TLoupeControl;
+class TInfoPanel;
+class TGrabberControl;
+class TGrabberLink;
+class IGrabberControl;
+class TPaper;
 
 // One preset set the palette asks about at exit; the owner of the set fills
 // the slot (an empty slot counts as unmodified).
@@ -133,6 +144,9 @@ struct TToolFormHost {
     std::function<QRect()> documentArea;
     // The main window takes the keyboard focus.
     std::function<void()> focusMain;
+    // Runs one of the main window's commands by its action name (the layer
+    // and mask commands of the panels); false when it is not there.
+    std::function<bool(const char* name)> runAction;
 };
 
 class TToolForm : public QWidget {
@@ -223,6 +237,23 @@ public:
     bool HasWindow(const QWidget* w) const;
     // Binds the palette to a document window (nullptr: none).
     void SetWindow(QObject* window);
+    // The layer and mask panels show the bound document anew (with an
+    // index: only scroll to the current item).
+    void UpdateLayerView();
+    void UpdateLayerView(int32_t AIndex);
+    void UpdateMaskView();
+    void UpdateMaskView(int32_t AIndex);
+    // The loupe around a canvas point (AFix with the LoupeStroking
+    // preference: around the last centre); the information panel
+    // (AOption a TInfomationUpdateOption).
+    void UpdateLoupeView(TPaper* APaper, int32_t X, int32_t Y, bool AFix);
+    void UpdateInfomationView(QObject* AWindow, float X, float Y, int AOption);
+    // The hand control the document windows show over themselves.
+    IGrabberControl* grabberControl() const;
+    // The user turned the hand control: the bound window follows.
+    void FGrbCtrlChange();
+    // The hand control shows the bound window's zoom and angle.
+    void followGrabber();
 
     TStroke* stroke() const { return FStroke.get(); }
     QMenu* popupOfGroup(std::uint8_t group) const { return group < FPopups.size() ? FPopups[group] : nullptr; }
@@ -281,6 +312,14 @@ public:
     TCustomDockView* FEventView = nullptr;
     TCustomDockView* FLoupeView = nullptr;
     TCustomDockView* FZB5OptionView = nullptr;
+    TLayerPanel* FLayerPanel = nullptr;
+    TMaskPanel* FMaskPanel = nullptr;
+    TColorPanel* FColorPanel = nullptr;
+    TLoupeControl* FLoupe = nullptr;
+    TInfoPanel* FInfoPanel = nullptr;
+    QPoint FLoupeCenter{0, 0};
+    int32_t FLoupeStroking = 0;  // the profile's LoupeStroking
+    TGrabberControl* FGrbCtrl = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -294,6 +333,9 @@ private:
     void selectToolBrush();
     // Every value model from the alias (no user change).
     void loadAliasControls();
+    // The panels inside their views (toolpalette/palette_views.cpp).
+    void createPanels();
+    void attachPanels();
     void bindNavigator();
     // A view not in any floating window gets a window of its own.
     void EnsureViewDocked(TCustomDockView* v);
@@ -305,4 +347,7 @@ private:
     std::array<QMenu*, zBTool::kToolGroupCount> FPopups{};
     std::array<QAction*, zbToolDetailCount> FMenuItems{};
     QButtonGroup* FGroup = nullptr;
+    std::unique_ptr<TDrawWindowLink> FWindowLink;
+    std::unique_ptr<TPaletteLink> FPaletteLink;
+    std::unique_ptr<TGrabberLink> FGrabberLink;
 };

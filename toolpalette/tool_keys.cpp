@@ -10,6 +10,7 @@
 #include "platform/virtual_keys.h"
 #include "controls/float_window.h"
 #include "toolpalette/palette_profile.h"
+#include "toolpalette/slider_curves.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -107,7 +108,8 @@ bool TToolForm::ProcessKey(int key, std::uint32_t shift)
 bool TToolForm::SetPenNibSizeNext(bool Shift)
 {
     if (!Shift) {
-        NumNibRadius.SetPosition(std::min(NumNibRadius.GetPosition() + 0.05f, 1.0f));
+        NumNibRadius.SetPosition(sliderCurves::stepPosition(NumNibRadius.GetPosition(), true,
+                                                            sliderCurves::nibRadiusIn, sliderCurves::nibRadiusOut));
         DispatchPaintParam();
     }
     return true;
@@ -116,7 +118,8 @@ bool TToolForm::SetPenNibSizeNext(bool Shift)
 bool TToolForm::SetPenNibSizePrev(bool Shift)
 {
     if (!Shift) {
-        NumNibRadius.SetPosition(std::max(NumNibRadius.GetPosition() - 0.05f, 0.0f));
+        NumNibRadius.SetPosition(sliderCurves::stepPosition(NumNibRadius.GetPosition(), false,
+                                                            sliderCurves::nibRadiusIn, sliderCurves::nibRadiusOut));
         DispatchPaintParam();
     }
     return true;

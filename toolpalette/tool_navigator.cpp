@@ -70,4 +70,5 @@ void TToolForm::UpdateNavigatorView()
     FPreview->SetDisplayCenter(QPoint(cx, cy));
     FNavigatorSync = was;
     FPreview->UpdatePreview(TPreviewControl::psModifyImage | TPreviewControl::psModifyBorder);
+    followGrabber();
 }

@@ -125,6 +125,7 @@ void TToolForm::SetWindow(QObject* window)
     // The bound paper's stroke managers take the current brush.
     if (auto* dw = qobject_cast<TDrawWindow*>(window); dw && dw->paper()) DispatchPaintParam();
     if (FPreview) UpdateNavigatorView();
+    attachPanels();
 }
 
 // ---------------------------------------------------------------- layout

@@ -9,6 +9,7 @@
 
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
+#include "toolpalette/slider_curves.h"
 #include "shell/app_profile.h"
 
 namespace {
@@ -78,10 +79,13 @@ TEST_F(ToolKeys, DigitsSetTheOpacityAndBracketsStepThePenSize)
     EXPECT_FALSE(form.ProcessKey('5', ssCtrl));
     EXPECT_FLOAT_EQ(form.NumToolDens.Value(), 100.0f);
 
-    // A step is a twentieth of the slider; at its ends the size stays put.
+    // A step is a twentieth of the radius slider along its curve; at its
+    // ends the size stays put.
     const float p0 = form.NumNibRadius.GetPosition();
     EXPECT_TRUE(form.ProcessKey(VK_OEM_6, 0));
-    EXPECT_NEAR(form.NumNibRadius.GetPosition(), p0 + 0.05f, 1e-4f);
+    const float q0 = sliderCurves::nibRadiusIn(p0);
+    EXPECT_NEAR(form.NumNibRadius.GetPosition(), sliderCurves::nibRadiusOut(q0 + 0.05f), 1e-4f);
+    EXPECT_GT(form.NumNibRadius.GetPosition() - p0, 0.0f);
     EXPECT_TRUE(form.ProcessKey(VK_OEM_4, 0));
     EXPECT_NEAR(form.NumNibRadius.GetPosition(), p0, 1e-4f);
     for (int i = 0; i < 30; ++i) form.ProcessKey(VK_OEM_6, 0);

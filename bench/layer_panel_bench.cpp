@@ -1,0 +1,194 @@
+// The layer panel over a 4000 x 3000 paper of 100 layers (sparse tiled: each
+// holds a painted 256 x 256 patch): a stroke's thumbnail refresh (the dirty
+// part of the layer's thumbnail shrunk anew, then the list's rows recomposed
+// and painted) against the whole thumbnail shrunk afresh, measured in the
+// same run; and scrolling the panel a page at a time. Goals: the refresh
+// under 5 ms, a scrolled repaint under 8 ms. Counters: mean and worst in
+// milliseconds and "goal", the goal over the worst (1 or more: met).
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_null_window.h"
+#include "bench/bench_paper_env.h"
+#include "controls/appearance_manager.h"
+#include "controls/glyph_manager.h"
+#include "controls/layer_list_view.h"
+#include "document/flow_image.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000, kLayers = 100;
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// The list's window: always accepting, refreshing nothing.
+class BenchListWindow : public IListViewWindow {
+public:
+    TPaper* p = nullptr;
+    TFlowImage* f = nullptr;
+    TPaper* paper() const override { return p; }
+    TFlowImage* flowImage() const override { return f; }
+    bool canAcceptEditCmd(bool, bool, bool) override { return true; }
+    bool isInKeyOnly() const override { return false; }
+    void updateEventProcs(bool) override {}
+    void refreshAfterEvent(bool, bool, bool) override {}
+    bool doLayerVisAll(bool) override { return false; }
+};
+
+// The palette the paper tells about thumbnail changes: the list redraws.
+class ListPalette : public BenchPalette {
+public:
+    TLayerListView* list = nullptr;
+    void UpdateLayerView() override
+    {
+        if (list) list->DrawItems();
+    }
+};
+
+struct Scene {
+    NullWindow window;
+    BenchListWindow link;
+    ListPalette palette;
+    BenchProfile profile;
+    std::unique_ptr<TPaper> paper;
+    std::unique_ptr<TFlowImage> flow;
+    std::unique_ptr<TLayerListView> list;
+    QImage screen{260, 1000, QImage::Format_RGB32};
+
+    Scene()
+    {
+        paperServices::paperEnv() = SPaperEnv{nullptr, &palette, &profile};
+        paper = TPaper::Create(&window);
+        flow = std::make_unique<TFlowImage>(paper.get());
+        window.flow = flow.get();
+        paper->eventEditCreate("bench", flow.get(), kW, kH, kW, kH, 72, false, false);
+        TMTC patch(256, 256);
+        for (int i = 1; i < kLayers; ++i) {
+            paper->CreateLayer(i, LM_STD, 255, true);
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) patch.seekBGRA(x, y)->all = 0xFF000000u | uint32_t(x * 977 + y * 131 + i);
+            paper->getLayerData(i)->imageTC->bltFrom(&patch, (i * 37) % (kW - 256), (i * 29) % (kH - 256), 255);
+        }
+        link.p = paper.get();
+        link.f = flow.get();
+        list = std::make_unique<TLayerListView>();
+        list->SetSupportCommand(lvcBit(lvcSelect));
+        list->SetBounds(0, 0, 260, 1000);
+        list->Attach(&link);
+        palette.list = list.get();
+        for (int i = 0; i < kLayers; ++i) paper->getLayerData(i)->updatePreview();
+        list->DrawItems();
+    }
+    void paint()
+    {
+        QPainter p(&screen);
+        list->PaintTo(p);
+    }
+};
+
+Scene& scene()
+{
+    static Scene* s = new Scene;
+    return *s;
+}
+
+// Times step once per iteration (prepare runs untimed before it) and
+// reports the mean, the worst and the goal over the worst.
+template <class Prepare, class Step>
+void timed(benchmark::State& state, double goal, Prepare prepare, Step step)
+{
+    double sum = 0, worst = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        prepare();
+        const auto t0 = Clock::now();
+        step();
+        const double ms = msSince(t0);
+        sum += ms;
+        worst = std::max(worst, ms);
+        ++n;
+    }
+    state.counters["mean_ms"] = sum / double(std::max<int64_t>(n, 1));
+    state.counters["worst_ms"] = worst;
+    state.counters["goal"] = goal / std::max(worst, 1e-9);
+}
+
+// A 64 x 64 dab on the active (top, shown) layer, then its thumbnail part,
+// the rows and the paint.
+void BM_stroke_thumbnail_refresh(benchmark::State& state)
+{
+    Scene& s = scene();
+    TPaper& p = *s.paper;
+    const int32_t top = p.getLayerCount() - 1;
+    CLayerData* ld = p.getLayerData(top);
+    int k = 0;
+    int32_t x = 0, y = 0;
+    timed(
+        state, 5.0,
+        [&] {
+            ++k;
+            x = 200 + (k * 97) % 3500;
+            y = 200 + (k * 61) % 2500;
+            for (int yy = 0; yy < 64; ++yy)
+                for (int xx = 0; xx < 64; ++xx) ld->imageTC->setPixel(x + xx, y + yy, 0xFF102030u + uint32_t(k));
+        },
+        [&] {
+            p.PreviewRefresh(false, top, sBox{.x = x, .y = y, .w = 64, .h = 64});
+            s.paint();
+        });
+}
+
+// The same with the whole thumbnail shrunk afresh (the comparison).
+void BM_whole_thumbnail_refresh(benchmark::State& state)
+{
+    Scene& s = scene();
+    CLayerData* ld = s.paper->getLayerData(s.paper->getLayerCount() - 1);
+    timed(state, 5.0, [] {}, [&] {
+        ld->updatePreview();
+        s.list->DrawItems();
+        s.paint();
+    });
+}
+
+// One page down (wrapping to the top) and the paint.
+void BM_scroll_repaint(benchmark::State& state)
+{
+    Scene& s = scene();
+    TLayerListView& l = *s.list;
+    timed(state, 8.0, [] {}, [&] {
+        int next = l.GetScrollPos() + std::max(l.GetVisibleRows() - 1, 1);
+        if (next > l.FVertScroll->maximum()) next = 0;
+        l.SetScrollPos(next);
+        s.paint();
+    });
+}
+
+BENCHMARK(BM_stroke_thumbnail_refresh)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whole_thumbnail_refresh)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scroll_repaint)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Appearance::initAppearance();
+    initGlyphManager();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    finalGlyphManager();
+    Appearance::finalAppearance();
+    return 0;
+}

@@ -1,0 +1,259 @@
+#include "controls/view_grabber.h"
+
+#include <cmath>
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QToolTip>
+
+#include "controls/appearance_manager.h"
+#include "document/paper.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+using namespace Appearance;
+
+namespace {
+
+struct SPartRect {
+    TGrabberControlPart part;
+    TRectL r;
+};
+// Tested in this order.
+const SPartRect kButtons[] = {
+    {gcButton000, {118, 59, 129, 70}},   {gcButton090, {59, 118, 70, 129}}, {gcButton180, {0, 59, 11, 70}},
+    {gcButton270, {59, 0, 70, 11}},      {gcButtonZoomOut, {0, 133, 11, 144}},
+    {gcButtonZoomIn, {118, 133, 129, 144}},
+};
+const TRectL kSlider{14, 133, 115, 144};
+const TRectL kRing{14, 14, 115, 115};
+
+bool inside(const TRectL& r, int32_t x, int32_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+int arrowKind(TGrabberControlPart p)
+{
+    switch (p) {
+    case gcButton000: return 7;
+    case gcButton090: return 8;
+    case gcButton180: return 9;
+    case gcButton270: return 10;
+    case gcButtonZoomIn: return 11;
+    case gcButtonZoomOut: return 12;
+    default: return -1;
+    }
+}
+
+double stepValue(const TFraction& f) { return double(f.Numerator) / f.Denominator; }
+
+}  // namespace
+
+double TGrabberControl::NextZoomStep(double f)
+{
+    for (const TFraction& s : TPaper::tblZoomStep)
+        if (stepValue(s) > f) return stepValue(s);
+    return stepValue(TPaper::tblZoomStep[TPaper::kZoomStepCount - 1]);
+}
+
+double TGrabberControl::PrevZoomStep(double f)
+{
+    for (int32_t i = TPaper::kZoomStepCount - 1; i >= 0; --i)
+        if (stepValue(TPaper::tblZoomStep[i]) < f) return stepValue(TPaper::tblZoomStep[i]);
+    return stepValue(TPaper::tblZoomStep[0]);
+}
+
+namespace {
+
+double stepAbove(double f) { return TGrabberControl::NextZoomStep(f); }
+double stepBelow(double f) { return TGrabberControl::PrevZoomStep(f); }
+
+QImage imageOf(const TMemoryGraphic& g)
+{
+    return QImage(reinterpret_cast<const uchar*>(g.FImage), g.FWidth, g.FHeight, g.FWidth * 4, QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+TGrabberControl::TGrabberControl(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    FImage.FColor = clTransparent32;
+    FImage.SetSize(kWidth, kHeight);
+    setGeometry(0, 0, kWidth, kHeight);
+    // The mouse is taken over the parts only.
+    QRegion m(kSlider.left, kSlider.top, kSlider.right - kSlider.left, kSlider.bottom - kSlider.top);
+    m += QRegion(kRing.left, kRing.top, kRing.right - kRing.left, kRing.bottom - kRing.top, QRegion::Ellipse) -
+         QRegion(27, 27, 75, 75, QRegion::Ellipse);
+    for (const SPartRect& b : kButtons) m += QRegion(b.r.left, b.r.top, b.r.right - b.r.left, b.r.bottom - b.r.top);
+    setMask(m);
+    DrawImages();
+}
+
+void TGrabberControl::SetScale(float v)
+{
+    if (v == FScale) return;
+    FScale = v;
+    if (OnChange) OnChange(this);
+    update();
+}
+
+void TGrabberControl::SetRotation(float v)
+{
+    while (v >= 180.0f) v -= 360.0f;
+    while (v < -180.0f) v += 360.0f;
+    if (v == FRotation) return;
+    FRotation = v;
+    if (OnChange) OnChange(this);
+    update();
+}
+
+TGrabberControlPart TGrabberControl::GetAreaType(int32_t X, int32_t Y) const
+{
+    for (const SPartRect& b : kButtons)
+        if (inside(b.r, X, Y)) return b.part;
+    if (inside(kSlider, X, Y)) return gcScale;
+    const int32_t r = (115 - 14) / 2;
+    const int32_t dx = X - 64, dy = Y - 64, d2 = dx * dx + dy * dy;
+    if ((r - 13) * (r - 13) <= d2 && d2 <= r * r) return gcRotation;
+    return gcNone;
+}
+
+void TGrabberControl::DrawPart(TGrabberControlPart part, bool hot)
+{
+    const TColor32 look = hot ? ((clHighlight32 & 0x00FFFFFFu) | 0x80000000u) : ((clGrayText32 & 0x00FFFFFFu) | 0x80000000u);
+    const TGlyphState st = hot ? gsActive : gsNone;
+    if (part == gcRotation) {
+        FImage.FillRectangle({kRing.left - 2, kRing.top - 2, kRing.right + 2, kRing.bottom + 2}, clTransparent32, blendKeep,
+                             blendCopy);
+        FImage.DrawCircle(TPoint{12, 12}, 105, 1, clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
+        FImage.DrawCircle(TPoint{28, 28}, 73, 1, clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
+        FImage.DrawCircle(TPoint{14, 14}, 101, 13, look, blendCopy, blendCopy);
+    } else if (part == gcScale) {
+        FImage.FillRectangle(kSlider, look, blendCopy, blendCopy);
+        FImage.DrawRectangle({kSlider.left - 2, kSlider.top - 2, kSlider.right + 2, kSlider.bottom + 2}, 1,
+                             clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
+    } else if (const int k = arrowKind(part); k >= 0 && AppearanceManager) {
+        for (const SPartRect& b : kButtons) {
+            if (b.part != part) continue;
+            const TMemoryGraphic& g = AppearanceManager->GetArrowImage(k, st);
+            FImage.FillRectangle(b.r, clTransparent32, blendKeep, blendCopy);
+            FImage.BlendImage(b.r.left, b.r.top, g.FWidth, g.FHeight, g, 0, 0, blendLinear, blendCopy);
+        }
+    }
+}
+
+void TGrabberControl::DrawImages()
+{
+    FImage.Clear();
+    for (int p = gcRotation; p <= gcButtonZoomOut; ++p) DrawPart(TGrabberControlPart(p), false);
+}
+
+void TGrabberControl::SetActivePart(TGrabberControlPart part)
+{
+    if (part == FActivePart) return;
+    if (FActivePart != gcNone) DrawPart(FActivePart, false);
+    FActivePart = part;
+    if (part != gcNone) DrawPart(part, true);
+    setToolTip(PartHint(part, FIsReverse).section(QLatin1Char('|'), 0, 0));
+    update();
+}
+
+QString TGrabberControl::PartHint(TGrabberControlPart part, bool reverse)
+{
+    int id = -1;
+    switch (part) {
+    case gcRotation: id = zbStr::S_GRB_HINT_ROTATION; break;
+    case gcScale: id = zbStr::S_GRB_HINT_SCALE; break;
+    case gcButton000: id = reverse ? zbStr::S_GRB_HINT_180 : zbStr::S_GRB_HINT_RESET; break;
+    case gcButton180: id = reverse ? zbStr::S_GRB_HINT_RESET : zbStr::S_GRB_HINT_180; break;
+    case gcButton090: id = zbStr::S_GRB_HINT_090; break;
+    case gcButton270: id = zbStr::S_GRB_HINT_270; break;
+    case gcButtonZoomIn: id = zbStr::S_GRB_HINT_ZOOM_IN; break;
+    case gcButtonZoomOut: id = zbStr::S_GRB_HINT_ZOOM_OUT; break;
+    default: break;
+    }
+    return id < 0 ? QString() : QString::fromUtf8(zbRes::loadStr(id));
+}
+
+void TGrabberControl::PaintTo(QPainter& dc, int32_t X, int32_t Y)
+{
+    dc.drawImage(X, Y, imageOf(FImage));
+    if (!AppearanceManager) return;
+    const TMemoryGraphic& knob = AppearanceManager->GetPosImage(0);
+    const QImage k = imageOf(knob);
+    const double rad = double(FRotation) * M_PI / 180.0, R = 101.0 / 2 - 5.5;
+    int32_t dx = int32_t(std::trunc(std::cos(rad) * R)), dy = int32_t(std::trunc(std::sin(rad) * R));
+    if (FIsReverse) dx = -dx;
+    dc.drawImage(X + 14 + 45 + dx, Y + 14 + 45 + dy, k);
+    const double t = (16.0 * FScale - 1.0) / (15.0 * FScale + 15.0);
+    dc.drawImage(X + 14 + int32_t(std::trunc(90.0 * t + 0.5)), Y + 133, k);
+}
+
+void TGrabberControl::DragTo(int32_t X, int32_t Y, bool shift)
+{
+    const bool snap = shift != FForceDispParam;
+    if (FDragPart == gcRotation) {
+        double px = X - 14, py = Y - 14;
+        if (FIsReverse) px = 101.0 - px;
+        double a = std::atan2(py - 50.5, px - 50.5) * 180.0 / M_PI;
+        if (snap) a = 15.0 * std::trunc(a / 15.0 + 0.5);
+        SetRotation(float(a));
+    } else if (FDragPart == gcScale) {
+        double t = (X - 14 - 6) / 90.0;
+        t = t <= 0 ? 0 : (t >= 1 ? 1 : t);
+        const double s = 15.0 * t;
+        double scale = (s + 1.0) / (16.0 - s);
+        if (snap) {
+            const double u = stepAbove((std::floor(scale * 10000.0) - 1.0) / 10000.0);
+            const double l = stepBelow((std::ceil(scale * 10000.0) + 1.0) / 10000.0);
+            scale = 2.0 * scale >= u + l ? u : l;
+        }
+        SetScale(float(scale));
+    }
+}
+
+void TGrabberControl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    FDragPart = GetAreaType(p.x(), p.y());
+    if (FDragPart == gcRotation || FDragPart == gcScale) {
+        if (OnGrabberEnter) OnGrabberEnter(this);
+        DragTo(p.x(), p.y(), event->modifiers() & Qt::ShiftModifier);
+    }
+}
+
+void TGrabberControl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (FDragPart == gcRotation || FDragPart == gcScale) DragTo(p.x(), p.y(), event->modifiers() & Qt::ShiftModifier);
+    else SetActivePart(GetAreaType(p.x(), p.y()));
+}
+
+void TGrabberControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    switch (FDragPart) {
+    case gcRotation:
+    case gcScale:
+        if (OnGrabberExit) OnGrabberExit(this);
+        break;
+    case gcButton000: SetRotation(FIsReverse ? -180.0f : 0.0f); break;
+    case gcButton180: SetRotation(FIsReverse ? 0.0f : -180.0f); break;
+    case gcButton090: SetRotation(90.0f); break;
+    case gcButton270: SetRotation(-90.0f); break;
+    case gcButtonZoomIn: SetScale(float(stepAbove((std::ceil(FScale * 10000.0) + 1.0) / 10000.0))); break;
+    case gcButtonZoomOut: SetScale(float(stepBelow((std::floor(FScale * 10000.0) - 1.0) / 10000.0))); break;
+    default: break;
+    }
+    FDragPart = gcNone;
+    const QPoint p = event->position().toPoint();
+    SetActivePart(GetAreaType(p.x(), p.y()));
+}
+
+void TGrabberControl::leaveEvent(QEvent*)
+{
+    if (FDragPart == gcNone) SetActivePart(gcNone);
+}

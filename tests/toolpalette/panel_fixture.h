@@ -1,0 +1,89 @@
+// A document window in an MDI area with the tool palette bound to it, the
+// palette's layer and mask views shown on their own, and the checks the
+// panel tests share: the recorded units and a replay of the window's stream
+// onto a fresh paper.
+#pragma once
+
+#include <string>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "controls/appearance_manager.h"
+#include "controls/dock_view.h"
+#include "controls/glyph_manager.h"
+#include "docwindow/draw_window_keys.h"
+#include "recording/event_mngr.h"
+#include "tests/docwindow/draw_window_fixture.h"
+#include "tests/docwindow/replay_check.h"
+#include "toolpalette/tool_form.h"
+
+namespace paneltest {
+
+inline int32_t units(TDrawWindow* w) { return w->paper()->eventMngr->getUndoCnt(); }
+
+class PanelTest : public dwtest::DrawWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        Appearance::initAppearance();
+        initGlyphManager();
+    }
+    static void TearDownTestSuite()
+    {
+        finalGlyphManager();
+        Appearance::finalAppearance();
+    }
+    void SetUp() override
+    {
+        DrawWindowTest::SetUp();
+        tool = std::make_unique<TToolForm>();
+        tool->SetPlayMode(false);
+    }
+    void TearDown() override
+    {
+        tool.reset();
+        DrawWindowTest::TearDown();
+    }
+
+    // A window of three layers (the active one the top), the palette bound.
+    TDrawWindow* openBound(int32_t w = 120, int32_t h = 90, int layers = 3)
+    {
+        TDrawWindow* win = open(w, h);
+        if (!win) return nullptr;
+        for (int i = 1; i < layers; ++i) drawKeys::createLayer(*win, LM_STD);
+        tool->SetWindow(win);
+        return win;
+    }
+    // A palette view shown on its own at a size.
+    TCustomDockView* showView(TPaletteView v, int w, int h)
+    {
+        TCustomDockView* view = tool->view(v);
+        view->setParent(nullptr);
+        view->resize(w, h);
+        view->show();
+        QApplication::processEvents();
+        return view;
+    }
+    static void mouse(QWidget* wgt, QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons held,
+                      Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QMouseEvent e(t, QPointF(p), wgt->mapToGlobal(QPointF(p)), b, held, m);
+        QApplication::sendEvent(wgt, &e);
+    }
+    static void click(QWidget* wgt, QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier,
+                      Qt::MouseButton b = Qt::LeftButton)
+    {
+        mouse(wgt, QEvent::MouseButtonPress, p, b, b, m);
+        mouse(wgt, QEvent::MouseButtonRelease, p, b, Qt::NoButton, m);
+    }
+    void expectReplays(TDrawWindow* w)
+    {
+        std::string why;
+        EXPECT_TRUE(dwtest::replaysTheSame(w, why)) << why;
+    }
+
+    std::unique_ptr<TToolForm> tool;
+};
+
+}  // namespace paneltest

@@ -1,0 +1,109 @@
+// The view grabber: its parts, the ring and slider mappings with snapping,
+// the buttons, and the bound window following it.
+#include <cmath>
+
+#include <QDir>
+#include <QPainter>
+
+#include "controls/view_grabber.h"
+#include "document/paper.h"
+#include "tests/toolpalette/panel_fixture.h"
+#include "toolpalette/palette_views.h"
+
+namespace {
+
+using paneltest::PanelTest;
+
+class Grabber : public PanelTest {
+protected:
+    void drag(TGrabberControl& g, QPoint from, QPoint to, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        mouse(&g, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, m);
+        mouse(&g, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, m);
+        mouse(&g, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, m);
+    }
+    // The point on the ring at an angle (degrees, clockwise from the right).
+    static QPoint ringAt(double deg)
+    {
+        const double r = 44.0, a = deg * M_PI / 180.0;
+        return QPoint(int(std::lround(14 + 50.5 + r * std::cos(a))), int(std::lround(14 + 50.5 + r * std::sin(a))));
+    }
+};
+
+TEST_F(Grabber, Parts)
+{
+    TGrabberControl g;
+    EXPECT_EQ(g.GetAreaType(64, 64), gcNone) << "the hole passes through";
+    EXPECT_EQ(g.GetAreaType(64 + 45, 64), gcRotation);
+    EXPECT_EQ(g.GetAreaType(64 + 52, 64 + 30), gcNone);
+    EXPECT_EQ(g.GetAreaType(60, 138), gcScale);
+    EXPECT_EQ(g.GetAreaType(120, 62), gcButton000);
+    EXPECT_EQ(g.GetAreaType(62, 120), gcButton090);
+    EXPECT_EQ(g.GetAreaType(3, 62), gcButton180);
+    EXPECT_EQ(g.GetAreaType(62, 3), gcButton270);
+    EXPECT_EQ(g.GetAreaType(3, 138), gcButtonZoomOut);
+    EXPECT_EQ(g.GetAreaType(122, 138), gcButtonZoomIn);
+    EXPECT_FALSE(TGrabberControl::PartHint(gcRotation, false).isEmpty());
+    EXPECT_EQ(TGrabberControl::PartHint(gcButton000, true), TGrabberControl::PartHint(gcButton180, false));
+}
+
+TEST_F(Grabber, RotationScaleAndButtons)
+{
+    TGrabberControl g;
+    g.SetRotation(180);
+    EXPECT_EQ(g.Rotation(), -180);
+    g.SetRotation(190);
+    EXPECT_EQ(g.Rotation(), -170);
+    // The slider's ends.
+    drag(g, QPoint(20, 138), QPoint(0, 138));
+    EXPECT_FLOAT_EQ(g.Scale(), 0.0625f);
+    drag(g, QPoint(20, 138), QPoint(128, 138));
+    EXPECT_FLOAT_EQ(g.Scale(), 16.0f);
+    drag(g, QPoint(20, 138), QPoint(14 + 6 + 45, 138));
+    EXPECT_FLOAT_EQ(g.Scale(), 1.0f);
+    // Snapped angles: 37 to 30, 38 to 45.
+    drag(g, ringAt(10), ringAt(37), Qt::ShiftModifier);
+    EXPECT_EQ(g.Rotation(), 30);
+    drag(g, ringAt(10), ringAt(38), Qt::ShiftModifier);
+    EXPECT_EQ(g.Rotation(), 45);
+    // Buttons act on release; zoom in from a step goes to the next step.
+    g.SetScale(1);
+    mouse(&g, QEvent::MouseButtonPress, QPoint(122, 138), Qt::LeftButton, Qt::LeftButton);
+    mouse(&g, QEvent::MouseButtonRelease, QPoint(122, 138), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FLOAT_EQ(g.Scale(), 1.5f);
+    mouse(&g, QEvent::MouseButtonPress, QPoint(62, 120), Qt::LeftButton, Qt::LeftButton);
+    mouse(&g, QEvent::MouseButtonRelease, QPoint(62, 120), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(g.Rotation(), 90);
+}
+
+TEST_F(Grabber, TheBoundWindowFollows)
+{
+    TDrawWindow* w = openBound(200, 150, 1);
+    ASSERT_TRUE(w);
+    IGrabberControl* link = tool->grabberControl();
+    ASSERT_NE(link, nullptr);
+    link->moveTo(10, 10);
+    link->setVisible(true);
+    EXPECT_TRUE(link->isChildOf(w));
+    TGrabberControl* g = tool->FGrbCtrl;
+    g->SetScale(2.0f);
+    EXPECT_FLOAT_EQ(w->zoom(), 2.0f);
+    g->SetRotation(30);
+    EXPECT_NEAR(w->paper()->m_degree, -30.0f, 1e-3f) << "the window turns the other way";
+    // And the window's own zoom comes back without being sent again.
+    w->changeZoom(1, 2, false);
+    tool->followGrabber();
+    EXPECT_FLOAT_EQ(g->Scale(), 0.5f);
+    // Painting it onto a canvas picture shows the ring.
+    QImage img(TGrabberControl::kWidth, TGrabberControl::kHeight, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    link->PaintTo(p, 0, 0);
+    p.end();
+    EXPECT_NE(img.pixel(64 + 45, 64), QColor(Qt::white).rgb());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    img.save(QStringLiteral("screenshots/view_grabber.png"));
+    link->setVisible(false);
+}
+
+}  // namespace

@@ -1,0 +1,482 @@
+#include "toolpalette/palette_views.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QResizeEvent>
+
+#include <cmath>
+
+#include "docwindow/draw_canvas.h"
+
+#include "brush/grad_attr.h"
+#include "docwindow/doc_commands.h"
+#include "docwindow/draw_window.h"
+#include "toolpalette/tool_form.h"
+
+namespace {
+
+// Passes the pointer over a canvas on to the loupe and the information
+// panel, once the window has taken the move.
+class TCanvasWatch : public QObject {
+public:
+    TCanvasWatch(TDrawWindow* w, TToolForm* form) : QObject(w), m_window(w), m_form(form) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove || e->type() == QEvent::TabletMove)
+            QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        TDrawWindow* w = m_window.data();
+        if (!w || !w->paper() || !m_form || m_form->FWindow != w) return;
+        const float x = w->vramPos.x, y = w->vramPos.y;
+        m_form->UpdateLoupeView(w->paper(), int32_t(std::floor(x)), int32_t(std::floor(y)), w->isStrokingNow());
+        m_form->UpdateInfomationView(w, x, y, iuoStandard);
+    }
+    QPointer<TDrawWindow> m_window;
+    QPointer<TToolForm> m_form;
+};
+
+}  // namespace
+
+void TDrawWindowLink::setWindow(TDrawWindow* w, TToolForm* form)
+{
+    if (m_window == w) return;
+    delete m_watch.data();
+    m_window = w;
+    if (w && form && w->canvas()) {
+        auto* watch = new TCanvasWatch(w, form);
+        w->canvas()->installEventFilter(watch);
+        m_watch = watch;
+    }
+}
+TDrawWindow* TDrawWindowLink::window() const { return m_window.data(); }
+
+TPaper* TDrawWindowLink::paper() const { return m_window ? m_window->paper() : nullptr; }
+TFlowImage* TDrawWindowLink::flowImage() const { return m_window ? m_window->flowImage() : nullptr; }
+
+bool TDrawWindowLink::canAcceptEditCmd(bool netOK, bool playOK, bool needPause)
+{
+    return m_window && m_window->canAcceptEditCmd(netOK, playOK, needPause);
+}
+
+bool TDrawWindowLink::isInKeyOnly() const { return m_window && m_window->isInKeyOnly(); }
+
+void TDrawWindowLink::updateEventProcs(bool forceEnd)
+{
+    if (m_window) m_window->updateEventProcs(forceEnd);
+}
+
+void TDrawWindowLink::refreshAfterEvent(bool formsize, bool prev, bool mk)
+{
+    if (m_window) drawCmds::refreshAfterEvent(*m_window, formsize, prev, mk);
+}
+
+bool TDrawWindowLink::doLayerVisAll(bool vis) { return m_window && drawCmds::doLayerVisAll(*m_window, vis); }
+
+void TDrawWindowLink::beginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void TDrawWindowLink::endWait() { QApplication::restoreOverrideCursor(); }
+
+// ---------------------------------------------------------------- TPaletteLink
+
+TPaletteLink::TPaletteLink(TToolForm& form) : m_form(form), m_prev(paperServices::paperEnv().tool)
+{
+    paperServices::paperEnv().tool = this;
+}
+
+TPaletteLink::~TPaletteLink()
+{
+    if (paperServices::paperEnv().tool == this) paperServices::paperEnv().tool = m_prev;
+}
+
+void TPaletteLink::UpdateLayerView()
+{
+    m_form.UpdateLayerView();
+    if (m_prev) m_prev->UpdateLayerView();
+}
+
+void TPaletteLink::UpdateLayerView(int32_t AIndex)
+{
+    m_form.UpdateLayerView(AIndex);
+    if (m_prev) m_prev->UpdateLayerView(AIndex);
+}
+
+void TPaletteLink::UpdateMaskView()
+{
+    m_form.UpdateMaskView();
+    if (m_prev) m_prev->UpdateMaskView();
+}
+
+void TPaletteLink::UpdateMaskView(int32_t midx)
+{
+    m_form.UpdateMaskView(midx);
+    if (m_prev) m_prev->UpdateMaskView(midx);
+}
+
+IPenShapeObj* TPaletteLink::GetPenNibObj() { return m_prev ? m_prev->GetPenNibObj() : nullptr; }
+CColorSlotGroup* TPaletteLink::GetGradientSlots() { return m_prev ? m_prev->GetGradientSlots() : nullptr; }
+
+void TPaletteLink::getGradAttr(SGradAttr& attr) const
+{
+    if (m_prev) return m_prev->getGradAttr(attr);
+    attr = SGradAttr{0, gtLinear, gmNormal, grTimes, 1};
+}
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+class TFillFilter : public QObject {
+public:
+    TFillFilter(QWidget* view, QWidget* child) : QObject(view), m_child(child) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && m_child) m_child->setGeometry(static_cast<QWidget*>(o)->rect());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_child;
+};
+
+}  // namespace
+
+namespace paletteViews {
+
+void fillView(QWidget* view, QWidget* child)
+{
+    child->setParent(view);
+    child->setGeometry(view->rect());
+    view->installEventFilter(new TFillFilter(view, child));
+}
+
+}  // namespace paletteViews
+
+// ---------------------------------------------------------------- the palette's panels
+
+#include "controls/dock_view.h"
+#include "controls/mask_list_view.h"
+#include "controls/loupe.h"
+#include "controls/view_grabber.h"
+#include "toolpalette/color_panel.h"
+#include "toolpalette/layer_panel.h"
+#include "toolpalette/mask_panel.h"
+
+void TToolForm::createPanels()
+{
+    FWindowLink = std::make_unique<TDrawWindowLink>();
+    FLayerPanel = new TLayerPanel(*this);
+    paletteViews::fillView(FLayerView, FLayerPanel);
+    FMaskPanel = new TMaskPanel(*this);
+    paletteViews::fillView(FMaskView, FMaskPanel);
+    FColorPanel = new TColorPanel(*this);
+    paletteViews::fillView(FColorView, FColorPanel);
+    FLoupe = new TLoupeControl;
+    paletteViews::fillView(FLoupeView, FLoupe);
+    FInfoPanel = new TInfoPanel;
+    paletteViews::fillView(FInfomationView, FInfoPanel);
+    FGrabberLink = std::make_unique<TGrabberLink>(*this);
+    FPaletteLink = std::make_unique<TPaletteLink>(*this);
+}
+
+void TToolForm::attachPanels()
+{
+    auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+    if (!FWindowLink) return;
+    FWindowLink->setWindow(dw, this);
+    TPaper* p = FWindowLink->paper();
+    if (FLayerPanel) {
+        if (FLayerPanel->FLstLyr->Paper() != p || (p && FLayerPanel->FLstLyr->Window() != FWindowLink.get())) {
+            if (p) FLayerPanel->FLstLyr->Attach(FWindowLink.get());
+            else FLayerPanel->FLstLyr->Detach();
+        }
+        FLayerPanel->UpdateLayerView();
+    }
+    if (FMaskPanel) {
+        if (FMaskPanel->FLstMask->Paper() != p) {
+            if (p) FMaskPanel->FLstMask->Attach(FWindowLink.get());
+            else FMaskPanel->FLstMask->Detach();
+        }
+        FMaskPanel->UpdateMaskView();
+    }
+}
+
+void TToolForm::UpdateLayerView()
+{
+    if (!FLayerPanel) return;
+    // A paper replaced behind the palette's back is taken up here.
+    if (FWindowLink && FLayerPanel->FLstLyr->Paper() != FWindowLink->paper()) return attachPanels();
+    FLayerPanel->UpdateLayerView();
+}
+
+void TToolForm::UpdateLayerView(int32_t AIndex)
+{
+    if (FLayerPanel) FLayerPanel->UpdateLayerView(AIndex);
+}
+
+void TToolForm::UpdateMaskView()
+{
+    if (!FMaskPanel) return;
+    if (FWindowLink && FMaskPanel->FLstMask->Paper() != FWindowLink->paper()) return attachPanels();
+    FMaskPanel->UpdateMaskView();
+}
+
+void TToolForm::UpdateMaskView(int32_t AIndex)
+{
+    if (FMaskPanel) FMaskPanel->UpdateMaskView(AIndex);
+}
+
+// ---------------------------------------------------------------- loupe and information
+
+#include <QLabel>
+#include <QPainter>
+
+#include "controls/appearance_manager.h"
+#include "controls/loupe.h"
+#include "document/paper.h"
+#include "raster/ttc.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
+namespace {
+
+QString infoStr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+
+QString num(float v) { return QString::asprintf(zbRes::loadStr(zbStr::S_TPP_INF_NUM), double(v)); }
+
+}  // namespace
+
+TInfoPanel::TInfoPanel(QWidget* parent) : QWidget(parent)
+{
+    auto caption = [this](const QString& t, int x, int y) {
+        auto* l = new QLabel(t, this);
+        l->setGeometry(x, y, 14, 16);
+        return l;
+    };
+    auto value = [this](int x, int y) {
+        auto* l = new QLabel(this);
+        l->setGeometry(x, y, 66, 16);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    caption(infoStr(zbStr::S_TPP_INF_X), 6, 6);
+    LblInfX = value(22, 6);
+    caption(infoStr(zbStr::S_TPP_INF_Y), 6, 24);
+    LblInfY = value(22, 24);
+    caption(infoStr(zbStr::S_TPP_COL_R), 110, 6);
+    LblInfCol1 = value(124, 6);
+    caption(infoStr(zbStr::S_TPP_COL_G), 110, 24);
+    LblInfCol2 = value(124, 24);
+    caption(infoStr(zbStr::S_TPP_COL_B), 110, 42);
+    LblInfCol3 = value(124, 42);
+    caption(infoStr(zbStr::S_TPP_INF_X), 6, 58);
+    LblSelX = value(22, 58);
+    caption(infoStr(zbStr::S_TPP_INF_Y), 6, 74);
+    LblSelY = value(22, 74);
+    caption(infoStr(zbStr::S_TPP_INF_W), 140, 58);
+    LblSelW = value(150, 58);
+    caption(infoStr(zbStr::S_TPP_INF_H), 140, 74);
+    LblSelH = value(150, 74);
+    StaticOpt1 = caption(QString(), 6, 90);
+    LblOpt1 = value(22, 90);
+    StaticOpt2 = caption(QString(), 110, 90);
+    LblOpt2 = value(124, 90);
+    LblSelW->setGeometry(150, 58, 60, 16);
+    LblSelH->setGeometry(150, 74, 60, 16);
+}
+
+void TInfoPanel::showInfoColor(uint32_t c)
+{
+    if (FInfColValid && (c & 0x00FFFFFFu) == (FInfCol & 0x00FFFFFFu)) return;
+    LblInfCol1->setText(QString::number((c >> 16) & 0xFF));
+    LblInfCol2->setText(QString::number((c >> 8) & 0xFF));
+    LblInfCol3->setText(QString::number(c & 0xFF));
+    FInfColValid = true;
+    FInfCol = c;
+    ++FColourPaints;
+    update(colourBox());
+}
+
+void TInfoPanel::UpdateInfomationView(TDrawWindow* AWindow, float X, float Y, TInfomationUpdateOption AOption)
+{
+    TPaper* p = AWindow ? AWindow->paper() : nullptr;
+    if (!p || AOption == iuoNone) {
+        for (QLabel* l : {LblInfX, LblInfY, LblInfCol1, LblInfCol2, LblInfCol3, LblSelX, LblSelY, LblSelW, LblSelH,
+                          LblOpt1, LblOpt2})
+            l->clear();
+        FInfColValid = false;
+        ++FColourPaints;
+        update(colourBox());
+        return;
+    }
+    float px = X, py = Y;
+    const float vx = AWindow->vramPos.x, vy = AWindow->vramPos.y;
+    switch (AOption) {
+    case iuoStandard:
+        if (p->m_vram) {
+            const int32_t cx = int32_t(std::trunc(X + 0.5f)), cy = int32_t(std::trunc(Y + 0.5f));
+            if (cx >= 0 && cy >= 0 && cx < p->m_vram->m_dwWidth && cy < p->m_vram->m_dwHeight)
+                showInfoColor(p->m_vram->PixelGet(cx, cy));
+        }
+        px = vx;
+        py = vy;
+        break;
+    case iuoSelectStart:
+        LblSelX->setText(num(X));
+        LblSelY->setText(num(Y));
+        break;
+    case iuoSelectEnd:
+        LblSelW->setText(num(X));
+        LblSelH->setText(num(Y));
+        px = vx + X;
+        py = vy + Y;
+        break;
+    case iuoOffsetUV:
+        StaticOpt1->setText(infoStr(zbStr::S_TPP_INF_U));
+        StaticOpt2->setText(infoStr(zbStr::S_TPP_INF_V));
+        LblOpt1->setText(num(X));
+        LblOpt2->setText(num(Y));
+        px = vx + X;
+        py = vy + Y;
+        break;
+    case iuoOffsetAD:
+        for (QLabel* l : {StaticOpt1, StaticOpt2, LblOpt1, LblOpt2}) l->clear();
+        break;
+    case iuoNone:
+        break;
+    }
+    LblInfX->setText(num(px));
+    LblInfY->setText(num(py));
+}
+
+void TInfoPanel::paintEvent(QPaintEvent*)
+{
+    using namespace Appearance;
+    QPainter g(this);
+    auto qc = [](TColor32 c) { return QColor::fromRgb(c & 0x00FFFFFFu); };
+    // The etched dividers.
+    g.setPen(qc(clBtnShadow32));
+    g.drawLine(104, 4, 104, 92);
+    g.drawLine(4, 55, 100, 55);
+    g.setPen(qc(clBtnHighlight32));
+    g.drawLine(105, 4, 105, 92);
+    g.drawLine(4, 56, 100, 56);
+    const QRect r = colourBox();
+    g.setPen(qc(FInfColValid ? clWindowFrame32 : clGrayText32));
+    g.setBrush(FInfColValid ? qc(FInfCol) : qc(clBtnFace32));
+    g.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void TToolForm::UpdateLoupeView(TPaper* APaper, int32_t X, int32_t Y, bool AFix)
+{
+    if (!FLoupe || !APaper || !APaper->m_vram) return;
+    if (!(AFix && FLoupeStroking != 0)) FLoupeCenter = QPoint(X, Y);
+    FLoupe->SetBGStatus(APaper->bVisCanvasCol, APaper->bVisBGPat);
+    FLoupe->DrawImages(*APaper->m_vram, FLoupeCenter.x(), FLoupeCenter.y(), APaper->m_vr);
+}
+
+void TToolForm::UpdateInfomationView(QObject* AWindow, float X, float Y, int AOption)
+{
+    if (FInfoPanel)
+        FInfoPanel->UpdateInfomationView(qobject_cast<TDrawWindow*>(AWindow), X, Y, TInfomationUpdateOption(AOption));
+}
+
+// ---------------------------------------------------------------- the hand control
+
+TGrabberLink::TGrabberLink(TToolForm& form) : m_form(form) { control(); }
+
+TGrabberControl* TGrabberLink::control()
+{
+    if (!m_c) {
+        auto* c = new TGrabberControl(&m_form);
+        c->hide();
+        c->OnChange = [this](TGrabberControl*) { m_form.FGrbCtrlChange(); };
+        m_c = c;
+    }
+    m_form.FGrbCtrl = m_c.data();
+    return m_c.data();
+}
+
+bool TGrabberLink::isVisible() const { return m_c && m_c->isVisible(); }
+
+void TGrabberLink::setVisible(bool on)
+{
+    control();
+    auto* dw = qobject_cast<TDrawWindow*>(m_form.FWindow);
+    if (on && dw && dw->canvas() && m_c->parentWidget() != dw->canvas()) {
+        const QPoint at = m_c->pos();
+        m_c->setParent(dw->canvas());
+        m_c->move(at);
+    }
+    if (on && dw && dw->paper()) {
+        m_c->blockSignals(true);
+        m_form.FPalStat.set(psGrabberControlUpdate);
+        m_c->SetScale(dw->zoom());
+        m_c->SetRotation(-dw->paper()->m_degree);
+        m_form.FPalStat.reset(psGrabberControlUpdate);
+    }
+    m_c->setVisible(on);
+    if (QWidget* p = m_c->parentWidget()) p->update();
+}
+
+sRect TGrabberLink::bounds() const
+{
+    if (!m_c) return sRect{};
+    const QRect g = m_c->geometry();
+    return sRect{.x0 = g.left(), .y0 = g.top(), .x1 = g.left() + g.width(), .y1 = g.top() + g.height()};
+}
+
+void TGrabberLink::moveTo(int32_t left, int32_t top) { control()->move(left, top); }
+
+void TGrabberLink::setScale(float scale)
+{
+    control();
+    m_form.FPalStat.set(psGrabberControlUpdate);
+    m_c->SetScale(scale);
+    m_form.FPalStat.reset(psGrabberControlUpdate);
+}
+
+bool TGrabberLink::isChildOf(const TDrawWindow* w) const
+{
+    return m_c && w && w->canvas() && m_c->parentWidget() == w->canvas();
+}
+
+void TGrabberLink::PaintTo(QPainter& dc, int32_t x, int32_t y)
+{
+    if (m_c) m_c->PaintTo(dc, x, y);
+}
+
+IGrabberControl* TToolForm::grabberControl() const { return FGrabberLink.get(); }
+
+void TToolForm::FGrbCtrlChange()
+{
+    auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+    if (FGrabberLink) FGrabberLink->control();
+    if (!dw || !dw->paper() || !FGrbCtrl || FPalStat.test(psGrabberControlUpdate)) return;
+    FPalStat.set(psGrabberControlUpdate);
+    // The zoom as a fraction of the window's steps where it is one.
+    const int32_t n = int32_t(std::trunc(FGrbCtrl->Scale() * 1000.0f));
+    int32_t num = n, den = 1000;
+    if (n == 83) num = 1, den = 12;
+    else if (n == 166) num = 1, den = 6;
+    else if (n == 333) num = 1, den = 3;
+    else if (n == 666) num = 2, den = 3;
+    if (std::fabs(dw->zoom() - FGrbCtrl->Scale()) > 1e-4f) dw->changeZoom(num, den, false);
+    const float deg = FGrbCtrl->Rotation();
+    if (std::fabs(-dw->paper()->m_degree - deg) > 1e-3f) dw->dispatchRotate(-deg, !dw->hasState(stDirty));
+    FPalStat.reset(psGrabberControlUpdate);
+}
+
+void TToolForm::followGrabber()
+{
+    auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+    if (!FGrabberLink || !dw || !dw->paper() || FPalStat.test(psGrabberControlUpdate)) return;
+    TGrabberControl* g = FGrabberLink->control();
+    FPalStat.set(psGrabberControlUpdate);
+    g->SetScale(dw->zoom());
+    g->SetRotation(-dw->paper()->m_degree);
+    FPalStat.reset(psGrabberControlUpdate);
+}

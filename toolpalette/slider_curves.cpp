@@ -1,0 +1,87 @@
+#include "toolpalette/slider_curves.h"
+
+#include <cmath>
+
+#include "controls/view_grabber.h"
+#include "raster/draw_trunc.h"
+
+namespace sliderCurves {
+
+float clampUnit(float v)
+{
+    if (!(v >= 0.0f)) return 0.0f;  // also NaN
+    return v >= 1.0f ? 1.0f : v;
+}
+
+float dispScaleIn(float p)
+{
+    p = clampUnit(p);
+    const float s = 15.9375f * p + 0.0625f;
+    return (16.0f * s - 1.0f) / (15.0f * s + 15.0f);
+}
+
+double nextZoomStep(double f) { return TGrabberControl::NextZoomStep(f); }
+double prevZoomStep(double f) { return TGrabberControl::PrevZoomStep(f); }
+
+float dispScaleOut(float q, bool snap)
+{
+    q = clampUnit(q);
+    double s = (15.0 * q + 1.0) / (16.0 - 15.0 * q);
+    if (snap) {
+        const double upper = nextZoomStep((std::floor(10000.0 * s) - 1.0) / 10000.0);
+        const double lower = prevZoomStep((std::ceil(10000.0 * s) + 1.0) / 10000.0);
+        s = 2.0 * s >= upper + lower ? upper : lower;
+    }
+    return clampUnit(float((s - 0.0625) / 15.9375));
+}
+
+float dispRotOut(float q, bool snap)
+{
+    q = clampUnit(q);
+    return snap ? float(std::trunc(24.0f * q + 0.5f) / 24.0f) : q;
+}
+
+float nibRadiusIn(float p)
+{
+    p = clampUnit(p);
+    const float r = 199.9f * p + 0.1f;
+    return (1800.0f * r - 180.0f) / (1601.0f * r + 39620.0f);
+}
+
+float nibRadiusOut(float q)
+{
+    q = clampUnit(q);
+    const float r = (39620.0f * q + 180.0f) / (1800.0f - 1601.0f * q);
+    return clampUnit((r - 0.1f) / 199.9f);
+}
+
+float nibShpSclIn(float p, float a, float b)
+{
+    p = clampUnit(p);
+    if (!(b > a) || a >= 1.0f) return p;
+    const float k = (b - 1.0f) / (1.0f - a);
+    const float s = (b - a) * p + a;
+    return clampUnit((k * s - k * a) / ((k - 1.0f) * s + (b - k * a)));
+}
+
+float nibShpSclOut(float q, float a, float b)
+{
+    q = clampUnit(q);
+    if (!(b > a) || a >= 1.0f) return q;
+    const float k = (b - 1.0f) / (1.0f - a);
+    const float s = ((b - k * a) * q + k * a) / (k - (k - 1.0f) * q);
+    return clampUnit((s - a) / (b - a));
+}
+
+float zoomButtonPercent(float percent, bool zoomIn)
+{
+    const double f = zoomIn ? std::ceil(100.0 * percent) / 10000.0 : std::floor(100.0 * percent) / 10000.0;
+    return float((zoomIn ? nextZoomStep(f) : prevZoomStep(f)) * 100.0);
+}
+
+float stepPosition(float p, bool up, float (*in)(float), float (*out)(float))
+{
+    return out(clampUnit(in(p) + (up ? 0.05f : -0.05f)));
+}
+
+}  // namespace sliderCurves
