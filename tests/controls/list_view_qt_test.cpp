@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/controls/list_view_fixture.h"
 #include "controls/appearance_manager.h"
 #include "controls/list_view.h"
 
@@ -61,22 +62,7 @@ public:
     void ShowFailure() override { ++failures; }
 };
 
-struct ListView : ::testing::Test {
-    static void SetUpTestSuite() { initAppearance(); }
-    static void TearDownTestSuite() { finalAppearance(); }
-    QWidget host;
-    void SetUp() override
-    {
-        host.resize(640, 400);
-        host.show();
-    }
-    static QPoint cellCentre(NameList& l, int i)
-    {
-        TRectL r;
-        l.GetItemRect(i, r);
-        return QPoint(l.FInnerRect.left + (r.left + r.right) / 2, l.FInnerRect.top + (r.top + r.bottom) / 2);
-    }
-};
+struct ListView : ListViewHost {};
 
 TEST_F(ListView, ItemRectanglesPerDisplayType)
 {

@@ -20,6 +20,7 @@
 #include "brush/pen_shape_mngr.h"
 #include "brush/swatch_mngr.h"
 #include "brush/tone_mngr.h"
+#include "tests/controls/list_view_fixture.h"
 #include "controls/appearance_manager.h"
 #include "controls/menu_arrow_button.h"
 #include "controls/preset_lists.h"
@@ -30,22 +31,7 @@ using namespace Appearance;
 
 namespace {
 
-struct PresetLists : ::testing::Test {
-    static void SetUpTestSuite() { initAppearance(); }
-    static void TearDownTestSuite() { finalAppearance(); }
-    QWidget host;
-    void SetUp() override
-    {
-        host.resize(640, 400);
-        host.show();
-    }
-    static QPoint cellCentre(TzBListView& l, int i)
-    {
-        TRectL r;
-        l.GetItemRect(i, r);
-        return QPoint(l.FInnerRect.left + (r.left + r.right) / 2, l.FInnerRect.top + (r.top + r.bottom) / 2);
-    }
-};
+struct PresetLists : ListViewHost {};
 
 TSwatchMngr* swatches(std::initializer_list<TColor32> colours)
 {
