@@ -155,17 +155,26 @@ void drag(TDrawWindow& w, const TPoint& pos)
     w.lastPos = pos;
 }
 
+// The paper recomposed where the layer's pixels were and where they are now;
+// the view takes both (the transform keeps only the new frame's box).
+static void showChangedBoxes(TDrawWindow& w, const sBox& was)
+{
+    TPaper* p = w.paper();
+    const sBox paper{.x = 0, .y = 0, .w = p->m_paperSize.x, .h = p->m_paperSize.y};
+    for (sBox b : {was, p->FFreeTransformer->getUpdateBox()}) {
+        if (!exUtils::clipBoxByBox(b, paper)) continue;
+        const sRect r{b.x, b.y, b.x + b.w, b.y + b.h};
+        p->updateViewPart(w.canvas(), &r);
+    }
+}
+
 void dragEnd(TDrawWindow& w)
 {
     TPaper* p = w.paper();
     if (!p || !p->FFreeTransformer) return;
+    const sBox was = p->FFreeTransformer->getUpdateBox();
     p->doTransformDragEnd();
-    // The paper recomposed the changed box; the view takes it.
-    sBox b = p->FFreeTransformer->getUpdateBox();
-    if (exUtils::clipBoxByBox(b, sBox{.x = 0, .y = 0, .w = p->m_paperSize.x, .h = p->m_paperSize.y})) {
-        const sRect r{b.x, b.y, b.x + b.w, b.y + b.h};
-        p->updateViewPart(w.canvas(), &r);
-    }
+    showChangedBoxes(w, was);
     w.setState(stFirst, false);
     w.canvas()->update();
 }
@@ -183,12 +192,9 @@ void keyMove(TDrawWindow& w, int vkey)
     default: return;
     }
     w.host().setMainTimerEnabled(false);
+    const sBox was = p->FFreeTransformer->getUpdateBox();
     p->doTransformKeyMove(ofs);
-    sBox b = p->FFreeTransformer->getUpdateBox();
-    if (exUtils::clipBoxByBox(b, sBox{.x = 0, .y = 0, .w = p->m_paperSize.x, .h = p->m_paperSize.y})) {
-        const sRect r{b.x, b.y, b.x + b.w, b.y + b.h};
-        p->updateViewPart(w.canvas(), &r);
-    }
+    showChangedBoxes(w, was);
     w.canvas()->update();
     w.host().setMainTimerEnabled(true);
 }
