@@ -60,6 +60,7 @@
 #include "shell/main_commands.h"
 #include "shell/main_form_docs.h"
 #include "shell/mru_list.h"
+#include "shell/preset_editor_hooks.h"
 #include "platform/registry.h"
 #include "shell/zb_start.h"
 #include "toolpalette/tool_form.h"
@@ -192,6 +193,7 @@ TMainForm::TMainForm()
     grads.presetPath = p.presetPath;
     grads.appPath = p.appPath;
     FGradMngr = gradProfile::makeDefaultSet();
+    presetEditorHooks::install(*this);
     FPaperMain = std::make_unique<TPaperMain>(*this);
     FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
 
@@ -307,6 +309,7 @@ TMainForm::~TMainForm()
     // The renderers paint with the palette's stroke: they go first.
     FPenRender5.reset();
     FpenRender.reset();
+    presetEditorHooks::remove();
     FToneMngr.reset();
     FGradMngr.reset();
     FTool.reset();

@@ -30,8 +30,10 @@
 #include "resources/string_ids.h"
 #include "platform/zb_config.h"
 #include "resources/string_table.h"
+#include "toolpalette/editor_values.h"
 
 using namespace zbStr;
+using namespace editorValues;
 
 namespace {
 
@@ -56,14 +58,6 @@ void numRow(QWidget* parent, QLabel*& label, TNumEdit*& edit, QLabel*& unit, TNu
     unit->setGeometry(x + labelW + 52, y + 2, 24, 18);
 }
 
-void setValueModel(TNumMngr& n, float value, float lo, float hi, float def, float centre)
-{
-    n.SetValues(nullptr, value, lo, hi);
-    n.SetValueDefault(def);
-    n.SetValueCenter(centre);
-    n.SetWraps(nullptr, false, lo, hi);
-}
-
 // A colour swatch: a grey-text frame, a button-face frame, the colour.
 class TSwatchBox : public QWidget {
 public:
@@ -85,12 +79,6 @@ protected:
 private:
     QColor FColor;
 };
-
-float linearPos(const TNumMngr& n)
-{
-    const float span = n.ValueMax() - n.ValueMin();
-    return span > 0 ? (n.Value() - n.ValueMin()) / span : 0.0f;
-}
 
 }  // namespace
 
@@ -401,7 +389,7 @@ void TFormGradEditor::ValueChange(TSender Sender)
             break;
         case sTrkLOpaque: {
             const float p = FTrkLOpaque->GetPosition();
-            NumLOpaque.SetValue(p * (NumLOpaque.ValueMax() - NumLOpaque.ValueMin()) + NumLOpaque.ValueMin());
+            fromLinearPos(NumLOpaque, p);
             g.SetOpaque(p, s);
             break;
         }
@@ -422,7 +410,7 @@ void TFormGradEditor::ValueChange(TSender Sender)
             break;
         case sTrkROpaque: {
             const float p = FTrkROpaque->GetPosition();
-            NumROpaque.SetValue(p * (NumROpaque.ValueMax() - NumROpaque.ValueMin()) + NumROpaque.ValueMin());
+            fromLinearPos(NumROpaque, p);
             g.SetOpaque(p, s + 1);
             break;
         }

@@ -30,8 +30,10 @@
 #include "recording/image_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "toolpalette/editor_values.h"
 
 using namespace zbStr;
+using namespace editorValues;
 
 namespace {
 
@@ -48,22 +50,6 @@ constexpr int kPatternNames[tptMaxNum] = {S_TE_PAT_ROUND,  S_TE_PAT_SIMPLE_DOT, 
 constexpr float kLine = 40;
 
 int32_t halfUp(float v) { return int32_t(v + 0.5f); }
-
-void setValueModel(TNumMngr& n, float value, float lo, float hi, float def, float centre)
-{
-    n.SetValues(nullptr, value, lo, hi);
-    n.SetValueDefault(def);
-    n.SetValueCenter(centre);
-    n.SetWraps(nullptr, false, lo, hi);
-}
-
-float linearPos(const TNumMngr& n)
-{
-    const float span = n.ValueMax() - n.ValueMin();
-    return span > 0 ? (n.Value() - n.ValueMin()) / span : 0.0f;
-}
-
-void fromLinearPos(TNumMngr& n, float p) { n.SetValue(p * (n.ValueMax() - n.ValueMin()) + n.ValueMin()); }
 
 // The scale range a pattern allows as the editor offers it: never starting
 // above 100 % nor ending below 100 % or above 200 %.
