@@ -291,4 +291,36 @@ TEST_F(GradEditor, CommonAttributesReachEveryGradientWithoutItsOwn)
     expectPreviewIsTheRenderer();
 }
 
+// The preset lists open the editor through their hooks: edit the selected
+// entry, or a copy of it appended to the set.
+TEST_F(GradEditor, ListsOpenTheEditor)
+{
+    DlgGrad::installHooks();
+    TGradientListView list;
+    list.SetSupportCommand(lvcBit(lvcSelect));
+    list.Attach(&set);
+    list.SelectItem(1, false);
+    int runs = 0;
+    std::string edited;
+    DlgGrad::runModal = [&](TFormGradEditor& e) {
+        ++runs;
+        edited = e.EdtName->text().toStdString();
+        e.FGradEdit->InsertStop(0.5f, true);
+        e.ButtonOK->click();
+        return int(mrOK);
+    };
+    const int n = set.Count(), stops = set.getGrad(1)->crsg->enbNum;
+    EXPECT_TRUE(list.EditItemValue(1));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(set.getGrad(1)->crsg->enbNum, stops + 1);
+    EXPECT_TRUE(list.CreateItem(true));
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(set.Count(), n + 1);
+    EXPECT_EQ(set.getCurIndex(), n);
+    EXPECT_EQ(set.getGrad(n)->crsg->enbNum, stops + 2);
+    EXPECT_EQ(edited, set.getGrad(1)->crsg->name);
+    list.Detach();
+    DlgGrad::runModal = [](TFormGradEditor& e) { return e.ShowModal(); };
+}
+
 }  // namespace

@@ -179,6 +179,15 @@ TEST_F(ToneEditor, ApplyReplacesTheEntryAndTheFileRoundTrips)
     ASSERT_TRUE(set.modPat);
     EXPECT_EQ(std::string(set.modPat->Fname), "renamed");
 
+    // The only entry of a set is replaced the same way.
+    while (set.Count() > 1) set.deletePattern(0);
+    e.ListViewChange();
+    typeNumber(e.EdtDegree, "60");
+    QTest::mouseClick(e.ButtonOK, Qt::LeftButton);
+    ASSERT_EQ(set.Count(), 1);
+    ASSERT_TRUE(set.getToneObj(0));
+    EXPECT_FLOAT_EQ(float(set.getToneObj(0)->toneAttr.degree), 60.0f);
+
     const std::vector<char> a = saved("a.tone");
     CToneMngr again;
     ASSERT_TRUE(again.load(dir.filePath("a.tone").toStdString(), false));
