@@ -227,6 +227,8 @@ TEST_F(GradEditor, JoinedPairShowsAndEditsThePartner)
     typeNumber(e.EdtROpaque, "10");
     EXPECT_FLOAT_EQ(e.FGradEdit->Pos(s + 1)->FOpaque, 0.1f);
     EXPECT_FLOAT_EQ(e.FTrkROpaque->GetPosition(), 0.1f);
+    QDir().mkpath("screenshots");
+    EXPECT_TRUE(e.grab().save("screenshots/gradient_editor_joined.png"));
     // Copy the left neighbour's colour into the partner, then undo the join.
     e.ActCopyL2->trigger();
     EXPECT_EQ(e.FGradEdit->Pos(s + 1)->FType, e.FGradEdit->Pos(s - 1)->FType);
