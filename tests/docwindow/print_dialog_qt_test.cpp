@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
@@ -186,6 +187,32 @@ TEST_F(PrintDialog, DragMovesThePictureAndEachButtonWritesBackOrNot)
     EXPECT_NEAR(left, 30 / 25.4 * 600, 1e-2);
     EXPECT_NEAR(v.Scale, 2.5f, 1e-5);
     EXPECT_FALSE(QFile::exists(printer.outputFileName())) << "settings done prints nothing";
+}
+
+TEST_F(PrintDialog, PageSetupReadsThePrinterAgainAndKeepsTheLayout)
+{
+    TFormPrint d(printer);
+    ASSERT_TRUE(d.prepare(placed(1.5f), QSize(300, 200), 100));
+    const QSize a4 = d.FPrinterInfo.Physical;
+    d.OnPageSetup = [](QPrinter& p) {
+        p.setPageOrientation(QPageLayout::Landscape);
+        return true;
+    };
+    d.show();
+    QTest::mouseClick(d.BtnSetup, Qt::LeftButton);
+    EXPECT_EQ(d.FPrinterInfo.Physical, a4.transposed());
+    EXPECT_TRUE(d.FPrinterInfo.Landscape);
+    EXPECT_GT(d.FInnerRect.width(), d.FInnerRect.height()) << "the sheet preview turned";
+    TPrintValue v;
+    ASSERT_TRUE(d.writeBack(v));
+    EXPECT_NEAR(v.Scale, 1.5f, 1e-5);
+    EXPECT_TRUE(v.Center);
+    // A set-up left with Cancel changes nothing.
+    int asked = 0;
+    d.OnPageSetup = [&](QPrinter&) { return ++asked, false; };
+    QTest::mouseClick(d.BtnSetup, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(d.FPrinterInfo.Landscape);
 }
 
 TEST_F(PrintDialog, TheSheetPreviewMatchesThePrintedPage)

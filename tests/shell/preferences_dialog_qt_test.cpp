@@ -25,7 +25,12 @@
 #include "platform/registry.h"
 #include "platform/scoped_install.h"
 #include "shell/app_profile.h"
+#include "shell/main_commands.h"
+#include "document/paper.h"
+#include "document/paper_services.h"
+#include "tests/shell/main_form_fixture.h"
 #include "tests/support/test_support.h"
+#include <QTimer>
 
 namespace {
 
@@ -36,7 +41,7 @@ struct AppearanceEnv : ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const appearanceEnv = ::testing::AddGlobalTestEnvironment(new AppearanceEnv);
 
 class Preferences : public ::testing::Test {
-protected:
+public:
     void SetUp() override { saved = appProfile(); }
     void TearDown() override { appProfile() = saved; }
 
@@ -249,6 +254,49 @@ TEST_F(Preferences, StartFilesKeepOnlyExistingFilesOfTheirKind)
     DlgPref::keepExistingFile(field, "", ofPenMethodsR);
     EXPECT_EQ(field, "");
     std::filesystem::remove_all(dir);
+}
+
+// Edit → Preferences on a main window: OK's grid size and scroll bars reach
+// the active window at once.
+struct PreferencesMain : shelltest::MainFormTest {
+    // The paper reads the settings as the program's start-up links them.
+    struct ProfileLink : IAppProfile {
+        int32_t undoMax() const override { return appProfile().undoMax; }
+        sSize gridSize() const override { return appProfile().gridSize; }
+        bool titleFullpath() const override { return appProfile().titleFullpath; }
+    } link;
+    CAppProfile saved = appProfile();
+    IAppProfile* oldLink = std::exchange(paperServices::paperEnv().profile, &link);
+    ~PreferencesMain() override
+    {
+        paperServices::paperEnv().profile = oldLink;
+        appProfile() = saved;
+    }
+};
+
+TEST_F(PreferencesMain, EditPreferencesAppliesTheGridToTheActiveWindow)
+{
+    appProfile().gridSize = {32, 32};
+    appProfile().showScrollBar = false;
+    ASSERT_TRUE(m->newDocument(64, 64));
+    TDrawWindow* dw = active();
+    ASSERT_TRUE(dw && dw->paper());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<TFormPreference*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        shown = true;
+        Preferences::page(*d, 1);
+        Preferences::typeInto(*d, d->NumGridX.edit, "12");
+        Preferences::page(*d, 2);
+        Preferences::tick(d->ChkDispScrollBar);
+        QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
+    });
+    m->commands().find("ActEditOpt")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(+appProfile().gridSize.x, 12);
+    EXPECT_EQ(+dw->paper()->m_gridSize.x, 12);
+    EXPECT_TRUE(dw->ScrollBar1.visible);
 }
 
 TEST_F(Preferences, Screenshot)
