@@ -5,6 +5,8 @@
 #include "tests/filters/dialogs/filter_dialog_fixture.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 
 #include "brush/grad_mngr.h"
 #include "controls/preset_lists.h"
@@ -85,6 +87,25 @@ TEST_F(FilterDialogs, GradientMapTakesTheChosenGradientAndLeavesThePalettesCurre
 
     // The next open shows the kept reverse flag.
     driveWith(thenCancel([](QDialog* d) { EXPECT_TRUE(as<TFormGradientMap4>(d)->ChkR->isChecked()); }));
+    EXPECT_FALSE(flt4::execFilterGradateMap(*r.paper, r.flow.get(), 0, false));
+}
+
+TEST_F(FilterDialogs, GradientMapMenuSwitchesTheListsStyle)
+{
+    GradientMain gm;
+    paperServices::paperEnv().main = &gm;
+    auto r = rig(8, 4, pattern(8, 4, true));
+    driveWith(thenCancel([](QDialog* d) {
+        auto* f = as<TFormGradientMap4>(d);
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(300, 200), d->mapToGlobal(QPoint(300, 200)));
+        QApplication::sendEvent(d, &ev);
+        ASSERT_TRUE(f->PopMenu->isVisible());
+        const QList<QAction*> items = f->PopMenu->actions();
+        ASSERT_EQ(items.size(), 7);
+        EXPECT_TRUE(items[2]->isChecked()) << "the list's style is ticked";
+        QTest::mouseClick(f->PopMenu, Qt::LeftButton, {}, f->PopMenu->actionGeometry(items[4]).center());
+        EXPECT_EQ(f->FDrpGrad->FType, lvIconS);
+    }));
     EXPECT_FALSE(flt4::execFilterGradateMap(*r.paper, r.flow.get(), 0, false));
 }
 
