@@ -23,6 +23,7 @@
 #include "docwindow/event_procs.h"
 #include "docwindow/grid_snap.h"
 #include "docwindow/pointer_tools.h"
+#include "docwindow/print_layout.h"
 #include "raster/geometry.h"
 
 class QAction;
@@ -331,6 +332,9 @@ public:
     void UpdateControls(int32_t X, int32_t Y);
     void UpdateControls();
     void dispatchProfile(bool mk);
+    // This document's print layout, as the print dialog last left it: one
+    // copy at the document's resolution, centred, until then.
+    TPrintValue FPrintValue{.Auto = false};
 
     // The client rectangle repainted since the last call (for tests and the
     // benchmark), empty when none.

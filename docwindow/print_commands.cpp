@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -11,6 +10,7 @@
 #include <utility>
 
 #include "document/paper.h"
+#include "docwindow/print_dialog.h"
 #include "docwindow/print_paper.h"
 #include "platform/zb_config.h"
 #include "raster/ttc.h"
@@ -104,22 +104,22 @@ bool PrintPaper(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& 
     return true;
 }
 
-bool PrintPreview(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& printer,
-                  const TShowModal& showModal)
+bool PrintPreview(QWidget* parent, TPaper& paper, TPrintValue& v, QPrinter& printer, const TShowModal& showModal)
 {
-    const QImage view = printImageOf(paper);
-    if (view.isNull()) return false;
-    const int32_t dpi = paper.m_paperDPI;
-    QPrintPreviewDialog dlg(&printer, parent);
-    dlg.setWindowTitle(QString::fromUtf8(zbRes::loadStr(zbStr::S_PRINT_PREVIEW_CAPTION)));
-    // The preview pages and the print from the dialog come through here; the
-    // last answer is the print's.
-    bool ok = true;
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [&](QPrinter* p) { ok = p && printPaper::printImage(*p, view, dpi, v); });
-    if (showModal(&dlg) != 1) return false;
-    if (!ok) warnFailed();
-    return ok;
+    QImage view;
+    int r = mrCancel;
+    {
+        // The layout dialog's preview shows the picture as it prints.
+        TPrintLook look(paper);
+        view = printImageOf(paper);
+        if (view.isNull()) return false;
+        const int ppi = int(printLayout::printResolution(paper.m_paperDPI));
+        r = DlgPrint::showPrintDialog(
+            parent, printer, v, view.size(), ppi,
+            [&view](QImage& img, const QRect& rc, QSize rep, int q) { DlgPrint::drawTiledPreview(view, img, rc, rep, q); },
+            showModal);
+    }
+    return r == mrOK && PrintPaper(parent, paper, v, printer, showModal);
 }
 
 }  // namespace printCmds

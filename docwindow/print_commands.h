@@ -1,6 +1,6 @@
 // Printing a document window's paper: the system print dialog, then the
-// copies laid out by the window's print settings; and the print preview, a
-// page preview of the same output from which the user may print. While the
+// copies laid out by the window's print settings; and the print layout
+// dialog with its sheet preview, from which the user may print. While the
 // picture is taken the canvas colour is shown, the transparency pattern and
 // the grid are left out; the paper's own settings come back afterwards.
 #pragma once
@@ -41,9 +41,9 @@ QImage printImageOf(TPaper& paper);
 // is warned about.
 bool PrintPaper(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& printer,
                 const TShowModal& showModal);
-// The print preview on printer; printing from it prints the same layout.
-// False when it was closed without printing or the print failed (warned).
-bool PrintPreview(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& printer,
-                  const TShowModal& showModal);
+// The print layout dialog for printer: it edits v (also when it ends with
+// "settings done" without printing); its print button runs PrintPaper.
+// False unless printed.
+bool PrintPreview(QWidget* parent, TPaper& paper, TPrintValue& v, QPrinter& printer, const TShowModal& showModal);
 
 }  // namespace printCmds

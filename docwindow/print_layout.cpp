@@ -11,6 +11,15 @@ float printResolution(std::int32_t paperDpi)
     return std::clamp(static_cast<float>(paperDpi), zBUnit::kMinResolution, zBUnit::kMaxResolution);
 }
 
+void fitCopy(double cellW, double cellH, int paperW, int paperH, double& width, double& height)
+{
+    const double sx = cellW / paperW, sy = cellH / paperH;
+    width = cellW;
+    height = cellH;
+    if (sx < sy) height = paperH * sx;
+    else if (sx > sy) width = paperW * sy;
+}
+
 bool placeCopies(int paperW, int paperH, std::int32_t paperDpi, const TPrintValue& v, const TPrintPage& page,
                  TPrintPlacement& out)
 {
@@ -19,19 +28,8 @@ bool placeCopies(int paperW, int paperH, std::int32_t paperDpi, const TPrintValu
     const double res = printResolution(paperDpi);
     double width = 0, height = 0;
     if (v.Auto) {
-        const double cellW = double(page.printRight - page.printLeft) / v.RepeatX;
-        const double cellH = double(page.printBottom - page.printTop) / v.RepeatY;
-        const double sx = cellW / paperW, sy = cellH / paperH;
-        if (sx < sy) {
-            width = cellW;
-            height = paperH * sx;
-        } else if (sx > sy) {
-            width = paperW * sy;
-            height = cellH;
-        } else {
-            width = cellW;
-            height = cellH;
-        }
+        fitCopy(double(page.printRight - page.printLeft) / v.RepeatX, double(page.printBottom - page.printTop) / v.RepeatY,
+                paperW, paperH, width, height);
     } else {
         width = paperW * double(page.dpiX) * v.Scale / res;
         height = paperH * double(page.dpiY) * v.Scale / res;

@@ -27,6 +27,10 @@ namespace printLayout {
 // The document resolution used for printing: clamped to 72 .. 600.
 float printResolution(std::int32_t paperDpi);
 
+// One copy fitted into a cell of cellW x cellH printer pixels, keeping the
+// picture's aspect.
+void fitCopy(double cellW, double cellH, int paperW, int paperH, double& width, double& height);
+
 // false when the values cannot place anything (no copies, empty page or paper).
 bool placeCopies(int paperW, int paperH, std::int32_t paperDpi, const TPrintValue& v, const TPrintPage& page,
                  TPrintPlacement& out);

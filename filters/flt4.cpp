@@ -356,18 +356,22 @@ bool execFilterLighting(TPaper& p, TFlowImage* f, int32_t i, bool repeat)
         true);
 }
 
-bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool)
+bool execFilterGradateMap(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat)
 {
     return runCommand(paper, flow, idx, execFilterGradateMap, [&](CFlt4Core& core, uint8_t code) {
         IToolPalette* tool = paperServices::paperEnv().tool;
-        CColorSlotGroup* crsg = tool ? tool->GetGradientSlots() : nullptr;
-        if (!crsg) return false;
+        const auto dialog = repeat ? nullptr : filterDialogs().gradientMap;
         sFltObjGradientMap rec;
         fltObj::initFltObjGradientMap(rec);
-        rec.crsg = crsg;
-        tool->getGradAttr(rec.attr);
+        rec.crsg = tool ? tool->GetGradientSlots() : nullptr;
+        // The dialog lists the gradient set itself; the repeat needs the palette's gradient.
+        if (!rec.crsg && !dialog) return false;
         rec.reverse = fltLast::last().gradientMap.reverse;
         rec.protect = core.FLayerData->maskProtected;
+        if (dialog && !dialog(rec, core)) return false;
+        CColorSlotGroup* crsg = rec.crsg;
+        if (!crsg) return false;
+        if (tool) tool->getGradAttr(rec.attr);
         // The gradient travels as one chunk of a gradient set file; one that
         // cannot be written, or would not fit the packet's 16-bit length,
         // ends the command before anything changes.

@@ -65,6 +65,8 @@ struct SFilterDialogs {
     bool (*floor)(SFltFloor& rec, CFlt4Core& core, TMTC& tex0, TMTC& tex1) = nullptr;
     // The lighting's record and its light; rec's block stays pointed at light.
     bool (*lighting)(sFltObjComplex& rec, SFltLight& light, CFlt4Core& core) = nullptr;
+    // The gradient map: rec's gradient is the one chosen in the dialog.
+    fptrExecDialog<sFltObjGradientMap> gradientMap = nullptr;
 };
 SFilterDialogs& filterDialogs();
 // The current stroke's drawing and background colours, 0x00RRGGBB (the

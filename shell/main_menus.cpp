@@ -44,6 +44,7 @@
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
+#include "shell/preferences_dialog.h"
 #include "shell/preset_file_manager.h"
 #include "shell/web_pages.h"
 #include "shell/zb_start.h"
@@ -164,6 +165,18 @@ void TMainForm::createMenus()
         {"ActEditDens2A", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return flt4::execEditDens2A(p, f, i); })},
         {"ActEditUndoClear", viewCmd([](TDrawWindow& w) { w.disposeUndoAll(); })},
         {"ActEditPresetFile", [this] { DlgPrsFile::editPresetFile(this); }},
+        {"ActEditOpt", [this] {
+             // Whichever button closed it: the palette's cursors and the
+             // active window's grid, undo count and scroll bars follow.
+             execPreferences(this, [this](QDialog* d) { return doShowModal(d); }, [this] {
+                 if (FTool) FTool->SetCursorTable();
+                 if (TDrawWindow* dw = AC(); dw && dw->paper()) {
+                     dw->dispatchProfile(dw->paper()->m_visGrid);
+                     dw->UpdateAll();
+                 }
+             });
+             updateCommands();
+         }},
         // ---- Image
         {"ActImgSize", viewCmd([this](TDrawWindow& w) {
              if (!w.canAcceptEditCmd(false, false, true)) return;

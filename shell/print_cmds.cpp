@@ -1,9 +1,6 @@
 #include "shell/print_cmds.h"
 
-#include <QObject>
 #include <QPageSetupDialog>
-
-#include <map>
 
 #include "docwindow/draw_window.h"
 #include "docwindow/print_commands.h"
@@ -25,18 +22,7 @@ printCmds::TShowModal modalOf(TMainForm& m)
 
 }  // namespace
 
-TPrintValue& printValueOf(const QObject* window)
-{
-    static std::map<const QObject*, TPrintValue> values;
-    auto it = values.find(window);
-    if (it == values.end()) {
-        TPrintValue v;
-        v.Auto = false;
-        it = values.emplace(window, v).first;
-        if (window) QObject::connect(window, &QObject::destroyed, [window] { values.erase(window); });
-    }
-    return it->second;
-}
+TPrintValue& printValueOf(TDrawWindow& window) { return window.FPrintValue; }
 
 bool printerSetup(TMainForm& m)
 {
@@ -52,14 +38,14 @@ bool printPreviewActive(TMainForm& m)
 {
     TDrawWindow* dw = activeWindow(m);
     if (!dw || !dw->paper()) return false;
-    return printCmds::PrintPreview(&m, *dw->paper(), printValueOf(dw), printCmds::appPrinter(), modalOf(m));
+    return printCmds::PrintPreview(&m, *dw->paper(), printValueOf(*dw), printCmds::appPrinter(), modalOf(m));
 }
 
 bool printActive(TMainForm& m)
 {
     TDrawWindow* dw = activeWindow(m);
     if (!dw || !dw->paper()) return false;
-    return printCmds::PrintPaper(&m, *dw->paper(), printValueOf(dw), printCmds::appPrinter(), modalOf(m));
+    return printCmds::PrintPaper(&m, *dw->paper(), printValueOf(*dw), printCmds::appPrinter(), modalOf(m));
 }
 
 }  // namespace mainPrint

@@ -15,6 +15,7 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "filters/dialogs/geometry_dialogs.h"
+#include "filters/dialogs/gradient_map_dialog.h"
 #include "filters/dialogs/lighting_dialog.h"
 #include "filters/flt4.h"
 #include "filters/flt_last_params.h"
@@ -807,4 +808,5 @@ void fltWin::installFilterDialogs()
     d.hueSaturation = HueSaturation4::executeDialog;
     d.posterize = Posterize4::executeDialog;
     d.threshold = Threshold4::executeDialog;
+    d.gradientMap = GradientMap4::executeDialog;
 }

@@ -1,18 +1,12 @@
 // Printing a paper: the page (a PDF here) holds the picture at the size the
 // layout gives, in the canvas colour without the pattern; the paper's view
-// settings come back; a print that fails says so; the preview builds.
+// settings come back; a print that fails says so.
 #include "docwindow/print_commands.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPageSize>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QRegularExpression>
-#include <QTransform>
-
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -23,28 +17,11 @@
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
 #include "raster/block_vmtc.h"
+#include "tests/docwindow/pdf_page.h"
 #include "tests/document/paper_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// The page streams of a PDF, inflated.
-QByteArray pageContents(const QByteArray& pdf)
-{
-    QByteArray out;
-    for (qsizetype at = 0; (at = pdf.indexOf("stream\n", at)) >= 0;) {
-        at += 7;
-        const qsizetype end = pdf.indexOf("endstream", at);
-        if (end < 0) break;
-        QByteArray plain(1 << 20, 0);
-        uLongf len = uLongf(plain.size());
-        if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &len, reinterpret_cast<const Bytef*>(pdf.data() + at),
-                       uLong(end - at)) == Z_OK)
-            out += plain.left(qsizetype(len)) + "\n";
-        at = end + 9;  // past "endstream"
-    }
-    return out;
-}
 
 struct PrintCommands : papertest::PaperEnvTest {
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
@@ -111,24 +88,14 @@ TEST_F(PrintCommands, ThePageHoldsThePictureAtTheLayoutsSize)
     EXPECT_TRUE(pdf.contains("/Height 20"));
     // 40 x 20 pixels at 100 ppi, twice: 0.8 x 0.4 inch = 57.6 x 28.8 points,
     // its top-left corner 72 points from the left and 36 from the top.
-    // The matrices in force where the picture is drawn, applied to its unit
-    // square, give its box on the page in points (origin bottom left).
-    const QByteArray page = pageContents(pdf);
-    const qsizetype draw = page.indexOf("/Im");
-    ASSERT_GE(draw, 0) << page.toStdString();
-    const QRegularExpression cm(R"(([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) cm)");
-    QTransform t;
-    for (auto it = cm.globalMatch(QString::fromLatin1(page.left(draw))); it.hasNext();) {
-        const auto mt = it.next();
-        t = QTransform(mt.captured(1).toDouble(), mt.captured(2).toDouble(), mt.captured(3).toDouble(),
-                       mt.captured(4).toDouble(), mt.captured(5).toDouble(), mt.captured(6).toDouble()) *
-            t;
-    }
-    const QRectF box = t.mapRect(QRectF(0, 0, 1, 1));
+    // The picture's box on the page in points.
+    const std::vector<QRectF> drawn = pdftest::imageBoxes(pdftest::pageContents(pdf), 842.0);  // A4 is 842 points high
+    ASSERT_EQ(drawn.size(), 1u);
+    const QRectF box = drawn[0];
     EXPECT_NEAR(box.left(), 72.0, 0.01);
     EXPECT_NEAR(box.width(), 57.6, 0.01);
     EXPECT_NEAR(box.height(), 28.8, 0.01);
-    EXPECT_NEAR(842.0 - box.bottom(), 36.0, 0.01);  // A4 is 842 points high
+    EXPECT_NEAR(box.top(), 36.0, 0.01);
     EXPECT_TRUE(boxes->shown.empty());
     EXPECT_FALSE(paper->bVisCanvasCol);
 }
@@ -146,31 +113,6 @@ TEST_F(PrintCommands, CancelDoesNothingAndAFailedPrintIsWarned)
     EXPECT_FALSE(printCmds::PrintPaper(nullptr, *paper, v, printer, [](QDialog*) { return 1; }));
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_NE(boxes->shown[0].text.find("印刷に失敗"), std::string::npos);
-}
-
-TEST_F(PrintCommands, ThePreviewShowsOnePageOfTheLayout)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    toPdf(printer, dir + "/preview.pdf");
-    TPrintValue v;
-    v.RepeatX = 2;
-    v.RepeatY = 3;
-    int pages = -1;
-    const bool printed = printCmds::PrintPreview(nullptr, *paper, v, printer, [&](QDialog* d) {
-        d->resize(500, 600);
-        d->show();
-        auto* w = d->findChild<QPrintPreviewWidget*>();
-        EXPECT_TRUE(w);
-        if (w) {
-            w->updatePreview();
-            pages = w->pageCount();
-        }
-        EXPECT_TRUE(d->grab().save(QCoreApplication::applicationDirPath() + "/print_preview.png"));
-        return 2;
-    });
-    EXPECT_FALSE(printed);
-    EXPECT_EQ(pages, 1);
-    EXPECT_TRUE(boxes->shown.empty());
 }
 
 }  // namespace

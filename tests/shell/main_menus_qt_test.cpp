@@ -118,11 +118,10 @@ TEST_F(MainMenus, MenuBarHoldsTheMenusInOrderAndOpens)
 
 TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
 {
-    // The table's no-document set, less what has no window or address here
-    // (preferences, web pages).
+    // The table's no-document set, less what has no address here (web pages).
     std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
                                       "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos",
-                                      "ActEditPresetFile", "actAboutBox"};
+                                      "ActEditPresetFile", "ActEditOpt", "actAboutBox"};
     // The palette's eleven panel entries are always enabled.
     for (const char* panel : {"actShowCtrlWindow", "actShowPreviewWindow", "ActShowInfomationView", "ActShowEventView",
                               "actShowColorWindow", "actShowPalWindow", "actShowPenMtdList", "actShowLayerWindow",

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QPageSize>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
 
@@ -45,17 +44,17 @@ struct MainPrint : shelltest::MainFormTest {
 
 TEST_F(MainPrint, EachWindowKeepsItsOwnLayout)
 {
-    auto* a = m->newDocument(30, 20);
-    auto* b = m->newDocument(30, 20);
+    auto* a = qobject_cast<TDrawWindow*>(m->newDocument(30, 20));
+    auto* b = qobject_cast<TDrawWindow*>(m->newDocument(30, 20));
     ASSERT_TRUE(a && b);
-    TPrintValue& va = mainPrint::printValueOf(a);
+    TPrintValue& va = mainPrint::printValueOf(*a);
     EXPECT_FALSE(va.Auto);  // a new window prints at the document's resolution, centred
     EXPECT_TRUE(va.Center);
     EXPECT_EQ(va.RepeatX, 1);
     EXPECT_EQ(va.Scale, 1.0f);
     va.RepeatX = 3;
-    EXPECT_EQ(mainPrint::printValueOf(b).RepeatX, 1);
-    EXPECT_EQ(mainPrint::printValueOf(a).RepeatX, 3);
+    EXPECT_EQ(mainPrint::printValueOf(*b).RepeatX, 1);
+    EXPECT_EQ(mainPrint::printValueOf(*a).RepeatX, 3);
 }
 
 TEST_F(MainPrint, PrintAndPreviewActOnTheActiveWindow)
@@ -81,7 +80,7 @@ TEST_F(MainPrint, PrintAndPreviewActOnTheActiveWindow)
     EXPECT_TRUE(mainPrint::printActive(*m));
     EXPECT_TRUE(QFile::exists(pdf));
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0], "QPrintPreviewDialog");
+    EXPECT_EQ(shown[0], "TFormPrint");
     EXPECT_EQ(shown[1], "QPrintDialog");
     EXPECT_TRUE(boxes->shown.empty());
 }
