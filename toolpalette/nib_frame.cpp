@@ -81,7 +81,7 @@ TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent), FWork
     FTrkAspect = RowAspect.track;
     FTrkDegree = new TGraphicTrackbar(GrpShape);
     FTrkDegree->SetOrientation(gtClockWise);
-    FTrkDegree->setGeometry(184, 90, 44, 44);  // a dial beside the angle
+    FTrkDegree->setGeometry(290, 92, 42, 42);
     FTrkDegree->FocusControl = RowDegree.edit;
     RowDegree.track = FTrkDegree;
     // The radius slider moves like the palette's; a scale moves it linearly.
@@ -95,7 +95,7 @@ TFramePenNibEditor::TFramePenNibEditor(QWidget* parent) : QWidget(parent), FWork
     FLblAntiAlias->SetGlyphType(zgAntiAlias);
     FLblAntiAlias->setGeometry(8, 122, 16, 16);
     ChkAntiAlias = new QCheckBox(str(S_NIBF_ANTIALIAS), GrpShape);
-    ChkAntiAlias->setGeometry(28, 120, 152, 20);
+    ChkAntiAlias->setGeometry(28, 120, 250, 20);
     ChkAntiAlias->setChecked(true);
 
     GrpAirMap = new QGroupBox(str(S_NIBF_GRP_AIRMAP), this);

@@ -3,6 +3,7 @@
 // events a user gives the editor's controls.
 #pragma once
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -105,13 +106,13 @@ protected:
         mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
         mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
     }
-    // A click on item i of a list, scrolled into view first.
+    // A click on the shown part of item i of a list.
     static void clickItem(TzBListView& l, int i)
     {
-        l.UpdateDisplayFirst(i, true);
         TRectL r{};
         l.GetItemRect(i, r);
-        click(&l, QPoint(l.FInnerRect.left + (r.left + r.right) / 2, l.FInnerRect.top + (r.top + r.bottom) / 2));
+        const int bottom = std::min(r.bottom, l.FInnerRect.bottom - l.FInnerRect.top);
+        click(&l, QPoint(l.FInnerRect.left + (r.left + r.right) / 2, l.FInnerRect.top + (r.top + bottom) / 2));
     }
 
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
