@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 
 #include "brush/paint_param.h"
 #include "brush/pen_param.h"
@@ -29,6 +30,7 @@
 #include "tests/toolpalette/brush_editor_fixture.h"
 #include "toolpalette/brush_editor.h"
 #include "toolpalette/nib_frame.h"
+#include "toolpalette/palette_profile.h"
 #include "toolpalette/pen_method_frame.h"
 #include "toolpalette/tool_form.h"
 
@@ -328,6 +330,37 @@ TEST_F(BrushEditor, NibEditorAppliesIntoTheNibSet)
     ASSERT_TRUE(loaded.save(file("nibs2.psh")));
     EXPECT_EQ(bytes(file("nibs2.psh")), bytes(a));
     nibList.Detach();
+}
+
+TEST_F(BrushEditor, ListDisplayTypeCarriesOverBetweenRuns)
+{
+    TPaletteProfileStore prof;
+    paletteProfile::install(&prof);
+    prof.EditorListTypes[0] = lvIconL;
+    prof.EditorListTypes[1] = lvIconS;  // the nib list has no small icons
+    CPenShapeMngr nibs;
+    nibs.appendDefaultShapes();
+    {
+        TFormBrushEditor f(&set, nullptr, nullptr);
+        QTimer::singleShot(0, &f, [&] {
+            EXPECT_EQ(f.FPenMtdList->FType, lvIconL);
+            f.MenuDisp[5]->trigger();  // list
+            QTest::mouseClick(f.ButtonCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(f.ShowModal(), mrOK);
+    }
+    EXPECT_EQ(prof.EditorListTypes[0], int32_t(lvListM));
+    {
+        TFormBrushEditor f(nullptr, &nibs, nullptr);
+        f.SetEditorType(beEditPenNib);
+        QTimer::singleShot(0, &f, [&] {
+            EXPECT_EQ(f.FPenNibList->FType, lvListM) << "an unsupported type is not applied";
+            f.reject();
+        });
+        EXPECT_EQ(f.ShowModal(), mrCancel);
+    }
+    EXPECT_EQ(prof.EditorListTypes[1], int32_t(lvListM));
+    paletteProfile::install(nullptr);
 }
 
 // The palette in the main window: an edit made through its brush list is
