@@ -394,6 +394,26 @@ void ensureHooks()
     if (!PresetListHooks::editPenMtd || !PresetListHooks::editPenNib) installListHooks(s_palette);
 }
 
+// The new-item command: the selected item copied to the end, then edited.
+template <class View>
+bool duplicateThenEdit(View* list, bool (*edit)(View*))
+{
+    if (!list) return false;
+    list->DuplicateItem(list->GetItemCount(), list->GetSelectIndex(), true);
+    return edit(list);
+}
+
+// The list's own edit command, which reselects its item afterwards.
+template <class View>
+bool editThroughList(View* list)
+{
+    if (!list) return false;
+    ensureHooks();
+    s_lastChanged = false;
+    list->EditItemValue(list->GetSelectIndex());
+    return s_lastChanged;
+}
+
 }  // namespace
 
 bool editPenMtd(TPenMethodListView* list)
@@ -404,12 +424,7 @@ bool editPenMtd(TPenMethodListView* list)
     return run(f);
 }
 
-bool newPenMtdItem(TPenMethodListView* list)
-{
-    if (!list) return false;
-    list->DuplicateItem(list->GetItemCount(), list->GetSelectIndex(), true);
-    return editPenMtd(list);
-}
+bool newPenMtdItem(TPenMethodListView* list) { return duplicateThenEdit(list, &editPenMtd); }
 
 bool editPenNib(TPenNibListView* list)
 {
@@ -420,30 +435,11 @@ bool editPenNib(TPenNibListView* list)
     return run(f);
 }
 
-bool newPenNibItem(TPenNibListView* list)
-{
-    if (!list) return false;
-    list->DuplicateItem(list->GetItemCount(), list->GetSelectIndex(), true);
-    return editPenNib(list);
-}
+bool newPenNibItem(TPenNibListView* list) { return duplicateThenEdit(list, &editPenNib); }
 
-bool editBrushPreset(TPenMethodListView* list)
-{
-    if (!list) return false;
-    ensureHooks();
-    s_lastChanged = false;
-    list->EditItemValue(list->GetSelectIndex());
-    return s_lastChanged;
-}
+bool editBrushPreset(TPenMethodListView* list) { return editThroughList(list); }
 
-bool editNibPreset(TPenNibListView* list)
-{
-    if (!list) return false;
-    ensureHooks();
-    s_lastChanged = false;
-    list->EditItemValue(list->GetSelectIndex());
-    return s_lastChanged;
-}
+bool editNibPreset(TPenNibListView* list) { return editThroughList(list); }
 
 void installListHooks(TToolForm* palette)
 {

@@ -23,11 +23,13 @@ namespace {
 
 using betest::EditorTest;
 
-struct NibFrame : EditorTest {
+// A frame shown on its own, counting the changes it reports.
+template <class Frame>
+struct FrameTest : EditorTest {
     void SetUp() override
     {
         EditorTest::SetUp();
-        f = std::make_unique<TFramePenNibEditor>();
+        f = std::make_unique<Frame>();
         f->FOnChange = [this] { ++changes; };
         f->show();
         QApplication::processEvents();
@@ -37,15 +39,18 @@ struct NibFrame : EditorTest {
         f.reset();
         EditorTest::TearDown();
     }
+    // What the frame writes into a parameter set.
     std::unique_ptr<TPaintParam> written()
     {
         auto p = std::make_unique<TPaintParam>(pmPencil5);
         f->GetPaintParam(p.get());
         return p;
     }
-    std::unique_ptr<TFramePenNibEditor> f;
+    std::unique_ptr<Frame> f;
     int changes = 0;
 };
+using NibFrame = FrameTest<TFramePenNibEditor>;
+using PenMtdFrame = FrameTest<TFramePenMtdEditor>;
 
 TEST_F(NibFrame, TypedValuesReachTheParameterSet)
 {
@@ -187,30 +192,6 @@ TEST_F(NibFrame, ShownParameterSetIsWrittenBackUnchanged)
     EXPECT_FLOAT_EQ(b.FAdd, 0.1f);
     EXPECT_TRUE(b.FDigitize);
 }
-
-struct PenMtdFrame : EditorTest {
-    void SetUp() override
-    {
-        EditorTest::SetUp();
-        f = std::make_unique<TFramePenMtdEditor>();
-        f->FOnChange = [this] { ++changes; };
-        f->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        f.reset();
-        EditorTest::TearDown();
-    }
-    std::unique_ptr<TPaintParam> written()
-    {
-        auto p = std::make_unique<TPaintParam>(pmPencil5);
-        f->GetPaintParam(p.get());
-        return p;
-    }
-    std::unique_ptr<TFramePenMtdEditor> f;
-    int changes = 0;
-};
 
 TEST_F(PenMtdFrame, KindSwitchResetsCaptionsRowsAndDefaults)
 {
