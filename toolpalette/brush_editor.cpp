@@ -216,8 +216,9 @@ void TFormBrushEditor::RestoreListType()
 {
     TzBListView* L = GetActiveListView();
     if (!L) return;
-    const int32_t t = paletteProfile::get().presetEditorListType(IsNibKind() ? 1 : 0);
-    if (t >= 0 && t < 16 && L->isSupported(TListViewType(t))) L->SetViewType(TListViewType(t));
+    // Only the low byte counts; -1 (nothing remembered) keeps the list's own type.
+    const int32_t t = paletteProfile::get().presetEditorListType(IsNibKind() ? 1 : 0) & 0xFF;
+    if (t < 16 && L->isSupported(TListViewType(t))) L->SetViewType(TListViewType(t));
 }
 
 void TFormBrushEditor::StoreListType()

@@ -109,7 +109,7 @@ public:
     std::array<float, 16> ToolOpaque{};
     int32_t FillLimit = 50, FillTarget = 0, WandLimit = 50, WandTarget = 0;
     bool FillAntiAlias = false, WandAntiAlias = false;
-    std::array<int32_t, 4> EditorListTypes{};
+    std::array<int32_t, 4> EditorListTypes{-1, -1, -1, -1};  // none remembered
     std::string LoadPath;
 
     bool toolFindNext() const override { return ToolFindNext; }

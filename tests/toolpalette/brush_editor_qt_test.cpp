@@ -336,6 +336,13 @@ TEST_F(BrushEditor, ListDisplayTypeCarriesOverBetweenRuns)
 {
     TPaletteProfileStore prof;
     paletteProfile::install(&prof);
+    {
+        // Nothing remembered: the list keeps its own type.
+        TFormBrushEditor f(&set, nullptr, nullptr);
+        QTimer::singleShot(0, &f, [&] { QTest::mouseClick(f.ButtonCancel, Qt::LeftButton); });
+        f.ShowModal();
+        EXPECT_EQ(prof.EditorListTypes[0], int32_t(lvListS));
+    }
     prof.EditorListTypes[0] = lvIconL;
     prof.EditorListTypes[1] = lvIconS;  // the nib list has no small icons
     CPenShapeMngr nibs;
