@@ -164,7 +164,6 @@ void TFormBrushEditor::SetEditorType(TBrushEditorType AType)
     FPenMtdList = nullptr;
     FPenNibList = nullptr;
     FTab = nullptr;
-    const QRect lv = BoxListView->geometry();
     if (IsNibKind()) {
         setWindowTitle(str(S_BRE_CAPTION_NIB));
         GrpPenMtd->hide();
@@ -188,28 +187,28 @@ void TFormBrushEditor::SetEditorType(TBrushEditorType AType)
     if (AType == beEditPenMtd && FPenMtdMngr) {
         FPenMtdList = new TPenMethodListView(this);
         FPenMtdList->SetShowAll(true);
-        FPenMtdList->SetDisplayType(lvListS);
-        FPenMtdList->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcDrag) | lvcBit(lvcDrop));
-        FPenMtdList->SetBounds(lv.x(), lv.y(), lv.width(), lv.height());
-        FPenMtdList->Attach(FPenMtdMngr);
-        FPenMtdList->FOnChange = [this](TzBListView*) { PenMtdListChange(); };
-        FPenMtdList->FOnModified = [this](TzBListView*) { FSetChanged = true; };
-        FPenMtdList->show();
-        FPenMtdList->SelectItem(std::max(FPenMtdList->GetSelectIndex(), 0), true);
+        attachList(FPenMtdList, FPenMtdMngr, lvListS, [this] { PenMtdListChange(); });
     } else if (AType == beEditPenNib && FPenNibMngr) {
         FPenNibList = new TPenNibListView(this);
         FPenNibList->FUseAlias = false;
         FPenNibList->FAliasSelected = false;
-        FPenNibList->SetDisplayType(lvListM);
-        FPenNibList->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcDrag) | lvcBit(lvcDrop));
-        FPenNibList->SetBounds(lv.x(), lv.y(), lv.width(), lv.height());
-        FPenNibList->Attach(FPenNibMngr);
-        FPenNibList->FOnChange = [this](TzBListView*) { PenNibListChange(); };
-        FPenNibList->FOnModified = [this](TzBListView*) { FSetChanged = true; };
-        FPenNibList->show();
-        FPenNibList->SelectItem(std::max(FPenNibList->GetSelectIndex(), 0), true);
+        attachList(FPenNibList, FPenNibMngr, lvListM, [this] { PenNibListChange(); });
     }
     UpdatePathLabel();
+}
+
+template <class View, class Set>
+void TFormBrushEditor::attachList(View* L, Set* set, TListViewType type, std::function<void()> change)
+{
+    const QRect lv = BoxListView->geometry();
+    L->SetDisplayType(type);
+    L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcDrag) | lvcBit(lvcDrop));
+    L->SetBounds(lv.x(), lv.y(), lv.width(), lv.height());
+    L->Attach(set);
+    L->FOnChange = [change](TzBListView*) { change(); };
+    L->FOnModified = [this](TzBListView*) { FSetChanged = true; };
+    L->show();
+    L->SelectItem(std::max(L->GetSelectIndex(), 0), true);
 }
 
 void TFormBrushEditor::RestoreListType()

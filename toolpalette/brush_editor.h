@@ -105,6 +105,9 @@ public:
 private:
     void showPreview();
     void bindFrames(bool penMethod);
+    // The list on its set at BoxListView, selecting the set's current item.
+    template <class View, class Set>
+    void attachList(View* L, Set* set, TListViewType type, std::function<void()> change);
 
     TBrushEditorType FEditorType = TBrushEditorType(255);
     bool FValueUpdate = false;

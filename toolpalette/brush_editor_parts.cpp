@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -83,6 +84,14 @@ void paintImageBox(QPainter& p, const QRect& r, TTC* picture)
     p.setBrush(ModCtrls::colorOf(clGrayText32));
     p.drawRect(in.adjusted(0, 0, -1, -1));
     if (picture && picture->isEnable()) ttcPainter::Flip2HDC(*picture, p, r.left() + 2, r.top() + 2);
+}
+
+bool imageBoxEvent(QWidget* box, const QObject* watched, const QEvent* event, TTC* picture)
+{
+    if (watched != box || event->type() != QEvent::Paint) return false;
+    QPainter p(box);
+    paintImageBox(p, box->rect(), picture);
+    return true;
 }
 
 void fitToBox(TTC& work, const QRect& box, const TMTC* image, const TChannel* channel)

@@ -15,6 +15,8 @@
 #include "resources/glyph_type.h"
 
 class QLabel;
+class QEvent;
+class QObject;
 class QPainter;
 class QWidget;
 class TGraphicTrackbar;
@@ -52,6 +54,9 @@ NumRow makeRow(QWidget* parent, TNumMngr& m, int glyph, int captionId, const QSt
 // window-frame rectangle inside and a grey fill; the picture (when given)
 // at the inner top left.
 void paintImageBox(QPainter& p, const QRect& r, TTC* picture);
+// An event filter's part for such a box: true when the event was box's
+// paint event, which it then handled.
+bool imageBoxEvent(QWidget* box, const QObject* watched, const QEvent* event, TTC* picture);
 // The box's picture anew: sized to the box less 4 pixels each way, the image
 // (or the channel) scaled to fit on the grey-text colour.
 void fitToBox(TTC& work, const QRect& box, const TMTC* image, const TChannel* channel);

@@ -354,11 +354,7 @@ void TFramePenNibEditor::BtnShapeRemoveClick()
 
 bool TFramePenNibEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == BoxShape && event->type() == QEvent::Paint) {
-        QPainter p(BoxShape);
-        paintImageBox(p, BoxShape->rect(), FShapeCH ? FWorkTC.get() : nullptr);
-        return true;
-    }
+    if (imageBoxEvent(BoxShape, watched, event, FShapeCH ? FWorkTC.get() : nullptr)) return true;
     if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && watched->parent() == GrpAirMap)
         if (auto* b = qobject_cast<TItemButton*>(watched)) {
             FHotButton = event->type() == QEvent::Enter ? b : nullptr;

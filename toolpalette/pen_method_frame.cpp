@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 
 #include "controls/glyph_manager.h"
@@ -265,10 +264,6 @@ void TFramePenMtdEditor::BtnIconRemoveClick()
 
 bool TFramePenMtdEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == BoxIcon && event->type() == QEvent::Paint) {
-        QPainter p(BoxIcon);
-        paintImageBox(p, BoxIcon->rect(), FIconTC ? FWorkTC.get() : nullptr);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    return imageBoxEvent(BoxIcon, watched, event, FIconTC ? FWorkTC.get() : nullptr) ||
+           QWidget::eventFilter(watched, event);
 }

@@ -225,7 +225,9 @@ TEST_F(PenMtdFrame, KindSwitchResetsCaptionsRowsAndDefaults)
         EXPECT_EQ(f->RowEffect[i].caption->text(), QString::fromStdString(caption) + QStringLiteral("(&%1)").arg(i + 1));
         EXPECT_EQ(f->RowEffect[i].edit->isEnabled(), ppHas(pencil, effects[i]));
         // An effect the pencil does not use takes its default, not the shown value.
-        if (!ppHas(pencil, effects[i])) EXPECT_FLOAT_EQ(got[i], defaults[i]) << i;
+        if (!ppHas(pencil, effects[i])) {
+            EXPECT_FLOAT_EQ(got[i], defaults[i]) << i;
+        }
     }
     EXPECT_EQ(p.Mode(), pmPencil5);
     // Without an icon of its own the brush shows the kind's built-in icon.
