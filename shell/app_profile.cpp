@@ -655,6 +655,13 @@ public:
     int32_t& wandLimit() override { return appProfile().wandLimit; }
     int32_t& wandTarget() override { return appProfile().wandTarget; }
     bool& wandAntiAlias() override { return appProfile().wandAntiAlias; }
+    int32_t& presetEditorListType(int e) override
+    {
+        CAppProfile& p = appProfile();
+        int32_t* const types[4] = {&p.EdtBrushListType, &p.EdtPenNibListType, &p.EdtToneListType, &p.EdtGradListType};
+        return *types[size_t(e) % 4];
+    }
+    std::string& loadPath() override { return appProfile().loadPath; }
 };
 
 static_assert(kPaletteMaxFloatForms == appPrf::kMaxFloatForms && kPaletteMaxFloatPanes == appPrf::kMaxFloatPanes);

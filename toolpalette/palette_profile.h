@@ -80,6 +80,13 @@ public:
     virtual int32_t& wandLimit() = 0;
     virtual int32_t& wandTarget() = 0;
     virtual bool& wandAntiAlias() = 0;
+
+    // ---- the preset editors ----
+    // The display type (a TListViewType) each editor's list keeps from one
+    // run to the next: 0 brushes, 1 nibs, 2 tones, 3 gradients.
+    virtual int32_t& presetEditorListType(int editor) = 0;
+    // The folder the editors' image open dialogs start in.
+    virtual std::string& loadPath() = 0;
 };
 
 // A profile of plain fields holding the defaults: the palette's own when
@@ -102,6 +109,8 @@ public:
     std::array<float, 16> ToolOpaque{};
     int32_t FillLimit = 50, FillTarget = 0, WandLimit = 50, WandTarget = 0;
     bool FillAntiAlias = false, WandAntiAlias = false;
+    std::array<int32_t, 4> EditorListTypes{-1, -1, -1, -1};  // none remembered
+    std::string LoadPath;
 
     bool toolFindNext() const override { return ToolFindNext; }
     bool autoFreeHand() const override { return AutoFreeHand; }
@@ -133,6 +142,8 @@ public:
     int32_t& wandLimit() override { return WandLimit; }
     int32_t& wandTarget() override { return WandTarget; }
     bool& wandAntiAlias() override { return WandAntiAlias; }
+    int32_t& presetEditorListType(int e) override { return EditorListTypes[size_t(e) % EditorListTypes.size()]; }
+    std::string& loadPath() override { return LoadPath; }
 };
 
 namespace paletteProfile {

@@ -33,6 +33,8 @@
 #include "toolpalette/tool_form.h"
 #include "toolpalette/tool_options.h"
 
+#include "toolpalette/brush_editor.h"
+
 namespace toolOptions {
 
 bool setAliasParam(TPaintParam& A, TPaintParamType t, float v)
@@ -115,10 +117,12 @@ void TToolForm::initPaintParams()
     NumNibRadius.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
     NumNibShpScl.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
     selectToolBrush();
+    DlgBrush::installListHooks(this);
 }
 
 void TToolForm::releasePaintParams()
 {
+    DlgBrush::removeListHooks(this);
     delete FOptions;
     FOptions = nullptr;
     NumToolDens.OnChange = nullptr;
