@@ -409,7 +409,7 @@ TEST_F(MainMenus, StatusBarMenusTickTheCurrentStateAndTurnLikeTheViewMenu)
     ASSERT_TRUE(type);
     for (QAction* a : type->actions()) EXPECT_TRUE(a->isSeparator() || !a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(type->actions().back()->text().contains(QStringLiteral("OS")));
-    type->grab().save(QStringLiteral("status_tablet_type_menu.png"));
+    type->grab().save(QCoreApplication::applicationDirPath() + "/status_tablet_type_menu.png");
 }
 
 // The default pen (the pencil) paints into the work alpha, and its colour
