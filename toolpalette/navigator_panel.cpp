@@ -25,7 +25,7 @@ namespace navigatorPanel {
 
 void zoomFraction(float zoom, int32_t& num, int32_t& den)
 {
-    const int32_t n = int32_t(std::trunc(zoom * 1000.0f));
+    const int32_t n = int32_t(std::trunc(double(zoom) * 1000.0));
     num = n;
     den = 1000;
     if (n == 83) num = 1, den = 12;
@@ -77,7 +77,7 @@ TNavigatorBar::TNavigatorBar(TToolForm& form, QWidget* parent) : QWidget(parent)
         e->SetAssociate(m);
         e->FFormatString = QStringLiteral("%.1f");
         e->setToolTip(qstr(hintId));
-        e->setFixedSize(54, 18);
+        e->setFixedSize(60, 18);
         e->OnEditEnter = e->OnPopupOpen = [this](TCustomNumLabelEditPopup*) { DisplayAntiOff(); };
         e->OnEditExit = e->OnPopupClose = [this](TCustomNumLabelEditPopup*) { DisplayAntiRestore(); };
         e->OnInFilter = [this, m](TGraphicTrackbar*, float& p) { p = sliderCurves::curveIn(FForm, m, p); };
@@ -96,7 +96,7 @@ TNavigatorBar::TNavigatorBar(TToolForm& form, QWidget* parent) : QWidget(parent)
         auto* b = new TzBGlyphButton(this);
         b->SetGlyphType(g);
         b->setToolTip(qstr(hintId));
-        b->setFixedSize(22, 20);
+        b->setFixedSize(20, 20);
         connect(b, &QToolButton::clicked, this, [this, b] { FBtnZoomClick(b); });
         return b;
     };
@@ -107,7 +107,6 @@ TNavigatorBar::TNavigatorBar(TToolForm& form, QWidget* parent) : QWidget(parent)
     FBtnZoomOut = button(zgZoomOut, zbStr::S_TPN_ZOOM_OUT_HINT);
     FBtnZoomIn = button(zgZoomIn, zbStr::S_TPN_ZOOM_IN_HINT);
     EdtDispRot = edit(&NumDispRot, zbStr::S_TPN_ROT_HINT);
-    EdtDispRot->setFixedSize(50, 18);
     EdtDispRot->FOrientation = gtCounterClockWise;
     FLblDispRot = label(zgDegree, &NumDispRot, EdtDispRot);
     StaticDispRot = new QLabel(qstr(zbStr::S_TPN_DEGREE), this);
@@ -119,12 +118,11 @@ TNavigatorBar::TNavigatorBar(TToolForm& form, QWidget* parent) : QWidget(parent)
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 1, 2, 1);
-    row->setSpacing(1);
+    row->setSpacing(0);
     for (QWidget* w : {static_cast<QWidget*>(FLblDispScale), static_cast<QWidget*>(EdtDispScale),
                        static_cast<QWidget*>(StaticDispScale), static_cast<QWidget*>(FBtnZoomOut),
                        static_cast<QWidget*>(FBtnZoomIn)})
         row->addWidget(w);
-    row->addSpacing(4);
     for (QWidget* w : {static_cast<QWidget*>(FLblDispRot), static_cast<QWidget*>(EdtDispRot),
                        static_cast<QWidget*>(StaticDispRot)})
         row->addWidget(w);
