@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "brush/stroke.h"
+#include "brush/swatch_mngr.h"
 #include "controls/color_cell.h"
 #include "controls/color_pickers.h"
 #include "controls/dock_view.h"
@@ -136,6 +137,20 @@ TColorPanel::TColorPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
     if (FForm.FSwatchView) {
         FSwatch = new TSwatchPanel(*this);
         paletteViews::fillView(FForm.FSwatchView, FSwatch);
+        // The swatch set is asked about at exit like the other preset sets.
+        TPaletteSet& set = FForm.FSets[2];
+        if (!set.modified) {
+            TSwatchListView* l = FSwatch->FLstSwt;
+            set.modified = [l] { return l->GetModified(); };
+            set.lastPath = [l] { return l->Manager() ? l->Manager()->LastPath() : std::string(); };
+            set.write = [l](const std::string& path) {
+                TSwatchMngr* m = l->Manager();
+                if (!m || !m->Save(path)) return false;
+                m->SetLastPath(path);
+                m->SetModified(false);
+                return true;
+            };
+        }
     }
 
     // The colours the palette starts with.

@@ -3,6 +3,7 @@
 // same), the edits follow the sampler's space, and the sampler kinds keep
 // their spaces.
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QLabel>
 #include <QMenu>
@@ -266,6 +267,15 @@ TEST_F(SwatchPanel, PickAndAddSwatches)
     EXPECT_EQ(list->GetItemColor(n), makeSwatchColor(10, 20, 30));
     EXPECT_EQ(tool->stroke()->m_drawColor, 0x000A141Eu) << "adding changes no colour";
     EXPECT_TRUE(list->GetModified());
+    // The set is asked about at exit and written like the other preset sets.
+    const TPaletteSet& set = tool->FSets[2];
+    ASSERT_TRUE(set.modified && set.write);
+    EXPECT_TRUE(set.modified());
+    const std::string path = QDir::temp().filePath(QStringLiteral("swatch_panel_test.lpl")).toStdString();
+    ASSERT_TRUE(set.write(path));
+    EXPECT_FALSE(set.modified());
+    EXPECT_EQ(set.lastPath(), path);
+    QFile::remove(QString::fromStdString(path));
 }
 
 TEST_F(SwatchPanel, ColoursMoveByDragAndDrop)
