@@ -55,6 +55,13 @@ protected:
         list = panel->FLstLyr;
         return w;
     }
+    // Bound, with the panel's clock held in now.
+    TDrawWindow* bindTimed()
+    {
+        TDrawWindow* w = bind();
+        if (w) panel->Clock = [this] { return now; };
+        return w;
+    }
     std::string titles(TDrawWindow* w)
     {
         std::string s;
@@ -63,6 +70,7 @@ protected:
     }
     TLayerPanel* panel = nullptr;
     TLayerListView* list = nullptr;
+    uint32_t now = 1000;
 };
 
 TEST_F(LayerPanel, ShowsTheStackTopFirstAndSelectsByClick)
@@ -171,11 +179,9 @@ TEST_F(LayerPanel, BlendModeFromTheDropDown)
 
 TEST_F(LayerPanel, OpacityDragRecordsOneEvent)
 {
-    TDrawWindow* w = bind();
+    TDrawWindow* w = bindTimed();
     ASSERT_TRUE(w);
     TPaper* p = w->paper();
-    uint32_t now = 1000;
-    panel->Clock = [&now] { return now; };
     const int32_t before = units(w);
     TNumLabelEditPopup* e = panel->EdtLyrDens;
     e->OnPopupOpen(e);
@@ -213,11 +219,9 @@ TEST_F(LayerPanel, OpacityDragRecordsOneEvent)
 
 TEST_F(LayerPanel, OpacityLabelDragRecordsOneEvent)
 {
-    TDrawWindow* w = bind();
+    TDrawWindow* w = bindTimed();
     ASSERT_TRUE(w);
     TPaper* p = w->paper();
-    uint32_t now = 1000;
-    panel->Clock = [&now] { return now; };
     const int32_t before = units(w);
     TzBGlyphLabel* l = panel->FLblLyrDens;
     const bool wasDrag = appProfile().EnbLblDrag;
