@@ -134,8 +134,6 @@ TColorPanel::TColorPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
     FColSamp->OnChange = [this](TCustomColorPicker*) { ChangeColor(FColSamp); };
     setMinimumSize(200, 150);
 
-    // The view starts tall enough for the cell, a usable sampler and the edits.
-    if (FForm.FColorView) FForm.FColorView->setMinimumHeight(std::max(FForm.FColorView->minimumHeight(), 200));
     if (FForm.FSwatchView) {
         FSwatch = new TSwatchPanel(*this);
         paletteViews::fillView(FForm.FSwatchView, FSwatch);
