@@ -3,6 +3,7 @@
 // window's view. Under it the zoom and angle row.
 #include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,7 @@ public:
     }
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Resize) place(static_cast<QWidget*>(o)->size());
+        if (e->type() == QEvent::Resize && o == parent()) place(static_cast<QWidget*>(o)->size());
         return false;
     }
 
@@ -57,6 +58,26 @@ private:
     QWidget* m_bar;
 };
 
+// While the frame is dragged in the preview the window draws unsmoothed.
+class TPreviewPress : public QObject {
+public:
+    TPreviewPress(QWidget* preview, TNavigatorBar* bar) : QObject(preview), m_bar(bar) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress) {
+            const auto* w = static_cast<QWidget*>(o);
+            const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+            if (w->rect().adjusted(2, 2, -2, -2).contains(p)) m_bar->DisplayAntiOff();
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            m_bar->DisplayAntiRestore();
+        }
+        return false;
+    }
+
+private:
+    TNavigatorBar* m_bar;
+};
+
 }  // namespace
 
 void TToolForm::bindNavigator()
@@ -65,6 +86,7 @@ void TToolForm::bindNavigator()
     FNavigatorView->setMinimumHeight(std::max(FNavigatorView->minimumHeight(), 78 + kBarHeight));
     if (FNavigatorView->height() < 78 + kBarHeight) FNavigatorView->resize(std::max(FNavigatorView->width(), 210), 78 + kBarHeight);
     FNavigatorView->installEventFilter(new TNavigatorLayout(FNavigatorView, FPreview, FNavBar));
+    FPreview->installEventFilter(new TPreviewPress(FPreview, FNavBar));
 
     FPreview->OnDrawImage = [this](QImage& img, int w, int h) {
         const auto* dw = qobject_cast<TDrawWindow*>(FWindow);

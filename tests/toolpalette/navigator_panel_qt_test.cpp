@@ -103,6 +103,23 @@ TEST_F(Navigator, TheWindowsViewComesInWithoutGoingBack)
     tool->view(pvNavigator)->grab().save(QStringLiteral("screenshots/navigator.png"));
 }
 
+TEST_F(Navigator, DraggingInThePreviewDrawsUnsmoothed)
+{
+    TDrawWindow* w = bindShown();
+    ASSERT_TRUE(w);
+    w->m_bMasterSmoothZoom = w->m_bSmoothZoom = true;
+    QWidget* pv = tool->preview();
+    const QPoint mid = pv->rect().center();
+    mouse(pv, QEvent::MouseButtonPress, mid, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(w->m_bSmoothZoom);
+    mouse(pv, QEvent::MouseButtonRelease, mid, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(w->m_bSmoothZoom);
+    // On the edge the preview is not pressed.
+    mouse(pv, QEvent::MouseButtonPress, QPoint(1, 1), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(w->m_bSmoothZoom);
+    mouse(pv, QEvent::MouseButtonRelease, QPoint(1, 1), Qt::LeftButton, Qt::NoButton);
+}
+
 TEST_F(Navigator, WithoutAWindowOnlyTheControlsTurn)
 {
     showView(pvNavigator, 220, 104);
