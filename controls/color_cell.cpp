@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,7 +66,30 @@ void TCustomColorCell::mousePressEvent(QMouseEvent* event)
     event->accept();
     const QPoint q = event->position().toPoint();
     if (OnMouseDown) OnMouseDown(this, event->button(), {q.x(), q.y()});
+    FPressed = event->button() == Qt::LeftButton;
+    FPressPos = q;
+    FColorDragging = false;
     if (event->button() == Qt::LeftButton) LButtonDown({q.x(), q.y()});
+}
+
+void TCustomColorCell::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!FPressed || !OnDropColor || !(event->buttons() & Qt::LeftButton)) return;
+    if (!FColorDragging && (event->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        FColorDragging = true;
+        setCursor(Qt::DragCopyCursor);
+    }
+}
+
+void TCustomColorCell::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool drop = FColorDragging && event->button() == Qt::LeftButton;
+    FPressed = false;
+    FColorDragging = false;
+    unsetCursor();
+    // A release over the cell itself is no drop.
+    if (drop && OnDropColor && !rect().contains(event->position().toPoint()))
+        OnDropColor(this, event->globalPosition().toPoint(), SelectColor());
 }
 
 // ---- picker cell

@@ -39,6 +39,10 @@ public:
     TNotifyEvent OnChange;
     // Any button pressed on the cell, before the cell's own handling.
     TMouseEvent OnMouseDown;
+    // Set, the selected colour can be dragged out of the cell with the left
+    // button: released elsewhere, the owner gets it with the screen point.
+    std::function<void(TCustomColorCell* Sender, const QPoint& Global, const TColorPickerValue& Color)> OnDropColor;
+    bool ColorDragging() const { return FColorDragging; }
 
 protected:
     void DoChange();
@@ -47,10 +51,17 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     virtual void LButtonDown(TPoint) {}
 
     TColorManager FSelectColor;
     TMemoryGraphic FImage;
+
+private:
+    QPoint FPressPos;
+    bool FPressed = false;
+    bool FColorDragging = false;
 };
 
 enum TPickerColorCellPart { pccNonClient, pccSelectColor, pccInitialColor };

@@ -317,6 +317,8 @@ bool TBlendModeDropDwon::DropDown(int)
 {
     QMenu menu(this);
     for (int m = 0; m < zbBlendModeCount; ++m) {
+        // The modes in their families: lighten, darken, contrast, difference, colour.
+        if (m == bmLighten || m == bmDarken || m == bmOverlay || m == bmDifference || m == bmHue) menu.addSeparator();
         QAction* a = menu.addAction(QString::fromStdString(modedef2::getBlendModeName(m)));
         a->setCheckable(true);
         a->setChecked(m == FBlendMode);

@@ -1121,6 +1121,7 @@ TzBListView* TzBListView::listAtGlobal(const QPoint& global) const
 
 void TzBListView::forwardDrag(const QPoint& global, bool drop)
 {
+    FDragGlobal = global;
     TzBListView* target = listAtGlobal(global);
     if (target && typeid(*target) != typeid(*this)) target = nullptr;
     if (FDragTarget && FDragTarget != target) {

@@ -221,6 +221,10 @@ public:
     static bool isListType(TListViewType t) { return t >= lvListS && t <= lvListL; }
     // The list a drag started from while it is under way (one at a time).
     static TzBListView* dragSource() { return s_dragSource; }
+    // The widget under a screen point (offscreen platforms included).
+    static QWidget* widgetAtGlobal(const QPoint& global);
+    // The screen point of the drag's last move or drop.
+    QPoint FDragGlobal;
 
     // Drag over and drop as the target list sees them (control coordinates);
     // Entering is true for the first move over this list.
@@ -265,7 +269,6 @@ private:
     void VertScrollScroll(int action);
     void VertScrollChange(int value);
     TzBListView* listAtGlobal(const QPoint& global) const;
-    static QWidget* widgetAtGlobal(const QPoint& global);
     void forwardDrag(const QPoint& global, bool drop);
 
     TzBListView* FDragTarget = nullptr;

@@ -645,6 +645,14 @@ public:
     int16_t& navigatorContainsX() override { return appProfile().NavigatorContains.x; }
     int16_t& navigatorContainsY() override { return appProfile().NavigatorContains.y; }
     bool& previewCounterRotate() override { return appProfile().PreviewCounterRotate; }
+    int32_t& loupeMagnification() override { return appProfile().LoupeMagnification; }
+    bool& loupeCenter() override { return appProfile().LoupeCenter; }
+    int32_t loupeStroking() const override { return appProfile().LoupeStroking; }
+    bool forceDispParam() const override { return appProfile().ForceDispParam; }
+    bool cellExchange() const override { return appProfile().CellExchange; }
+    int32_t& colorSampler() override { return appProfile().ColorSampler; }
+    bool& rgbPalBarFixed() override { return appProfile().rgbPalBarFixed; }
+    int32_t& swatchListType() override { return appProfile().SwathListType; }
     bool drawToolAutoSave() const override { return appProfile().DrawToolAutoSave; }
     bool enbLblDrag() const override { return appProfile().EnbLblDrag; }
     bool enbLblDblClk() const override { return appProfile().EnbLblDblClk; }

@@ -1,5 +1,6 @@
 #include "toolpalette/color_panel.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -7,16 +8,22 @@
 #include <cmath>
 
 #include "brush/stroke.h"
+#include "brush/swatch_mngr.h"
 #include "controls/color_cell.h"
 #include "controls/color_pickers.h"
+#include "controls/dock_view.h"
 #include "controls/glyph_manager.h"
+#include "controls/list_view.h"
 #include "controls/num_controls.h"
+#include "controls/preset_lists.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/palette_profile.h"
+#include "toolpalette/palette_views.h"
+#include "toolpalette/swatch_panel.h"
 #include "toolpalette/tool_form.h"
 
 namespace colorPanel {
@@ -34,6 +41,27 @@ TColorPickerSpace nextSpace(int kind, TColorPickerSpace s)
     for (size_t i = 0; i < c.size(); ++i)
         if (c[i] == s) return c[(i + 1) % c.size()];
     return s;
+}
+
+const std::array<TColorPickerSpace, 9> kMenuSpaces = {cpHSV, cpSHV, cpVHS, cpHSL, cpSHL, cpLHS, cpRGB, cpGRB, cpBRG};
+
+QString spaceCaption(int kind, TColorPickerSpace s, bool accelerator)
+{
+    // By space (cpRGB .. cpLHS): the captions of kinds 0 and 3, of kinds 1
+    // and 2, and the accelerators.
+    static const int oneAxis[9] = {zbStr::S_TPC_SPACE_RGB_1, zbStr::S_TPC_SPACE_GRB_1, zbStr::S_TPC_SPACE_BRG_1,
+                                   zbStr::S_TPC_SPACE_HSV_1, zbStr::S_TPC_SPACE_SHV_1, zbStr::S_TPC_SPACE_VHS_1,
+                                   zbStr::S_TPC_SPACE_HSL_1, zbStr::S_TPC_SPACE_SHL_1, zbStr::S_TPC_SPACE_LHS_1};
+    static const int threeAxes[3] = {zbStr::S_TPC_SPACE_RGB_3, zbStr::S_TPC_SPACE_HSV_3, zbStr::S_TPC_SPACE_HSL_3};
+    static const int accel[9] = {zbStr::S_TPC_ACC_RGB, zbStr::S_TPC_ACC_GRB, zbStr::S_TPC_ACC_BRG,
+                                 zbStr::S_TPC_ACC_HSV, zbStr::S_TPC_ACC_SHV, zbStr::S_TPC_ACC_VHS,
+                                 zbStr::S_TPC_ACC_HSL, zbStr::S_TPC_ACC_SHL, zbStr::S_TPC_ACC_LHS};
+    const int i = int(s);
+    if (i < 0 || i > 8) return {};
+    const int id = (kind == 1 || kind == 2) ? threeAxes[i / 3] : oneAxis[i];
+    QString t = QString::fromUtf8(zbRes::loadStr(id));
+    if (accelerator) t += QString::fromUtf8(zbRes::loadStr(accel[i]));
+    return t;
 }
 
 }  // namespace colorPanel
@@ -60,10 +88,20 @@ TColorPickerValue opaque(TColor32 c)
 TColorPanel::TColorPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FForm(form)
 {
     setObjectName(QStringLiteral("ColorPanel"));
+    // The cell under the tool buttons, between the last row and the density edit.
+    FToolCell = new TTwinColorCell(&FForm);
+    FToolCell->setObjectName(QStringLiteral("ToolCell"));
+    FToolCellAlive = FToolCell;
+    FToolCell->setGeometry(6, 188, kCellSize, kCellSize);
+    bindCell(FToolCell);
     FColorCell = new TTwinColorCell(this);
     FColorCell->setGeometry(2, 2, kCellSize, kCellSize);
-    FColorCell->OnChange = [this](TCustomColorCell*) { ChangeColor(FColorCell); };
-    FColorCell->OnActivePartChange = [this](TTwinColorCell*) { ChangeColor(FColorCell); };
+    bindCell(FColorCell);
+
+    PopColSamp = new QMenu(this);
+    connect(PopColSamp, &QMenu::aboutToShow, this, [this] { PopColSampPopup(); });
+    PopColor = new QMenu(this);
+    connect(PopColor, &QMenu::aboutToShow, this, [this] { PopColorPopup(); });
 
     const TzBGlyphType glyphs[4] = {zgColSampAreaS, zgColSampSlider, zgColSampCircleA, zgColSampCircleS};
     const int hints[4] = {zbStr::S_TPP_COL_AREA_S_HINT, zbStr::S_TPP_COL_SLIDER_HINT, zbStr::S_TPP_COL_CIRCLE_A_HINT,
@@ -74,7 +112,10 @@ TColorPanel::TColorPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
         b->setToolTip(qstr(hints[k]));
         b->setCheckable(true);
         b->setAutoExclusive(true);
-        b->setGeometry(kCellSize + 6 + k * 26, 2, 24, kButtonRow);
+        b->setGeometry(kCellSize + 6 + k * 36, 2, 34, kButtonRow);
+        // The drop arrow opens the space menu of the sampler shown.
+        b->setMenu(PopColSamp);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
         connect(b, &QToolButton::clicked, this, [this, k, b] { SetColSampKind(k, b); });
         FBtnColSamp[size_t(k)] = b;
     }
@@ -93,11 +134,30 @@ TColorPanel::TColorPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
     FColSamp->OnChange = [this](TCustomColorPicker*) { ChangeColor(FColSamp); };
     setMinimumSize(200, 150);
 
+    if (FForm.FSwatchView) {
+        FSwatch = new TSwatchPanel(*this);
+        paletteViews::fillView(FForm.FSwatchView, FSwatch);
+        // The swatch set is asked about at exit like the other preset sets.
+        TPaletteSet& set = FForm.FSets[2];
+        if (!set.modified) {
+            TSwatchListView* l = FSwatch->FLstSwt;
+            set.modified = [l] { return l->GetModified(); };
+            set.lastPath = [l] { return l->Manager() ? l->Manager()->LastPath() : std::string(); };
+            set.write = [l](const std::string& path) {
+                TSwatchMngr* m = l->Manager();
+                if (!m || !m->Save(path)) return false;
+                m->SetLastPath(path);
+                m->SetModified(false);
+                return true;
+            };
+        }
+    }
+
     // The colours the palette starts with.
-    const IPaletteProfile& p = paletteProfile::get();
+    IPaletteProfile& p = paletteProfile::get();
     FUpdating = true;
-    FColorCell->SetForegroundColor(opaque(const_cast<IPaletteProfile&>(p).colorFG().all));
-    FColorCell->SetBackgroundColor(opaque(const_cast<IPaletteProfile&>(p).colorBG().all));
+    FToolCell->SetForegroundColor(opaque(p.colorFG().all));
+    FToolCell->SetBackgroundColor(opaque(p.colorBG().all));
     FUpdating = false;
     UpdateColorView();
 }
@@ -106,9 +166,28 @@ TColorPanel::~TColorPanel()
 {
     for (auto* e : EdtCol)
         if (e) e->SetAssociate(nullptr);
+    delete FToolCellAlive.data();
+}
+
+void TColorPanel::bindCell(TTwinColorCell* c)
+{
+    c->OnChange = [this, c](TCustomColorCell*) { ChangeColor(c); };
+    c->OnActivePartChange = [this, c](TTwinColorCell*) { ChangeColor(c); };
+    // A colour dragged out of a cell: onto the swatch list it is added, onto
+    // the other cell it sets the square it lands on.
+    c->OnDropColor = [this](TCustomColorCell*, const QPoint& global, const TColorPickerValue& v) {
+        const TColor32 rgb = ColPicks::pickerColorAsColor32(v, 255) & 0x00FFFFFFu;
+        if (FSwatch && FSwatch->DropColor(global, rgb)) return;
+        DropColorOnCell(TzBListView::widgetAtGlobal(global), global, rgb, true);
+    };
 }
 
 void TColorPanel::resizeEvent(QResizeEvent*) { placeSampler(); }
+
+void TColorPanel::contextMenuEvent(QContextMenuEvent* event)
+{
+    PopColor->exec(event->globalPos());
+}
 
 void TColorPanel::placeSampler()
 {
@@ -122,25 +201,50 @@ void TColorPanel::placeSampler()
     }
 }
 
+namespace {
+
+// The cell's background square swaps with the foreground when it is made active.
+void exchangeRule(TTwinColorCell* c, bool exchange)
+{
+    if (exchange && c->ActivePart() == tccBackgroundColor) {
+        c->ExchangeColors();
+        c->SetActivePart(tccForegroundColor);
+    }
+}
+
+// Another cell's active part and colours.
+void copyCell(TTwinColorCell* to, const TTwinColorCell* from)
+{
+    TColorPickerValue fg, bg;
+    from->GetForegroundColor(fg);
+    from->GetBackgroundColor(bg);
+    to->SetForegroundColor(fg);
+    to->SetBackgroundColor(bg);
+    to->SetActivePart(from->ActivePart());
+}
+
+}  // namespace
+
 void TColorPanel::ChangeColor(const void* Sender)
 {
     if (FUpdating || FForm.FPalStat.test(psColorUpdate)) return;
     FForm.FPalStat.set(psColorUpdate);
+    const bool exchange = FCellExchange || paletteProfile::get().cellExchange();
     if (TStroke* st = FForm.stroke(); st && Sender == st) {
-        FColorCell->SetForegroundColor(opaque(st->m_drawColor));
-        FColorCell->SetBackgroundColor(opaque(st->m_bgCol));
+        FToolCell->SetForegroundColor(opaque(st->m_drawColor));
+        FToolCell->SetBackgroundColor(opaque(st->m_bgCol));
+    } else if (Sender == FToolCell) {
+        exchangeRule(FToolCell, exchange);
     } else if (Sender == FColorCell) {
-        if (FCellExchange && FColorCell->ActivePart() == tccBackgroundColor) {
-            FColorCell->ExchangeColors();
-            FColorCell->SetActivePart(tccForegroundColor);
-        }
+        exchangeRule(FColorCell, exchange);
+        copyCell(FToolCell, FColorCell);
     } else if (Sender == FColSamp) {
-        FColorCell->SetSelectColor(FColSamp->Value());
+        FToolCell->SetSelectColor(FColSamp->Value());
     } else if (Sender == &NumCol[0] || Sender == &NumCol[1] || Sender == &NumCol[2]) {
         const TColorPickerSpace s = FColSamp->ColorSpace();
         const float a = NumCol[0].Value(), b = NumCol[1].Value(), c = NumCol[2].Value();
-        if (isRGBSpace(s)) FColorCell->SetSelectColors(a / 255.0f, b / 255.0f, c / 255.0f, s);
-        else FColorCell->SetSelectColors(a * float(M_PI) / 180.0f, b / 100.0f, c / 100.0f, s);
+        if (isRGBSpace(s)) FToolCell->SetSelectColors(a / 255.0f, b / 255.0f, c / 255.0f, s);
+        else FToolCell->SetSelectColors(a * float(M_PI) / 180.0f, b / 100.0f, c / 100.0f, s);
     }
     FForm.FPalStat.reset(psColorUpdate);
     UpdateColorView();
@@ -151,10 +255,11 @@ void TColorPanel::UpdateColorView()
     if (FUpdating) return;
     FUpdating = true;
     TColorPickerValue fg, bg, active;
-    FColorCell->GetForegroundColor(fg);
-    FColorCell->GetBackgroundColor(bg);
-    FColorCell->GetSelectColor(active);
+    FToolCell->GetForegroundColor(fg);
+    FToolCell->GetBackgroundColor(bg);
+    FToolCell->GetSelectColor(active);
     const TColor32 F = ColPicks::pickerColorAsColor32(fg, 255), B = ColPicks::pickerColorAsColor32(bg, 255);
+    copyCell(FColorCell, FToolCell);
     FColSamp->SetValue(active);
 
     const TColorPickerSpace s = FColSamp->ColorSpace();
@@ -190,6 +295,37 @@ void TColorPanel::UpdateColorView()
     FForm.DispatchPaintParam();
 }
 
+TColorPickerValue TColorPanel::GetActiveColor() const
+{
+    TColorPickerValue v;
+    FToolCell->GetSelectColor(v);
+    return v;
+}
+
+void TColorPanel::SetActiveColor(const TColorPickerValue& v)
+{
+    FToolCell->SetSelectColor(v);
+    UpdateColorView();
+}
+
+bool TColorPanel::DropColorOnCell(QWidget* target, const QPoint& global, TColor32 rgb, bool drop)
+{
+    TTwinColorCell* cell = nullptr;
+    for (QWidget* w = target; w && !cell; w = w->parentWidget())
+        if (w == FToolCell || w == FColorCell) cell = static_cast<TTwinColorCell*>(w);
+    if (!cell) return false;
+    const QPoint at = cell->mapFromGlobal(global);
+    const TTwinColorCellPart part = cell->GetPartFromPoint({at.x(), at.y()});
+    if (part != tccForegroundColor && part != tccBackgroundColor) return false;
+    if (!drop) return true;
+    FUpdating = true;
+    if (part == tccForegroundColor) FToolCell->SetForegroundColor(opaque(rgb));
+    else FToolCell->SetBackgroundColor(opaque(rgb));
+    FUpdating = false;
+    UpdateColorView();
+    return true;
+}
+
 void TColorPanel::SetColSampKind(int kind, QObject* Sender)
 {
     if (kind < 0 || kind > 3 || FForm.FPalStat.test(psColorUpdate)) return;
@@ -202,7 +338,7 @@ void TColorPanel::SetColSampKind(int kind, QObject* Sender)
         FColSamp->show();
         placeSampler();
         if (Sender != FBtnColSamp[size_t(kind)]) FBtnColSamp[size_t(kind)]->setChecked(true);
-    } else if (Sender == FBtnColSamp[size_t(kind)] && exUtils::isKeyDown(VK_MENU)) {
+    } else if (Sender == FBtnColSamp[size_t(kind)] && exUtils::isKeyDown(VK_MENU) && !PopColSamp->isVisible()) {
         FColSamp->SetColorSpace(colorPanel::nextSpace(kind, FColSamp->ColorSpace()));
     }
     UpdateColorView();
@@ -218,4 +354,77 @@ void TColorPanel::ToggleColSampChgS()
 {
     FColSamp->SetSliderColorChange(!FColSamp->SliderColorChange());
     UpdateColorView();
+}
+
+void TColorPanel::fillSpaceItems(QMenu* menu, bool accelerators)
+{
+    const int kind = ColPicks::getPickerKind(FColSamp);
+    const TColorPickerSpaces supported = FColSamp->GetSupportedSpaces();
+    for (size_t i = 0; i < colorPanel::kMenuSpaces.size(); ++i) {
+        const TColorPickerSpace s = colorPanel::kMenuSpaces[i];
+        // Separators before the HSL items (kinds 0 and 3) and the RGB items (kind 0).
+        if ((i == 3 && (kind == 0 || kind == 3)) || (i == 6 && kind == 0)) menu->addSeparator();
+        if (!colorSpaceIn(s, supported)) continue;
+        QAction* a = menu->addAction(colorPanel::spaceCaption(kind, s, accelerators));
+        a->setCheckable(true);
+        a->setChecked(s == FColSamp->ColorSpace());
+        a->setData(int(s));
+        connect(a, &QAction::triggered, this, [this, s] { ColSpaceChange(s); });
+    }
+}
+
+void TColorPanel::PopColSampPopup()
+{
+    PopColSamp->clear();
+    fillSpaceItems(PopColSamp, false);
+}
+
+void TColorPanel::PopColorPopup()
+{
+    PopColor->clear();
+    const int kinds[4] = {zbStr::S_TPP_COL_AREA_S, zbStr::S_TPP_COL_SLIDER, zbStr::S_TPP_COL_CIRCLE_A,
+                          zbStr::S_TPP_COL_CIRCLE_S};
+    const int cur = ColPicks::getPickerKind(FColSamp);
+    for (int k = 0; k < 4; ++k) {
+        QAction* a = PopColor->addAction(qstr(kinds[k]));
+        a->setCheckable(true);
+        a->setChecked(k == cur);
+        connect(a, &QAction::triggered, this, [this, k] { SetColSampKind(k, nullptr); });
+    }
+    PopColor->addSeparator();
+    fillSpaceItems(PopColor, true);
+    PopColor->addSeparator();
+    QAction* chg = PopColor->addAction(qstr(zbStr::S_TPP_COL_CHANGE_SLIDER));
+    chg->setCheckable(true);
+    chg->setChecked(FColSamp->SliderColorChange());
+    connect(chg, &QAction::triggered, this, [this] { ToggleColSampChgS(); });
+}
+
+void TColorPanel::LoadSettings(IPaletteProfile& p)
+{
+    const uint32_t bits = uint32_t(p.colorSampler());
+    const int kind = int((bits >> 16) & 0x7F);
+    const int space = int(bits & 0xFF);
+    if (kind >= 0 && kind < 4) SetColSampKind(kind, nullptr);
+    if (space < kColorPickerSpaceCount && colorSpaceIn(TColorPickerSpace(space), FColSamp->GetSupportedSpaces()))
+        ColSpaceChange(TColorPickerSpace(space));
+    FColSamp->SetSliderColorChange(!p.rgbPalBarFixed());
+    if (FSwatch) {
+        const int32_t t = p.swatchListType();
+        if (t >= 0 && t <= lvText) FSwatch->FLstSwt->SetDisplayType(TListViewType(t));
+        FSwatch->LoadDefault();
+    }
+    FUpdating = true;
+    FToolCell->SetForegroundColor(opaque(p.colorFG().all));
+    FToolCell->SetBackgroundColor(opaque(p.colorBG().all));
+    FUpdating = false;
+    UpdateColorView();
+}
+
+void TColorPanel::SaveSettings(IPaletteProfile& p)
+{
+    const int kind = std::max(ColPicks::getPickerKind(FColSamp), 0);
+    p.colorSampler() = int32_t((uint32_t(kind) << 16) | uint32_t(FColSamp->ColorSpace()));
+    p.rgbPalBarFixed() = !FColSamp->SliderColorChange();
+    if (FSwatch) p.swatchListType() = int32_t(FSwatch->FLstSwt->FType);
 }

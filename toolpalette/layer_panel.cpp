@@ -1,7 +1,6 @@
 #include "toolpalette/layer_panel.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -12,6 +11,8 @@
 #include <cmath>
 
 #include "brush/mode_tables.h"
+#include "controls/glyph_manager.h"
+#include "controls/item_pickers.h"
 #include "controls/layer_list_view.h"
 #include "controls/num_controls.h"
 #include "docwindow/doc_commands.h"
@@ -25,6 +26,7 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
+#include "toolpalette/palette_profile.h"
 #include "toolpalette/palette_views.h"
 #include "toolpalette/tool_form.h"
 
@@ -72,16 +74,32 @@ TLayerPanel::TLayerPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
     setObjectName(QStringLiteral("LayerPanel"));
     Clock = steadyMs;
 
-    FDrpLyrMode = new QComboBox(this);
-    for (int bm = 0; bm < zbBlendModeCount; ++bm) FDrpLyrMode->addItem(QString::fromStdString(modedef2::getBlendModeName(bm)));
+    FDrpLyrMode = new TBlendModeDropDwon(this);
     FDrpLyrMode->setToolTip(qstr(zbStr::S_TPP_LYR_MODE_HINT));
+    FDrpLyrMode->setMinimumSize(60, 20);
     FDrpLyrMode->setEnabled(false);
-    connect(FDrpLyrMode, &QComboBox::activated, this, [this](int) { LayerBlendChange(FDrpLyrMode); });
+    FDrpLyrMode->OnChange = [this](TItemPicker*) {
+        if (!FUpdating) LayerBlendChange(FDrpLyrMode);
+    };
 
     NumLyrDens.SetValues(nullptr, 100, 0, 100);
     NumLyrDens.OnChange = [this](TNumMngr*) { LayerDensityChange(nullptr); };
-    FLblLyrDens = new QLabel(this);
+    FLblLyrDens = new TzBGlyphLabel(this);
+    FLblLyrDens->SetGlyphType(zgDensity);
+    FLblLyrDens->setFixedSize(16, 18);
     FLblLyrDens->setToolTip(qstr(zbStr::S_TPP_LYR_DENS_HINT));
+    // A sideways drag is an opacity edit like the pop-up's: previewed while
+    // it moves, recorded once at the end.
+    FLblLyrDens->OnBeginDrag = [this](TzBGlyphLabel* l, float& pos) {
+        if (!paletteProfile::get().enbLblDrag()) return;
+        LayerDensityStart(l);
+        pos = NumLyrDens.GetPosition();
+    };
+    FLblLyrDens->OnDrag = [this](TzBGlyphLabel*, float pos) {
+        if (paletteProfile::get().enbLblDrag() && FForm.FPalStat.test(psLayerDensityUpdate))
+            NumLyrDens.SetPosition(std::clamp(pos, 0.0f, 1.0f));
+    };
+    FLblLyrDens->OnEndDrag = [this](TzBGlyphLabel* l, float) { LayerDensityEnd(l); };
     EdtLyrDens = new TNumLabelEditPopup(this);
     EdtLyrDens->SetAssociate(&NumLyrDens);
     EdtLyrDens->FFormatString = QStringLiteral("%1.0f");
@@ -167,18 +185,20 @@ void TLayerPanel::UpdateLayerView()
     FBtnLyrNew->setEnabled(accepting);
     FLstLyr->setEnabled(accepting);
     const CLayerData* ld = bound ? dw->paper()->getActiveLayerData() : nullptr;
+    FUpdating = true;
     if (ld) {
-        FDrpLyrMode->setCurrentIndex(modedef2::layerModeToBlendMode(ld->mode));
+        FDrpLyrMode->SetBlendMode(modedef2::layerModeToBlendMode(ld->mode));
         NumLyrDens.SetValue(float(layerPanel::layerAlphaToPercent(ld->trans)));
         if (FBtnPrtLyrA->isChecked() != ld->maskProtected) FBtnPrtLyrA->setChecked(ld->maskProtected);
         FBtnLyrDel->setEnabled(accepting && dw->paper()->CanLayerDelete());
         FLstLyr->DrawItems();
     } else {
-        FDrpLyrMode->setCurrentIndex(bmStandard);
+        FDrpLyrMode->SetBlendMode(bmStandard);
         NumLyrDens.SetValue(100);
         FBtnPrtLyrA->setChecked(false);
         FBtnLyrDel->setEnabled(false);
     }
+    FUpdating = false;
     FLstLyr->UpdateDisplayPosition(false);
 }
 
@@ -191,7 +211,7 @@ void TLayerPanel::LayerBlendChange(QObject* Sender)
     const int32_t i = p->ActiveLayer();
     const CLayerData* ld = p->getActiveLayerData();
     if (Sender == FDrpLyrMode && ld) {
-        const int mode = modedef2::blendModeToLayerMode(FDrpLyrMode->currentIndex());
+        const int mode = modedef2::blendModeToLayerMode(FDrpLyrMode->BlendMode());
         if (mode != ld->mode && p->EventLayerMode(i, mode, true)) drawCmds::refreshAfterEvent(*dw, false, true, true);
     }
     FLstLyr->UpdateDisplayPosition(false);

@@ -12,13 +12,14 @@
 
 #include "controls/num_mngr.h"
 
-class QComboBox;
 class QLabel;
+class TBlendModeDropDwon;
 class QTimer;
 class TLayerListView;
 class TNumLabelEditPopup;
 class TToolForm;
 class TzBGlyphButton;
+class TzBGlyphLabel;
 class TzBListView;
 
 namespace layerPanel {
@@ -51,10 +52,11 @@ public:
     void FBtnLyrDelDragDrop(TzBListView* Source);
 
     TLayerListView* FLstLyr = nullptr;
-    QComboBox* FDrpLyrMode = nullptr;
+    TBlendModeDropDwon* FDrpLyrMode = nullptr;
     TNumMngr NumLyrDens;
     TNumLabelEditPopup* EdtLyrDens = nullptr;
-    QLabel* FLblLyrDens = nullptr;
+    // Dragging the label sideways edits the opacity as the pop-up does.
+    TzBGlyphLabel* FLblLyrDens = nullptr;
     QLabel* StaticLyrDens = nullptr;
     TzBGlyphButton* FBtnPrtLyrA = nullptr;
     TzBGlyphButton* FBtnLyrNew = nullptr;
@@ -71,4 +73,5 @@ private:
     bool Usable() const;
 
     TToolForm& FForm;
+    bool FUpdating = false;  // the panel shows the layer: no changes back
 };

@@ -66,6 +66,22 @@ public:
     virtual int16_t& navigatorContainsY() = 0;
     virtual bool& previewCounterRotate() = 0;
 
+    // ---- the loupe, the view values and the colour panel ----
+    // The loupe's enlargement n (it shows 1/n source pixels a pixel), its
+    // centre cross, whether it stays put while a stroke is drawn.
+    virtual int32_t& loupeMagnification() = 0;
+    virtual bool& loupeCenter() = 0;
+    virtual int32_t loupeStroking() const = 0;
+    // Snapping of the view sliders is on without Shift (and off with it).
+    virtual bool forceDispParam() const = 0;
+    // A click on a cell's background square swaps the colours.
+    virtual bool cellExchange() const = 0;
+    // Bits 16..22 the sampler kind, 0..7 its colour space.
+    virtual int32_t& colorSampler() = 0;
+    // The sampler's sliders keep their colours (not the colour they give).
+    virtual bool& rgbPalBarFixed() = 0;
+    virtual int32_t& swatchListType() = 0;
+
     // ---- the option panel ----
     virtual bool drawToolAutoSave() const = 0;
     virtual bool enbLblDrag() const = 0;
@@ -105,6 +121,8 @@ public:
     std::array<zBType::TDockFloatViewParam, pvCount> Views{};
     int16_t NavigatorX = -1, NavigatorY = -1;
     bool PreviewCounterRotate = false;
+    int32_t LoupeMagnification = 2, LoupeStroking = 1, ColorSampler = 0, SwatchListType = 0;
+    bool LoupeCenter = true, ForceDispParam = false, CellExchange = false, RgbPalBarFixed = true;
     bool DrawToolAutoSave = false, EnbLblDrag = true, EnbLblDblClk = true;
     std::array<float, 16> ToolOpaque{};
     int32_t FillLimit = 50, FillTarget = 0, WandLimit = 50, WandTarget = 0;
@@ -132,6 +150,14 @@ public:
     int16_t& navigatorContainsX() override { return NavigatorX; }
     int16_t& navigatorContainsY() override { return NavigatorY; }
     bool& previewCounterRotate() override { return PreviewCounterRotate; }
+    int32_t& loupeMagnification() override { return LoupeMagnification; }
+    bool& loupeCenter() override { return LoupeCenter; }
+    int32_t loupeStroking() const override { return LoupeStroking; }
+    bool forceDispParam() const override { return ForceDispParam; }
+    bool cellExchange() const override { return CellExchange; }
+    int32_t& colorSampler() override { return ColorSampler; }
+    bool& rgbPalBarFixed() override { return RgbPalBarFixed; }
+    int32_t& swatchListType() override { return SwatchListType; }
     bool drawToolAutoSave() const override { return DrawToolAutoSave; }
     bool enbLblDrag() const override { return EnbLblDrag; }
     bool enbLblDblClk() const override { return EnbLblDblClk; }

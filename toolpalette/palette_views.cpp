@@ -164,6 +164,7 @@ void fillView(QWidget* view, QWidget* child)
 #include "toolpalette/color_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
+#include "toolpalette/navigator_panel.h"
 
 void TToolForm::createPanels()
 {
@@ -373,7 +374,7 @@ void TInfoPanel::paintEvent(QPaintEvent*)
 void TToolForm::UpdateLoupeView(TPaper* APaper, int32_t X, int32_t Y, bool AFix)
 {
     if (!FLoupe || !APaper || !APaper->m_vram) return;
-    if (!(AFix && FLoupeStroking != 0)) FLoupeCenter = QPoint(X, Y);
+    if (!(AFix && paletteProfile::get().loupeStroking() != 0)) FLoupeCenter = QPoint(X, Y);
     FLoupe->SetBGStatus(APaper->bVisCanvasCol, APaper->bVisBGPat);
     FLoupe->DrawImages(*APaper->m_vram, FLoupeCenter.x(), FLoupeCenter.y(), APaper->m_vr);
 }
@@ -457,13 +458,8 @@ void TToolForm::FGrbCtrlChange()
     if (FGrabberLink) FGrabberLink->control();
     if (!dw || !dw->paper() || !FGrbCtrl || FPalStat.test(psGrabberControlUpdate)) return;
     FPalStat.set(psGrabberControlUpdate);
-    // The zoom as a fraction of the window's steps where it is one.
-    const int32_t n = int32_t(std::trunc(FGrbCtrl->Scale() * 1000.0f));
-    int32_t num = n, den = 1000;
-    if (n == 83) num = 1, den = 12;
-    else if (n == 166) num = 1, den = 6;
-    else if (n == 333) num = 1, den = 3;
-    else if (n == 666) num = 2, den = 3;
+    int32_t num = 1000, den = 1000;
+    navigatorPanel::zoomFraction(FGrbCtrl->Scale(), num, den);
     if (std::fabs(dw->zoom() - FGrbCtrl->Scale()) > 1e-4f) dw->changeZoom(num, den, false);
     const float deg = FGrbCtrl->Rotation();
     if (std::fabs(-dw->paper()->m_degree - deg) > 1e-3f) dw->dispatchRotate(-deg, !dw->hasState(stDirty));

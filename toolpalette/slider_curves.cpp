@@ -3,7 +3,12 @@
 #include <cmath>
 
 #include "controls/view_grabber.h"
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
 #include "raster/draw_trunc.h"
+#include "toolpalette/navigator_panel.h"
+#include "toolpalette/palette_profile.h"
+#include "toolpalette/tool_form.h"
 
 namespace sliderCurves {
 
@@ -82,6 +87,31 @@ float zoomButtonPercent(float percent, bool zoomIn)
 float stepPosition(float p, bool up, float (*in)(float), float (*out)(float))
 {
     return out(clampUnit(in(p) + (up ? 0.05f : -0.05f)));
+}
+
+namespace {
+
+bool snapNow() { return snapOn(exUtils::isKeyDown(VK_SHIFT), paletteProfile::get().forceDispParam()); }
+
+}  // namespace
+
+float curveIn(const TToolForm& form, const TNumMngr* m, float p)
+{
+    if (!m) return clampUnit(p);
+    if (m == &form.NumNibRadius) return nibRadiusIn(p);
+    if (m == &form.NumNibShpScl) return nibShpSclIn(p, m->ValueMin() / 100.0f, m->ValueMax() / 100.0f);
+    if (form.FNavBar && m == &form.FNavBar->NumDispScale) return dispScaleIn(p);
+    return clampUnit(p);
+}
+
+float curveOut(const TToolForm& form, const TNumMngr* m, float q)
+{
+    if (!m) return clampUnit(q);
+    if (m == &form.NumNibRadius) return nibRadiusOut(q);
+    if (m == &form.NumNibShpScl) return nibShpSclOut(q, m->ValueMin() / 100.0f, m->ValueMax() / 100.0f);
+    if (form.FNavBar && m == &form.FNavBar->NumDispScale) return dispScaleOut(q, snapNow());
+    if (form.FNavBar && m == &form.FNavBar->NumDispRot) return dispRotOut(q, snapNow());
+    return clampUnit(q);
 }
 
 }  // namespace sliderCurves

@@ -7,6 +7,9 @@
 
 #include "raster/geometry.h"
 
+class TNumMngr;
+class TToolForm;
+
 namespace sliderCurves {
 
 float clampUnit(float v);
@@ -42,5 +45,12 @@ float zoomButtonPercent(float percent, bool zoomIn);
 // The pen-size step: position p through the in-filter, one twentieth up or
 // down, back through the out-filter.
 float stepPosition(float p, bool up, float (*in)(float), float (*out)(float));
+
+// The curve of one of the palette's value models, as the pop-up sliders and
+// the label drags use it: the radius, the shape scale, the view scale (with
+// its snapping) and the view angle (snapping only); any other model maps
+// straight through. In: the model's position to the slider's; out: back.
+float curveIn(const TToolForm& form, const TNumMngr* m, float p);
+float curveOut(const TToolForm& form, const TNumMngr* m, float q);
 
 }  // namespace sliderCurves

@@ -64,6 +64,7 @@ class TLoupeControl;
 class TInfoPanel;
 class TGrabberControl;
 class TGrabberLink;
+class TNavigatorBar;
 class IGrabberControl;
 class TPaper;
 
@@ -318,8 +319,9 @@ public:
     TLoupeControl* FLoupe = nullptr;
     TInfoPanel* FInfoPanel = nullptr;
     QPoint FLoupeCenter{0, 0};
-    int32_t FLoupeStroking = 0;  // the profile's LoupeStroking
     TGrabberControl* FGrbCtrl = nullptr;
+    // The navigator's zoom and angle row (under FPreview).
+    TNavigatorBar* FNavBar = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

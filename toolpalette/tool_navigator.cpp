@@ -1,15 +1,20 @@
 // The navigator panel follows the bound document window: the whole paper in
 // small with the frame of what the window shows; dragging in it moves the
-// window's view.
+// window's view. Under it the zoom and angle row.
+#include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "controls/dock_view.h"
 #include "controls/navigator_preview.h"
 #include "docwindow/draw_window.h"
 #include "document/paper.h"
 #include "raster/ttc.h"
+#include "toolpalette/navigator_panel.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -28,10 +33,61 @@ QImage paperPicture(const TPaper& p)
     return img;
 }
 
+constexpr int kBarHeight = 22;
+
+// The preview fills the view above the value row.
+class TNavigatorLayout : public QObject {
+public:
+    TNavigatorLayout(QWidget* view, QWidget* preview, QWidget* bar) : QObject(view), m_preview(preview), m_bar(bar)
+    {
+        place(view->size());
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && o == parent()) place(static_cast<QWidget*>(o)->size());
+        return false;
+    }
+
+private:
+    void place(QSize s)
+    {
+        m_preview->setGeometry(0, 1, s.width(), std::max(s.height() - 1 - kBarHeight, 8));
+        m_bar->setGeometry(0, std::max(s.height() - kBarHeight, 9), s.width(), kBarHeight);
+    }
+    QWidget* m_preview;
+    QWidget* m_bar;
+};
+
+// While the frame is dragged in the preview the window draws unsmoothed.
+class TPreviewPress : public QObject {
+public:
+    TPreviewPress(QWidget* preview, TNavigatorBar* bar) : QObject(preview), m_bar(bar) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress) {
+            const auto* w = static_cast<QWidget*>(o);
+            const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+            if (w->rect().adjusted(2, 2, -2, -2).contains(p)) m_bar->DisplayAntiOff();
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            m_bar->DisplayAntiRestore();
+        }
+        return false;
+    }
+
+private:
+    TNavigatorBar* m_bar;
+};
+
 }  // namespace
 
 void TToolForm::bindNavigator()
 {
+    FNavBar = new TNavigatorBar(*this, FNavigatorView);
+    FNavigatorView->setMinimumHeight(std::max(FNavigatorView->minimumHeight(), 78 + kBarHeight));
+    if (FNavigatorView->height() < 78 + kBarHeight) FNavigatorView->resize(std::max(FNavigatorView->width(), 210), 78 + kBarHeight);
+    FNavigatorView->installEventFilter(new TNavigatorLayout(FNavigatorView, FPreview, FNavBar));
+    FPreview->installEventFilter(new TPreviewPress(FPreview, FNavBar));
+
     FPreview->OnDrawImage = [this](QImage& img, int w, int h) {
         const auto* dw = qobject_cast<TDrawWindow*>(FWindow);
         const TPaper* p = dw ? dw->paper() : nullptr;
@@ -54,6 +110,7 @@ void TToolForm::UpdateNavigatorView()
     auto* dw = qobject_cast<TDrawWindow*>(FWindow);
     const TPaper* p = dw ? dw->paper() : nullptr;
     FPreview->SetWindow(p ? FWindow : nullptr);
+    FNavBar->UpdateControls();
     if (!p) {
         FPreview->UpdatePreview(0);
         return;
@@ -68,6 +125,7 @@ void TToolForm::UpdateNavigatorView()
     int32_t cx = 0, cy = 0;
     p->GetViewCenter(dw->clnSize.x, dw->clnSize.y, cx, cy);
     FPreview->SetDisplayCenter(QPoint(cx, cy));
+    FNavBar->FollowWindow();
     FNavigatorSync = was;
     FPreview->UpdatePreview(TPreviewControl::psModifyImage | TPreviewControl::psModifyBorder);
     followGrabber();

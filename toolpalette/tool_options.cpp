@@ -30,6 +30,7 @@
 #include "docwindow/draw_window.h"
 #include "document/paper.h"
 #include "toolpalette/palette_profile.h"
+#include "toolpalette/slider_curves.h"
 #include "toolpalette/tool_form.h"
 #include "toolpalette/tool_options.h"
 
@@ -430,12 +431,14 @@ TzBGlyphLabel* TToolOptionPanel::label(TzBGlyphType g, TNumMngr* m)
     auto* l = new TzBGlyphLabel(this);
     l->SetGlyphType(g);
     l->resize(16, 16);
-    // Dragging the label moves its value along the model's slider positions.
+    // Dragging the label moves its value along the model's slider positions
+    // (through the slider's curve where it has one).
     l->OnBeginDrag = [this, m](TzBGlyphLabel*, float& pos) {
-        if (paletteProfile::get().enbLblDrag()) pos = m->GetPosition();
+        if (paletteProfile::get().enbLblDrag()) pos = sliderCurves::curveIn(FTool, m, m->GetPosition());
     };
     l->OnDrag = [this, m](TzBGlyphLabel* s, float pos) {
-        if (paletteProfile::get().enbLblDrag() && GetNumMngr(s) == m) m->SetPosition(std::clamp(pos, 0.0f, 1.0f));
+        if (paletteProfile::get().enbLblDrag() && GetNumMngr(s) == m)
+            m->SetPosition(sliderCurves::curveOut(FTool, m, std::clamp(pos, 0.0f, 1.0f)));
     };
     return l;
 }

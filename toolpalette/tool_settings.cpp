@@ -18,6 +18,8 @@
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
 #include "docwindow/draw_window.h"
+#include "toolpalette/color_panel.h"
+#include "toolpalette/navigator_panel.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -271,6 +273,8 @@ bool TToolForm::ApplySettings()
         FPreview->SetUseForce(false);
     }
     FPreview->FCounterRotate = p.previewCounterRotate();
+    if (FColorPanel) FColorPanel->LoadSettings(p);
+    if (FLoupe) navigatorPanel::loadLoupe(*FLoupe, p);
     return true;
 }
 
@@ -316,6 +320,8 @@ void TToolForm::SaveSettings()
     p.navigatorContainsX() = FPreview->UseForce() ? int16_t(FPreview->ForceSize().width()) : int16_t(-1);
     p.navigatorContainsY() = FPreview->UseForce() ? int16_t(FPreview->ForceSize().height()) : int16_t(-1);
     p.previewCounterRotate() = FPreview->FCounterRotate;
+    if (FColorPanel) FColorPanel->SaveSettings(p);
+    if (FLoupe) navigatorPanel::saveLoupe(*FLoupe, p);
 
     for (int k = 0; k < pvCount; ++k) {
         const TCustomDockView* v = view(TPaletteView(k));

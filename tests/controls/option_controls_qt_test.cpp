@@ -214,8 +214,10 @@ TEST_F(OptionControls, ItemPickerGroupsAndMenus)
     blend->show();
     int pick = 0;
     itemPickers::menuRunner = [&](QMenu& m) {
-        ASSERT_GT(m.actions().size(), pick);
-        m.actions()[pick]->trigger();
+        QList<QAction*> items = m.actions();
+        items.removeIf([](QAction* a) { return a->isSeparator(); });
+        ASSERT_GT(items.size(), pick);
+        items[pick]->trigger();
     };
     int changed = 0;
     shape->OnChange = [&](TItemPicker*) { ++changed; };

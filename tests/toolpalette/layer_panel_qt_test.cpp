@@ -2,13 +2,15 @@
 // each change lands on the paper as recorded events, undoes, and the stream
 // replays to the same document; thumbnails follow strokes; the opacity
 // edit records one event however many previews it showed.
-#include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
 #include "brush/mode_tables.h"
+#include "controls/glyph_manager.h"
+#include "controls/item_pickers.h"
 #include "controls/layer_list_view.h"
 #include "controls/mask_list_view.h"
 #include "controls/num_controls.h"
@@ -17,6 +19,7 @@
 #include "document/mask_mngr.h"
 #include "platform/fakes.h"
 #include "platform/virtual_keys.h"
+#include "shell/app_profile.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/toolpalette/panel_fixture.h"
 #include "toolpalette/glyph_button.h"
@@ -52,6 +55,13 @@ protected:
         list = panel->FLstLyr;
         return w;
     }
+    // Bound, with the panel's clock held in now.
+    TDrawWindow* bindTimed()
+    {
+        TDrawWindow* w = bind();
+        if (w) panel->Clock = [this] { return now; };
+        return w;
+    }
     std::string titles(TDrawWindow* w)
     {
         std::string s;
@@ -60,6 +70,7 @@ protected:
     }
     TLayerPanel* panel = nullptr;
     TLayerListView* list = nullptr;
+    uint32_t now = 1000;
 };
 
 TEST_F(LayerPanel, ShowsTheStackTopFirstAndSelectsByClick)
@@ -144,24 +155,33 @@ TEST_F(LayerPanel, BlendModeFromTheDropDown)
     ASSERT_TRUE(w);
     TPaper* p = w->paper();
     const int32_t before = units(w);
-    panel->FDrpLyrMode->setCurrentIndex(bmMultiple);
-    emit panel->FDrpLyrMode->activated(bmMultiple);
+    // The pop-up lists the modes in their five families; Multiply is picked.
+    std::vector<int> separatorsBefore;
+    itemPickers::menuRunner = [&](QMenu& m) {
+        int modes = 0;
+        for (QAction* a : m.actions()) {
+            if (a->isSeparator()) separatorsBefore.push_back(modes);
+            else if (modes++ == bmMultiple) a->trigger();
+        }
+    };
+    click(panel->FDrpLyrMode, QPoint(panel->FDrpLyrMode->width() - 6, 10));
+    itemPickers::menuRunner = nullptr;
+    EXPECT_EQ(separatorsBefore, (std::vector<int>{bmLighten, bmDarken, bmOverlay, bmDifference, bmHue}));
     EXPECT_EQ(p->getActiveLayerData()->mode, modedef2::blendModeToLayerMode(bmMultiple));
     EXPECT_EQ(units(w), before + 1);
     ASSERT_TRUE(w->Undo());
     EXPECT_EQ(p->getActiveLayerData()->mode, LM_STD);
-    EXPECT_EQ(panel->FDrpLyrMode->currentIndex(), bmStandard) << "the panel follows the undo";
+    EXPECT_EQ(panel->FDrpLyrMode->BlendMode(), bmStandard) << "the panel follows the undo";
+    EXPECT_EQ(units(w), before) << "showing the undone mode records nothing";
     ASSERT_TRUE(w->Redo());
     expectReplays(w);
 }
 
 TEST_F(LayerPanel, OpacityDragRecordsOneEvent)
 {
-    TDrawWindow* w = bind();
+    TDrawWindow* w = bindTimed();
     ASSERT_TRUE(w);
     TPaper* p = w->paper();
-    uint32_t now = 1000;
-    panel->Clock = [&now] { return now; };
     const int32_t before = units(w);
     TNumLabelEditPopup* e = panel->EdtLyrDens;
     e->OnPopupOpen(e);
@@ -195,6 +215,38 @@ TEST_F(LayerPanel, OpacityDragRecordsOneEvent)
     e->OnPopupClose(e);
     EXPECT_EQ(units(w), mid);
     EXPECT_EQ(p->getActiveLayerData()->trans, 102);
+}
+
+TEST_F(LayerPanel, OpacityLabelDragRecordsOneEvent)
+{
+    TDrawWindow* w = bindTimed();
+    ASSERT_TRUE(w);
+    TPaper* p = w->paper();
+    const int32_t before = units(w);
+    TzBGlyphLabel* l = panel->FLblLyrDens;
+    const bool wasDrag = appProfile().EnbLblDrag;
+    appProfile().EnbLblDrag = true;
+    // 100 px of drag are the whole range: 60 px to the left is 40 %.
+    mouse(l, QEvent::MouseButtonPress, QPoint(8, 8), Qt::LeftButton, Qt::LeftButton);
+    for (int dx = -20; dx >= -60; dx -= 20) {
+        mouse(l, QEvent::MouseMove, QPoint(8 + dx, 8), Qt::NoButton, Qt::LeftButton);
+        now += 100;
+        panel->TimerLyrDensTimer(nullptr);
+    }
+    EXPECT_NEAR(panel->NumLyrDens.Value(), 40, 1e-3);
+    EXPECT_EQ(p->getActiveLayerData()->trans, 255) << "still moving: no preview";
+    now += 500;
+    panel->TimerLyrDensTimer(nullptr);
+    EXPECT_EQ(p->getActiveLayerData()->trans, 102);
+    EXPECT_EQ(units(w), before);
+    mouse(l, QEvent::MouseButtonRelease, QPoint(-52, 8), Qt::LeftButton, Qt::NoButton);
+    appProfile().EnbLblDrag = wasDrag;
+    EXPECT_EQ(units(w), before + 1);
+    EXPECT_FALSE(tool->FPalStat.test(psLayerDensityUpdate));
+    ASSERT_TRUE(w->Undo());
+    EXPECT_EQ(p->getActiveLayerData()->trans, 255);
+    ASSERT_TRUE(w->Redo());
+    expectReplays(w);
 }
 
 TEST(LayerPanelUnits, PercentAndLayerAlpha)
