@@ -655,6 +655,9 @@ public:
     int32_t& wandLimit() override { return appProfile().wandLimit; }
     int32_t& wandTarget() override { return appProfile().wandTarget; }
     bool& wandAntiAlias() override { return appProfile().wandAntiAlias; }
+    bool& optionListDblClick() override { return appProfile().OptionListDblClick; }
+    int32_t& loupeStroking() override { return appProfile().LoupeStroking; }
+    int32_t& eventCapacity() override { return appProfile().EventCapacity; }
 };
 
 static_assert(kPaletteMaxFloatForms == appPrf::kMaxFloatForms && kPaletteMaxFloatPanes == appPrf::kMaxFloatPanes);

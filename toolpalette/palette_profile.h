@@ -80,6 +80,14 @@ public:
     virtual int32_t& wandLimit() = 0;
     virtual int32_t& wandTarget() = 0;
     virtual bool& wandAntiAlias() = 0;
+
+    // ---- the views' menus ----
+    // A double-click in the option view's lists opens the item's editor.
+    virtual bool& optionListDblClick() = 0;
+    // 1: the loupe keeps its place while a stroke is drawn.
+    virtual int32_t& loupeStroking() = 0;
+    // The lines the event log keeps.
+    virtual int32_t& eventCapacity() = 0;
 };
 
 // A profile of plain fields holding the defaults: the palette's own when
@@ -102,6 +110,8 @@ public:
     std::array<float, 16> ToolOpaque{};
     int32_t FillLimit = 50, FillTarget = 0, WandLimit = 50, WandTarget = 0;
     bool FillAntiAlias = false, WandAntiAlias = false;
+    bool OptionListDblClick = false;
+    int32_t LoupeStroking = 0, EventCapacity = 10;
 
     bool toolFindNext() const override { return ToolFindNext; }
     bool autoFreeHand() const override { return AutoFreeHand; }
@@ -133,6 +143,9 @@ public:
     int32_t& wandLimit() override { return WandLimit; }
     int32_t& wandTarget() override { return WandTarget; }
     bool& wandAntiAlias() override { return WandAntiAlias; }
+    bool& optionListDblClick() override { return OptionListDblClick; }
+    int32_t& loupeStroking() override { return LoupeStroking; }
+    int32_t& eventCapacity() override { return EventCapacity; }
 };
 
 namespace paletteProfile {

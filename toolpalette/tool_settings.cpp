@@ -18,6 +18,7 @@
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
 #include "docwindow/draw_window.h"
+#include "toolpalette/palette_views.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -94,7 +95,7 @@ int sideOf(int32_t v) { return std::clamp(int(v), 1, 10000); }
 void TToolForm::createViews()
 {
     for (const SViewRow& row : kViewRows) {
-        auto v = std::make_unique<TCustomDockView>();
+        auto v = std::make_unique<TzBDockView>();
         v->SetCaption(qstr(row.captionId));
         if (row.minHeight > 0) v->setMinimumHeight(row.minHeight);
         if (row.maxHeight > 0) v->setMaximumHeight(row.maxHeight);
@@ -316,6 +317,7 @@ void TToolForm::SaveSettings()
     p.navigatorContainsX() = FPreview->UseForce() ? int16_t(FPreview->ForceSize().width()) : int16_t(-1);
     p.navigatorContainsY() = FPreview->UseForce() ? int16_t(FPreview->ForceSize().height()) : int16_t(-1);
     p.previewCounterRotate() = FPreview->FCounterRotate;
+    SavePenParamZB2();
 
     for (int k = 0; k < pvCount; ++k) {
         const TCustomDockView* v = view(TPaletteView(k));
