@@ -62,6 +62,13 @@ void TToolForm::createPresetSets()
     LoadDefaultLGS(true);
     FToneMngr = std::make_unique<CToneMngr>();
     LoadDefaultLTS(true);
+    // A set just read, or built in for want of a file, holds no change of
+    // the user's to ask about at exit.
+    FPenMtdMngr->setModified(false);
+    FPenNibMngr->setModified(false);
+    FSwtMngr->SetModified(false);
+    FGradMngr->setModified(false);
+    FToneMngr->setModified(false);
     FSwtOwn = std::move(swatches);
 
     // Asked about at exit in this order.
