@@ -143,7 +143,7 @@ private:
     QPointer<QWidget> m_child;
 };
 
-// A square of at most limit pixels a side, centred (halves rounded toward zero).
+// At most limit pixels either way, centred (halves rounded toward zero).
 class TSquareFilter : public QObject {
 public:
     TSquareFilter(QWidget* view, QWidget* child, int limit) : QObject(view), m_child(child), m_limit(limit) {}
@@ -180,7 +180,7 @@ bool TResizeHook::eventFilter(QObject*, QEvent* e)
     return false;
 }
 
-void centreSquare(QWidget* view, QWidget* child, int limit)
+void centreWithin(QWidget* view, QWidget* child, int limit)
 {
     child->setParent(view);
     auto* f = new TSquareFilter(view, child, limit);
@@ -268,7 +268,7 @@ void TToolForm::createPanels()
     FColorPanel = new TColorPanel(*this);
     paletteViews::fillView(FColorView, FColorPanel);
     FLoupe = new TLoupeControl;
-    paletteViews::centreSquare(FLoupeView, FLoupe, 320);
+    paletteViews::centreWithin(FLoupeView, FLoupe, 320);
     FInfoPanel = new TInfoPanel;
     paletteViews::fillView(FInfomationView, FInfoPanel);
     FGrabberLink = std::make_unique<TGrabberLink>(*this);

@@ -140,8 +140,7 @@ public:
 private:
     std::function<void()> m_fn;
 };
-// Keeps child a centred square in view, its side the view's smaller side
-// held to limit.
-void centreSquare(QWidget* view, QWidget* child, int limit);
+// Keeps child centred in view, each side the view's held to limit.
+void centreWithin(QWidget* view, QWidget* child, int limit);
 
 }  // namespace paletteViews
