@@ -137,11 +137,7 @@ TPaletteMenus::TPaletteMenus(TToolForm& form) : F(form)
     QObject::connect(MenuOptDblClick, &QAction::triggered, F.PopOption, [this] {
         bool& on = paletteProfile::get().optionListDblClick();
         on = !on;
-        for (TzBListView* l : {static_cast<TzBListView*>(F.FDrpPenMtd), static_cast<TzBListView*>(F.FDrpGrad)}) {
-            if (!l) continue;
-            const TListViewCommandTypes c = l->FSupportCommand;
-            l->SetSupportCommand(on ? c | lvcBit(lvcEditDialog) : c & ~lvcBit(lvcEditDialog));
-        }
+        F.ApplyMenuSettings();
     });
     QObject::connect(Option.menu, &QMenu::aboutToShow, Option.menu, [this] {
         popup(Option);
@@ -469,6 +465,18 @@ TStrokeOptionPanel::TStrokeOptionPanel(TToolForm& form, QWidget* parent) : QWidg
 TStrokeOptionPanel::~TStrokeOptionPanel() { EdtSmoothLevel->SetAssociate(nullptr); }
 
 // ---------------------------------------------------------------- the palette's side
+
+void TToolForm::ApplyMenuSettings()
+{
+    IPaletteProfile& p = paletteProfile::get();
+    FLoupeStroking = p.loupeStroking();
+    const bool dbl = p.optionListDblClick();
+    for (TzBListView* l : {static_cast<TzBListView*>(FDrpPenMtd), static_cast<TzBListView*>(FDrpGrad)}) {
+        if (!l) continue;
+        const TListViewCommandTypes c = l->FSupportCommand;
+        l->SetSupportCommand(dbl ? c | lvcBit(lvcEditDialog) : c & ~lvcBit(lvcEditDialog));
+    }
+}
 
 bool TToolForm::IsLocked() const
 {

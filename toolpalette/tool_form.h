@@ -416,6 +416,9 @@ public:
     // The option view's new and delete buttons (the brush or gradient list).
     void FBtnToolNewClick();
     void FBtnToolDelClick();
+    // What the menus switch, from the profile: the loupe's place while
+    // drawing and the option lists' double-click.
+    void ApplyMenuSettings();
     // A free transform of a selection is under way: the set menus lock.
     bool IsLocked() const;
     TEventLogHooks EventLog;

@@ -272,6 +272,7 @@ bool TToolForm::ApplySettings()
         FPreview->SetUseForce(false);
     }
     FPreview->FCounterRotate = p.previewCounterRotate();
+    ApplyMenuSettings();
     return true;
 }
 

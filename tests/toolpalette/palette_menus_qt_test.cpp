@@ -213,6 +213,12 @@ TEST_F(Views, TheOptionMenuFollowsTheTool)
     choose(tool->PopOption, menus().MenuOptDblClick);
     EXPECT_FALSE(store.OptionListDblClick);
     EXPECT_FALSE(tool->FDrpPenMtd->hasCommand(lvcEditDialog));
+    // Read back with the settings, with the loupe's place while drawing.
+    store.OptionListDblClick = true;
+    store.LoupeStroking = 1;
+    tool->ApplySettings();
+    EXPECT_TRUE(tool->FDrpGrad->hasCommand(lvcEditDialog));
+    EXPECT_EQ(tool->FLoupeStroking, 1);
 }
 
 TEST_F(Views, DeletingABrushAsksUnlessAltIsHeld)
