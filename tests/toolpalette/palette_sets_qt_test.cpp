@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +27,9 @@
 #include "controls/appearance_manager.h"
 #include "controls/glyph_manager.h"
 #include "controls/preset_lists.h"
+#include "brush/pen_setting.h"
 #include "platform/fakes.h"
+#include "platform/registry_store.h"
 #include "platform/scoped_install.h"
 #include "toolpalette/palette_menus.h"
 #include "toolpalette/tool_form.h"
@@ -284,6 +287,30 @@ TEST_F(PaletteSets, ReplacingSelectsTheFirstItemAppendingKeepsTheCurrentOne)
     EXPECT_FALSE(form->LoadLTS((dir / "missing.lts").string(), false));
     EXPECT_EQ(warnings(), 1);
     EXPECT_EQ(form->FToneMngr->Count(), nt);
+}
+
+TEST_F(PaletteSets, OlderEnginesPensComeFromTheSettingsStore)
+{
+    platform::Scoped<platform::IRegistryStore> useStore{std::make_shared<platform::MemoryRegistryStore>()};
+    // Nothing stored: every slot of every kind holds its factory values.
+    makeForm();
+    for (int k = 0; k < zbPenParamZB2TypeCount; ++k)
+        for (int s = 0; s < zbPenSlotZB2Count; ++s) {
+            SPenParamZB2 want{};
+            Stroke::initPenParamZB2(want, int32_t(modedef2::penParamZB2TypeToDrawMode(k)));
+            EXPECT_EQ(std::memcmp(&form->FFormarPens[size_t(k)][size_t(s)], &want, sizeof want), 0) << k << " " << s;
+        }
+    // Written with the settings, read by the next palette.
+    form->FFormarPens[pp2AirBrush][ps2Slot3].width = 37.5f;
+    form->FFormarPens[pp2Dodge][ps2Slot5].useTone = true;
+    EXPECT_TRUE(form->SavePenParamZB2());
+    makeForm();
+    // Copies: the records are packed.
+    const float w3 = form->FFormarPens[pp2AirBrush][ps2Slot3].width, w2 = form->FFormarPens[pp2AirBrush][ps2Slot2].width;
+    const bool tone = form->FFormarPens[pp2Dodge][ps2Slot5].useTone;
+    EXPECT_EQ(w3, 37.5f);
+    EXPECT_TRUE(tone);
+    EXPECT_NE(w2, 37.5f);
 }
 
 }  // namespace
