@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "brush/pen_method.h"
+#include "brush/pen_shape_mngr.h"
+#include "brush/swatch_services.h"
 #include "platform/debug_out.h"
 #include "platform/registry.h"
 #include "platform/screen.h"
@@ -670,6 +673,9 @@ public:
         return *types[size_t(e) % 4];
     }
     std::string& loadPath() override { return appProfile().loadPath; }
+    bool& optionListDblClick() override { return appProfile().OptionListDblClick; }
+    int32_t& loupeStroking() override { return appProfile().LoupeStroking; }
+    int32_t& eventCapacity() override { return appProfile().EventCapacity; }
 };
 
 static_assert(kPaletteMaxFloatForms == appPrf::kMaxFloatForms && kPaletteMaxFloatPanes == appPrf::kMaxFloatPanes);
@@ -685,6 +691,40 @@ SToolSettings toolSettingsOfProfile()
     return SToolSettings{p.UseOldShortCut, p.fillAntiAlias, p.wandAntiAlias, p.OtherToolCursor};
 }
 const bool g_toolSettingsLink = (toolSettings::install(&toolSettingsOfProfile), true);
+
+// Where the palette's brush, nib and swatch sets look for their default
+// files at start, and where they remember the files they loaded.
+class TProfileSetLinks final : public IBrushSetProfile, public INibSetProfile {
+public:
+    TProfileSetLinks()
+    {
+        penMtdMngr::setProfile(this);
+        penShpMngr::setProfile(this);
+    }
+    std::string brushFile() const override { return appProfile().brushFile; }
+    void setBrushFile(const std::string& v) override { appProfile().brushFile = v; }
+    std::string nibFile() const override { return appProfile().nibFile; }
+    void setNibFile(const std::string& v) override { appProfile().nibFile = v; }
+    std::string penPath() const override { return appProfile().penPath; }
+    void setPenPath(const std::string& v) override { appProfile().penPath = v; }
+    std::string presetPath() const override { return appProfile().presetPath; }
+    std::string appPath() const override { return appProfile().appPath; }
+};
+TProfileSetLinks g_setLinks;
+
+// The palette asks for its own swatch files; these dialogs answer nothing.
+class TProfileSwatchLink final : public Swatch::ISwatchServices {
+public:
+    std::string palFile() override { return appProfile().palFile; }
+    void setPalFile(const std::string& p) override { appProfile().palFile = p; }
+    std::string palPath() override { return appProfile().palPath; }
+    void setPalPath(const std::string& d) override { appProfile().palPath = d; }
+    std::string presetPath() override { return appProfile().presetPath; }
+    std::string appPath() override { return appProfile().appPath; }
+    bool openPaletteDialog(const std::string&, std::string&) override { return false; }
+    bool savePaletteDialog(const std::string&, std::string&) override { return false; }
+};
+const bool g_swatchLink = (Swatch::install(std::make_shared<TProfileSwatchLink>()), true);
 
 // The text window's settings: the profile's font section.
 void loadTextTool(STextToolSettings& s)

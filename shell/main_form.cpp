@@ -1,3 +1,6 @@
+// The gradient headers name a member "slots": they come before Qt's.
+#include "brush/color_slot_group.h"
+
 #include "shell/main_form.h"
 #include "filters/dialogs/flt_win.h"
 #include "filters/dialogs/render_dialogs.h"
@@ -39,6 +42,7 @@
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
 #include "brush/tablet.h"
+#include "brush/grad_mngr.h"
 #include "brush/grad_profile.h"
 #include "brush/mode_tables.h"
 #include "brush/tool_vocab.h"
@@ -84,8 +88,8 @@ public:
     IPenRender* FpenRender() override { return m_main.FpenRender.get(); }
     IPenRender5* FPenRender5() override { return m_main.FPenRender5.get(); }
     uint8_t paintLevel() const override { return m_main.paintLevel; }
-    IToneMngr* getToneMngr() override { return m_main.FToneMngr.get(); }
-    IGradMngr* getGradMngr() override { return m_main.FGradMngr.get(); }
+    IToneMngr* getToneMngr() override { return m_main.FToneMngr; }
+    IGradMngr* getGradMngr() override { return m_main.FGradMngr; }
 
 private:
     TMainForm& m_main;
@@ -148,6 +152,18 @@ TMainForm::TMainForm()
     FQtTablet->setHook([this](const wintab::TTabletMsg& m) { tabletMessage(m); });
     FQtTablet->watchApplication();
 
+    // Where the palette looks for its default tone and gradient sets: the
+    // remembered set file, else the default one, else the built-in set.
+    SToneProfile& tones = toneProfile::profile();
+    tones.toneFile = p.toneFile;
+    tones.tonePath = p.tonePath;
+    tones.presetPath = p.presetPath;
+    tones.appPath = p.appPath;
+    SGradProfile& grads = gradProfile::profile();
+    grads.gradFile = p.gradFile;
+    grads.gradPath = p.gradPath;
+    grads.presetPath = p.presetPath;
+    grads.appPath = p.appPath;
     // The palette, then the renderers on its stroke.
     FTool = std::make_unique<TToolForm>(this);
     FTool->Host.switchPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
@@ -176,23 +192,10 @@ TMainForm::TMainForm()
     };
     FTool->DispatchPaintParam();
     Paper::resetStrokeProcs(*GetStroke());
-    // The tone set: the remembered set file, else the default one, else
-    // the built-in tones.
-    SToneProfile& tones = toneProfile::profile();
-    tones.toneFile = p.toneFile;
-    tones.tonePath = p.tonePath;
-    tones.presetPath = p.presetPath;
-    tones.appPath = p.appPath;
-    FToneMngr = std::make_unique<CToneMngr>();
-    FToneMngr->loadDefault(true);
-    // The gradient set likewise: the remembered file, else the default
-    // one, else the built-in gradients.
-    SGradProfile& grads = gradProfile::profile();
-    grads.gradFile = p.gradFile;
-    grads.gradPath = p.gradPath;
-    grads.presetPath = p.presetPath;
-    grads.appPath = p.appPath;
-    FGradMngr = gradProfile::makeDefaultSet();
+    // The palette's tone and gradient sets are the ones strokes use and
+    // the recorder stores.
+    FToneMngr = FTool->FToneMngr.get();
+    FGradMngr = FTool->FGradMngr.get();
     presetEditorHooks::install(*this);
     FPaperMain = std::make_unique<TPaperMain>(*this);
     FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
@@ -201,6 +204,7 @@ TMainForm::TMainForm()
     createMenus();
     setupActionCaptions();
     // The palette's layer and mask panels run the same commands as the menus.
+    FTool->Host.findAction = [this](const char* name) { return FCommands ? FCommands->find(name) : nullptr; };
     FTool->Host.runAction = [this](const char* name) {
         QAction* a = FCommands ? FCommands->find(name) : nullptr;
         if (!a) return false;
@@ -310,8 +314,8 @@ TMainForm::~TMainForm()
     FPenRender5.reset();
     FpenRender.reset();
     presetEditorHooks::remove();
-    FToneMngr.reset();
-    FGradMngr.reset();
+    FToneMngr = nullptr;
+    FGradMngr = nullptr;
     FTool.reset();
     if (g_mainForm == this) g_mainForm = nullptr;
 }

@@ -159,11 +159,11 @@ public:
     std::unique_ptr<CPenRender> FpenRender;
     std::unique_ptr<CPenRender5> FPenRender5;
     // The tone set strokes are screened through, which the recorder stores
-    // and the papers reach through the shared services.
-    std::unique_ptr<CToneMngr> FToneMngr;
+    // and the papers reach through the shared services (the palette's).
+    CToneMngr* FToneMngr = nullptr;
     // The gradient set whose current gradient the gradient fill lays and
     // the recorder stores.
-    std::unique_ptr<IGradMngr> FGradMngr;
+    IGradMngr* FGradMngr = nullptr;
     bool m_autoerased = false;
     bool m_stopEraser = false;
     std::uint32_t m_thenColor = 0;

@@ -103,6 +103,13 @@ public:
     virtual int32_t& presetEditorListType(int editor) = 0;
     // The folder the editors' image open dialogs start in.
     virtual std::string& loadPath() = 0;
+    // ---- the views' menus ----
+    // A double-click in the option view's lists opens the item's editor.
+    virtual bool& optionListDblClick() = 0;
+    // 1: the loupe keeps its place while a stroke is drawn.
+    virtual int32_t& loupeStroking() = 0;
+    // The lines the event log keeps.
+    virtual int32_t& eventCapacity() = 0;
 };
 
 // A profile of plain fields holding the defaults: the palette's own when
@@ -129,6 +136,8 @@ public:
     bool FillAntiAlias = false, WandAntiAlias = false;
     std::array<int32_t, 4> EditorListTypes{-1, -1, -1, -1};  // none remembered
     std::string LoadPath;
+    bool OptionListDblClick = false;
+    int32_t LoupeStroking = 0, EventCapacity = 10;
 
     bool toolFindNext() const override { return ToolFindNext; }
     bool autoFreeHand() const override { return AutoFreeHand; }
@@ -170,6 +179,9 @@ public:
     bool& wandAntiAlias() override { return WandAntiAlias; }
     int32_t& presetEditorListType(int e) override { return EditorListTypes[size_t(e) % EditorListTypes.size()]; }
     std::string& loadPath() override { return LoadPath; }
+    bool& optionListDblClick() override { return OptionListDblClick; }
+    int32_t& loupeStroking() override { return LoupeStroking; }
+    int32_t& eventCapacity() override { return EventCapacity; }
 };
 
 namespace paletteProfile {

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "docwindow/draw_canvas.h"
@@ -142,6 +143,26 @@ private:
     QPointer<QWidget> m_child;
 };
 
+// At most limit pixels either way, centred (halves rounded toward zero).
+class TSquareFilter : public QObject {
+public:
+    TSquareFilter(QWidget* view, QWidget* child, int limit) : QObject(view), m_child(child), m_limit(limit) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && m_child) place(static_cast<QWidget*>(o));
+        return false;
+    }
+    void place(QWidget* view)
+    {
+        const int w = std::min(view->width(), m_limit), h = std::min(view->height(), m_limit);
+        m_child->setGeometry((view->width() - w) / 2, (view->height() - h) / 2, w, h);
+    }
+
+private:
+    QPointer<QWidget> m_child;
+    int m_limit;
+};
+
 }  // namespace
 
 namespace paletteViews {
@@ -153,7 +174,79 @@ void fillView(QWidget* view, QWidget* child)
     view->installEventFilter(new TFillFilter(view, child));
 }
 
+bool TResizeHook::eventFilter(QObject*, QEvent* e)
+{
+    if (e->type() == QEvent::Resize && m_fn) m_fn();
+    return false;
+}
+
+void centreWithin(QWidget* view, QWidget* child, int limit)
+{
+    child->setParent(view);
+    auto* f = new TSquareFilter(view, child, limit);
+    f->place(view);
+    view->installEventFilter(f);
+}
+
 }  // namespace paletteViews
+
+// ---------------------------------------------------------------- TzBDockView
+
+#include <QWheelEvent>
+
+#include "controls/float_window.h"
+#include "controls/list_view.h"
+
+TzBDockView::TzBDockView(QWidget* parent) : TCustomDockView(parent) {}
+
+void TzBDockView::ApplyViewParam(const zBType::TDockFloatViewParam& p)
+{
+    setGeometry(x(), y(), std::max(1, int(p.Width)), std::max(1, int(p.Height)));
+    SetDisplay(p.Visible != 0);
+}
+
+void TzBDockView::StoreViewParam(zBType::TDockFloatViewParam& p) const
+{
+    const TDockFloatForm* f = GetFloatForm();
+    const TDockFloatManager* m = GetFloatManager();
+    const TDockViewManager* pane = Manager();
+    p.ParentForm = f && m ? m->IndexOf(f) : -1;
+    p.ParentPane = f && pane ? f->IndexOf(pane) : -1;
+    p.ViewIndex = pane ? pane->IndexOf(this) : -1;
+    p.Visible = uint8_t(Display());
+    p.Width = width();
+    p.Height = height();
+}
+
+void TzBDockView::ResetSize() { setGeometry(x(), y(), minimumWidth(), minimumHeight()); }
+
+bool TzBDockView::WheelTurned(QWheelEvent* e)
+{
+    if (TCustomDockView::WheelTurned(e)) return true;
+    if (GetDisplayState() != ddsDisplay) return false;
+    const QPoint g = e->globalPosition().toPoint();
+    const QPoint at = mapFromGlobal(g);
+    if (!rect().contains(at)) return false;
+    // The list under the pointer, disabled ones too; a panel that wraps its
+    // list passes the wheel on to it.
+    QWidget* w = nullptr;
+    for (QObject* o : children()) {
+        auto* c = qobject_cast<QWidget*>(o);
+        if (c && !c->isWindow() && c->isVisible() && c->geometry().contains(at)) w = c;
+    }
+    while (w) {
+        if (auto* l = qobject_cast<TzBListView*>(w))
+            return l->Scroll(e->modifiers(), e->angleDelta().y(), TPoint{g.x(), g.y()});
+        QWidget* next = nullptr;
+        const QPoint p = w->mapFromGlobal(g);
+        for (QObject* o : w->children()) {
+            auto* c = qobject_cast<QWidget*>(o);
+            if (c && !c->isWindow() && c->isVisible() && c->geometry().contains(p)) next = c;
+        }
+        w = next;
+    }
+    return false;
+}
 
 // ---------------------------------------------------------------- the palette's panels
 
@@ -176,7 +269,7 @@ void TToolForm::createPanels()
     FColorPanel = new TColorPanel(*this);
     paletteViews::fillView(FColorView, FColorPanel);
     FLoupe = new TLoupeControl;
-    paletteViews::fillView(FLoupeView, FLoupe);
+    paletteViews::centreWithin(FLoupeView, FLoupe, 320);
     FInfoPanel = new TInfoPanel;
     paletteViews::fillView(FInfomationView, FInfoPanel);
     FGrabberLink = std::make_unique<TGrabberLink>(*this);

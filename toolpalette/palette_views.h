@@ -4,10 +4,14 @@
 // panels to refresh after each of its layer and mask events).
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
 
+#include "controls/dock_view.h"
 #include "controls/layer_list_view.h"
+#include "raster/zb_type.h"
 #include "docwindow/draw_window_host.h"
 #include "document/paper_services.h"
 
@@ -107,9 +111,36 @@ private:
     QPointer<TGrabberControl> m_c;
 };
 
+// The palette's dock view: its place and size in and out of the stored
+// layout, its smallest size, and the wheel that scrolls the list under the
+// pointer without the list having the focus.
+class TzBDockView : public TCustomDockView {
+    Q_OBJECT
+public:
+    explicit TzBDockView(QWidget* parent = nullptr);
+    // Takes the stored size (the place stays) and shows or hides itself.
+    virtual void ApplyViewParam(const zBType::TDockFloatViewParam& p);
+    // Its window (the first floating window is 0), pane, tab, shown state and size.
+    virtual void StoreViewParam(zBType::TDockFloatViewParam& p) const;
+    // Back to its smallest size.
+    virtual void ResetSize();
+    bool WheelTurned(QWheelEvent* e) override;
+};
+
 namespace paletteViews {
 
 // Keeps child filling view as the view is resized.
 void fillView(QWidget* view, QWidget* child);
+// Runs fn after each resize of the watched widget.
+class TResizeHook : public QObject {
+public:
+    TResizeHook(QObject* parent, std::function<void()> fn) : QObject(parent), m_fn(std::move(fn)) {}
+    bool eventFilter(QObject*, QEvent* e) override;
+
+private:
+    std::function<void()> m_fn;
+};
+// Keeps child centred in view, each side the view's held to limit.
+void centreWithin(QWidget* view, QWidget* child, int limit);
 
 }  // namespace paletteViews

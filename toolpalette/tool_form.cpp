@@ -1,3 +1,6 @@
+// The gradient headers name a member "slots": they come before Qt's.
+#include "brush/color_slot_group.h"
+
 #include "toolpalette/tool_form.h"
 
 #include <QAction>
@@ -6,10 +9,14 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "brush/grad_mngr.h"
 #include "brush/mode_tables.h"
 #include "brush/paint_param.h"
 #include "brush/pen_method.h"
+#include "brush/pen_shape_mngr.h"
 #include "brush/pen_shape_obj.h"
+#include "brush/swatch_mngr.h"
+#include "brush/tone_mngr.h"
 #include "brush/stroke.h"
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
@@ -25,6 +32,7 @@
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/tool_options.h"
+#include "toolpalette/palette_menus.h"
 #include "toolpalette/palette_views.h"
 
 namespace {
@@ -106,6 +114,7 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
 
     FStroke = std::make_unique<TStroke>(2);
     initPaintParams();
+    createPresetSets();
 
     zBCursor::loadCursors();
     SetCursorTable();
@@ -124,6 +133,7 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
     FOptions = new TToolOptionPanel(*this, FOptionView);
     loadAliasControls();
     createPanels();
+    createSetViews();
 }
 
 TToolForm::~TToolForm()
@@ -131,6 +141,9 @@ TToolForm::~TToolForm()
     FPaletteLink.reset();
     FWindow = nullptr;
     attachPanels();
+    FMenus.reset();
+    // The lists let go of the sets before either goes.
+    releasePresetSets();
     // The windows go first; they hand the views back as they go.
     FPalMngr.reset();
     releasePaintParams();

@@ -18,6 +18,7 @@
 
 #include "brush/engine_interfaces.h"
 #include "brush/grade_map.h"
+#include "brush/mode_tables.h"
 #include "brush/pen_param.h"
 #include "brush/pen_render_types.h"
 #include "brush/stroke_param.h"
@@ -42,6 +43,17 @@ class CPenShapeObj;
 class TPaintParam;
 class TPenMethodListView;
 class TToolOptionPanel;
+class CPenShapeMngr;
+class TSwatchMngr;
+class CGradMngr;
+class CToneMngr;
+class TSwatchListView;
+class TPenNibListView;
+class TGradientListView;
+class TToneListView;
+class TzBListView;
+class TStrokeOptionPanel;
+class TPaletteMenus;
 
 // One push of the current brush: the records the stroke managers and the pen
 // renderers take, filled from the brush's parameters. level is the brush's
@@ -67,6 +79,16 @@ class TGrabberLink;
 class TNavigatorBar;
 class IGrabberControl;
 class TPaper;
+
+// What the event view's log offers its tab menu; the view that shows the
+// log fills it (empty slots: nothing to clear, no capacity to change).
+struct TEventLogHooks {
+    std::function<int()> count;
+    std::function<void()> clear;
+    std::function<int()> capacity;
+    // Sets the capacity (0 .. 50); answers the capacity that resulted.
+    std::function<int(int)> setCapacity;
+};
 
 // One preset set the palette asks about at exit; the owner of the set fills
 // the slot (an empty slot counts as unmodified).
@@ -148,6 +170,8 @@ struct TToolFormHost {
     // Runs one of the main window's commands by its action name (the layer
     // and mask commands of the panels); false when it is not there.
     std::function<bool(const char* name)> runAction;
+    // The main window's command of that name (the layer menu shows them).
+    std::function<QAction*(const char* name)> findAction;
 };
 
 class TToolForm : public QWidget {
@@ -300,6 +324,9 @@ public:
     std::array<TPaletteSet, 5> FSets;
     // The save dialog of a preset set (path in: the proposal; out: the choice).
     std::function<bool(std::string& path, TOpenFilterType type)> SaveDialog;
+    // The open or save dialog of the views' set commands (by the type's
+    // reading or writing kind); unset, the program's file dialog.
+    std::function<bool(std::string& path, TOpenFilterType type)> SetFileDialog;
 
     // The panels (the views are the palette's; their windows the manager's).
     TCustomDockView* FOptionView = nullptr;
@@ -323,6 +350,85 @@ public:
     // The navigator's zoom and angle row (under FPreview).
     TNavigatorBar* FNavBar = nullptr;
 
+    // ---- preset sets (toolpalette/palette_sets.cpp) ----
+    // Per kind: the default set (make: the built-in set when no file loads),
+    // a file (append: add to the items), a file chosen in the open dialog,
+    // saving to a file and through the save dialog. Each answers the set's
+    // own result; the lists showing the set follow a successful load.
+    bool LoadDefaultPMT(bool Make);
+    bool LoadPMT(const std::string& Path, bool Append);
+    bool LoadPMT(bool Append);
+    bool SavePMT(const std::string& Path);
+    bool SavePMT();
+    bool LoadDefaultPSH(bool Make);
+    bool LoadPSH(const std::string& Path, bool Append);
+    bool LoadPSH(bool Append);
+    bool SavePSH(const std::string& Path);
+    bool SavePSH();
+    void AfterLoadPSH() {}
+    bool LoadDefaultLGS(bool Make);
+    bool LoadLGS(const std::string& Path, bool Append);
+    bool LoadLGS(bool Append);
+    bool SaveLGS(const std::string& Path);
+    bool SaveLGS();
+    void AfterLoadLGS(bool Append);
+    bool LoadDefaultLTS(bool Make);
+    bool LoadLTS(const std::string& Path, bool Append);
+    bool LoadLTS(bool Append);
+    bool SaveLTS(const std::string& Path);
+    bool SaveLTS();
+    void AfterLoadLTS(bool Append);
+    bool LoadDefaultLPL(bool Make);
+    bool LoadLPL(const std::string& Path, bool Append);
+    bool LoadLPL(bool Append);
+    bool SaveLPL(const std::string& Path);
+    bool SaveLPL();
+    void AfterLoadLPL(bool Append);
+    // The older engines' stored pens in the settings store: read at
+    // creation (factory values where nothing is stored), written with the
+    // settings. False when the store could not be opened.
+    bool LoadPenParamZB2();
+    bool SavePenParamZB2();
+
+    std::unique_ptr<CPenShapeMngr> FPenNibMngr;
+    TSwatchMngr* FSwtMngr = nullptr;  // the swatch list's once it is attached
+    std::unique_ptr<CGradMngr> FGradMngr;
+    std::unique_ptr<CToneMngr> FToneMngr;
+    TPenParamZB2Array FFormarPens{};
+    // The lists over the sets (null until the views are made).
+    TPenMethodListView* FLstPenMtd = nullptr;
+    TSwatchListView* FLstSwt = nullptr;
+    TPenNibListView* FLstPenNib = nullptr;
+    TGradientListView* FChkGrad = nullptr;
+    TGradientListView* FDrpGrad = nullptr;
+    TToneListView* FChkTone = nullptr;
+
+    // ---- the views' menus and buttons (toolpalette/palette_menus.cpp) ----
+    QMenu* PopOption = nullptr;
+    QMenu* PopNavigator = nullptr;
+    QMenu* PopSwatch = nullptr;
+    QMenu* PopBrush = nullptr;
+    QMenu* PopLayer = nullptr;
+    QMenu* PopMask = nullptr;
+    QMenu* PopLog = nullptr;
+    QMenu* PopLoupe = nullptr;
+    QMenu* PopPenNib = nullptr;
+    // The views' menus in one place (toolpalette/palette_menus.cpp).
+    std::unique_ptr<TPaletteMenus> FMenus;
+    // The option view's new and delete buttons (the brush or gradient list).
+    void FBtnToolNewClick();
+    void FBtnToolDelClick();
+    // What the menus switch, from the profile: the loupe's place while
+    // drawing and the option lists' double-click.
+    void ApplyMenuSettings();
+    // A free transform of a selection is under way: the set menus lock.
+    bool IsLocked() const;
+    TEventLogHooks EventLog;
+    // The view that shows the event log (a placeholder until one is set).
+    void SetEventListView(QWidget* list);
+    QWidget* FLstEvent = nullptr;
+    TStrokeOptionPanel* FZB5Options = nullptr;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -338,6 +444,12 @@ private:
     // The panels inside their views (toolpalette/palette_views.cpp).
     void createPanels();
     void attachPanels();
+    // The preset sets, loaded in the order brushes (with the old pens),
+    // nibs, swatches, gradients, tones; and the lists over them.
+    void createPresetSets();
+    void releasePresetSets();
+    void createSetViews();
+    void createMenus();
     void bindNavigator();
     // A view not in any floating window gets a window of its own.
     void EnsureViewDocked(TCustomDockView* v);
@@ -352,4 +464,6 @@ private:
     std::unique_ptr<TDrawWindowLink> FWindowLink;
     std::unique_ptr<TPaletteLink> FPaletteLink;
     std::unique_ptr<TGrabberLink> FGrabberLink;
+    // The swatches until the swatch list takes them over.
+    std::unique_ptr<TSwatchMngr> FSwtOwn;
 };

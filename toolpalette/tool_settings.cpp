@@ -20,6 +20,7 @@
 #include "docwindow/draw_window.h"
 #include "toolpalette/color_panel.h"
 #include "toolpalette/navigator_panel.h"
+#include "toolpalette/palette_views.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -96,7 +97,7 @@ int sideOf(int32_t v) { return std::clamp(int(v), 1, 10000); }
 void TToolForm::createViews()
 {
     for (const SViewRow& row : kViewRows) {
-        auto v = std::make_unique<TCustomDockView>();
+        auto v = std::make_unique<TzBDockView>();
         v->SetCaption(qstr(row.captionId));
         if (row.minHeight > 0) v->setMinimumHeight(row.minHeight);
         if (row.maxHeight > 0) v->setMaximumHeight(row.maxHeight);
@@ -275,6 +276,7 @@ bool TToolForm::ApplySettings()
     FPreview->FCounterRotate = p.previewCounterRotate();
     if (FColorPanel) FColorPanel->LoadSettings(p);
     if (FLoupe) navigatorPanel::loadLoupe(*FLoupe, p);
+    ApplyMenuSettings();
     return true;
 }
 
@@ -322,6 +324,7 @@ void TToolForm::SaveSettings()
     p.previewCounterRotate() = FPreview->FCounterRotate;
     if (FColorPanel) FColorPanel->SaveSettings(p);
     if (FLoupe) navigatorPanel::saveLoupe(*FLoupe, p);
+    SavePenParamZB2();
 
     for (int k = 0; k < pvCount; ++k) {
         const TCustomDockView* v = view(TPaletteView(k));
