@@ -10,6 +10,7 @@
 #include "docwindow/draw_canvas.h"
 
 #include "brush/grad_attr.h"
+#include "brush/grad_mngr.h"
 #include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
 #include "toolpalette/tool_form.h"
@@ -118,7 +119,14 @@ void TPaletteLink::UpdateMaskView(int32_t midx)
 }
 
 IPenShapeObj* TPaletteLink::GetPenNibObj() { return m_prev ? m_prev->GetPenNibObj() : nullptr; }
-CColorSlotGroup* TPaletteLink::GetGradientSlots() { return m_prev ? m_prev->GetGradientSlots() : nullptr; }
+// The palette's own gradient set answers first: in the program there is no
+// earlier link, and filters that map through a gradient ask here.
+CColorSlotGroup* TPaletteLink::GetGradientSlots()
+{
+    if (m_form.FGradMngr)
+        if (const CColorSlotGroup* s = m_form.FGradMngr->getCurSlotGroup()) return const_cast<CColorSlotGroup*>(s);
+    return m_prev ? m_prev->GetGradientSlots() : nullptr;
+}
 
 void TPaletteLink::getGradAttr(SGradAttr& attr) const
 {

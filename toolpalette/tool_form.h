@@ -37,6 +37,8 @@ class TzBGlyphButton;
 class QWidget;
 class TCustomDockView;
 class TDockFloatManager;
+class TDockFloatForm;
+class QRect;
 class TPreviewControl;
 class CPenMethodMngr;
 class CPenShapeObj;
@@ -250,6 +252,7 @@ public:
     // The default layout: the palette at the document area's top-left, the
     // panels in a column at its right.
     void ResetPosition();
+    void stackColumns(std::array<TDockFloatForm*, 6> forms, const QRect& area);
     TDockFloatManager* PalMngr() const { return FPalMngr.get(); }
     TCustomDockView* view(TPaletteView v) const { return v >= 0 && v < pvCount ? FViews[size_t(v)].get() : nullptr; }
     TPreviewControl* preview() const { return FPreview; }

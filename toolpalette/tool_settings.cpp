@@ -2,9 +2,13 @@
 // windows, the default layout, the layout and settings read from and written
 // to the profile, and the question about modified preset sets at exit.
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <filesystem>
 
 #include "controls/dock_view.h"
@@ -166,24 +170,38 @@ void TToolForm::ResetPosition()
         return f;
     };
     TDockFloatForm* a = column({FNavigatorView, FInfomationView, FEventView});
+    TDockFloatForm* b = column({FOptionView});
+    TDockFloatForm* c = column({FColorView, FSwatchView, FPenMtdView});
+    TDockFloatForm* d = column({FLayerView, FMaskView});
+    TDockFloatForm* e = column({FLoupeView});
+    TDockFloatForm* f = column({FZB5OptionView});
+    stackColumns({a, b, c, d, e, f}, area);
+    // A window manager adds its title bars only after the windows are shown,
+    // so the first stacking overlaps each window by that height: stack again
+    // once the frames are known.
+    QTimer::singleShot(250, this, [this, forms = std::vector<QPointer<TDockFloatForm>>{a, b, c, d, e, f}, area] {
+        for (const auto& w : forms)
+            if (!w) return;
+        stackColumns({forms[0], forms[1], forms[2], forms[3], forms[4], forms[5]}, area);
+    });
+    if (Host.focusMain) Host.focusMain();
+}
+
+// Four windows down the area's right edge, the last reaching its bottom, and
+// two more to their left.
+void TToolForm::stackColumns(std::array<TDockFloatForm*, 6> w, const QRect& area)
+{
+    auto [a, b, c, d, e, f] = w;
     const int x = area.right() + 1 - a->frameGeometry().width();
     a->MoveTo(QPoint(x, area.top()));
-    TDockFloatForm* b = column({FOptionView});
     b->MoveTo(QPoint(x, a->frameGeometry().bottom() + 1));
-    TDockFloatForm* c = column({FColorView, FSwatchView, FPenMtdView});
     c->MoveTo(QPoint(x, b->frameGeometry().bottom() + 1));
-    TDockFloatForm* d = column({FLayerView, FMaskView});
     d->MoveTo(QPoint(x, c->frameGeometry().bottom() + 1));
-    // The last window reaches down to the area's bottom.
     const int frameH = d->frameGeometry().height() - d->height();
     d->resize(d->width(), std::max(area.bottom() + 1 - d->frameGeometry().top() - frameH, d->minimumHeight()));
     FMaskView->resize(FMaskView->width(), FLayerView->height());
-
-    TDockFloatForm* e = column({FLoupeView});
     e->MoveTo(QPoint(x - e->frameGeometry().width(), area.top()));
-    TDockFloatForm* f = column({FZB5OptionView});
     f->MoveTo(QPoint(x - f->frameGeometry().width(), e->frameGeometry().bottom() + 1));
-    if (Host.focusMain) Host.focusMain();
 }
 
 bool TToolForm::LoadDockLayout()

@@ -27,6 +27,7 @@
 #include "controls/appearance_manager.h"
 #include "controls/glyph_manager.h"
 #include "controls/preset_lists.h"
+#include "document/paper_services.h"
 #include "brush/pen_setting.h"
 #include "platform/fakes.h"
 #include "platform/registry_store.h"
@@ -276,6 +277,10 @@ TEST_F(PaletteSets, ReplacingSelectsTheFirstItemAppendingKeepsTheCurrentOne)
     EXPECT_EQ(form->FChkTone->GetSelectIndex(), 0);
 
     form->FChkGrad->SelectItem(2, true);
+    // Filters that map through a gradient ask the palette for its current one.
+    ASSERT_TRUE(paperServices::paperEnv().tool);
+    EXPECT_TRUE(form->FGradMngr->getCurSlotGroup());
+    EXPECT_EQ(paperServices::paperEnv().tool->GetGradientSlots(), form->FGradMngr->getCurSlotGroup());
     EXPECT_TRUE(form->LoadLGS(grads, true));
     EXPECT_EQ(form->FChkGrad->GetSelectIndex(), 2);
     EXPECT_TRUE(form->LoadLGS(grads, false));
