@@ -164,6 +164,8 @@ void fillView(QWidget* view, QWidget* child)
 #include "toolpalette/color_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
+#include "toolpalette/playback_panel.h"
+#include "toolpalette/transform_panel.h"
 
 void TToolForm::createPanels()
 {
@@ -180,6 +182,8 @@ void TToolForm::createPanels()
     paletteViews::fillView(FInfomationView, FInfoPanel);
     FGrabberLink = std::make_unique<TGrabberLink>(*this);
     FPaletteLink = std::make_unique<TPaletteLink>(*this);
+    FPlayback = playbackPanel::create(*this);
+    FTransformPanel = transformPanel::create(*this);
 }
 
 void TToolForm::attachPanels()

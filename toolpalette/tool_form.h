@@ -66,6 +66,8 @@ class TGrabberControl;
 class TGrabberLink;
 class IGrabberControl;
 class TPaper;
+class TPlaybackPanel;
+class TTransformPanel;
 
 // One preset set the palette asks about at exit; the owner of the set fills
 // the slot (an empty slot counts as unmodified).
@@ -320,6 +322,9 @@ public:
     QPoint FLoupeCenter{0, 0};
     int32_t FLoupeStroking = 0;  // the profile's LoupeStroking
     TGrabberControl* FGrbCtrl = nullptr;
+    // The replay's playback strip and log, and the free transform's values.
+    TPlaybackPanel* FPlayback = nullptr;
+    TTransformPanel* FTransformPanel = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

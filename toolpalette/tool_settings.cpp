@@ -19,6 +19,7 @@
 #include "toolpalette/glyph_button.h"
 #include "docwindow/draw_window.h"
 #include "toolpalette/tool_form.h"
+#include "toolpalette/playback_panel.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ void TToolForm::SetWindow(QObject* window)
     if (auto* dw = qobject_cast<TDrawWindow*>(window); dw && dw->paper()) DispatchPaintParam();
     if (FPreview) UpdateNavigatorView();
     attachPanels();
+    playbackPanel::attach(*this, qobject_cast<TDrawWindow*>(window));
 }
 
 // ---------------------------------------------------------------- layout
