@@ -29,16 +29,17 @@
 
 namespace {
 
+// Never freed: replays held by other statics go at exit, after these would.
 std::vector<IReplayWatch*>& watches()
 {
-    static std::vector<IReplayWatch*> v;
-    return v;
+    static auto* v = new std::vector<IReplayWatch*>;
+    return *v;
 }
 
 std::vector<TEventReplay*>& liveReplays()
 {
-    static std::vector<TEventReplay*> v;
-    return v;
+    static auto* v = new std::vector<TEventReplay*>;
+    return *v;
 }
 
 // Over a copy, so that a watch may come or go while the others are told.
@@ -76,6 +77,22 @@ std::unique_ptr<TMTC> makeSnapshot(TPaper& paper)
     if (!paper.bVisCanvasCol) s->convert32to24(paper.m_canvascolor);
     if (grid) paper.UpdateVRAM(true, true);
     return s;
+}
+
+int waitEntryOf(int32_t w)
+{
+    if (w <= 0) return 0;
+    if (w == 1) return 1;
+    if (w <= 4) return 2;
+    if (w <= 8) return 3;
+    if (w <= 16) return 4;
+    return 5;
+}
+
+int32_t waitValueOf(int entry)
+{
+    static constexpr int32_t kValues[kWaitEntries] = {0, 1, 4, 8, 16, 32};
+    return entry >= 0 && entry < kWaitEntries ? kValues[entry] : 0;
 }
 
 void addWatch(IReplayWatch* w)

@@ -45,6 +45,13 @@ public:
 
 namespace drawReplay {
 
+// The replay speed entries of the menus (every wait ticks exactly one): 0
+// for 0 or less, 1 for 1, 2 for 2..4, 3 for 5..8, 4 for 9..16, 5 for more;
+// and the wait an entry sets: 0, 1, 4, 8, 16, 32.
+constexpr int kWaitEntries = 6;
+int waitEntryOf(int32_t eventWait);
+int32_t waitValueOf(int entry);
+
 void addWatch(IReplayWatch* w);
 void removeWatch(IReplayWatch* w);
 // The replay running in (or made for) a window; nullptr for none.

@@ -28,18 +28,6 @@ QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 // The replay's own clock for its wait (milliseconds, as the main window's step uses).
 uint32_t replayNow() { return uint32_t(QDateTime::currentMSecsSinceEpoch()); }
 
-// The wait entry a value ticks and the value an entry sets.
-int waitEntryOf(int32_t w)
-{
-    if (w < 1) return 0;
-    if (w == 1) return 1;
-    if (w <= 4) return 2;
-    if (w <= 8) return 3;
-    if (w <= 16) return 4;
-    return 5;
-}
-constexpr int32_t kWaitValues[6] = {0, 1, 4, 8, 16, 32};
-
 // The fourteen tools from pencil to colour pick rest during a replay.
 constexpr int kEditingGroups = 14;
 
@@ -89,7 +77,7 @@ TPlaybackPanel::TPlaybackPanel(TToolForm& form, QWidget* optionView, QWidget* ev
     MenuStep = PopEvent->addAction(qstr(zbStr::S_EVCMD_STEP));
     MenuStop = PopEvent->addAction(qstr(zbStr::S_EVCMD_STOP));
     QMenu* speed = PopEvent->addMenu(qstr(zbStr::S_EVCMD_SPEED));
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < drawReplay::kWaitEntries; ++i) {
         MenuWait[size_t(i)] = speed->addAction(qstr(zbStr::S_EVCMD_WAIT0 + i));
         MenuWait[size_t(i)]->setCheckable(true);
     }
@@ -223,8 +211,8 @@ void TPlaybackPanel::PopEventPopup()
     MenuPause->setChecked(playing && r->isEventPlayPaused());
     MenuStep->setEnabled(playing);
     MenuStop->setEnabled(playing);
-    const int w = waitEntryOf(paletteProfile::get().eventWait());
-    for (int i = 0; i < 6; ++i) MenuWait[size_t(i)]->setChecked(i == w);
+    const int w = drawReplay::waitEntryOf(paletteProfile::get().eventWait());
+    for (int i = 0; i < drawReplay::kWaitEntries; ++i) MenuWait[size_t(i)]->setChecked(i == w);
 }
 
 void TPlaybackPanel::MenuEventClick(QAction* Sender)
@@ -238,8 +226,8 @@ void TPlaybackPanel::MenuEventClick(QAction* Sender)
     } else if (Sender == MenuStop) {
         if (r) r->m_eventStop = true;
     } else {
-        for (int i = 0; i < 6; ++i)
-            if (Sender == MenuWait[size_t(i)]) paletteProfile::get().eventWait() = kWaitValues[i];
+        for (int i = 0; i < drawReplay::kWaitEntries; ++i)
+            if (Sender == MenuWait[size_t(i)]) paletteProfile::get().eventWait() = drawReplay::waitValueOf(i);
     }
     updateButtons();
 }

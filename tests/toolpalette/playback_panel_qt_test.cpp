@@ -8,6 +8,7 @@
 #include "controls/graphic_progress_bar.h"
 #include "docwindow/draw_window_replay.h"
 #include "recording/event_file.h"
+#include "tests/recording/ev11_builder.h"
 #include "tests/support/test_support.h"
 #include "tests/toolpalette/panel_fixture.h"
 #include "toolpalette/glyph_button.h"
@@ -217,6 +218,38 @@ TEST_F(PlaybackPanel, MenusAndProgressClicks)
     pb.MenuClearLog->trigger();
     EXPECT_EQ(pb.FLstEvent->GetItemCount(), 0);
     r.stop();
+    tool->SetWindow(nullptr);
+}
+
+TEST_F(PlaybackPanel, LegacyStreamPlaysOnItsOwnUnderTheLock)
+{
+    ev11test::Stream s;
+    s.create(20, 10).op(256).u8(LM_STD).op(293).u8(1).bytes({0xFF, 0, 0});
+    for (int i = 0; i < 5; ++i) s.op(275).u8(1).u8(200 + i);
+    s.end();
+    const std::string q = testsupport::makeTempDir("playback_legacy") + "/l.qze";
+    testsupport::writeFile(q, s.b);
+    TDrawWindow rw;
+    TEventReplay r(rw);
+    ASSERT_EQ(r.openQZE(q, false), ersOK);
+    tool->SetWindow(&rw);
+    TPlaybackPanel& pb = panel();
+    ASSERT_TRUE(tool->FIsPlay);
+    // No pause and no single steps for a version-1.1 stream; the lock is lit.
+    EXPECT_FALSE(pb.FBtnPlay->isEnabled());
+    EXPECT_FALSE(pb.FBtnStep->isEnabled());
+    EXPECT_TRUE(pb.FBtnStop->isEnabled());
+    EXPECT_TRUE(pb.FLblLock->isEnabled());
+    pb.PopEventPopup();
+    EXPECT_FALSE(pb.MenuPause->isEnabled());
+    // Its commands reach the log as they play; its end leaves playback.
+    pb.FLstEvent->Clear();
+    uint32_t now = 0;
+    eEvPlayStat st = epsContinue;
+    for (int n = 0; st == epsContinue && n < 100; ++n) st = r.playEventQZE(now++, 0);
+    EXPECT_EQ(st, epsEnd);
+    EXPECT_GT(pb.FLstEvent->GetItemCount(), 0);
+    EXPECT_FALSE(tool->FIsPlay);
     tool->SetWindow(nullptr);
 }
 

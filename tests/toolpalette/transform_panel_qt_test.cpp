@@ -8,7 +8,6 @@
 #include "controls/num_controls.h"
 #include "docwindow/select_transform.h"
 #include "docwindow/transform_window.h"
-#include "raster/memory_stream.h"
 #include "tests/docwindow/typing.h"
 #include "tests/toolpalette/panel_fixture.h"
 #include "toolpalette/glyph_button.h"
@@ -20,28 +19,11 @@ using namespace paneltest;
 
 class TransformPanel : public PanelTest {
 protected:
-    // The window's stream played onto a fresh paper that can transform gives
-    // the same layers and masks, byte for byte.
+    // The window's stream replays the same on a paper that can transform.
     void expectTransformReplays(TDrawWindow* w)
     {
-        using namespace playertest;
-        const SavedStream s = saveStream(*w->paper()->eventMngr);
-        PaperUnderTest play;
-        ASSERT_TRUE(play.make());
-        play.window.playing = true;
-        play.window.make = [](TPaper& p) { return new TFreeTransform(p, nullptr); };
-        TMemoryStream ms;
-        ms.Write(s.bytes.data(), int64_t(s.bytes.size()));
-        ms.SetPosition(0);
-        CEventMngr& m = *play.paper->eventMngr;
-        ASSERT_EQ(m.loadData(ms, int32_t(s.bytes.size()), int32_t(s.units)), s.bytes.size());
-        ASSERT_EQ(m.startPlayingLoaded(), ersOK);
-        play.paper->startPaintModeZB5();
-        eEvPlayStat r = epsContinue;
-        for (int n = 0; r == epsContinue && n < 100000; ++n) r = m.playEventSingle();
-        EXPECT_EQ(r, epsEnd);
-        EXPECT_EQ(paperhistory::snapshot(*w->paper(), false, true).bytes,
-                  paperhistory::snapshot(*play.paper, false, true).bytes);
+        std::string why;
+        EXPECT_TRUE(dwtest::replaysTheSame(w, why, [](TPaper& p) { return new TFreeTransform(p, nullptr); })) << why;
     }
     TDrawWindow* openDrawn()
     {
