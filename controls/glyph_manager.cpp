@@ -18,32 +18,25 @@ constexpr int kCell = 24;
 
 }  // namespace
 
-TzBGlyphManager::TzBGlyphManager()
-{
-    for (auto& set : FGlyphs) {
-        set[gsNone].FColor = clBtnFaceClear32;
-        set[gsActive].FColor = clBtnFaceClear32;
-        set[gsDisabled].FColor = withAlpha32(clGrayText32, 0);
-        for (TMemoryGraphic& g : set) g.SetSize(kCell, kCell);
-    }
-    SetGlyphs();
-}
+namespace {
 
-bool TzBGlyphManager::SetGlyphs()
+// Tints a strip of cell-sized glyphs into the sets; false (sets left as they
+// were) when the strip cannot be read or has the wrong size.
+bool tintStrip(const QString& path, int cell, std::array<TGraphicGlyphSet, zbGlyphTypeCount>& sets)
 {
-    // The strip: red = opacity, green = 255 - ink weight, one 24-row cell a glyph.
-    const QImage strip = QImage(QStringLiteral(":/glyphs/glyph_strip.png")).convertToFormat(QImage::Format_RGB32);
-    if (strip.width() != kCell || strip.height() != kCell * zbGlyphTypeCount) return false;
+    // The strip: red = opacity, green = 255 - ink weight, one cell a glyph.
+    const QImage strip = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (strip.width() != cell || strip.height() != cell * zbGlyphTypeCount) return false;
     const uint8_t normalBg = red32(clWindow32), normalFg = red32(clWindowText32);
     const uint8_t disabledBg = red32(clBtnFace32), disabledFg = red32(clGrayText32);
     for (int k = 0; k < zbGlyphTypeCount; ++k) {
-        auto& set = FGlyphs[size_t(k)];
-        for (int y = 0; y < kCell; ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(strip.constScanLine(k * kCell + y));
+        auto& set = sets[size_t(k)];
+        for (int y = 0; y < cell; ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(strip.constScanLine(k * cell + y));
             TColor32* n = set[gsNone].Seek(0, y);
             TColor32* a = set[gsActive].Seek(0, y);
             TColor32* d = set[gsDisabled].Seek(0, y);
-            for (int x = 0; x < kCell; ++x) {
+            for (int x = 0; x < cell; ++x) {
                 const uint8_t alpha = uint8_t(qRed(src[x]));
                 const float w = float(255 - qGreen(src[x])) / 255.0f;
                 const uint8_t gn = blendLinear(normalBg, normalFg, w);
@@ -57,6 +50,40 @@ bool TzBGlyphManager::SetGlyphs()
         }
     }
     return true;
+}
+
+void sizeSets(std::array<TGraphicGlyphSet, zbGlyphTypeCount>& sets, int cell)
+{
+    for (auto& set : sets) {
+        set[gsNone].FColor = clBtnFaceClear32;
+        set[gsActive].FColor = clBtnFaceClear32;
+        set[gsDisabled].FColor = withAlpha32(clGrayText32, 0);
+        for (TMemoryGraphic& g : set) g.SetSize(cell, cell);
+    }
+}
+
+}  // namespace
+
+TzBGlyphManager::TzBGlyphManager()
+{
+    sizeSets(FGlyphs, kCell);
+    sizeSets(FGlyphs2x, kCell * 2);
+    SetGlyphs();
+}
+
+bool TzBGlyphManager::SetGlyphs()
+{
+    const bool ok = tintStrip(QStringLiteral(":/glyphs/glyph_strip.png"), kCell, FGlyphs);
+    if (ok) FHiRes = tintStrip(QStringLiteral(":/glyphs/glyph_strip@2x.png"), kCell * 2, FGlyphs2x);
+    return ok;
+}
+
+QImage TzBGlyphManager::GlyphImage(TzBGlyphType AIndex, TGlyphState AState, qreal ratio)
+{
+    const TMemoryGraphic& g = GetGlyphs(AIndex, AState, ratio);
+    QImage img = memoryGraphicDevice::imageOf(g);
+    img.setDevicePixelRatio(qreal(g.FWidth) / kCell);
+    return img;
 }
 
 void initGlyphManager()
@@ -140,6 +167,12 @@ void TzBGlyphLabel::paintEvent(QPaintEvent*)
 {
     if (!FImageRef || !FImageRef->GetPrepared()) return;
     QPainter p(this);
+    if (zBGlyphManager && devicePixelRatioF() >= 1.5) {
+        // The 48-pixel picture on a ratio-2 screen: one glyph pixel per device pixel.
+        p.drawImage(QPoint((width() - kCell) / 2, (height() - kCell) / 2),
+                    zBGlyphManager->GlyphImage(FType, isEnabled() ? gsNone : gsDisabled, devicePixelRatioF()));
+        return;
+    }
     memoryGraphicDevice::Draw(*FImageRef, p, (width() - kCell) / 2, (height() - kCell) / 2, kCell, kCell, 0, 0,
                               blendLinear, blendKeep);
 }

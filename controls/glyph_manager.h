@@ -1,6 +1,7 @@
 // The store of the 96 tool and option glyphs (24 x 24, in three states),
 // tinted from one picture strip built into the program with the current
-// system colours; the maps from a paint mode and a tool to its glyph; and the
+// system colours, and the same glyphs drawn at twice the resolution for
+// screens of device pixel ratio 2 (48 x 48, from their own strip); the maps from a paint mode and a tool to its glyph; and the
 // glyph label, which shows a glyph and turns a horizontal drag into a number.
 #pragma once
 
@@ -23,12 +24,22 @@ public:
         return FGlyphs[size_t(AIndex)][size_t(AState)];
     }
     Appearance::TGraphicGlyphSet& GetGlyphSet(TzBGlyphType AIndex) { return FGlyphs[size_t(AIndex)]; }
+    // The glyph for a device pixel ratio: the 48-pixel image from 1.5 on.
+    TMemoryGraphic& GetGlyphs(TzBGlyphType AIndex, Appearance::TGlyphState AState, qreal ratio)
+    {
+        return ratio >= 1.5 && FHiRes ? FGlyphs2x[size_t(AIndex)][size_t(AState)] : GetGlyphs(AIndex, AState);
+    }
+    // The glyph as an image of that ratio (a 24-unit picture either way);
+    // valid while the store lives and is not tinted anew.
+    QImage GlyphImage(TzBGlyphType AIndex, Appearance::TGlyphState AState, qreal ratio);
     // (Re)tints all images from the strip; false (images left as they were)
     // when the strip cannot be read or has the wrong size.
     bool SetGlyphs();
 
 private:
     std::array<Appearance::TGraphicGlyphSet, zbGlyphTypeCount> FGlyphs;
+    std::array<Appearance::TGraphicGlyphSet, zbGlyphTypeCount> FGlyphs2x;
+    bool FHiRes = false;
 };
 
 // The singleton, between initGlyphManager and finalGlyphManager.

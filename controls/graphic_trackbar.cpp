@@ -96,7 +96,8 @@ float TGraphicTrackbar::PositionAt(int X, int Y) const
     }
     default: {
         const float dx = float(X) - float(W) / 2, dy = float(Y) - float(H) / 2;
-        const float a = FOrientation == gtClockWise ? std::atan2(-dy, dx) : std::atan2(dy, dx);
+        // Screen y grows downward: a clockwise dial's angle grows with -dy.
+        const float a = FOrientation == gtClockWise ? std::atan2(dy, dx) : std::atan2(-dy, dx);
         p = a / (2 * std::numbers::pi_v<float>) - 0.5f;
         while (p < 0) p += 1;
         while (p > 1) p -= 1;
@@ -144,7 +145,8 @@ void TGraphicTrackbar::redraw()
         FImage.DrawCircle({r.left, r.top}, d, 1, clWindowFrame32, blendLinear, blendKeep);
         const float cx = float(W) / 2, cy = float(H) / 2, rad = std::min(cx, cy) - 2;
         const float a = 2 * std::numbers::pi_v<float> * FPosition;
-        const float ey = FOrientation == gtClockWise ? cy + rad * std::sin(a) : cy - rad * std::sin(a);
+        // From the left, a clockwise needle rises first, a counter-clockwise one falls.
+        const float ey = FOrientation == gtClockWise ? cy - rad * std::sin(a) : cy + rad * std::sin(a);
         FImage.DrawLine({cx, cy}, {cx - rad * std::cos(a), ey}, clWindowFrame32, blendLinear, blendKeep);
     }
     if (!isEnabled()) FImage.FillRectangle({0, 0, W, H}, clBtnFaceTwoThirds32, blendLinear, blendKeep);

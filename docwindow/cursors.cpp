@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QGuiApplication>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -320,24 +323,37 @@ void drawBadge(QPainter& p, EBadge b)
     ink(p, s);
 }
 
-QCursor drawCursor(const SCursorRow& r)
+QCursor drawCursor(const SCursorRow& r, int ratio)
 {
-    QImage img(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    // Drawn at the screen's resolution: the shapes are vectors, so a ratio-2
+    // screen gets smooth diagonals instead of doubled pixels.
+    QImage img(kSize * ratio, kSize * ratio, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing, false);
+        p.scale(ratio, ratio);
         drawGlyph(p, r);
         drawBadge(p, r.badge);
     }
+    img.setDevicePixelRatio(ratio);
     return QCursor(QPixmap::fromImage(img), r.hotX, r.hotY);
+}
+
+// The largest ratio among the screens, whole (cursors are not scaled by fractions).
+int screenRatio()
+{
+    qreal most = 1;
+    for (const QScreen* s : QGuiApplication::screens()) most = std::max(most, s->devicePixelRatio());
+    return std::clamp(int(std::ceil(most - 0.01)), 1, 4);
 }
 
 }  // namespace
 
-void loadCursors()
+void loadCursors(int ratio)
 {
-    for (const SCursorRow& r : cursorTable) screenList()[r.index] = drawCursor(r);
+    const int k = ratio > 0 ? std::min(ratio, 4) : screenRatio();
+    for (const SCursorRow& r : cursorTable) screenList()[r.index] = drawCursor(r, k);
 }
 
 bool hasScreenCursor(int index) { return screenList().count(index) != 0; }

@@ -37,8 +37,9 @@ inline constexpr int kSelect = 5;
 inline constexpr int kUserCursor = 38;
 extern const std::array<SCursorRow, 48> cursorTable;
 
-// Draws every cursor of the table into the screen's list (again when called again).
-void loadCursors();
+// Draws every cursor of the table into the screen's list (again when called
+// again), at a device pixel ratio (0: the largest of the screens').
+void loadCursors(int ratio = 0);
 // A screen cursor; the arrow for a number that holds none.
 QCursor screenCursor(int index);
 bool hasScreenCursor(int index);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <utility>
+#include <vector>
+
+#include "controls/graphic_progress_bar.h"
 
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
@@ -23,6 +26,32 @@
 #include "recording/event_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+
+namespace {
+
+// Never freed: replays held by other statics go at exit, after these would.
+std::vector<IReplayWatch*>& watches()
+{
+    static auto* v = new std::vector<IReplayWatch*>;
+    return *v;
+}
+
+std::vector<TEventReplay*>& liveReplays()
+{
+    static auto* v = new std::vector<TEventReplay*>;
+    return *v;
+}
+
+// Over a copy, so that a watch may come or go while the others are told.
+template <class F>
+void tellWatches(F f)
+{
+    const std::vector<IReplayWatch*> now = watches();
+    for (IReplayWatch* w : now)
+        if (std::find(watches().begin(), watches().end(), w) != watches().end()) f(*w);
+}
+
+}  // namespace
 
 namespace drawReplay {
 
@@ -50,6 +79,36 @@ std::unique_ptr<TMTC> makeSnapshot(TPaper& paper)
     return s;
 }
 
+int waitEntryOf(int32_t w)
+{
+    if (w <= 0) return 0;
+    if (w == 1) return 1;
+    if (w <= 4) return 2;
+    if (w <= 8) return 3;
+    if (w <= 16) return 4;
+    return 5;
+}
+
+int32_t waitValueOf(int entry)
+{
+    static constexpr int32_t kValues[kWaitEntries] = {0, 1, 4, 8, 16, 32};
+    return entry >= 0 && entry < kWaitEntries ? kValues[entry] : 0;
+}
+
+void addWatch(IReplayWatch* w)
+{
+    if (w && std::find(watches().begin(), watches().end(), w) == watches().end()) watches().push_back(w);
+}
+
+void removeWatch(IReplayWatch* w) { std::erase(watches(), w); }
+
+TEventReplay* replayOf(const TDrawWindow* w)
+{
+    for (TEventReplay* r : liveReplays())
+        if (&r->window() == w) return r;
+    return nullptr;
+}
+
 }  // namespace drawReplay
 
 namespace {
@@ -64,6 +123,24 @@ struct InsideStep {
 };
 
 }  // namespace
+
+TEventReplay::TEventReplay(TDrawWindow& w) : m_win(w) { liveReplays().push_back(this); }
+
+TEventReplay::~TEventReplay() { std::erase(liveReplays(), this); }
+
+void TEventReplay::playProgress(int32_t& position, int32_t& max) const
+{
+    position = max = 0;
+    if (m_legacy) {
+        position = FQzeCount;
+        max = int32_t(eventPacket.EventNum());
+        return;
+    }
+    const TPaper* p = m_win.paper();
+    if (!p || !p->eventMngr) return;
+    position = int32_t(std::min<uint32_t>(p->eventMngr->playEventCnt, INT32_MAX));
+    max = int32_t(std::min<uint32_t>(p->eventMngr->eventCnt, INT32_MAX));
+}
 
 TPaper* TEventReplay::paper() const { return m_win.paper(); }
 
@@ -80,6 +157,7 @@ eEvStartStat TEventReplay::openLES(const std::string& path, bool renderMode)
     eventPath = path;
     m_info.fill(0);
     m_win.m_eventPlaying = true;
+    startClock = graphicProgress::nowMs();
     m_win.m_eventPaused = false;
     CEventMngr& m = *c->paper->eventMngr;
     m.playRenderMode = renderMode;
@@ -119,6 +197,7 @@ eEvStartStat TEventReplay::openQZE(const std::string& path, bool renderMode)
     m_info.fill(0);
     if (paper.eventMngr && paper.eventMngr->isRecording()) paper.eventMngr->stopRecording();
     m_win.m_eventPlaying = true;
+    startClock = graphicProgress::nowMs();
     m_win.m_eventPaused = false;
     paper.setDrawProcOld();
     paper.m_filename = std::filesystem::path(path).stem().string();
@@ -157,6 +236,7 @@ eEvPlayStat TEventReplay::stepQZE()
     if (newCommand) {
         const TEventCode ec = evnt::getLegacyEventCode(inst);
         if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
+        tellWatches([&](IReplayWatch& w) { w.replayEvent(*this, ec); });
     }
     if (!more) {
         endLegacy(false);
@@ -183,6 +263,7 @@ void TEventReplay::endLegacy(bool stopped)
     report.Step = uint32_t(FQzeCount);
     stop();
     if (onEnd) onEnd(*this);
+    tellWatches([&](IReplayWatch& w) { w.replayEnded(*this); });
 }
 
 eEvPlayStat TEventReplay::playEventQZE(uint32_t now, int32_t eventWait)
@@ -192,6 +273,7 @@ eEvPlayStat TEventReplay::playEventQZE(uint32_t now, int32_t eventWait)
     if (checkEventPlayWait(now, eventWait)) return epsWait;
     const eEvPlayStat r = stepQZE();
     if (r == epsContinue || r == epsEnd) refreshAfterStep(lastStepUpdt);
+    if (r == epsContinue) tellWatches([&](IReplayWatch& w) { w.replayStepped(*this); });
     if (r == epsContinue && m_eventStop && !eventPacket.IfStroking()) {
         m_eventStop = false;
         endLegacy(true);
@@ -228,6 +310,7 @@ eEvPlayStat TEventReplay::step()
     if (r == epsContinue && newUnit) {
         const TEventCode ec = evnt::getEventCode(m.playEventHdr.group, m.playEventHdr.code);
         if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
+        tellWatches([&](IReplayWatch& w) { w.replayEvent(*this, ec); });
     }
     return r;
 }
@@ -304,6 +387,7 @@ eEvPlayStat TEventReplay::playEventLES(uint32_t now, int32_t eventWait, const st
     eEvPlayStat r = step();
     if (r == epsWait && !m_eventStop) return epsWait;
     refreshAfterStep(lastStepUpdt);
+    tellWatches([&](IReplayWatch& w) { w.replayStepped(*this); });
     if (r == epsContinue) {
         const int k = drawReplay::snapshotSlot(m.playEventCnt, m.eventCnt);
         if (k >= 0 && !FIndexImages[size_t(k)]) FIndexImages[size_t(k)] = drawReplay::makeSnapshot(*p);
@@ -333,6 +417,7 @@ void TEventReplay::endReplay(uint32_t now, uint32_t played, bool stopped)
     for (size_t k = 0; k < FIndexImages.size(); ++k) report.Image[k] = FIndexImages[k].get();
     stop();
     if (onEnd) onEnd(*this);
+    tellWatches([&](IReplayWatch& w) { w.replayEnded(*this); });
 }
 
 bool TEventReplay::continueEventRecording(bool fromFile)

@@ -31,9 +31,45 @@ std::unique_ptr<TMTC> makeSnapshot(TPaper& paper);
 
 }  // namespace drawReplay
 
+class TEventReplay;
+
+// What follows replays from outside the window (the palette's playback
+// panel): each event kind a step starts, each step that played, the end.
+class IReplayWatch {
+public:
+    virtual ~IReplayWatch() = default;
+    virtual void replayEvent(TEventReplay& r, TEventCode ec) = 0;
+    virtual void replayStepped(TEventReplay& r) = 0;
+    virtual void replayEnded(TEventReplay& r) = 0;
+};
+
+namespace drawReplay {
+
+// The replay speed entries of the menus (every wait ticks exactly one): 0
+// for 0 or less, 1 for 1, 2 for 2..4, 3 for 5..8, 4 for 9..16, 5 for more;
+// and the wait an entry sets: 0, 1, 4, 8, 16, 32.
+constexpr int kWaitEntries = 6;
+int waitEntryOf(int32_t eventWait);
+int32_t waitValueOf(int entry);
+
+void addWatch(IReplayWatch* w);
+void removeWatch(IReplayWatch* w);
+// The replay running in (or made for) a window; nullptr for none.
+TEventReplay* replayOf(const TDrawWindow* w);
+
+}  // namespace drawReplay
+
 class TEventReplay {
 public:
-    explicit TEventReplay(TDrawWindow& w) : m_win(w) {}
+    explicit TEventReplay(TDrawWindow& w);
+    ~TEventReplay();
+    TEventReplay(const TEventReplay&) = delete;
+    TEventReplay& operator=(const TEventReplay&) = delete;
+    TDrawWindow& window() const { return m_win; }
+    // Played units and all units of the stream (legacy: commands).
+    void playProgress(int32_t& position, int32_t& max) const;
+    // When the replay was opened, on the 64-bit monotonic millisecond clock.
+    uint64_t startClock = 0;
 
     // Gives the window (which must have no paper yet) a paper replaying the
     // event file at path; renderMode refuses a guarded stream.

@@ -43,6 +43,18 @@ public:
             m_w.UpdateAllPartWithVramCache(b);
         if (m_w.canvas()) m_w.canvas()->update();
     }
+    void setTransDat(float x, float y) override
+    {
+        if (auto* panel = drawTransform::transformPanel()) panel->setTransDat(m_w, x, y);
+    }
+    void setTransScale(float w, float h) override
+    {
+        if (auto* panel = drawTransform::transformPanel()) panel->setTransScale(m_w, w, h);
+    }
+    void setTransAngle(float degree) override
+    {
+        if (auto* panel = drawTransform::transformPanel()) panel->setTransAngle(m_w, degree);
+    }
 
 private:
     TDrawWindow& m_w;
@@ -50,6 +62,8 @@ private:
 };
 
 QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+
+drawTransform::ITransformPanel* s_panel = nullptr;
 
 // The paper's start, then the palette's transform tool.
 bool start(TDrawWindow& w, bool layer)
@@ -66,6 +80,10 @@ bool start(TDrawWindow& w, bool layer)
     w.host().changeToolSubMode(withLayer ? tskTransformSelectionWithLayer : tskTransformSelection);
     w.updateEventProcs(true);
     w.canvas()->update();
+    if (s_panel) {
+        s_panel->setTransPopup(w);
+        t->initOptionFormValue();
+    }
     return true;
 }
 
@@ -87,6 +105,9 @@ TFreeTransform* transformOf(const TDrawWindow& w)
 
 bool isFreeTransform(const TDrawWindow& w) { return drawKeys::isFreeTransform(w); }
 
+void setTransformPanel(ITransformPanel* panel) { s_panel = panel; }
+ITransformPanel* transformPanel() { return s_panel; }
+
 bool transformSelect(TDrawWindow& w) { return start(w, false); }
 bool transformLayer(TDrawWindow& w) { return start(w, true); }
 
@@ -105,6 +126,7 @@ void transformEnd(TDrawWindow& w, bool apply)
     w.UpdateAll();
     w.UpdateControls();
     w.host().refreshPalette(&w, false, false);
+    if (s_panel) s_panel->transformEnded(w);
 }
 
 int showTransformEndDialog(TDrawWindow& w)

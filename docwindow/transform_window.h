@@ -12,6 +12,21 @@ class TFreeTransform;
 
 namespace drawTransform {
 
+// The palette's transform panel as the windows tell it: a transform starts,
+// its values change under a drag, it ends.
+class ITransformPanel {
+public:
+    virtual ~ITransformPanel() = default;
+    virtual void setTransPopup(TDrawWindow& w) = 0;
+    virtual void setTransDat(TDrawWindow& w, float x, float y) = 0;
+    virtual void setTransScale(TDrawWindow& w, float wPercent, float hPercent) = 0;
+    virtual void setTransAngle(TDrawWindow& w, float degree) = 0;
+    virtual void transformEnded(TDrawWindow& w) = 0;
+};
+// One panel at a time (nullptr: none).
+void setTransformPanel(ITransformPanel* panel);
+ITransformPanel* transformPanel();
+
 // The window's running free transform, or nullptr.
 TFreeTransform* transformOf(const TDrawWindow& w);
 bool isFreeTransform(const TDrawWindow& w);

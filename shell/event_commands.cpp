@@ -22,21 +22,9 @@
 
 namespace eventCmd {
 
-int waitEntryOf(int32_t w)
-{
-    if (w <= 0) return 0;
-    if (w == 1) return 1;
-    if (w <= 4) return 2;
-    if (w <= 8) return 3;
-    if (w <= 16) return 4;
-    return 5;
-}
+int waitEntryOf(int32_t w) { return drawReplay::waitEntryOf(w); }
 
-int32_t waitValueOf(int entry)
-{
-    static constexpr int32_t kValues[kWaitEntries] = {0, 1, 4, 8, 16, 32};
-    return entry >= 0 && entry < kWaitEntries ? kValues[entry] : 0;
-}
+int32_t waitValueOf(int entry) { return drawReplay::waitValueOf(entry); }
 
 std::string waitCaption(int entry)
 {

@@ -67,6 +67,8 @@
 #include "shell/preset_editor_hooks.h"
 #include "platform/registry.h"
 #include "shell/zb_start.h"
+#include "controls/event_list_view.h"
+#include "toolpalette/playback_panel.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -213,6 +215,13 @@ TMainForm::TMainForm()
         a->trigger();
         return true;
     };
+    // The playback panel steps through the main window's command; its log
+    // keeps its size in the settings.
+    if (TPlaybackPanel* pb = FTool->FPlayback) {
+        pb->StepAction = [this] { FTool->Host.runAction("ActEventStep"); };
+        if (appProfile().EventCapacity >= 0) pb->FLstEvent->SetDisplayCount(appProfile().EventCapacity);
+        pb->StoreLogCapacity = [](int32_t n) { appProfile().EventCapacity = n; };
+    }
     // The recent files: newest first, nine at most, kept in the settings.
     fileMRUList = std::make_unique<TMRUFileList>();
     fileMRUList->Maximum = 9;

@@ -3,8 +3,9 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <utility>
+
 #include "controls/glyph_manager.h"
-#include "platform/qt/memory_graphic_device.h"
 
 TzBGlyphButton::TzBGlyphButton(QWidget* parent) : QToolButton(parent)
 {
@@ -18,10 +19,11 @@ void TzBGlyphButton::SetGlyphType(TzBGlyphType t)
 {
     FType = t;
     if (!zBGlyphManager) return;
+    // One picture per state at 24 pixels and one at 48 for ratio-2 screens.
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(memoryGraphicDevice::imageOf(zBGlyphManager->GetGlyphs(t, Appearance::gsNone))), QIcon::Normal);
-    icon.addPixmap(QPixmap::fromImage(memoryGraphicDevice::imageOf(zBGlyphManager->GetGlyphs(t, Appearance::gsActive))), QIcon::Active);
-    icon.addPixmap(QPixmap::fromImage(memoryGraphicDevice::imageOf(zBGlyphManager->GetGlyphs(t, Appearance::gsDisabled))),
-                   QIcon::Disabled);
+    for (auto [state, mode] : {std::pair{Appearance::gsNone, QIcon::Normal}, std::pair{Appearance::gsActive, QIcon::Active},
+                               std::pair{Appearance::gsDisabled, QIcon::Disabled}})
+        for (qreal ratio : {1.0, 2.0})
+            icon.addPixmap(QPixmap::fromImage(zBGlyphManager->GlyphImage(t, state, ratio).copy()), mode);
     setIcon(icon);
 }

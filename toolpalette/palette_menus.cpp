@@ -539,10 +539,12 @@ void TToolForm::createSetViews()
     for (QWidget* w : std::initializer_list<QWidget*>{FLstPenNib, FChkGrad, FDrpGrad, FChkTone}) w->hide();
 
     // The event log: a placeholder until the log's own view is set.
-    auto* log = new QLabel(str(S_TPV_EVENT_PLACEHOLDER));
-    log->setAlignment(Qt::AlignCenter);
-    log->setEnabled(false);
-    SetEventListView(log);
+    if (!FLstEvent) {
+        auto* log = new QLabel(str(S_TPV_EVENT_PLACEHOLDER));
+        log->setAlignment(Qt::AlignCenter);
+        log->setEnabled(false);
+        SetEventListView(log);
+    }
 
     FZB5Options = new TStrokeOptionPanel(*this);
     paletteViews::fillView(FZB5OptionView, FZB5Options);

@@ -266,6 +266,8 @@ bool TzBDockView::WheelTurned(QWheelEvent* e)
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
 #include "toolpalette/navigator_panel.h"
+#include "toolpalette/playback_panel.h"
+#include "toolpalette/transform_panel.h"
 
 void TToolForm::createPanels()
 {
@@ -282,6 +284,8 @@ void TToolForm::createPanels()
     paletteViews::fillView(FInfomationView, FInfoPanel);
     FGrabberLink = std::make_unique<TGrabberLink>(*this);
     FPaletteLink = std::make_unique<TPaletteLink>(*this);
+    FPlayback = playbackPanel::create(*this);
+    FTransformPanel = transformPanel::create(*this);
 }
 
 void TToolForm::attachPanels()

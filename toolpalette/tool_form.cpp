@@ -34,6 +34,7 @@
 #include "toolpalette/tool_options.h"
 #include "toolpalette/palette_menus.h"
 #include "toolpalette/palette_views.h"
+#include "toolpalette/playback_panel.h"
 
 namespace {
 
@@ -302,6 +303,7 @@ void TToolForm::SetPlayMode(bool play)
     FLastPlayTool[FIsPlay ? 1 : 0] = FLastTool[FStylus];
     FIsPlay = play;
     selectToolGroup(FLastPlayTool[play ? 1 : 0], false);
+    if (FPlayback) FPlayback->SetPlayMode(play);
 }
 
 bool TToolForm::HasWindow(const QWidget* w) const

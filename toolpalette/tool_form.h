@@ -81,6 +81,8 @@ class TGrabberLink;
 class TNavigatorBar;
 class IGrabberControl;
 class TPaper;
+class TPlaybackPanel;
+class TTransformPanel;
 
 // What the event view's log offers its tab menu; the view that shows the
 // log fills it (empty slots: nothing to clear, no capacity to change).
@@ -431,6 +433,9 @@ public:
     void SetEventListView(QWidget* list);
     QWidget* FLstEvent = nullptr;
     TStrokeOptionPanel* FZB5Options = nullptr;
+    // The replay's playback strip and log, and the free transform's values.
+    TPlaybackPanel* FPlayback = nullptr;
+    TTransformPanel* FTransformPanel = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -26,6 +26,7 @@
 #include "toolpalette/navigator_panel.h"
 #include "toolpalette/palette_views.h"
 #include "toolpalette/tool_form.h"
+#include "toolpalette/playback_panel.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ void TToolForm::SetWindow(QObject* window)
     if (auto* dw = qobject_cast<TDrawWindow*>(window); dw && dw->paper()) DispatchPaintParam();
     if (FPreview) UpdateNavigatorView();
     attachPanels();
+    playbackPanel::attach(*this, qobject_cast<TDrawWindow*>(window));
 }
 
 // ---------------------------------------------------------------- layout

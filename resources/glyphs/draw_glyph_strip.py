@@ -3,14 +3,17 @@
 the order of TzBGlyphType (resources/glyph_type.h), each picture about 16
 pixels across in the middle of its cell. Per pixel the red byte is the
 opacity, the green byte 255 minus the ink weight, blue 0. Standard library
-only; run it from anywhere:  python3 draw_glyph_strip.py [out.png]"""
+only; run it from anywhere:  python3 draw_glyph_strip.py [out.png]
+With --scale 2 the same pictures are drawn at twice the resolution (48 x 48
+cells, glyph_strip@2x.png) for screens of device pixel ratio 2."""
 import math
 import os
 import struct
 import sys
 import zlib
 
-CELL = 24
+SCALE = 2 if '--scale' in sys.argv and sys.argv[sys.argv.index('--scale') + 1] == '2' else 1
+CELL = 24 * SCALE
 SS = 4  # supersamples per side
 
 
@@ -26,8 +29,8 @@ class Glyph:
                 for sy in range(SS):
                     for sx in range(SS):
                         # glyph coordinates: the 16-pixel picture spans 0..16
-                        px = x - 4 + (sx + 0.5) / SS
-                        py = y - 4 + (sy + 0.5) / SS
+                        px = (x + (sx + 0.5) / SS) / SCALE - 4
+                        py = (y + (sy + 0.5) / SS) / SCALE - 4
                         if inside(px, py):
                             n += 1
                 if n:
@@ -452,7 +455,9 @@ def write_png(path, width, height, rgb):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, 'glyph_strip.png')
+    args = [a for i, a in enumerate(sys.argv[1:], 1) if a != '--scale' and sys.argv[i - 1] != '--scale']
+    name = 'glyph_strip.png' if SCALE == 1 else 'glyph_strip@2x.png'
+    out = args[0] if args else os.path.join(here, name)
     order = read_order(os.path.join(here, '..', 'glyph_type.h'))
     table = glyphs()
     missing = [n for n in order if n not in table]

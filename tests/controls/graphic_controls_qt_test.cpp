@@ -64,10 +64,11 @@ TEST_F(Controls, TrackbarPointerMapping)
         {gtHorizontal, 115, 14, {3, 7}, 0},        {gtHorizontal, 115, 14, {56, 7}, 0.5f},
         {gtHorizontal, 115, 14, {120, 7}, 1},      {gtHorizontal, 115, 14, {-20, 7}, 0},
         {gtVertical, 14, 109, {7, 1}, 1},          {gtVertical, 14, 109, {7, 108}, 0},
-        {gtVertical, 14, 109, {7, 3 + 51}, 0.5f},  {gtClockWise, 40, 40, {20, 35}, 0.25f},
-        {gtClockWise, 40, 40, {5, 20}, 0},         {gtClockWise, 40, 40, {35, 20}, 0.5f},
-        {gtClockWise, 40, 40, {20, 5}, 0.75f},     {gtCounterClockWise, 40, 40, {20, 35}, 0.75f},
-        {gtCounterClockWise, 40, 40, {20, 5}, 0.25f}};
+        {gtVertical, 14, 109, {7, 3 + 51}, 0.5f},
+        // Dials start at the left and turn the way they are named on screen.
+        {gtClockWise, 40, 40, {20, 5}, 0.25f},     {gtClockWise, 40, 40, {5, 20}, 0},
+        {gtClockWise, 40, 40, {35, 20}, 0.5f},     {gtClockWise, 40, 40, {20, 35}, 0.75f},
+        {gtCounterClockWise, 40, 40, {20, 35}, 0.25f}, {gtCounterClockWise, 40, 40, {20, 5}, 0.75f}};
     for (const Case& c : cases) {
         TGraphicTrackbar bar(&host);
         bar.SetOrientation(c.o);
@@ -103,6 +104,23 @@ TEST_F(Controls, TrackbarDragNotifiesEveryMoveAndDisabledIgnoresPresses)
     EXPECT_NE(bar.grab().toImage(), enabled);  // veiled
     QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(3, 7));
     EXPECT_FLOAT_EQ(bar.StoredPosition(), 1);
+}
+
+TEST_F(Controls, DialNeedlePointsWhereThePointerSetIt)
+{
+    // A press above the centre: the needle is drawn up there, not mirrored below.
+    for (TGraphicTrackbarOrientation o : {gtClockWise, gtCounterClockWise}) {
+        TGraphicTrackbar bar(&host);
+        bar.SetOrientation(o);
+        bar.resize(40, 40);
+        bar.show();
+        QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(20, 5));
+        const QImage shot = bar.grab().toImage();
+        const QRgb face = shot.pixel(30, 12);
+        EXPECT_NE(shot.pixel(20, 10), face) << int(o);
+        EXPECT_EQ(shot.pixel(20, 30), face) << int(o);
+        QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(20, 5));
+    }
 }
 
 void addFiveTabs(TGraphicTabControl& tabs, int width)

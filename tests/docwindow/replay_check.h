@@ -2,6 +2,7 @@
 // layers and masks with the live document.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 
 namespace dwtest {
 
-inline bool replaysTheSame(TDrawWindow* w, std::string& why)
+// makeTransform: the free transform the replaying paper makes (none when empty).
+inline bool replaysTheSame(TDrawWindow* w, std::string& why,
+                           const std::function<TSelectTransform*(TPaper&)>& makeTransform = {})
 {
     using namespace playertest;
     const SavedStream s = saveStream(*w->paper()->eventMngr);
@@ -21,6 +24,7 @@ inline bool replaysTheSame(TDrawWindow* w, std::string& why)
     PaperUnderTest play;
     if (!play.make()) return false;
     play.window.playing = true;
+    play.window.make = makeTransform;
     TMemoryStream ms;
     ms.Write(s.bytes.data(), int64_t(s.bytes.size()));
     ms.SetPosition(0);

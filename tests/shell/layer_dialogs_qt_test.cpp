@@ -265,13 +265,22 @@ TEST(RotationDialog, AngleWithinItsLimitsAndTheDialWraps)
         EXPECT_EQ(d->Value.num.Value(), 60);
         type(d->Value.edit, QStringLiteral("-12.25"));
         EXPECT_EQ(d->Value.edit->text(), QStringLiteral("-12.25"));
-        // Turning the dial gives angles within -180 .. 180.
+        // The dial turns counter-clockwise on screen as the angle rises: 0 at
+        // the right, +90 at the top, -90 at the bottom, and the needle is
+        // drawn where the pointer put it.
         TGraphicTrackbar* t = d->Value.track;
-        QTest::mousePress(t, Qt::LeftButton, {}, QPoint(t->width() / 2, 2));
-        QTest::mouseRelease(t, Qt::LeftButton, {}, QPoint(t->width() / 2, 2));
-        EXPECT_GE(d->Value.num.Value(), -180);
-        EXPECT_LE(d->Value.num.Value(), 180);
-        EXPECT_NE(d->Value.num.Value(), -12.25f);
+        const int cx = t->width() / 2, cy = t->height() / 2;
+        struct Press { QPoint at; float angle; };
+        for (const Press& p : {Press{{cx, 2}, 90}, Press{{cx, t->height() - 3}, -90}, Press{{t->width() - 3, cy}, 0}}) {
+            QTest::mousePress(t, Qt::LeftButton, {}, p.at);
+            QTest::mouseRelease(t, Qt::LeftButton, {}, p.at);
+            EXPECT_NEAR(d->Value.num.Value(), p.angle, 1.5f) << p.at.x() << "," << p.at.y();
+        }
+        QTest::mousePress(t, Qt::LeftButton, {}, QPoint(cx, 2));
+        QTest::mouseRelease(t, Qt::LeftButton, {}, QPoint(cx, 2));
+        const QImage dial = t->grab().toImage();
+        EXPECT_NE(dial.pixel(cx, cy - 8), dial.pixel(cx + 10, cy - 8));
+        EXPECT_EQ(dial.pixel(cx, cy + 8), dial.pixel(cx + 10, cy + 8));
         type(d->Value.edit, QStringLiteral("45"));
         shot(d, "rotation_dialog.png");
         QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
