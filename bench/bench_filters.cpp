@@ -174,9 +174,11 @@ void BM_motionBlur(benchmark::State& state)
     runKernel(state, Filters4::motionBlur, &rec, kFltObj2Len, state.range(1),
               "motion blur " + std::to_string(state.range(0)) + " deg");
 }
+// Two calls, like the peer: the first one also sets up the work image the
+// later ones reuse.
 BENCHMARK(BM_motionBlur)
     ->Apply([](benchmark::internal::Benchmark* b) { pairWithThreads(b, "angle", {0, 30}); })
-    ->Iterations(1);
+    ->Iterations(2);
 
 // Hue +40, saturation +20, lightness 0 on the lightness curve.
 void BM_hueSaturation(benchmark::State& state)

@@ -138,7 +138,7 @@ template <class Taps> void quotients(const SPlanes& s, size_t n, Taps&& taps, sB
 void putTemp(const sFlt4Params& p, const TMTC& temp)
 {
     FilterUtil4::withLayerPut(p.layerPrt, [&]<fptrPixelPut4core Put>() {
-        FilterUtil4::forEachDstPixel(p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
+        FilterUtil4::forEachDstPixelBands(p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
             Put(q, temp.seekBGRA(x, y)->all, m);
         });
         return true;
@@ -294,10 +294,23 @@ template <class Step, class Widen>
 bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
 {
     TMTC& flow = *p.flowTC;
-    TMTC temp(flow);
-    if (!temp.isEnable()) return false;
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     const sRect& R = p.dstRect;
+    // The work image is kept between calls on each thread (up to a size):
+    // allocating and faulting in a fresh one took as long as the blur. It
+    // starts as flow's copy unless the first iteration writes all of it
+    // (under transparency protection the iterations keep its alphas).
+    thread_local TMTC kept;
+    TMTC spare;
+    constexpr int64_t kKeptBytes = int64_t(100) << 20;
+    TMTC& temp = int64_t(flow.m_dwWidth) * flow.m_dwHeight * 4 <= kKeptBytes ? kept : spare;
+    if (!temp.Resize(flow.m_dwWidth, flow.m_dwHeight)) return false;
+    {
+        const TPoint wd = d >= 0.5f ? widen(d) : TPoint{0, 0};
+        const bool whole = d >= 0.5f && !p.layerPrt && W == flow.m_dwWidth && H == flow.m_dwHeight && R.x0 - wd.x <= 0 &&
+                           R.y0 - wd.y <= 0 && R.x1 + wd.x >= W && R.y1 + wd.y >= H;
+        if (!whole) temp.copyImage(&flow);
+    }
     TMTC* src = &flow;
     TMTC* dst = &temp;
     while (d >= 0.5f) {
