@@ -134,15 +134,30 @@ template <class Taps> void quotients(const SPlanes& s, size_t n, Taps&& taps, sB
     }
 }
 
-// The blurred image in temp put over dstRect with the mask weights.
+// The blurred image in temp put over dstRect with the mask weights. Blend:
+// the blend put, else the colour put keeping alpha (transparency protected).
+template <bool Blend> void putTempWith(const sFlt4Params& p, const TMTC& temp)
+{
+    FilterUtil4::forEachDstPixelBands(p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
+        const uint32_t c = temp.seekBGRA(x, y)->all;
+        if constexpr (Blend) {
+            // At full weight, inline: the new alpha is c's; where it is 0 the colour stays.
+            if (m == 255)
+                q->all = (c >> 24) ? c : (q->all & 0x00FFFFFFu);
+            else
+                Paper::pixelPutBlend(q, c, m);
+        } else {
+            stdPaint::putAlphaRGB(q, c, m);
+        }
+    });
+}
+
 void putTemp(const sFlt4Params& p, const TMTC& temp)
 {
-    FilterUtil4::withLayerPut(p.layerPrt, [&]<fptrPixelPut4core Put>() {
-        FilterUtil4::forEachDstPixelBands(p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
-            Put(q, temp.seekBGRA(x, y)->all, m);
-        });
-        return true;
-    });
+    if (p.layerPrt)
+        putTempWith<false>(p, temp);
+    else
+        putTempWith<true>(p, temp);
 }
 
 int32_t fixCeilAbs(int32_t v) { return int32_t((std::abs(int64_t(v)) + 65535) >> 16); }
