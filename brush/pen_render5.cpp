@@ -82,6 +82,8 @@ struct STarget8 {
 
 // The 8-bit target under the plain put and alphaPutMax: the put inlined.
 struct STarget8Max {
+    // Each pixel's put depends on that pixel alone: a row may go in any order.
+    static constexpr bool kAnyOrder = true;
     TChannel& ch;
     uint32_t col;
     int32_t width() const { return ch.m_dwWidth; }
@@ -137,6 +139,7 @@ struct STarget32 {
 // Paper::pixelPutOver, served by the table form.
 template <fptrPixelPut4core Fn, bool Over>
 struct STarget32Base {
+    static constexpr bool kAnyOrder = true;
     STarget32Base(TMTC& t, uint32_t c) : tc(t), col(c)
     {
         if constexpr (Over)
@@ -181,6 +184,7 @@ struct STarget32Base {
 // The column kernel is the row kernel with x and y exchanged.
 template <class T>
 struct STransposed {
+    static constexpr bool kAnyOrder = requires { T::kAnyOrder; };
     const T& t;
     int32_t width() const { return t.height(); }
     int32_t height() const { return t.width(); }
@@ -392,6 +396,38 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
 }
 #endif
 
+#if defined(__SSE2__)
+// rowKernel at the AVX2 level: each row's weights from dabEdge::rowWeights,
+// put as spans (the full run as one fill when it is long).
+template <class T>
+void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, float capY, float toW, float toH)
+{
+    thread_local std::vector<uint32_t> weights;
+    weights.resize(size_t(box.x1 - box.x0) + 8);
+    uint32_t* w = weights.data();
+    const float left = static_cast<float>(box.x0), right = static_cast<float>(box.x1) - kSub;
+    for (int32_t py = box.y0; py < box.y1; ++py) {
+        const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
+        const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
+        const dabEdge::SRowJob job{k.cy, k.W, k.H, left, right, py, box.x0, box.x1, iy,
+                                   dabEdge::SWeigh{cxr, toW, toH, k.p, k.aa, k.prof, full}};
+        dabEdge::SRowSpan sp;
+        if (!dabEdge::rowWeights(job, w, sp) || sp.xe < sp.xs) continue;
+        const int32_t xs = sp.xs, n = sp.xe - sp.xs + 1;
+        if (sp.l > sp.r) {
+            put.putRow(xs, n, py, w);
+        } else if (sp.r - sp.l < 16) {
+            std::fill(w + (sp.l - xs), w + (sp.r + 1 - xs), full);
+            put.putRow(xs, n, py, w);
+        } else {
+            put.putRow(xs, sp.l - xs, py, w);
+            put.fill(sp.l, sp.r + 1, py, full);
+            put.putRow(sp.r + 1, sp.xe - sp.r, py, w + (sp.r + 1 - xs));
+        }
+    }
+}
+#endif
+
 // Large ellipses in row form: edge pixels supersampled, the interior read
 // from the distance table until the profile reaches 255, the rest one constant.
 template <class T>
@@ -407,6 +443,14 @@ void rowKernel(const T& put, const SKernelIn& k)
     alignas(16) float st[8], en[8], ys[8];
 #if defined(__SSE2__)
     const SRowSetUp4 setUp(k.cy, k.W, k.H, left, right);
+    // At the AVX2 level a row's weights are taken at once and put as spans,
+    // where the target's puts may go in any order.
+    if constexpr (requires { T::kAnyOrder; }) {
+        if (T::kAnyOrder && !s_plainPuts && (k.prof || !k.aa) && dabEdge::useAVX2()) {
+            rowSpans(put, k, box, full, capY, toW, toH);
+            return;
+        }
+    }
 #endif
     for (int32_t py = box.y0; py < box.y1; ++py) {
         const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
