@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "filter_fixture.h"
+#include "filters/geometry_filters.h"
 #include "raster/row_bands.h"
 #include "raster/row_put.h"
 
@@ -27,6 +28,7 @@ struct SCase {
     fptrFilter4 fn;
     sFltObj6 rec;
     int32_t len;
+    int32_t protectAt = -1;  // the record's byte that must tell transparency protection, if any
 };
 
 // A shorter record in the case's storage.
@@ -44,6 +46,13 @@ sFltObj4 motion(int dist, int sampler, int angle)
     r.data0.b0 = uint8_t(dist);
     r.data0.b1 = uint8_t(sampler);
     r.data0.s1 = int16_t(angle);
+    return r;
+}
+
+sFltObj2 polarRec(int direction)
+{
+    sFltObj2 r{};
+    r.data0.b0 = uint8_t(direction);
     return r;
 }
 
@@ -129,7 +138,9 @@ protected:
             for (int fixture = 0; fixture < 3; ++fixture) {
                 auto r = rig(W, H, in, fixture == 2);
                 if (fixture == 1) select(r, W, H, sel);
-                ASSERT_TRUE(run(r, c.fn, &c.rec, c.len)) << c.name;
+                sFltObj6 rec = c.rec;
+                if (c.protectAt >= 0) reinterpret_cast<uint8_t*>(&rec)[c.protectAt] = fixture == 2;
+                ASSERT_TRUE(run(r, c.fn, &rec, c.len)) << c.name;
                 got[fixture] = digest(layerOf(r));
             }
                 for (int fixture = 0; fixture < 3; ++fixture)
@@ -180,6 +191,10 @@ TEST_P(FastKernels, WideLayersMatchThePlainFormsAtEverySimdLevel)
         {"motion sat 200 deg", Filters4::motionBlur, rec6(motion(17, 2, 200)), 8},
         {"motion sat 90 deg", Filters4::motionBlur, rec6(motion(7, 2, 90)), 8},
         {"motion 3 -60 deg", Filters4::motionBlur, rec6(motion(3, 1, -60)), 8},
+        {"polar to polar", Filters4::polar, rec6(polarRec(0)), 8, 1},
+        {"polar to rectangular", Filters4::polar, rec6(polarRec(1)), 8, 1},
+        {"polar old to polar", Filters4::polarOld, rec6(polarRec(0)), 8, 1},
+        {"polar old to rectangular", Filters4::polarOld, rec6(polarRec(1)), 8, 1},
     };
     static const uint64_t want[][3] = {
 #include "fast_kernels_wide_digests.inc"
