@@ -783,6 +783,16 @@ void CPenRender5::getRenderingSize(sSize* sz) const
 
 SEllipseShape5 CPenRender5::calcEllipseShape(float r) const
 {
+    // A stroke lays most of its dabs at one radius: the last shape is kept.
+    if (FShapeMemo.valid && FShapeMemo.r == r && FShapeMemo.flatRate == FPenParam.flatRate &&
+        FShapeMemo.degree == FPenParam.degree)
+        return FShapeMemo.shape;
+    FShapeMemo = {true, r, FPenParam.flatRate, FPenParam.degree, ellipseShapeOf(r)};
+    return FShapeMemo.shape;
+}
+
+SEllipseShape5 CPenRender5::ellipseShapeOf(float r) const
+{
     SEllipseShape5 e;
     const float A = r;
     if (!(A > 0)) return e;
@@ -873,10 +883,8 @@ void CPenRender5::renderImage(Target& t, const SStrokeData& locus, float r)
 }
 
 template <class Target>
-void CPenRender5::renderDab(Target& t, const SStrokeData& locus, float r, bool small, bool prepared)
+void CPenRender5::renderDab(Target& t, const SStrokeData& locus, const SEllipseShape5& e, bool small)
 {
-    const SEllipseShape5 e = calcEllipseShape(r);
-    if (!prepared && !setupRenderParam(locus, e.boxW, e.boxH, t.col, t.width(), t.height())) return;
     t.col = FRenderParam.color;
     const float p = std::clamp(locus.p, 0.0f, 1.0f);
     SKernelIn k{locus.x + 0.5f, locus.y + 0.5f, e.W, e.H, e.s, p, FPenAttr.antiOff == 0, FMapObj.get(), this};
@@ -908,13 +916,19 @@ bool usableLocus(const SStrokeData* locus, float& r)
 void CPenRender5::render1chPen(TChannel& ch, const SStrokeData* locus, float r, uint32_t col)
 {
     if (!usableLocus(locus, r) || !ch.isEnable()) return;
-    auto draw = [&](auto& t) {
-        if (FUseBitmap) {
-            renderImage(t, *locus, r);
-            return;
-        }
+    SEllipseShape5 e;
+    if (!FUseBitmap) {
         r = std::min(r, kMaxRadius);
-        renderDab(t, *locus, r, r < 2.0f, false);
+        e = calcEllipseShape(r);
+        // A dab wholly off the image ends here, leaving the render parameters
+        // its kernel would have (long strokes lay most of their dabs there).
+        if (!setupRenderParam(*locus, e.boxW, e.boxH, col, ch.m_dwWidth, ch.m_dwHeight)) return;
+    }
+    auto draw = [&](auto& t) {
+        if (FUseBitmap)
+            renderImage(t, *locus, r);
+        else
+            renderDab(t, *locus, e, r < 2.0f);
     };
     if (!s_plainPuts && Paper::fnPutCh == Paper::putProcs::chPlain && Paper::fnPutAlpha == Paper::alphaPutMax) {
         STarget8Max t{ch, col};
@@ -938,7 +952,15 @@ void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint
     if (swapPut) Paper::fnPutBase = Paper::alphaErase;
     if (erase) col = getLayerModeBgColor(FPaper && FStroke ? FPaper->getStrokeLM(*FStroke) : 0);
 
-    auto draw = [&](auto& t) { drawDab4ch(t, tc, locus, r, mode); };
+    SEllipseShape5 e;
+    if (!FUseBitmap) {
+        r = std::min(r, kMaxRadius);
+        e = calcEllipseShape(r);
+        // A dab wholly off the image ends here, leaving the render parameters
+        // its kernel would have (long strokes lay most of their dabs there).
+        if (!setupRenderParam(*locus, e.boxW, e.boxH, col, tc.m_dwWidth, tc.m_dwHeight)) return;
+    }
+    auto draw = [&](auto& t) { drawDab4ch(t, tc, locus, r, e, mode); };
     const fptrPixelPut4core base = Paper::fnPutTC == Paper::putProcs::tcPlain ? Paper::fnPutBase : nullptr;
     if (!s_plainPuts && base == Paper::pixelPutOver) {
         STarget32Base<Paper::pixelPutOver, true> t{tc, col};
@@ -956,10 +978,9 @@ void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint
 }
 
 template <class Target>
-void CPenRender5::drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, uint8_t mode)
+void CPenRender5::drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, const SEllipseShape5& e,
+                             uint8_t mode)
 {
-    if (!FUseBitmap) r = std::min(r, kMaxRadius);
-    const SEllipseShape5 e = FUseBitmap ? SEllipseShape5{} : calcEllipseShape(r);
     if (mode == PRMODE_WC) {
         // The watercolour colour needs the dab's half size first.
         float w = e.boxW, h = e.boxH;
@@ -981,7 +1002,7 @@ void CPenRender5::drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, floa
         }
         return;
     }
-    renderDab(t, *locus, r, r < 1.0f, mode == PRMODE_WC);
+    renderDab(t, *locus, e, r < 1.0f);
 }
 
 // ---------------------------------------------------------------- stroke life cycle

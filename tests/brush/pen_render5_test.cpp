@@ -254,6 +254,24 @@ TEST_F(PenRender5Test, ClippingHalfSizesAndHostileValues)
     dab8(6, 6, 2, 2, 0.05f, 1.0f);
     EXPECT_FLOAT_EQ(ren.getRenderSizeWidth(), 0.1f);
     EXPECT_FLOAT_EQ(ren.getRenderSizeHeight(), 0.1f);
+    // A dab wholly off the image still leaves its own size and place for the
+    // stroke's update rectangles, on both targets; a turned flat nib's shape
+    // follows the nib change.
+    for (bool wide : {false, true}) {
+        setNib(300, 1000, 0, false);
+        dab8(6, 6, 2, 2, 1.0f, 1.0f);
+        setNib(300, 400, wide ? 300 : 0, false);
+        const SEllipseShape5 e = ren.calcEllipseShape(7.5f);
+        EXPECT_EQ(wide ? dab32(6, 6, 40, -30, 7.5f, 0.5f) : dab8(6, 6, 40, -30, 7.5f, 0.5f), empty);
+        EXPECT_FLOAT_EQ(ren.getRenderSizeWidth(), e.boxW);
+        EXPECT_FLOAT_EQ(ren.getRenderSizeHeight(), e.boxH);
+        EXPECT_FLOAT_EQ(ren.FRenderParam.pos.x, 40.0f);
+        EXPECT_FLOAT_EQ(ren.FRenderParam.pres, 0.5f);
+    }
+    setNib(300, 400, 0, false);
+    const float straight = ren.calcEllipseShape(7.5f).boxW;
+    setNib(300, 400, 300, false);
+    EXPECT_NE(ren.calcEllipseShape(7.5f).boxW, straight);  // not the kept shape of the straight nib
 }
 
 TEST_F(PenRender5Test, RenderModesOnTheImage)
