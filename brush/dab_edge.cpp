@@ -145,10 +145,12 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     if (!w.aa) {
         weight = _mm256_andnot_si256(none, _mm256_set1_epi32(static_cast<int32_t>(w.full)));
     } else {
-        const __m256i ix = stepAVX2(mnX, mxX, w.toW), iy = stepAVX2(mnY, mxY, w.toH);
-        const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(ix, 9), ix), iy);
-        const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1),
-                                           _mm256_set1_epi32(255));
+        __m256i a = _mm256_set1_epi32(255);
+        if (!w.opaque) {
+            const __m256i ix = stepAVX2(mnX, mxX, w.toW), iy = stepAVX2(mnY, mxY, w.toH);
+            const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(ix, 9), ix), iy);
+            a = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1), a);
+        }
         // max(1, (n * a + 35) / 36) in 16-bit halves (n * a + 35 < 9216):
         // x / 36 is (x * 3641) >> 17 for every such x.
         const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(sum, a), _mm256_set1_epi32(35));

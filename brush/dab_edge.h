@@ -28,6 +28,7 @@ struct SWeigh {
     bool aa;
     const uint8_t* prof;
     uint32_t full;
+    bool opaque;  // every entry of prof is 255 (a hard profile): no need to read it
 };
 
 struct SChunk {

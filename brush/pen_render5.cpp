@@ -207,6 +207,7 @@ struct SKernelIn {
     const CGradeMapObj5* map;
     const CPenRender5* ren;
     const uint8_t* prof = nullptr;  // profileAlpha per distance table entry, when built
+    bool opaque = false;            // every entry of prof is 255
 };
 
 // CGradeMapObj5::getAlpha with the ratio limited to 0..1, inline for the pixel loops.
@@ -360,7 +361,7 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
         for (int32_t j = 0; j < 6; ++j)
             if (st[j] < en[j]) sr.st[sr.n] = st[j], sr.en[sr.n] = en[j], sr.ys[sr.n] = ys[j], ++sr.n;
     }
-    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
+    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque};
     dabEdge::SChunk ch;
     int32_t xa = xs, xb = xe - xs < 8 ? xs + 4 : xe - 3;
     dabEdge::coverQuads(sr, weigh, xa, xb, ch);
@@ -410,7 +411,7 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
         const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
         const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
         const dabEdge::SRowJob job{k.cy, k.W, k.H, left, right, py, box.x0, box.x1, iy,
-                                   dabEdge::SWeigh{cxr, toW, toH, k.p, k.aa, k.prof, full}};
+                                   dabEdge::SWeigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque}};
         dabEdge::SRowSpan sp;
         if (!dabEdge::rowWeights(job, w, sp) || sp.xe < sp.xs) continue;
         const int32_t xs = sp.xs, n = sp.xe - sp.xs + 1;
@@ -536,7 +537,7 @@ void rowKernel(const T& put, const SKernelIn& k)
             // One look at each end first (a hard profile is 255 from there
             // on), then eight pixels at a time: from L up to the first pixel
             // of alpha 255 and from R down to the last one, each passed pixel put.
-            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
+            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque};
             dabEdge::SInner in;
             if (!inner(L)) {
                 l = -1;
@@ -639,6 +640,8 @@ const uint8_t* CPenRender5::profileTable()
     if (!FProfileTable || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
         FProfileTable = sharedProfileTable(*FMapObj);
         FProfileTableOf = FMapObj->param();
+        FProfileOpaque = std::all_of(FProfileTable->begin(), FProfileTable->begin() + long(kTableEntries),
+                                     [](uint8_t a) { return a == 255; });
     }
     return FProfileTable->data();
 }
@@ -888,14 +891,14 @@ void CPenRender5::renderDab(Target& t, const SStrokeData& locus, const SEllipseS
     t.col = FRenderParam.color;
     const float p = std::clamp(locus.p, 0.0f, 1.0f);
     SKernelIn k{locus.x + 0.5f, locus.y + 0.5f, e.W, e.H, e.s, p, FPenAttr.antiOff == 0, FMapObj.get(), this};
-    if (!small && k.aa && !s_plainPuts) k.prof = profileTable();
+    if (!small && k.aa && !s_plainPuts) k.prof = profileTable(), k.opaque = FProfileOpaque;
     if (small) {
         smallKernel(t, k);
     } else if (!e.columnForm) {
         rowKernel(t, k);
     } else {
         const STransposed<Target> tt{t};
-        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof};
+        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof, k.opaque};
         rowKernel(tt, kt);
     }
 }

@@ -175,4 +175,5 @@ private:
     const float* FDistanceTable;  // 513 x 513
     std::shared_ptr<const std::vector<uint8_t>> FProfileTable;  // 513 x 513, none until the first dab
     SGradeMapParam FProfileTableOf{};
+    bool FProfileOpaque = false;  // every entry of the profile table is 255
 };
