@@ -1,4 +1,3 @@
-#pragma GCC diagnostic ignored "-Wpsabi"
 // The gaussian weight tables and the gaussian, motion and radial blurs.
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,9 @@
 #include "raster/row_bands.h"
 #include "raster/row_put.h"
 #include "raster/scale_image.h"
+
+// The AVX2 helpers pass vectors between functions of that target only.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Filters2 {
 
@@ -322,8 +324,8 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
     if (!temp.Resize(flow.m_dwWidth, flow.m_dwHeight)) return false;
     {
         const TPoint wd = d >= 0.5f ? widen(d) : TPoint{0, 0};
-        const bool whole = d >= 0.5f && !p.layerPrt && W == flow.m_dwWidth && H == flow.m_dwHeight && R.x0 - wd.x <= 0 &&
-                           R.y0 - wd.y <= 0 && R.x1 + wd.x >= W && R.y1 + wd.y >= H;
+        const bool whole = d >= 0.5f && !p.layerPrt && W == flow.m_dwWidth && H == flow.m_dwHeight &&
+                           R.x0 - wd.x <= 0 && R.y0 - wd.y <= 0 && R.x1 + wd.x >= W && R.y1 + wd.y >= H;
         if (!whole) temp.copyImage(&flow);
     }
     TMTC* src = &flow;
