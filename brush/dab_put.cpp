@@ -71,13 +71,15 @@ namespace {
         const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), over8(v, wv, c, table));
     }
-    if (i < n) {
+    if (n - i >= 4) {
         // The lanes past the end neither read nor written; their weight 0.
         const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), keep);
         const __m256i wv = _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), keep);
         _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), keep, over8(v, wv, c, table));
+        return;
     }
+    for (; i < n; ++i) putOver(d + i, c, w[i], table);
 }
 
 [[gnu::target("avx2")]] void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)

@@ -45,7 +45,8 @@ void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const u
 inline void putOverRow(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {
 #if defined(__SSE2__)
-    if (n > 0 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
+    // A run of eight lanes costs about what three single puts do.
+    if (n >= 4 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
         putOverSpanAVX2(d, c, n, w, table);
         return;
     }
