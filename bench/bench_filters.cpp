@@ -2,7 +2,8 @@
 // layer per second: gaussian blur (radius 5 and 25, and sigma 50 where no
 // weight reaches the cut), median (radius 3) and levels, motion blur,
 // hue/saturation, lighting (point and spot), free rotation by 15 degrees with
-// each sampler generation, clouds, colour plasma and clouds/rock.
+// each sampler generation, clouds, colour plasma and clouds/rock, and polar
+// coordinates written only where a preview's 800 x 600 view shows them.
 //
 // With libvips found (LORVANE_BENCH_VIPS) the same run measures its nearest
 // operations on the same pixels, on one thread and on its default threads:
@@ -174,9 +175,11 @@ void BM_motionBlur(benchmark::State& state)
     runKernel(state, Filters4::motionBlur, &rec, kFltObj2Len, state.range(1),
               "motion blur " + std::to_string(state.range(0)) + " deg");
 }
+// Two calls, like the peer: the first one also sets up the work image the
+// later ones reuse.
 BENCHMARK(BM_motionBlur)
     ->Apply([](benchmark::internal::Benchmark* b) { pairWithThreads(b, "angle", {0, 30}); })
-    ->Iterations(1);
+    ->Iterations(2);
 
 // Hue +40, saturation +20, lightness 0 on the lightness curve.
 void BM_hueSaturation(benchmark::State& state)
@@ -223,6 +226,25 @@ void BM_rotate15(benchmark::State& state)
     runKernel(state, state.range(0) == 2 ? Filters4::rotate : Filters4::rotateOld, &rec, kFltObj2Len);
 }
 BENCHMARK(BM_rotate15)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Polar coordinates as a dialog's canvas preview runs it: the whole layer's
+// mapping, written only where an 800 x 600 view shows it (the view plus the
+// reach the preview adds is the whole layer's source, so only the written
+// rectangle shrinks). Arguments: the direction (0 to polar, 1 back) and the
+// threads. The preview's goal is 150 ms from a changed value.
+void BM_polarView(benchmark::State& state)
+{
+    sFltObj2 rec{};
+    rec.data0.b0 = uint8_t(state.range(0));
+    SLayerRig& r = rig();
+    const sRect keep = r.p.dstRect;
+    r.p.dstRect = sRect{.x0 = 1600, .y0 = 1200, .x1 = 2400, .y1 = 1800};
+    runKernel(state, Filters4::polar, &rec, kFltObj2Len, state.range(1));
+    r.p.dstRect = keep;
+}
+BENCHMARK(BM_polarView)
+    ->Apply([](benchmark::internal::Benchmark* b) { pairWithThreads(b, "direction", {0, 1}); })
+    ->Iterations(3);
 
 // The argument: 0 clouds (a 4096 x 4096 grid), 1 colour plasma (three
 // grids, difference mode), 2 clouds/rock (a 256 x 256 tile, rock).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -144,10 +145,12 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     if (!w.aa) {
         weight = _mm256_andnot_si256(none, _mm256_set1_epi32(static_cast<int32_t>(w.full)));
     } else {
-        const __m256i ix = stepAVX2(mnX, mxX, w.toW), iy = stepAVX2(mnY, mxY, w.toH);
-        const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(ix, 9), ix), iy);
-        const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1),
-                                           _mm256_set1_epi32(255));
+        __m256i a = _mm256_set1_epi32(255);
+        if (!w.opaque) {
+            const __m256i ix = stepAVX2(mnX, mxX, w.toW), iy = stepAVX2(mnY, mxY, w.toH);
+            const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(ix, 9), ix), iy);
+            a = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1), a);
+        }
         // max(1, (n * a + 35) / 36) in 16-bit halves (n * a + 35 < 9216):
         // x / 36 is (x * 3641) >> 17 for every such x.
         const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(sum, a), _mm256_set1_epi32(35));
@@ -177,6 +180,136 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     out.opaque = static_cast<uint32_t>(
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)))));
 }
+
+[[gnu::target("avx2")]] inline float hmin8(__m256 v)
+{
+    __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+[[gnu::target("avx2")]] inline float hmax8(__m256 v)
+{
+    __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+// The profile's alpha of pixel x on distance-table row iy.
+inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
+{
+    return w.prof[iy * 513 + tableStep(std::fabs(static_cast<float>(x) + 0.5f - w.cxr) * w.toW)];
+}
+
+[[gnu::target("avx2")]] bool rowWeightsAVX2(const SRowJob& job, uint32_t* wt, SRowSpan& out)
+{
+    const SWeigh& w = job.weigh;
+    // The six sub-rows in one vector: the scalar set-up's operations in its
+    // order (std::max(p, q) is max_ps(q, p), std::min likewise).
+    const __m256 pinf = _mm256_set1_ps(HUGE_VALF), ninf = _mm256_set1_ps(-HUGE_VALF);
+    constexpr float kStep = 1.0f / 6.0f, kFirst = 1.0f / 12.0f;
+    const __m256 jk = _mm256_mul_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(kStep));
+    const __m256 y = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(job.py) + kFirst), jk),
+                                   _mm256_set1_ps(job.cy));
+    const __m256 yy = _mm256_mul_ps(y, y), hh = _mm256_set1_ps(job.H * job.H), c0 = _mm256_set1_ps(w.cxr);
+    const __m256 c = _mm256_div_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_sub_ps(hh, yy)), _mm256_set1_ps(job.W)),
+                                   _mm256_set1_ps(job.H));
+    const __m256 a = _mm256_max_ps(_mm256_set1_ps(job.left), _mm256_sub_ps(c0, c));
+    const __m256 b = _mm256_min_ps(_mm256_set1_ps(job.right), _mm256_add_ps(c0, c));
+    const __m256 ok = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(yy, hh, _CMP_LT_OQ), _mm256_cmp_ps(a, b, _CMP_LT_OQ)),
+                                    _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0)));
+    const int32_t bits = _mm256_movemask_ps(ok);
+    if (bits == 0) return false;
+    SSubRows sr;
+    _mm256_store_ps(sr.st, _mm256_blendv_ps(pinf, a, ok));
+    _mm256_store_ps(sr.en, _mm256_blendv_ps(ninf, b, ok));
+    _mm256_store_ps(sr.ys, _mm256_and_ps(ok, y));
+    sr.n = 32 - __builtin_clz(static_cast<uint32_t>(bits));
+    const float minSt = hmin8(_mm256_blendv_ps(pinf, a, ok)), maxSt = hmax8(_mm256_blendv_ps(ninf, a, ok));
+    const float minEn = hmin8(_mm256_blendv_ps(pinf, b, ok)), maxEn = hmax8(_mm256_blendv_ps(ninf, b, ok));
+    const int32_t xs = std::max(job.boxX0, static_cast<int32_t>(std::floor(minSt)));
+    const int32_t xe = std::min(job.boxX1 - 1, static_cast<int32_t>(std::ceil(maxEn)) - 1);
+    out.xs = xs, out.xe = xe, out.l = 1, out.r = 0;
+    if (xe < xs) return true;
+
+    // With all six sub-rows covering, pixels in [mid0, mid1] lie within every
+    // span: all 36 samples in. The others are weighed from their samples,
+    // four at a time.
+    const int32_t mid0 = static_cast<int32_t>(std::ceil(maxSt)), mid1 = static_cast<int32_t>(std::floor(minEn)) - 1;
+    const bool middle = bits == 0x3F && mid0 <= mid1;
+    int32_t L = INT32_MAX, R = INT32_MIN;
+    const int32_t lo = middle ? mid0 : xe + 1, hi = middle ? mid1 : xs - 1;  // the pixels left out
+    int32_t quads[2];
+    int32_t nq = 0;
+    auto flush = [&] {
+        const int32_t xa = quads[0], xb = nq == 2 ? quads[1] : quads[0];
+        nq = 0;
+        SChunk ch;
+        coverAVX2(sr, w, xa, xb, ch);
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t x = (i < 4 ? xa : xb) + (i & 3);
+            if (x > xe || (x >= lo && x <= hi)) continue;
+            wt[x - xs] = ch.weight[i];
+            if (ch.count[i] == 36) L = std::min(L, x), R = std::max(R, x);
+        }
+    };
+    auto band = [&](int32_t from, int32_t to) {
+        for (int32_t x = from; x <= to; x += 4) {
+            quads[nq++] = x;
+            if (nq == 2) flush();
+        }
+    };
+    if (middle) {
+        band(xs, mid0 - 1);
+        band(mid1 + 1, xe);
+    } else {
+        band(xs, xe);
+    }
+    if (nq) flush();
+    if (middle) L = std::min(L, mid0), R = std::max(R, mid1);
+    if (L > R) return true;  // no fully covered pixel: all weighed from samples
+    if (!w.aa) {
+        out.l = L, out.r = R;
+        return true;
+    }
+    // The fully covered pixels: from L up to the first of alpha 255 and from
+    // R down to the last one, the profile's weights; the run between full.
+    const int32_t iy = job.iy;
+    int32_t l = -1;
+    if (innerAlpha(w, iy, L) == 255) {
+        l = L;
+    } else {
+        wt[L - xs] = static_cast<uint32_t>(drawTrunc::round32(static_cast<float>(innerAlpha(w, iy, L)) * w.p));
+        SInner in;
+        for (int32_t x = L + 1; l < 0 && x <= R; x += 8) {
+            innerAVX2(w, iy, x, in);
+            const int32_t m = std::min(8, R - x + 1);
+            const uint32_t stop = in.opaque & (0xFFu >> (8 - m));
+            const int32_t n = stop ? __builtin_ctz(stop) + 1 : m;
+            std::memcpy(wt + (x - xs), in.weight, sizeof(uint32_t) * size_t(n));
+            if (stop) l = x + n - 1;
+        }
+        if (l < 0) return true;
+    }
+    int32_t r = l;
+    if (R > l && innerAlpha(w, iy, R) == 255) {
+        r = R;
+    } else if (R > l) {
+        wt[R - xs] = static_cast<uint32_t>(drawTrunc::round32(static_cast<float>(innerAlpha(w, iy, R)) * w.p));
+        SInner in;
+        for (int32_t x = R - 1, found = 0; !found && x > l; x -= 8) {
+            // Lanes hold x - 7 .. x; only pixels right of l.
+            const int32_t from = std::max(0, l + 1 - (x - 7));
+            innerAVX2(w, iy, x - 7, in);
+            const uint32_t stop = in.opaque & (0xFFu << from) & 0xFFu;
+            const int32_t first = stop ? 31 - __builtin_clz(stop) : from;
+            std::memcpy(wt + (x - 7 + first - xs), in.weight + first, sizeof(uint32_t) * size_t(8 - first));
+            if (stop) r = x - 7 + first, found = 1;
+        }
+    }
+    out.l = l, out.r = r;
+    return true;
+}
 #endif
 
 }  // namespace
@@ -199,6 +332,16 @@ void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out)
 }
 
 bool useAVX2() { return rowPut::simdLevel() >= rowPut::kSimdAVX2; }
+
+bool rowWeights(const SRowJob& job, uint32_t* w, SRowSpan& out)
+{
+#if defined(__SSE2__)
+    return rowWeightsAVX2(job, w, out);
+#else
+    (void)job, (void)w, (void)out;
+    return false;
+#endif
+}
 
 void coverQuads(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChunk& out)
 {

@@ -28,6 +28,7 @@ struct SWeigh {
     bool aa;
     const uint8_t* prof;
     uint32_t full;
+    bool opaque;  // every entry of prof is 255 (a hard profile): no need to read it
 };
 
 struct SChunk {
@@ -48,6 +49,26 @@ struct SInner {
     uint32_t opaque = 0;
 };
 void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out);
+
+// One pixel row of a row-form ellipse at once (the AVX2 level): the row's
+// six sub-rows set up as the scalar form does, the partly covered pixels at
+// each end weighed from their samples, the fully covered ones between from
+// the profile, and the run [l, r] that takes the full weight found.
+struct SRowJob {
+    float cy, W, H;      // the ellipse's centre row, half width and half height
+    float left, right;   // the sub-row spans' limits: the box's left edge and right edge less a sub-step
+    int32_t py;          // the pixel row
+    int32_t boxX0, boxX1;
+    int32_t iy;          // the distance-table row of the fully covered pixels
+    SWeigh weigh;
+};
+struct SRowSpan {
+    int32_t xs, xe;  // the row's pixels
+    int32_t l, r;    // all of [l, r] takes weigh.full; l > r when no pixel does
+};
+// False when no sub-row covers. Otherwise w[x - xs] is the weight of pixel x
+// for x in [xs, xe] outside [l, r] (0: no put); w needs boxX1 - boxX0 + 8 entries.
+bool rowWeights(const SRowJob& job, uint32_t* w, SRowSpan& out);
 
 // The AVX2 form is used where the processor has it and rowPut's SIMD level
 // allows it; tests lower the level to compare both.

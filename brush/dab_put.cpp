@@ -30,13 +30,14 @@ const uint16_t* overTable()
 }
 
 #if defined(__SSE2__)
-[[gnu::target("avx2")]] void putOver8AVX2(psBGRA d, uint32_t c, const uint32_t* w, const uint16_t* table)
+namespace {
+// putOver's steps in eight lanes: v the pixels, wv their weights, entry
+// (w << 8) | alpha gathered; lanes of weight 255 take the colour opaque and
+// lanes of weight 0 stay.
+[[gnu::target("avx2")]] inline __m256i over8(__m256i v, __m256i wv, uint32_t c, const uint16_t* table)
 {
-    // putOver's steps in eight lanes: entry (w << 8) | alpha gathered; lanes
-    // of weight 255 take the colour opaque and lanes of weight 0 stay.
     const __m256i zero = _mm256_setzero_si256(), b255 = _mm256_set1_epi32(255);
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
-    const __m256i wv = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), b255);
+    wv = _mm256_and_si256(wv, b255);
     const __m256i index = _mm256_or_si256(_mm256_slli_epi32(wv, 8), _mm256_srli_epi32(v, 24));
     const __m256i e = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
                                        _mm256_set1_epi32(0xFFFF));
@@ -58,8 +59,27 @@ const uint16_t* overTable()
     __m256i res = _mm256_or_si256(_mm256_and_si256(out, _mm256_set1_epi32(0x00FFFFFF)),
                                   _mm256_slli_epi32(_mm256_and_si256(e, b255), 24));
     res = _mm256_blendv_epi8(res, _mm256_set1_epi32(static_cast<int32_t>(c | 0xFF000000u)), _mm256_cmpeq_epi32(wv, b255));
-    res = _mm256_blendv_epi8(res, v, _mm256_cmpeq_epi32(wv, zero));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), res);
+    return _mm256_blendv_epi8(res, v, _mm256_cmpeq_epi32(wv, zero));
+}
+}  // namespace
+
+[[gnu::target("avx2")]] void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
+{
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), over8(v, wv, c, table));
+    }
+    if (n - i >= 4) {
+        // The lanes past the end neither read nor written; their weight 0.
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), keep);
+        const __m256i wv = _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), keep);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), keep, over8(v, wv, c, table));
+        return;
+    }
+    for (; i < n; ++i) putOver(d + i, c, w[i], table);
 }
 
 [[gnu::target("avx2")]] void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)

@@ -37,15 +37,17 @@ inline void putOver(psBGRA p, uint32_t c, uint32_t w, const uint16_t* table)
     p->all = ((e & 255) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
-// putOver on d[0..7], pixel i with weight w[i], where the processor has AVX2.
-void putOver8AVX2(psBGRA d, uint32_t c, const uint32_t* w, const uint16_t* table);
+// putOver on d[0..n-1], pixel i with weight w[i], eight at a time and the
+// rest through masked loads and stores; the processor must have AVX2.
+void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table);
 
 // putOver on d[0..n-1], pixel i with weight w[i].
 inline void putOverRow(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {
 #if defined(__SSE2__)
-    if (n == 8 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
-        putOver8AVX2(d, c, w, table);
+    // A run of eight lanes costs about what three single puts do.
+    if (n >= 4 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
+        putOverSpanAVX2(d, c, n, w, table);
         return;
     }
 #endif

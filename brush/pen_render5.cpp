@@ -82,6 +82,8 @@ struct STarget8 {
 
 // The 8-bit target under the plain put and alphaPutMax: the put inlined.
 struct STarget8Max {
+    // Each pixel's put depends on that pixel alone: a row may go in any order.
+    static constexpr bool kAnyOrder = true;
     TChannel& ch;
     uint32_t col;
     int32_t width() const { return ch.m_dwWidth; }
@@ -137,6 +139,7 @@ struct STarget32 {
 // Paper::pixelPutOver, served by the table form.
 template <fptrPixelPut4core Fn, bool Over>
 struct STarget32Base {
+    static constexpr bool kAnyOrder = true;
     STarget32Base(TMTC& t, uint32_t c) : tc(t), col(c)
     {
         if constexpr (Over)
@@ -181,6 +184,7 @@ struct STarget32Base {
 // The column kernel is the row kernel with x and y exchanged.
 template <class T>
 struct STransposed {
+    static constexpr bool kAnyOrder = requires { T::kAnyOrder; };
     const T& t;
     int32_t width() const { return t.height(); }
     int32_t height() const { return t.width(); }
@@ -203,6 +207,7 @@ struct SKernelIn {
     const CGradeMapObj5* map;
     const CPenRender5* ren;
     const uint8_t* prof = nullptr;  // profileAlpha per distance table entry, when built
+    bool opaque = false;            // every entry of prof is 255
 };
 
 // CGradeMapObj5::getAlpha with the ratio limited to 0..1, inline for the pixel loops.
@@ -356,7 +361,7 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
         for (int32_t j = 0; j < 6; ++j)
             if (st[j] < en[j]) sr.st[sr.n] = st[j], sr.en[sr.n] = en[j], sr.ys[sr.n] = ys[j], ++sr.n;
     }
-    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
+    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque};
     dabEdge::SChunk ch;
     int32_t xa = xs, xb = xe - xs < 8 ? xs + 4 : xe - 3;
     dabEdge::coverQuads(sr, weigh, xa, xb, ch);
@@ -392,6 +397,38 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
 }
 #endif
 
+#if defined(__SSE2__)
+// rowKernel at the AVX2 level: each row's weights from dabEdge::rowWeights,
+// put as spans (the full run as one fill when it is long).
+template <class T>
+void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, float capY, float toW, float toH)
+{
+    thread_local std::vector<uint32_t> weights;
+    weights.resize(size_t(box.x1 - box.x0) + 8);
+    uint32_t* w = weights.data();
+    const float left = static_cast<float>(box.x0), right = static_cast<float>(box.x1) - kSub;
+    for (int32_t py = box.y0; py < box.y1; ++py) {
+        const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
+        const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
+        const dabEdge::SRowJob job{k.cy, k.W, k.H, left, right, py, box.x0, box.x1, iy,
+                                   dabEdge::SWeigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque}};
+        dabEdge::SRowSpan sp;
+        if (!dabEdge::rowWeights(job, w, sp) || sp.xe < sp.xs) continue;
+        const int32_t xs = sp.xs, n = sp.xe - sp.xs + 1;
+        if (sp.l > sp.r) {
+            put.putRow(xs, n, py, w);
+        } else if (sp.r - sp.l < 16) {
+            std::fill(w + (sp.l - xs), w + (sp.r + 1 - xs), full);
+            put.putRow(xs, n, py, w);
+        } else {
+            put.putRow(xs, sp.l - xs, py, w);
+            put.fill(sp.l, sp.r + 1, py, full);
+            put.putRow(sp.r + 1, sp.xe - sp.r, py, w + (sp.r + 1 - xs));
+        }
+    }
+}
+#endif
+
 // Large ellipses in row form: edge pixels supersampled, the interior read
 // from the distance table until the profile reaches 255, the rest one constant.
 template <class T>
@@ -407,6 +444,14 @@ void rowKernel(const T& put, const SKernelIn& k)
     alignas(16) float st[8], en[8], ys[8];
 #if defined(__SSE2__)
     const SRowSetUp4 setUp(k.cy, k.W, k.H, left, right);
+    // At the AVX2 level a row's weights are taken at once and put as spans,
+    // where the target's puts may go in any order.
+    if constexpr (requires { T::kAnyOrder; }) {
+        if (T::kAnyOrder && !s_plainPuts && (k.prof || !k.aa) && dabEdge::useAVX2()) {
+            rowSpans(put, k, box, full, capY, toW, toH);
+            return;
+        }
+    }
 #endif
     for (int32_t py = box.y0; py < box.y1; ++py) {
         const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
@@ -492,7 +537,7 @@ void rowKernel(const T& put, const SKernelIn& k)
             // One look at each end first (a hard profile is 255 from there
             // on), then eight pixels at a time: from L up to the first pixel
             // of alpha 255 and from R down to the last one, each passed pixel put.
-            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full};
+            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque};
             dabEdge::SInner in;
             if (!inner(L)) {
                 l = -1;
@@ -595,6 +640,8 @@ const uint8_t* CPenRender5::profileTable()
     if (!FProfileTable || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
         FProfileTable = sharedProfileTable(*FMapObj);
         FProfileTableOf = FMapObj->param();
+        FProfileOpaque = std::all_of(FProfileTable->begin(), FProfileTable->begin() + long(kTableEntries),
+                                     [](uint8_t a) { return a == 255; });
     }
     return FProfileTable->data();
 }
@@ -739,6 +786,16 @@ void CPenRender5::getRenderingSize(sSize* sz) const
 
 SEllipseShape5 CPenRender5::calcEllipseShape(float r) const
 {
+    // A stroke lays most of its dabs at one radius: the last shape is kept.
+    if (FShapeMemo.valid && FShapeMemo.r == r && FShapeMemo.flatRate == FPenParam.flatRate &&
+        FShapeMemo.degree == FPenParam.degree)
+        return FShapeMemo.shape;
+    FShapeMemo = {true, r, FPenParam.flatRate, FPenParam.degree, ellipseShapeOf(r)};
+    return FShapeMemo.shape;
+}
+
+SEllipseShape5 CPenRender5::ellipseShapeOf(float r) const
+{
     SEllipseShape5 e;
     const float A = r;
     if (!(A > 0)) return e;
@@ -829,21 +886,19 @@ void CPenRender5::renderImage(Target& t, const SStrokeData& locus, float r)
 }
 
 template <class Target>
-void CPenRender5::renderDab(Target& t, const SStrokeData& locus, float r, bool small, bool prepared)
+void CPenRender5::renderDab(Target& t, const SStrokeData& locus, const SEllipseShape5& e, bool small)
 {
-    const SEllipseShape5 e = calcEllipseShape(r);
-    if (!prepared && !setupRenderParam(locus, e.boxW, e.boxH, t.col, t.width(), t.height())) return;
     t.col = FRenderParam.color;
     const float p = std::clamp(locus.p, 0.0f, 1.0f);
     SKernelIn k{locus.x + 0.5f, locus.y + 0.5f, e.W, e.H, e.s, p, FPenAttr.antiOff == 0, FMapObj.get(), this};
-    if (!small && k.aa && !s_plainPuts) k.prof = profileTable();
+    if (!small && k.aa && !s_plainPuts) k.prof = profileTable(), k.opaque = FProfileOpaque;
     if (small) {
         smallKernel(t, k);
     } else if (!e.columnForm) {
         rowKernel(t, k);
     } else {
         const STransposed<Target> tt{t};
-        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof};
+        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof, k.opaque};
         rowKernel(tt, kt);
     }
 }
@@ -864,13 +919,19 @@ bool usableLocus(const SStrokeData* locus, float& r)
 void CPenRender5::render1chPen(TChannel& ch, const SStrokeData* locus, float r, uint32_t col)
 {
     if (!usableLocus(locus, r) || !ch.isEnable()) return;
-    auto draw = [&](auto& t) {
-        if (FUseBitmap) {
-            renderImage(t, *locus, r);
-            return;
-        }
+    SEllipseShape5 e;
+    if (!FUseBitmap) {
         r = std::min(r, kMaxRadius);
-        renderDab(t, *locus, r, r < 2.0f, false);
+        e = calcEllipseShape(r);
+        // A dab wholly off the image ends here, leaving the render parameters
+        // its kernel would have (long strokes lay most of their dabs there).
+        if (!setupRenderParam(*locus, e.boxW, e.boxH, col, ch.m_dwWidth, ch.m_dwHeight)) return;
+    }
+    auto draw = [&](auto& t) {
+        if (FUseBitmap)
+            renderImage(t, *locus, r);
+        else
+            renderDab(t, *locus, e, r < 2.0f);
     };
     if (!s_plainPuts && Paper::fnPutCh == Paper::putProcs::chPlain && Paper::fnPutAlpha == Paper::alphaPutMax) {
         STarget8Max t{ch, col};
@@ -894,7 +955,15 @@ void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint
     if (swapPut) Paper::fnPutBase = Paper::alphaErase;
     if (erase) col = getLayerModeBgColor(FPaper && FStroke ? FPaper->getStrokeLM(*FStroke) : 0);
 
-    auto draw = [&](auto& t) { drawDab4ch(t, tc, locus, r, mode); };
+    SEllipseShape5 e;
+    if (!FUseBitmap) {
+        r = std::min(r, kMaxRadius);
+        e = calcEllipseShape(r);
+        // A dab wholly off the image ends here, leaving the render parameters
+        // its kernel would have (long strokes lay most of their dabs there).
+        if (!setupRenderParam(*locus, e.boxW, e.boxH, col, tc.m_dwWidth, tc.m_dwHeight)) return;
+    }
+    auto draw = [&](auto& t) { drawDab4ch(t, tc, locus, r, e, mode); };
     const fptrPixelPut4core base = Paper::fnPutTC == Paper::putProcs::tcPlain ? Paper::fnPutBase : nullptr;
     if (!s_plainPuts && base == Paper::pixelPutOver) {
         STarget32Base<Paper::pixelPutOver, true> t{tc, col};
@@ -912,10 +981,9 @@ void CPenRender5::render4chPen(TMTC& tc, const SStrokeData* locus, float r, uint
 }
 
 template <class Target>
-void CPenRender5::drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, uint8_t mode)
+void CPenRender5::drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, const SEllipseShape5& e,
+                             uint8_t mode)
 {
-    if (!FUseBitmap) r = std::min(r, kMaxRadius);
-    const SEllipseShape5 e = FUseBitmap ? SEllipseShape5{} : calcEllipseShape(r);
     if (mode == PRMODE_WC) {
         // The watercolour colour needs the dab's half size first.
         float w = e.boxW, h = e.boxH;
@@ -937,7 +1005,7 @@ void CPenRender5::drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, floa
         }
         return;
     }
-    renderDab(t, *locus, r, r < 1.0f, mode == PRMODE_WC);
+    renderDab(t, *locus, e, r < 1.0f);
 }
 
 // ---------------------------------------------------------------- stroke life cycle

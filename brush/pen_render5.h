@@ -144,12 +144,14 @@ public:
     SPenRenderParam5 FRenderParam{};
 
 private:
+    // The ellipse dab e, its render parameters set up.
     template <class Target>
-    void renderDab(Target& t, const SStrokeData& locus, float r, bool small, bool prepared);
+    void renderDab(Target& t, const SStrokeData& locus, const SEllipseShape5& e, bool small);
     template <class Target>
     void renderImage(Target& t, const SStrokeData& locus, float r);
     template <class Target>
-    void drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, uint8_t mode);
+    void drawDab4ch(Target& t, TMTC& tc, const SStrokeData* locus, float r, const SEllipseShape5& e, uint8_t mode);
+    SEllipseShape5 ellipseShapeOf(float r) const;
     bool setupRenderParam(const SStrokeData& locus, float w, float h, uint32_t col, int32_t tw, int32_t th);
     void pickUpWatercolour(const TMTC& dst, float x, float y);
     void renderWatercolour4ch(const TMTC& tc, uint32_t& col);
@@ -161,7 +163,17 @@ private:
     // Both tables are built once for every renderer of the process: they
     // depend on nothing but the profile's record, and building them took
     // longer than most strokes.
+    // calcEllipseShape's last answer and what it was for.
+    struct SShapeMemo {
+        bool valid = false;
+        float r = 0;
+        int32_t flatRate = 0, degree = 0;
+        SEllipseShape5 shape;
+    };
+    mutable SShapeMemo FShapeMemo;
+
     const float* FDistanceTable;  // 513 x 513
     std::shared_ptr<const std::vector<uint8_t>> FProfileTable;  // 513 x 513, none until the first dab
     SGradeMapParam FProfileTableOf{};
+    bool FProfileOpaque = false;  // every entry of the profile table is 255
 };

@@ -136,7 +136,7 @@ int32_t CStrokeMngr::stroker()
     const float perStep = 4.0f * std::sqrt(dx * dx + dy * dy) / m;
 
     int32_t placed = 0;
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n && strkmngr::takeDabStep(); ++i) {
         if (penCount % every == 0) {
             const float rad = span * p + rmin;
             renderDab(x, y, rad, strokeParam.enbPrsOpaque ? p : 1.0f);

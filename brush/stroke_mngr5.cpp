@@ -190,7 +190,7 @@ void CStrokeMngr5::placeDabsAlongSegment(const SStrokeData& A, const SStrokeData
     }
 
     if (len < kDegenerate) {
-        if (!canDab) return;
+        if (!canDab || !strkmngr::takeDabStep()) return;
         const float s = placeDab(ax, ay, pA, span, rmin);
         if (Fstroke) Fstroke->AddPenProgress(s);
         return;
@@ -210,7 +210,7 @@ void CStrokeMngr5::placeDabsAlongSegment(const SStrokeData& A, const SStrokeData
         y += uy * FResidueDist;
         p = limit01(p + up * FResidueDist);
     }
-    while (d < len) {
+    while (d < len && strkmngr::takeDabStep()) {
         const float s = placeDab(x, y, p, span, rmin);
         const float next = d + s;
         if (!(next > d)) break;  // the step no longer moves a Single

@@ -22,6 +22,19 @@ float pressureCurve(float p, float g);
 void addUpdateRect(sRect& updtRect, sRect& updtRectAll, TPoint centre, bool first, bool resetRect, int32_t hx,
                    int32_t hy);
 
+// The dab steps the stroke managers may still take on this thread; below 0
+// (the default) there is no bound. The fuzz harnesses set it to bound an
+// input's work: fuzzed strokes at the smallest spacings took millions of
+// steps. takeDabStep answers false once it is spent.
+inline thread_local int64_t dabStepBudget = -1;
+inline bool takeDabStep()
+{
+    if (dabStepBudget < 0) return true;
+    if (dabStepBudget == 0) return false;
+    --dabStepBudget;
+    return true;
+}
+
 // An update rectangle widened to even corners.
 void evenBox(const sRect& r, sBox& box);
 

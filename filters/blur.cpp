@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "filters/filter_loops.h"
 #include "filters/filters4.h"
@@ -12,7 +15,11 @@
 #include "raster/ex_utils.h"
 #include "raster/mtc.h"
 #include "raster/row_bands.h"
+#include "raster/row_put.h"
 #include "raster/scale_image.h"
+
+// The AVX2 helpers pass vectors between functions of that target only.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace Filters2 {
 
@@ -129,15 +136,30 @@ template <class Taps> void quotients(const SPlanes& s, size_t n, Taps&& taps, sB
     }
 }
 
-// The blurred image in temp put over dstRect with the mask weights.
+// The blurred image in temp put over dstRect with the mask weights. Blend:
+// the blend put, else the colour put keeping alpha (transparency protected).
+template <bool Blend> void putTempWith(const sFlt4Params& p, const TMTC& temp)
+{
+    FilterUtil4::forEachDstPixelBands(p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
+        const uint32_t c = temp.seekBGRA(x, y)->all;
+        if constexpr (Blend) {
+            // At full weight, inline: the new alpha is c's; where it is 0 the colour stays.
+            if (m == 255)
+                q->all = (c >> 24) ? c : (q->all & 0x00FFFFFFu);
+            else
+                Paper::pixelPutBlend(q, c, m);
+        } else {
+            stdPaint::putAlphaRGB(q, c, m);
+        }
+    });
+}
+
 void putTemp(const sFlt4Params& p, const TMTC& temp)
 {
-    FilterUtil4::withLayerPut(p.layerPrt, [&]<fptrPixelPut4core Put>() {
-        FilterUtil4::forEachDstPixel(p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
-            Put(q, temp.seekBGRA(x, y)->all, m);
-        });
-        return true;
-    });
+    if (p.layerPrt)
+        putTempWith<false>(p, temp);
+    else
+        putTempWith<true>(p, temp);
 }
 
 int32_t fixCeilAbs(int32_t v) { return int32_t((std::abs(int64_t(v)) + 65535) >> 16); }
@@ -289,10 +311,23 @@ template <class Step, class Widen>
 bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
 {
     TMTC& flow = *p.flowTC;
-    TMTC temp(flow);
-    if (!temp.isEnable()) return false;
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     const sRect& R = p.dstRect;
+    // The work image is kept between calls on each thread (up to a size):
+    // allocating and faulting in a fresh one took as long as the blur. It
+    // starts as flow's copy unless the first iteration writes all of it
+    // (under transparency protection the iterations keep its alphas).
+    thread_local TMTC kept;
+    TMTC spare;
+    constexpr int64_t kKeptBytes = int64_t(100) << 20;
+    TMTC& temp = int64_t(flow.m_dwWidth) * flow.m_dwHeight * 4 <= kKeptBytes ? kept : spare;
+    if (!temp.Resize(flow.m_dwWidth, flow.m_dwHeight)) return false;
+    {
+        const TPoint wd = d >= 0.5f ? widen(d) : TPoint{0, 0};
+        const bool whole = d >= 0.5f && !p.layerPrt && W == flow.m_dwWidth && H == flow.m_dwHeight &&
+                           R.x0 - wd.x <= 0 && R.y0 - wd.y <= 0 && R.x1 + wd.x >= W && R.y1 + wd.y >= H;
+        if (!whole) temp.copyImage(&flow);
+    }
     TMTC* src = &flow;
     TMTC* dst = &temp;
     while (d >= 0.5f) {
@@ -333,6 +368,64 @@ int32_t limitFix(int64_t v, int32_t n) { return int32_t(std::clamp<int64_t>(v, 0
 
 namespace {
 
+#if defined(__SSE2__)
+// An unsigned 32-bit lane of v's low (Hi false) or high half to double: the
+// signed conversion with the top bit flipped, plus 2^31.
+template <bool Hi> [[gnu::target("avx2")]] inline __m256d unsignedToDouble(__m256i v)
+{
+    v = _mm256_xor_si256(v, _mm256_set1_epi32(INT32_MIN));
+    const __m128i h = Hi ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v);
+    return _mm256_add_pd(_mm256_cvtepi32_pd(h), _mm256_set1_pd(2147483648.0));
+}
+
+// Truncated (N + 0x800000) / S in eight lanes, held to a byte.
+template <bool Sat> [[gnu::target("avx2")]] inline __m256i motionQuotient(__m256i N, __m256d sLo, __m256d sHi)
+{
+    N = _mm256_add_epi32(N, _mm256_set1_epi32(0x800000));
+    const __m128i qLo = _mm256_cvttpd_epi32(_mm256_div_pd(unsignedToDouble<false>(N), sLo));
+    const __m128i qHi = _mm256_cvttpd_epi32(_mm256_div_pd(unsignedToDouble<true>(N), sHi));
+    const __m256i q = _mm256_set_m128i(qHi, qLo), m255 = _mm256_set1_epi32(255);
+    return Sat ? _mm256_min_epu32(q, m255) : _mm256_and_si256(q, m255);
+}
+
+// The motion blur's inner sweep, eight pixels at a time: slot k reads
+// from[k][i] with the four-neighbour weight wt[k]. The same integer steps as
+// the table form (its entries computed in place) and the same double
+// quotients; the pixels past the last whole eight are left to the caller.
+// Returns how many were done.
+template <bool Sat>
+[[gnu::target("avx2")]] int32_t motionSweepAVX2(const sBGRA* const from[8], const uint32_t wt[8], int32_t n,
+                                                uint32_t* out)
+{
+    const __m256i m255 = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i A = zero, S = zero, R = zero, G = zero, B = zero;
+        for (int32_t k = 0; k < 8; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k] + i));
+            const __m256i pa = _mm256_mullo_epi32(_mm256_srli_epi32(v, 24), _mm256_set1_epi32(int32_t(wt[k])));
+            const __m256i t = _mm256_add_epi32(_mm256_add_epi32(_mm256_srli_epi32(pa, 8), _mm256_srli_epi32(pa, 16)),
+                                               _mm256_srli_epi32(pa, 24));
+            const __m256i w = _mm256_add_epi32(t, _mm256_srli_epi32(t, 23));
+            A = _mm256_add_epi32(A, pa);
+            S = _mm256_add_epi32(S, w);
+            R = _mm256_add_epi32(R, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(v, 16), m255), w));
+            G = _mm256_add_epi32(G, _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(v, 8), m255), w));
+            B = _mm256_add_epi32(B, _mm256_mullo_epi32(_mm256_and_si256(v, m255), w));
+        }
+        const __m256d sLo = unsignedToDouble<false>(S), sHi = unsignedToDouble<true>(S);
+        __m256i qa = _mm256_srli_epi32(_mm256_add_epi32(A, _mm256_set1_epi32(0x800000)), 24);
+        qa = Sat ? _mm256_min_epu32(qa, m255) : _mm256_and_si256(qa, m255);
+        const __m256i px = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(qa, 24), _mm256_slli_epi32(motionQuotient<Sat>(R, sLo, sHi), 16)),
+            _mm256_or_si256(_mm256_slli_epi32(motionQuotient<Sat>(G, sLo, sHi), 8), motionQuotient<Sat>(B, sLo, sHi)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_blendv_epi8(px, _mm256_set1_epi32(0x00FFFFFF), _mm256_cmpeq_epi32(S, zero)));
+    }
+    return i;
+}
+#endif
+
 // The two-point bilinear sample of the motion blur, (x, y) +- (dx, dy) in
 // 16.16, with its rows taken in one sweep: away from the edges every pixel's
 // eight neighbours lie at the same offsets with the same weights, so each
@@ -344,6 +437,7 @@ template <fptrBilinearSample2 Sample, bool Sat> struct SMotionStep {
     // Per slot (a's four neighbours, then b's): the alpha sum's and the
     // colour weight's share of a neighbour of each alpha.
     std::vector<uint32_t> share, weight;
+    uint32_t slotWeight[8];
 
     SMotionStep(int32_t dxIn, int32_t dyIn, int32_t w, int32_t h) : dx(dxIn), dy(dyIn), W(w), H(h), share(8 * 256), weight(8 * 256)
     {
@@ -355,13 +449,15 @@ template <fptrBilinearSample2 Sample, bool Sat> struct SMotionStep {
             const uint32_t fx = frac12(uint32_t(k ? -dx : dx)), fy = frac12(uint32_t(k ? -dy : dy));
             const uint32_t wt[4] = {((4096 - fx) * (4096 - fy)) >> 1, (fx * (4096 - fy)) >> 1, ((4096 - fx) * fy) >> 1,
                                     (fx * fy) >> 1};
-            for (int32_t n = 0; n < 4; ++n)
+            for (int32_t n = 0; n < 4; ++n) {
+                slotWeight[4 * k + n] = wt[n];
                 for (uint32_t a = 0; a < 256; ++a) {
                     const uint32_t pa = a * wt[n];
                     const uint32_t t = (pa >> 8) + (pa >> 16) + (pa >> 24);
                     share[size_t((4 * k + n) * 256 + a)] = pa;
                     weight[size_t((4 * k + n) * 256 + a)] = t + (t >> 23);
                 }
+            }
         }
     }
 
@@ -394,7 +490,15 @@ template <fptrBilinearSample2 Sample, bool Sat> struct SMotionStep {
             const sBGRA* b1 = src.seekBGRA(0, y + oyb + 1) + oxb;
             const uint32_t* sh = share.data();
             const uint32_t* wt = weight.data();
-            for (int32_t x = lo; x < hi; ++x) {
+            int32_t x = lo;
+#if defined(__SSE2__)
+            if (rowPut::simdLevel() >= rowPut::kSimdAVX2) {
+                const sBGRA* const from[8] = {a0 + lo, a0 + lo + 1, a1 + lo, a1 + lo + 1,
+                                              b0 + lo, b0 + lo + 1, b1 + lo, b1 + lo + 1};
+                x += motionSweepAVX2<Sat>(from, slotWeight, hi - lo, out + (lo - x0));
+            }
+#endif
+            for (; x < hi; ++x) {
                 uint32_t B = 0, G = 0, R = 0, A = 0, S = 0;
                 const auto add = [&](const sBGRA c, int32_t slot) {
                     const uint32_t w = wt[slot * 256 + c.A];

@@ -91,6 +91,25 @@ template <class Fn> void forEachDstPixelBands(const sFlt4Params& p, Fn&& fn)
     rowBands::run(r.y0, r.y1, w, [&](int32_t y0, int32_t y1) { forEachDstPixelRows(p, y0, y1, fn); });
 }
 
+// forEachDstPixelBands for an fn that needs something of its own in each band
+// (a sampler with scratch state): state = make() once per band, then
+// fn(state, px, w, x, y) for its pixels.
+template <class Make, class Fn> void forEachDstPixelBandsWith(const sFlt4Params& p, Make&& make, Fn&& fn)
+{
+    const sRect& r = p.dstRect;
+    const int32_t w = r.x1 - r.x0;
+    if (w <= 0 || r.y1 <= r.y0) return;
+    auto rows = [&](int32_t y0, int32_t y1) {
+        auto state = make();
+        forEachDstPixelRows(p, y0, y1, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) { fn(state, q, m, x, y); });
+    };
+    if (rowBands::threadsFor(int64_t(w) * (r.y1 - r.y0)) <= 1 || !commitDstBlocks(p)) {
+        rows(r.y0, r.y1);
+        return;
+    }
+    rowBands::run(r.y0, r.y1, w, rows);
+}
+
 // Runs body.template operator()<Put>() with the put the layer's protection
 // asks for: the colour put keeping alpha, or the blend put moving it too.
 template <class Body> bool withLayerPut(bool keepAlpha, Body&& body)

@@ -303,6 +303,36 @@ bool scale(const sFlt4Params* p, const void* obj, int32_t len) { return scaleAre
 
 namespace {
 
+// The Single nearest a value known to lie within |v| * 2^-40 of v: false
+// when a rounding boundary of float lies that close (it could go either way).
+inline bool nearestFloat(double v, float& out)
+{
+    const float f = float(v);
+    if (!std::isfinite(f)) return false;
+    const double lo = (double(f) + double(std::nextafter(f, -HUGE_VALF))) / 2;
+    const double hi = (double(f) + double(std::nextafter(f, HUGE_VALF))) / 2;
+    const double margin = std::fabs(v) * 0x1p-40;
+    if (!(v - lo > margin && hi - v > margin)) return false;
+    out = f;
+    return true;
+}
+
+// float(a * k) with a = atan2(nx, ny) in extended precision, from the double
+// form where that is far enough from a rounding boundary of float to give the
+// same Single; false (fall back on the extended form) near one.
+inline bool quickAngle(float nx, float ny, long double k, float& out)
+{
+    const double v = std::atan2(double(nx), double(ny)) * double(k);
+    return nearestFloat(v, out);
+}
+
+// float(sqrt(nx * nx + ny * ny) * H) the same way.
+inline bool quickRadius(float nx, float ny, int32_t H, float& out)
+{
+    const double v = std::sqrt(double(nx) * nx + double(ny) * ny) * H;
+    return nearestFloat(v, out);
+}
+
 // Premul: the alpha-weighted box sampler; ToPolar: the direction.
 template <bool Premul, bool ToPolar> bool polarWalk(const sFlt4Params* p, const void* obj, int32_t len)
 {
@@ -313,7 +343,6 @@ template <bool Premul, bool ToPolar> bool polarWalk(const sFlt4Params* p, const 
     const int32_t W = m.x1 - m.x0, H = m.y1 - m.y0;
     const float hw = float(W) / 2.0f, hh = float(H) / 2.0f;
     const sRect bounds = boundsOf(m);
-    CScaleImageTMTC scaler(p->flowTC);
     const fptrAdjustColor adjust = FilterUtil4::mixColor;
     // Per-row and per-pixel source points of the two directions.
     const float cxf = float(m.x0) + hw - 0.5f, cyf = float(m.y0) + hh - 0.5f;
@@ -324,28 +353,49 @@ template <bool Premul, bool ToPolar> bool polarWalk(const sFlt4Params* p, const 
     const int32_t ox = floatToFix(float(m.x0) + hw);
     const int32_t oy = ToPolar ? m.y0 << 16 : floatToFix(float(m.y0) + hh);
     const float invW = 1.0f / hw, invH = 1.0f / hh;
+    // The angle of the rectangular direction depends on the column alone: its
+    // sine and cosine once per column of the destination.
+    const sRect& d = p->dstRect;
+    std::vector<long double> sines, cosines;
+    if constexpr (!ToPolar) {
+        for (int32_t x = d.x0; x < d.x1; ++x) {
+            const long double a = static_cast<long double>(float((float(x) - ax) * ka));
+            sines.push_back(std::sin(a));
+            cosines.push_back(std::cos(a));
+        }
+    }
     return FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
-        FilterUtil4::forEachDstPixel(*p, [&](psBGRA q, uint32_t w, int32_t x, int32_t y) {
-            sFXPos s;
-            if constexpr (ToPolar) {
-                const float ny = (float(y) - cyf) * invH, nx = (float(x) - cxf) * invW;
-                const long double a = std::atan2(static_cast<long double>(nx), static_cast<long double>(ny));
-                s.x = floatToFix(float(a * k)) + ox;
-                const long double r = std::sqrt(static_cast<long double>(nx) * nx + static_cast<long double>(ny) * ny);
-                s.y = floatToFix(float(r * H)) + oy;
-            } else {
-                const float d = float(y) - top, dy = d * ky;
-                const long double a = static_cast<long double>(float((float(x) - ax) * ka));
-                s.x = floatToFix(float(std::sin(a) * d * kx)) + ox;
-                s.y = floatToFix(float(std::cos(a) * dy)) + oy;
-            }
-            sBGRA col;
-            if constexpr (Premul)
-                FilterUtil4::samplePixelInside2(&col, scaler, s, bounds, adjust);
-            else
-                FilterUtil4::samplePixelInside(&col, scaler, s, bounds, adjust);
-            Put(q, col.all, w);
-        });
+        FilterUtil4::forEachDstPixelBandsWith(
+            *p, [&] { return CScaleImageTMTC(p->flowTC); },
+            [&](CScaleImageTMTC& scaler, psBGRA q, uint32_t w, int32_t x, int32_t y) {
+                sFXPos s;
+                if constexpr (ToPolar) {
+                    const float ny = (float(y) - cyf) * invH, nx = (float(x) - cxf) * invW;
+                    float fa, fr;
+                    if (!quickAngle(nx, ny, k, fa)) {
+                        const long double a = std::atan2(static_cast<long double>(nx), static_cast<long double>(ny));
+                        fa = float(a * k);
+                    }
+                    s.x = floatToFix(fa) + ox;
+                    if (!quickRadius(nx, ny, H, fr)) {
+                        const long double r =
+                            std::sqrt(static_cast<long double>(nx) * nx + static_cast<long double>(ny) * ny);
+                        fr = float(r * H);
+                    }
+                    s.y = floatToFix(fr) + oy;
+                } else {
+                    const float dd = float(y) - top, dy = dd * ky;
+                    const size_t i = size_t(x - d.x0);
+                    s.x = floatToFix(float(sines[i] * dd * kx)) + ox;
+                    s.y = floatToFix(float(cosines[i] * dy)) + oy;
+                }
+                sBGRA col;
+                if constexpr (Premul)
+                    FilterUtil4::samplePixelInside2(&col, scaler, s, bounds, adjust);
+                else
+                    FilterUtil4::samplePixelInside(&col, scaler, s, bounds, adjust);
+                Put(q, col.all, w);
+            });
         return true;
     });
 }

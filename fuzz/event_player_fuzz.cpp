@@ -3,12 +3,16 @@
 // strokes paced point by point on odd-length inputs. The player must end
 // with a result, never read outside the stream or its images, and never
 // loop. A create packet asking for a paper above 256 pixels a side is
-// skipped: the size limits are the paper's own, tested elsewhere.
+// skipped: the size limits are the paper's own, tested elsewhere. The stroke
+// managers take at most kDabSteps dab steps an input: fuzzed strokes at the
+// smallest spacings laid millions of dabs and held the fuzzer to a few runs
+// a second.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "bench/bench_null_window.h"
+#include "brush/stroke_rects.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
 #include "raster/memory_stream.h"
@@ -51,11 +55,14 @@ bool sizesSmall(CEventMngr& m)
     return true;
 }
 
+constexpr int64_t kDabSteps = 20000;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20)) return 0;
+    strkmngr::dabStepBudget = kDabSteps;
     FuzzWindow window;
     auto paper = TPaper::Create(&window);
     if (!paper) return 0;

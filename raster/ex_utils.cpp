@@ -566,7 +566,10 @@ fixp fixHypot(fixp a, fixp b)
 
 float fixToFloat(fixp v) { return static_cast<float>(static_cast<double>(v) / 65536.0); }
 
-fixp floatToFix(float f) { return drawTrunc::round32(static_cast<long double>(f) * 65536.0L); }
+// f * 65536 is exact in double, and the double rounding (ties to even,
+// saturating) gives what the extended-precision form did without its slow
+// library call.
+fixp floatToFix(float f) { return drawTrunc::round32(static_cast<double>(f) * 65536.0); }
 
 sFPos fixPosToFPos(const sFXPos& p) { return sFPos{fixToFloat(p.x), fixToFloat(p.y)}; }
 

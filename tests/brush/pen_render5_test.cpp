@@ -254,6 +254,24 @@ TEST_F(PenRender5Test, ClippingHalfSizesAndHostileValues)
     dab8(6, 6, 2, 2, 0.05f, 1.0f);
     EXPECT_FLOAT_EQ(ren.getRenderSizeWidth(), 0.1f);
     EXPECT_FLOAT_EQ(ren.getRenderSizeHeight(), 0.1f);
+    // A dab wholly off the image still leaves its own size and place for the
+    // stroke's update rectangles, on both targets; a turned flat nib's shape
+    // follows the nib change.
+    for (bool wide : {false, true}) {
+        setNib(300, 1000, 0, false);
+        dab8(6, 6, 2, 2, 1.0f, 1.0f);
+        setNib(300, 400, wide ? 300 : 0, false);
+        const SEllipseShape5 e = ren.calcEllipseShape(7.5f);
+        EXPECT_EQ(wide ? dab32(6, 6, 40, -30, 7.5f, 0.5f) : dab8(6, 6, 40, -30, 7.5f, 0.5f), empty);
+        EXPECT_FLOAT_EQ(ren.getRenderSizeWidth(), e.boxW);
+        EXPECT_FLOAT_EQ(ren.getRenderSizeHeight(), e.boxH);
+        EXPECT_FLOAT_EQ(ren.FRenderParam.pos.x, 40.0f);
+        EXPECT_FLOAT_EQ(ren.FRenderParam.pres, 0.5f);
+    }
+    setNib(300, 400, 0, false);
+    const float straight = ren.calcEllipseShape(7.5f).boxW;
+    setNib(300, 400, 300, false);
+    EXPECT_NE(ren.calcEllipseShape(7.5f).boxW, straight);  // not the kept shape of the straight nib
 }
 
 TEST_F(PenRender5Test, RenderModesOnTheImage)
@@ -475,23 +493,25 @@ TEST(DabPutTest, OverTableGivesThePaperPutsBytes)
                     ASSERT_EQ(ref[i].all, row[i].all) << "level " << level << " w " << w << " i " << i;
             }
     }
-    // The row form with a weight per pixel (0 and 255 among them), eight at a time.
+    // The row form with a weight per pixel (0 and 255 among them), runs of
+    // 1 to 19 pixels: whole eights, masked and single tails.
     std::mt19937 rnd(7);
     for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
         rowPut::setSimdLevel(level);
         for (uint32_t c : colours)
             for (int32_t round = 0; round < 2000; ++round) {
-                sBGRA px[8], want[8];
-                uint32_t w[8];
-                for (int32_t i = 0; i < 8; ++i) {
+                const int32_t n = 1 + round % 19;
+                sBGRA px[20], want[20];
+                uint32_t w[20];
+                for (int32_t i = 0; i < 20; ++i) {
                     px[i].all = want[i].all = static_cast<uint32_t>(rnd());
                     const uint32_t r = rnd() % 10;
                     w[i] = r == 0 ? 0 : (r == 1 ? 255 : static_cast<uint32_t>(rnd() % 256));
-                    Paper::pixelPutOver(&want[i], c, w[i]);
+                    if (i < n) Paper::pixelPutOver(&want[i], c, w[i]);
                 }
-                dabPut::putOverRow(px, c, 8, w, table);
-                for (int32_t i = 0; i < 8; ++i)
-                    ASSERT_EQ(want[i].all, px[i].all) << "level " << level << " w " << w[i] << " under " << i;
+                dabPut::putOverRow(px, c, n, w, table);
+                for (int32_t i = 0; i < 20; ++i)
+                    ASSERT_EQ(want[i].all, px[i].all) << "level " << level << " n " << n << " w " << w[i] << " at " << i;
             }
     }
     rowPut::setSimdLevel(keep);

@@ -1,4 +1,5 @@
 #include "brush/stroke_mngr5.h"
+#include "brush/stroke_rects.h"
 
 #include <gtest/gtest.h>
 
@@ -672,5 +673,19 @@ TEST(StrokeMngr5, PaintsThroughTheNewestRenderer)
     EXPECT_EQ(int(flow.alpha.getColor(15, 33)), 0);    // well off it
     m.clearFlowAlpha(nullptr, false);
     EXPECT_EQ(int(flow.alpha.getColor(15, 23)), 0);
+    m.endStroke();
+
+    // The thread's dab step budget (the fuzz harness's bound) ends the dabs
+    // where it runs out.
+    strkmngr::dabStepBudget = 4;
+    ASSERT_TRUE(m.start(&s[0]));
+    const int32_t before = m.getPenPutCount();
+    for (int i = 1; i < 3; ++i) {
+        m.add(&s[i]);
+        m.stroker();
+    }
+    EXPECT_EQ(m.getPenPutCount() - before, 4);
+    EXPECT_EQ(strkmngr::dabStepBudget, 0);
+    strkmngr::dabStepBudget = -1;
     m.endStroke();
 }

@@ -7,7 +7,9 @@
 #include <iterator>
 
 #include "filter_fixture.h"
+#include "filters/geometry_filters.h"
 #include "raster/row_bands.h"
+#include "raster/row_put.h"
 
 using namespace filtertest;
 
@@ -26,6 +28,7 @@ struct SCase {
     fptrFilter4 fn;
     sFltObj6 rec;
     int32_t len;
+    int32_t protectAt = -1;  // the record's byte that must tell transparency protection, if any
 };
 
 // A shorter record in the case's storage.
@@ -43,6 +46,13 @@ sFltObj4 motion(int dist, int sampler, int angle)
     r.data0.b0 = uint8_t(dist);
     r.data0.b1 = uint8_t(sampler);
     r.data0.s1 = int16_t(angle);
+    return r;
+}
+
+sFltObj2 polarRec(int direction)
+{
+    sFltObj2 r{};
+    r.data0.b0 = uint8_t(direction);
     return r;
 }
 
@@ -112,6 +122,32 @@ protected:
         FilterTest::TearDown();
     }
     rowBands::SConfig kept;
+
+    // Each case's digests on a W x H pattern: plain, under a soft selection
+    // with an unselected edge strip, and with transparency protection.
+    template <size_t N, size_t M>
+    void expectDigests(int32_t W, int32_t H, const SCase (&cases)[N], const uint64_t (&want)[M][3])
+    {
+        const Grid in = pattern(W, H);
+        std::vector<uint8_t> sel(size_t(W * H));
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) sel[size_t(y * W + x)] = uint8_t(x < 3 ? 0 : std::min(255, (x + y) * 9));
+        for (size_t i = 0; i < N; ++i) {
+            const SCase& c = cases[i];
+            uint64_t got[3];
+            for (int fixture = 0; fixture < 3; ++fixture) {
+                auto r = rig(W, H, in, fixture == 2);
+                if (fixture == 1) select(r, W, H, sel);
+                sFltObj6 rec = c.rec;
+                if (c.protectAt >= 0) reinterpret_cast<uint8_t*>(&rec)[c.protectAt] = fixture == 2;
+                ASSERT_TRUE(run(r, c.fn, &rec, c.len)) << c.name;
+                got[fixture] = digest(layerOf(r));
+            }
+                for (int fixture = 0; fixture < 3; ++fixture)
+                EXPECT_EQ(got[fixture], i < M ? want[i][fixture] : 0) << c.name << " fixture " << fixture;
+        }
+        EXPECT_EQ(N, M);
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Workers, FastKernels,
@@ -139,28 +175,35 @@ TEST_P(FastKernels, OutputsMatchThePlainForms)
         {"levels linear", Filters4::levels, levels(30, 120, 200, 20, 230, true), 24},
         {"gaussian 9 (window wider than the layer)", Filters4::gaussianBlur, rec6(gauss(9.0f)), 8},
     };
-    const int32_t W = 23, H = 17;
-    const Grid in = pattern(W, H);
-    std::vector<uint8_t> sel(size_t(W * H));
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) sel[size_t(y * W + x)] = uint8_t(x < 3 ? 0 : std::min(255, (x + y) * 9));
     static const uint64_t want[][3] = {
 #include "fast_kernels_digests.inc"
     };
-    size_t i = 0;
-    for (const SCase& c : cases) {
-        uint64_t got[3];
-        for (int fixture = 0; fixture < 3; ++fixture) {
-            auto r = rig(W, H, in, fixture == 2);
-            if (fixture == 1) select(r, W, H, sel);
-            ASSERT_TRUE(run(r, c.fn, &c.rec, c.len)) << c.name;
-            got[fixture] = digest(layerOf(r));
-        }
-        if (i < std::size(want)) {
-            for (int fixture = 0; fixture < 3; ++fixture)
-                EXPECT_EQ(got[fixture], want[i][fixture]) << c.name << " fixture " << fixture;
-        }
-        ++i;
+    expectDigests(23, 17, cases, want);
+}
+
+// Layers wide enough for the vector sweeps of the sampling kernels, at each
+// SIMD level: the same digests everywhere.
+TEST_P(FastKernels, WideLayersMatchThePlainFormsAtEverySimdLevel)
+{
+    const SCase cases[] = {
+        {"motion 0 deg", Filters4::motionBlur, rec6(motion(20, 1, 0)), 8},
+        {"motion 30 deg", Filters4::motionBlur, rec6(motion(20, 1, 30)), 8},
+        {"motion sat 200 deg", Filters4::motionBlur, rec6(motion(17, 2, 200)), 8},
+        {"motion sat 90 deg", Filters4::motionBlur, rec6(motion(7, 2, 90)), 8},
+        {"motion 3 -60 deg", Filters4::motionBlur, rec6(motion(3, 1, -60)), 8},
+        {"polar to polar", Filters4::polar, rec6(polarRec(0)), 8, 1},
+        {"polar to rectangular", Filters4::polar, rec6(polarRec(1)), 8, 1},
+        {"polar old to polar", Filters4::polarOld, rec6(polarRec(0)), 8, 1},
+        {"polar old to rectangular", Filters4::polarOld, rec6(polarRec(1)), 8, 1},
+    };
+    static const uint64_t want[][3] = {
+#include "fast_kernels_wide_digests.inc"
+    };
+    const int keep = rowPut::simdLevel();
+    for (int level = rowPut::kSimdPlain; level <= rowPut::maxSimdLevel(); ++level) {
+        SCOPED_TRACE(level);
+        rowPut::setSimdLevel(level);
+        expectDigests(77, 29, cases, want);
     }
-    EXPECT_EQ(i, std::size(want));
+    rowPut::setSimdLevel(keep);
 }

@@ -1,10 +1,12 @@
 #include "raster/ex_utils.h"
+#include "raster/draw_trunc.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -398,6 +400,10 @@ TEST(ExUtilsFixed, FixedPointTable)
     EXPECT_EQ(floatToFix(0.5f / 65536.0f), 0);
     EXPECT_EQ(floatToFix(1.5f / 65536.0f), 2);
     EXPECT_EQ(floatToFix(-1.25f), -81920);
+    // The double rounding against the extended one: ties, saturation, NaN.
+    for (float f : {2.5f / 65536.0f, -2.5f / 65536.0f, 32767.99998f, 32768.0f, -32768.0f, -32768.00001f, 1e30f,
+                    -1e30f, std::numeric_limits<float>::quiet_NaN(), 12345.678f, -0.0f})
+        EXPECT_EQ(floatToFix(f), drawTrunc::round32(static_cast<long double>(f) * 65536.0L)) << f;
     EXPECT_EQ(fixToFloat(-98304), -1.5f);
     const sFPos p = fixPosToFPos(sFXPos{32768, -65536 * 3});
     EXPECT_EQ(p.x, 0.5f);
