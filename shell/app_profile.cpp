@@ -650,7 +650,6 @@ public:
     bool& previewCounterRotate() override { return appProfile().PreviewCounterRotate; }
     int32_t& loupeMagnification() override { return appProfile().LoupeMagnification; }
     bool& loupeCenter() override { return appProfile().LoupeCenter; }
-    int32_t loupeStroking() const override { return appProfile().LoupeStroking; }
     bool forceDispParam() const override { return appProfile().ForceDispParam; }
     bool cellExchange() const override { return appProfile().CellExchange; }
     int32_t& colorSampler() override { return appProfile().ColorSampler; }

@@ -68,10 +68,9 @@ public:
 
     // ---- the loupe, the view values and the colour panel ----
     // The loupe's enlargement n (it shows 1/n source pixels a pixel), its
-    // centre cross, whether it stays put while a stroke is drawn.
+    // centre cross (whether it stays put while drawing: loupeStroking).
     virtual int32_t& loupeMagnification() = 0;
     virtual bool& loupeCenter() = 0;
-    virtual int32_t loupeStroking() const = 0;
     // Snapping of the view sliders is on without Shift (and off with it).
     virtual bool forceDispParam() const = 0;
     // A click on a cell's background square swaps the colours.
@@ -137,7 +136,7 @@ public:
     std::array<int32_t, 4> EditorListTypes{-1, -1, -1, -1};  // none remembered
     std::string LoadPath;
     bool OptionListDblClick = false;
-    int32_t LoupeStroking = 0, EventCapacity = 10;
+    int32_t EventCapacity = 10;
 
     bool toolFindNext() const override { return ToolFindNext; }
     bool autoFreeHand() const override { return AutoFreeHand; }
@@ -161,7 +160,6 @@ public:
     bool& previewCounterRotate() override { return PreviewCounterRotate; }
     int32_t& loupeMagnification() override { return LoupeMagnification; }
     bool& loupeCenter() override { return LoupeCenter; }
-    int32_t loupeStroking() const override { return LoupeStroking; }
     bool forceDispParam() const override { return ForceDispParam; }
     bool cellExchange() const override { return CellExchange; }
     int32_t& colorSampler() override { return ColorSampler; }

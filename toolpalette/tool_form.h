@@ -351,6 +351,7 @@ public:
     TLoupeControl* FLoupe = nullptr;
     TInfoPanel* FInfoPanel = nullptr;
     QPoint FLoupeCenter{0, 0};
+    int32_t FLoupeStroking = 0;  // the profile's LoupeStroking
     TGrabberControl* FGrbCtrl = nullptr;
     // The navigator's zoom and angle row (under FPreview).
     TNavigatorBar* FNavBar = nullptr;
