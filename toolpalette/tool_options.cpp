@@ -639,8 +639,15 @@ void TToolOptionPanel::Layout()
                     {CheckBSplineEnable, P && level5, 80}});
     rows.push_back({{EdtToolName, P, 150}, {FBtnToolSave, P, 20}});
 
+    // Only what changes visibility is hidden or shown: hiding the edit that
+    // has the focus would send the next typed key to another control.
+    std::vector<QWidget*> shown;
     for (auto& row : rows)
-        for (Item& it : row) it.w->hide();
+        for (Item& it : row)
+            if (it.shown) shown.push_back(it.w);
+    for (auto& row : rows)
+        for (Item& it : row)
+            if (std::find(shown.begin(), shown.end(), it.w) == shown.end()) it.w->hide();
     int y = 2;
     for (auto& row : rows) {
         int x = 2, h = 0;
@@ -649,7 +656,7 @@ void TToolOptionPanel::Layout()
             const int ih = it.w == FAspRot ? 88 : it.w == FPrsGam ? 40 : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap ? 22
                          : qobject_cast<TItemButton*>(it.w) ? 20 : 18;
             it.w->setGeometry(x, y, it.width, ih);
-            it.w->show();
+            if (it.w->isHidden()) it.w->show();
             x += it.width + 2;
             h = std::max(h, ih);
         }
