@@ -19,6 +19,7 @@
 #include "brush/stroke.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "brush/stroke_param.h"
 #include "controls/dock_view.h"
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
@@ -97,6 +98,39 @@ bool setAliasAirMap(TPaintParam& A, TPaintAirMap m)
     return true;
 }
 
+bool holdToRecords(TPaintParam& A)
+{
+    bool changed = false;
+    const auto hold = [&changed](float& v, float lo, float hi, float otherwise) {
+        const float h = std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
+        if (h != v) changed = true;
+        v = h;
+    };
+    // The records keep these in unsigned 16-bit words: opacity per mille,
+    // pressure gamma per cent, spacing per mille in steps of 10, radius and
+    // nib scale in hundredths, the minimum radius per mille of the radius.
+    hold(A.FDensity, 0.0f, 1.0f, 1.0f);
+    hold(A.FPrsGamma, 0.0f, 655.35f, 1.0f);
+    hold(A.FSpace, kMinStrokeSpacing / 1000.0f, kMaxStrokeSpacing / 1000.0f, 0.1f);
+    hold(A.FRadius, 0.0f, 655.35f, 1.0f);
+    hold(A.FShapeImageScale, 0.0f, 6.5535f, 1.0f);
+    hold(A.FMinRadius, 0.0f, 1.0f, 0.0f);
+    hold(A.FWholeDrawRadius, 0.0f, 65535.0f, 0.0f);
+    hold(A.FHiDensityRadius, 0.0f, 65535.0f, 0.0f);
+    hold(A.FAspect, 0.0f, 1.0f, 1.0f);
+    if (!std::isfinite(A.FRotation)) {
+        A.FRotation = 0;
+        changed = true;
+    }
+    hold(A.FFlat, 0.0f, 1.0f, 0.0f);
+    hold(A.FAdd, 0.0f, 1.0f, 0.0f);
+    for (float* e : {&A.FEffect1, &A.FEffect2, &A.FEffect3}) hold(*e, 0.0f, 65535.0f, 0.0f);
+    const int32_t smooth = std::clamp(A.FSmoothLevel, 0, kMaxSmoothLevel);
+    changed |= smooth != A.FSmoothLevel;
+    A.FSmoothLevel = smooth;
+    return changed;
+}
+
 }  // namespace toolOptions
 
 void TToolForm::initPaintParams()
@@ -150,8 +184,9 @@ void TToolForm::selectToolBrush()
 
 void TToolForm::loadAliasControls()
 {
-    const TPaintParam* A = GetPaintParam();
+    TPaintParam* A = GetPaintParam();
     if (!A) return;
+    toolOptions::holdToRecords(*A);
     TPalGuardFlag guard(FPalStat, psPaintParamChange);
     if (ppHas(A->SupportParams(), ppDensity)) NumToolDens.SetValue(A->FDensity * 100.0f);
     if (A->UseShapeImage()) {
@@ -225,7 +260,8 @@ void TToolForm::DispatchPaintParam()
 {
     if (FIsPlay || !FStroke) return;
     IPaletteProfile& prof = paletteProfile::get();
-    const TPaintParam* A = GetPaintParam();
+    TPaintParam* A = GetPaintParam();
+    if (A) toolOptions::holdToRecords(*A);
     auto* dw = qobject_cast<TDrawWindow*>(FWindow);
     const bool replaying = dw && dw->m_eventPlaying;
     if (A && !replaying) {

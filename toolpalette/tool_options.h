@@ -53,6 +53,10 @@ namespace toolOptions {
 bool setAliasParam(TPaintParam& A, TPaintParamType t, float v);
 bool setAliasParam(TPaintParam& A, TPaintParamType t, bool v);
 bool setAliasAirMap(TPaintParam& A, TPaintAirMap m);
+// Holds every value of a brush from the settings or a preset file to what
+// the stroke and pen records it is pushed into can hold (a value that is
+// not a number takes the brush default); true when anything changed.
+bool holdToRecords(TPaintParam& A);
 
 }  // namespace toolOptions
 

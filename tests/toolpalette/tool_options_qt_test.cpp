@@ -10,12 +10,17 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "brush/paint_param.h"
 #include "brush/pen_method.h"
 #include "brush/pen_render5.h"
 #include "brush/stroke_mngr5.h"
+#include "brush/stroke_param.h"
+#include "recording/status_records.h"
 #include "controls/appearance_manager.h"
 #include "controls/dock_view.h"
 #include "controls/glyph_manager.h"
@@ -252,15 +257,55 @@ TEST_F(ToolOptions, AutoSaveWritesTheBrushAndDisablesSave)
 
 TEST_F(ToolOptions, PresetValuesAreClampedToWhatTheStrokeRecordsHold)
 {
-    alias().FSmoothLevel = 1000;
-    alias().FSpace = 1e9f;
-    alias().FDensity = 7.0f;
-    tool().DispatchPaintParam();
-    const SStrokeParam s = strokeParam();
-    EXPECT_LE(int(s.smooth), kMaxSmoothLevel);
-    EXPECT_LE(int(s.opaque), 1000);
-    SStrokeParam n = s;
-    EXPECT_FALSE(normalizeStrokeParam(n)) << "already within the records' ranges";
+    struct Case {
+        float gamma, radius, density;
+        int32_t smooth;
+    };
+    const Case cases[] = {
+        {-3.0f, -5.0f, -1.0f, -4},
+        {1e6f, 1e6f, 7.0f, 1000},
+        {std::nanf(""), std::numeric_limits<float>::infinity(), std::nanf(""), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gamma);
+        alias().FPrsGamma = c.gamma;
+        alias().FRadius = c.radius;
+        alias().FDensity = c.density;
+        alias().FSmoothLevel = c.smooth;
+        alias().FSpace = 1e9f;
+        // As when the brush is chosen: the controls are loaded, then pushed.
+        tool().PaintParamChange(tool().FDrpPenMtd);
+        // Every record of the next stroke's status packets takes the values.
+        const SStrokeParam s = strokeParam();
+        SEvPen5StrokeParam rec{};
+        EXPECT_TRUE(evStatus::makePen5StrokeParam(rec, s)) << s.prsGamma << " " << s.opaque;
+        SStrokeParam n = s;
+        EXPECT_FALSE(normalizeStrokeParam(n)) << "already within the records' ranges";
+        SEvPen4Param pp{};
+        EXPECT_TRUE(evStatus::makePenParam(pp, penParam(), 0)) << penParam().radius;
+        // The controls show the held values.
+        EXPECT_EQ(panel()->NumBrushPresG.Value(), std::clamp(alias().FPrsGamma, 0.05f, 6.0f));
+        EXPECT_TRUE(std::isfinite(alias().FPrsGamma));
+    }
+}
+
+// Each digit typed applies at once and the panel lays itself out again; the
+// edit keeps the focus, so the next digit lands in it and not elsewhere.
+TEST_F(ToolOptions, DigitsTypedOneByOneStayInTheFocusedEdit)
+{
+    TToolOptionPanel& p = *panel();
+    const QString name = p.EdtToolName->text();
+    QApplication::setActiveWindow(p.EdtNibRadius->window());
+    p.EdtNibRadius->setFocus();
+    p.EdtNibRadius->selectAll();
+    for (Qt::Key k : {Qt::Key_3, Qt::Key_0, Qt::Key_Return}) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_EQ(f, p.EdtNibRadius);
+        QTest::keyClick(f, k);
+        QApplication::processEvents();
+    }
+    EXPECT_FLOAT_EQ(alias().FRadius, 30.0f);
+    EXPECT_EQ(p.EdtToolName->text(), name);
 }
 
 TEST_F(ToolOptions, SeedOptionsGoToTheProfile)
