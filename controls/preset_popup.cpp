@@ -58,13 +58,15 @@ TPresetPopupForm* TPresetPopupForm::createPenMethodPopup(QWidget* owner, CPenMet
     return f;
 }
 
-TPresetPopupForm* TPresetPopupForm::createPenNibPopup(QWidget* owner, CPenShapeMngr* manager, int32_t selectIndex)
+TPresetPopupForm* TPresetPopupForm::createPenNibPopup(QWidget* owner, CPenShapeMngr* manager,
+                                                      const CPenShapeObj* alias, int32_t selectIndex)
 {
     if (!manager) return nullptr;
     auto* f = new TPresetPopupForm(owner);
     auto* L = new TPenNibListView(f);
     L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
     L->Attach(manager);
+    if (alias) L->SetAlias(*alias, false);
     L->SetDisplayType(lvIconM);
     if (L->IsValidIndex(selectIndex)) L->SetSelectIndex(selectIndex);
     f->setList(L);

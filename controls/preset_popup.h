@@ -16,6 +16,7 @@
 class QMenu;
 class CPenMethodMngr;
 class CPenShapeMngr;
+class CPenShapeObj;
 
 class TPresetPopupForm : public TPopupBaseForm {
     Q_OBJECT
@@ -26,7 +27,10 @@ public:
     // The brush pop-up: every brush of the set, the current one selected.
     // nullptr for a missing or empty set.
     static TPresetPopupForm* createPenMethodPopup(QWidget* owner, CPenMethodMngr* manager);
-    static TPresetPopupForm* createPenNibPopup(QWidget* owner, CPenShapeMngr* manager, int32_t selectIndex);
+    // The nib pop-up: the set's nibs after the alias (a copy of alias, the
+    // current brush's own nib; not selected unless selectIndex is 0).
+    static TPresetPopupForm* createPenNibPopup(QWidget* owner, CPenShapeMngr* manager, const CPenShapeObj* alias,
+                                               int32_t selectIndex);
 
     TzBListView* ListView() const { return FListView; }
     QMenu* PresetPopupMenu() const { return FMenu; }

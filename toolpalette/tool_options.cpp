@@ -24,6 +24,8 @@
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
 #include "controls/preset_lists.h"
+#include "controls/preset_popup.h"
+#include "brush/pen_shape_mngr.h"
 #include "raster/memory_graphic.h"
 #include "platform/qt/memory_graphic_device.h"
 #include "resources/string_ids.h"
@@ -441,14 +443,16 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
 
     for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
         m->OnChange = [this](TNumMngr* s) { FTool.PaintParamChange(s); };
-    FDrpPenMtd->OnDropDown = [this](TItemPicker*) {
-        brushMenu();
-        return false;
-    };
+    FDrpPenMtd->OnDropDown = [this](TItemPicker*) { return openBrushPopup(); };
+    FPenNibMngr = std::make_unique<CPenShapeMngr>();
+    FPenNibMngr->loadDefault(true);
+    FAspRot->OnShowPopupForm = [this](TAspectRotation*, int X, int Y) { FAspRotShowPopup(X, Y); };
 }
 
 TToolOptionPanel::~TToolOptionPanel()
 {
+    freePopup(FPopPenMtd, false);
+    freePopup(FPopPenNib, false);
     // The edits let go of the palette's models before either goes.
     for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
     NumBrushPresG.OnChange = nullptr;
@@ -496,25 +500,98 @@ TItemButton* TToolOptionPanel::toggle(TzBGlyphType g, int group, int hintId)
     return b;
 }
 
-void TToolOptionPanel::brushMenu()
+void TToolOptionPanel::freePopup(TPresetPopupForm*& f, bool closing)
+{
+    TPresetPopupForm* g = std::exchange(f, nullptr);
+    if (!g) return;
+    if (g->ListView()) g->ListView()->FOnChange = nullptr;
+    // From its own close handler the handlers go with the form (the one
+    // running must not be destroyed under it).
+    if (!closing) {
+        g->OnPopupOpen = nullptr;
+        g->OnPopupClose = nullptr;
+        if (g->IsOpen()) g->ClosePopUp();
+    }
+    g->deleteLater();
+}
+
+void TToolOptionPanel::chooseBrush(int32_t index)
 {
     TPenMethodListView* L = FTool.FDrpPenMtd;
-    if (!L) return;
-    QMenu menu(this);
-    const int32_t n = L->GetItemCount(), cur = L->GetSelectIndex();
-    for (int32_t i = 0; i < n; ++i) {
-        QAction* a = menu.addAction(QString::fromStdString(L->GetItemName(i)));
-        a->setCheckable(true);
-        a->setChecked(i == cur);
-        connect(a, &QAction::triggered, this, [this, L, i] {
-            L->SelectItem(i, true);
-            FTool.PaintParamChange(L);
-        });
+    CPenMethodMngr* M = L ? L->Manager() : nullptr;
+    const CPenMethodObj* o = M ? M->getObj(index) : nullptr;
+    TPaintMode pm{};
+    if (!o || !modedef2::getPenMethodPaintMode(pm, o->getRenderAttr())) return;
+    M->setCurIndex(index);
+    const TToolDetail td = mode::paintModeToToolDetail(pm);
+    if (td != FTool.FToolMode) {
+        // A brush of another kind takes its tool, whose brush is the set's current one.
+        FTool.selectToolDetail(td);
+        return;
     }
-    if (itemPickers::menuRunner)
-        itemPickers::menuRunner(menu);
-    else
-        menu.exec(FDrpPenMtd->mapToGlobal(QPoint(0, FDrpPenMtd->height())));
+    L->SetSelectIndex(L->IndexToTypePos(index));
+    FTool.PaintParamChange(L);
+}
+
+bool TToolOptionPanel::openBrushPopup()
+{
+    TPenMethodListView* L = FTool.FDrpPenMtd;
+    if (FPopPenMtd || !L) return false;
+    FPopPenMtd = TPresetPopupForm::createPenMethodPopup(this, L->Manager());
+    if (!FPopPenMtd) return false;
+    const int32_t old = L->Manager()->getCurIndex();
+    FPopPenMtd->OnPopupOpen = [this](TPopupBaseForm*) {
+        FPopPenMtd->ListView()->FOnChange = [this](TzBListView*) {
+            chooseBrush(FTool.FDrpPenMtd->Manager()->getCurIndex());
+        };
+    };
+    FPopPenMtd->OnPopupClose = [this, old](TPopupBaseForm* f) {
+        // Cancelled: the brush from before the pop-up, with its tool.
+        if (f->PopupResult() != mrOK && old != FTool.FDrpPenMtd->Manager()->getCurIndex()) chooseBrush(old);
+        freePopup(FPopPenMtd, true);
+        FDrpPenMtd->DropDownClosed();
+    };
+    const QPoint at = FDrpPenMtd->mapToGlobal(QPoint(0, FDrpPenMtd->height()));
+    const QRect r(FDrpPenMtd->mapToGlobal(QPoint(0, 0)), FDrpPenMtd->size());
+    const TRectL ex{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    FPopPenMtd->ShowPopUp(at.x(), at.y(), &ex);
+    return true;
+}
+
+void TToolOptionPanel::FAspRotShowPopup(int X, int Y)
+{
+    TPaintParam* A = FTool.GetPaintParam();
+    if (FPopPenNib || !FPenNibMngr || !A) return;
+    FPopPenNib = TPresetPopupForm::createPenNibPopup(this, FPenNibMngr.get(), FTool.FPenNibObj.get(), FTool.FOldNibIndex);
+    if (!FPopPenNib) return;
+    const int32_t opened = FPopPenNib->OldIndex();
+    bool copied = false;
+    auto before = std::make_shared<TPaintParam>(A, copied);
+    FPopPenNib->OnPopupOpen = [this](TPopupBaseForm*) {
+        FPopPenNib->ListView()->FOnChange = [this](TzBListView* s) {
+            // The brush takes the nib browsed to.
+            TPaintParam* A = FTool.GetPaintParam();
+            const CPenShapeObj* nib = static_cast<TPenNibListView*>(s)->GetSelectItemRef();
+            if (!A || !nib) return;
+            A->Read(nib);
+            FTool.PaintParamChange(FTool.FDrpPenMtd);
+        };
+    };
+    FPopPenNib->OnPopupClose = [this, opened, before](TPopupBaseForm* f) {
+        const bool ok = f->PopupResult() == mrOK;
+        const int32_t index = ok ? static_cast<TPresetPopupForm*>(f)->ListView()->GetSelectIndex() : opened;
+        freePopup(FPopPenNib, true);
+        if (!ok) {
+            // Cancelled: the brush gets back the nib it had.
+            if (TPaintParam* A = FTool.GetPaintParam()) A->Read(before.get());
+            FTool.PaintParamChange(FTool.FDrpPenMtd);
+        }
+        FTool.FOldNibIndex = index;
+        FTool.DispatchPaintParam();
+    };
+    const QRect r(FAspRot->mapToGlobal(QPoint(0, 0)), FAspRot->size());
+    const TRectL ex{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    FPopPenNib->ShowPopUp(X, Y, &ex);
 }
 
 TNumMngr* TToolOptionPanel::GetNumMngr(const TzBGlyphLabel* L) const
@@ -546,6 +623,7 @@ void TToolOptionPanel::LoadFrom(const TPaintParam& A)
     FDrpAirMap->SetFlat(A.FFlat * 100.0f);
     FAspRot->SetMaxRadius(FTool.FAspMaxRadius);
     FAspRot->SetSupportAspect(ppHas(A.SupportParams(), ppAspect));
+    FAspRot->SetSupportDrop(!modedef2::isOldPaintLevel(A.PaintLevel()));
     FAspRot->SetShapeImage(A.UseShapeImage(), A.ShapeImageSize(), A.FShapeImageScale * 100.0f);
     FAspRot->SetParams(A.FRadius, A.FMinRadius * 100.0f, 100.0f - A.FAspect * 100.0f, A.FRotation, A.FFlat * 100.0f,
                        A.FAdd * 100.0f, !A.FDigitize);

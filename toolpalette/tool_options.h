@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include <QWidget>
 
@@ -17,6 +18,8 @@
 #include "brush/mode_tables.h"
 #include "toolpalette/tool_form.h"
 
+class CPenShapeMngr;
+class TPresetPopupForm;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -81,6 +84,14 @@ public:
     void SeedParamChange();
     // The value model a glyph label drags (GetNumMngr), nullptr for none.
     TNumMngr* GetNumMngr(const TzBGlyphLabel* ALabel) const;
+    // The nib pop-up of the nib editor's arrow, at screen point X, Y: the
+    // brush takes each nib browsed; Cancel gives it back the nib it had.
+    void FAspRotShowPopup(int X, int Y);
+
+    // The nib set the nib pop-up offers; the open brush and nib pop-ups.
+    std::unique_ptr<CPenShapeMngr> FPenNibMngr;
+    TPresetPopupForm* FPopPenMtd = nullptr;
+    TPresetPopupForm* FPopPenNib = nullptr;
 
     TNumMngr NumBrushSpace, NumBrushEfct1, NumBrushEfct2, NumBrushEfct3, NumBrushPresG, NumNibMinRad,
         NumSmoothLevel, NumSeedRange;
@@ -121,7 +132,11 @@ private:
     TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
     TNumEdit* edit(TNumMngr* m, int hintId);
     TItemButton* toggle(TzBGlyphType g, int group, int hintId);
-    void brushMenu();
+    // The brush pop-up below the brush picker; false when there is none.
+    bool openBrushPopup();
+    // The brush at index of the set becomes the tool's (its tool chosen).
+    void chooseBrush(int32_t index);
+    static void freePopup(TPresetPopupForm*& f, bool closing);
 
     TToolForm& FTool;
     bool FLoading = false;

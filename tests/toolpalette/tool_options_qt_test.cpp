@@ -4,6 +4,7 @@
 // and the pen renderer the next stroke paints with.
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
 #include "controls/preset_lists.h"
+#include "controls/preset_popup.h"
 #include "docwindow/draw_window.h"
 #include "document/paper.h"
 #include "platform/fakes.h"
@@ -208,26 +210,103 @@ TEST_F(ToolOptions, EachControlReachesTheStrokeParameters)
     EXPECT_EQ(alias().FDigitize, aa);
 }
 
-TEST_F(ToolOptions, ChoosingABrushReloadsTheControls)
+// The brush picker opens the brush pop-up: every brush of the set; a click
+// on one of another kind takes its tool and its values at once, Esc gives
+// back the brush and tool from before, Enter keeps the choice.
+TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
 {
     TToolOptionPanel& p = *panel();
     TPenMethodListView& L = *tool().FDrpPenMtd;
-    ASSERT_GE(L.GetItemCount(), 1);
-    // A changed value stays with the working copy until another brush is chosen.
+    CPenMethodMngr& set = *L.Manager();
     type(p.EdtBrushSpace, QStringLiteral("150"));
     EXPECT_FLOAT_EQ(alias().FSpace, 1.5f);
-    const int pick = L.GetItemCount() > 1 ? 1 : 0;
-    itemPickers::menuRunner = [&](QMenu& menu) { menu.actions()[pick]->trigger(); };
-    press(p.FDrpPenMtd, QPoint(20, 10));
-    EXPECT_EQ(L.GetSelectIndex(), pick);
-    CPenMethodObj* o = L.GetPenMtdObjRef(pick);
-    ASSERT_TRUE(o);
+    int32_t eraser = -1;
+    for (int32_t b = 0; b < set.Count() && eraser < 0; ++b) {
+        TPaintMode pm{};
+        if (modedef2::getPenMethodPaintMode(pm, set.getObj(b)->getRenderAttr()) && pm == pmEraser5) eraser = b;
+    }
+    ASSERT_GE(eraser, 0);
+    const int32_t pencil = set.getCurIndex();
     bool ok = false;
-    TPaintParam fromPreset(o, ok);
+    const TPaintParam eraserPreset(set.getObj(eraser), ok);
     ASSERT_TRUE(ok);
-    EXPECT_FLOAT_EQ(alias().FSpace, fromPreset.FSpace);
-    EXPECT_FLOAT_EQ(p.NumBrushSpace.Value(), fromPreset.FSpace * 100.0f);
-    EXPECT_EQ(p.EdtToolName->text().toStdString(), fromPreset.FItemName);
+    const TPaintParam pencilPreset(set.getObj(pencil), ok);
+
+    for (auto [key, keeps] : {std::pair{Qt::Key_Escape, false}, std::pair{Qt::Key_Return, true}}) {
+        SCOPED_TRACE(keeps);
+        press(p.FDrpPenMtd, QPoint(20, 10));
+        TPresetPopupForm* f = p.FPopPenMtd;
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->IsOpen());
+        EXPECT_TRUE(p.FDrpPenMtd->PopupOpen());
+        TzBListView* list = f->ListView();
+        EXPECT_EQ(list->GetItemCount(), set.Count()) << "every brush, not only the pencils";
+        TRectL r{};
+        list->GetItemRect(eraser, r);
+        const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_TRUE(list->rect().contains(at)) << at.x() << "," << at.y();
+        if (!keeps) f->grab().save("toolpalette_brush_popup.png");
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        EXPECT_EQ(tool().FToolMode, tdEraser5) << "the brush's tool, while the pop-up is still open";
+        EXPECT_FLOAT_EQ(alias().FSpace, eraserPreset.FSpace);
+        EXPECT_EQ(int(strokeParam().spacing), int(std::lround(eraserPreset.FSpace * 100)) * 10);
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(f, &k);
+        QApplication::processEvents();
+        EXPECT_FALSE(p.FPopPenMtd);
+        EXPECT_FALSE(p.FDrpPenMtd->PopupOpen());
+        EXPECT_EQ(tool().FToolMode, keeps ? tdEraser5 : tdPencil5);
+        EXPECT_EQ(set.getCurIndex(), keeps ? eraser : pencil);
+        // Cancelled, the pencil is chosen again and its brush read anew.
+        if (!keeps) EXPECT_FLOAT_EQ(alias().FSpace, pencilPreset.FSpace);
+    }
+}
+
+// The nib editor's arrow opens the nib pop-up: the brush's own nib first,
+// then the set; each nib clicked reaches the brush and the renderer at once,
+// Esc gives back the nib it had, Enter keeps the one chosen, and the next
+// pop-up opens on it.
+TEST_F(ToolOptions, TheNibPopupBrowsesKeepsOrCancels)
+{
+    TToolOptionPanel& p = *panel();
+    TAspectRotation* a = p.FAspRot;
+    const QPoint arrow(a->width() - 8, a->height() - 23);
+    ASSERT_EQ(a->GetAreaType(arrow), arDrop);
+    const float radius = alias().FRadius;
+    for (auto [key, keeps] : {std::pair{Qt::Key_Escape, false}, std::pair{Qt::Key_Return, true}}) {
+        SCOPED_TRACE(keeps);
+        press(a, arrow);
+        TPresetPopupForm* f = p.FPopPenNib;
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->IsOpen());
+        p.FAspRotShowPopup(0, 0);
+        EXPECT_EQ(p.FPopPenNib, f) << "no second pop-up while one is open";
+        TzBListView* list = f->ListView();
+        EXPECT_EQ(list->GetSelectIndex(), 0) << "the brush's own nib";
+        // The third nib of the set: 12 pixels, no minimum.
+        TRectL r{};
+        list->GetItemRect(3, r);
+        const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_TRUE(list->rect().contains(at));
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        EXPECT_FLOAT_EQ(alias().FRadius, 12.0f);
+        EXPECT_EQ(int(penParam().radius), 1200);
+        EXPECT_FLOAT_EQ(a->Radius(), 12.0f);
+        if (!keeps) f->grab().save("toolpalette_nib_popup.png");
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(f, &k);
+        QApplication::processEvents();
+        EXPECT_FALSE(p.FPopPenNib);
+        EXPECT_FLOAT_EQ(alias().FRadius, keeps ? 12.0f : radius);
+        EXPECT_EQ(int(penParam().radius), keeps ? 1200 : int(std::lround(radius * 100)));
+        EXPECT_EQ(tool().FOldNibIndex, keeps ? 3 : 0);
+    }
+    press(a, arrow);
+    ASSERT_TRUE(p.FPopPenNib);
+    EXPECT_EQ(p.FPopPenNib->ListView()->GetSelectIndex(), 3) << "opens on the nib last kept";
+    p.FPopPenNib->ClosePopUp();
 }
 
 TEST_F(ToolOptions, AutoSaveWritesTheBrushAndDisablesSave)
