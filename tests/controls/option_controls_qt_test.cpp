@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "controls/base_forms.h"
 #include "controls/glyph_manager.h"
 #include "controls/item_pickers.h"
+#include "controls/num_controls.h"
 #include "controls/nib_aspect_editor.h"
 #include "controls/preset_lists.h"
 #include "controls/preset_popup.h"
@@ -288,6 +290,55 @@ TEST_F(OptionControls, AspectEditorRangesAndHandles)
     QTest::mouseDClick(&a, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(a.GetAspect(), 0.0f);
     EXPECT_EQ(a.GetRotation(), 0.0f);
+}
+
+// A click on the aspect or rotation label opens the number editor over it:
+// what is typed reshapes the nib at once; Enter keeps it, Esc gives back
+// the value shown before.
+TEST_F(OptionControls, AspectEditorLabelsEditInPlace)
+{
+    QWidget host;
+    host.resize(120, 120);
+    auto* a = new TAspectRotation(&host);
+    a->move(10, 10);
+    a->SetMaxRadius(50);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QApplication::processEvents();
+    int changes = 0;
+    a->OnChange = [&](TAspectRotation*) { ++changes; };
+    struct Case {
+        QPoint label;
+        const char* typed;
+        Qt::Key end;
+        float aspect, rotation;
+    };
+    const int y = a->height() - 8;
+    const Case cases[] = {
+        {{20, y}, "40", Qt::Key_Return, 40, 0},
+        {{60, y}, "75", Qt::Key_Escape, 40, 0},
+        {{60, y}, "-30", Qt::Key_Return, 40, -30},
+        {{20, y}, "250", Qt::Key_Return, 99, -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(a->GetAreaType(c.label) == arAspectLabel || a->GetAreaType(c.label) == arRotationLabel);
+        mouse(a, QEvent::MouseButtonPress, c.label);
+        mouse(a, QEvent::MouseButtonRelease, c.label);
+        QLineEdit* ed = a->LabelEditor();
+        ASSERT_TRUE(ed);
+        EXPECT_TRUE(ed->isVisible());
+        EXPECT_TRUE(ed->geometry().contains(c.label + a->pos())) << "over the label";
+        const int before = changes;
+        QTest::keyClicks(ed, QString::fromUtf8(c.typed));
+        if (c.end == Qt::Key_Escape) EXPECT_GT(changes, before) << "the nib follows while typing";
+        QTest::keyClick(ed, c.end);
+        QApplication::processEvents();
+        EXPECT_FALSE(a->LabelEditor());
+        EXPECT_EQ(a->GetAspect(), c.aspect);
+        EXPECT_EQ(a->GetRotation(), c.rotation);
+    }
+    a->grab().save("controls_nib_aspect_labels.png");
 }
 
 TEST_F(OptionControls, PresetPopupCloseRules)

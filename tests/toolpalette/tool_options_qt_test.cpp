@@ -426,6 +426,16 @@ TEST_F(ToolOptions, TheNibEditorSetsAspectAndRotation)
     EXPECT_FLOAT_EQ(alias().FRotation, 30.0f);
     EXPECT_EQ(int(penParam().flatRate), 600);
     EXPECT_EQ(int(penParam().degree), 300);
+    // The rotation typed into its label reaches the brush.
+    const QPoint label(60, p.FAspRot->height() - 8);
+    ASSERT_EQ(p.FAspRot->GetAreaType(label), arRotationLabel);
+    QApplication::setActiveWindow(p.FAspRot->window());
+    press(p.FAspRot, label);
+    ASSERT_TRUE(p.FAspRot->LabelEditor());
+    QTest::keyClicks(p.FAspRot->LabelEditor(), QStringLiteral("45"));
+    QTest::keyClick(p.FAspRot->LabelEditor(), Qt::Key_Return);
+    EXPECT_FLOAT_EQ(alias().FRotation, 45.0f);
+    EXPECT_EQ(int(penParam().degree), 450);
     // The radius edit and the editor stay in step.
     type(p.EdtNibRadius, QStringLiteral("20"));
     EXPECT_FLOAT_EQ(p.FAspRot->Radius(), 20.0f);
