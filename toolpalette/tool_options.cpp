@@ -2,6 +2,8 @@
 // current tool paints with, how the value models write into it, and how the
 // stroke, the bound paper's stroke managers and the main window's pen
 // renderers take it.
+#include "brush/grad_mngr.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 
 #include "brush/mode_tables.h"
 #include "brush/paint_param.h"
@@ -133,7 +136,18 @@ bool holdToRecords(TPaintParam& A)
     return changed;
 }
 
+void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
+{
+    if (!zBGlyphManager) return;
+    const QImage img = memoryGraphicDevice::imageOf(
+        zBGlyphManager->GetGlyphs(g, enabled ? Appearance::gsNone : Appearance::gsDisabled));
+    QPainter p(&work);
+    p.drawImage((work.width() - img.width()) / 2, (work.height() - img.height()) / 2, img);
+}
+
 }  // namespace toolOptions
+
+using toolOptions::drawGlyph;
 
 void TToolForm::initPaintParams()
 {
@@ -303,15 +317,6 @@ namespace {
 
 QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 
-void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
-{
-    if (!zBGlyphManager) return;
-    const QImage img = memoryGraphicDevice::imageOf(
-        zBGlyphManager->GetGlyphs(g, enabled ? Appearance::gsNone : Appearance::gsDisabled));
-    QPainter p(&work);
-    p.drawImage((work.width() - img.width()) / 2, (work.height() - img.height()) / 2, img);
-}
-
 bool isSeedTool(TToolDetail td) { return td == tdSeedEraser || td == tdSeedFill || td == tdMagicWand; }
 
 }  // namespace
@@ -427,6 +432,14 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     connect(EdtToolName, &QLineEdit::editingFinished, this, [this] {
         TPaintParam* A = FTool.GetPaintParam();
         const std::string t = EdtToolName->text().toStdString();
+        if (CGradMngr* set = FTool.FToolMode == tdGradient && !FLoading ? gradientSet() : nullptr) {
+            // The gradient tool's name is its gradient's.
+            if (CGradObj* g = set->getCurGrad(); g && !set->isUsingSpecialGrad() && g->crsg->name != t) {
+                g->crsg->setName(t);
+                set->setModified(true);
+            }
+            return;
+        }
         if (!A || FLoading || !ppHas(A->SupportParams(), ppItemName) || t == A->FItemName) return;
         A->FItemName = t;
         if (paletteProfile::get().drawToolAutoSave() && FTool.FDrpPenMtd && A == FTool.FDrpPenMtd->GetAliasParam())
@@ -443,6 +456,8 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
 
     for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
         m->OnChange = [this](TNumMngr* s) { FTool.PaintParamChange(s); };
+    createGradientRow();
+    createTransformRows();
     FDrpPenMtd->OnDropDown = [this](TItemPicker*) { return openBrushPopup(); };
     FPenNibMngr = std::make_unique<CPenShapeMngr>();
     FPenNibMngr->loadDefault(true);
@@ -453,6 +468,7 @@ TToolOptionPanel::~TToolOptionPanel()
 {
     freePopup(FPopPenMtd, false);
     freePopup(FPopPenNib, false);
+    releaseRows();
     // The edits let go of the palette's models before either goes.
     for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
     NumBrushPresG.OnChange = nullptr;
@@ -599,6 +615,7 @@ TNumMngr* TToolOptionPanel::GetNumMngr(const TzBGlyphLabel* L) const
     if (L == FLblOptDens) return &FTool.NumToolDens;
     if (L == FLblBrushSpace) return const_cast<TNumMngr*>(&NumBrushSpace);
     if (L == FLblNibMinRad) return const_cast<TNumMngr*>(&NumNibMinRad);
+    if (L == FLblGradRep) return const_cast<TNumMngr*>(&NumGradRep);
     if (L == FLblNibRadius) return EdtNibShpScl->isVisible() ? &FTool.NumNibShpScl : &FTool.NumNibRadius;
     const TNumMngr* efct[3] = {&NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3};
     for (size_t i = 0; i < 3; ++i)
@@ -719,6 +736,7 @@ void TToolOptionPanel::Layout()
     const bool T = FTool.FWindow && FTool.Host.isFreeTransform && FTool.Host.isFreeTransform();
     const bool P = A != nullptr && !T;
     const bool S = isSeedTool(td) && !T;
+    const bool G = td == tdGradient && !T;
     const TPaintParamTypes sup = A ? A->SupportParams() : 0;
     const bool I = A && A->UseShapeImage();
     const bool L = A && modedef2::isOldPaintLevel(A->PaintLevel());
@@ -751,7 +769,20 @@ void TToolOptionPanel::Layout()
     rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
     rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, 30},
                     {CheckBSplineEnable, P && level5, 80}});
-    rows.push_back({{EdtToolName, P, 150}, {FBtnToolSave, P, 20}});
+    rows.push_back({{EdtToolName, P || G, 150}, {FBtnToolSave, P, 20}});
+    rows.push_back({{FPrevGrad, G, 120}, {FBtnGradLine, G, 18}, {FBtnGradRad, G, 18}, {FBtnGradCir, G, 18},
+                    {FBtnGradRet, G, 18}});
+    rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, 34}, {StaticGradRep, G, 16}, {FBtnGradInf, G, 18},
+                    {FBtnGradRemind, G, 18}});
+    const auto& TL = FTransLabels;
+    rows.push_back({{TL[0], T, 80}});
+    rows.push_back({{TL[1], T, 10}, {EdtOptDatX, T, 50}, {TL[2], T, 16}, {TL[3], T, 10}, {EdtOptDatY, T, 50},
+                    {TL[4], T, 16}});
+    rows.push_back({{TL[5], T, 80}});
+    rows.push_back({{TL[6], T, 10}, {EdtOptScaleW, T, 50}, {TL[7], T, 14}, {FBtnScaleFix, T, 20}, {TL[8], T, 10},
+                    {EdtOptScaleH, T, 50}, {TL[9], T, 14}});
+    rows.push_back({{TL[10], T, 40}, {EdtOptRot, T, 50}, {TL[11], T, 14}});
+    rows.push_back({{BtnTransformApply, T, 80}, {BtnTransformCancel, T, 80}});
 
     // Only what changes visibility is hidden or shown: hiding the edit that
     // has the focus would send the next typed key to another control.
@@ -767,8 +798,12 @@ void TToolOptionPanel::Layout()
         int x = 2, h = 0;
         for (Item& it : row) {
             if (!it.shown) continue;
-            const int ih = it.w == FAspRot ? 88 : it.w == FPrsGam ? 40 : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap ? 22
-                         : qobject_cast<TItemButton*>(it.w) ? 20 : 18;
+            const int ih = it.w == FAspRot                                                        ? 88
+                           : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
+                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap      ? 22
+                           : qobject_cast<TItemButton*>(it.w) || it.w == BtnTransformApply
+                                   || it.w == BtnTransformCancel                                  ? 20
+                                                                                                  : 18;
             it.w->setGeometry(x, y, it.width, ih);
             if (it.w->isHidden()) it.w->show();
             x += it.width + 2;
@@ -778,6 +813,16 @@ void TToolOptionPanel::Layout()
     }
 
     EdtToolName->setEnabled(!L);
+    if (G) {
+        const CGradMngr* set = gradientSet();
+        FLoading = true;
+        EdtToolName->setText(set && set->getCurGrad() ? QString::fromStdString(set->getCurGrad()->crsg->name)
+                                                       : QString());
+        EdtToolName->setEnabled(set && set->getCurGrad() && !set->isUsingSpecialGrad());
+        FLoading = false;
+        ReadGradAttr();
+    }
+    if (T) ReadTransform();
     FBtnToolSave->setEnabled(!paletteProfile::get().drawToolAutoSave());
     FDrpAirMap->setEnabled(A && (A->SupportAirMaps() != pamtNo || ppHas(sup, ppSmoothEdge)));
     LblNibRadius->setText(qstr(I ? zbStr::S_TPO_PERCENT : zbStr::S_TPO_PX));

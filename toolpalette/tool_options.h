@@ -18,9 +18,12 @@
 #include "brush/mode_tables.h"
 #include "toolpalette/tool_form.h"
 
+class CGradMngr;
 class CPenShapeMngr;
+class QPushButton;
 class TPresetPopupForm;
 class QCheckBox;
+class QImage;
 class QLabel;
 class QLineEdit;
 class TNumEdit;
@@ -60,6 +63,8 @@ bool setAliasAirMap(TPaintParam& A, TPaintAirMap m);
 // the stroke and pen records it is pushed into can hold (a value that is
 // not a number takes the brush default); true when anything changed.
 bool holdToRecords(TPaintParam& A);
+// A glyph of the glyph manager centred in a picker's icon image.
+void drawGlyph(QImage& work, TzBGlyphType g, bool enabled);
 
 }  // namespace toolOptions
 
@@ -87,6 +92,19 @@ public:
     // The nib pop-up of the nib editor's arrow, at screen point X, Y: the
     // brush takes each nib browsed; Cancel gives it back the nib it had.
     void FAspRotShowPopup(int X, int Y);
+
+    // The gradient attributes of the gradient set's current gradient into
+    // the gradient row (ReadGradAttr) and back (GradAttrChange): a gradient
+    // that keeps attributes of its own takes them, any other makes them the
+    // common attributes of the set.
+    void ReadGradAttr();
+    void GradAttrChange();
+    // The gradient set the gradient tool draws with (the main window's).
+    static CGradMngr* gradientSet();
+    // The free-transform rows from the bound window's transform, and a typed
+    // value into it (TransformParamChange).
+    void ReadTransform();
+    void TransformParamChange(const TNumMngr* Sender);
 
     // The nib set the nib pop-up offers; the open brush and nib pop-ups.
     std::unique_ptr<CPenShapeMngr> FPenNibMngr;
@@ -128,6 +146,32 @@ public:
     QCheckBox* ChkSeedUseAll = nullptr;
     QLineEdit* EdtToolName = nullptr;
 
+    // The gradient row.
+    TNumMngr NumGradRep;
+    QWidget* FPrevGrad = nullptr;
+    TItemButton* FBtnGradLine = nullptr;
+    TItemButton* FBtnGradRad = nullptr;
+    TItemButton* FBtnGradCir = nullptr;
+    TItemButton* FBtnGradRet = nullptr;
+    TItemButton* FBtnGradInf = nullptr;
+    TItemButton* FBtnGradRemind = nullptr;
+    TzBGlyphLabel* FLblGradRep = nullptr;
+    TNumEdit* EdtGradRep = nullptr;
+    QLabel* StaticGradRep = nullptr;
+
+    // The free-transform rows: anchor (px), scale (per cent), rotation (degrees).
+    TNumMngr NumOptDatX, NumOptDatY, NumOptScaleW, NumOptScaleH, NumOptRot;
+    TNumEdit* EdtOptDatX = nullptr;
+    TNumEdit* EdtOptDatY = nullptr;
+    TNumEdit* EdtOptScaleW = nullptr;
+    TNumEdit* EdtOptScaleH = nullptr;
+    TNumEdit* EdtOptRot = nullptr;
+    TItemButton* FBtnScaleFix = nullptr;
+    QPushButton* BtnTransformApply = nullptr;
+    QPushButton* BtnTransformCancel = nullptr;
+    // Captions and units of the transform rows, in row order.
+    std::array<QLabel*, 12> FTransLabels{};
+
 private:
     TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
     TNumEdit* edit(TNumMngr* m, int hintId);
@@ -137,6 +181,10 @@ private:
     // The brush at index of the set becomes the tool's (its tool chosen).
     void chooseBrush(int32_t index);
     static void freePopup(TPresetPopupForm*& f, bool closing);
+    // The gradient and transform rows (tool_options_rows.cpp).
+    void createGradientRow();
+    void createTransformRows();
+    void releaseRows();
 
     TToolForm& FTool;
     bool FLoading = false;
