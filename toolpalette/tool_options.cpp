@@ -28,6 +28,7 @@
 #include "controls/num_controls.h"
 #include "controls/preset_lists.h"
 #include "controls/preset_popup.h"
+#include "controls/preset_preview.h"
 #include "brush/pen_shape_mngr.h"
 #include "raster/memory_graphic.h"
 #include "platform/qt/memory_graphic_device.h"
@@ -821,6 +822,9 @@ void TToolOptionPanel::Layout()
         EdtToolName->setEnabled(set && set->getCurGrad() && !set->isUsingSpecialGrad());
         FLoading = false;
         ReadGradAttr();
+    } else {
+        // The preview borrows the gradient only while the row shows.
+        static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(nullptr, SGradAttr{});
     }
     if (T) ReadTransform();
     FBtnToolSave->setEnabled(!paletteProfile::get().drawToolAutoSave());

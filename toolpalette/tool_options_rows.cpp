@@ -13,14 +13,13 @@
 #include <QPushButton>
 
 #include "controls/glyph_manager.h"
+#include "controls/preset_preview.h"
 #include "controls/num_controls.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/select_transform.h"
 #include "docwindow/transform_window.h"
 #include "document/paper.h"
 #include "document/paper_services.h"
-#include "platform/qt/ttc_painter.h"
-#include "raster/mtc.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "toolpalette/tool_form.h"
@@ -33,30 +32,6 @@ namespace {
 QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 
 constexpr double kPi = 3.14159265358979323846;
-
-// The current gradient with the row's attributes, across the whole box.
-class TGradientPreview : public QWidget {
-public:
-    explicit TGradientPreview(QWidget* parent) : QWidget(parent) {}
-    SGradAttr attr{};
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), palette().window());
-        const CGradMngr* set = TToolOptionPanel::gradientSet();
-        const CGradObj* g = set ? set->getActiveGrad() : nullptr;
-        if (g && width() > 2 && height() > 2 && m_tc.Resize(width() - 2, height() - 2) &&
-            gradate::drawGradientPreview(m_tc, *g, attr))
-            ttcPainter::bltDIB(m_tc, p, 1, 1);
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-
-private:
-    TMTC m_tc;
-};
 
 }  // namespace
 
@@ -109,8 +84,7 @@ void TToolOptionPanel::ReadGradAttr()
     FBtnGradRemind->setEnabled(own);
     FBtnGradRemind->SetDown(own && a.enbAttr);
     FLoading = was;
-    static_cast<TGradientPreview*>(FPrevGrad)->attr = a;
-    FPrevGrad->update();
+    static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(set ? set->getCurModGrad() : nullptr, a);
 }
 
 void TToolOptionPanel::GradAttrChange()
@@ -136,8 +110,7 @@ void TToolOptionPanel::GradAttrChange()
     else
         set->setCommonAttr(a);
     set->setModified(true);
-    static_cast<TGradientPreview*>(FPrevGrad)->attr = set->getCurModGrad()->attr;
-    FPrevGrad->update();
+    static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(set->getCurModGrad(), set->getCurModGrad()->attr);
 }
 
 // ---------------------------------------------------------------- transform
