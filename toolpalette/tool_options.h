@@ -12,6 +12,7 @@
 #include "controls/item_pickers.h"
 #include "controls/nib_aspect_editor.h"
 #include "controls/num_mngr.h"
+#include "controls/preset_popup.h"
 #include "controls/pressure_curve.h"
 #include "resources/glyph_type.h"
 
@@ -183,6 +184,7 @@ private:
     static void freePopup(TPresetPopupForm*& f, bool closing);
     // The gradient and transform rows (tool_options_rows.cpp).
     void createGradientRow();
+    presetPopup::TGradAttrControls gradControls();
     void createTransformRows();
     void releaseRows();
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "controls/glyph_manager.h"
+#include "controls/preset_popup.h"
 #include "controls/preset_preview.h"
 #include "controls/num_controls.h"
 #include "docwindow/draw_window.h"
@@ -64,25 +65,18 @@ void TToolOptionPanel::createGradientRow()
     NumGradRep.OnChange = [this](TNumMngr*) { GradAttrChange(); };
 }
 
+presetPopup::TGradAttrControls TToolOptionPanel::gradControls()
+{
+    return {FBtnGradLine, FBtnGradRad, FBtnGradCir, FBtnGradRet, FBtnGradInf, FBtnGradRemind, &NumGradRep};
+}
+
 void TToolOptionPanel::ReadGradAttr()
 {
     CGradMngr* set = gradientSet();
-    SGradAttr a{};
-    gradate::initGradAttr(a);
-    if (const CGradObj* m = set ? set->getCurModGrad() : nullptr) a = m->attr;
+    const SGradAttr a = presetPopup::modGradAttr(set);
     const bool was = FLoading;
     FLoading = true;
-    NumGradRep.SetValue(float(a.gradRepCnt));
-    FBtnGradInf->SetDown(a.gradRep == grEndless);
-    FBtnGradLine->SetDown(a.gradType == gtLinear);
-    FBtnGradRad->SetDown(a.gradType == gtRot);
-    FBtnGradCir->SetDown(a.gradType == gtGrade);
-    if (a.gradType != gtLinear && a.gradType != gtRot && a.gradType != gtGrade)
-        for (TItemButton* b : {FBtnGradLine, FBtnGradRad, FBtnGradCir}) b->SetDown(false);
-    FBtnGradRet->SetDown(a.gradMap == gmReturn);
-    const bool own = set && !set->isUsingSpecialGrad();
-    FBtnGradRemind->setEnabled(own);
-    FBtnGradRemind->SetDown(own && a.enbAttr);
+    gradControls().Show(a, set && !set->isUsingSpecialGrad());
     FLoading = was;
     static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(set ? set->getCurModGrad() : nullptr, a);
 }
@@ -92,24 +86,8 @@ void TToolOptionPanel::GradAttrChange()
     CGradMngr* set = gradientSet();
     if (FLoading || !set || !set->getCurGrad() || FTool.FPalStat.test(psGradAttrUpdate)) return;
     TPalGuardFlag guard(FTool.FPalStat, psGradAttrUpdate);
-    SGradAttr a{};
-    a.enbAttr = FBtnGradRemind->GetDown() ? 1 : 0;
-    a.gradType = FBtnGradLine->GetDown()  ? gtLinear
-                 : FBtnGradRad->GetDown() ? gtRot
-                 : FBtnGradCir->GetDown() ? gtGrade
-                                          : gtMaxNum;
-    a.gradMap = FBtnGradRet->GetDown() ? gmReturn : gmNormal;
-    a.gradRep = FBtnGradInf->GetDown() ? grEndless : grTimes;
-    a.gradRepCnt = int32_t(std::trunc(NumGradRep.Value()));
-    if (!set->getCurModGrad()) set->makeModifiedGrad();
-    if (!set->changeModGradAttr(a, true)) return;
-    // Attributes of its own stay with the gradient; otherwise they become the
-    // set's common ones, which every gradient without its own takes.
-    if (a.enbAttr)
-        set->getCurGrad()->copyGradAttr(set->getCurModGrad()->attr);
-    else
-        set->setCommonAttr(a);
-    set->setModified(true);
+    const SGradAttr a = gradControls().Get();
+    if (!presetPopup::applyGradAttr(*set, a)) return;
     static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(set->getCurModGrad(), set->getCurModGrad()->attr);
 }
 
