@@ -141,6 +141,13 @@ TPresetPopupForm::~TPresetPopupForm()
 QRect TPresetPopupForm::CloseRect() const { return QRect(width() - 2 - kGlyph, 2, kGlyph, kGlyph); }
 QRect TPresetPopupForm::MenuRect() const { return QRect(width() - 2 - kGlyph, 20, kGlyph, kGlyph); }
 
+void TPresetPopupForm::setStripList(TzBListView* list)
+{
+    if (auto* g = qobject_cast<TGradientListView*>(list)) FGradSet = g->Manager();
+    if (auto* t = qobject_cast<TToneListView*>(list)) FToneSet = t->Manager();
+    setList(list);
+}
+
 void TPresetPopupForm::setList(TzBListView* list)
 {
     FListView = list;
@@ -185,50 +192,51 @@ TPresetPopupForm* TPresetPopupForm::createPenNibPopup(QWidget* owner, CPenShapeM
     return f;
 }
 
-TPresetPopupForm* TPresetPopupForm::createGradientPopup(QWidget* owner, CGradMngr* manager)
+namespace {
+
+// A gradient or tone pop-up: the list over the upper part, the strip of
+// attributes and the preview below it; the strip follows the list (an
+// opener that takes the list's change event refills the strip itself).
+template <class List, class Set>
+TPresetPopupForm* stripPopup(QWidget* owner, Set* manager, int itemWord, int setWord,
+                             TPresetPopupForm::TSetCommands commands, void (TPresetPopupForm::*makeStrip)(),
+                             void (TPresetPopupForm::*read)())
 {
     if (!manager) return nullptr;
     auto* f = new TPresetPopupForm(owner);
-    f->FSupportPreview = true;
-    f->FGradSet = manager;
     f->setMinimumHeight(f->height() + 120);
     f->resize(f->width(), f->height() + 120);
-    auto* L = new TGradientListView(f);
+    auto* L = new List(f);
     L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
     L->Attach(manager);
     L->SetDisplayType(lvIconM);
-    f->FItemWord = qstr(zbStr::S_TPO_WORD_GRAD);
-    f->FSetWord = qstr(zbStr::S_TPO_WORD_GRAD_SET);
-    f->SetCommands = commandsOf<CGradMngr>(manager, [](const CGradMngr& m) { return m.getLastPath(); });
-    f->createGradientStrip();
-    f->setList(L);
-    // The strip follows the list; an opener that takes the list's change
-    // event calls ReadGradAttr itself.
-    L->FOnChange = [f](TzBListView*) { f->ReadGradAttr(); };
-    f->ReadGradAttr();
+    f->FItemWord = qstr(itemWord);
+    f->FSetWord = qstr(setWord);
+    f->SetCommands = std::move(commands);
+    (f->*makeStrip)();
+    f->setStripList(L);
+    L->FOnChange = [f, read](TzBListView*) { (f->*read)(); };
+    (f->*read)();
     return f;
+}
+
+}  // namespace
+
+TPresetPopupForm* TPresetPopupForm::createGradientPopup(QWidget* owner, CGradMngr* manager)
+{
+    if (!manager) return nullptr;
+    return stripPopup<TGradientListView>(
+        owner, manager, zbStr::S_TPO_WORD_GRAD, zbStr::S_TPO_WORD_GRAD_SET,
+        commandsOf<CGradMngr>(manager, [](const CGradMngr& m) { return m.getLastPath(); }),
+        &TPresetPopupForm::createGradientStrip, &TPresetPopupForm::ReadGradAttr);
 }
 
 TPresetPopupForm* TPresetPopupForm::createTonePopup(QWidget* owner, CToneMngr* manager)
 {
     if (!manager) return nullptr;
-    auto* f = new TPresetPopupForm(owner);
-    f->FSupportPreview = true;
-    f->FToneSet = manager;
-    f->setMinimumHeight(f->height() + 120);
-    f->resize(f->width(), f->height() + 120);
-    auto* L = new TToneListView(f);
-    L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
-    L->Attach(manager);
-    L->SetDisplayType(lvIconM);
-    f->FItemWord = qstr(zbStr::S_TPO_WORD_TONE);
-    f->FSetWord = qstr(zbStr::S_TPO_WORD_TONE_SET);
-    f->SetCommands = commandsOf<CToneMngr>(manager, [](const CToneMngr& m) { return m.LastPath(); });
-    f->createToneStrip();
-    f->setList(L);
-    L->FOnChange = [f](TzBListView*) { f->ReadToneAttr(); };
-    f->ReadToneAttr();
-    return f;
+    return stripPopup<TToneListView>(owner, manager, zbStr::S_TPO_WORD_TONE, zbStr::S_TPO_WORD_TONE_SET,
+                                     commandsOf<CToneMngr>(manager, [](const CToneMngr& m) { return m.LastPath(); }),
+                                     &TPresetPopupForm::createToneStrip, &TPresetPopupForm::ReadToneAttr);
 }
 
 // ---------------------------------------------------------------- strips
@@ -270,6 +278,7 @@ TzBGlyphLabel* TPresetPopupForm::stripLabel(int glyph)
 
 void TPresetPopupForm::createGradientStrip()
 {
+    FSupportPreview = true;
     FNumGradRep.SetValues(nullptr, 1, 1, 500);
     FBtnGradLine = stripButton(zgGradLinear, 320, false);
     FBtnGradRad = stripButton(zgGradRadial, 320, false);
@@ -295,6 +304,7 @@ void TPresetPopupForm::createGradientStrip()
 
 void TPresetPopupForm::createToneStrip()
 {
+    FSupportPreview = true;
     FNumToneX.SetValues(nullptr, 0, 0, 99);
     FNumToneY.SetValues(nullptr, 0, 0, 99);
     FNumToneScl.SetValues(nullptr, 100, 1, 200);

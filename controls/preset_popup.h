@@ -94,6 +94,10 @@ public:
     // The strips refilled from the list (FReading holds off their handlers).
     void ReadGradAttr();
     void ReadToneAttr();
+    // The strips of the gradient and tone kinds, and the list they follow.
+    void createGradientStrip();
+    void createToneStrip();
+    void setStripList(TzBListView* list);
 
     TSetCommands SetCommands;
     // The two words of the list's kind: an item and the set ("ブラシ",
@@ -129,8 +133,6 @@ private:
     void buildMenu();
     void menuPopup();
     void layoutStrip();
-    void createGradientStrip();
-    void createToneStrip();
     void GradAttrChange();
     void ToneAttrChange();
     presetPopup::TGradAttrControls gradControls();
