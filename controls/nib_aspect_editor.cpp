@@ -9,9 +9,11 @@
 
 #include "brush/paint_param.h"
 #include "controls/hover.h"
+#include "controls/appearance_manager.h"
 #include "controls/item_pickers.h"
 #include "controls/num_controls.h"
 #include "controls/system_colors.h"
+#include "platform/qt/memory_graphic_device.h"
 
 using namespace Appearance;
 
@@ -281,6 +283,14 @@ void TAspectRotation::paintEvent(QPaintEvent*)
     p.drawText(QRect(44, h - 15, w - 48, 14), Qt::AlignRight | Qt::TextSingleLine,
                QString::asprintf("%1.0f", double(GetRotation())) + FRotationUnit);
     p.drawImage(2, 2, FWork);
+    // The display switch, and the nib list's drop arrow when there is one.
+    if (AppearanceManager) {
+        const auto glyph = [&](int kind, TGlyphState st, QPoint at) {
+            p.drawImage(at, memoryGraphicDevice::imageOf(AppearanceManager->GetArrowImage(kind, st)));
+        };
+        glyph(5, FUseShapeImage ? gsDisabled : gsNone, QPoint(2, h - 28));
+        if (FSupportDrop) glyph(1, gsNone, QPoint(w - 13, h - 28));
+    }
     if (FHover || FDragPart != arNone) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(qc(clHighlight32, 128));

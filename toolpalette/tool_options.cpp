@@ -469,6 +469,7 @@ TToolOptionPanel::~TToolOptionPanel()
 {
     freePopup(FPopPenMtd, false);
     freePopup(FPopPenNib, false);
+    freePopup(FPopGrad, false);
     releaseRows();
     // The edits let go of the palette's models before either goes.
     for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
@@ -771,10 +772,10 @@ void TToolOptionPanel::Layout()
     rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, 30},
                     {CheckBSplineEnable, P && level5, 80}});
     rows.push_back({{EdtToolName, P || G, 150}, {FBtnToolSave, P, 20}});
-    rows.push_back({{FPrevGrad, G, 120}, {FBtnGradLine, G, 18}, {FBtnGradRad, G, 18}, {FBtnGradCir, G, 18},
+    rows.push_back({{FDrpGrad, G, 120}, {FBtnGradLine, G, 18}, {FBtnGradRad, G, 18}, {FBtnGradCir, G, 18},
                     {FBtnGradRet, G, 18}});
-    rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, 34}, {StaticGradRep, G, 16}, {FBtnGradInf, G, 18},
-                    {FBtnGradRemind, G, 18}});
+    rows.push_back({{FPrevGrad, G, 120}, {FBtnGradInf, G, 18}, {FBtnGradRemind, G, 18}});
+    rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, 34}, {StaticGradRep, G, 16}});
     const auto& TL = FTransLabels;
     rows.push_back({{TL[0], T, 80}});
     rows.push_back({{TL[1], T, 10}, {EdtOptDatX, T, 50}, {TL[2], T, 16}, {TL[3], T, 10}, {EdtOptDatY, T, 50},
@@ -801,7 +802,8 @@ void TToolOptionPanel::Layout()
             if (!it.shown) continue;
             const int ih = it.w == FAspRot                                                        ? 88
                            : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
-                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap      ? 22
+                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap
+                                   || it.w == FDrpGrad                                            ? 22
                            : qobject_cast<TItemButton*>(it.w) || it.w == BtnTransformApply
                                    || it.w == BtnTransformCancel                                  ? 20
                                                                                                   : 18;

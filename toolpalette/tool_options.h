@@ -147,8 +147,11 @@ public:
     QCheckBox* ChkSeedUseAll = nullptr;
     QLineEdit* EdtToolName = nullptr;
 
-    // The gradient row.
+    // The gradient row: the gradient picker (its drop part opens the
+    // gradient pop-up), the preview and the attributes.
     TNumMngr NumGradRep;
+    TItemPicker* FDrpGrad = nullptr;
+    TPresetPopupForm* FPopGrad = nullptr;
     QWidget* FPrevGrad = nullptr;
     TItemButton* FBtnGradLine = nullptr;
     TItemButton* FBtnGradRad = nullptr;
@@ -185,6 +188,7 @@ private:
     // The gradient and transform rows (tool_options_rows.cpp).
     void createGradientRow();
     presetPopup::TGradAttrControls gradControls();
+    bool openGradientPopup();
     void createTransformRows();
     void releaseRows();
 

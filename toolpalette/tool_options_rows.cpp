@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPainter>
 #include <QPushButton>
 
 #include "controls/glyph_manager.h"
@@ -45,6 +46,19 @@ CGradMngr* TToolOptionPanel::gradientSet()
 void TToolOptionPanel::createGradientRow()
 {
     NumGradRep.SetValues(nullptr, 1, 1, 500);
+    FDrpGrad = new TItemPicker(this);
+    FDrpGrad->SetMargin(true);
+    FDrpGrad->SetType(ipDrop);
+    FDrpGrad->OnOwnerDraw = [](TItemPicker* s, QImage& work) {
+        const CGradMngr* set = gradientSet();
+        const CGradObj* g = set ? set->getCurGrad() : nullptr;
+        if (!g) return;
+        QPainter p(&work);
+        p.setFont(s->font());
+        p.drawText(work.rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QString::fromStdString(g->crsg->name));
+    };
+    FDrpGrad->OnDropDown = [this](TItemPicker*) { return openGradientPopup(); };
     FPrevGrad = new TGradientPreview(this);
     const auto button = [this](TzBGlyphType g, int group, bool allUp, int hint) {
         TItemButton* b = toggle(g, group, hint);
@@ -70,6 +84,34 @@ presetPopup::TGradAttrControls TToolOptionPanel::gradControls()
     return {FBtnGradLine, FBtnGradRad, FBtnGradCir, FBtnGradRet, FBtnGradInf, FBtnGradRemind, &NumGradRep};
 }
 
+bool TToolOptionPanel::openGradientPopup()
+{
+    CGradMngr* set = gradientSet();
+    if (FPopGrad || !set) return false;
+    FPopGrad = TPresetPopupForm::createGradientPopup(this, set);
+    if (!FPopGrad) return false;
+    const int32_t old = set->getCurIndex();
+    FPopGrad->OnPopupOpen = [this](TPopupBaseForm*) {
+        FPopGrad->ListView()->FOnChange = [this](TzBListView*) {
+            // The gradient browsed to is the tool's at once.
+            FPopGrad->ReadGradAttr();
+            FTool.UpdateOptionView(true);
+        };
+    };
+    FPopGrad->OnPopupClose = [this, old](TPopupBaseForm* f) {
+        CGradMngr* s = gradientSet();
+        if (f->PopupResult() != mrOK && s && s->getCurIndex() != old) s->setCurGrad(old);
+        freePopup(FPopGrad, true);
+        FDrpGrad->DropDownClosed();
+        FTool.UpdateOptionView(true);
+    };
+    const QPoint at = FDrpGrad->mapToGlobal(QPoint(0, FDrpGrad->height()));
+    const QRect r(FDrpGrad->mapToGlobal(QPoint(0, 0)), FDrpGrad->size());
+    const TRectL ex{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    FPopGrad->ShowPopUp(at.x(), at.y(), &ex);
+    return true;
+}
+
 void TToolOptionPanel::ReadGradAttr()
 {
     CGradMngr* set = gradientSet();
@@ -79,6 +121,8 @@ void TToolOptionPanel::ReadGradAttr()
     gradControls().Show(a, set && !set->isUsingSpecialGrad());
     FLoading = was;
     static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(set ? set->getCurModGrad() : nullptr, a);
+    FDrpGrad->DrawWork();
+    FDrpGrad->DrawImages();
 }
 
 void TToolOptionPanel::GradAttrChange()

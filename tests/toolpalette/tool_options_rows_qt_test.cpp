@@ -56,6 +56,26 @@ TEST_F(ToolOptions, TheGradientRowSetsTheGradientsAttributes)
     EXPECT_TRUE(drawn.enbAttr);
     EXPECT_EQ(set->getCommonAttr().gradType, gtRot);
 
+    // The picker opens the gradient pop-up: a gradient clicked is the tool's
+    // at once; Esc gives back the one from before.
+    const int32_t before = set->getCurIndex();
+    ASSERT_GE(set->Count(), 2);
+    const int32_t other = before == 0 ? 1 : 0;
+    press(p.FDrpGrad, QPoint(20, 10));
+    ASSERT_TRUE(p.FPopGrad);
+    TzBListView* list = p.FPopGrad->ListView();
+    TRectL r{};
+    list->GetItemRect(other, r);
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(set->getCurIndex(), other);
+    EXPECT_EQ(p.EdtToolName->text().toStdString(), set->getCurGrad()->crsg->name);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(p.FPopGrad, &esc);
+    QApplication::processEvents();
+    EXPECT_FALSE(p.FPopGrad);
+    EXPECT_EQ(set->getCurIndex(), before);
+
     // The row shows the attributes again after another tool.
     tool().selectToolDetail(tdPencil5);
     tool().selectToolDetail(tdGradient);
