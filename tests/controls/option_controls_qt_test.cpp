@@ -335,7 +335,9 @@ TEST_F(OptionControls, AspectEditorLabelsEditInPlace)
         EXPECT_TRUE(ed->geometry().contains(c.label + a->pos())) << "over the label";
         const int before = changes;
         QTest::keyClicks(ed, QString::fromUtf8(c.typed));
-        if (c.end == Qt::Key_Escape) EXPECT_GT(changes, before) << "the nib follows while typing";
+        if (c.end == Qt::Key_Escape) {
+            EXPECT_GT(changes, before) << "the nib follows while typing";
+        }
         QTest::keyClick(ed, c.end);
         QApplication::processEvents();
         EXPECT_FALSE(a->LabelEditor());

@@ -133,7 +133,9 @@ TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
         EXPECT_EQ(tool().FToolMode, keeps ? tdEraser5 : tdPencil5);
         EXPECT_EQ(set.getCurIndex(), keeps ? eraser : pencil);
         // Cancelled, the pencil is chosen again and its brush read anew.
-        if (!keeps) EXPECT_FLOAT_EQ(alias().FSpace, pencilPreset.FSpace);
+        if (!keeps) {
+            EXPECT_FLOAT_EQ(alias().FSpace, pencilPreset.FSpace);
+        }
     }
 }
 

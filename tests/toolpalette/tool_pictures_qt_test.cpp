@@ -141,7 +141,9 @@ TEST_F(ToolPictures, RetouchingToolsChangeThePictureAsTheirEnginesDo)
         tool().NumNibRadius.SetValue(12);
         // Blur strength and exposure: the default brushes carry 0.
         tool().FOptions->NumBrushEfct1.SetValue(50);
-        if (c.td != tdFingerTip4 && c.td != tdSpread4) ASSERT_EQ(tool().GetPaintParam()->FEffect1, 50.0f);
+        if (c.td != tdFingerTip4 && c.td != tdSpread4) {
+            ASSERT_EQ(tool().GetPaintParam()->FEffect1, 50.0f);
+        }
         drag({60, 60}, {140, 60});
         const int left = c.td == tdBurn4 || c.td == tdDodge4 ? grey(80, 60) : grey(98, 60);
         const int right = c.td == tdBurn4 || c.td == tdDodge4 ? grey(120, 60) : grey(104, 60);
