@@ -9,8 +9,11 @@
 
 #include "brush/paint_param.h"
 #include "controls/hover.h"
+#include "controls/appearance_manager.h"
 #include "controls/item_pickers.h"
+#include "controls/num_controls.h"
 #include "controls/system_colors.h"
+#include "platform/qt/memory_graphic_device.h"
 
 using namespace Appearance;
 
@@ -34,8 +37,77 @@ TAspectRotation::TAspectRotation(QWidget* parent) : QWidget(parent)
     FAspect.SetValues(nullptr, 0, 0, 99);
     FRotation.SetValues(nullptr, 0, -999, 999);
     FRotation.SetWraps(nullptr, true, -180, 180);
+    // A value typed into a label's editor reshapes the nib at once.
+    for (TNumMngr* m : {&FAspect, &FRotation})
+        m->OnChange = [this](TNumMngr*) {
+            if (!FEditing) return;
+            UpdatePoints();
+            if (OnChange) OnChange(this);
+            DrawShape();
+        };
     setMouseTracking(true);
     resize(86, 88);
+}
+
+TAspectRotation::~TAspectRotation()
+{
+    if (FEditing) {
+        TCaptureNumEdit* ed = captureNumEdit();
+        ed->OnExit = nullptr;
+        ed->SetAssociate(nullptr);
+        ed->hide();
+        ed->setParent(nullptr);
+    }
+    FAspect.OnChange = nullptr;
+    FRotation.OnChange = nullptr;
+}
+
+QRect TAspectRotation::labelRect(TAspectRotationPart part) const
+{
+    return part == arAspectLabel ? QRect(6, height() - 15, 30, 14) : QRect(44, height() - 15, 36, 14);
+}
+
+TCaptureNumEdit* TAspectRotation::LabelEditor() const { return FEditing ? captureNumEdit() : nullptr; }
+
+void TAspectRotation::beginLabelEdit(TAspectRotationPart part)
+{
+    if (FEditing || !parentWidget()) return;
+    TNumMngr& m = part == arAspectLabel ? FAspect : FRotation;
+    TCaptureNumEdit* ed = captureNumEdit();
+    FEditing = &m;
+    FOldValue = m.Value();
+    ed->SetAssociate(&m);
+    ed->SetFormatString(QStringLiteral("%1.0f"));
+    ed->setFrame(false);
+    ed->setFont(font());
+    ed->OnExit = [this] { endLabelEdit(); };
+    ed->setParent(parentWidget());
+    ed->setGeometry(labelRect(part).translated(pos()));
+    ed->show();
+    ed->raise();
+    const QString t = QString::asprintf("%1.0f", double(m.Value()));
+    ed->setText(t);
+    // All selected with the cursor at the start, so a leading minus may replace it.
+    ed->setSelection(int(t.size()), -int(t.size()));
+    ed->setFocus();
+    ed->DoEnter();
+}
+
+void TAspectRotation::endLabelEdit()
+{
+    TCaptureNumEdit* ed = captureNumEdit();
+    TNumMngr* m = FEditing;
+    if (!m) return;
+    if (ed->EditResult() == mrOK)
+        m->SetString(nullptr, ed->text().toStdString());
+    else
+        m->SetValue(FOldValue);
+    FEditing = nullptr;
+    ed->OnExit = nullptr;
+    ed->hide();
+    ed->setParent(nullptr);
+    ed->SetAssociate(nullptr);
+    update();
 }
 
 float TAspectRotation::radiusStep(float r)
@@ -211,6 +283,14 @@ void TAspectRotation::paintEvent(QPaintEvent*)
     p.drawText(QRect(44, h - 15, w - 48, 14), Qt::AlignRight | Qt::TextSingleLine,
                QString::asprintf("%1.0f", double(GetRotation())) + FRotationUnit);
     p.drawImage(2, 2, FWork);
+    // The display switch, and the nib list's drop arrow when there is one.
+    if (AppearanceManager) {
+        const auto glyph = [&](int kind, TGlyphState st, QPoint at) {
+            p.drawImage(at, memoryGraphicDevice::imageOf(AppearanceManager->GetArrowImage(kind, st)));
+        };
+        glyph(5, FUseShapeImage ? gsDisabled : gsNone, QPoint(2, h - 28));
+        if (FSupportDrop) glyph(1, gsNone, QPoint(w - 13, h - 28));
+    }
     if (FHover || FDragPart != arNone) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(qc(clHighlight32, 128));
@@ -239,6 +319,9 @@ void TAspectRotation::mousePressEvent(QMouseEvent* e)
         OnShowPopupForm(this, g.x(), g.y());
     } else if (FDragPart == arGradient) {
         SetGradient(!FGradient);
+    } else if (FDragPart == arAspectLabel || FDragPart == arRotationLabel) {
+        beginLabelEdit(FDragPart);
+        FDragPart = arNone;
     }
 }
 

@@ -30,6 +30,7 @@ public:
     using TPopupFormShowEvent = std::function<void(TAspectRotation* Sender, int X, int Y)>;
 
     explicit TAspectRotation(QWidget* parent = nullptr);
+    ~TAspectRotation() override;
 
     void SetParams(float ARadius, float AMinRadius, float AAspect, float ARotation, float AFlat, float AAdd,
                    bool AAntiAlias);
@@ -64,6 +65,10 @@ public:
     QImage& Work() { return FWork; }
 
     TAspectRotationPart GetAreaType(QPoint pos) const;
+    // The in-place number editor over the aspect or rotation label while one
+    // is edited (the shared one), else nullptr. It ends with OK on Enter or a
+    // click elsewhere, keeping the typed value; on Esc the value from before.
+    class TCaptureNumEdit* LabelEditor() const;
     // The handle points: outer point 0 the radius, 8 the aspect and rotation;
     // inner point 0 the minimum radius.
     QPointF outerPoint(int k) const { return FPoints[size_t(k)]; }
@@ -88,6 +93,9 @@ protected:
 
 private:
     void UpdatePoints();
+    void beginLabelEdit(TAspectRotationPart part);
+    void endLabelEdit();
+    QRect labelRect(TAspectRotationPart part) const;
     void DrawShape();
     QPointF centre() const;
     float bigRadius() const;
@@ -104,6 +112,8 @@ private:
     float FShapeScale = 100;
     float FRadius = 1, FMinRadius = 50, FFlat = 0, FAdd = 0;
     TNumMngr FAspect, FRotation;
+    TNumMngr* FEditing = nullptr;  // the model the in-place editor is bound to
+    float FOldValue = 0;
     bool FAntiAlias = true;
     float FMaxRadius = 0;
     bool FSupportDrop = false, FSupportAspect = true, FGradient = false;

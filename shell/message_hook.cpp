@@ -52,10 +52,15 @@ std::uint32_t shiftStateOf(const QKeyEvent& ke)
 // they are there to take (a digit typed into a number is not the opacity
 // shortcut).
 bool isPlainEdit(const QWidget* w) { return w && w->metaObject() == &QLineEdit::staticMetaObject; }
-bool isNumberEditDigit(const QWidget* w, int key)
+// Keys a number edit types with stay in it: digits, sign, decimal point,
+// deleting, and Enter, which commits the edit (in the document it would
+// apply a free transform).
+bool isNumberEditKey(const QWidget* w, int key)
 {
     const bool digit = (key >= '0' && key <= '9') || (key >= 0x60 && key <= 0x69);
-    return digit && qobject_cast<const QLineEdit*>(w) != nullptr;
+    const bool editing = key == VK_OEM_MINUS || key == VK_SUBTRACT || key == VK_OEM_PERIOD || key == VK_DECIMAL ||
+                         key == VK_BACK || key == VK_DELETE || key == VK_RETURN;
+    return (digit || editing) && qobject_cast<const QLineEdit*>(w) != nullptr;
 }
 bool isPageControl(const QWidget* w)
 {
@@ -183,7 +188,7 @@ bool TMainForm::keyDownRoute(QObject* target, int key, bool isRepeat, std::uint3
     if (!inDocument && !(w && FTool->HasWindow(w))) return false;
     const QWidget* focus = QApplication::focusWidget();
     if (!isRepeat) {
-        if (isPlainEdit(focus) || isNumberEditDigit(focus, key)) return false;
+        if (isPlainEdit(focus) || isNumberEditKey(focus, key)) return false;
         if (isPageControl(focus) && key == VK_TAB && (modifiers & platform::ssCtrl)) return false;
     }
     bool handled = keyAccelerator(*this, key, isRepeat, false, modifiers);

@@ -2,6 +2,8 @@
 // current tool paints with, how the value models write into it, and how the
 // stroke, the bound paper's stroke managers and the main window's pen
 // renderers take it.
+#include "brush/grad_mngr.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 
 #include "brush/mode_tables.h"
 #include "brush/paint_param.h"
@@ -19,10 +22,14 @@
 #include "brush/stroke.h"
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
+#include "brush/stroke_param.h"
 #include "controls/dock_view.h"
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
 #include "controls/preset_lists.h"
+#include "controls/preset_popup.h"
+#include "controls/preset_preview.h"
+#include "brush/pen_shape_mngr.h"
 #include "raster/memory_graphic.h"
 #include "platform/qt/memory_graphic_device.h"
 #include "resources/string_ids.h"
@@ -100,7 +107,51 @@ bool setAliasAirMap(TPaintParam& A, TPaintAirMap m)
     return true;
 }
 
+bool holdToRecords(TPaintParam& A)
+{
+    bool changed = false;
+    const auto hold = [&changed](float& v, float lo, float hi, float otherwise) {
+        const float h = std::isfinite(v) ? std::clamp(v, lo, hi) : otherwise;
+        if (h != v) changed = true;
+        v = h;
+    };
+    // The records keep these in unsigned 16-bit words: opacity per mille,
+    // pressure gamma per cent, spacing per mille in steps of 10, radius and
+    // nib scale in hundredths, the minimum radius per mille of the radius.
+    hold(A.FDensity, 0.0f, 1.0f, 1.0f);
+    hold(A.FPrsGamma, 0.0f, 655.35f, 1.0f);
+    hold(A.FSpace, kMinStrokeSpacing / 1000.0f, kMaxStrokeSpacing / 1000.0f, 0.1f);
+    hold(A.FRadius, 0.0f, 655.35f, 1.0f);
+    hold(A.FShapeImageScale, 0.0f, 6.5535f, 1.0f);
+    hold(A.FMinRadius, 0.0f, 1.0f, 0.0f);
+    hold(A.FWholeDrawRadius, 0.0f, 65535.0f, 0.0f);
+    hold(A.FHiDensityRadius, 0.0f, 65535.0f, 0.0f);
+    hold(A.FAspect, 0.0f, 1.0f, 1.0f);
+    if (!std::isfinite(A.FRotation)) {
+        A.FRotation = 0;
+        changed = true;
+    }
+    hold(A.FFlat, 0.0f, 1.0f, 0.0f);
+    hold(A.FAdd, 0.0f, 1.0f, 0.0f);
+    for (float* e : {&A.FEffect1, &A.FEffect2, &A.FEffect3}) hold(*e, 0.0f, 65535.0f, 0.0f);
+    const int32_t smooth = std::clamp(A.FSmoothLevel, 0, kMaxSmoothLevel);
+    changed |= smooth != A.FSmoothLevel;
+    A.FSmoothLevel = smooth;
+    return changed;
+}
+
+void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
+{
+    if (!zBGlyphManager) return;
+    const QImage img = memoryGraphicDevice::imageOf(
+        zBGlyphManager->GetGlyphs(g, enabled ? Appearance::gsNone : Appearance::gsDisabled));
+    QPainter p(&work);
+    p.drawImage((work.width() - img.width()) / 2, (work.height() - img.height()) / 2, img);
+}
+
 }  // namespace toolOptions
+
+using toolOptions::drawGlyph;
 
 void TToolForm::initPaintParams()
 {
@@ -155,8 +206,9 @@ void TToolForm::selectToolBrush()
 
 void TToolForm::loadAliasControls()
 {
-    const TPaintParam* A = GetPaintParam();
+    TPaintParam* A = GetPaintParam();
     if (!A) return;
+    toolOptions::holdToRecords(*A);
     TPalGuardFlag guard(FPalStat, psPaintParamChange);
     if (ppHas(A->SupportParams(), ppDensity)) NumToolDens.SetValue(A->FDensity * 100.0f);
     if (A->UseShapeImage()) {
@@ -230,7 +282,8 @@ void TToolForm::DispatchPaintParam()
 {
     if (FIsPlay || !FStroke) return;
     IPaletteProfile& prof = paletteProfile::get();
-    const TPaintParam* A = GetPaintParam();
+    TPaintParam* A = GetPaintParam();
+    if (A) toolOptions::holdToRecords(*A);
     auto* dw = qobject_cast<TDrawWindow*>(FWindow);
     const bool replaying = dw && dw->m_eventPlaying;
     if (A && !replaying) {
@@ -269,15 +322,6 @@ void TToolForm::DispatchPaintParam()
 namespace {
 
 QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
-
-void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
-{
-    if (!zBGlyphManager) return;
-    const QImage img = memoryGraphicDevice::imageOf(
-        zBGlyphManager->GetGlyphs(g, enabled ? Appearance::gsNone : Appearance::gsDisabled));
-    QPainter p(&work);
-    p.drawImage((work.width() - img.width()) / 2, (work.height() - img.height()) / 2, img);
-}
 
 bool isSeedTool(TToolDetail td) { return td == tdSeedEraser || td == tdSeedFill || td == tdMagicWand; }
 
@@ -394,6 +438,14 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     connect(EdtToolName, &QLineEdit::editingFinished, this, [this] {
         TPaintParam* A = FTool.GetPaintParam();
         const std::string t = EdtToolName->text().toStdString();
+        if (CGradMngr* set = FTool.FToolMode == tdGradient && !FLoading ? gradientSet() : nullptr) {
+            // The gradient tool's name is its gradient's.
+            if (CGradObj* g = set->getCurGrad(); g && !set->isUsingSpecialGrad() && g->crsg->name != t) {
+                g->crsg->setName(t);
+                set->setModified(true);
+            }
+            return;
+        }
         if (!A || FLoading || !ppHas(A->SupportParams(), ppItemName) || t == A->FItemName) return;
         A->FItemName = t;
         if (paletteProfile::get().drawToolAutoSave() && FTool.FDrpPenMtd && A == FTool.FDrpPenMtd->GetAliasParam())
@@ -410,14 +462,20 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
 
     for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
         m->OnChange = [this](TNumMngr* s) { FTool.PaintParamChange(s); };
-    FDrpPenMtd->OnDropDown = [this](TItemPicker*) {
-        brushMenu();
-        return false;
-    };
+    createGradientRow();
+    createTransformRows();
+    FDrpPenMtd->OnDropDown = [this](TItemPicker*) { return openBrushPopup(); };
+    FPenNibMngr = std::make_unique<CPenShapeMngr>();
+    FPenNibMngr->loadDefault(true);
+    FAspRot->OnShowPopupForm = [this](TAspectRotation*, int X, int Y) { FAspRotShowPopup(X, Y); };
 }
 
 TToolOptionPanel::~TToolOptionPanel()
 {
+    freePopup(FPopPenMtd, false);
+    freePopup(FPopPenNib, false);
+    freePopup(FPopGrad, false);
+    releaseRows();
     // The edits let go of the palette's models before either goes.
     for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
     NumBrushPresG.OnChange = nullptr;
@@ -467,25 +525,98 @@ TItemButton* TToolOptionPanel::toggle(TzBGlyphType g, int group, int hintId)
     return b;
 }
 
-void TToolOptionPanel::brushMenu()
+void TToolOptionPanel::freePopup(TPresetPopupForm*& f, bool closing)
+{
+    TPresetPopupForm* g = std::exchange(f, nullptr);
+    if (!g) return;
+    if (g->ListView()) g->ListView()->FOnChange = nullptr;
+    // From its own close handler the handlers go with the form (the one
+    // running must not be destroyed under it).
+    if (!closing) {
+        g->OnPopupOpen = nullptr;
+        g->OnPopupClose = nullptr;
+        if (g->IsOpen()) g->ClosePopUp();
+    }
+    g->deleteLater();
+}
+
+void TToolOptionPanel::chooseBrush(int32_t index)
 {
     TPenMethodListView* L = FTool.FDrpPenMtd;
-    if (!L) return;
-    QMenu menu(this);
-    const int32_t n = L->GetItemCount(), cur = L->GetSelectIndex();
-    for (int32_t i = 0; i < n; ++i) {
-        QAction* a = menu.addAction(QString::fromStdString(L->GetItemName(i)));
-        a->setCheckable(true);
-        a->setChecked(i == cur);
-        connect(a, &QAction::triggered, this, [this, L, i] {
-            L->SelectItem(i, true);
-            FTool.PaintParamChange(L);
-        });
+    CPenMethodMngr* M = L ? L->Manager() : nullptr;
+    const CPenMethodObj* o = M ? M->getObj(index) : nullptr;
+    TPaintMode pm{};
+    if (!o || !modedef2::getPenMethodPaintMode(pm, o->getRenderAttr())) return;
+    M->setCurIndex(index);
+    const TToolDetail td = mode::paintModeToToolDetail(pm);
+    if (td != FTool.FToolMode) {
+        // A brush of another kind takes its tool, whose brush is the set's current one.
+        FTool.selectToolDetail(td);
+        return;
     }
-    if (itemPickers::menuRunner)
-        itemPickers::menuRunner(menu);
-    else
-        menu.exec(FDrpPenMtd->mapToGlobal(QPoint(0, FDrpPenMtd->height())));
+    L->SetSelectIndex(L->IndexToTypePos(index));
+    FTool.PaintParamChange(L);
+}
+
+bool TToolOptionPanel::openBrushPopup()
+{
+    TPenMethodListView* L = FTool.FDrpPenMtd;
+    if (FPopPenMtd || !L) return false;
+    FPopPenMtd = TPresetPopupForm::createPenMethodPopup(this, L->Manager());
+    if (!FPopPenMtd) return false;
+    const int32_t old = L->Manager()->getCurIndex();
+    FPopPenMtd->OnPopupOpen = [this](TPopupBaseForm*) {
+        FPopPenMtd->ListView()->FOnChange = [this](TzBListView*) {
+            chooseBrush(FTool.FDrpPenMtd->Manager()->getCurIndex());
+        };
+    };
+    FPopPenMtd->OnPopupClose = [this, old](TPopupBaseForm* f) {
+        // Cancelled: the brush from before the pop-up, with its tool.
+        if (f->PopupResult() != mrOK && old != FTool.FDrpPenMtd->Manager()->getCurIndex()) chooseBrush(old);
+        freePopup(FPopPenMtd, true);
+        FDrpPenMtd->DropDownClosed();
+    };
+    const QPoint at = FDrpPenMtd->mapToGlobal(QPoint(0, FDrpPenMtd->height()));
+    const QRect r(FDrpPenMtd->mapToGlobal(QPoint(0, 0)), FDrpPenMtd->size());
+    const TRectL ex{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    FPopPenMtd->ShowPopUp(at.x(), at.y(), &ex);
+    return true;
+}
+
+void TToolOptionPanel::FAspRotShowPopup(int X, int Y)
+{
+    TPaintParam* A = FTool.GetPaintParam();
+    if (FPopPenNib || !FPenNibMngr || !A) return;
+    FPopPenNib = TPresetPopupForm::createPenNibPopup(this, FPenNibMngr.get(), FTool.FPenNibObj.get(), FTool.FOldNibIndex);
+    if (!FPopPenNib) return;
+    const int32_t opened = FPopPenNib->OldIndex();
+    bool copied = false;
+    auto before = std::make_shared<TPaintParam>(A, copied);
+    FPopPenNib->OnPopupOpen = [this](TPopupBaseForm*) {
+        FPopPenNib->ListView()->FOnChange = [this](TzBListView* s) {
+            // The brush takes the nib browsed to.
+            TPaintParam* A = FTool.GetPaintParam();
+            const CPenShapeObj* nib = static_cast<TPenNibListView*>(s)->GetSelectItemRef();
+            if (!A || !nib) return;
+            A->Read(nib);
+            FTool.PaintParamChange(FTool.FDrpPenMtd);
+        };
+    };
+    FPopPenNib->OnPopupClose = [this, opened, before](TPopupBaseForm* f) {
+        const bool ok = f->PopupResult() == mrOK;
+        const int32_t index = ok ? static_cast<TPresetPopupForm*>(f)->ListView()->GetSelectIndex() : opened;
+        freePopup(FPopPenNib, true);
+        if (!ok) {
+            // Cancelled: the brush gets back the nib it had.
+            if (TPaintParam* A = FTool.GetPaintParam()) A->Read(before.get());
+            FTool.PaintParamChange(FTool.FDrpPenMtd);
+        }
+        FTool.FOldNibIndex = index;
+        FTool.DispatchPaintParam();
+    };
+    const QRect r(FAspRot->mapToGlobal(QPoint(0, 0)), FAspRot->size());
+    const TRectL ex{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    FPopPenNib->ShowPopUp(X, Y, &ex);
 }
 
 TNumMngr* TToolOptionPanel::GetNumMngr(const TzBGlyphLabel* L) const
@@ -493,6 +624,7 @@ TNumMngr* TToolOptionPanel::GetNumMngr(const TzBGlyphLabel* L) const
     if (L == FLblOptDens) return &FTool.NumToolDens;
     if (L == FLblBrushSpace) return const_cast<TNumMngr*>(&NumBrushSpace);
     if (L == FLblNibMinRad) return const_cast<TNumMngr*>(&NumNibMinRad);
+    if (L == FLblGradRep) return const_cast<TNumMngr*>(&NumGradRep);
     if (L == FLblNibRadius) return EdtNibShpScl->isVisible() ? &FTool.NumNibShpScl : &FTool.NumNibRadius;
     const TNumMngr* efct[3] = {&NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3};
     for (size_t i = 0; i < 3; ++i)
@@ -517,6 +649,7 @@ void TToolOptionPanel::LoadFrom(const TPaintParam& A)
     FDrpAirMap->SetFlat(A.FFlat * 100.0f);
     FAspRot->SetMaxRadius(FTool.FAspMaxRadius);
     FAspRot->SetSupportAspect(ppHas(A.SupportParams(), ppAspect));
+    FAspRot->SetSupportDrop(!modedef2::isOldPaintLevel(A.PaintLevel()));
     FAspRot->SetShapeImage(A.UseShapeImage(), A.ShapeImageSize(), A.FShapeImageScale * 100.0f);
     FAspRot->SetParams(A.FRadius, A.FMinRadius * 100.0f, 100.0f - A.FAspect * 100.0f, A.FRotation, A.FFlat * 100.0f,
                        A.FAdd * 100.0f, !A.FDigitize);
@@ -612,6 +745,7 @@ void TToolOptionPanel::Layout()
     const bool T = FTool.FWindow && FTool.Host.isFreeTransform && FTool.Host.isFreeTransform();
     const bool P = A != nullptr && !T;
     const bool S = isSeedTool(td) && !T;
+    const bool G = td == tdGradient && !T;
     const TPaintParamTypes sup = A ? A->SupportParams() : 0;
     const bool I = A && A->UseShapeImage();
     const bool L = A && modedef2::isOldPaintLevel(A->PaintLevel());
@@ -644,19 +778,44 @@ void TToolOptionPanel::Layout()
     rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
     rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, 30},
                     {CheckBSplineEnable, P && level5, 80}});
-    rows.push_back({{EdtToolName, P, 150}, {FBtnToolSave, P, 20}});
+    rows.push_back({{EdtToolName, P || G, 150}, {FBtnToolSave, P, 20}});
+    rows.push_back({{FDrpGrad, G, 120}, {FBtnGradLine, G, 18}, {FBtnGradRad, G, 18}, {FBtnGradCir, G, 18},
+                    {FBtnGradRet, G, 18}});
+    rows.push_back({{FPrevGrad, G, 120}, {FBtnGradInf, G, 18}, {FBtnGradRemind, G, 18}});
+    rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, 34}, {StaticGradRep, G, 16}});
+    const auto& TL = FTransLabels;
+    rows.push_back({{TL[0], T, 80}});
+    rows.push_back({{TL[1], T, 10}, {EdtOptDatX, T, 50}, {TL[2], T, 16}, {TL[3], T, 10}, {EdtOptDatY, T, 50},
+                    {TL[4], T, 16}});
+    rows.push_back({{TL[5], T, 80}});
+    rows.push_back({{TL[6], T, 10}, {EdtOptScaleW, T, 50}, {TL[7], T, 14}, {FBtnScaleFix, T, 20}, {TL[8], T, 10},
+                    {EdtOptScaleH, T, 50}, {TL[9], T, 14}});
+    rows.push_back({{TL[10], T, 40}, {EdtOptRot, T, 50}, {TL[11], T, 14}});
+    rows.push_back({{BtnTransformApply, T, 80}, {BtnTransformCancel, T, 80}});
 
+    // Only what changes visibility is hidden or shown: hiding the edit that
+    // has the focus would send the next typed key to another control.
+    std::vector<QWidget*> shown;
     for (auto& row : rows)
-        for (Item& it : row) it.w->hide();
+        for (Item& it : row)
+            if (it.shown) shown.push_back(it.w);
+    for (auto& row : rows)
+        for (Item& it : row)
+            if (std::find(shown.begin(), shown.end(), it.w) == shown.end()) it.w->hide();
     int y = 2;
     for (auto& row : rows) {
         int x = 2, h = 0;
         for (Item& it : row) {
             if (!it.shown) continue;
-            const int ih = it.w == FAspRot ? 88 : it.w == FPrsGam ? 40 : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap ? 22
-                         : qobject_cast<TItemButton*>(it.w) ? 20 : 18;
+            const int ih = it.w == FAspRot                                                        ? 88
+                           : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
+                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap
+                                   || it.w == FDrpGrad                                            ? 22
+                           : qobject_cast<TItemButton*>(it.w) || it.w == BtnTransformApply
+                                   || it.w == BtnTransformCancel                                  ? 20
+                                                                                                  : 18;
             it.w->setGeometry(x, y, it.width, ih);
-            it.w->show();
+            if (it.w->isHidden()) it.w->show();
             x += it.width + 2;
             h = std::max(h, ih);
         }
@@ -664,6 +823,19 @@ void TToolOptionPanel::Layout()
     }
 
     EdtToolName->setEnabled(!L);
+    if (G) {
+        const CGradMngr* set = gradientSet();
+        FLoading = true;
+        EdtToolName->setText(set && set->getCurGrad() ? QString::fromStdString(set->getCurGrad()->crsg->name)
+                                                       : QString());
+        EdtToolName->setEnabled(set && set->getCurGrad() && !set->isUsingSpecialGrad());
+        FLoading = false;
+        ReadGradAttr();
+    } else {
+        // The preview borrows the gradient only while the row shows.
+        static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(nullptr, SGradAttr{});
+    }
+    if (T) ReadTransform();
     FBtnToolSave->setEnabled(!paletteProfile::get().drawToolAutoSave());
     FDrpAirMap->setEnabled(A && (A->SupportAirMaps() != pamtNo || ppHas(sup, ppSmoothEdge)));
     LblNibRadius->setText(qstr(I ? zbStr::S_TPO_PERCENT : zbStr::S_TPO_PX));

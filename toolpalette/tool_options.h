@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include <QWidget>
 
@@ -11,13 +12,19 @@
 #include "controls/item_pickers.h"
 #include "controls/nib_aspect_editor.h"
 #include "controls/num_mngr.h"
+#include "controls/preset_popup.h"
 #include "controls/pressure_curve.h"
 #include "resources/glyph_type.h"
 
 #include "brush/mode_tables.h"
 #include "toolpalette/tool_form.h"
 
+class CGradMngr;
+class CPenShapeMngr;
+class QPushButton;
+class TPresetPopupForm;
 class QCheckBox;
+class QImage;
 class QLabel;
 class QLineEdit;
 class TNumEdit;
@@ -53,6 +60,12 @@ namespace toolOptions {
 bool setAliasParam(TPaintParam& A, TPaintParamType t, float v);
 bool setAliasParam(TPaintParam& A, TPaintParamType t, bool v);
 bool setAliasAirMap(TPaintParam& A, TPaintAirMap m);
+// Holds every value of a brush from the settings or a preset file to what
+// the stroke and pen records it is pushed into can hold (a value that is
+// not a number takes the brush default); true when anything changed.
+bool holdToRecords(TPaintParam& A);
+// A glyph of the glyph manager centred in a picker's icon image.
+void drawGlyph(QImage& work, TzBGlyphType g, bool enabled);
 
 }  // namespace toolOptions
 
@@ -77,6 +90,27 @@ public:
     void SeedParamChange();
     // The value model a glyph label drags (GetNumMngr), nullptr for none.
     TNumMngr* GetNumMngr(const TzBGlyphLabel* ALabel) const;
+    // The nib pop-up of the nib editor's arrow, at screen point X, Y: the
+    // brush takes each nib browsed; Cancel gives it back the nib it had.
+    void FAspRotShowPopup(int X, int Y);
+
+    // The gradient attributes of the gradient set's current gradient into
+    // the gradient row (ReadGradAttr) and back (GradAttrChange): a gradient
+    // that keeps attributes of its own takes them, any other makes them the
+    // common attributes of the set.
+    void ReadGradAttr();
+    void GradAttrChange();
+    // The gradient set the gradient tool draws with (the main window's).
+    static CGradMngr* gradientSet();
+    // The free-transform rows from the bound window's transform, and a typed
+    // value into it (TransformParamChange).
+    void ReadTransform();
+    void TransformParamChange(const TNumMngr* Sender);
+
+    // The nib set the nib pop-up offers; the open brush and nib pop-ups.
+    std::unique_ptr<CPenShapeMngr> FPenNibMngr;
+    TPresetPopupForm* FPopPenMtd = nullptr;
+    TPresetPopupForm* FPopPenNib = nullptr;
 
     TNumMngr NumBrushSpace, NumBrushEfct1, NumBrushEfct2, NumBrushEfct3, NumBrushPresG, NumNibMinRad,
         NumSmoothLevel, NumSeedRange;
@@ -113,11 +147,50 @@ public:
     QCheckBox* ChkSeedUseAll = nullptr;
     QLineEdit* EdtToolName = nullptr;
 
+    // The gradient row: the gradient picker (its drop part opens the
+    // gradient pop-up), the preview and the attributes.
+    TNumMngr NumGradRep;
+    TItemPicker* FDrpGrad = nullptr;
+    TPresetPopupForm* FPopGrad = nullptr;
+    QWidget* FPrevGrad = nullptr;
+    TItemButton* FBtnGradLine = nullptr;
+    TItemButton* FBtnGradRad = nullptr;
+    TItemButton* FBtnGradCir = nullptr;
+    TItemButton* FBtnGradRet = nullptr;
+    TItemButton* FBtnGradInf = nullptr;
+    TItemButton* FBtnGradRemind = nullptr;
+    TzBGlyphLabel* FLblGradRep = nullptr;
+    TNumEdit* EdtGradRep = nullptr;
+    QLabel* StaticGradRep = nullptr;
+
+    // The free-transform rows: anchor (px), scale (per cent), rotation (degrees).
+    TNumMngr NumOptDatX, NumOptDatY, NumOptScaleW, NumOptScaleH, NumOptRot;
+    TNumEdit* EdtOptDatX = nullptr;
+    TNumEdit* EdtOptDatY = nullptr;
+    TNumEdit* EdtOptScaleW = nullptr;
+    TNumEdit* EdtOptScaleH = nullptr;
+    TNumEdit* EdtOptRot = nullptr;
+    TItemButton* FBtnScaleFix = nullptr;
+    QPushButton* BtnTransformApply = nullptr;
+    QPushButton* BtnTransformCancel = nullptr;
+    // Captions and units of the transform rows, in row order.
+    std::array<QLabel*, 12> FTransLabels{};
+
 private:
     TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
     TNumEdit* edit(TNumMngr* m, int hintId);
     TItemButton* toggle(TzBGlyphType g, int group, int hintId);
-    void brushMenu();
+    // The brush pop-up below the brush picker; false when there is none.
+    bool openBrushPopup();
+    // The brush at index of the set becomes the tool's (its tool chosen).
+    void chooseBrush(int32_t index);
+    static void freePopup(TPresetPopupForm*& f, bool closing);
+    // The gradient and transform rows (tool_options_rows.cpp).
+    void createGradientRow();
+    presetPopup::TGradAttrControls gradControls();
+    bool openGradientPopup();
+    void createTransformRows();
+    void releaseRows();
 
     TToolForm& FTool;
     bool FLoading = false;

@@ -1,9 +1,13 @@
 // The option panel's own controls driven by real mouse events: the pressure
 // curve's drag steps and its table, the air-map graph and its pop-up picker
 // with the cancel rule, and the item pickers' groups and menus.
+// The gradient set before Qt, whose keywords its headers would meet.
+#include "brush/grad_mngr.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -17,9 +21,11 @@
 #include "controls/base_forms.h"
 #include "controls/glyph_manager.h"
 #include "controls/item_pickers.h"
+#include "controls/num_controls.h"
 #include "controls/nib_aspect_editor.h"
 #include "controls/preset_lists.h"
 #include "controls/preset_popup.h"
+#include "controls/preset_preview.h"
 #include "controls/pressure_curve.h"
 #include "brush/pen_method.h"
 
@@ -292,6 +298,57 @@ TEST_F(OptionControls, AspectEditorRangesAndHandles)
     EXPECT_EQ(a.GetRotation(), 0.0f);
 }
 
+// A click on the aspect or rotation label opens the number editor over it:
+// what is typed reshapes the nib at once; Enter keeps it, Esc gives back
+// the value shown before.
+TEST_F(OptionControls, AspectEditorLabelsEditInPlace)
+{
+    QWidget host;
+    host.resize(120, 120);
+    auto* a = new TAspectRotation(&host);
+    a->move(10, 10);
+    a->SetMaxRadius(50);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QApplication::processEvents();
+    int changes = 0;
+    a->OnChange = [&](TAspectRotation*) { ++changes; };
+    struct Case {
+        QPoint label;
+        const char* typed;
+        Qt::Key end;
+        float aspect, rotation;
+    };
+    const int y = a->height() - 8;
+    const Case cases[] = {
+        {{20, y}, "40", Qt::Key_Return, 40, 0},
+        {{60, y}, "75", Qt::Key_Escape, 40, 0},
+        {{60, y}, "-30", Qt::Key_Return, 40, -30},
+        {{20, y}, "250", Qt::Key_Return, 99, -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(a->GetAreaType(c.label) == arAspectLabel || a->GetAreaType(c.label) == arRotationLabel);
+        mouse(a, QEvent::MouseButtonPress, c.label);
+        mouse(a, QEvent::MouseButtonRelease, c.label);
+        QLineEdit* ed = a->LabelEditor();
+        ASSERT_TRUE(ed);
+        EXPECT_TRUE(ed->isVisible());
+        EXPECT_TRUE(ed->geometry().contains(c.label + a->pos())) << "over the label";
+        const int before = changes;
+        QTest::keyClicks(ed, QString::fromUtf8(c.typed));
+        if (c.end == Qt::Key_Escape) {
+            EXPECT_GT(changes, before) << "the nib follows while typing";
+        }
+        QTest::keyClick(ed, c.end);
+        QApplication::processEvents();
+        EXPECT_FALSE(a->LabelEditor());
+        EXPECT_EQ(a->GetAspect(), c.aspect);
+        EXPECT_EQ(a->GetRotation(), c.rotation);
+    }
+    a->grab().save("controls_nib_aspect_labels.png");
+}
+
 TEST_F(OptionControls, PresetPopupCloseRules)
 {
     CPenMethodMngr set;
@@ -330,11 +387,96 @@ TEST_F(OptionControls, PresetPopupCloseRules)
         EXPECT_EQ(f->PopupResult(), result);
     }
     EXPECT_EQ(closes, 3);
-    // The menu shows the display types the list supports, the current one checked.
+    // The menu shows the display types the list supports, the current one
+    // checked, beside the checked show-all item of a brush pop-up.
     emit f->PresetPopupMenu()->aboutToShow();
     int checked = 0;
-    for (QAction* a : f->PresetPopupMenu()->actions()) checked += a->isChecked();
-    EXPECT_EQ(checked, 1);
+    for (QAction* a : f->PresetPopupMenu()->actions()) checked += a->isChecked() && a->isVisible();
+    EXPECT_EQ(checked, 2);
+}
+
+// The gradient pop-up: its strip sets the current gradient's attributes,
+// the preview height changes the window and not the list, and the menu
+// names the gradient's words; the brush pop-up alone offers all brushes.
+TEST_F(OptionControls, GradientPopupStripPreviewAndMenu)
+{
+    CGradMngr set(false);
+    ASSERT_TRUE(set.makeDefault());
+    set.setCurGrad(0);
+    std::unique_ptr<TPresetPopupForm> f(TPresetPopupForm::createGradientPopup(nullptr, &set));
+    ASSERT_TRUE(f);
+    f->ShowPopUp(100, 100, nullptr);
+    ASSERT_TRUE(f->IsOpen());
+    // A press on the radial button, a typed repeat count.
+    mouse(f->FBtnGradRad, QEvent::MouseButtonPress, QPoint(8, 8));
+    f->FNumGradRep.SetValue(4);
+    evBrush::SGradAttr a{};
+    set.getCurGradAttr(a);
+    EXPECT_EQ(a.gradType, gtRot);
+    EXPECT_EQ(a.gradRepCnt, 4);
+    f->grab().save("controls_gradient_popup.png");
+
+    // Preview heights: large grows the window by 96, hidden shrinks it 196 from there.
+    const int h0 = f->height(), list0 = f->ListView()->height();
+    emit f->PresetPopupMenu()->aboutToShow();
+    QList<QAction*> acts = f->PresetPopupMenu()->actions();
+    const auto byText = [&](const QString& t) -> QAction* {
+        for (QAction* x : acts)
+            if (x->text() == t) return x;
+        return nullptr;
+    };
+    QAction* large = byText(QStringLiteral("プレビュー(大)を表示(&W)"));
+    ASSERT_TRUE(large);
+    EXPECT_TRUE(large->isVisible());
+    large->trigger();
+    EXPECT_EQ(f->height(), h0 + 96);
+    EXPECT_EQ(f->ListView()->height(), list0) << "the list keeps its size";
+    byText(QStringLiteral("プレビューを隠す(&H)"))->trigger();
+    EXPECT_EQ(f->height(), h0 + 96 - 196);
+    EXPECT_EQ(f->ListView()->height(), list0);
+    EXPECT_FALSE(f->FGradPreview->isVisible());
+    // The words of gradients, the duplicate without an ellipsis; no show-all item.
+    EXPECT_TRUE(byText(QStringLiteral("グラデーションを複製(&D)")));
+    EXPECT_TRUE(byText(QStringLiteral("新規グラデーション(&N)...")));
+    QAction* revert = byText(QStringLiteral("グラデーション集を復帰(&V)..."));
+    ASSERT_TRUE(revert);
+    EXPECT_FALSE(revert->isEnabled()) << "no set file to go back to";
+    EXPECT_FALSE(byText(QStringLiteral("全てのアイテムを表示(&L)"))->isVisible());
+    // A right click opens no menu.
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(f->MenuRect().center()),
+                      f->mapToGlobal(QPointF(f->MenuRect().center())), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(f.get(), &right);
+    EXPECT_FALSE(f->PresetPopupMenu()->isVisible());
+    f->ClosePopUp();
+
+    // The brush pop-up's words and its show-all item.
+    CPenMethodMngr brushes;
+    ASSERT_TRUE(brushes.makeDefault());
+    std::unique_ptr<TPresetPopupForm> b(TPresetPopupForm::createPenMethodPopup(nullptr, &brushes));
+    emit b->PresetPopupMenu()->aboutToShow();
+    acts = b->PresetPopupMenu()->actions();
+    EXPECT_TRUE(byText(QStringLiteral("新規ブラシ(&N)...")));
+    QAction* all = byText(QStringLiteral("全てのアイテムを表示(&L)"));
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->isVisible());
+    EXPECT_TRUE(all->isChecked());
+    const int32_t every = b->ListView()->GetItemCount();
+    all->trigger();
+    EXPECT_LT(b->ListView()->GetItemCount(), every) << "only the current kind's brushes";
+}
+
+TEST(PresetPopupTone, ScaleLimitsFollowThePatternsRange)
+{
+    struct Case {
+        int32_t max;
+        float want;
+    };
+    for (const Case c : {Case{150, 150}, Case{90, 100}, Case{400, 200}}) {
+        float lo = 0, hi = 0;
+        presetPopup::toneScaleLimits(120, c.max, lo, hi);
+        EXPECT_EQ(hi, c.want) << c.max;
+        EXPECT_EQ(lo, 100.0f);
+    }
 }
 
 }  // namespace

@@ -2,130 +2,11 @@
 // each control takes real mouse and key events, writes its parameter into
 // the working brush, and the push leaves it in the paper's stroke manager
 // and the pen renderer the next stroke paints with.
-#include <QApplication>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QMdiSubWindow>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QTest>
-
-#include <gtest/gtest.h>
-
-#include "brush/paint_param.h"
-#include "brush/pen_method.h"
-#include "brush/pen_render5.h"
-#include "brush/stroke_mngr5.h"
-#include "controls/appearance_manager.h"
-#include "controls/dock_view.h"
-#include "controls/glyph_manager.h"
-#include "controls/num_controls.h"
-#include "controls/preset_lists.h"
-#include "docwindow/draw_window.h"
-#include "document/paper.h"
-#include "platform/fakes.h"
-#include "platform/message_box.h"
-#include "platform/scoped_install.h"
-#include "shell/app_profile.h"
-#include "shell/main_form.h"
-#include "tests/shell/main_form_test_profile.h"
-#include "toolpalette/tool_form.h"
-#include "toolpalette/tool_options.h"
+#include "tests/toolpalette/tool_options_fixture.h"
 
 namespace {
 
-struct ToolOptions : ::testing::Test {
-    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
-    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
-    std::unique_ptr<TMainForm> m;
-    TDrawWindow* dw = nullptr;
-
-    // What the program's start-up does before any window: system colours and glyphs.
-    static void SetUpTestSuite()
-    {
-        Appearance::initAppearance();
-        initGlyphManager();
-    }
-    static void TearDownTestSuite()
-    {
-        finalGlyphManager();
-        Appearance::finalAppearance();
-    }
-    void SetUp() override
-    {
-        useMainFormTestProfile();
-        appProfile().DrawToolAutoSave = false;
-        m = std::make_unique<TMainForm>();
-        m->show();
-        QApplication::processEvents();
-        QMdiSubWindow* sub = m->newDocument(200, 120);
-        ASSERT_TRUE(sub);
-        dw = qobject_cast<TDrawWindow*>(sub);
-        QApplication::processEvents();
-        tool().selectToolDetail(tdPencil5);
-        ASSERT_TRUE(panel());
-        panel()->parentWidget()->show();
-        panel()->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        itemPickers::menuRunner = nullptr;
-        if (dw) dw->setModified(false);
-        boxes->answer = 7;
-        m.reset();
-    }
-    TToolForm& tool() { return *m->tool(); }
-    TToolOptionPanel* panel() { return tool().FOptions; }
-    TPaintParam& alias() { return *tool().GetPaintParam(); }
-    SStrokeParam strokeParam()
-    {
-        SStrokeParam p{};
-        dw->paper()->strokeMngr5->getParam(p);
-        return p;
-    }
-    SPenParam penParam()
-    {
-        SPenParam p{};
-        m->FPenRender5->getPenParam(p);
-        return p;
-    }
-    static void type(QWidget* e, const QString& text)
-    {
-        QApplication::setActiveWindow(e->window());
-        e->setFocus();
-        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
-        QApplication::processEvents();
-        e->clearFocus();
-    }
-    static void press(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QMouseEvent e(QEvent::MouseButtonPress, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, Qt::LeftButton,
-                      mods);
-        QApplication::sendEvent(w, &e);
-    }
-    static void dragRight(QWidget* w, int dx)
-    {
-        const QPoint c = w->rect().center();
-        press(w, c);
-        QMouseEvent mv(QEvent::MouseMove, QPointF(c + QPoint(dx, 0)), w->mapToGlobal(QPointF(c + QPoint(dx, 0))),
-                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &mv);
-        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(c + QPoint(dx, 0)),
-                       w->mapToGlobal(QPointF(c + QPoint(dx, 0))), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &up);
-    }
-    void shot(const char* name)
-    {
-        QWidget* v = panel()->parentWidget();
-        v->setMaximumHeight(QWIDGETSIZE_MAX);
-        v->resize(v->width(), panel()->height() + 2);
-        QApplication::processEvents();
-        v->grab().save(QString::fromUtf8(name));
-    }
-};
+using optionstest::ToolOptions;
 
 TEST_F(ToolOptions, ThePanelShowsEachToolsControls)
 {
@@ -203,26 +84,105 @@ TEST_F(ToolOptions, EachControlReachesTheStrokeParameters)
     EXPECT_EQ(alias().FDigitize, aa);
 }
 
-TEST_F(ToolOptions, ChoosingABrushReloadsTheControls)
+// The brush picker opens the brush pop-up: every brush of the set; a click
+// on one of another kind takes its tool and its values at once, Esc gives
+// back the brush and tool from before, Enter keeps the choice.
+TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
 {
     TToolOptionPanel& p = *panel();
     TPenMethodListView& L = *tool().FDrpPenMtd;
-    ASSERT_GE(L.GetItemCount(), 1);
-    // A changed value stays with the working copy until another brush is chosen.
+    CPenMethodMngr& set = *L.Manager();
     type(p.EdtBrushSpace, QStringLiteral("150"));
     EXPECT_FLOAT_EQ(alias().FSpace, 1.5f);
-    const int pick = L.GetItemCount() > 1 ? 1 : 0;
-    itemPickers::menuRunner = [&](QMenu& menu) { menu.actions()[pick]->trigger(); };
-    press(p.FDrpPenMtd, QPoint(20, 10));
-    EXPECT_EQ(L.GetSelectIndex(), pick);
-    CPenMethodObj* o = L.GetPenMtdObjRef(pick);
-    ASSERT_TRUE(o);
+    int32_t eraser = -1;
+    for (int32_t b = 0; b < set.Count() && eraser < 0; ++b) {
+        TPaintMode pm{};
+        if (modedef2::getPenMethodPaintMode(pm, set.getObj(b)->getRenderAttr()) && pm == pmEraser5) eraser = b;
+    }
+    ASSERT_GE(eraser, 0);
+    const int32_t pencil = set.getCurIndex();
     bool ok = false;
-    TPaintParam fromPreset(o, ok);
+    const TPaintParam eraserPreset(set.getObj(eraser), ok);
     ASSERT_TRUE(ok);
-    EXPECT_FLOAT_EQ(alias().FSpace, fromPreset.FSpace);
-    EXPECT_FLOAT_EQ(p.NumBrushSpace.Value(), fromPreset.FSpace * 100.0f);
-    EXPECT_EQ(p.EdtToolName->text().toStdString(), fromPreset.FItemName);
+    const TPaintParam pencilPreset(set.getObj(pencil), ok);
+
+    for (auto [key, keeps] : {std::pair{Qt::Key_Escape, false}, std::pair{Qt::Key_Return, true}}) {
+        SCOPED_TRACE(keeps);
+        press(p.FDrpPenMtd, QPoint(20, 10));
+        TPresetPopupForm* f = p.FPopPenMtd;
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->IsOpen());
+        EXPECT_TRUE(p.FDrpPenMtd->PopupOpen());
+        TzBListView* list = f->ListView();
+        EXPECT_EQ(list->GetItemCount(), set.Count()) << "every brush, not only the pencils";
+        TRectL r{};
+        list->GetItemRect(eraser, r);
+        const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_TRUE(list->rect().contains(at)) << at.x() << "," << at.y();
+        if (!keeps) f->grab().save("toolpalette_brush_popup.png");
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        EXPECT_EQ(tool().FToolMode, tdEraser5) << "the brush's tool, while the pop-up is still open";
+        EXPECT_FLOAT_EQ(alias().FSpace, eraserPreset.FSpace);
+        EXPECT_EQ(int(strokeParam().spacing), int(std::lround(eraserPreset.FSpace * 100)) * 10);
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(f, &k);
+        QApplication::processEvents();
+        EXPECT_FALSE(p.FPopPenMtd);
+        EXPECT_FALSE(p.FDrpPenMtd->PopupOpen());
+        EXPECT_EQ(tool().FToolMode, keeps ? tdEraser5 : tdPencil5);
+        EXPECT_EQ(set.getCurIndex(), keeps ? eraser : pencil);
+        // Cancelled, the pencil is chosen again and its brush read anew.
+        if (!keeps) {
+            EXPECT_FLOAT_EQ(alias().FSpace, pencilPreset.FSpace);
+        }
+    }
+}
+
+// The nib editor's arrow opens the nib pop-up: the brush's own nib first,
+// then the set; each nib clicked reaches the brush and the renderer at once,
+// Esc gives back the nib it had, Enter keeps the one chosen, and the next
+// pop-up opens on it.
+TEST_F(ToolOptions, TheNibPopupBrowsesKeepsOrCancels)
+{
+    TToolOptionPanel& p = *panel();
+    TAspectRotation* a = p.FAspRot;
+    const QPoint arrow(a->width() - 8, a->height() - 23);
+    ASSERT_EQ(a->GetAreaType(arrow), arDrop);
+    const float radius = alias().FRadius;
+    for (auto [key, keeps] : {std::pair{Qt::Key_Escape, false}, std::pair{Qt::Key_Return, true}}) {
+        SCOPED_TRACE(keeps);
+        press(a, arrow);
+        TPresetPopupForm* f = p.FPopPenNib;
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->IsOpen());
+        p.FAspRotShowPopup(0, 0);
+        EXPECT_EQ(p.FPopPenNib, f) << "no second pop-up while one is open";
+        TzBListView* list = f->ListView();
+        EXPECT_EQ(list->GetSelectIndex(), 0) << "the brush's own nib";
+        // The third nib of the set: 12 pixels, no minimum.
+        TRectL r{};
+        list->GetItemRect(3, r);
+        const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_TRUE(list->rect().contains(at));
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+        EXPECT_FLOAT_EQ(alias().FRadius, 12.0f);
+        EXPECT_EQ(int(penParam().radius), 1200);
+        EXPECT_FLOAT_EQ(a->Radius(), 12.0f);
+        if (!keeps) f->grab().save("toolpalette_nib_popup.png");
+        QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(f, &k);
+        QApplication::processEvents();
+        EXPECT_FALSE(p.FPopPenNib);
+        EXPECT_FLOAT_EQ(alias().FRadius, keeps ? 12.0f : radius);
+        EXPECT_EQ(int(penParam().radius), keeps ? 1200 : int(std::lround(radius * 100)));
+        EXPECT_EQ(tool().FOldNibIndex, keeps ? 3 : 0);
+    }
+    press(a, arrow);
+    ASSERT_TRUE(p.FPopPenNib);
+    EXPECT_EQ(p.FPopPenNib->ListView()->GetSelectIndex(), 3) << "opens on the nib last kept";
+    p.FPopPenNib->ClosePopUp();
 }
 
 TEST_F(ToolOptions, AutoSaveWritesTheBrushAndDisablesSave)
@@ -252,15 +212,55 @@ TEST_F(ToolOptions, AutoSaveWritesTheBrushAndDisablesSave)
 
 TEST_F(ToolOptions, PresetValuesAreClampedToWhatTheStrokeRecordsHold)
 {
-    alias().FSmoothLevel = 1000;
-    alias().FSpace = 1e9f;
-    alias().FDensity = 7.0f;
-    tool().DispatchPaintParam();
-    const SStrokeParam s = strokeParam();
-    EXPECT_LE(int(s.smooth), kMaxSmoothLevel);
-    EXPECT_LE(int(s.opaque), 1000);
-    SStrokeParam n = s;
-    EXPECT_FALSE(normalizeStrokeParam(n)) << "already within the records' ranges";
+    struct Case {
+        float gamma, radius, density;
+        int32_t smooth;
+    };
+    const Case cases[] = {
+        {-3.0f, -5.0f, -1.0f, -4},
+        {1e6f, 1e6f, 7.0f, 1000},
+        {std::nanf(""), std::numeric_limits<float>::infinity(), std::nanf(""), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gamma);
+        alias().FPrsGamma = c.gamma;
+        alias().FRadius = c.radius;
+        alias().FDensity = c.density;
+        alias().FSmoothLevel = c.smooth;
+        alias().FSpace = 1e9f;
+        // As when the brush is chosen: the controls are loaded, then pushed.
+        tool().PaintParamChange(tool().FDrpPenMtd);
+        // Every record of the next stroke's status packets takes the values.
+        const SStrokeParam s = strokeParam();
+        SEvPen5StrokeParam rec{};
+        EXPECT_TRUE(evStatus::makePen5StrokeParam(rec, s)) << s.prsGamma << " " << s.opaque;
+        SStrokeParam n = s;
+        EXPECT_FALSE(normalizeStrokeParam(n)) << "already within the records' ranges";
+        SEvPen4Param pp{};
+        EXPECT_TRUE(evStatus::makePenParam(pp, penParam(), 0)) << penParam().radius;
+        // The controls show the held values.
+        EXPECT_EQ(panel()->NumBrushPresG.Value(), std::clamp(alias().FPrsGamma, 0.05f, 6.0f));
+        EXPECT_TRUE(std::isfinite(alias().FPrsGamma));
+    }
+}
+
+// Each digit typed applies at once and the panel lays itself out again; the
+// edit keeps the focus, so the next digit lands in it and not elsewhere.
+TEST_F(ToolOptions, DigitsTypedOneByOneStayInTheFocusedEdit)
+{
+    TToolOptionPanel& p = *panel();
+    const QString name = p.EdtToolName->text();
+    QApplication::setActiveWindow(p.EdtNibRadius->window());
+    p.EdtNibRadius->setFocus();
+    p.EdtNibRadius->selectAll();
+    for (Qt::Key k : {Qt::Key_3, Qt::Key_0, Qt::Key_Return}) {
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_EQ(f, p.EdtNibRadius);
+        QTest::keyClick(f, k);
+        QApplication::processEvents();
+    }
+    EXPECT_FLOAT_EQ(alias().FRadius, 30.0f);
+    EXPECT_EQ(p.EdtToolName->text(), name);
 }
 
 TEST_F(ToolOptions, SeedOptionsGoToTheProfile)
@@ -302,6 +302,16 @@ TEST_F(ToolOptions, TheNibEditorSetsAspectAndRotation)
     EXPECT_FLOAT_EQ(alias().FRotation, 30.0f);
     EXPECT_EQ(int(penParam().flatRate), 600);
     EXPECT_EQ(int(penParam().degree), 300);
+    // The rotation typed into its label reaches the brush.
+    const QPoint label(60, p.FAspRot->height() - 8);
+    ASSERT_EQ(p.FAspRot->GetAreaType(label), arRotationLabel);
+    QApplication::setActiveWindow(p.FAspRot->window());
+    press(p.FAspRot, label);
+    ASSERT_TRUE(p.FAspRot->LabelEditor());
+    QTest::keyClicks(p.FAspRot->LabelEditor(), QStringLiteral("45"));
+    QTest::keyClick(p.FAspRot->LabelEditor(), Qt::Key_Return);
+    EXPECT_FLOAT_EQ(alias().FRotation, 45.0f);
+    EXPECT_EQ(int(penParam().degree), 450);
     // The radius edit and the editor stay in step.
     type(p.EdtNibRadius, QStringLiteral("20"));
     EXPECT_FLOAT_EQ(p.FAspRot->Radius(), 20.0f);

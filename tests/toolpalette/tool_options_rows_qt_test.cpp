@@ -1,0 +1,133 @@
+// The option panel's gradient row and free-transform rows, driven with real
+// clicks and typing: the gradient attributes reach the gradient the tool
+// draws with, and typed anchor, scale and rotation reach the window's
+// transform, which Apply and Cancel end.
+#include "brush/grad_mngr.h"
+
+#include "docwindow/select_transform.h"
+#include "docwindow/transform_window.h"
+#include "tests/toolpalette/tool_options_fixture.h"
+
+#include <QPushButton>
+
+namespace {
+
+using optionstest::ToolOptions;
+
+TEST_F(ToolOptions, TheGradientRowSetsTheGradientsAttributes)
+{
+    tool().selectToolDetail(tdGradient);
+    QApplication::processEvents();
+    TToolOptionPanel& p = *panel();
+    CGradMngr* set = TToolOptionPanel::gradientSet();
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(set->getCurGrad());
+    for (QWidget* w : {p.FPrevGrad, static_cast<QWidget*>(p.FBtnGradLine), static_cast<QWidget*>(p.FBtnGradInf),
+                       static_cast<QWidget*>(p.EdtGradRep), static_cast<QWidget*>(p.EdtOptDens)})
+        EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(p.FDrpPenMtd->isVisible());
+    EXPECT_EQ(p.EdtToolName->text().toStdString(), set->getCurGrad()->crsg->name) << "the gradient's name";
+
+    // Common attributes: the gradient draws with them and the set keeps them.
+    press(p.FBtnGradRad, QPoint(8, 8));
+    EXPECT_TRUE(p.FBtnGradRad->GetDown());
+    EXPECT_FALSE(p.FBtnGradLine->GetDown()) << "one radio group";
+    type(p.EdtGradRep, QStringLiteral("3"));
+    press(p.FBtnGradRet, QPoint(8, 8));
+    evBrush::SGradAttr drawn{};
+    set->getCurGradAttr(drawn);
+    EXPECT_EQ(drawn.gradType, gtRot);
+    EXPECT_EQ(drawn.gradRepCnt, 3);
+    EXPECT_EQ(drawn.gradMap, gmReturn);
+    EXPECT_EQ(set->getCommonAttr().gradType, gtRot);
+    // Endless repetition; a press on the pressed radio button keeps it down.
+    press(p.FBtnGradInf, QPoint(8, 8));
+    press(p.FBtnGradRad, QPoint(8, 8));
+    set->getCurGradAttr(drawn);
+    EXPECT_EQ(drawn.gradRep, grEndless);
+    EXPECT_EQ(drawn.gradType, gtRot);
+    shot("toolpalette_options_gradient.png");
+
+    // Attributes of its own stay with the gradient, not the common ones.
+    press(p.FBtnGradRemind, QPoint(8, 8));
+    press(p.FBtnGradCir, QPoint(8, 8));
+    set->getCurGradAttr(drawn);
+    EXPECT_EQ(drawn.gradType, gtGrade);
+    EXPECT_TRUE(drawn.enbAttr);
+    EXPECT_EQ(set->getCommonAttr().gradType, gtRot);
+
+    // The picker opens the gradient pop-up: a gradient clicked is the tool's
+    // at once; Esc gives back the one from before.
+    const int32_t before = set->getCurIndex();
+    ASSERT_GE(set->Count(), 2);
+    const int32_t other = before == 0 ? 1 : 0;
+    press(p.FDrpGrad, QPoint(20, 10));
+    ASSERT_TRUE(p.FPopGrad);
+    TzBListView* list = p.FPopGrad->ListView();
+    TRectL r{};
+    list->GetItemRect(other, r);
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(set->getCurIndex(), other);
+    EXPECT_EQ(p.EdtToolName->text().toStdString(), set->getCurGrad()->crsg->name);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(p.FPopGrad, &esc);
+    QApplication::processEvents();
+    EXPECT_FALSE(p.FPopGrad);
+    EXPECT_EQ(set->getCurIndex(), before);
+
+    // The row shows the attributes again after another tool.
+    tool().selectToolDetail(tdPencil5);
+    tool().selectToolDetail(tdGradient);
+    QApplication::processEvents();
+    EXPECT_TRUE(p.FBtnGradCir->GetDown());
+    EXPECT_TRUE(p.FBtnGradRemind->GetDown());
+    EXPECT_EQ(p.NumGradRep.Value(), 3.0f);
+}
+
+TEST_F(ToolOptions, TheTransformRowsTypeIntoTheFreeTransform)
+{
+    TToolOptionPanel& p = *panel();
+    // A selection to transform.
+    TPaper* paper = dw->paper();
+    ASSERT_TRUE(paper->eventSelectRect(dw->flowImage(), paper->ActiveLayer(), sFPos{20, 10}, sFPos{80, 50}, matNew,
+                                       true));
+    ASSERT_TRUE(drawTransform::transformSelect(*dw));
+    tool().UpdateOptionView(true);
+    QApplication::processEvents();
+    TFreeTransform* t = drawTransform::transformOf(*dw);
+    ASSERT_TRUE(t);
+    for (QWidget* w : {static_cast<QWidget*>(p.EdtOptScaleW), static_cast<QWidget*>(p.EdtOptRot),
+                       static_cast<QWidget*>(p.BtnTransformApply), static_cast<QWidget*>(p.BtnTransformCancel)})
+        EXPECT_TRUE(w->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(p.FDrpPenMtd), static_cast<QWidget*>(p.EdtOptDens),
+                       static_cast<QWidget*>(p.EdtToolName)})
+        EXPECT_FALSE(w->isVisible()) << "only the transform rows";
+    EXPECT_EQ(p.NumOptScaleW.Value(), 100.0f);
+    EXPECT_FLOAT_EQ(p.NumOptDatX.Value(), t->FViewPoints[8].x);
+    shot("toolpalette_options_transform.png");
+
+    // With the aspect lock down the width drives the height too.
+    press(p.FBtnScaleFix, QPoint(8, 8));
+    type(p.EdtOptScaleW, QStringLiteral("50"));
+    EXPECT_FLOAT_EQ(p.NumOptScaleH.Value(), 50.0f);
+    EXPECT_FLOAT_EQ(t->FScaleW, 50.0f);
+    EXPECT_FLOAT_EQ(t->FScaleH, 50.0f);
+    // A width of 0 becomes 0.1.
+    type(p.EdtOptScaleW, QStringLiteral("0"));
+    EXPECT_FLOAT_EQ(p.NumOptScaleW.Value(), 0.1f);
+    EXPECT_NEAR(t->FScaleW, 0.1f, 1e-6);
+    type(p.EdtOptScaleW, QStringLiteral("100"));
+    type(p.EdtOptRot, QStringLiteral("90"));
+    EXPECT_NEAR(t->FLastOptAngle, 3.14159265f / 2, 1e-5);
+    type(p.EdtOptDatX, QStringLiteral("10"));
+    EXPECT_NEAR(t->FViewPoints[8].x, 10.0f, 0.5f);
+
+    QTest::mouseClick(p.BtnTransformCancel, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(drawTransform::isFreeTransform(*dw));
+    EXPECT_FALSE(p.BtnTransformApply->isVisible());
+    EXPECT_TRUE(p.FDrpPenMtd->isVisible()) << "the pencil's options again";
+}
+
+}  // namespace
