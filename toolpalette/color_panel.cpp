@@ -137,20 +137,6 @@ TColorPanel::TColorPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
     if (FForm.FSwatchView) {
         FSwatch = new TSwatchPanel(*this);
         paletteViews::fillView(FForm.FSwatchView, FSwatch);
-        // The swatch set is asked about at exit like the other preset sets.
-        TPaletteSet& set = FForm.FSets[2];
-        if (!set.modified) {
-            TSwatchListView* l = FSwatch->FLstSwt;
-            set.modified = [l] { return l->GetModified(); };
-            set.lastPath = [l] { return l->Manager() ? l->Manager()->LastPath() : std::string(); };
-            set.write = [l](const std::string& path) {
-                TSwatchMngr* m = l->Manager();
-                if (!m || !m->Save(path)) return false;
-                m->SetLastPath(path);
-                m->SetModified(false);
-                return true;
-            };
-        }
     }
 
     // The colours the palette starts with.
@@ -412,7 +398,6 @@ void TColorPanel::LoadSettings(IPaletteProfile& p)
     if (FSwatch) {
         const int32_t t = p.swatchListType();
         if (t >= 0 && t <= lvText) FSwatch->FLstSwt->SetDisplayType(TListViewType(t));
-        FSwatch->LoadDefault();
     }
     FUpdating = true;
     FToolCell->SetForegroundColor(opaque(p.colorFG().all));

@@ -31,7 +31,9 @@
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "toolpalette/color_panel.h"
 #include "toolpalette/glyph_button.h"
+#include "toolpalette/swatch_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
 #include "toolpalette/palette_views.h"
@@ -493,34 +495,40 @@ void TToolForm::createSetViews()
     FLstPenMtd->Attach(FPenMtdMngr.get());
     paletteViews::fillView(FPenMtdView, FLstPenMtd);
 
-    // The swatches with their new and delete buttons under the list.
-    auto* sw = new QWidget;
-    FLstSwt = new TSwatchListView(sw);
-    FLstSwt->setGeometry(0, 0, 210, 80);
-    FLstSwt->Attach(FSwtOwn.release());
-    auto button = [sw](TzBGlyphType g, int hintId) {
-        auto* b = new TzBGlyphButton(sw);
-        b->SetGlyphType(g);
-        b->setToolTip(str(hintId));
-        b->resize(18, 16);
-        return b;
-    };
-    TzBGlyphButton* swNew = button(zgCreate, S_TPV_SWT_NEW_HINT);
-    TzBGlyphButton* swDel = button(zgDelete, S_TPV_SWT_DEL_HINT);
-    connect(swNew, &QToolButton::clicked, this, [this] { FLstSwt->CreateItem(true); });
-    connect(swDel, &QToolButton::clicked, this, [this] {
-        const int32_t s = FLstSwt->GetSelectIndex();
-        if (FLstSwt->CanDeleteItem(s) && (exUtils::isKeyDown(VK_MENU) || confirmDelete(S_TPV_SWATCH)))
-            FLstSwt->DeleteItem(s, true);
-    });
-    // The buttons keep to the bottom right, the list takes the rest.
-    sw->installEventFilter(new paletteViews::TResizeHook(sw, [sw, swNew, swDel, this] {
-        const int w = sw->width(), h = sw->height();
-        FLstSwt->setGeometry(0, 0, w, std::max(16, h - 16));
-        swNew->move(w - 36, h - 16);
-        swDel->move(w - 18, h - 16);
-    }));
-    paletteViews::fillView(FSwatchView, sw);
+    // The swatches: the colour panel's swatch panel (picking, drag and drop)
+    // shows the palette's set; without it, a list with new and delete buttons.
+    if (FColorPanel && FColorPanel->FSwatch) {
+        FLstSwt = FColorPanel->FSwatch->FLstSwt;
+        FLstSwt->Attach(FSwtOwn.release());
+    } else {
+        auto* sw = new QWidget;
+        FLstSwt = new TSwatchListView(sw);
+        FLstSwt->setGeometry(0, 0, 210, 80);
+        FLstSwt->Attach(FSwtOwn.release());
+        auto button = [sw](TzBGlyphType g, int hintId) {
+            auto* b = new TzBGlyphButton(sw);
+            b->SetGlyphType(g);
+            b->setToolTip(str(hintId));
+            b->resize(18, 16);
+            return b;
+        };
+        TzBGlyphButton* swNew = button(zgCreate, S_TPV_SWT_NEW_HINT);
+        TzBGlyphButton* swDel = button(zgDelete, S_TPV_SWT_DEL_HINT);
+        connect(swNew, &QToolButton::clicked, this, [this] { FLstSwt->CreateItem(true); });
+        connect(swDel, &QToolButton::clicked, this, [this] {
+            const int32_t s = FLstSwt->GetSelectIndex();
+            if (FLstSwt->CanDeleteItem(s) && (exUtils::isKeyDown(VK_MENU) || confirmDelete(S_TPV_SWATCH)))
+                FLstSwt->DeleteItem(s, true);
+        });
+        // The buttons keep to the bottom right, the list takes the rest.
+        sw->installEventFilter(new paletteViews::TResizeHook(sw, [sw, swNew, swDel, this] {
+            const int w = sw->width(), h = sw->height();
+            FLstSwt->setGeometry(0, 0, w, std::max(16, h - 16));
+            swNew->move(w - 36, h - 16);
+            swDel->move(w - 18, h - 16);
+        }));
+        paletteViews::fillView(FSwatchView, sw);
+    }
 
     // The lists of the option view's gradient and tone rows and of the nib
     // pop-up: hidden until their panels place them.

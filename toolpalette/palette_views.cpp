@@ -1,3 +1,6 @@
+// The gradient headers name a member "slots": they come before Qt's.
+#include "brush/grad_mngr.h"
+
 #include "toolpalette/palette_views.h"
 
 #include <QApplication>
@@ -10,7 +13,6 @@
 #include "docwindow/draw_canvas.h"
 
 #include "brush/grad_attr.h"
-#include "brush/grad_mngr.h"
 #include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
 #include "toolpalette/tool_form.h"

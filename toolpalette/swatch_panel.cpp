@@ -77,18 +77,6 @@ TSwatchPanel::~TSwatchPanel()
     FLstSwt->OnDragOutside = nullptr;
 }
 
-void TSwatchPanel::LoadDefault()
-{
-    TSwatchMngr* m = FLstSwt->Manager();
-    if (!m || m->GetItemCount() > 0) return;
-    FOwnChange = true;
-    auto fresh = std::make_unique<TSwatchMngr>();
-    fresh->LoadDefault(true);
-    fresh->SetModified(false);
-    FLstSwt->Attach(fresh.release());
-    FOwnChange = false;
-}
-
 void TSwatchPanel::FLstSwtChangeIndex()
 {
     if (FOwnChange) return;

@@ -37,8 +37,6 @@ public:
     // A colour (0x00RRGGBB) dropped at a screen point: inserted where it
     // lands when that is on the list; false elsewhere.
     bool DropColor(const QPoint& global, TColor32 rgb);
-    // The palette's default swatch set when the list has none yet.
-    void LoadDefault();
 
     TSwatchListView* FLstSwt = nullptr;
     TzBGlyphButton* FBtnSwtNew = nullptr;

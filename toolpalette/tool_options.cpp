@@ -463,7 +463,6 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
         m->OnChange = [this](TNumMngr* s) { FTool.PaintParamChange(s); };
     createGradientRow();
-    createTransformRows();
     FDrpPenMtd->OnDropDown = [this](TItemPicker*) { return openBrushPopup(); };
     FPenNibMngr = std::make_unique<CPenShapeMngr>();
     FPenNibMngr->loadDefault(true);
@@ -783,15 +782,6 @@ void TToolOptionPanel::Layout()
                     {FBtnGradRet, G, 18}});
     rows.push_back({{FPrevGrad, G, 120}, {FBtnGradInf, G, 18}, {FBtnGradRemind, G, 18}});
     rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, 34}, {StaticGradRep, G, 16}});
-    const auto& TL = FTransLabels;
-    rows.push_back({{TL[0], T, 80}});
-    rows.push_back({{TL[1], T, 10}, {EdtOptDatX, T, 50}, {TL[2], T, 16}, {TL[3], T, 10}, {EdtOptDatY, T, 50},
-                    {TL[4], T, 16}});
-    rows.push_back({{TL[5], T, 80}});
-    rows.push_back({{TL[6], T, 10}, {EdtOptScaleW, T, 50}, {TL[7], T, 14}, {FBtnScaleFix, T, 20}, {TL[8], T, 10},
-                    {EdtOptScaleH, T, 50}, {TL[9], T, 14}});
-    rows.push_back({{TL[10], T, 40}, {EdtOptRot, T, 50}, {TL[11], T, 14}});
-    rows.push_back({{BtnTransformApply, T, 80}, {BtnTransformCancel, T, 80}});
 
     // Only what changes visibility is hidden or shown: hiding the edit that
     // has the focus would send the next typed key to another control.
@@ -811,8 +801,7 @@ void TToolOptionPanel::Layout()
                            : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
                            : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap
                                    || it.w == FDrpGrad                                            ? 22
-                           : qobject_cast<TItemButton*>(it.w) || it.w == BtnTransformApply
-                                   || it.w == BtnTransformCancel                                  ? 20
+                           : qobject_cast<TItemButton*>(it.w)                                     ? 20
                                                                                                   : 18;
             it.w->setGeometry(x, y, it.width, ih);
             if (it.w->isHidden()) it.w->show();
@@ -835,7 +824,6 @@ void TToolOptionPanel::Layout()
         // The preview borrows the gradient only while the row shows.
         static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(nullptr, SGradAttr{});
     }
-    if (T) ReadTransform();
     FBtnToolSave->setEnabled(!paletteProfile::get().drawToolAutoSave());
     FDrpAirMap->setEnabled(A && (A->SupportAirMaps() != pamtNo || ppHas(sup, ppSmoothEdge)));
     LblNibRadius->setText(qstr(I ? zbStr::S_TPO_PERCENT : zbStr::S_TPO_PX));

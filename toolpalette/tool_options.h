@@ -102,10 +102,6 @@ public:
     void GradAttrChange();
     // The gradient set the gradient tool draws with (the main window's).
     static CGradMngr* gradientSet();
-    // The free-transform rows from the bound window's transform, and a typed
-    // value into it (TransformParamChange).
-    void ReadTransform();
-    void TransformParamChange(const TNumMngr* Sender);
 
     // The nib set the nib pop-up offers; the open brush and nib pop-ups.
     std::unique_ptr<CPenShapeMngr> FPenNibMngr;
@@ -163,18 +159,6 @@ public:
     TNumEdit* EdtGradRep = nullptr;
     QLabel* StaticGradRep = nullptr;
 
-    // The free-transform rows: anchor (px), scale (per cent), rotation (degrees).
-    TNumMngr NumOptDatX, NumOptDatY, NumOptScaleW, NumOptScaleH, NumOptRot;
-    TNumEdit* EdtOptDatX = nullptr;
-    TNumEdit* EdtOptDatY = nullptr;
-    TNumEdit* EdtOptScaleW = nullptr;
-    TNumEdit* EdtOptScaleH = nullptr;
-    TNumEdit* EdtOptRot = nullptr;
-    TItemButton* FBtnScaleFix = nullptr;
-    QPushButton* BtnTransformApply = nullptr;
-    QPushButton* BtnTransformCancel = nullptr;
-    // Captions and units of the transform rows, in row order.
-    std::array<QLabel*, 12> FTransLabels{};
 
 private:
     TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
@@ -185,11 +169,10 @@ private:
     // The brush at index of the set becomes the tool's (its tool chosen).
     void chooseBrush(int32_t index);
     static void freePopup(TPresetPopupForm*& f, bool closing);
-    // The gradient and transform rows (tool_options_rows.cpp).
+    // The gradient row (tool_options_rows.cpp).
     void createGradientRow();
     presetPopup::TGradAttrControls gradControls();
     bool openGradientPopup();
-    void createTransformRows();
     void releaseRows();
 
     TToolForm& FTool;

@@ -1,6 +1,6 @@
-// The option panel's gradient row (the attributes of the gradient the
-// gradient tool draws with) and its free-transform rows (anchor, scale and
-// rotation typed into the bound window's transform, Apply and Cancel).
+// The option panel's gradient row: the attributes of the gradient the
+// gradient tool draws with. (During a free transform the transform panel
+// stands over the option panel.)
 // The gradient headers come before Qt's, whose keywords they would meet.
 #include "brush/grad_attr.h"
 #include "brush/grad_mngr.h"
@@ -18,8 +18,6 @@
 #include "controls/preset_preview.h"
 #include "controls/num_controls.h"
 #include "docwindow/draw_window.h"
-#include "docwindow/select_transform.h"
-#include "docwindow/transform_window.h"
 #include "document/paper.h"
 #include "document/paper_services.h"
 #include "resources/string_ids.h"
@@ -32,8 +30,6 @@ using toolOptions::drawGlyph;
 namespace {
 
 QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
-
-constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
@@ -137,87 +133,7 @@ void TToolOptionPanel::GradAttrChange()
 
 // ---------------------------------------------------------------- transform
 
-void TToolOptionPanel::createTransformRows()
-{
-    NumOptDatX.SetValues(nullptr, 0, -100000, 100000);
-    NumOptDatY.SetValues(nullptr, 0, -100000, 100000);
-    NumOptScaleW.SetValues(nullptr, 100, 0, 10000);
-    NumOptScaleH.SetValues(nullptr, 100, 0, 10000);
-    NumOptRot.SetValues(nullptr, 0, -180, 180);
-    EdtOptDatX = edit(&NumOptDatX, 0);
-    EdtOptDatY = edit(&NumOptDatY, 0);
-    EdtOptScaleW = edit(&NumOptScaleW, 0);
-    EdtOptScaleH = edit(&NumOptScaleH, 0);
-    EdtOptRot = edit(&NumOptRot, 0);
-    for (TNumEdit* e : {EdtOptScaleW, EdtOptScaleH}) e->SetFormatString(QStringLiteral("%1.1f"));
-    const QString texts[12] = {qstr(zbStr::S_TPO_TRANS_DATUM), QStringLiteral("X"),   qstr(zbStr::S_TPO_PX),
-                               QStringLiteral("Y"),            qstr(zbStr::S_TPO_PX), qstr(zbStr::S_TPO_TRANS_SCALE),
-                               QStringLiteral("W"),            qstr(zbStr::S_TPO_PERCENT), QStringLiteral("H"),
-                               qstr(zbStr::S_TPO_PERCENT),     qstr(zbStr::S_TPO_TRANS_ROTATE),
-                               qstr(zbStr::S_TPO_DEGREE)};
-    for (size_t i = 0; i < FTransLabels.size(); ++i) FTransLabels[i] = new QLabel(texts[i], this);
-    FBtnScaleFix = toggle(zgOptScaleFix, 330, zbStr::S_TPO_TRANS_SCALE_FIX_HINT);
-    FBtnScaleFix->OnDown = nullptr;
-    BtnTransformApply = new QPushButton(qstr(zbStr::S_TPO_TRANS_APPLY), this);
-    BtnTransformCancel = new QPushButton(qstr(zbStr::S_TPO_TRANS_CANCEL), this);
-    const auto end = [this](bool apply) {
-        if (auto* dw = qobject_cast<TDrawWindow*>(FTool.FWindow)) drawTransform::transformEnd(*dw, apply);
-        FTool.UpdateOptionView(true);
-    };
-    connect(BtnTransformApply, &QPushButton::clicked, this, [end] { end(true); });
-    connect(BtnTransformCancel, &QPushButton::clicked, this, [end] { end(false); });
-    for (TNumMngr* m : {&NumOptDatX, &NumOptDatY, &NumOptScaleW, &NumOptScaleH, &NumOptRot})
-        m->OnChange = [this](TNumMngr* s) { TransformParamChange(s); };
-}
-
 void TToolOptionPanel::releaseRows()
 {
-    for (TNumMngr* m : {&NumGradRep, &NumOptDatX, &NumOptDatY, &NumOptScaleW, &NumOptScaleH, &NumOptRot})
-        m->OnChange = nullptr;
-}
-
-void TToolOptionPanel::ReadTransform()
-{
-    auto* dw = qobject_cast<TDrawWindow*>(FTool.FWindow);
-    const TFreeTransform* t = dw ? drawTransform::transformOf(*dw) : nullptr;
-    if (!t || !dw->paper()) return;
-    const bool was = FLoading;
-    FLoading = true;
-    // The anchor may go half the paper beyond each edge.
-    const int32_t W = dw->paper()->m_paperSize.x, H = dw->paper()->m_paperSize.y;
-    NumOptDatX.SetValues(nullptr, t->FViewPoints[8].x, float(-(W / 2)), float(W / 2 + W));
-    NumOptDatY.SetValues(nullptr, t->FViewPoints[8].y, float(-(H / 2)), float(H / 2 + H));
-    NumOptScaleW.SetValue(t->FScaleW);
-    NumOptScaleH.SetValue(t->FScaleH);
-    NumOptRot.SetValue(float(double(t->FLastOptAngle) * 180.0 / kPi));
-    FLoading = was;
-}
-
-void TToolOptionPanel::TransformParamChange(const TNumMngr* Sender)
-{
-    auto* dw = qobject_cast<TDrawWindow*>(FTool.FWindow);
-    TFreeTransform* t = dw ? drawTransform::transformOf(*dw) : nullptr;
-    if (FLoading || !t || FTool.FIsPlay || FTool.FPalStat.test(psOptionUpdate)) return;
-    const float angle = float(double(NumOptRot.Value()) * kPi / 180.0);
-    if (Sender == &NumOptDatX) {
-        t->changeTransformParam(16, NumOptDatX.Value(), t->getMarkerPoints(8).y, angle);
-    } else if (Sender == &NumOptDatY) {
-        t->changeTransformParam(16, t->getMarkerPoints(8).x, NumOptDatY.Value(), angle);
-    } else if (Sender == &NumOptScaleW || Sender == &NumOptScaleH) {
-        TNumMngr& me = Sender == &NumOptScaleW ? NumOptScaleW : NumOptScaleH;
-        TNumMngr& other = Sender == &NumOptScaleW ? NumOptScaleH : NumOptScaleW;
-        if (FBtnScaleFix->GetDown()) {
-            FLoading = true;
-            other.SetValue(me.Value());
-            FLoading = false;
-        }
-        // A scale of 0 becomes 0.1, whose own change does the work.
-        if (me.Value() <= 0) {
-            me.SetValue(0.1f);
-            return;
-        }
-        t->changeTransformParam(13, NumOptScaleW.Value(), NumOptScaleH.Value(), angle);
-    } else if (Sender == &NumOptRot) {
-        t->changeTransformParam(14, 0, 0, angle);
-    }
+    NumGradRep.OnChange = nullptr;
 }

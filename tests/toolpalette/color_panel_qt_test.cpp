@@ -228,8 +228,10 @@ protected:
         QApplication::processEvents();
         sw = panel->FSwatch;
         list = sw->FLstSwt;
+        // Three known swatches first, before the palette's default set.
+        int32_t at = 0;
         for (TColor32 c : {0xFF0000u, 0x00FF00u, 0x0000FFu})
-            list->InsertItem(list->GetItemCount(), makeSwatchColor(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)), true);
+            list->InsertItem(at++, makeSwatchColor(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)), true);
     }
     QPoint swatchPoint(int32_t i)
     {
@@ -303,6 +305,7 @@ TEST_F(SwatchPanel, ColoursMoveByDragAndDrop)
     drag(list, swatchPoint(1), sw->FBtnSwtNew, QPoint(10, 10));
     ASSERT_EQ(list->GetItemCount(), n + 2);
     EXPECT_EQ(list->GetItemColor(n + 1), makeSwatchColor(255, 0, 0));
+    list->SelectItem(0, true);  // the copy scrolled the list to its end
     drag(list, swatchPoint(0), sw->FBtnSwtDel, QPoint(10, 10));
     ASSERT_EQ(list->GetItemCount(), n + 1);
     EXPECT_EQ(list->GetItemColor(0), makeSwatchColor(255, 0, 0));

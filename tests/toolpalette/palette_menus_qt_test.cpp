@@ -304,6 +304,7 @@ TEST_F(Views, LoupeMenu)
     const bool grid = l->Grid();
     choose(tool->PopLoupe, m.MenuLoupeC);
     EXPECT_EQ(l->Grid(), !grid);
+    store.LoupeStroking = 0;
     choose(tool->PopLoupe, m.MenuLoupeF);
     EXPECT_EQ(store.LoupeStroking, 1);
     EXPECT_EQ(tool->FLoupeStroking, 1);
@@ -345,6 +346,7 @@ TEST_F(Views, LayerMaskAndLogMenus)
     open(tool->PopLayer);
 
     // The log: nothing to do without its view; with it, clear and capacity.
+    tool->EventLog = {};
     open(tool->PopLog);
     EXPECT_FALSE(m.MenuClearLog->isEnabled());
     EXPECT_FALSE(m.MenuLogCapacity->isEnabled());

@@ -1,14 +1,9 @@
-// The option panel's gradient row and free-transform rows, driven with real
-// clicks and typing: the gradient attributes reach the gradient the tool
-// draws with, and typed anchor, scale and rotation reach the window's
-// transform, which Apply and Cancel end.
+// The option panel's gradient row, driven with real clicks and typing: the
+// gradient attributes reach the gradient the tool draws with.
 #include "brush/grad_mngr.h"
 
-#include "docwindow/select_transform.h"
-#include "docwindow/transform_window.h"
 #include "tests/toolpalette/tool_options_fixture.h"
 
-#include <QPushButton>
 
 namespace {
 
@@ -83,51 +78,6 @@ TEST_F(ToolOptions, TheGradientRowSetsTheGradientsAttributes)
     EXPECT_TRUE(p.FBtnGradCir->GetDown());
     EXPECT_TRUE(p.FBtnGradRemind->GetDown());
     EXPECT_EQ(p.NumGradRep.Value(), 3.0f);
-}
-
-TEST_F(ToolOptions, TheTransformRowsTypeIntoTheFreeTransform)
-{
-    TToolOptionPanel& p = *panel();
-    // A selection to transform.
-    TPaper* paper = dw->paper();
-    ASSERT_TRUE(paper->eventSelectRect(dw->flowImage(), paper->ActiveLayer(), sFPos{20, 10}, sFPos{80, 50}, matNew,
-                                       true));
-    ASSERT_TRUE(drawTransform::transformSelect(*dw));
-    tool().UpdateOptionView(true);
-    QApplication::processEvents();
-    TFreeTransform* t = drawTransform::transformOf(*dw);
-    ASSERT_TRUE(t);
-    for (QWidget* w : {static_cast<QWidget*>(p.EdtOptScaleW), static_cast<QWidget*>(p.EdtOptRot),
-                       static_cast<QWidget*>(p.BtnTransformApply), static_cast<QWidget*>(p.BtnTransformCancel)})
-        EXPECT_TRUE(w->isVisible());
-    for (QWidget* w : {static_cast<QWidget*>(p.FDrpPenMtd), static_cast<QWidget*>(p.EdtOptDens),
-                       static_cast<QWidget*>(p.EdtToolName)})
-        EXPECT_FALSE(w->isVisible()) << "only the transform rows";
-    EXPECT_EQ(p.NumOptScaleW.Value(), 100.0f);
-    EXPECT_FLOAT_EQ(p.NumOptDatX.Value(), t->FViewPoints[8].x);
-    shot("toolpalette_options_transform.png");
-
-    // With the aspect lock down the width drives the height too.
-    press(p.FBtnScaleFix, QPoint(8, 8));
-    type(p.EdtOptScaleW, QStringLiteral("50"));
-    EXPECT_FLOAT_EQ(p.NumOptScaleH.Value(), 50.0f);
-    EXPECT_FLOAT_EQ(t->FScaleW, 50.0f);
-    EXPECT_FLOAT_EQ(t->FScaleH, 50.0f);
-    // A width of 0 becomes 0.1.
-    type(p.EdtOptScaleW, QStringLiteral("0"));
-    EXPECT_FLOAT_EQ(p.NumOptScaleW.Value(), 0.1f);
-    EXPECT_NEAR(t->FScaleW, 0.1f, 1e-6);
-    type(p.EdtOptScaleW, QStringLiteral("100"));
-    type(p.EdtOptRot, QStringLiteral("90"));
-    EXPECT_NEAR(t->FLastOptAngle, 3.14159265f / 2, 1e-5);
-    type(p.EdtOptDatX, QStringLiteral("10"));
-    EXPECT_NEAR(t->FViewPoints[8].x, 10.0f, 0.5f);
-
-    QTest::mouseClick(p.BtnTransformCancel, Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_FALSE(drawTransform::isFreeTransform(*dw));
-    EXPECT_FALSE(p.BtnTransformApply->isVisible());
-    EXPECT_TRUE(p.FDrpPenMtd->isVisible()) << "the pencil's options again";
 }
 
 }  // namespace
