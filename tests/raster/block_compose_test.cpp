@@ -402,12 +402,15 @@ TEST(BlockCompose, TurnIntoLayerMatchesThePixelForm)
                         << x << "," << y;
         }
 
-    // A large empty layer turns without committing a block.
-    CBlockVMTC big(4000, 3000), turned(3000, 4000);
-    big.fillImage(box(0, 0, 4000, 3000), 0x00FFFFFF);
+    // A large empty layer (a fuzzed event stream's) turns without committing
+    // a block, one dot kept in place.
+    CBlockVMTC big(10240, 7680), turned(7680, 10240);
+    big.fillImage(box(0, 0, 10240, 7680), 0x00FFFFFF);
+    big.setPixel(10000, 100, 0xFF0000FF);
     ASSERT_TRUE(big.rot90(TPoint{0, 0}, &turned, true));
-    EXPECT_EQ(committed(turned), 0);
-    EXPECT_EQ(turned.getColor(2999, 3999), kFresh);
+    EXPECT_EQ(committed(turned), 1);
+    EXPECT_EQ(turned.getColor(7679 - 100, 10000), 0xFF0000FFu);
+    EXPECT_EQ(turned.getColor(7679, 10239), kFresh);
 }
 
 TEST(BlockCompose, PreviewsAndDownscales)
