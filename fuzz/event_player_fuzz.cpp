@@ -2,8 +2,9 @@
 // as an event file's stream would be, started, and stepped to its end, with
 // strokes paced point by point on odd-length inputs. The player must end
 // with a result, never read outside the stream or its images, and never
-// loop. A create packet asking for a paper above 256 pixels a side is
-// skipped: the size limits are the paper's own, tested elsewhere. The stroke
+// loop. A stream asking for a paper or a layer above 256 pixels a side is
+// skipped: the size limits are the paper's own, tested elsewhere, and every
+// layer command copies the whole layer at least once. The stroke
 // managers take at most kDabSteps dab steps an input: fuzzed strokes at the
 // smallest spacings laid millions of dabs and held the fuzzer to a few runs
 // a second.
@@ -29,7 +30,7 @@ struct FuzzWindow : NullWindow {
     sSize clientSize() const override { return sSize{64, 48}; }
 };
 
-// The paper sizes of the first create packet, when the stream has one.
+// No create, resize or layer-add packet asks for a side above 256 pixels.
 bool sizesSmall(CEventMngr& m)
 {
     uint32_t pos = 0;
@@ -44,7 +45,9 @@ bool sizesSmall(CEventMngr& m)
             for (int32_t s : v)
                 if (s > 256) return false;
         }
-        if (h.group == 2 && (h.code == 2 || h.code == 3 || h.code == 9 || h.code == 12) && n >= 10) {
+        const bool resized = h.group == 2 && (h.code == 2 || h.code == 3 || h.code == 9 || h.code == 12);
+        const bool layerAdded = h.group == 4 && (h.code == 0 || h.code == 11 || h.code == 14);
+        if ((resized || layerAdded) && n >= 10) {
             int32_t v[2];
             if (m.readDataEx(pos + 4, v, 8) != 8) return true;
             for (int32_t s : v)

@@ -475,20 +475,83 @@ bool CBlockVMTC::rot90(TMTC* dst, bool right)
     return true;
 }
 
+namespace {
+
+// Pixels (x, y0) .. (x, y0 + n - 1) of the image, top down, into out: one
+// block record per run of rows.
+void readColumn(const CBlockVMTC& img, int32_t x, int32_t y0, int32_t n, uint32_t* out)
+{
+    for (int32_t y = y0; y < y0 + n;) {
+        const SBlockPack* s = img.peekBlock(x, y);
+        const int32_t end = std::min(y0 + n, (y | kMask) + 1);
+        if (s->commit) {
+            const uint32_t* col = reinterpret_cast<const uint32_t*>(s->vAddr) + (x & kMask);
+            for (; y < end; ++y) *out++ = col[(y & kMask) * kUnit];
+        } else {
+            for (; y < end; ++y) *out++ = s->bgCol.all;
+        }
+    }
+}
+
+// The one value of every block over box (inside the image) when none of
+// them is committed.
+bool uniformOver(const CBlockVMTC& img, const sBox& box, uint32_t& value)
+{
+    value = img.peekBlock(box.x, box.y)->bgCol.all;
+    for (int32_t r = box.y >> kShift; r <= (box.y + box.h - 1) >> kShift; ++r)
+        for (int32_t c = box.x >> kShift; c <= (box.x + box.w - 1) >> kShift; ++c) {
+            const SBlockPack* s = img.peekBlockBP(c, r);
+            if (s->commit || s->bgCol.all != value) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+// Destination pixel (ofs.x + y, ofs.y + x) takes source pixel (x, h - 1 - y)
+// turning right, (w - 1 - x, y) turning left; positions outside the
+// destination are dropped. Destination block by destination block: a piece
+// whose source blocks are all one uniform value is written as that value
+// (following the piece rule of the fills), so empty areas cost nothing per
+// pixel.
 bool CBlockVMTC::rot90(TPoint ofs, CBlockVMTC* dst, bool right)
 {
     if (!isEnable() || !dst || !dst->isEnable()) return false;
-    blockImage::CommitWarningScope scope;
     const int32_t w = imageSize.x, h = imageSize.y;
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            // Positions outside the destination are dropped (a clamped write
-            // would land on its edge pixels).
-            const int32_t tx = ofs.x + y, ty = ofs.y + x;
-            if (!exUtils::pointInSize(tx, ty, dst->imageSize.x, dst->imageSize.y)) continue;
-            dst->seekPixelNC(tx, ty)->all = right ? PixelGet(x, h - 1 - y) : PixelGet(w - 1 - x, y);
+    const sBox area{{{ofs.x, ofs.y, h, w}}};
+    dst->forEachPiece(area, [&](const sBox& dp) {
+        const int32_t rx = dp.x - ofs.x, ry = dp.y - ofs.y;
+        const sBox sb = right ? sBox{{{ry, h - rx - dp.w, dp.h, dp.w}}} : sBox{{{w - ry - dp.h, rx, dp.h, dp.w}}};
+        uint32_t value = 0;
+        const bool uniform = uniformOver(*this, sb, value);
+        if (uniform) {
+            const SBlockPack* seen = dst->peekBlock(dp.x, dp.y);
+            if (!seen->commit && seen->bgCol.all == value) return;
         }
-    }
+        SBlockPack* d = dst->seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
+        if (uniform && !d->commit && isWholeBlock(d, dp)) {
+            d->bgCol.all = value;
+            return;
+        }
+        if (!dst->commitForWrite(d)) return;
+        const sBox dl = localBox(dp);
+        uint32_t col[kUnit];
+        for (int32_t r = 0; r < dl.h; ++r) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(pixelAt(d, dl.x, dl.y + r));
+            if (uniform) {
+                std::fill(row, row + dl.w, value);
+                continue;
+            }
+            // Destination row ry + r is source column sb.x + r (right) or
+            // its mirror (left); right reads it bottom up.
+            const int32_t sx = right ? sb.x + r : sb.x + sb.w - 1 - r;
+            readColumn(*this, sx, sb.y, dl.w, col);
+            if (right)
+                std::reverse_copy(col, col + dl.w, row);
+            else
+                std::copy(col, col + dl.w, row);
+        }
+    });
     dst->setupTraceRect();
     return true;
 }

@@ -360,6 +360,59 @@ TEST(BlockCompose, FlipsAndTurns)
     EXPECT_EQ(into.getColor(0, 2), kFresh);
 }
 
+// Turning into a layer image block by block gives every pixel the plain
+// pixel-by-pixel form gives, over sparse sources of odd sizes, destinations
+// with content of their own, and offsets that put the turned image partly
+// or wholly outside.
+TEST(BlockCompose, TurnIntoLayerMatchesThePixelForm)
+{
+    struct Case {
+        int sw, sh, dw, dh;
+        TPoint ofs;
+    };
+    const Case cases[] = {
+        {77, 93, 110, 90, {0, 0}},    {77, 93, 93, 77, {0, 0}},     {70, 45, 120, 100, {13, 7}},
+        {77, 93, 60, 50, {-20, -9}},  {64, 96, 96, 64, {0, 0}},     {33, 65, 100, 100, {32, 31}},
+        {70, 45, 40, 40, {50, 60}},
+    };
+    for (const Case& c : cases)
+        for (bool right : {true, false}) {
+            auto src = richLayer(c.sw, c.sh, 7);
+            // The destination: a committed corner, a uniform block, the rest fresh.
+            auto make = [&] {
+                auto d = std::make_unique<CBlockVMTC>(c.dw, c.dh);
+                for (int y = 0; y < std::min(c.dh, 40); ++y)
+                    for (int x = 0; x < std::min(c.dw, 20); ++x) d->setPixel(x, y, hashPixel(x, y, 3));
+                d->fillImage(box(32, 32, 32, 32), 0xFF102030);
+                return d;
+            };
+            auto fast = make(), plain = make();
+            ASSERT_TRUE(src->rot90(c.ofs, fast.get(), right));
+            const int w = c.sw, h = c.sh;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int tx = c.ofs.x + y, ty = c.ofs.y + x;
+                    if (tx < 0 || ty < 0 || tx >= c.dw || ty >= c.dh) continue;
+                    plain->setPixel(tx, ty, right ? src->getColor(x, h - 1 - y) : src->getColor(w - 1 - x, y));
+                }
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; ++x)
+                    ASSERT_EQ(fast->getColor(x, y), plain->getColor(x, y))
+                        << c.sw << "x" << c.sh << " at " << c.ofs.x << "," << c.ofs.y << (right ? " right " : " left ")
+                        << x << "," << y;
+        }
+
+    // A large empty layer (a fuzzed event stream's) turns without committing
+    // a block, one dot kept in place.
+    CBlockVMTC big(10240, 7680), turned(7680, 10240);
+    big.fillImage(box(0, 0, 10240, 7680), 0x00FFFFFF);
+    big.setPixel(10000, 100, 0xFF0000FF);
+    ASSERT_TRUE(big.rot90(TPoint{0, 0}, &turned, true));
+    EXPECT_EQ(committed(turned), 1);
+    EXPECT_EQ(turned.getColor(7679 - 100, 10000), 0xFF0000FFu);
+    EXPECT_EQ(turned.getColor(7679, 10239), kFresh);
+}
+
 TEST(BlockCompose, PreviewsAndDownscales)
 {
     CBlockVMTC img(100, 100);
