@@ -25,6 +25,7 @@
 #include "shell/main_form.h"
 #include "tests/docwindow/replay_check.h"
 #include "tests/shell/main_form_test_profile.h"
+#include "tests/toolpalette/paint_window_fixture.h"
 #include "toolpalette/tool_form.h"
 #include "toolpalette/tool_options.h"
 
@@ -32,36 +33,7 @@ namespace {
 
 constexpr uint32_t kDark = 0x404040, kLight = 0xC0C0C0;
 
-struct ToolPictures : ::testing::Test {
-    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
-    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
-    std::unique_ptr<TMainForm> m;
-    TDrawWindow* dw = nullptr;
-
-    void SetUp() override
-    {
-        useMainFormTestProfile();
-        appProfile().colorFG.all = 0;
-        appProfile().colorBG.all = 0x00FFFFFF;
-        m = std::make_unique<TMainForm>();
-        m->show();
-        QApplication::processEvents();
-        QMdiSubWindow* sub = m->newDocument(200, 120);
-        ASSERT_TRUE(sub);
-        dw = qobject_cast<TDrawWindow*>(sub);
-        ASSERT_TRUE(dw);
-        sub->resize(420, 330);
-        QApplication::processEvents();
-        dw->FormResize();
-        ASSERT_EQ(dw->paper()->GetZoomScale(), 1.0f);
-    }
-    void TearDown() override
-    {
-        if (dw) dw->setModified(false);
-        boxes->answer = 7;
-        m.reset();
-    }
-    TToolForm& tool() { return *m->tool(); }
+struct ToolPictures : PaintWindowTest {
     void choose(TToolDetail td)
     {
         QAction* a = tool().menuItemOf(td);

@@ -28,42 +28,12 @@
 #include "shell/main_form.h"
 #include "tests/shell/main_form_test_profile.h"
 #include "toolpalette/glyph_button.h"
+#include "tests/toolpalette/paint_window_fixture.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
 
-struct ToolStrokes : ::testing::Test {
-    std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
-    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
-    std::unique_ptr<TMainForm> m;
-    TDrawWindow* dw = nullptr;
-
-    void SetUp() override
-    {
-        useMainFormTestProfile();
-        appProfile().colorFG.all = 0;
-        appProfile().colorBG.all = 0x00FFFFFF;
-        m = std::make_unique<TMainForm>();
-        m->show();
-        QApplication::processEvents();
-        ASSERT_FALSE(m->firstActivate);
-        QMdiSubWindow* sub = m->newDocument(200, 120);
-        ASSERT_TRUE(sub);
-        dw = qobject_cast<TDrawWindow*>(sub);
-        ASSERT_TRUE(dw);
-        sub->resize(420, 330);
-        QApplication::processEvents();
-        dw->FormResize();
-        ASSERT_EQ(dw->paper()->GetZoomScale(), 1.0f);
-    }
-    void TearDown() override
-    {
-        if (dw) dw->setModified(false);
-        boxes->answer = 7;
-        m.reset();
-    }
-
-    TToolForm& tool() { return *m->tool(); }
+struct ToolStrokes : PaintWindowTest {
     void clickGroup(int g)
     {
         QTest::mouseClick(tool().FToolButtons[size_t(g)], Qt::LeftButton);
