@@ -181,7 +181,7 @@ TEST_P(FastKernels, OutputsMatchThePlainForms)
     expectDigests(23, 17, cases, want);
 }
 
-// Layers wide enough for the vector sweeps of the sampling kernels, at each
+// Layers wide enough for the vector sweeps of the sampling and gaussian kernels, at each
 // SIMD level: the same digests everywhere.
 TEST_P(FastKernels, WideLayersMatchThePlainFormsAtEverySimdLevel)
 {
@@ -195,6 +195,9 @@ TEST_P(FastKernels, WideLayersMatchThePlainFormsAtEverySimdLevel)
         {"polar to rectangular", Filters4::polar, rec6(polarRec(1)), 8, 1},
         {"polar old to polar", Filters4::polarOld, rec6(polarRec(0)), 8, 1},
         {"polar old to rectangular", Filters4::polarOld, rec6(polarRec(1)), 8, 1},
+        {"gaussian 1.6", Filters4::gaussianBlur, rec6(gauss(1.6f)), 8},
+        {"gaussian 4.5", Filters4::gaussianBlur, rec6(gauss(4.5f)), 8},
+        {"gaussian 22 (window wider than the layer's height)", Filters4::gaussianBlur, rec6(gauss(22.0f)), 8},
     };
     static const uint64_t want[][3] = {
 #include "fast_kernels_wide_digests.inc"
