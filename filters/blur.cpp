@@ -74,83 +74,26 @@ const sFltObj2* blurRecord(const sFlt4Params* p, const void* obj, int32_t len)
     return static_cast<const sFltObj2*>(obj);
 }
 
-// Alpha-weighted channel sums in planes: b, g, r weighted by alpha times the
-// tap weight, w the weights, a the plain alphas. Kept apart so that a tap's
-// sweep over a row runs in vectors.
-struct SPlanes {
-    std::vector<uint32_t> b, g, r, w, a;
-    explicit SPlanes(size_t n) : b(n), g(n), r(n), w(n), a(n) {}
-    void clear()
-    {
-        for (auto* v : {&b, &g, &r, &w, &a}) std::fill(v->begin(), v->end(), 0u);
-    }
-};
-
-// Adds n source pixels, each with tap weight q, to sums s from entry i0.
-void addPixels(SPlanes& s, size_t i0, const sBGRA* __restrict src, size_t n, uint32_t q)
+// A blurred pixel c put over q with the mask weight m. Blend: the blend put,
+// else the colour put keeping alpha (transparency protected).
+template <bool Blend> inline void putBlurred(psBGRA q, uint32_t c, uint32_t m)
 {
-    uint32_t* __restrict b = s.b.data() + i0;
-    uint32_t* __restrict g = s.g.data() + i0;
-    uint32_t* __restrict r = s.r.data() + i0;
-    uint32_t* __restrict w = s.w.data() + i0;
-    uint32_t* __restrict a = s.a.data() + i0;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t al = src[i].A, wt = al * q;
-        b[i] += src[i].B * wt, g[i] += src[i].G * wt, r[i] += src[i].R * wt, w[i] += wt, a[i] += al;
+    if constexpr (Blend) {
+        // At full weight, inline: the new alpha is c's; where it is 0 the colour stays.
+        if (m == 255)
+            q->all = (c >> 24) ? c : (q->all & 0x00FFFFFFu);
+        else
+            Paper::pixelPutBlend(q, c, m);
+    } else {
+        stdPaint::putAlphaRGB(q, c, m);
     }
 }
 
-// The same from premultiplied planes p (its a holding the plain alphas) from entry j0.
-void addPlanes(SPlanes& s, size_t i0, const SPlanes& p, size_t j0, size_t n, uint32_t q)
-{
-    uint32_t* __restrict b = s.b.data() + i0;
-    uint32_t* __restrict g = s.g.data() + i0;
-    uint32_t* __restrict r = s.r.data() + i0;
-    uint32_t* __restrict w = s.w.data() + i0;
-    uint32_t* __restrict a = s.a.data() + i0;
-    const uint32_t* __restrict pb = p.b.data() + j0;
-    const uint32_t* __restrict pg = p.g.data() + j0;
-    const uint32_t* __restrict pr = p.r.data() + j0;
-    const uint32_t* __restrict pa = p.a.data() + j0;
-    for (size_t i = 0; i < n; ++i) b[i] += pb[i] * q, g[i] += pg[i] * q, r[i] += pr[i] * q, w[i] += pa[i] * q, a[i] += pa[i];
-}
-
-// Pixel i of out: the channel sums over the weight sum, the alpha sum over
-// taps(i); 0 where nothing weighs. In double, so that a row divides in
-// vectors: the operands are integers below 2^32, so each truncated quotient
-// is the integer quotient.
-template <class Taps> void quotients(const SPlanes& s, size_t n, Taps&& taps, sBGRA* __restrict out)
-{
-    const uint32_t* __restrict b = s.b.data();
-    const uint32_t* __restrict g = s.g.data();
-    const uint32_t* __restrict r = s.r.data();
-    const uint32_t* __restrict w = s.w.data();
-    const uint32_t* __restrict a = s.a.data();
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t t = taps(i);
-        const bool none = w[i] == 0 || t == 0;
-        const double dw = none ? 1.0 : double(w[i]), dt = none ? 1.0 : double(t);
-        const uint32_t qb = uint32_t(double(b[i]) / dw), qg = uint32_t(double(g[i]) / dw);
-        const uint32_t qr = uint32_t(double(r[i]) / dw), qa = uint32_t(double(a[i]) / dt);
-        out[i].all = none ? 0u : qb | qg << 8 | qr << 16 | qa << 24;
-    }
-}
-
-// The blurred image in temp put over dstRect with the mask weights. Blend:
-// the blend put, else the colour put keeping alpha (transparency protected).
+// The blurred image in temp put over dstRect with the mask weights.
 template <bool Blend> void putTempWith(const sFlt4Params& p, const TMTC& temp)
 {
     FilterUtil4::forEachDstPixelBands(p, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
-        const uint32_t c = temp.seekBGRA(x, y)->all;
-        if constexpr (Blend) {
-            // At full weight, inline: the new alpha is c's; where it is 0 the colour stays.
-            if (m == 255)
-                q->all = (c >> 24) ? c : (q->all & 0x00FFFFFFu);
-            else
-                Paper::pixelPutBlend(q, c, m);
-        } else {
-            stdPaint::putAlphaRGB(q, c, m);
-        }
+        putBlurred<Blend>(q, temp.seekBGRA(x, y)->all, m);
     });
 }
 
@@ -161,6 +104,144 @@ void putTemp(const sFlt4Params& p, const TMTC& temp)
     else
         putTempWith<true>(p, temp);
 }
+
+// ---- the gaussian, one row at a time
+//
+// Row y of the result is the horizontal pass over row y of the vertical
+// pass, which reads only source rows: a row is made whole, vertical then
+// horizontal, while its pieces are in the cache, and rows run in bands over
+// the workers. Both passes sum alpha-weighted channels over their taps (b, g,
+// r weighted by alpha times the tap weight q, w the weights, a the plain
+// alphas) and divide in double: the operands are integers below 2^32, so each
+// truncated quotient is the integer quotient. The sums are taken for a block
+// of pixels at a time over all taps, so that they stay in vector registers.
+
+constexpr size_t kGaussBlock = 16;
+
+// Premultiplied planes of one vertical-pass row, the plain alpha in a.
+struct SGaussPlanes {
+    uint32_t *b, *g, *r, *a;
+};
+
+// Vertical pass: columns [i0, i0 + n) of the nt source rows rows[k], tap
+// weights q[k], into planes out (entry i0 + j); a pixel with no weight is 0.
+template <size_t N>
+[[gnu::always_inline]] inline void gaussVerticalBlock(const uint32_t* const* rows, const uint32_t* q, int32_t nt,
+                                                      size_t i0, size_t n, const SGaussPlanes& out)
+{
+    uint32_t B[N] = {}, G[N] = {}, R[N] = {}, Wt[N] = {}, A[N] = {};
+    const size_t len = N == kGaussBlock ? N : n;
+    for (int32_t k = 0; k < nt; ++k) {
+        const uint32_t* __restrict s = rows[k] + i0;
+        const uint32_t qk = q[k];
+        for (size_t j = 0; j < len; ++j) {
+            const uint32_t v = s[j], al = v >> 24, wt = al * qk;
+            B[j] += (v & 255) * wt, G[j] += ((v >> 8) & 255) * wt, R[j] += ((v >> 16) & 255) * wt;
+            Wt[j] += wt, A[j] += al;
+        }
+    }
+    const double dt = nt > 0 ? double(nt) : 1.0;
+    for (size_t j = 0; j < len; ++j) {
+        const bool none = Wt[j] == 0 || nt <= 0;
+        const double dw = none ? 1.0 : double(Wt[j]);
+        const uint32_t qa = none ? 0u : uint32_t(double(A[j]) / dt);
+        out.a[i0 + j] = qa;
+        out.b[i0 + j] = uint32_t(double(B[j]) / dw) * qa;
+        out.g[i0 + j] = uint32_t(double(G[j]) / dw) * qa;
+        out.r[i0 + j] = uint32_t(double(R[j]) / dw) * qa;
+    }
+}
+
+// Horizontal pass: output pixels [i0, i0 + n) from planes in (entry i + t for
+// tap t of nt, weights q[t]), taps(i) counting the taps inside the layer for
+// the alpha; res the pixels, put 0 where nothing weighs.
+template <size_t N, class Taps>
+[[gnu::always_inline]] inline void gaussHorizontalBlock(const SGaussPlanes& in, const uint32_t* q, int32_t nt,
+                                                        size_t i0, size_t n, Taps&& taps, uint32_t* res,
+                                                        uint8_t* put)
+{
+    uint32_t B[N] = {}, G[N] = {}, R[N] = {}, Wt[N] = {}, A[N] = {};
+    const size_t len = N == kGaussBlock ? N : n;
+    for (int32_t t = 0; t < nt; ++t) {
+        const uint32_t* __restrict pb = in.b + i0 + size_t(t);
+        const uint32_t* __restrict pg = in.g + i0 + size_t(t);
+        const uint32_t* __restrict pr = in.r + i0 + size_t(t);
+        const uint32_t* __restrict pa = in.a + i0 + size_t(t);
+        const uint32_t qt = q[t];
+        for (size_t j = 0; j < len; ++j)
+            B[j] += pb[j] * qt, G[j] += pg[j] * qt, R[j] += pr[j] * qt, Wt[j] += pa[j] * qt, A[j] += pa[j];
+    }
+    for (size_t j = 0; j < len; ++j) {
+        const uint32_t tp = taps(i0 + j);
+        const bool none = Wt[j] == 0 || tp == 0;
+        const double dw = none ? 1.0 : double(Wt[j]), dt = none ? 1.0 : double(tp);
+        const uint32_t qb = uint32_t(double(B[j]) / dw), qg = uint32_t(double(G[j]) / dw);
+        const uint32_t qr = uint32_t(double(R[j]) / dw), qa = uint32_t(double(A[j]) / dt);
+        res[i0 + j] = none ? 0u : qb | qg << 8 | qr << 16 | qa << 24;
+        put[i0 + j] = !none;
+    }
+}
+
+// What one gaussian row needs: the tap weights of both passes and the row's geometry.
+struct SGaussRow {
+    const TMTC* src;
+    int32_t W, H, xs, xe;  // the vertical pass's columns [xs, xe)
+    int32_t x0, n;         // the output columns [x0, x0 + n)
+    int32_t rx, ry, kLo;   // horizontal taps kLo .. kLo + qx.size() - 1
+    std::vector<uint32_t> qy, qx;
+};
+
+// Scratch of one band: planes padded by the horizontal reach on both sides,
+// zero where the layer ends, and the row's result.
+struct SGaussScratch {
+    std::vector<uint32_t> b, g, r, a, res;
+    std::vector<uint8_t> put;
+    std::vector<const uint32_t*> rows;
+    std::vector<uint32_t> q;
+    SGaussScratch(const SGaussRow& g)
+        : b(size_t(g.n + 2 * g.rx)), g(b.size()), r(b.size()), a(b.size()), res(size_t(g.n)), put(size_t(g.n)),
+          rows(size_t(2 * g.ry + 1)), q(rows.size())
+    {
+    }
+};
+
+// Row y of the result into s.res (s.put 0 where it is not put).
+template <int Tag> [[gnu::always_inline]] inline void gaussRowImpl(const SGaussRow& gr, int32_t y, SGaussScratch& s)
+{
+    const int32_t H = gr.H, ry = gr.ry;
+    const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
+    const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
+    int32_t nt = 0;
+    for (int32_t k = k0; k <= k1; ++k, ++nt) {
+        s.rows[size_t(nt)] = reinterpret_cast<const uint32_t*>(gr.src->seekBGRA(gr.xs, y - ry + k));
+        s.q[size_t(nt)] = gr.qy[size_t(k)];
+    }
+    // Plane entry e is column x0 - rx + e.
+    const size_t off = size_t(gr.xs - (gr.x0 - gr.rx)), m = size_t(gr.xe - gr.xs);
+    const SGaussPlanes v{s.b.data() + off, s.g.data() + off, s.r.data() + off, s.a.data() + off};
+    size_t i = 0;
+    for (; i + kGaussBlock <= m; i += kGaussBlock) gaussVerticalBlock<kGaussBlock>(s.rows.data(), s.q.data(), nt, i, 0, v);
+    if (i < m) gaussVerticalBlock<kGaussBlock - 1>(s.rows.data(), s.q.data(), nt, i, m - i, v);
+
+    const int32_t W = gr.W, rx = gr.rx, kLo = gr.kLo, kHi = kLo + int32_t(gr.qx.size()) - 1, x0 = gr.x0;
+    const auto taps = [=](size_t j) {
+        const int32_t x = x0 + int32_t(j);
+        return uint32_t(std::max(0, std::min(kHi, W - 1 - x + rx) - std::max(kLo, rx - x) + 1));
+    };
+    const SGaussPlanes h{s.b.data() + kLo, s.g.data() + kLo, s.r.data() + kLo, s.a.data() + kLo};
+    const int32_t ntx = int32_t(gr.qx.size());
+    const size_t n = size_t(gr.n);
+    for (i = 0; i + kGaussBlock <= n; i += kGaussBlock)
+        gaussHorizontalBlock<kGaussBlock>(h, gr.qx.data(), ntx, i, 0, taps, s.res.data(), s.put.data());
+    if (i < n)
+        gaussHorizontalBlock<kGaussBlock - 1>(h, gr.qx.data(), ntx, i, n - i, taps, s.res.data(), s.put.data());
+}
+
+void gaussRowPlain(const SGaussRow& gr, int32_t y, SGaussScratch& s) { gaussRowImpl<0>(gr, y, s); }
+#if defined(__SSE2__)
+// The same sums compiled for AVX2: integer sums and IEEE quotients, so the same bytes.
+[[gnu::target("avx2")]] void gaussRowAVX2(const SGaussRow& gr, int32_t y, SGaussScratch& s) { gaussRowImpl<1>(gr, y, s); }
+#endif
 
 int32_t fixCeilAbs(int32_t v) { return int32_t((std::abs(int64_t(v)) + 65535) >> 16); }
 
@@ -175,78 +256,45 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     if (sigma <= 0) return true;
     const int32_t W = p->layerTC->imageSize.x, H = p->layerTC->imageSize.y;
     std::vector<int32_t> wx(static_cast<size_t>(W)), wy(static_cast<size_t>(H));
-    int32_t rx = 0, ry = 0;
-    Filters2::makeGaussWeights(wx.data(), wy.data(), W, sigma, H, rx, ry);
+    SGaussRow gr{};
+    Filters2::makeGaussWeights(wx.data(), wy.data(), W, sigma, H, gr.rx, gr.ry);
     const sRect& d = p->dstRect;
-    const int32_t xs = std::max(0, d.x0 - rx), xe = std::min(W, d.x1 + rx);
-    TMTC mid(xe - xs, d.y1 - d.y0);
-    if (!mid.isEnable()) return false;
-    const TMTC& src = *p->flowTC;
-    // Vertical pass over the columns the horizontal pass reads, a whole
-    // source row per tap.
-    // Each row of mid is its own: the rows run in bands over the workers.
-    if (xe <= xs) return true;
-    rowBands::run(d.y0, d.y1, xe - xs, [&](int32_t y0, int32_t y1) {
-        const size_t m = size_t(xe - xs);
-        SPlanes v(m);
-        for (int32_t y = y0; y < y1; ++y) {
-            const int32_t k0 = std::max(0, std::max(ry - y, ry - H / 2));
-            const int32_t k1 = std::min(2 * ry, std::min(H - 1 - y + ry, H - 1 - H / 2 + ry));
-            v.clear();
-            for (int32_t k = k0; k <= k1; ++k)
-                addPixels(v, 0, src.seekBGRA(xs, y - ry + k), m, uint32_t(wy[size_t(H / 2 - ry + k)]) >> 5);
-            const uint32_t taps = k1 >= k0 ? uint32_t(k1 - k0 + 1) : 0;
-            quotients(v, m, [&](size_t) { return taps; }, mid.seekBGRA(0, y - d.y0));
-        }
-    });
-    // Horizontal pass into the layer, a row at a time: each mid pixel's
-    // alpha-weighted channels are formed once, then every tap adds its column
-    // of them to the whole row (the sums are the same integers as pixel by
-    // pixel). Rows are independent: with the blocks committed first they run
-    // in bands.
-    const int32_t n = d.x1 - d.x0;
-    const int32_t kLo = std::max(0, rx - W / 2), kHi = std::min(2 * rx, W - 1 - W / 2 + rx);
-    auto band = [&]<fptrPixelPut4core Put>(int32_t y0, int32_t y1) {
-        const size_t cols = size_t(n);
-        SPlanes pm(size_t(xe - xs)), sum(cols);
-        std::vector<sBGRA> res(cols);
+    gr.src = p->flowTC;
+    gr.W = W, gr.H = H;
+    gr.xs = std::max(0, d.x0 - gr.rx), gr.xe = std::min(W, d.x1 + gr.rx);
+    gr.x0 = d.x0, gr.n = d.x1 - d.x0;
+    if (gr.xe <= gr.xs || gr.n <= 0 || d.y1 <= d.y0) return true;
+    // Vertical taps by k in [0, 2 ry]; a row reads only those inside the table.
+    gr.qy.assign(size_t(2 * gr.ry + 1), 0);
+    for (int32_t k = std::max(0, gr.ry - H / 2); k <= std::min(2 * gr.ry, H - 1 - H / 2 + gr.ry); ++k)
+        gr.qy[size_t(k)] = uint32_t(wy[size_t(H / 2 - gr.ry + k)]) >> 5;
+    gr.kLo = std::max(0, gr.rx - W / 2);
+    const int32_t kHi = std::min(2 * gr.rx, W - 1 - W / 2 + gr.rx);
+    for (int32_t k = gr.kLo; k <= kHi; ++k) gr.qx.push_back(uint32_t(wx[size_t(W / 2 - gr.rx + k)]) >> 5);
+    // The sums' form, chosen once per call.
+    void (*rowFn)(const SGaussRow&, int32_t, SGaussScratch&) = gaussRowPlain;
+#if defined(__SSE2__)
+    if (rowPut::simdLevel() >= rowPut::kSimdAVX2) rowFn = gaussRowAVX2;
+#endif
+    auto band = [&]<bool Blend>(int32_t y0, int32_t y1) {
+        SGaussScratch s(gr);
         int32_t cur = -1;
-        auto sumRow = [&](int32_t y) {
-            const sBGRA* row = mid.seekBGRA(0, y - d.y0);
-            for (size_t i = 0; i < pm.a.size(); ++i) {
-                const uint32_t a = row[i].A;
-                pm.a[i] = a, pm.b[i] = row[i].B * a, pm.g[i] = row[i].G * a, pm.r[i] = row[i].R * a;
-            }
-            sum.clear();
-            for (int32_t k = kLo; k <= kHi; ++k) {
-                // The pixels x whose window holds tap k.
-                const int32_t x0 = std::max(d.x0, rx - k), x1 = std::min(d.x1 - 1, W - 1 + rx - k);
-                if (x1 >= x0)
-                    addPlanes(sum, size_t(x0 - d.x0), pm, size_t(x0 - rx + k - xs), size_t(x1 - x0 + 1),
-                              uint32_t(wx[size_t(W / 2 - rx + k)]) >> 5);
-            }
-            quotients(sum, res.size(), [&](size_t i) {
-                const int32_t x = d.x0 + int32_t(i);
-                return uint32_t(std::max(0, std::min(kHi, W - 1 - x + rx) - std::max(kLo, rx - x) + 1));
-            }, res.data());
-        };
         FilterUtil4::forEachDstPixelRows(*p, y0, y1, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
-            if (y != cur) sumRow(y), cur = y;
+            if (y != cur) rowFn(gr, y, s), cur = y;
             const size_t i = size_t(x - d.x0);
-            const int32_t k0 = std::max(kLo, rx - x), k1 = std::min(kHi, W - 1 - x + rx);
-            if (sum.w[i] == 0 || k1 < k0) return;
-            Put(q, res[i].all, m);
+            if (s.put[i]) putBlurred<Blend>(q, s.res[i], m);
         });
     };
-    FilterUtil4::withLayerPut(p->layerPrt, [&]<fptrPixelPut4core Put>() {
-        const int64_t pixels = int64_t(n) * (d.y1 - d.y0);
-        auto rows = [&](int32_t y0, int32_t y1) { band.template operator()<Put>(y0, y1); };
-        if (rowBands::threadsFor(pixels) > 1 && FilterUtil4::commitDstBlocks(*p))
-            rowBands::run(d.y0, d.y1, n, rows);
+    auto rows = [&](int32_t y0, int32_t y1) {
+        if (p->layerPrt)
+            band.template operator()<false>(y0, y1);
         else
-            rows(d.y0, d.y1);
-        return true;
-    });
+            band.template operator()<true>(y0, y1);
+    };
+    if (rowBands::threadsFor(int64_t(gr.n) * (d.y1 - d.y0)) > 1 && FilterUtil4::commitDstBlocks(*p))
+        rowBands::run(d.y0, d.y1, gr.n, rows);
+    else
+        rows(d.y0, d.y1);
     return true;
 }
 
