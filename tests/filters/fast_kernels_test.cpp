@@ -125,8 +125,11 @@ protected:
 
     // Each case's digests on a W x H pattern: plain, under a soft selection
     // with an unselected edge strip, and with transparency protection.
+    // With a view, each run is cut to it as a preview cuts it, and leaves the
+    // work image as it found it.
     template <size_t N, size_t M>
-    void expectDigests(int32_t W, int32_t H, const SCase (&cases)[N], const uint64_t (&want)[M][3])
+    void expectDigests(int32_t W, int32_t H, const SCase (&cases)[N], const uint64_t (&want)[M][3],
+                       const sRect* view = nullptr)
     {
         const Grid in = pattern(W, H);
         std::vector<uint8_t> sel(size_t(W * H));
@@ -140,8 +143,16 @@ protected:
                 if (fixture == 1) select(r, W, H, sel);
                 sFltObj6 rec = c.rec;
                 if (c.protectAt >= 0) reinterpret_cast<uint8_t*>(&rec)[c.protectAt] = fixture == 2;
-                ASSERT_TRUE(run(r, c.fn, &rec, c.len)) << c.name;
+                const Grid before = layerOf(r);
+                ASSERT_TRUE(run(r, c.fn, &rec, c.len, view)) << c.name;
                 got[fixture] = digest(layerOf(r));
+                if (view) {
+                    const TMTC& work = r.flow->m_image;
+                    int32_t changed = 0;
+                    for (int32_t y = 0; y < H; ++y)
+                        for (int32_t x = 0; x < W; ++x) changed += work.seekBGRA(x, y)->all != before[size_t(y * W + x)];
+                    EXPECT_EQ(changed, 0) << c.name << " fixture " << fixture << ": work image changed";
+                }
             }
                 for (int fixture = 0; fixture < 3; ++fixture)
                 EXPECT_EQ(got[fixture], i < M ? want[i][fixture] : 0) << c.name << " fixture " << fixture;
@@ -209,4 +220,22 @@ TEST_P(FastKernels, WideLayersMatchThePlainFormsAtEverySimdLevel)
         expectDigests(77, 29, cases, want);
     }
     rowPut::setSimdLevel(keep);
+}
+
+// The halving blurs cut to a view inside the layer, as their previews run:
+// the same bytes as the plain forms gave for that view.
+TEST_P(FastKernels, ViewCutsMatchThePlainForms)
+{
+    const SCase cases[] = {
+        {"motion 30 deg", Filters4::motionBlur, rec6(motion(20, 1, 30)), 8},
+        {"motion sat 200 deg", Filters4::motionBlur, rec6(motion(17, 2, 200)), 8},
+        {"motion 3 -60 deg", Filters4::motionBlur, rec6(motion(3, 1, -60)), 8},
+        {"motion 1 0 deg (one iteration)", Filters4::motionBlur, rec6(motion(1, 2, 0)), 8},
+        {"radial off-centre", Filters4::radialBlur, rec6(radial(14, 1, -30, 9)), 8},
+    };
+    static const uint64_t want[][3] = {
+#include "fast_kernels_view_digests.inc"
+    };
+    const sRect view{.x0 = 9, .y0 = 2, .x1 = 44, .y1 = 19};
+    expectDigests(77, 29, cases, want, &view);
 }

@@ -139,12 +139,13 @@ protected:
             for (int32_t x = 0; x < w; ++x) md->maskTC->setPixel(x, y, px[size_t(y * w + x)]);
     }
 
-    // The kernel through a core without recording.
-    static bool run(SPaperRig& r, fptrFilter4 fn, const void* rec, int32_t len)
+    // The kernel through a core without recording, cut to view (layer
+    // coordinates; nullptr: the whole filter rectangle) as a preview cuts it.
+    static bool run(SPaperRig& r, fptrFilter4 fn, const void* rec, int32_t len, const sRect* view = nullptr)
     {
         CFlt4Core core(r.paper.get(), r.flow.get(), 0, fn, false);
         if (!core.CheckParams()) return false;
-        return core.Filter(rec, len, nullptr);
+        return core.Filter(rec, len, view);
     }
 
     // The kernel run directly and the packet replayed, on two 12 x 8 copies of
