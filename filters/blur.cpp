@@ -354,8 +354,12 @@ namespace {
 
 // The two-tap halving blurs: step(d) sets up the iteration of distance d once
 // and answers a sampler whose (src, x, y) is the colour of pixel (x, y);
-// range(d) its widening in pixels.
-template <class Step, class Widen>
+// range(d) its widening in pixels. Bounded: an iteration's samples lie
+// within its widening (plus the bilinear neighbour) of the pixel, so every
+// read stays within twice the first widening of dstRect; the work images are
+// then copied and put back only there, which for a preview of a view is a
+// small part of the layer.
+template <bool Bounded, class Step, class Widen>
 bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
 {
     TMTC& flow = *p.flowTC;
@@ -370,14 +374,28 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
     constexpr int64_t kKeptBytes = int64_t(100) << 20;
     TMTC& temp = int64_t(flow.m_dwWidth) * flow.m_dwHeight * 4 <= kKeptBytes ? kept : spare;
     if (!temp.Resize(flow.m_dwWidth, flow.m_dwHeight)) return false;
+    const TPoint first = d >= 0.5f ? widen(d) : TPoint{0, 0};
+    // The box around dstRect grown by (gx, gy), cut to the layer.
+    const auto grown = [&](int64_t gx, int64_t gy) {
+        const int32_t x0 = int32_t(std::max<int64_t>(0, R.x0 - gx)), y0 = int32_t(std::max<int64_t>(0, R.y0 - gy));
+        const int32_t x1 = int32_t(std::min<int64_t>(W, R.x1 + gx)), y1 = int32_t(std::min<int64_t>(H, R.y1 + gy));
+        return sBox{{{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)}}};
+    };
     {
-        const TPoint wd = d >= 0.5f ? widen(d) : TPoint{0, 0};
         const bool whole = d >= 0.5f && !p.layerPrt && W == flow.m_dwWidth && H == flow.m_dwHeight &&
-                           R.x0 - wd.x <= 0 && R.y0 - wd.y <= 0 && R.x1 + wd.x >= W && R.y1 + wd.y >= H;
-        if (!whole) temp.copyImage(&flow);
+                           R.x0 - first.x <= 0 && R.y0 - first.y <= 0 && R.x1 + first.x >= W && R.y1 + first.y >= H;
+        if (!whole) {
+            if constexpr (Bounded) {
+                const sBox c = grown(2 * int64_t(first.x) + 2, 2 * int64_t(first.y) + 2);
+                if (c.w > 0 && c.h > 0) temp.copyAreaNC(&flow, TPoint{c.x, c.y}, c);
+            } else {
+                temp.copyImage(&flow);
+            }
+        }
     }
     TMTC* src = &flow;
     TMTC* dst = &temp;
+    int32_t steps = 0;
     while (d >= 0.5f) {
         const TPoint wd = widen(d);
         const int32_t x0 = std::max(0, R.x0 - wd.x), x1 = std::min(W, R.x1 + wd.x);
@@ -404,8 +422,18 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
             });
         std::swap(src, dst);
         d = d * 0.5f;
+        ++steps;
     }
-    p.bkupTC->bltTo(&flow, 0, 0, 255, false);
+    // flow back as it was: only the second, fourth, ... iterations wrote it,
+    // each within the first widening.
+    if constexpr (Bounded) {
+        if (steps >= 2) {
+            const sBox b = grown(first.x, first.y);
+            if (b.w > 0 && b.h > 0) p.bkupTC->bltTo(&flow, TPoint{b.x, b.y}, b, 255, false);
+        }
+    } else {
+        p.bkupTC->bltTo(&flow, 0, 0, 255, false);
+    }
     putTemp(p, temp);
     return true;
 }
@@ -577,7 +605,7 @@ template <fptrBilinearSample2 Sample, bool Sat> bool motionNewWith(const sFlt4Pa
     const float th = static_cast<float>(-static_cast<long double>(r.data0.s1) * 3.14159265358979323846L / 180);
     const float c = static_cast<float>(std::cos(th)), s = static_cast<float>(std::sin(th));
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
-    return halvingBlur(
+    return halvingBlur<true>(
         p, d,
         [&](float dd) {
             // The step in fixed point once per iteration: its rounding is slow.
@@ -599,7 +627,8 @@ template <fptrBilinearSample2 Sample> bool radialWith(const sFlt4Params& p, cons
     const float K = static_cast<float>(65536.0L / D);
     const float d = static_cast<float>(r.data1.b0 / 2.0L);
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
-    return halvingBlur(
+    // The samples of an off-centre radial blur can lie beyond its widening.
+    return halvingBlur<false>(
         p, d,
         [&](float dd) {
             const int64_t f = exUtils::roundF(static_cast<float>(dd * K));
