@@ -464,20 +464,20 @@ template <bool Sat> [[gnu::target("avx2")]] inline __m256i motionQuotient(__m256
     return Sat ? _mm256_min_epu32(q, m255) : _mm256_and_si256(q, m255);
 }
 
-// The motion blur's inner sweep, eight pixels at a time: slot k reads
+// The motion blur's inner sweep, eight pixels at a time: slot k of N reads
 // from[k][i] with the four-neighbour weight wt[k]. The same integer steps as
 // the table form (its entries computed in place) and the same double
 // quotients; the pixels past the last whole eight are left to the caller.
 // Returns how many were done.
-template <bool Sat>
-[[gnu::target("avx2")]] int32_t motionSweepAVX2(const sBGRA* const from[8], const uint32_t wt[8], int32_t n,
+template <bool Sat, int32_t N>
+[[gnu::target("avx2")]] int32_t motionSweepAVX2(const sBGRA* const from[], const uint32_t wt[], int32_t n,
                                                 uint32_t* out)
 {
     const __m256i m255 = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         __m256i A = zero, S = zero, R = zero, G = zero, B = zero;
-        for (int32_t k = 0; k < 8; ++k) {
+        for (int32_t k = 0; k < N; ++k) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k] + i));
             const __m256i pa = _mm256_mullo_epi32(_mm256_srli_epi32(v, 24), _mm256_set1_epi32(int32_t(wt[k])));
             const __m256i t = _mm256_add_epi32(_mm256_add_epi32(_mm256_srli_epi32(pa, 8), _mm256_srli_epi32(pa, 16)),
@@ -569,9 +569,25 @@ template <fptrBilinearSample2 Sample, bool Sat> struct SMotionStep {
             int32_t x = lo;
 #if defined(__SSE2__)
             if (rowPut::simdLevel() >= rowPut::kSimdAVX2) {
-                const sBGRA* const from[8] = {a0 + lo, a0 + lo + 1, a1 + lo, a1 + lo + 1,
-                                              b0 + lo, b0 + lo + 1, b1 + lo, b1 + lo + 1};
-                x += motionSweepAVX2<Sat>(from, slotWeight, hi - lo, out + (lo - x0));
+                const sBGRA* const all[8] = {a0 + lo, a0 + lo + 1, a1 + lo, a1 + lo + 1,
+                                             b0 + lo, b0 + lo + 1, b1 + lo, b1 + lo + 1};
+                // A slot of weight 0 adds nothing to any sum: only the others
+                // are swept (on a whole-pixel step along a row or a column,
+                // two or four of the eight).
+                const sBGRA* from[8];
+                uint32_t wk[8];
+                int32_t k = 0;
+                for (int32_t j = 0; j < 8; ++j)
+                    if (slotWeight[j] != 0) from[k] = all[j], wk[k++] = slotWeight[j];
+                const int32_t used = k;
+                for (; k < 8; ++k) from[k] = all[0], wk[k] = 0;
+                uint32_t* o = out + (lo - x0);
+                if (used <= 2)
+                    x += motionSweepAVX2<Sat, 2>(from, wk, hi - lo, o);
+                else if (used <= 4)
+                    x += motionSweepAVX2<Sat, 4>(from, wk, hi - lo, o);
+                else
+                    x += motionSweepAVX2<Sat, 8>(from, wk, hi - lo, o);
             }
 #endif
             for (; x < hi; ++x) {
