@@ -222,8 +222,8 @@ TEST_P(FastKernels, WideLayersMatchThePlainFormsAtEverySimdLevel)
     rowPut::setSimdLevel(keep);
 }
 
-// The halving blurs cut to a view inside the layer, as their previews run:
-// the same bytes as the plain forms gave for that view.
+// The blurs cut to a view inside the layer, as their previews run: the same
+// bytes as the plain forms gave for that view.
 TEST_P(FastKernels, ViewCutsMatchThePlainForms)
 {
     const SCase cases[] = {
@@ -232,6 +232,8 @@ TEST_P(FastKernels, ViewCutsMatchThePlainForms)
         {"motion 3 -60 deg", Filters4::motionBlur, rec6(motion(3, 1, -60)), 8},
         {"motion 1 0 deg (one iteration)", Filters4::motionBlur, rec6(motion(1, 2, 0)), 8},
         {"radial off-centre", Filters4::radialBlur, rec6(radial(14, 1, -30, 9)), 8},
+        {"gaussian 1.6", Filters4::gaussianBlur, rec6(gauss(1.6f)), 8},
+        {"gaussian 22", Filters4::gaussianBlur, rec6(gauss(22.0f)), 8},
     };
     static const uint64_t want[][3] = {
 #include "fast_kernels_view_digests.inc"
