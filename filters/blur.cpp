@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "filters/filter_loops.h"
 #include "filters/filters4.h"
@@ -352,6 +355,22 @@ bool motionBlurOld(const sFlt4Params* p, const void* obj, int32_t len)
 
 namespace {
 
+// A fresh layer-sized work image is faulted in by its first writes, page by
+// page: asked for large pages before that, it takes a few hundred faults
+// instead of thousands (a hint; nothing changes where it is not taken).
+void askLargePages(const TMTC& img)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(img.m_pBuffer);
+    const uintptr_t b = a + uintptr_t(img.getImageDataBytes());
+    const uintptr_t lo = (a + kLarge - 1) & ~(kLarge - 1), hi = b & ~(kLarge - 1);
+    if (a != 0 && hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+    (void)img;
+#endif
+}
+
 // The two-tap halving blurs: step(d) sets up the iteration of distance d once
 // and answers a sampler whose (src, x, y) is the colour of pixel (x, y);
 // range(d) its widening in pixels. Bounded: an iteration's samples lie
@@ -373,7 +392,9 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
     TMTC spare;
     constexpr int64_t kKeptBytes = int64_t(100) << 20;
     TMTC& temp = int64_t(flow.m_dwWidth) * flow.m_dwHeight * 4 <= kKeptBytes ? kept : spare;
+    const uint8_t* had = temp.m_pBuffer;
     if (!temp.Resize(flow.m_dwWidth, flow.m_dwHeight)) return false;
+    if (temp.m_pBuffer != had) askLargePages(temp);
     const TPoint first = d >= 0.5f ? widen(d) : TPoint{0, 0};
     // The box around dstRect grown by (gx, gy), cut to the layer.
     const auto grown = [&](int64_t gx, int64_t gy) {
@@ -404,20 +425,19 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
         // An iteration reads src only and writes its own rows of dst.
         if (x1 > x0)
             rowBands::run(y0, y1, x1 - x0, [&](int32_t b0, int32_t b1) {
-                std::vector<uint32_t> row(size_t(x1 - x0));
+                // Straight into dst, unless its alphas are kept.
+                std::vector<uint32_t> kept(p.layerPrt ? size_t(x1 - x0) : 0);
                 for (int32_t y = b0; y < b1; ++y) {
-                    // A sampler may give a whole row at once.
-                    if constexpr (requires { sample.row(*src, y, x0, x1, row.data()); })
-                        sample.row(*src, y, x0, x1, row.data());
-                    else
-                        for (int32_t x = x0; x < x1; ++x) row[size_t(x - x0)] = sample(*src, x, y);
                     psBGRA o = dst->seekBGRA(x0, y);
-                    for (size_t i = 0; i < row.size(); ++i) {
-                        if (p.layerPrt)
-                            o[i].all = (o[i].all & 0xFF000000u) | (row[i] & 0x00FFFFFFu);
-                        else
-                            o[i].all = row[i];
-                    }
+                    uint32_t* row = p.layerPrt ? kept.data() : reinterpret_cast<uint32_t*>(o);
+                    // A sampler may give a whole row at once.
+                    if constexpr (requires { sample.row(*src, y, x0, x1, row); })
+                        sample.row(*src, y, x0, x1, row);
+                    else
+                        for (int32_t x = x0; x < x1; ++x) row[x - x0] = sample(*src, x, y);
+                    if (p.layerPrt)
+                        for (size_t i = 0; i < kept.size(); ++i)
+                            o[i].all = (o[i].all & 0xFF000000u) | (kept[i] & 0x00FFFFFFu);
                 }
             });
         std::swap(src, dst);
