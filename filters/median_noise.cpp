@@ -68,6 +68,11 @@ uint8_t medianOfHistogramFast(const uint32_t* h, const uint32_t* coarse, uint32_
         }
         return -1;
     };
+    // With 2t - 1 counted the t-th smallest and the t-th largest are the same
+    // value (the middle one): one search answers.
+    uint32_t total = 0;
+    for (int32_t k = 0; k < 16; ++k) total += coarse[k];
+    if (total == 2 * t - 1) return uint8_t(nth(false));
     const int32_t lo = nth(false), hi = nth(true);
     if (lo < 0 || hi < 0) return medianOfHistogram(h, t);  // fewer than t counted: the plain walk's answer
     return uint8_t(lo <= 255 - hi ? lo : hi);
@@ -144,18 +149,23 @@ bool median(const sFlt4Params* p, const void* obj, int32_t len)
         const bool bands = rowBands::threadsFor(pixels) > 1 && FilterUtil4::commitDstBlocks(*p);
         auto rows = [&](int32_t y0, int32_t y1) {
             std::vector<uint8_t> w(size_t(d.x1 - d.x0));
+            std::vector<const sBGRA*> win(side);
             for (int32_t y = y0; y < y1; ++y) {
                 FilterUtil4::maskRowWeights(*p, y, d.x0, d.x1, w.data());
+                // The window's rows, held at the edges as px holds them.
+                for (int32_t k = 0; k < int32_t(side); ++k) win[size_t(k)] = &px(0, y - rad + k);
                 // The window slides along the row: one column leaves, one enters.
                 SHists h;
                 for (int32_t yy = y - rad; yy <= y + rad; ++yy)
                     for (int32_t xx = d.x0 - rad; xx <= d.x0 + rad; ++xx) h.add(px(xx, yy), 1);
                 for (int32_t x = d.x0; x < d.x1; ++x) {
-                    if (x > d.x0)
-                        for (int32_t yy = y - rad; yy <= y + rad; ++yy) {
-                            h.add(px(x - rad - 1, yy), -1);
-                            h.add(px(x + rad, yy), 1);
+                    if (x > d.x0) {
+                        const int32_t out = std::clamp(x - rad - 1, 0, W - 1), in = std::clamp(x + rad, 0, W - 1);
+                        for (const sBGRA* row : win) {
+                            h.add(row[out], -1);
+                            h.add(row[in], 1);
                         }
+                    }
                     const uint32_t m = w[size_t(x - d.x0)];
                     if (m == 0) continue;
                     const uint32_t tc = h.n / 2 + h.n % 2;
