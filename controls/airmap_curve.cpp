@@ -28,11 +28,15 @@ QColor qc(TColor32 c, int alpha = 255) { return ModCtrls::colorOf(c, alpha); }
 void drawProfile(QImage& img, const QRect& r, TPaintAirMap m, float flat, float add, TColor32 colour)
 {
     if (r.width() <= 0 || r.height() <= 0 || m >= pamNo) return;
+    // r is logical; the image may hold k device pixels to each.
+    const int k = std::max(1, int(img.devicePixelRatio()));
     TMemoryGraphic g(img.width(), img.height(), 0x00FFFFFFu);
-    const TRectL rl{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const TRectL rl{r.left() * k, r.top() * k, (r.left() + r.width()) * k, (r.top() + r.height()) * k};
     if (!modedef2::drawAirMapProfile(g, rl, m, flat, add, colour)) return;
+    QImage drawn = memoryGraphicDevice::imageOf(g);
+    drawn.setDevicePixelRatio(k);
     QPainter p(&img);
-    p.drawImage(0, 0, memoryGraphicDevice::imageOf(g));
+    p.drawImage(0, 0, drawn);
 }
 
 float unit(float v) { return v <= 0 ? 0.0f : v >= 1 ? 1.0f : v; }
@@ -195,7 +199,7 @@ void TAirMapDropDown::SetAdd(float v)
 void TAirMapDropDown::DrawWork()
 {
     TItemPicker::DrawWork();
-    const QRect r = FWork.rect().adjusted(2, 2, -2, -2);
+    const QRect r = itemPickers::workRect(FWork).adjusted(2, 2, -2, -2);
     if (r.isEmpty()) return;
     drawProfile(FWork, r, FAirMap, FNumFlat.Value() / 100.0f, FNumAdd.Value() / 100.0f,
                 isEnabled() ? clWindowText32 : clGrayText32);
@@ -224,7 +228,7 @@ bool TAirMapDropDown::DropDown(int)
         b->SetGroupIndex(1);
         b->OnOwnerDraw = [m](TItemPicker* s, QImage& work) {
             const TColor32 c = !s->isEnabled() ? clGrayText32 : clWindowText32;
-            drawProfile(work, work.rect().adjusted(2, 2, -2, -2), m, 0, 0, c);
+            drawProfile(work, itemPickers::workRect(work).adjusted(2, 2, -2, -2), m, 0, 0, c);
         };
         b->DrawWork();
         b->OnDown = [this](TItemPicker* s) { ParamChange(s); };

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/device_pixels.h"
 #include "controls/glyph_manager.h"
 #include "controls/hover.h"
 #include "controls/system_colors.h"
@@ -17,6 +18,25 @@ using namespace Appearance;
 
 namespace itemPickers {
 std::function<void(QMenu&)> menuRunner;
+
+QRect workRect(const QImage& work) { return QRect(QPoint(0, 0), work.deviceIndependentSize().toSize()); }
+
+void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
+{
+    if (!zBGlyphManager || work.isNull()) return;
+    const QImage img =
+        zBGlyphManager->GlyphImage(g, enabled ? Appearance::gsNone : Appearance::gsDisabled, work.devicePixelRatio());
+    const QSize room = workRect(work).size() - img.deviceIndependentSize().toSize();
+    QPainter(&work).drawImage(room.width() / 2, room.height() / 2, img);
+}
+
+void drawName(QImage& work, const QFont& font, const QColor& colour, const QString& name)
+{
+    QPainter p(&work);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(workRect(work).adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+}
 }
 
 QColor ModCtrls::colorOf(TColor32 c, int alpha)
@@ -73,7 +93,9 @@ void TItemPicker::layoutAreas()
         FDropRect = QRect(inner.right() - kDropWidth + 1, inner.top(), kDropWidth, inner.height());
         break;
     }
-    FWork = QImage(std::max(1, FIconRect.width()), std::max(1, FIconRect.height()), QImage::Format_ARGB32);
+    const int k = devicePixels::ratioOf(this);
+    FWork = QImage(std::max(1, FIconRect.width()) * k, std::max(1, FIconRect.height()) * k, QImage::Format_ARGB32);
+    FWork.setDevicePixelRatio(k);
     DrawWork();
     DrawImages();
 }
@@ -160,6 +182,7 @@ void TItemPicker::changeEvent(QEvent* e)
 
 void TItemPicker::paintEvent(QPaintEvent*)
 {
+    if (int(FWork.devicePixelRatio()) != devicePixels::ratioOf(this)) layoutAreas();
     QPainter p(this);
     const bool hot = isEnabled() && (FHover == ippIcon || FHover == ippDrop);
     const bool pressed = FDown || FPopup;
@@ -264,12 +287,7 @@ void TSubPaintDropDown::SetSubPaintMode(TSubPaintMode m)
 void TSubPaintDropDown::DrawWork()
 {
     TItemPicker::DrawWork();
-    if (!zBGlyphManager) return;
-    const auto st = isEnabled() ? Appearance::gsNone : Appearance::gsDisabled;
-    const QImage g = memoryGraphicDevice::imageOf(
-        zBGlyphManager->GetGlyphs(TzBGlyphType(zgDrawLocus + FSubPaintMode), st));
-    QPainter p(&FWork);
-    p.drawImage((FWork.width() - g.width()) / 2, (FWork.height() - g.height()) / 2, g);
+    itemPickers::drawGlyph(FWork, TzBGlyphType(zgDrawLocus + FSubPaintMode), isEnabled());
 }
 
 bool TSubPaintDropDown::DropDown(int)
@@ -306,11 +324,7 @@ void TBlendModeDropDwon::SetBlendMode(int m)
 void TBlendModeDropDwon::DrawWork()
 {
     TItemPicker::DrawWork();
-    QPainter p(&FWork);
-    p.setFont(font());
-    p.setPen(qc(isEnabled() ? clWindowText32 : clGrayText32));
-    p.drawText(FWork.rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               FBlendModeName);
+    itemPickers::drawName(FWork, font(), qc(isEnabled() ? clWindowText32 : clGrayText32), FBlendModeName);
 }
 
 bool TBlendModeDropDwon::DropDown(int)

@@ -140,18 +140,9 @@ bool holdToRecords(TPaintParam& A)
     return changed;
 }
 
-void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
-{
-    if (!zBGlyphManager) return;
-    const QImage img = memoryGraphicDevice::imageOf(
-        zBGlyphManager->GetGlyphs(g, enabled ? Appearance::gsNone : Appearance::gsDisabled));
-    QPainter p(&work);
-    p.drawImage((work.width() - img.width()) / 2, (work.height() - img.height()) / 2, img);
-}
-
 }  // namespace toolOptions
 
-using toolOptions::drawGlyph;
+using itemPickers::drawGlyph;
 
 void TToolForm::initPaintParams()
 {
@@ -345,11 +336,10 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     FDrpPenMtd->OnOwnerDraw = [this](TItemPicker* s, QImage& work) {
         const TPaintParam* A = FTool.GetPaintParam();
         if (!A) return;
-        QPainter p(&work);
-        p.setFont(s->font());
-        p.setPen(s->palette().color(s->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        p.drawText(work.rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QString::fromStdString(A->FItemName));
+        itemPickers::drawName(work, s->font(),
+                              s->palette().color(s->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                                 QPalette::WindowText),
+                              QString::fromStdString(A->FItemName));
     };
     FDrpSubMode = new TSubPaintDropDown(this);
     FDrpSubMode->OnChange = [this](TItemPicker*) {

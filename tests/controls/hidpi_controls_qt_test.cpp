@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/airmap_curve.h"
 #include "controls/appearance_manager.h"
 #include "controls/glyph_manager.h"
 #include "controls/graphic_progress_bar.h"
 #include "controls/graphic_tab_control.h"
 #include "controls/graphic_trackbar.h"
+#include "controls/item_pickers.h"
 #include "controls/list_view.h"
 #include "controls/num_controls.h"
 #include "docwindow/cursors.h"
@@ -215,6 +217,22 @@ TEST_F(HiDpi, OwnerDrawnControlsPaintEveryDevicePixel)
              return d;
          },
          4},
+        {"blend_mode_picker",
+         [&] {
+             auto* b = new TBlendModeDropDwon(&host);
+             b->setGeometry(4, 4, 110, 22);
+             b->SetBlendMode(bmMultiple);
+             return b;
+         },
+         10},
+        {"airmap_picker",
+         [&] {
+             auto* a = new TAirMapDropDown(&host);
+             a->setGeometry(4, 4, 48, 22);
+             a->SetAirMap(pamRoundTop);
+             return a;
+         },
+         4},
         {"number_field",
          [&] {
              auto* n = new TNumLabelEditPopup(&host);
@@ -231,7 +249,11 @@ TEST_F(HiDpi, OwnerDrawnControlsPaintEveryDevicePixel)
         QApplication::processEvents();
         const QImage shot = w->grab().toImage();
         EXPECT_EQ(shot.size(), w->size() * 2) << c.name;
-        EXPECT_GE(oddEdgeColumns(shot), c.minOddEdges) << c.name;
+        // A picker's own drawing is its icon area (the frame and arrow are Qt's).
+        QRect area = shot.rect();
+        if (auto* picker = qobject_cast<TItemPicker*>(w))
+            area = QRect(picker->IconRect().topLeft() * 2, picker->IconRect().size() * 2);
+        EXPECT_GE(oddEdgeColumns(shot.copy(area)), c.minOddEdges) << c.name;
         shot.save(QString("screenshots/hidpi_%1.png").arg(c.name));
         delete w;
     }
