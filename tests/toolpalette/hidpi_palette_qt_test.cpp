@@ -87,6 +87,15 @@ TEST_F(HiDpiPalette, ThePaletteInItsDefaultLayout)
     g.end();
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(shot.save(QStringLiteral("screenshots/hidpi_palette_full.png")));
+    // The panes' other tabs: the swatches and the brush set.
+    for (TPaletteView k : {pvSwatch, pvPenMtd}) {
+        TCustomDockView* v = tool->view(k);
+        v->Manager()->SetActiveIndex(v->Manager()->IndexOf(v));
+        QApplication::processEvents();
+        ASSERT_TRUE(v->isVisible());
+        v->GetFloatForm()->grab().save(k == pvSwatch ? QStringLiteral("screenshots/hidpi_palette_swatches.png")
+                                                     : QStringLiteral("screenshots/hidpi_palette_brushes.png"));
+    }
 }
 
 }  // namespace
