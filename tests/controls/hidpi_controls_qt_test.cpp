@@ -25,6 +25,7 @@
 #include "controls/list_view.h"
 #include "controls/num_controls.h"
 #include "docwindow/cursors.h"
+#include "tests/controls/hidpi_checks.h"
 #include "toolpalette/glyph_button.h"
 
 using namespace Appearance;
@@ -34,34 +35,8 @@ namespace {
 // Read when the application starts, which is after static initialisation.
 const bool kScaled = qputenv("QT_SCALE_FACTOR", "2");
 
-// 2 x 2 blocks (at even positions) whose four pixels differ: none at all in
-// a picture that was drawn at half the resolution and doubled.
-int splitBlocks(const QImage& src)
-{
-    const QImage img = src.convertToFormat(QImage::Format_ARGB32);
-    int n = 0;
-    for (int y = 0; y + 1 < img.height(); y += 2)
-        for (int x = 0; x + 1 < img.width(); x += 2) {
-            const QRgb a = img.pixel(x, y);
-            if (img.pixel(x + 1, y) != a || img.pixel(x, y + 1) != a || img.pixel(x + 1, y + 1) != a) ++n;
-        }
-    return n;
-}
-
-// Odd device columns where the picture changes from the column before: none
-// in a doubled picture, many where text or a hairline is drawn per device pixel.
-int oddEdgeColumns(const QImage& src)
-{
-    const QImage img = src.convertToFormat(QImage::Format_RGB32);
-    int n = 0;
-    for (int x = 1; x < img.width(); x += 2)
-        for (int y = 0; y < img.height(); ++y)
-            if (img.pixel(x, y) != img.pixel(x - 1, y)) {
-                ++n;
-                break;
-            }
-    return n;
-}
+using hidpi::oddEdgeColumns;
+using hidpi::splitBlocks;
 
 struct HiDpi : ::testing::Test {
     static void SetUpTestSuite()

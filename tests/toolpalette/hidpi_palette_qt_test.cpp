@@ -3,12 +3,11 @@
 // row still picks the layer under the pointer; a picture of the palette in
 // its default layout for a person to look at.
 #include <QDir>
-#include <QPainter>
 #include <QTest>
 
-#include "controls/float_window.h"
 #include "controls/layer_list_view.h"
 #include "document/paper.h"
+#include "tests/controls/hidpi_checks.h"
 #include "tests/toolpalette/panel_fixture.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/palette_profile.h"
@@ -53,16 +52,9 @@ TEST_F(HiDpiPalette, LayerRowsAreDevicePixelsAndClicksPickTheLayerUnderThePointe
         EXPECT_EQ(w->paper()->ActiveLayer(), layer);
     }
     // The names are drawn per device pixel: edges on odd device columns.
-    const QImage shot = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = list->grab().toImage();
     ASSERT_EQ(shot.width(), 2 * list->width());
-    int odd = 0;
-    for (int x = 1; x < shot.width(); x += 2)
-        for (int y = 0; y < shot.height(); ++y)
-            if (shot.pixel(x, y) != shot.pixel(x - 1, y)) {
-                ++odd;
-                break;
-            }
-    EXPECT_GT(odd, 20);
+    EXPECT_GT(hidpi::oddEdgeColumns(shot), 20);
     QDir().mkpath(QStringLiteral("screenshots"));
     tool->view(pvLayer)->grab().save(QStringLiteral("screenshots/hidpi_layer_panel.png"));
 }
@@ -71,31 +63,12 @@ TEST_F(HiDpiPalette, ThePaletteInItsDefaultLayout)
 {
     TDrawWindow* w = openBound(160, 120, 3);
     ASSERT_TRUE(w);
-    const QRect area(0, 0, 700, 760);
-    tool->Host.documentArea = [area] { return area; };
-    tool->InitFirstTime();
-    QApplication::processEvents();
-    QImage shot(area.size() * 2, QImage::Format_RGB32);
-    shot.setDevicePixelRatio(2);
-    shot.fill(QColor(96, 96, 96));
-    QPainter g(&shot);
-    auto put = [&](QWidget* win) {
-        if (win->isVisible()) g.drawPixmap(win->geometry().topLeft() - area.topLeft(), win->grab());
-    };
-    put(tool.get());
-    for (int i = 0; i < tool->PalMngr()->GetCount(); ++i) put(tool->PalMngr()->GetForm(i));
-    g.end();
+    const QImage shot = defaultLayoutShot(QRect(0, 0, 700, 760));
+    EXPECT_EQ(shot.width(), 1400);
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(shot.save(QStringLiteral("screenshots/hidpi_palette_full.png")));
-    // The panes' other tabs: the swatches and the brush set.
-    for (TPaletteView k : {pvSwatch, pvPenMtd}) {
-        TCustomDockView* v = tool->view(k);
-        v->Manager()->SetActiveIndex(v->Manager()->IndexOf(v));
-        QApplication::processEvents();
-        ASSERT_TRUE(v->isVisible());
-        v->GetFloatForm()->grab().save(k == pvSwatch ? QStringLiteral("screenshots/hidpi_palette_swatches.png")
-                                                     : QStringLiteral("screenshots/hidpi_palette_brushes.png"));
-    }
+    saveSwatchAndBrushPanes(QStringLiteral("screenshots/hidpi_palette_swatches.png"),
+                            QStringLiteral("screenshots/hidpi_palette_brushes.png"));
 }
 
 }  // namespace
