@@ -190,15 +190,19 @@ void TPreviewControl::UpdatePreview(unsigned AState)
     g.setClipRegion(outside);
     g.fillRect(whole, face);
     g.setClipping(false);
-    g.setPen(qc(Appearance::clBtnShadow32));
-    g.drawLine(r.left(), r.top(), r.right(), r.top());
-    g.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    g.setPen(qc(Appearance::clBtnHighlight32));
-    g.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    g.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    g.setPen(qc(Appearance::clWindowFrame32));
-    g.setBrush(Qt::NoBrush);
-    g.drawRect(r.adjusted(1, 1, -2, -2));
+    // Filled bands rather than pen lines: a one-pixel pen at a ratio of 2
+    // straddles device pixels, a band covers exactly its logical pixels.
+    const QColor shadow = qc(Appearance::clBtnShadow32), light = qc(Appearance::clBtnHighlight32);
+    g.fillRect(r.left(), r.top(), r.width(), 1, shadow);
+    g.fillRect(r.left(), r.top(), 1, r.height(), shadow);
+    g.fillRect(r.left(), r.bottom(), r.width(), 1, light);
+    g.fillRect(r.right(), r.top(), 1, r.height(), light);
+    const QRect in = r.adjusted(1, 1, -1, -1);
+    const QColor frame = qc(Appearance::clWindowFrame32);
+    g.fillRect(in.left(), in.top(), in.width(), 1, frame);
+    g.fillRect(in.left(), in.bottom(), in.width(), 1, frame);
+    g.fillRect(in.left(), in.top(), 1, in.height(), frame);
+    g.fillRect(in.right(), in.top(), 1, in.height(), frame);
     FState = 0;
     update();
 }

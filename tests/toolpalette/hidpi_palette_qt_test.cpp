@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "controls/layer_list_view.h"
+#include "controls/navigator_preview.h"
 #include "document/paper.h"
 #include "tests/controls/hidpi_checks.h"
 #include "tests/toolpalette/panel_fixture.h"
@@ -57,6 +58,37 @@ TEST_F(HiDpiPalette, LayerRowsAreDevicePixelsAndClicksPickTheLayerUnderThePointe
     EXPECT_GT(hidpi::oddEdgeColumns(shot), 20);
     QDir().mkpath(QStringLiteral("screenshots"));
     tool->view(pvLayer)->grab().save(QStringLiteral("screenshots/hidpi_layer_panel.png"));
+}
+
+TEST_F(HiDpiPalette, NavigatorDrawsItsFrameAndTurnedBorderPerDevicePixel)
+{
+    TDrawWindow* w = openBound(300, 200, 1);
+    ASSERT_TRUE(w);
+    showView(pvNavigator, 220, 104);
+    // Zoomed in and turned: the view's border lies slanted inside the picture.
+    w->changeZoom(4, 1, false);
+    w->dispatchRotate(-30.0f, true);
+    tool->UpdateNavigatorView();
+    QApplication::processEvents();
+    TPreviewControl* nav = tool->preview();
+    EXPECT_EQ(nav->Image().size(), nav->size() * 2);
+    EXPECT_EQ(nav->Image().devicePixelRatio(), 2.0);
+    EXPECT_GT(hidpi::oddEdgeColumns(nav->grab().toImage()), 20);
+    // The sunken frame's two one-pixel bands are two device rows each, no
+    // row of a pen straddling two logical pixels.
+    const QImage img = nav->Image().convertToFormat(QImage::Format_RGB32);
+    const QRect r = nav->PreviewRect();
+    const int x = r.left() + r.width() / 3, y = 2 * r.top();
+    const QRgb shadow = Appearance::clBtnShadow32 | 0xFF000000u, frame = Appearance::clWindowFrame32 | 0xFF000000u;
+    const QRgb column[] = {img.pixel(2 * x, y - 1), img.pixel(2 * x, y), img.pixel(2 * x, y + 1),
+                           img.pixel(2 * x, y + 2), img.pixel(2 * x, y + 3)};
+    EXPECT_NE(column[0], shadow);
+    EXPECT_EQ(column[1], shadow);
+    EXPECT_EQ(column[2], shadow);
+    EXPECT_EQ(column[3], frame);
+    EXPECT_EQ(column[4], frame);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    tool->view(pvNavigator)->grab().save(QStringLiteral("screenshots/hidpi_navigator.png"));
 }
 
 TEST_F(HiDpiPalette, ThePaletteInItsDefaultLayout)
