@@ -5,7 +5,9 @@
 
 #include <QFont>
 #include <QImage>
+#include <QColor>
 #include <QPainter>
+#include <QRect>
 #include <QWidget>
 
 #include "platform/qt/memory_graphic_device.h"
@@ -128,6 +130,25 @@ bool drawText(TMemoryGraphic& g, int k, const QString& str, TRectL& rect, const 
         return memoryGraphicDevice::DrawText(g, str, rect, font, color, format);
     TRectL r = scaled(rect, k);
     return memoryGraphicDevice::DrawText(g, str, r, scaledFont(font, k), color, format);
+}
+
+void hLine(QPainter& p, int x0, int x1, int y, const QColor& c)
+{
+    if (x1 >= x0) p.fillRect(QRect(x0, y, x1 - x0 + 1, 1), c);
+}
+
+void vLine(QPainter& p, int x, int y0, int y1, const QColor& c)
+{
+    if (y1 >= y0) p.fillRect(QRect(x, y0, 1, y1 - y0 + 1), c);
+}
+
+void outline(QPainter& p, const QRect& r, const QColor& c)
+{
+    if (r.isEmpty()) return;
+    hLine(p, r.left(), r.right(), r.top(), c);
+    hLine(p, r.left(), r.right(), r.bottom(), c);
+    vLine(p, r.left(), r.top(), r.bottom(), c);
+    vLine(p, r.right(), r.top(), r.bottom(), c);
 }
 
 }  // namespace devicePixels

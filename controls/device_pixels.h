@@ -16,8 +16,10 @@
 #include "raster/geometry.h"
 #include "raster/memory_graphic.h"
 
+class QColor;
 class QFont;
 class QPainter;
+class QRect;
 class QWidget;
 
 namespace devicePixels {
@@ -62,5 +64,14 @@ bool copyPicture(TMemoryGraphic& g, int k, int32_t x, int32_t y, const TMemoryGr
 // on every screen.
 bool drawText(TMemoryGraphic& g, int k, const QString& str, TRectL& rect, const QFont& font, TColor32 color,
               uint32_t format);
+
+// One-logical-pixel lines on a painter as filled bands: they cover exactly
+// their logical pixels at every ratio, where a one-pixel pen straddles two
+// device rows at a ratio of 2. At ratio 1 they are the pixels of the same
+// aliased pen line. Ends are included.
+void hLine(QPainter& p, int x0, int x1, int y, const QColor& c);
+void vLine(QPainter& p, int x, int y0, int y1, const QColor& c);
+// The border pixels of r (what drawRect(r.adjusted(0, 0, -1, -1)) draws at ratio 1).
+void outline(QPainter& p, const QRect& r, const QColor& c);
 
 }  // namespace devicePixels

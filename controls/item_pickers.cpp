@@ -190,13 +190,9 @@ void TItemPicker::paintEvent(QPaintEvent*)
     if (pressed) back = qc(clHighlight32).lighter(170);
     p.fillRect(rect(), back);
     if (!FToolIcon || hot || pressed) {
-        p.setPen(hot || pressed ? qc(clHighlight32) : qc(clGrayText32));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        devicePixels::outline(p, rect(), hot || pressed ? qc(clHighlight32) : qc(clGrayText32));
     }
-    if (FMargin) {
-        p.setPen(qc(clWindow32));
-        p.drawRect(rect().adjusted(1, 1, -2, -2));
-    }
+    if (FMargin) devicePixels::outline(p, rect().adjusted(1, 1, -1, -1), qc(clWindow32));
     if (!FIconRect.isEmpty()) p.drawImage(FIconRect.topLeft(), FWork);
     if (!FDropRect.isEmpty()) {
         // The drop arrow at the right end of the drop area.

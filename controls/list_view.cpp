@@ -988,8 +988,7 @@ void TzBListView::PaintTo(QPainter& p)
     p.fillRect(0, 0, 1, h, shadow);
     p.fillRect(w - 1, 0, 1, h, light);
     p.fillRect(0, h - 1, w, 1, light);
-    p.setPen(QColor::fromRgba(clWindowFrame32));
-    p.drawRect(1, 1, w - 3, h - 3);
+    devicePixels::outline(p, QRect(1, 1, w - 2, h - 2), QColor::fromRgba(clWindowFrame32));
     devicePixels::paint(p, FInnerRect.left, FInnerRect.top, FImage, FRatio);
     if (isDropType(FType)) devicePixels::paint(p, FInnerRect.right, FInnerRect.top, FButton, FRatio);
 }

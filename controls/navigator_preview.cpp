@@ -190,19 +190,13 @@ void TPreviewControl::UpdatePreview(unsigned AState)
     g.setClipRegion(outside);
     g.fillRect(whole, face);
     g.setClipping(false);
-    // Filled bands rather than pen lines: a one-pixel pen at a ratio of 2
-    // straddles device pixels, a band covers exactly its logical pixels.
+    // Bands, not pen lines: exact at every ratio.
     const QColor shadow = qc(Appearance::clBtnShadow32), light = qc(Appearance::clBtnHighlight32);
-    g.fillRect(r.left(), r.top(), r.width(), 1, shadow);
-    g.fillRect(r.left(), r.top(), 1, r.height(), shadow);
-    g.fillRect(r.left(), r.bottom(), r.width(), 1, light);
-    g.fillRect(r.right(), r.top(), 1, r.height(), light);
-    const QRect in = r.adjusted(1, 1, -1, -1);
-    const QColor frame = qc(Appearance::clWindowFrame32);
-    g.fillRect(in.left(), in.top(), in.width(), 1, frame);
-    g.fillRect(in.left(), in.bottom(), in.width(), 1, frame);
-    g.fillRect(in.left(), in.top(), 1, in.height(), frame);
-    g.fillRect(in.right(), in.top(), 1, in.height(), frame);
+    devicePixels::hLine(g, r.left(), r.right(), r.top(), shadow);
+    devicePixels::vLine(g, r.left(), r.top(), r.bottom(), shadow);
+    devicePixels::hLine(g, r.left(), r.right(), r.bottom(), light);
+    devicePixels::vLine(g, r.right(), r.top(), r.bottom(), light);
+    devicePixels::outline(g, r.adjusted(1, 1, -1, -1), qc(Appearance::clWindowFrame32));
     FState = 0;
     update();
 }

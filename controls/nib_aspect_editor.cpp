@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "brush/paint_param.h"
+#include "controls/device_pixels.h"
 #include "controls/hover.h"
 #include "controls/appearance_manager.h"
 #include "controls/item_pickers.h"
@@ -274,8 +275,7 @@ void TAspectRotation::paintEvent(QPaintEvent*)
     QPainter p(this);
     const int w = width(), h = height();
     p.fillRect(rect(), qc(clWindow32));
-    p.setPen(qc(clGrayText32));
-    p.drawRect(0, 0, w - 1, h - 1);
+    devicePixels::outline(p, rect(), qc(clGrayText32));
     p.fillRect(QRect(2, h - 16, w - 4, 14), qc(clBtnFace32));
     p.setPen(qc(FSupportAspect ? clWindowText32 : clGrayText32));
     p.drawText(QRect(6, h - 15, 36, 14), Qt::AlignRight | Qt::TextSingleLine,

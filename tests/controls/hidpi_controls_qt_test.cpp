@@ -305,6 +305,58 @@ TEST_F(HiDpi, SurfacesHoldDevicePixelsWhileLayoutAndPointerStayLogical)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(HiDpi, FrameLinesCoverWholeLogicalPixels)
+{
+    // From the top edge down the middle: each one-pixel line of the frame is
+    // two device rows, none straddling its neighbour.
+    TNumMngr value;
+    value.SetValues(nullptr, 20, 0, 100);
+    const QRgb shadow = Appearance::clBtnShadow32 | 0xFF000000u, frame = Appearance::clWindowFrame32 | 0xFF000000u,
+               gray = Appearance::clGrayText32 | 0xFF000000u, window = Appearance::clWindow32 | 0xFF000000u;
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::vector<QRgb> bands;
+    };
+    const Case cases[] = {
+        {"list_view",
+         [&] {
+             auto* l = new Names(&host);
+             l->setGeometry(4, 4, 150, 108);
+             return l;
+         },
+         {shadow, frame}},
+        {"picker",
+         [&] {
+             auto* b = new TSubPaintDropDown(&host);
+             b->setGeometry(4, 4, 48, 22);
+             return b;
+         },
+         {gray, window}},
+        {"number_label",
+         [&] {
+             auto* n = new TNumLabelEdit(&host);
+             n->setGeometry(4, 4, 40, 16);
+             n->SetAssociate(&value);
+             return n;
+         },
+         {gray}},
+    };
+    for (const Case& c : cases) {
+        QWidget* w = c.make();
+        w->show();
+        QApplication::processEvents();
+        const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int x = shot.width() / 2;
+        for (size_t b = 0; b < c.bands.size(); ++b) {
+            EXPECT_EQ(shot.pixel(x, int(2 * b)), c.bands[b]) << c.name << " band " << b;
+            EXPECT_EQ(shot.pixel(x, int(2 * b + 1)), c.bands[b]) << c.name << " band " << b;
+        }
+        EXPECT_NE(shot.pixel(x, int(2 * c.bands.size())), c.bands.back()) << c.name;
+        delete w;
+    }
+}
+
 TEST_F(HiDpi, DialNeedleIsOneDevicePixelWide)
 {
     TGraphicTrackbar dial(&host);
