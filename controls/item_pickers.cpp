@@ -10,7 +10,6 @@
 #include "controls/glyph_manager.h"
 #include "controls/hover.h"
 #include "controls/system_colors.h"
-#include "platform/qt/memory_graphic_device.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 

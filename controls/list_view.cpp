@@ -16,7 +16,6 @@
 #include "controls/appearance_ui.h"
 #include "controls/device_pixels.h"
 #include "controls/hover.h"
-#include "platform/qt/memory_graphic_device.h"
 #include "platform/qt/ttc_painter.h"
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
