@@ -8,6 +8,7 @@
 
 #include "brush/paint_param.h"
 #include "controls/base_forms.h"
+#include "controls/device_pixels.h"
 #include "controls/glyph_manager.h"
 #include "controls/hover.h"
 #include "controls/item_pickers.h"
@@ -92,13 +93,14 @@ void TAirMapControl::resizeEvent(QResizeEvent* e)
 
 void TAirMapControl::DrawImages()
 {
-    const int W = std::max(1, width()), H = std::max(1, height());
-    FImage = QImage(W, H, QImage::Format_ARGB32);
+    // Device pixels, drawn in logical positions through the image's ratio.
+    const int W = std::max(1, width()), H = std::max(1, height()), k = devicePixels::ratioOf(this);
+    FImage = QImage(W * k, H * k, QImage::Format_ARGB32);
+    FImage.setDevicePixelRatio(k);
     FImage.fill(qc(clWindow32));
     {
         QPainter p(&FImage);
-        p.setPen(qc(clGrayText32));
-        p.drawRect(0, 0, W - 1, H - 1);
+        devicePixels::outline(p, QRect(0, 0, W, H), qc(clGrayText32));
     }
     const QRect I(7, 7, W - 14, H - 14);
     drawProfile(FImage, I, FAirMap, FFlat, FAdd, clGrayText32);
@@ -106,9 +108,8 @@ void TAirMapControl::DrawImages()
         QPainter p(&FImage);
         const int x = int(std::trunc(I.width() * (FFlat * 0.5 + 0.5) + I.left() + 0.5));
         const int y = int(std::trunc((1 - FAdd) * I.height() + I.top() + 0.5));
-        p.setPen(qc(clHighlight32, 128));
-        p.drawLine(x, 2, x, H - 3);
-        p.drawLine(2, y, W - 3, y);
+        devicePixels::vLine(p, x, 2, H - 3, qc(clHighlight32, 128));
+        devicePixels::hLine(p, 2, W - 3, y, qc(clHighlight32, 128));
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(qc(clHighlight32));
@@ -121,7 +122,8 @@ void TAirMapControl::DrawImages()
 
 void TAirMapControl::paintEvent(QPaintEvent*)
 {
-    if (FImage.size() != size()) DrawImages();
+    if (FImage.deviceIndependentSize() != QSizeF(size()) || int(FImage.devicePixelRatio()) != devicePixels::ratioOf(this))
+        DrawImages();
     QPainter(this).drawImage(0, 0, FImage);
 }
 

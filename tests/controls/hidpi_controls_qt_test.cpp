@@ -24,6 +24,7 @@
 #include "controls/item_pickers.h"
 #include "controls/list_view.h"
 #include "controls/num_controls.h"
+#include "controls/pressure_curve.h"
 #include "docwindow/cursors.h"
 #include "tests/controls/hidpi_checks.h"
 #include "toolpalette/glyph_button.h"
@@ -208,6 +209,14 @@ TEST_F(HiDpi, OwnerDrawnControlsPaintEveryDevicePixel)
              return a;
          },
          4},
+        {"airmap_graph",
+         [&] {
+             auto* a = new TAirMapControl(&host);
+             a->setGeometry(4, 4, 98, 96);
+             a->SetParams(pamGamma, 0.3f, 0.6f);
+             return a;
+         },
+         20},
         {"number_field",
          [&] {
              auto* n = new TNumLabelEditPopup(&host);
@@ -333,6 +342,20 @@ TEST_F(HiDpi, FrameLinesCoverWholeLogicalPixels)
              return b;
          },
          {gray, window}},
+        {"pressure_curve",
+         [&] {
+             auto* g = new TPressureGamma(&host);
+             g->setGeometry(4, 4, 64, 48);
+             return g;
+         },
+         {gray, window}},
+        {"airmap_graph",
+         [&] {
+             auto* a = new TAirMapControl(&host);
+             a->setGeometry(4, 4, 98, 96);
+             return a;
+         },
+         {gray}},
         {"number_label",
          [&] {
              auto* n = new TNumLabelEdit(&host);
