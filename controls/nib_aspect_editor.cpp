@@ -244,7 +244,9 @@ void TAspectRotation::UpdatePoints()
 
 void TAspectRotation::DrawShape()
 {
-    FWork = QImage(std::max(1, width() - 4), std::max(1, height() - 19), QImage::Format_ARGB32);
+    const int k = devicePixels::ratioOf(this);
+    FWork = QImage(std::max(1, width() - 4) * k, std::max(1, height() - 19) * k, QImage::Format_ARGB32);
+    FWork.setDevicePixelRatio(k);
     FWork.fill(Qt::white);
     if (OnDrawPreview) OnDrawPreview(this);
     update();
@@ -272,6 +274,7 @@ TAspectRotationPart TAspectRotation::GetAreaType(QPoint pos) const
 
 void TAspectRotation::paintEvent(QPaintEvent*)
 {
+    if (int(FWork.devicePixelRatio()) != devicePixels::ratioOf(this)) DrawShape();
     QPainter p(this);
     const int w = width(), h = height();
     p.fillRect(rect(), qc(clWindow32));

@@ -403,8 +403,11 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         if (!A || work.isNull()) return;
         TMemoryGraphic g(work.width(), work.height(), 0xFFFFFFFFu);
         const auto c32 = [](QColor c) { return TColor32(0xFF000000u | (c.rgb() & 0x00FFFFFFu)); };
+        // In device pixels at the window's scale: the nib as the canvas shows it.
         if (!A->DrawShape(g, c32(s->BodyHeavy()), c32(s->BodyLight()), s->Gradient(), s->DisplayScale())) return;
-        QPainter(&work).drawImage(0, 0, memoryGraphicDevice::imageOf(g));
+        QImage drawn = memoryGraphicDevice::imageOf(g);
+        drawn.setDevicePixelRatio(work.devicePixelRatio());
+        QPainter(&work).drawImage(0, 0, drawn);
     };
 
     FPrsGam = new TPressureGamma(this);

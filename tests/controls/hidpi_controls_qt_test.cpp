@@ -23,6 +23,7 @@
 #include "controls/graphic_trackbar.h"
 #include "controls/item_pickers.h"
 #include "controls/list_view.h"
+#include "controls/nib_aspect_editor.h"
 #include "controls/num_controls.h"
 #include "controls/pressure_curve.h"
 #include "docwindow/cursors.h"
@@ -295,6 +296,15 @@ TEST_F(HiDpi, SurfacesHoldDevicePixelsWhileLayoutAndPointerStayLogical)
     EXPECT_EQ(bar.Image().FWidth, 218);
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(3 + 80, 7));
     EXPECT_FLOAT_EQ(bar.StoredPosition(), 0.8f);
+
+    // The nib editor hands its owner a preview of device pixels.
+    TAspectRotation nib(&host);
+    nib.setGeometry(220, 4, 80, 95);
+    QSize drawnOn;
+    nib.OnDrawPreview = [&](TAspectRotation* s) { drawnOn = s->Work().size(); };
+    nib.show();
+    nib.SetDisplayScale(2);
+    EXPECT_EQ(drawnOn, QSize(2 * (80 - 4), 2 * (95 - 19)));
 
     // The number field's pop-up slider the same way.
     TNumMngr value;
