@@ -7,6 +7,7 @@
 
 #include "controls/layer_list_view.h"
 #include "controls/navigator_preview.h"
+#include "controls/view_grabber.h"
 #include "document/paper.h"
 #include "tests/controls/hidpi_checks.h"
 #include "tests/toolpalette/panel_fixture.h"
@@ -32,6 +33,11 @@ protected:
         paletteProfile::install(nullptr);
     }
     TPaletteProfileStore store;
+    static QImage shownOf(TDrawWindow* w)
+    {
+        QApplication::processEvents();
+        return w->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 TEST_F(HiDpiPalette, LayerRowsAreDevicePixelsAndClicksPickTheLayerUnderThePointer)
@@ -89,6 +95,30 @@ TEST_F(HiDpiPalette, NavigatorDrawsItsFrameAndTurnedBorderPerDevicePixel)
     EXPECT_EQ(column[4], frame);
     QDir().mkpath(QStringLiteral("screenshots"));
     tool->view(pvNavigator)->grab().save(QStringLiteral("screenshots/hidpi_navigator.png"));
+}
+
+TEST_F(HiDpiPalette, ViewGrabberLiesWhereItsWidgetIsAndDrawsItsRingsPerDevicePixel)
+{
+    TDrawWindow* w = openBound(200, 150, 1);
+    ASSERT_TRUE(w);
+    IGrabberControl* link = tool->grabberControl();
+    ASSERT_NE(link, nullptr);
+    host.grabber = link;  // as the main window hands the palette's grabber to its windows
+    area->setActiveSubWindow(w);  // the grabber shows over the active window only
+    link->moveTo(10, 10);
+    const QImage without = shownOf(w);
+    link->setVisible(true);
+    const QImage with = shownOf(w);
+    link->setVisible(false);
+    ASSERT_EQ(with.size(), w->canvas()->size() * 2);
+    // The ring's right side, 6 logical pixels in from its rim, in device
+    // pixels: past the whole control had it been put at device positions.
+    const QPoint ring(2 * (10 + 14 + 101 - 6), 2 * (10 + 14 + 50));
+    EXPECT_NE(with.pixel(ring), without.pixel(ring));
+    const QRect area(2 * 10, 2 * 10, 2 * TGrabberControl::kWidth, 2 * TGrabberControl::kHeight);
+    EXPECT_GT(hidpi::oddEdgeColumns(with.copy(area)), 20);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    with.copy(area).save(QStringLiteral("screenshots/hidpi_view_grabber.png"));
 }
 
 TEST_F(HiDpiPalette, ThePaletteInItsDefaultLayout)
