@@ -8,6 +8,7 @@
 
 #include "brush/paint_param.h"
 #include "controls/base_forms.h"
+#include "controls/device_pixels.h"
 #include "controls/glyph_manager.h"
 #include "controls/hover.h"
 #include "controls/item_pickers.h"
@@ -28,11 +29,15 @@ QColor qc(TColor32 c, int alpha = 255) { return ModCtrls::colorOf(c, alpha); }
 void drawProfile(QImage& img, const QRect& r, TPaintAirMap m, float flat, float add, TColor32 colour)
 {
     if (r.width() <= 0 || r.height() <= 0 || m >= pamNo) return;
+    // r is logical; the image may hold k device pixels to each.
+    const int k = std::max(1, int(img.devicePixelRatio()));
     TMemoryGraphic g(img.width(), img.height(), 0x00FFFFFFu);
-    const TRectL rl{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const TRectL rl{r.left() * k, r.top() * k, (r.left() + r.width()) * k, (r.top() + r.height()) * k};
     if (!modedef2::drawAirMapProfile(g, rl, m, flat, add, colour)) return;
+    QImage drawn = memoryGraphicDevice::imageOf(g);
+    drawn.setDevicePixelRatio(k);
     QPainter p(&img);
-    p.drawImage(0, 0, memoryGraphicDevice::imageOf(g));
+    p.drawImage(0, 0, drawn);
 }
 
 float unit(float v) { return v <= 0 ? 0.0f : v >= 1 ? 1.0f : v; }
@@ -88,13 +93,14 @@ void TAirMapControl::resizeEvent(QResizeEvent* e)
 
 void TAirMapControl::DrawImages()
 {
-    const int W = std::max(1, width()), H = std::max(1, height());
-    FImage = QImage(W, H, QImage::Format_ARGB32);
+    // Device pixels, drawn in logical positions through the image's ratio.
+    const int W = std::max(1, width()), H = std::max(1, height()), k = devicePixels::ratioOf(this);
+    FImage = QImage(W * k, H * k, QImage::Format_ARGB32);
+    FImage.setDevicePixelRatio(k);
     FImage.fill(qc(clWindow32));
     {
         QPainter p(&FImage);
-        p.setPen(qc(clGrayText32));
-        p.drawRect(0, 0, W - 1, H - 1);
+        devicePixels::outline(p, QRect(0, 0, W, H), qc(clGrayText32));
     }
     const QRect I(7, 7, W - 14, H - 14);
     drawProfile(FImage, I, FAirMap, FFlat, FAdd, clGrayText32);
@@ -102,9 +108,8 @@ void TAirMapControl::DrawImages()
         QPainter p(&FImage);
         const int x = int(std::trunc(I.width() * (FFlat * 0.5 + 0.5) + I.left() + 0.5));
         const int y = int(std::trunc((1 - FAdd) * I.height() + I.top() + 0.5));
-        p.setPen(qc(clHighlight32, 128));
-        p.drawLine(x, 2, x, H - 3);
-        p.drawLine(2, y, W - 3, y);
+        devicePixels::vLine(p, x, 2, H - 3, qc(clHighlight32, 128));
+        devicePixels::hLine(p, 2, W - 3, y, qc(clHighlight32, 128));
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(qc(clHighlight32));
@@ -117,7 +122,8 @@ void TAirMapControl::DrawImages()
 
 void TAirMapControl::paintEvent(QPaintEvent*)
 {
-    if (FImage.size() != size()) DrawImages();
+    if (FImage.deviceIndependentSize() != QSizeF(size()) || int(FImage.devicePixelRatio()) != devicePixels::ratioOf(this))
+        DrawImages();
     QPainter(this).drawImage(0, 0, FImage);
 }
 
@@ -195,7 +201,7 @@ void TAirMapDropDown::SetAdd(float v)
 void TAirMapDropDown::DrawWork()
 {
     TItemPicker::DrawWork();
-    const QRect r = FWork.rect().adjusted(2, 2, -2, -2);
+    const QRect r = itemPickers::workRect(FWork).adjusted(2, 2, -2, -2);
     if (r.isEmpty()) return;
     drawProfile(FWork, r, FAirMap, FNumFlat.Value() / 100.0f, FNumAdd.Value() / 100.0f,
                 isEnabled() ? clWindowText32 : clGrayText32);
@@ -224,7 +230,7 @@ bool TAirMapDropDown::DropDown(int)
         b->SetGroupIndex(1);
         b->OnOwnerDraw = [m](TItemPicker* s, QImage& work) {
             const TColor32 c = !s->isEnabled() ? clGrayText32 : clWindowText32;
-            drawProfile(work, work.rect().adjusted(2, 2, -2, -2), m, 0, 0, c);
+            drawProfile(work, itemPickers::workRect(work).adjusted(2, 2, -2, -2), m, 0, 0, c);
         };
         b->DrawWork();
         b->OnDown = [this](TItemPicker* s) { ParamChange(s); };

@@ -8,6 +8,7 @@
 
 #include "controls/appearance_glyphs.h"
 #include "controls/appearance_ui.h"
+#include "controls/device_pixels.h"
 #include "platform/qt/memory_graphic_device.h"
 #include "platform/qt/ttc_painter.h"
 
@@ -211,7 +212,7 @@ void drawRaisedFrame(QPainter& canvas, const TRectL& r, TColor fill)
 
 // ---- tabs ----
 
-bool DrawTabImage(TMemoryGraphic& g, const QString& str, TRectL& r, uint32_t format, TTabState active)
+bool DrawTabImage(TMemoryGraphic& g, const QString& str, TRectL& r, uint32_t format, TTabState active, int k)
 {
     using ttcPainter::DT_CALCRECT;
     QFont font;
@@ -223,20 +224,22 @@ bool DrawTabImage(TMemoryGraphic& g, const QString& str, TRectL& r, uint32_t for
         r.right += 21;
         return ok;
     }
-    if (!AppearanceManager || !g.CalcDrawRect(r, r)) return false;
+    TRectL clipped;
+    if (!AppearanceManager || !g.CalcDrawRect(clipped, devicePixels::scaled(r, k))) return false;
+    r = {clipped.left / k, clipped.top / k, clipped.right / k, clipped.bottom / k};
     r.bottom = r.top + 18;
     const int32_t R = r.right;
     auto fill = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, TColor32 c) {
-        return g.FillRectangle(TRectL{x0, y0, x1, y1}, c, blendCopy, blendCopy);
+        return devicePixels::fill(g, k, TRectL{x0, y0, x1, y1}, c, blendCopy, blendCopy);
     };
     if (!fill(9, 0, R - 1, 1, clWindowFrame32)) return false;
     if (!fill(9, 1, R - 1, 2, active == tsActive ? clBtnHighlight32 : clBtnFace32)) return false;
     if (!fill(9, 2, R - 1, r.bottom, clBtnFace32)) return false;
     TRectL textRect{11, 2, R - 2, r.bottom};
-    if (!memoryGraphicDevice::DrawText(g, str, textRect, font, clWindowText32, format)) return false;
+    if (!devicePixels::drawText(g, k, str, textRect, font, clWindowText32, format)) return false;
     const TMemoryGraphic& pic = AppearanceManager->GetTabImage(active);
-    if (!g.Copy(0, 0, 9, 18, pic.FImage, 0, 0, pic.FWidth, pic.FHeight)) return false;
-    if (!g.Copy(R - 9, 0, 9, 18, pic.FImage, 9, 0, pic.FWidth, pic.FHeight)) return false;
+    if (!devicePixels::copyPicture(g, k, 0, 0, pic, 0, 0, 9, 18)) return false;
+    if (!devicePixels::copyPicture(g, k, R - 9, 0, pic, 9, 0, 9, 18)) return false;
     if (active == tsActive) return true;
     // The lines that part inactive tabs from the page.
     if (!fill(9, r.bottom - 1, R - 1, r.bottom, clBtnHighlight32)) return false;

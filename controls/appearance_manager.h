@@ -97,7 +97,8 @@ void drawRaisedFrame(QPainter& canvas, const TRectL& r, TColor fill);
 
 // One tab of a tab strip in a surface that starts at its left end: with
 // DT_CALCRECT, r becomes the text's measure 21 wider and 18 high; otherwise
-// the tab is drawn, r clipped to the image and 18 high.
-bool DrawTabImage(TMemoryGraphic& g, const QString& str, TRectL& r, uint32_t format, TTabState active);
+// the tab is drawn, r clipped to the image and 18 high. r is in logical
+// pixels, g holds k device pixels to each (the measure is always logical).
+bool DrawTabImage(TMemoryGraphic& g, const QString& str, TRectL& r, uint32_t format, TTabState active, int k = 1);
 
 }  // namespace Appearance

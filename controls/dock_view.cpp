@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "controls/device_pixels.h"
 #include "controls/float_window.h"
 #include "controls/hover.h"
 #include "controls/system_colors.h"
@@ -399,21 +400,18 @@ void TDockViewManager::paintEvent(QPaintEvent*)
     QPainter g(this);
     g.fillRect(rect(), qc(clBtnFace32));
     QRect r = rect();
+    // Bands, not pen lines: exact at every device pixel ratio.
+    const QColor shadow = qc(clBtnShadow32), light = qc(clBtnHighlight32);
     if (!FFirst) {
-        g.setPen(qc(clBtnShadow32));
-        g.drawLine(0, 1, width() - 1, 1);
-        g.setPen(qc(clBtnHighlight32));
-        g.drawLine(0, 2, width() - 1, 2);
+        devicePixels::hLine(g, 0, width() - 1, 1, shadow);
+        devicePixels::hLine(g, 0, width() - 1, 2, light);
         r.setTop(dockView::kGripHeight);
     }
-    g.setPen(qc(clBtnShadow32));
-    g.drawLine(r.left(), r.top(), r.right(), r.top());
-    g.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    g.setPen(qc(clBtnHighlight32));
-    g.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    g.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    g.setPen(qc(clWindowFrame32));
-    g.drawRect(r.adjusted(1, 1, -2, -2));
+    devicePixels::hLine(g, r.left(), r.right(), r.top(), shadow);
+    devicePixels::vLine(g, r.left(), r.top(), r.bottom(), shadow);
+    devicePixels::hLine(g, r.left(), r.right(), r.bottom(), light);
+    devicePixels::vLine(g, r.right(), r.top(), r.bottom(), light);
+    devicePixels::outline(g, r.adjusted(1, 1, -1, -1), qc(clWindowFrame32));
 
     g.setRenderHint(QPainter::Antialiasing);
     const int top = r.top() + 1;

@@ -108,7 +108,8 @@ void TEventListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect
 {
     const TEventItem* e = Item(AIndex);
     if (!e || !zBGlyphManager) return;
-    const TMemoryGraphic& g = zBGlyphManager->GetGlyphs(e->FGlyph, gsNone);
+    // The glyph of the surface's resolution (ARect is in its device pixels).
+    const TMemoryGraphic& g = zBGlyphManager->GetGlyphs(e->FGlyph, gsNone, Ratio());
     if (!g.GetPrepared()) return;
     const int32_t x = ARect.left + (ARect.right - ARect.left - g.FWidth) / 2;
     const int32_t y = ARect.top + (ARect.bottom - ARect.top - g.FHeight) / 2;

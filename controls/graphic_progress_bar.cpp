@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/device_pixels.h"
 #include "controls/system_colors.h"
 #include "platform/qt/memory_graphic_device.h"
 #include "platform/qt/ttc_painter.h"
@@ -133,13 +134,9 @@ void TGraphicProgressBar::Redraw()
     const uint64_t now = Clock ? Clock() : graphicProgress::nowMs();
     FText = graphicProgress::progressText(FTextType, FFraction.Numerator, FFraction.Denominator,
                                           now >= FStartTime ? now - FStartTime : 0);
-    QFont f2 = font();
-    if (k > 1) {
-        if (f2.pixelSize() > 0) f2.setPixelSize(f2.pixelSize() * k);
-        else f2.setPointSizeF(f2.pointSizeF() * k);
-    }
     TRectL tr = r;
-    memoryGraphicDevice::DrawText(FImage, QString::fromStdString(FText), tr, f2, clWindowText32,
+    memoryGraphicDevice::DrawText(FImage, QString::fromStdString(FText), tr, devicePixels::scaledFont(font(), k),
+                                  clWindowText32,
                                   ttcPainter::DT_RIGHT | ttcPainter::DT_VCENTER | ttcPainter::DT_SINGLELINE |
                                       ttcPainter::DT_END_ELLIPSIS);
     update();
@@ -148,15 +145,11 @@ void TGraphicProgressBar::Redraw()
 void TGraphicProgressBar::paintEvent(QPaintEvent*)
 {
     if (deviceRatio() != FRatio) resizeImage();
-    if (!FImage.GetPrepared()) return;
     QPainter p(this);
-    QImage img = memoryGraphicDevice::imageOf(FImage);
-    img.setDevicePixelRatio(FRatio);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPoint(0, 0), img.convertToFormat(QImage::Format_RGB32));
+    devicePixels::paint(p, 0, 0, FImage, FRatio);
 }
 
-int TGraphicProgressBar::deviceRatio() const { return std::clamp(int(std::ceil(devicePixelRatioF() - 0.01)), 1, 4); }
+int TGraphicProgressBar::deviceRatio() const { return devicePixels::ratioOf(this); }
 
 void TGraphicProgressBar::resizeImage()
 {

@@ -7,25 +7,28 @@
 #include <QPainter>
 
 #include "controls/appearance_manager.h"
+#include "controls/device_pixels.h"
 #include "controls/hover.h"
 #include "controls/system_colors.h"
-#include "platform/qt/memory_graphic_device.h"
 #include "platform/qt/ttc_painter.h"
 
 using namespace Appearance;
 
-TGraphicTabObject::TGraphicTabObject(const QString& ACaption) : FCaption(ACaption)
+TGraphicTabObject::TGraphicTabObject(const QString& ACaption, int k) : FCaption(ACaption) { Render(k); }
+
+void TGraphicTabObject::Render(int k)
 {
+    FRatio = k;
     for (int s = 0; s < 2; ++s) {
         TMemoryGraphic& g = FImages[s];
         g.FColor = clTransparent32;
         g.SetSize(1, 1);
         TRectL r{0, 0, 1, 1};
-        DrawTabImage(g, ACaption, r, ttcPainter::DT_CALCRECT, tsNone);
-        g.SetSize(std::max(r.right - r.left, 1), std::max(r.bottom - r.top, 1));
+        DrawTabImage(g, FCaption, r, ttcPainter::DT_CALCRECT, tsNone);
+        devicePixels::resize(g, r.right - r.left, r.bottom - r.top, k);
         g.Clear();
-        TRectL d{0, 0, g.FWidth, g.FHeight};
-        DrawTabImage(g, ACaption, d, 0, TTabState(s));
+        TRectL d{0, 0, g.FWidth / k, g.FHeight / k};
+        DrawTabImage(g, FCaption, d, 0, TTabState(s), k);
     }
 }
 
@@ -40,7 +43,7 @@ int TCustomGraphicTabControl::AddTab(const QString& ACaption)
 {
     // The hit map keeps an index in one byte.
     if (FItems.size() >= 256) return -1;
-    FItems.push_back(std::make_unique<TGraphicTabObject>(ACaption));
+    FItems.push_back(std::make_unique<TGraphicTabObject>(ACaption, FRatio));
     Redraw();
     return int(FItems.size()) - 1;
 }
@@ -82,15 +85,17 @@ void TCustomGraphicTabControl::drawTab(int index, int y)
     if (!t.FDisplay) return;
     const TMemoryGraphic& img = t.FImages[index == FActiveIndex ? 1 : 0];
     if (!img.GetPrepared()) return;
-    FImage.BlendImage(t.FLeft, y, img.FWidth, img.FHeight, img, 0, 0, blendLinear, blendKeep);
+    const int k = FRatio;
+    FImage.BlendImage(t.FLeft * k, y * k, img.FWidth, img.FHeight, img, 0, 0, blendLinear, blendKeep);
+    // The hit map stays in logical pixels: one sample of the picture each.
     const TColor32 mark = 0xFF000000u | uint32_t(index) << 16 | uint32_t(index) << 8 | uint32_t(index);
-    for (int row = 0; row < img.FHeight; ++row) {
+    for (int row = 0; row < t.Height(); ++row) {
         const int hy = y + row;
         if (hy < 0 || hy >= FTabHit.FHeight) continue;
-        const TColor32* src = img.Seek(0, row);
-        for (int col = 0; col < img.FWidth; ++col) {
+        const TColor32* src = img.Seek(0, row * k);
+        for (int col = 0; col < t.Width(); ++col) {
             const int hx = t.FLeft + col;
-            if (hx >= 0 && hx < FTabHit.FWidth && (src[col] >> 24) != 0) *FTabHit.Seek(hx, hy) = mark;
+            if (hx >= 0 && hx < FTabHit.FWidth && (src[col * k] >> 24) != 0) *FTabHit.Seek(hx, hy) = mark;
         }
     }
 }
@@ -100,11 +105,12 @@ void TCustomGraphicTabControl::Redraw()
     if (!FImage.GetPrepared() || !FTabHit.GetPrepared()) return;
     FImage.Clear();
     FTabHit.Clear();
+    const int k = FRatio;
     TRectL R{0, 0, width(), height()};
     if (!FItems.empty()) R.bottom = R.top + FItems[0]->Height() + 1;
-    FImage.DrawRectangle(R, 1, clBtnShadow32, clBtnHighlight32, blendCopy, blendKeep);
-    FImage.DrawRectangle({R.left + 1, R.top + 1, R.right - 1, R.bottom - 1}, 1, clWindowFrame32, blendCopy,
-                         blendKeep);
+    devicePixels::frame(FImage, k, R, 1, clBtnShadow32, clBtnHighlight32, blendCopy, blendKeep);
+    devicePixels::frame(FImage, k, {R.left + 1, R.top + 1, R.right - 1, R.bottom - 1}, 1, clWindowFrame32, blendCopy,
+                        blendKeep);
     if (IsValidIndex(FActiveIndex)) {
         layoutTabs();
         const int y = R.top + 1;
@@ -126,17 +132,23 @@ int TCustomGraphicTabControl::HitTest(int X, int Y) const
 
 void TCustomGraphicTabControl::paintEvent(QPaintEvent*)
 {
-    if (!FImage.GetPrepared()) return;
+    if (devicePixels::ratioOf(this) != FRatio) resizeImages();
     QPainter p(this);
-    memoryGraphicDevice::Draw(FImage, p, 0, 0, FImage.FWidth, FImage.FHeight, 0, 0);
+    devicePixels::paint(p, 0, 0, FImage, FRatio);
 }
 
-void TCustomGraphicTabControl::resizeEvent(QResizeEvent*)
+void TCustomGraphicTabControl::resizeImages()
 {
-    FImage.SetSize(width(), height());
+    const int k = devicePixels::ratioOf(this);
+    if (k != FRatio)
+        for (auto& t : FItems) t->Render(k);
+    FRatio = k;
+    devicePixels::resize(FImage, width(), height(), k);
     FTabHit.SetSize(width(), height());
     Redraw();
 }
+
+void TCustomGraphicTabControl::resizeEvent(QResizeEvent*) { resizeImages(); }
 
 void TCustomGraphicTabControl::mousePressEvent(QMouseEvent* event)
 {

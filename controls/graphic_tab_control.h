@@ -15,12 +15,16 @@
 
 class TGraphicTabObject {
 public:
-    explicit TGraphicTabObject(const QString& ACaption);
-    int Width() const { return FImages[0].GetPrepared() ? FImages[0].FWidth : 0; }
-    int Height() const { return FImages[0].GetPrepared() ? FImages[0].FHeight : 0; }
+    // The pictures at k device pixels to a logical pixel.
+    explicit TGraphicTabObject(const QString& ACaption, int k = 1);
+    void Render(int k);
+    // The size in logical pixels.
+    int Width() const { return FImages[0].GetPrepared() ? FImages[0].FWidth / FRatio : 0; }
+    int Height() const { return FImages[0].GetPrepared() ? FImages[0].FHeight / FRatio : 0; }
 
     QString FCaption;
     TMemoryGraphic FImages[2];  // inactive, active
+    int FRatio = 1;
     bool FDisplay = true;
     int FLeft = 0;
 };
@@ -41,7 +45,9 @@ public:
     void SetActiveIndex(int value);
     // The tab index owning a client pixel, -1 where no tab is.
     int HitTest(int X, int Y) const;
+    // The picture in device pixels, Ratio() of them to a logical pixel.
     const TMemoryGraphic& Image() const { return FImage; }
+    int Ratio() const { return FRatio; }
     void Redraw();
 
     TNotifyEvent OnChange;
@@ -53,11 +59,13 @@ protected:
 
 private:
     void layoutTabs();
+    void resizeImages();
     void drawTab(int index, int y);
 
     std::vector<std::unique_ptr<TGraphicTabObject>> FItems;
     TMemoryGraphic FImage;
     TMemoryGraphic FTabHit;
+    int FRatio = 1;
     int FActiveIndex = 0;
 };
 

@@ -9,9 +9,9 @@
 #include <QPainter>
 
 #include "controls/appearance_manager.h"
+#include "controls/device_pixels.h"
 #include "controls/hover.h"
 #include "controls/system_colors.h"
-#include "platform/qt/memory_graphic_device.h"
 
 using namespace Appearance;
 
@@ -75,7 +75,8 @@ void TGraphicTrackbar::updateLayout()
         break;
     }
     }
-    FImage.SetSize(std::max(W, 4), std::max(H, 4));
+    FRatio = devicePixels::ratioOf(this);
+    devicePixels::resize(FImage, std::max(W, 4), std::max(H, 4), FRatio);
     redraw();
 }
 
@@ -111,53 +112,55 @@ void TGraphicTrackbar::redraw()
 {
     if (!FImage.GetPrepared()) return;
     FImage.Clear();
-    const int W = FImage.FWidth, H = FImage.FHeight;
+    // The image holds k device pixels to a logical one; the layout is logical.
+    const int k = FRatio, W = FImage.FWidth / k, H = FImage.FHeight / k;
     const TRectL& r = FInnerRect;
     if (FOrientation == gtHorizontal || FOrientation == gtVertical) {
-        FImage.DrawRectangle(r, 1, clBtnShadow32, clBtnHighlight32, blendCopy, blendKeep);
+        devicePixels::frame(FImage, k, r, 1, clBtnShadow32, clBtnHighlight32, blendCopy, blendKeep);
         const TRectL in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-        FImage.DrawRectangle(in, 1, clWindowFrame32, blendCopy, blendKeep);
+        devicePixels::frame(FImage, k, in, 1, clWindowFrame32, blendCopy, blendKeep);
         TMemoryGraphic* thumb = nullptr;
         if (FOrientation == gtHorizontal) {
             if (FCenterLine) {
                 const int x = r.left + (r.right - r.left) / 2;
-                FImage.FillRectangle({x, r.top, x + 1, r.bottom}, clWindowFrame32, blendCopy, blendKeep);
+                devicePixels::fill(FImage, k, {x, r.top, x + 1, r.bottom}, clWindowFrame32, blendCopy, blendKeep);
             }
             if (AppearanceManager) {
                 thumb = &AppearanceManager->GetPosImage(1);
                 const int x = int(std::trunc(float(W - thumb->FWidth) * FPosition + 0.5f));
-                FImage.BlendImage(x, 2, thumb->FWidth, thumb->FHeight, *thumb, 0, 0, blendLinear, blendKeep);
+                devicePixels::blendPicture(FImage, k, x, 2, *thumb, blendLinear, blendKeep);
             }
         } else {
             if (FCenterLine) {
                 const int y = r.top + (r.bottom - r.top) / 2;
-                FImage.FillRectangle({r.left, y, r.right, y + 1}, clWindowFrame32, blendCopy, blendKeep);
+                devicePixels::fill(FImage, k, {r.left, y, r.right, y + 1}, clWindowFrame32, blendCopy, blendKeep);
             }
             if (AppearanceManager) {
                 thumb = &AppearanceManager->GetPosImage(7);
                 const int y = int(std::trunc((1 - FPosition) * float(H - thumb->FHeight) + 0.5f));
-                FImage.BlendImage((W - 10) / 2, y, thumb->FWidth, thumb->FHeight, *thumb, 0, 0, blendLinear,
-                                  blendKeep);
+                devicePixels::blendPicture(FImage, k, (W - 10) / 2, y, *thumb, blendLinear, blendKeep);
             }
         }
     } else {
         const int d = std::min(r.right - r.left, r.bottom - r.top);
-        FImage.DrawCircle({r.left, r.top}, d, 1, clWindowFrame32, blendLinear, blendKeep);
-        const float cx = float(W) / 2, cy = float(H) / 2, rad = std::min(cx, cy) - 2;
+        FImage.DrawCircle({r.left * k, r.top * k}, d * k, k, clWindowFrame32, blendLinear, blendKeep);
+        // The needle is a hairline of one device pixel.
+        const float cx = float(W) / 2, cy = float(H) / 2, rad = std::min(cx, cy) - 2, fk = float(k);
         const float a = 2 * std::numbers::pi_v<float> * FPosition;
         // From the left, a clockwise needle rises first, a counter-clockwise one falls.
         const float ey = FOrientation == gtClockWise ? cy - rad * std::sin(a) : cy + rad * std::sin(a);
-        FImage.DrawLine({cx, cy}, {cx - rad * std::cos(a), ey}, clWindowFrame32, blendLinear, blendKeep);
+        FImage.DrawLine({cx * fk, cy * fk}, {(cx - rad * std::cos(a)) * fk, ey * fk}, clWindowFrame32, blendLinear,
+                        blendKeep);
     }
-    if (!isEnabled()) FImage.FillRectangle({0, 0, W, H}, clBtnFaceTwoThirds32, blendLinear, blendKeep);
+    if (!isEnabled()) FImage.FillRectangle({0, 0, FImage.FWidth, FImage.FHeight}, clBtnFaceTwoThirds32, blendLinear, blendKeep);
     update();
 }
 
 void TGraphicTrackbar::paintEvent(QPaintEvent*)
 {
-    if (!FImage.GetPrepared()) return;
+    if (devicePixels::ratioOf(this) != FRatio) updateLayout();
     QPainter p(this);
-    memoryGraphicDevice::Draw(FImage, p, 0, 0, FImage.FWidth, FImage.FHeight, 0, 0);
+    devicePixels::paint(p, 0, 0, FImage, FRatio);
 }
 
 void TGraphicTrackbar::resizeEvent(QResizeEvent*) { updateLayout(); }

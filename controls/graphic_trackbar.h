@@ -33,7 +33,9 @@ public:
     // The stored position, unfiltered.
     float StoredPosition() const { return FPosition; }
     const TRectL& InnerRect() const { return FInnerRect; }
+    // The picture in device pixels, Ratio() of them to a logical pixel.
     const TMemoryGraphic& Image() const { return FImage; }
+    int Ratio() const { return FRatio; }
     // The position under a client point, clamped to 0..1.
     float PositionAt(int X, int Y) const;
     // Puts the bar into its pressed state, so that a continuing drag moves the thumb.
@@ -65,5 +67,6 @@ private:
     bool FDown = false;
     TRectL FInnerRect{0, 0, 0, 0};
     TMemoryGraphic FImage;
+    int FRatio = 1;
     bool FCenterLine = false;
 };

@@ -6,10 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/device_pixels.h"
 #include "controls/glyph_manager.h"
 #include "controls/hover.h"
 #include "controls/system_colors.h"
-#include "platform/qt/memory_graphic_device.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -17,6 +17,25 @@ using namespace Appearance;
 
 namespace itemPickers {
 std::function<void(QMenu&)> menuRunner;
+
+QRect workRect(const QImage& work) { return QRect(QPoint(0, 0), work.deviceIndependentSize().toSize()); }
+
+void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
+{
+    if (!zBGlyphManager || work.isNull()) return;
+    const QImage img =
+        zBGlyphManager->GlyphImage(g, enabled ? Appearance::gsNone : Appearance::gsDisabled, work.devicePixelRatio());
+    const QSize room = workRect(work).size() - img.deviceIndependentSize().toSize();
+    QPainter(&work).drawImage(room.width() / 2, room.height() / 2, img);
+}
+
+void drawName(QImage& work, const QFont& font, const QColor& colour, const QString& name)
+{
+    QPainter p(&work);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(workRect(work).adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+}
 }
 
 QColor ModCtrls::colorOf(TColor32 c, int alpha)
@@ -73,7 +92,9 @@ void TItemPicker::layoutAreas()
         FDropRect = QRect(inner.right() - kDropWidth + 1, inner.top(), kDropWidth, inner.height());
         break;
     }
-    FWork = QImage(std::max(1, FIconRect.width()), std::max(1, FIconRect.height()), QImage::Format_ARGB32);
+    const int k = devicePixels::ratioOf(this);
+    FWork = QImage(std::max(1, FIconRect.width()) * k, std::max(1, FIconRect.height()) * k, QImage::Format_ARGB32);
+    FWork.setDevicePixelRatio(k);
     DrawWork();
     DrawImages();
 }
@@ -160,6 +181,7 @@ void TItemPicker::changeEvent(QEvent* e)
 
 void TItemPicker::paintEvent(QPaintEvent*)
 {
+    if (int(FWork.devicePixelRatio()) != devicePixels::ratioOf(this)) layoutAreas();
     QPainter p(this);
     const bool hot = isEnabled() && (FHover == ippIcon || FHover == ippDrop);
     const bool pressed = FDown || FPopup;
@@ -167,13 +189,9 @@ void TItemPicker::paintEvent(QPaintEvent*)
     if (pressed) back = qc(clHighlight32).lighter(170);
     p.fillRect(rect(), back);
     if (!FToolIcon || hot || pressed) {
-        p.setPen(hot || pressed ? qc(clHighlight32) : qc(clGrayText32));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        devicePixels::outline(p, rect(), hot || pressed ? qc(clHighlight32) : qc(clGrayText32));
     }
-    if (FMargin) {
-        p.setPen(qc(clWindow32));
-        p.drawRect(rect().adjusted(1, 1, -2, -2));
-    }
+    if (FMargin) devicePixels::outline(p, rect().adjusted(1, 1, -1, -1), qc(clWindow32));
     if (!FIconRect.isEmpty()) p.drawImage(FIconRect.topLeft(), FWork);
     if (!FDropRect.isEmpty()) {
         // The drop arrow at the right end of the drop area.
@@ -264,12 +282,7 @@ void TSubPaintDropDown::SetSubPaintMode(TSubPaintMode m)
 void TSubPaintDropDown::DrawWork()
 {
     TItemPicker::DrawWork();
-    if (!zBGlyphManager) return;
-    const auto st = isEnabled() ? Appearance::gsNone : Appearance::gsDisabled;
-    const QImage g = memoryGraphicDevice::imageOf(
-        zBGlyphManager->GetGlyphs(TzBGlyphType(zgDrawLocus + FSubPaintMode), st));
-    QPainter p(&FWork);
-    p.drawImage((FWork.width() - g.width()) / 2, (FWork.height() - g.height()) / 2, g);
+    itemPickers::drawGlyph(FWork, TzBGlyphType(zgDrawLocus + FSubPaintMode), isEnabled());
 }
 
 bool TSubPaintDropDown::DropDown(int)
@@ -306,11 +319,7 @@ void TBlendModeDropDwon::SetBlendMode(int m)
 void TBlendModeDropDwon::DrawWork()
 {
     TItemPicker::DrawWork();
-    QPainter p(&FWork);
-    p.setFont(font());
-    p.setPen(qc(isEnabled() ? clWindowText32 : clGrayText32));
-    p.drawText(FWork.rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               FBlendModeName);
+    itemPickers::drawName(FWork, font(), qc(isEnabled() ? clWindowText32 : clGrayText32), FBlendModeName);
 }
 
 bool TBlendModeDropDwon::DropDown(int)

@@ -5,7 +5,9 @@
 // part through DropDown. Descendants: TItemButton (plain), TSubPaintDropDown
 // (the drawing shape, from a menu) and TBlendModeDropDwon (the blend mode,
 // from a menu). The icon is painted by DrawWork: descendants paint their own
-// and the owner-draw event paints into the icon area.
+// and the owner-draw event paints into the icon area. The work image holds
+// the screen's device pixels (its devicePixelRatio): paint it with a QPainter
+// in logical positions, and take its logical size from itemPickers::workRect.
 #pragma once
 
 #include <functional>
@@ -17,6 +19,7 @@
 #include "brush/mode_tables.h"
 #include "brush/tool_vocab.h"
 #include "raster/colour.h"
+#include "resources/glyph_type.h"
 
 class QMenu;
 
@@ -147,4 +150,10 @@ namespace itemPickers {
 // The menu a picker runs, for tests: called with the menu before it runs
 // (a test triggers an action and closes it). Unset, the menu runs modally.
 extern std::function<void(QMenu&)> menuRunner;
+// The work image's area in logical pixels.
+QRect workRect(const QImage& work);
+// A palette glyph in the middle of the work image, at its resolution.
+void drawGlyph(QImage& work, TzBGlyphType g, bool enabled);
+// A name at the left of the work image, centred in its height.
+void drawName(QImage& work, const QFont& font, const QColor& colour, const QString& name);
 }  // namespace itemPickers

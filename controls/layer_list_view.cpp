@@ -10,12 +10,12 @@
 
 #include "brush/mode_tables.h"
 #include "controls/appearance_manager.h"
+#include "controls/device_pixels.h"
 #include "controls/glyph_manager.h"
 #include "document/layer_data.h"
 #include "document/layer_mode.h"
 #include "document/list_preview.h"
 #include "document/paper.h"
-#include "platform/qt/memory_graphic_device.h"
 #include "platform/qt/ttc_painter.h"
 
 using namespace Appearance;
@@ -25,29 +25,34 @@ namespace {
 int32_t rw(const TRectL& r) { return r.right - r.left; }
 int32_t rh(const TRectL& r) { return r.bottom - r.top; }
 
-void blendAt(TMemoryGraphic& g, int32_t x, int32_t y, const TMemoryGraphic& glyph, TBlendProc rgb)
+// Positions are logical; g holds k device pixels to each.
+void blendAt(TMemoryGraphic& g, int k, int32_t x, int32_t y, const TMemoryGraphic& glyph, TBlendProc rgb)
 {
-    if (glyph.GetPrepared()) g.BlendImage(x, y, glyph.FWidth, glyph.FHeight, glyph, 0, 0, rgb, blendKeep);
+    devicePixels::blendPicture(g, k, x, y, glyph, rgb, blendKeep);
 }
 
 // The raised one-pixel cell the eye sits in.
-void raisedCell(TMemoryGraphic& g, const TRectL& r)
+void raisedCell(TMemoryGraphic& g, int k, const TRectL& r)
 {
-    g.FillRectangle(r, clBtnFace32, blendCopy, blendKeep);
-    g.FillRectangle({r.left, r.top, r.right, r.top + 1}, clBtnHighlight32, blendCopy, blendKeep);
-    g.FillRectangle({r.left, r.top, r.left + 1, r.bottom}, clBtnHighlight32, blendCopy, blendKeep);
-    g.FillRectangle({r.left, r.bottom - 1, r.right, r.bottom}, clBtnShadow32, blendCopy, blendKeep);
-    g.FillRectangle({r.right - 1, r.top, r.right, r.bottom}, clBtnShadow32, blendCopy, blendKeep);
+    auto band = [&](const TRectL& b, TColor32 c) { devicePixels::fill(g, k, b, c, blendCopy, blendKeep); };
+    band(r, clBtnFace32);
+    band({r.left, r.top, r.right, r.top + 1}, clBtnHighlight32);
+    band({r.left, r.top, r.left + 1, r.bottom}, clBtnHighlight32);
+    band({r.left, r.bottom - 1, r.right, r.bottom}, clBtnShadow32);
+    band({r.right - 1, r.top, r.right, r.bottom}, clBtnShadow32);
 }
 
-// The centre 16 x 16 of a 24-pixel palette glyph at the right end of r.
-void markAtRight(TMemoryGraphic& g, TRectL& r, TzBGlyphType type, TGlyphState st)
+// The centre 16 x 16 of a 24-pixel palette glyph at the right end of r (the
+// glyph of the screen's resolution).
+void markAtRight(TMemoryGraphic& g, int k, TRectL& r, TzBGlyphType type, TGlyphState st)
 {
     if (!zBGlyphManager) return;
-    const TMemoryGraphic& gl = zBGlyphManager->GetGlyphs(type, st);
+    const TMemoryGraphic& gl = zBGlyphManager->GetGlyphs(type, st, k);
     if (!gl.GetPrepared()) return;
     const int32_t x = r.right - 16, y = r.top + (rh(r) - 16) / 2;
-    g.BlendImage(x, y, 16, 16, gl, 4, 4, blendLinear, blendKeep);
+    const int32_t s = gl.FWidth / 24;  // glyph pixels to a logical pixel
+    if (s == k) g.BlendImage(x * k, y * k, 16 * k, 16 * k, gl, 4 * k, 4 * k, blendLinear, blendKeep);
+    else devicePixels::blendPicture(g, k, x, y, gl, 4, 4, 16, 16, blendLinear, blendKeep);
     r.right -= 16;
 }
 
@@ -155,18 +160,22 @@ void TPaperListView::Edited(bool prev, bool mk, bool Updt)
     if (Updt) UpdateDisplayPosition(true);
 }
 
-void TPaperListView::CopyThumbnail(TMemoryGraphic& AImage, const TRectL& ARect, const TMTC& ATC, bool withAlpha)
+void TPaperListView::CopyThumbnail(TMemoryGraphic& AImage, const TRectL& ARect, const TMTC& ATC, bool withAlpha) const
 {
-    const int32_t w = std::min(rw(ARect), ATC.m_dwWidth), h = std::min(rh(ARect), ATC.m_dwHeight);
+    // The thumbnail has logical pixels: each covers Ratio() x Ratio() of the surface.
+    const int32_t k = FRatio;
+    const int32_t w = std::min(rw(ARect), ATC.m_dwWidth * k), h = std::min(rh(ARect), ATC.m_dwHeight * k);
     const int32_t x0 = std::max(ARect.left, 0), x1 = std::min(ARect.left + w, AImage.FWidth);
     for (int32_t y = 0; y < h; ++y) {
         const int32_t dy = ARect.top + y;
         if (dy < 0 || dy >= AImage.FHeight || x0 >= x1) continue;
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(ATC.seek(0, y)) + (x0 - ARect.left);
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(ATC.seek(0, y / k));
         TColor32* d = AImage.Seek(x0, dy);
-        if (withAlpha) std::memcpy(d, s, size_t(x1 - x0) * 4);
+        if (k == 1 && withAlpha) std::memcpy(d, s + (x0 - ARect.left), size_t(x1 - x0) * 4);
+        else if (withAlpha)
+            for (int32_t x = x0; x < x1; ++x, ++d) *d = s[(x - ARect.left) / k];
         else
-            for (int32_t x = x0; x < x1; ++x, ++d, ++s) *d = (*d & 0xFF000000u) | (*s & 0x00FFFFFFu);
+            for (int32_t x = x0; x < x1; ++x, ++d) *d = (*d & 0xFF000000u) | (s[(x - ARect.left) / k] & 0x00FFFFFFu);
     }
 }
 
@@ -457,14 +466,15 @@ void TLayerListView::DrawItemList(const TRectL& ARect, int32_t AIndex, TListView
     const TMemoryGraphic& eye = AppearanceManager->GetEyeImage(ld->visible ? 1 : 0, gsNone);
     const int32_t ew = eye.GetPrepared() ? eye.FWidth : 13;
     const TRectL cell{ARect.left, ARect.top, ARect.left + ew + 2, ARect.bottom};
-    raisedCell(FWork, cell);
-    FWork.FillRectangle({cell.right, ARect.top, cell.right + 1, ARect.bottom}, clWindowFrame32, blendCopy, blendKeep);
-    blendAt(FWork, ARect.left + 1, (ARect.top + ARect.bottom - (eye.GetPrepared() ? eye.FHeight : 13)) / 2, eye,
+    raisedCell(FWork, FRatio, cell);
+    devicePixels::fill(FWork, FRatio, {cell.right, ARect.top, cell.right + 1, ARect.bottom}, clWindowFrame32, blendCopy,
+                       blendKeep);
+    blendAt(FWork, FRatio, ARect.left + 1, (ARect.top + ARect.bottom - (eye.GetPrepared() ? eye.FHeight : 13)) / 2, eye,
             blendCopy);
     int32_t left = ARect.left + ew + 3 + 9 * ld->groupLevel;
     if (ld->getUnderLyrClip()) {
         const TMemoryGraphic& clip = AppearanceManager->FClippingImage;
-        blendAt(FWork, left + 2, (ARect.top + ARect.bottom - clip.FHeight) / 2, clip, blendMultiply);
+        blendAt(FWork, FRatio, left + 2, (ARect.top + ARect.bottom - clip.FHeight) / 2, clip, blendMultiply);
         left += clip.FWidth + 3;
     }
     TzBListView::DrawItemList({left, ARect.top, ARect.right, ARect.bottom}, AIndex, State);
@@ -480,24 +490,24 @@ void TLayerListView::DrawItemText(const TRectL& ARect, int32_t AIndex, TListView
     TRectL t = ARect;
     if (FType == lvText && AppearanceManager) {
         const TMemoryGraphic& eye = AppearanceManager->GetEyeImage(ld->visible ? 1 : 0, gsNone);
-        blendAt(FWork, t.left + 1, (t.top + t.bottom - eye.FHeight) / 2, eye, blendLinear);
+        blendAt(FWork, FRatio, t.left + 1, (t.top + t.bottom - eye.FHeight) / 2, eye, blendLinear);
         t.left += eye.FWidth + 2 + 8 * ld->groupLevel;
         if (ld->getUnderLyrClip()) {
             const TMemoryGraphic& clip = AppearanceManager->FClippingImage;
-            blendAt(FWork, t.left + 2, (t.top + t.bottom - clip.FHeight) / 2, clip, blendMultiply);
+            blendAt(FWork, FRatio, t.left + 2, (t.top + t.bottom - clip.FHeight) / 2, clip, blendMultiply);
             t.left += clip.FWidth + 2;
         }
     }
     t.left += 3;
     t.right -= 3;
-    if (ld->maskProtected) markAtRight(FWork, t, zgProtectAlpha, gs);
-    if (ld->hasExtendSize()) markAtRight(FWork, t, zgExtend, gs);
+    if (ld->maskProtected) markAtRight(FWork, FRatio, t, zgProtectAlpha, gs);
+    if (ld->hasExtendSize()) markAtRight(FWork, FRatio, t, zgExtend, gs);
     if (t.right <= t.left) return;
     const uint32_t flags = ttcPainter::DT_SINGLELINE | ttcPainter::DT_VCENTER | ttcPainter::DT_END_ELLIPSIS;
     const QString name = QString::fromStdString(ld->title);
     if (FType == lvListM || FType == lvListL) {
         TRectL nameRect{t.left, t.top, t.right, t.bottom - 14};
-        memoryGraphicDevice::DrawText(FWork, name, nameRect, font(), c, flags);
+        devicePixels::drawText(FWork, FRatio, name, nameRect, font(), c, flags);
         QFont small = font();
         small.setPixelSize(10);
         const QFontMetrics fm(small);
@@ -505,12 +515,12 @@ void TLayerListView::DrawItemText(const TRectL& ARect, int32_t AIndex, TListView
         const TRectL line{t.left, t.bottom - 14, t.right, t.bottom};
         const QString pct = QString::asprintf("%1.0f%%", double(ld->trans) * 100.0 / 255.0);
         TRectL pctRect{line.left, line.top, line.left + pw, line.bottom};
-        memoryGraphicDevice::DrawText(FWork, pct, pctRect, small, c,
-                                      ttcPainter::DT_SINGLELINE | ttcPainter::DT_VCENTER | ttcPainter::DT_RIGHT);
+        devicePixels::drawText(FWork, FRatio, pct, pctRect, small, c,
+                               ttcPainter::DT_SINGLELINE | ttcPainter::DT_VCENTER | ttcPainter::DT_RIGHT);
         TRectL modeRect{line.left + pw + 4, line.top, line.right, line.bottom};
-        memoryGraphicDevice::DrawText(FWork, layerModeText(ld->mode), modeRect, small, c, flags);
+        devicePixels::drawText(FWork, FRatio, layerModeText(ld->mode), modeRect, small, c, flags);
     } else {
-        memoryGraphicDevice::DrawText(FWork, name, t, font(), c, flags);
+        devicePixels::drawText(FWork, FRatio, name, t, font(), c, flags);
     }
 }
 

@@ -74,7 +74,8 @@ protected:
     void Edited(bool prev, bool mk, bool Updt);
     // A thumbnail copied into the rectangle of AImage; withAlpha: its alpha
     // too (shown over the board), else the cell's alpha is kept.
-    static void CopyThumbnail(TMemoryGraphic& AImage, const TRectL& ARect, const TMTC& ATC, bool withAlpha);
+    // Not static: the list's ratio enlarges the thumbnail's logical pixels.
+    void CopyThumbnail(TMemoryGraphic& AImage, const TRectL& ARect, const TMTC& ATC, bool withAlpha) const;
 
     IListViewWindow* FDrawWindow = nullptr;
     TPaper* FPaper = nullptr;

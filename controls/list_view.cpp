@@ -14,8 +14,8 @@
 
 #include "controls/appearance_manager.h"
 #include "controls/appearance_ui.h"
+#include "controls/device_pixels.h"
 #include "controls/hover.h"
-#include "platform/qt/memory_graphic_device.h"
 #include "platform/qt/ttc_painter.h"
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
@@ -66,13 +66,16 @@ void fillRGB(TMemoryGraphic& g, TRectL r, TColor32 c)
     }
 }
 
-void frameRGB(TMemoryGraphic& g, const TRectL& r, TColor32 c)
+// A one-logical-pixel outline of a logical rectangle in a surface of k
+// device pixels to a logical one.
+void frameRGB(TMemoryGraphic& g, int k, const TRectL& lr, TColor32 c)
 {
-    if (rw(r) <= 0 || rh(r) <= 0) return;
-    fillRGB(g, {r.left, r.top, r.right, r.top + 1}, c);
-    fillRGB(g, {r.left, r.bottom - 1, r.right, r.bottom}, c);
-    fillRGB(g, {r.left, r.top, r.left + 1, r.bottom}, c);
-    fillRGB(g, {r.right - 1, r.top, r.right, r.bottom}, c);
+    if (rw(lr) <= 0 || rh(lr) <= 0) return;
+    const TRectL r = devicePixels::scaled(lr, k);
+    fillRGB(g, {r.left, r.top, r.right, r.top + k}, c);
+    fillRGB(g, {r.left, r.bottom - k, r.right, r.bottom}, c);
+    fillRGB(g, {r.left, r.top, r.left + k, r.bottom}, c);
+    fillRGB(g, {r.right - k, r.top, r.right, r.bottom}, c);
 }
 
 // src placed at (dx, dy) of dst, colour channels copied, dst alpha kept.
@@ -116,11 +119,10 @@ void checkerRGB(TMemoryGraphic& dst, int32_t dx, int32_t dy, const TMemoryGraphi
     }
 }
 
-// A glyph blended by its alpha into g at (x, y), colour linear, alpha kept.
-void blendGlyph(TMemoryGraphic& g, int32_t x, int32_t y, const TMemoryGraphic& glyph)
+// A glyph blended by its alpha into g at logical (x, y), colour linear, alpha kept.
+void blendGlyph(TMemoryGraphic& g, int k, int32_t x, int32_t y, const TMemoryGraphic& glyph)
 {
-    if (!glyph.GetPrepared()) return;
-    g.BlendImage(x, y, glyph.FWidth, glyph.FHeight, glyph, 0, 0, blendLinear, blendKeep);
+    devicePixels::blendPicture(g, k, x, y, glyph, blendLinear, blendKeep);
 }
 
 QFont listFont()
@@ -186,7 +188,24 @@ void TzBListView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
     layout(true);
 }
 
-void TzBListView::resizeEvent(QResizeEvent*) { layout(true); }
+void TzBListView::resizeEvent(QResizeEvent*)
+{
+    if (!followRatio()) layout(true);
+}
+
+bool TzBListView::followRatio()
+{
+    const int k = devicePixels::ratioOf(this);
+    if (k == FRatio) return false;
+    // The item keeps its logical size; every surface is made anew.
+    const tagSIZE item{GetItemWidth(), GetItemHeight()};
+    FRatio = k;
+    FWork.SetSize(item.cx * k, item.cy * k);
+    FButton.SetSize(1, 1);
+    InvalidatePreviews();
+    layout(true);
+    return true;
+}
 
 void TzBListView::moveEvent(QMoveEvent*) {}
 
@@ -203,10 +222,10 @@ void TzBListView::layout(bool)
 {
     setInnerWidth(isDropType(FType));
     const int32_t ih = std::max(rh(FInnerRect), 1);
-    if (FButton.FWidth != 10 || FButton.FHeight != ih) FButton.SetSize(10, ih);
+    devicePixels::resize(FButton, 10, ih, FRatio);
     FVertScroll->setGeometry(FInnerRect.right, FInnerRect.top, 14, rh(FInnerRect));
     FVertScroll->setVisible(!isDropType(FType));
-    FImage.SetSize(std::max(rw(FInnerRect), 1), ih);
+    devicePixels::resize(FImage, rw(FInnerRect), ih, FRatio);
     if (isListType(FType) || FType == lvText) SetItemWidth(rw(FInnerRect));
     else if (isDropType(FType)) {
         SetItemHeight(rh(FInnerRect));
@@ -237,7 +256,7 @@ void TzBListView::SetDisplayType(TListViewType AType)
     }
     FVertScroll->setVisible(!isDropType(AType));
     if (isDropType(AType)) DrawDropButton();
-    FImage.SetSize(std::max(rw(FInnerRect), 4), std::max(rh(FInnerRect), 4));
+    devicePixels::resize(FImage, std::max(rw(FInnerRect), 4), std::max(rh(FInnerRect), 4), FRatio);
     // A switch between types of one item size still lays out anew.
     Appearance::tagSIZE before;
     GetItemSize(before);
@@ -248,11 +267,11 @@ void TzBListView::SetDisplayType(TListViewType AType)
 
 void TzBListView::GetItemSize(tagSIZE& Size) const
 {
-    Size = FWork.GetPrepared() ? tagSIZE{FWork.FWidth, FWork.FHeight} : tagSIZE{0, 0};
+    Size = {GetItemWidth(), GetItemHeight()};
 }
 
-int32_t TzBListView::GetItemWidth() const { return FWork.GetPrepared() ? FWork.FWidth : 0; }
-int32_t TzBListView::GetItemHeight() const { return FWork.GetPrepared() ? FWork.FHeight : 0; }
+int32_t TzBListView::GetItemWidth() const { return FWork.GetPrepared() ? FWork.FWidth / FRatio : 0; }
+int32_t TzBListView::GetItemHeight() const { return FWork.GetPrepared() ? FWork.FHeight / FRatio : 0; }
 void TzBListView::SetItemWidth(int32_t W) { SetItemSize({W, GetItemHeight()}); }
 void TzBListView::SetItemHeight(int32_t H) { SetItemSize({GetItemWidth(), H}); }
 
@@ -264,8 +283,8 @@ void TzBListView::SetItemSize(tagSIZE ASize)
     else if (FType == lvDropMulti) ASize = {ih + 2, ih};
     if (ASize.cx < 5) ASize.cx = 4;
     if (ASize.cy < 5) ASize.cy = 4;
-    if (!FWork.GetPrepared() || (FWork.FWidth == ASize.cx && FWork.FHeight == ASize.cy)) return;
-    FWork.SetSize(ASize.cx, ASize.cy);
+    if (!FWork.GetPrepared() || (FWork.FWidth == ASize.cx * FRatio && FWork.FHeight == ASize.cy * FRatio)) return;
+    FWork.SetSize(ASize.cx * FRatio, ASize.cy * FRatio);
     UpdateDisplayPosition(true);
 }
 
@@ -707,8 +726,11 @@ void TzBListView::InvalidateImage() { update(); }
 
 void TzBListView::PlaceWork(const TRectL& R)
 {
-    if (FUseCheckBoard) checkerRGB(FImage, R.left, R.top, FWork, FCheckSize, FCheckColor1, FCheckColor2);
-    else copyRGB(FImage, R.left, R.top, FWork);
+    const int k = FRatio;
+    if (FUseCheckBoard)
+        checkerRGB(FImage, R.left * k, R.top * k, FWork, {FCheckSize.cx * k, FCheckSize.cy * k}, FCheckColor1,
+                   FCheckColor2);
+    else copyRGB(FImage, R.left * k, R.top * k, FWork);
 }
 
 void TzBListView::DrawItems()
@@ -720,14 +742,13 @@ void TzBListView::DrawItems()
         InvalidateImage();
         return;
     }
-    const TRectL whole{0, 0, FImage.FWidth, FImage.FHeight};
+    const TRectL whole{0, 0, FImage.FWidth / FRatio, FImage.FHeight / FRatio};
     if (FType == lvDrop || FType == lvCheckDrop) {
         DrawItemDrop(GetSelectIndex(), whole, lvsBit(lviSelect));
         if (FType == lvCheckDrop && AppearanceManager) {
             const TMemoryGraphic& g = AppearanceManager->GetCheckBoxImage(FChecked ? 1 : 0, FCheckState);
-            if (g.GetPrepared())
-                FImage.BlendImage(FCheckRect.left - FInnerRect.left, FCheckRect.top - FInnerRect.top, g.FWidth,
-                                  g.FHeight, g, 0, 0, blendCopy, blendKeep);
+            devicePixels::blendPicture(FImage, FRatio, FCheckRect.left - FInnerRect.left,
+                                       FCheckRect.top - FInnerRect.top, g, blendCopy, blendKeep);
         }
         InvalidateImage();
     } else if (FType == lvDropMulti) DrawItemsDrop();
@@ -750,17 +771,18 @@ void TzBListView::DrawItemsNormal()
 void TzBListView::DrawItemNormal(int32_t AIndex, TListViewItemStatus State)
 {
     if (!FWork.GetPrepared()) return;
-    const TRectL all{0, 0, FWork.FWidth, FWork.FHeight};
-    frameRGB(FWork, all, clWindowFrame32);
-    const TRectL inner{0, 0, FWork.FWidth - 1, FWork.FHeight - 1};
+    const int k = FRatio;
+    const TRectL all{0, 0, GetItemWidth(), GetItemHeight()};
+    frameRGB(FWork, k, all, clWindowFrame32);
+    const TRectL inner{0, 0, all.right - 1, all.bottom - 1};
     const TColor32 fill = (State & lvsBit(lviSelect))       ? clHighlight32
                           : (State & lvsBit(lviDragTarget)) ? clWindow32
                                                             : clBtnFace32;
-    fillRGB(FWork, inner, fill);
+    fillRGB(FWork, devicePixels::scaled(inner, k), fill);
     if (isIconType(FType)) DrawItemIcon(inner, AIndex, State);
     else if (isListType(FType)) DrawItemList(inner, AIndex, State);
     else DrawItemText(inner, AIndex, State);
-    if (State & lvsBit(lviDragTarget)) frameRGB(FWork, inner, clHighlight32);
+    if (State & lvsBit(lviDragTarget)) frameRGB(FWork, k, inner, clHighlight32);
     TRectL r;
     GetGridItemRect(AIndex, r);
     PlaceWork(r);
@@ -780,8 +802,8 @@ void TzBListView::DrawItemIcon(const TRectL& ARect, int32_t AIndex, TListViewIte
     const int32_t x = ARect.left + (rw(ARect) - size.cx) / 2, y = ARect.top + (rh(ARect) - size.cy) / 2;
     const TRectL p{x, y, x + size.cx, y + size.cy};
     if (size.cx <= 0 || size.cy <= 0) return;
-    if (FBorder) frameRGB(FWork, {p.left - 1, p.top - 1, p.right + 1, p.bottom + 1}, borderColour(State));
-    DrawPreviewIcon(FWork, p, AIndex, State);
+    if (FBorder) frameRGB(FWork, FRatio, {p.left - 1, p.top - 1, p.right + 1, p.bottom + 1}, borderColour(State));
+    DrawPreviewIcon(FWork, devicePixels::scaled(p, FRatio), AIndex, State);
 }
 
 void TzBListView::DrawItemList(const TRectL& ARect, int32_t AIndex, TListViewItemStatus State)
@@ -796,9 +818,8 @@ void TzBListView::DrawItemText(const TRectL& ARect, int32_t AIndex, TListViewIte
     TRectL r{ARect.left + 3, ARect.top, ARect.right - 3, ARect.bottom};
     if (r.right <= r.left) return;
     const QString name = QString::fromStdString(GetItemName(AIndex));
-    // DrawText makes every pixel of the rectangle opaque: keep the cell's alpha.
-    memoryGraphicDevice::DrawText(FWork, name, r, font(), c,
-                                  ttcPainter::DT_SINGLELINE | ttcPainter::DT_VCENTER | ttcPainter::DT_END_ELLIPSIS);
+    devicePixels::drawText(FWork, FRatio, name, r, font(), c,
+                           ttcPainter::DT_SINGLELINE | ttcPainter::DT_VCENTER | ttcPainter::DT_END_ELLIPSIS);
 }
 
 void TzBListView::DrawPreviewIcon(TMemoryGraphic&, const TRectL&, int32_t, TListViewItemStatus) {}
@@ -824,21 +845,22 @@ void TzBListView::GetItemTextRect(int32_t AIndex, TRectL& R)
 void TzBListView::DrawItemDrop(int32_t AIndex, const TRectL& ARect, TListViewItemStatus State)
 {
     if (!IsValidIndex(AIndex)) return;
+    const int k = FRatio;
     const int32_t w = std::max(rw(ARect), 4), h = std::max(rh(ARect), 4);
-    if (FWork.FWidth != w || FWork.FHeight != h) FWork.SetSize(w, h);
+    if (FWork.FWidth != w * k || FWork.FHeight != h * k) FWork.SetSize(w * k, h * k);
     FWork.FColor = clBtnFace32;
     FWork.Clear();
     TRectL work{0, 0, w, h};
     if (FType == lvDropMulti) {
-        frameRGB(FWork, work, clWindowFrame32);
+        frameRGB(FWork, k, work, clWindowFrame32);
         work = {1, 0, w - 1, h};
     }
-    DrawPreviewIcon(FWork, work, AIndex, State);
+    DrawPreviewIcon(FWork, devicePixels::scaled(work, k), AIndex, State);
     PlaceWork(ARect);
     if (!(State & lvsBit(lviSelect))) {
         const TRectL veil{ARect.left + (FType == lvDropMulti ? 1 : 0), ARect.top,
                           ARect.right - (FType == lvDropMulti ? 1 : 0), ARect.bottom};
-        FImage.FillRectangle(veil, color32(85, 85, 85, 170), blendLinear, blendKeep);
+        devicePixels::fill(FImage, k, veil, color32(85, 85, 85, 170), blendLinear, blendKeep);
     }
 }
 
@@ -870,11 +892,12 @@ void TzBListView::DrawItemsDrop()
     if (AppearanceManager) {
         if (FDisplayFirst > 0) {
             const TMemoryGraphic& g = AppearanceManager->GetArrowImage(2, FLeftArrowState);
-            blendGlyph(FImage, 1, (FImage.FHeight - g.FHeight) / 2, g);
+            blendGlyph(FImage, FRatio, 1, (FImage.FHeight / FRatio - g.FHeight) / 2, g);
         }
         if (GetDisplayLast() < GetItemCount() - 1) {
             const TMemoryGraphic& g = AppearanceManager->GetArrowImage(3, FRightArrowState);
-            blendGlyph(FImage, FImage.FWidth - g.FWidth - 1, (FImage.FHeight - g.FHeight) / 2, g);
+            blendGlyph(FImage, FRatio, FImage.FWidth / FRatio - g.FWidth - 1, (FImage.FHeight / FRatio - g.FHeight) / 2,
+                       g);
         }
     }
     InvalidateImage();
@@ -889,7 +912,7 @@ void TzBListView::DrawDragPos(int32_t AIndex)
     const int32_t x = r.left, w = rw(r), h = rh(r);
     const int32_t y = FDirection == lvdBottomUp ? r.bottom : r.top;
     auto box = [this](int32_t bx, int32_t by, int32_t bw, int32_t bh) {
-        fillRGB(FImage, {bx, by, bx + bw, by + bh}, clWindowFrame32);
+        fillRGB(FImage, devicePixels::scaled({bx, by, bx + bw, by + bh}, FRatio), clWindowFrame32);
     };
     if (isListType(FType) || FType == lvText) {
         box(x, y - 4, 1, 7);
@@ -938,16 +961,20 @@ void TzBListView::DrawDropButton()
     if (!FButton.GetPrepared()) return;
     FButton.FColor = clBtnFace32;
     FButton.Clear();
-    fillRGB(FButton, {0, 0, 1, FButton.FHeight}, clWindowFrame32);
-    const int32_t cx = FButton.FWidth / 2, cy = FButton.FHeight / 2;
-    fillRGB(FButton, {cx - 2, cy - 1, cx + 3, cy}, clWindowFrame32);
-    fillRGB(FButton, {cx - 1, cy, cx + 2, cy + 1}, clWindowFrame32);
-    fillRGB(FButton, {cx, cy + 1, cx + 1, cy + 2}, clWindowFrame32);
-    update(QRect(FInnerRect.right, FInnerRect.top, FButton.FWidth, FButton.FHeight));
+    const int k = FRatio;
+    const int32_t bw = FButton.FWidth / k, bh = FButton.FHeight / k;
+    auto box = [this, k](const TRectL& r) { fillRGB(FButton, devicePixels::scaled(r, k), clWindowFrame32); };
+    box({0, 0, 1, bh});
+    const int32_t cx = bw / 2, cy = bh / 2;
+    box({cx - 2, cy - 1, cx + 3, cy});
+    box({cx - 1, cy, cx + 2, cy + 1});
+    box({cx, cy + 1, cx + 1, cy + 2});
+    update(QRect(FInnerRect.right, FInnerRect.top, bw, bh));
 }
 
 void TzBListView::paintEvent(QPaintEvent*)
 {
+    followRatio();
     QPainter p(this);
     PaintTo(p);
 }
@@ -960,11 +987,9 @@ void TzBListView::PaintTo(QPainter& p)
     p.fillRect(0, 0, 1, h, shadow);
     p.fillRect(w - 1, 0, 1, h, light);
     p.fillRect(0, h - 1, w, 1, light);
-    p.setPen(QColor::fromRgba(clWindowFrame32));
-    p.drawRect(1, 1, w - 3, h - 3);
-    memoryGraphicDevice::Draw(FImage, p, FInnerRect.left, FInnerRect.top, FImage.FWidth, FImage.FHeight, 0, 0);
-    if (isDropType(FType))
-        memoryGraphicDevice::Draw(FButton, p, FInnerRect.right, FInnerRect.top, FButton.FWidth, FButton.FHeight, 0, 0);
+    devicePixels::outline(p, QRect(1, 1, w - 2, h - 2), QColor::fromRgba(clWindowFrame32));
+    devicePixels::paint(p, FInnerRect.left, FInnerRect.top, FImage, FRatio);
+    if (isDropType(FType)) devicePixels::paint(p, FInnerRect.right, FInnerRect.top, FButton, FRatio);
 }
 
 // ---------------------------------------------------------------- interaction

@@ -4,7 +4,10 @@
 // virtual item protocol below, which each view implements over its manager.
 //
 // All items are composed into FImage (one reused FWork per item) and the
-// paint event only copies FImage. The scroll bar is a child placed in the
+// paint event only copies FImage. Both hold device pixels, FRatio of them to
+// a logical pixel (see controls/device_pixels.h): item sizes, rectangles and
+// mouse positions are logical, and DrawPreviewIcon gets its rectangle in the
+// surface's device pixels. The scroll bar is a child placed in the
 // 14-pixel column right of the item area. Drag and drop between lists is the
 // list's own: the pressed list keeps the mouse and forwards drag-over and drop
 // to whichever list lies under the pointer (QDrag would run a platform loop
@@ -175,6 +178,7 @@ public:
     TMemoryGraphic FImage;
     TMemoryGraphic FWork;
     TMemoryGraphic FButton;
+    int FRatio = 1;
     QScrollBar* FVertScroll = nullptr;
     QTimer* FScrollTimer = nullptr;
     TListViewTypes FSupportTypes = 0;
@@ -235,6 +239,7 @@ public:
     // control's origin: all that the paint event does.
     void PaintTo(QPainter& p);
     void ScrollTimerTimer();
+    int Ratio() const { return FRatio; }
     void SetDragging(bool Value);
 
 protected:
@@ -264,6 +269,8 @@ protected:
 
 private:
     void layout(bool sizeChanged);
+    // Takes the screen's ratio when it changed (true, after a new layout).
+    bool followRatio();
     void placeCheckRect();
     void setInnerWidth(bool dropType);
     void VertScrollScroll(int action);

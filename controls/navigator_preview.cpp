@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/device_pixels.h"
 #include "controls/dock_view.h"
 #include "controls/hover.h"
 #include "controls/system_colors.h"
@@ -143,9 +144,15 @@ void TPreviewControl::UpdateBorder()
 void TPreviewControl::UpdatePreview(unsigned AState)
 {
     FState = AState;
-    if (FImage.size() != size() || FImage.isNull()) {
-        FImage = QImage(std::max(width(), 1), std::max(height(), 1), QImage::Format_ARGB32_Premultiplied);
+    // Device pixels: the frame and the rotated border are drawn at the
+    // screen's resolution, in logical positions through the image's ratio.
+    const int k = devicePixels::ratioOf(this);
+    const QSize device(std::max(width(), 1) * k, std::max(height(), 1) * k);
+    if (FImage.size() != device || FImage.isNull()) {
+        FImage = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        FImage.setDevicePixelRatio(k);
     }
+    const QRect whole(0, 0, std::max(width(), 1), std::max(height(), 1));
     const QColor face = qc(Appearance::clBtnFace32);
     if (!FWindow) {
         FImage.fill(face);
@@ -161,7 +168,7 @@ void TPreviewControl::UpdatePreview(unsigned AState)
         OnDrawImage(FPreview, GetInnerWidth(), GetInnerHeight());
     }
     QPainter g(&FImage);
-    g.fillRect(FImage.rect(), face);
+    g.fillRect(whole, face);
     if (!FPreview.isNull()) g.drawImage(GetInnerRect().topLeft(), FPreview);
     {
         // The picture is kept apart, so the frame is drawn on every rebuild;
@@ -178,20 +185,18 @@ void TPreviewControl::UpdatePreview(unsigned AState)
     // Outside the preview: button face, then the sunken frame.
     g.setRenderHint(QPainter::Antialiasing, false);
     const QRect r = FPreviewRect;
-    QRegion outside(FImage.rect());
+    QRegion outside(whole);
     outside -= QRegion(r);
     g.setClipRegion(outside);
-    g.fillRect(FImage.rect(), face);
+    g.fillRect(whole, face);
     g.setClipping(false);
-    g.setPen(qc(Appearance::clBtnShadow32));
-    g.drawLine(r.left(), r.top(), r.right(), r.top());
-    g.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    g.setPen(qc(Appearance::clBtnHighlight32));
-    g.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    g.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    g.setPen(qc(Appearance::clWindowFrame32));
-    g.setBrush(Qt::NoBrush);
-    g.drawRect(r.adjusted(1, 1, -2, -2));
+    // Bands, not pen lines: exact at every ratio.
+    const QColor shadow = qc(Appearance::clBtnShadow32), light = qc(Appearance::clBtnHighlight32);
+    devicePixels::hLine(g, r.left(), r.right(), r.top(), shadow);
+    devicePixels::vLine(g, r.left(), r.top(), r.bottom(), shadow);
+    devicePixels::hLine(g, r.left(), r.right(), r.bottom(), light);
+    devicePixels::vLine(g, r.right(), r.top(), r.bottom(), light);
+    devicePixels::outline(g, r.adjusted(1, 1, -1, -1), qc(Appearance::clWindowFrame32));
     FState = 0;
     update();
 }
@@ -199,6 +204,8 @@ void TPreviewControl::UpdatePreview(unsigned AState)
 void TPreviewControl::paintEvent(QPaintEvent*)
 {
     if (!FWindow || FImage.isNull()) return;
+    // Moved to a screen of another density: drawn anew for it.
+    if (int(FImage.devicePixelRatio()) != devicePixels::ratioOf(this)) UpdatePreview(psModifyImage | psModifyBorder);
     QPainter(this).drawImage(0, 0, FImage);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "brush/paint_param.h"
+#include "controls/device_pixels.h"
 #include "controls/hover.h"
 #include "controls/appearance_manager.h"
 #include "controls/item_pickers.h"
@@ -243,7 +244,9 @@ void TAspectRotation::UpdatePoints()
 
 void TAspectRotation::DrawShape()
 {
-    FWork = QImage(std::max(1, width() - 4), std::max(1, height() - 19), QImage::Format_ARGB32);
+    const int k = devicePixels::ratioOf(this);
+    FWork = QImage(std::max(1, width() - 4) * k, std::max(1, height() - 19) * k, QImage::Format_ARGB32);
+    FWork.setDevicePixelRatio(k);
     FWork.fill(Qt::white);
     if (OnDrawPreview) OnDrawPreview(this);
     update();
@@ -271,11 +274,11 @@ TAspectRotationPart TAspectRotation::GetAreaType(QPoint pos) const
 
 void TAspectRotation::paintEvent(QPaintEvent*)
 {
+    if (int(FWork.devicePixelRatio()) != devicePixels::ratioOf(this)) DrawShape();
     QPainter p(this);
     const int w = width(), h = height();
     p.fillRect(rect(), qc(clWindow32));
-    p.setPen(qc(clGrayText32));
-    p.drawRect(0, 0, w - 1, h - 1);
+    devicePixels::outline(p, rect(), qc(clGrayText32));
     p.fillRect(QRect(2, h - 16, w - 4, 14), qc(clBtnFace32));
     p.setPen(qc(FSupportAspect ? clWindowText32 : clGrayText32));
     p.drawText(QRect(6, h - 15, 36, 14), Qt::AlignRight | Qt::TextSingleLine,

@@ -1,5 +1,6 @@
 // TAspectRotation: the nib editor of the option panel. A square preview of
-// the nib (painted by the owner through OnDrawPreview into Work()) under an
+// the nib (painted by the owner through OnDrawPreview into Work(), which
+// holds the screen's device pixels, so a nib shows as on the canvas) under an
 // ellipse whose handles edit the maximum radius (or a nib image's scale),
 // the minimum radius and, from the handle on the minor axis, the aspect and
 // rotation; two value labels show aspect and rotation. All parameters pass

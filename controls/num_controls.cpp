@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "controls/appearance_manager.h"
+#include "controls/device_pixels.h"
 #include "controls/hover.h"
 
 using namespace Appearance;
@@ -82,8 +83,7 @@ void editableLabelLook(QLabel* label)
 void drawGrayFrame(QWidget* w)
 {
     QPainter p(w);
-    p.setPen(sysColor(clGrayText));
-    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+    devicePixels::outline(p, w->rect(), sysColor(clGrayText));
 }
 
 // An editable label shows the I-beam while hovered.

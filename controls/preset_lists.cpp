@@ -20,6 +20,7 @@
 #include "brush/pen_shape_obj.h"
 #include "brush/swatch_mngr.h"
 #include "brush/tone_mngr.h"
+#include "controls/device_pixels.h"
 #include "controls/system_colors.h"
 #include "platform/qt/memory_graphic_device.h"
 #include "platform/qt/ttc_painter.h"
@@ -347,7 +348,7 @@ void TSwatchListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARec
 {
     const TColor32 c = GetItemColor(AIndex);
     fillRGB(AImage, ARect, c);
-    if (AIndex == GetSelectIndex()) frameRGB(AImage, ARect, 1, ~c & 0xFFFFFFu);
+    if (AIndex == GetSelectIndex()) frameRGB(AImage, ARect, Ratio(), ~c & 0xFFFFFFu);
 }
 
 // ===================================================================== pen methods
@@ -775,8 +776,10 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARec
             std::snprintf(buf, sizeof buf, "%1.0f", double(radius));
             FLastLabel = buf;
             const QString text = QString::fromLatin1(buf);
+            // The preview has device pixels: so has its label.
+            const QFont labelFont = devicePixels::scaledFont(font(), Ratio());
             TRectL m{0, 0, w, h};
-            memoryGraphicDevice::DrawText(FNibWork, text, m, font(), clWindowText32, ttcPainter::DT_CALCRECT |
+            memoryGraphicDevice::DrawText(FNibWork, text, m, labelFont, clWindowText32, ttcPainter::DT_CALCRECT |
                                                                                          ttcPainter::DT_SINGLELINE);
             const int32_t tw = rw(m), th = rh(m);
             const TRectL t{w - tw, h - th, w, h};
@@ -785,7 +788,7 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARec
                                  blendKeep);
             // DrawText makes its rectangle opaque; the work image is opaque anyway.
             TRectL tr = t;
-            memoryGraphicDevice::DrawText(FNibWork, text, tr, font(), clWindowText32,
+            memoryGraphicDevice::DrawText(FNibWork, text, tr, labelFont, clWindowText32,
                                           ttcPainter::DT_SINGLELINE | ttcPainter::DT_VCENTER);
         }
         TPreviewCache::Entry& ne = FCache.store(key, w, h);
@@ -793,7 +796,7 @@ void TPenNibListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARec
         e = &ne;
     }
     putBlock(AImage, ARect.left, ARect.top, *e, true);
-    if (sel) frameRGB(AImage, ARect, 1, clHighlight32);
+    if (sel) frameRGB(AImage, ARect, Ratio(), clHighlight32);
 }
 
 // ===================================================================== gradients
@@ -1007,7 +1010,7 @@ void TGradientListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& AR
         e = &ne;
     }
     putBlock(AImage, ARect.left, ARect.top, *e, false);
-    if (isSel(State)) frameRGB(AImage, ARect, 2, clHighlight32);
+    if (isSel(State)) frameRGB(AImage, ARect, 2 * Ratio(), clHighlight32);
 }
 
 // ===================================================================== tones

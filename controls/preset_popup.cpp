@@ -252,11 +252,7 @@ TItemButton* TPresetPopupForm::stripButton(int glyph, int group, bool allUp)
     b->SetGroupIndex(group);
     b->SetAllowAllUp(allUp);
     const auto g = TzBGlyphType(glyph);
-    b->OnOwnerDraw = [g](TItemPicker* s, QImage& work) {
-        if (!zBGlyphManager) return;
-        const QImage img = memoryGraphicDevice::imageOf(zBGlyphManager->GetGlyphs(g, s->isEnabled() ? gsNone : gsDisabled));
-        QPainter(&work).drawImage((work.width() - img.width()) / 2, (work.height() - img.height()) / 2, img);
-    };
+    b->OnOwnerDraw = [g](TItemPicker* s, QImage& work) { itemPickers::drawGlyph(work, g, s->isEnabled()); };
     b->DrawWork();
     return b;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/device_pixels.h"
 #include "controls/hover.h"
 #include "controls/item_pickers.h"
 #include "controls/system_colors.h"
@@ -73,18 +74,18 @@ void TPressureGamma::resizeEvent(QResizeEvent* e)
 
 void TPressureGamma::DrawImages()
 {
-    const int w = std::max(1, width()), h = std::max(1, height());
-    FImage = QImage(w, h, QImage::Format_ARGB32);
+    // Device pixels, drawn in logical positions through the image's ratio.
+    const int w = std::max(1, width()), h = std::max(1, height()), k = devicePixels::ratioOf(this);
+    FImage = QImage(w * k, h * k, QImage::Format_ARGB32);
+    FImage.setDevicePixelRatio(k);
     FImage.fill(qc(clBtnFace32));
     QPainter p(&FImage);
-    p.setPen(qc(clGrayText32));
-    p.drawRect(0, 0, w - 1, h - 1);
-    p.setPen(qc(clWindow32));
-    p.drawRect(1, 1, w - 3, h - 3);
+    devicePixels::outline(p, QRect(0, 0, w, h), qc(clGrayText32));
+    devicePixels::outline(p, QRect(1, 1, w - 2, h - 2), qc(clWindow32));
     const QRect B(2, 2, w - 4, h - 4);
     if (B.width() > 0 && B.height() > 0) {
         // The curve at four times the resolution, scaled down for a smooth edge.
-        const int W4 = B.width() * 4, H4 = B.height() * 4;
+        const int W4 = B.width() * 4 * k, H4 = B.height() * 4 * k;
         QImage work(W4, H4, QImage::Format_ARGB32);
         work.fill(qc(clBtnFace32));
         QPainter wp(&work);
@@ -94,17 +95,17 @@ void TPressureGamma::DrawImages()
             if (y < H4) wp.drawLine(x, y, x, H4 - 1);
         }
         wp.end();
-        p.drawImage(B, work.scaled(B.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        // The dotted cross through the middle.
-        p.setPen(qc(clWindowText32, 51));
+        p.drawImage(B, work.scaled(B.size() * k, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        // The dotted cross through the middle, a dot a logical pixel.
+        const QColor dot = qc(clWindowText32, 51);
         const int mx = B.x() + (B.width() - 1) / 2, my = B.y() + (B.height() - 1) / 2;
         for (int i = 0; i <= (B.width() - 1) / 4; ++i) {
-            p.drawPoint(B.x() + 2 * i, my);
-            p.drawPoint(B.x() + B.width() - 2 * i - 1, my);
+            p.fillRect(B.x() + 2 * i, my, 1, 1, dot);
+            p.fillRect(B.x() + B.width() - 2 * i - 1, my, 1, 1, dot);
         }
         for (int i = 0; i <= (B.height() - 1) / 4; ++i) {
-            p.drawPoint(mx, B.y() + 2 * i);
-            p.drawPoint(mx, B.y() + B.height() - 2 * i - 1);
+            p.fillRect(mx, B.y() + 2 * i, 1, 1, dot);
+            p.fillRect(mx, B.y() + B.height() - 2 * i - 1, 1, 1, dot);
         }
     }
     p.end();
@@ -113,7 +114,8 @@ void TPressureGamma::DrawImages()
 
 void TPressureGamma::paintEvent(QPaintEvent*)
 {
-    if (FImage.size() != size()) DrawImages();
+    if (FImage.deviceIndependentSize() != QSizeF(size()) || int(FImage.devicePixelRatio()) != devicePixels::ratioOf(this))
+        DrawImages();
     QPainter p(this);
     p.drawImage(0, 0, FImage);
     p.setPen(qc(clWindowFrame32));

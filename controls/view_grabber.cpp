@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "controls/appearance_manager.h"
+#include "controls/device_pixels.h"
 #include "document/paper.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -80,7 +81,6 @@ TGrabberControl::TGrabberControl(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     FImage.FColor = clTransparent32;
-    FImage.SetSize(kWidth, kHeight);
     setGeometry(0, 0, kWidth, kHeight);
     // The mouse is taken over the parts only.
     QRegion m(kSlider.left, kSlider.top, kSlider.right - kSlider.left, kSlider.bottom - kSlider.top);
@@ -124,28 +124,32 @@ void TGrabberControl::DrawPart(TGrabberControlPart part, bool hot)
 {
     const TColor32 look = hot ? ((clHighlight32 & 0x00FFFFFFu) | 0x80000000u) : ((clGrayText32 & 0x00FFFFFFu) | 0x80000000u);
     const TGlyphState st = hot ? gsActive : gsNone;
+    // Logical layout, k device pixels to each: the rings are drawn per device pixel.
+    const int k = FRatio;
     if (part == gcRotation) {
-        FImage.FillRectangle({kRing.left - 2, kRing.top - 2, kRing.right + 2, kRing.bottom + 2}, clTransparent32, blendKeep,
-                             blendCopy);
-        FImage.DrawCircle(TPoint{12, 12}, 105, 1, clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
-        FImage.DrawCircle(TPoint{28, 28}, 73, 1, clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
-        FImage.DrawCircle(TPoint{14, 14}, 101, 13, look, blendCopy, blendCopy);
+        devicePixels::fill(FImage, k, {kRing.left - 2, kRing.top - 2, kRing.right + 2, kRing.bottom + 2}, clTransparent32,
+                           blendKeep, blendCopy);
+        FImage.DrawCircle(TPoint{12 * k, 12 * k}, 105 * k, k, clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
+        FImage.DrawCircle(TPoint{28 * k, 28 * k}, 73 * k, k, clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
+        FImage.DrawCircle(TPoint{14 * k, 14 * k}, 101 * k, 13 * k, look, blendCopy, blendCopy);
     } else if (part == gcScale) {
-        FImage.FillRectangle(kSlider, look, blendCopy, blendCopy);
-        FImage.DrawRectangle({kSlider.left - 2, kSlider.top - 2, kSlider.right + 2, kSlider.bottom + 2}, 1,
-                             clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
-    } else if (const int k = arrowKind(part); k >= 0 && AppearanceManager) {
+        devicePixels::fill(FImage, k, kSlider, look, blendCopy, blendCopy);
+        devicePixels::frame(FImage, k, {kSlider.left - 2, kSlider.top - 2, kSlider.right + 2, kSlider.bottom + 2}, 1,
+                            clBtnFace32 | 0xFF000000u, blendCopy, blendCopy);
+    } else if (const int kind = arrowKind(part); kind >= 0 && AppearanceManager) {
         for (const SPartRect& b : kButtons) {
             if (b.part != part) continue;
-            const TMemoryGraphic& g = AppearanceManager->GetArrowImage(k, st);
-            FImage.FillRectangle(b.r, clTransparent32, blendKeep, blendCopy);
-            FImage.BlendImage(b.r.left, b.r.top, g.FWidth, g.FHeight, g, 0, 0, blendLinear, blendCopy);
+            const TMemoryGraphic& g = AppearanceManager->GetArrowImage(kind, st);
+            devicePixels::fill(FImage, k, b.r, clTransparent32, blendKeep, blendCopy);
+            devicePixels::blendPicture(FImage, k, b.r.left, b.r.top, g, blendLinear, blendCopy);
         }
     }
 }
 
 void TGrabberControl::DrawImages()
 {
+    FRatio = devicePixels::ratioOf(this);
+    devicePixels::resize(FImage, kWidth, kHeight, FRatio);
     FImage.Clear();
     for (int p = gcRotation; p <= gcButtonZoomOut; ++p) DrawPart(TGrabberControlPart(p), false);
 }
@@ -179,7 +183,11 @@ QString TGrabberControl::PartHint(TGrabberControlPart part, bool reverse)
 
 void TGrabberControl::PaintTo(QPainter& dc, int32_t X, int32_t Y)
 {
-    dc.drawImage(X, Y, imageOf(FImage));
+    // On a screen of another density (moved there): drawn anew for it.
+    if (devicePixels::ratioOf(this) != FRatio) DrawImages();
+    QImage img = imageOf(FImage);
+    img.setDevicePixelRatio(FRatio);
+    dc.drawImage(X, Y, img);
     if (!AppearanceManager) return;
     const TMemoryGraphic& knob = AppearanceManager->GetPosImage(0);
     const QImage k = imageOf(knob);

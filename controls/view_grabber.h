@@ -34,6 +34,7 @@ public:
     bool FForceDispParam = false;
 
     TGrabberControlPart GetAreaType(int32_t X, int32_t Y) const;
+    // At (X, Y) of a painter in logical pixels, the rings at the screen's resolution.
     void PaintTo(QPainter& dc, int32_t X, int32_t Y);
     TGrabberControlPart ActivePart() const { return FActivePart; }
     // The hint of a part (short|long), empty for none.
@@ -61,7 +62,8 @@ private:
     void SetActivePart(TGrabberControlPart part);
     void DragTo(int32_t X, int32_t Y, bool shift);
 
-    TMemoryGraphic FImage;
+    TMemoryGraphic FImage;  // device pixels, FRatio to a logical pixel
+    int FRatio = 1;
     float FScale = 1.0f;
     float FRotation = 0.0f;
     TGrabberControlPart FActivePart = gcNone;

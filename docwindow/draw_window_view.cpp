@@ -108,6 +108,9 @@ void TDrawWindow::paintGrabber(QPainter& dc)
     if (const QMdiArea* a = mdiArea(); a && a->activeSubWindow() != this) return;
     const sRect r = g->bounds();
     dc.save();
+    // The grabber is a widget placed in logical pixels: undo the view's device scale.
+    const qreal k = m_canvas->viewRatio();
+    dc.scale(k, k);
     g->PaintTo(dc, r.x0, r.y0);
     dc.restore();
 }

@@ -37,12 +37,16 @@ constexpr TPaintAirMap kButtonOrder[6] = {pamPinTop, pamGamma, pamRoundTop, pamL
 void drawProfileButton(QImage& work, TPaintAirMap m, TColor32 colour)
 {
     work.fill(ModCtrls::colorOf(clBtnFace32));
-    const int w = work.width() - 4, h = work.height() - 4;
+    // Drawn in the work image's device pixels, k to a logical one.
+    const int k = std::max(1, int(work.devicePixelRatio()));
+    const int w = work.width() - 4 * k, h = work.height() - 4 * k;
     if (w <= 0 || h <= 0) return;
     TMemoryGraphic g(work.width(), work.height(), clBtnFace32);
     g.Clear();
-    if (!modedef2::drawAirMapProfile(g, {2, 2, 2 + w, 2 + h}, m, 0, 0, colour)) return;
-    QPainter(&work).drawImage(0, 0, memoryGraphicDevice::imageOf(g));
+    if (!modedef2::drawAirMapProfile(g, {2 * k, 2 * k, 2 * k + w, 2 * k + h}, m, 0, 0, colour)) return;
+    QImage drawn = memoryGraphicDevice::imageOf(g);
+    drawn.setDevicePixelRatio(k);
+    QPainter(&work).drawImage(0, 0, drawn);
 }
 
 }  // namespace

@@ -140,18 +140,9 @@ bool holdToRecords(TPaintParam& A)
     return changed;
 }
 
-void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
-{
-    if (!zBGlyphManager) return;
-    const QImage img = memoryGraphicDevice::imageOf(
-        zBGlyphManager->GetGlyphs(g, enabled ? Appearance::gsNone : Appearance::gsDisabled));
-    QPainter p(&work);
-    p.drawImage((work.width() - img.width()) / 2, (work.height() - img.height()) / 2, img);
-}
-
 }  // namespace toolOptions
 
-using toolOptions::drawGlyph;
+using itemPickers::drawGlyph;
 
 void TToolForm::initPaintParams()
 {
@@ -345,11 +336,10 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     FDrpPenMtd->OnOwnerDraw = [this](TItemPicker* s, QImage& work) {
         const TPaintParam* A = FTool.GetPaintParam();
         if (!A) return;
-        QPainter p(&work);
-        p.setFont(s->font());
-        p.setPen(s->palette().color(s->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        p.drawText(work.rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QString::fromStdString(A->FItemName));
+        itemPickers::drawName(work, s->font(),
+                              s->palette().color(s->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                                 QPalette::WindowText),
+                              QString::fromStdString(A->FItemName));
     };
     FDrpSubMode = new TSubPaintDropDown(this);
     FDrpSubMode->OnChange = [this](TItemPicker*) {
@@ -413,8 +403,11 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         if (!A || work.isNull()) return;
         TMemoryGraphic g(work.width(), work.height(), 0xFFFFFFFFu);
         const auto c32 = [](QColor c) { return TColor32(0xFF000000u | (c.rgb() & 0x00FFFFFFu)); };
+        // In device pixels at the window's scale: the nib as the canvas shows it.
         if (!A->DrawShape(g, c32(s->BodyHeavy()), c32(s->BodyLight()), s->Gradient(), s->DisplayScale())) return;
-        QPainter(&work).drawImage(0, 0, memoryGraphicDevice::imageOf(g));
+        QImage drawn = memoryGraphicDevice::imageOf(g);
+        drawn.setDevicePixelRatio(work.devicePixelRatio());
+        QPainter(&work).drawImage(0, 0, drawn);
     };
 
     FPrsGam = new TPressureGamma(this);

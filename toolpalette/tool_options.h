@@ -64,8 +64,6 @@ bool setAliasAirMap(TPaintParam& A, TPaintAirMap m);
 // the stroke and pen records it is pushed into can hold (a value that is
 // not a number takes the brush default); true when anything changed.
 bool holdToRecords(TPaintParam& A);
-// A glyph of the glyph manager centred in a picker's icon image.
-void drawGlyph(QImage& work, TzBGlyphType g, bool enabled);
 
 }  // namespace toolOptions
 

@@ -25,7 +25,7 @@
 #include "toolpalette/tool_form.h"
 #include "toolpalette/tool_options.h"
 
-using toolOptions::drawGlyph;
+using itemPickers::drawGlyph;
 
 namespace {
 
@@ -49,10 +49,7 @@ void TToolOptionPanel::createGradientRow()
         const CGradMngr* set = gradientSet();
         const CGradObj* g = set ? set->getCurGrad() : nullptr;
         if (!g) return;
-        QPainter p(&work);
-        p.setFont(s->font());
-        p.drawText(work.rect().adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QString::fromStdString(g->crsg->name));
+        itemPickers::drawName(work, s->font(), Qt::black, QString::fromStdString(g->crsg->name));
     };
     FDrpGrad->OnDropDown = [this](TItemPicker*) { return openGradientPopup(); };
     FPrevGrad = new TGradientPreview(this);

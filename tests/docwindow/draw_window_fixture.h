@@ -40,6 +40,7 @@ public:
     }
     void setChildWinMax(bool on) override { childWinMax = on; }
     TWinTab32* tablet() const override { return tab; }
+    IGrabberControl* grabberControl() const override { return grabber; }
     SDrawWindowProfile& prof() { return m_profile; }
 
     TToolSubKind tool = tskDrawLocus;
@@ -52,6 +53,7 @@ public:
     bool saveOk = false;
     int childWinMax = -1;  // not set
     TWinTab32* tab = nullptr;
+    IGrabberControl* grabber = nullptr;  // none unless a test binds the palette's
 };
 
 class DrawWindowTest : public ::testing::Test {

@@ -441,30 +441,12 @@ TEST_F(Views, ThePaletteInItsDefaultLayout)
 {
     TDrawWindow* w = openBound(160, 120, 3);
     ASSERT_TRUE(w);
-    const QRect area(0, 0, 700, 760);
-    tool->Host.documentArea = [area] { return area; };
-    tool->InitFirstTime();
-    QApplication::processEvents();
-    QImage shot(area.size(), QImage::Format_RGB32);
-    shot.fill(QColor(96, 96, 96));
-    QPainter g(&shot);
-    auto put = [&](QWidget* win) {
-        if (win->isVisible()) g.drawPixmap(win->geometry().topLeft() - area.topLeft(), win->grab());
-    };
-    put(tool.get());
-    for (int i = 0; i < tool->PalMngr()->GetCount(); ++i) put(tool->PalMngr()->GetForm(i));
-    g.end();
+    const QImage shot = defaultLayoutShot(QRect(0, 0, 700, 760));
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(shot.save(QStringLiteral("screenshots/palette_full.png")));
     // The panes' other tabs: the swatches and the brush set.
-    for (TPaletteView k : {pvSwatch, pvPenMtd}) {
-        TCustomDockView* v = tool->view(k);
-        v->Manager()->SetActiveIndex(v->Manager()->IndexOf(v));
-        QApplication::processEvents();
-        ASSERT_TRUE(v->isVisible());
-        v->GetFloatForm()->grab().save(k == pvSwatch ? QStringLiteral("screenshots/palette_swatches.png")
-                                                     : QStringLiteral("screenshots/palette_brushes.png"));
-    }
+    saveSwatchAndBrushPanes(QStringLiteral("screenshots/palette_swatches.png"),
+                            QStringLiteral("screenshots/palette_brushes.png"));
     for (int k = 0; k < pvCount; ++k) EXPECT_TRUE(tool->view(TPaletteView(k))->GetFloatForm()) << k;
 }
 

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "controls/appearance_manager.h"
 #include "controls/dock_view.h"
+#include "controls/float_window.h"
 #include "controls/glyph_manager.h"
 #include "docwindow/draw_window_keys.h"
 #include "recording/event_mngr.h"
@@ -76,6 +78,36 @@ protected:
     {
         mouse(wgt, QEvent::MouseButtonPress, p, b, b, m);
         mouse(wgt, QEvent::MouseButtonRelease, p, b, Qt::NoButton, m);
+    }
+    // The palette laid out for the first time over a document area, its
+    // windows composed into one picture at the screen's ratio; then the
+    // swatch and brush panes' tabs brought forward and saved as given.
+    QImage defaultLayoutShot(const QRect& area)
+    {
+        tool->Host.documentArea = [area] { return area; };
+        tool->InitFirstTime();
+        QApplication::processEvents();
+        const qreal ratio = tool->devicePixelRatioF();
+        QImage shot((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
+        shot.setDevicePixelRatio(ratio);
+        shot.fill(QColor(96, 96, 96));
+        QPainter g(&shot);
+        auto put = [&](QWidget* win) {
+            if (win->isVisible()) g.drawPixmap(win->geometry().topLeft() - area.topLeft(), win->grab());
+        };
+        put(tool.get());
+        for (int i = 0; i < tool->PalMngr()->GetCount(); ++i) put(tool->PalMngr()->GetForm(i));
+        return shot;
+    }
+    void saveSwatchAndBrushPanes(const QString& swatches, const QString& brushes)
+    {
+        for (TPaletteView k : {pvSwatch, pvPenMtd}) {
+            TCustomDockView* v = tool->view(k);
+            v->Manager()->SetActiveIndex(v->Manager()->IndexOf(v));
+            QApplication::processEvents();
+            EXPECT_TRUE(v->isVisible()) << k;
+            v->GetFloatForm()->grab().save(k == pvSwatch ? swatches : brushes);
+        }
     }
     void expectReplays(TDrawWindow* w)
     {
