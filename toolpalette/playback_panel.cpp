@@ -125,16 +125,23 @@ void TPlaybackPanel::SetPlayMode(bool IsPlay)
     for (int g = 0; g < kEditingGroups; ++g)
         if (TzBGlyphButton* b = FForm.toolGroupButton(uint8_t(g))) b->setEnabled(!IsPlay);
     auto* view = qobject_cast<TCustomDockView*>(FOptionView);
-    if (FForm.FOptions) FForm.FOptions->setVisible(!IsPlay);
+    TToolOptionPanel* options = FForm.FOptions;
     setVisible(IsPlay);
+    if (options) options->SetPlayReadOnly(IsPlay);
     if (!IsPlay) {
         // The selected tool's options take the view back.
         if (view) view->SetPopupMenu(nullptr);
+        if (options) options->move(0, 0);
         FForm.UpdateOptionView(true);
         return;
     }
     raise();
     setGeometry(0, 0, std::max(208, FOptionView ? FOptionView->width() : 0), 68);
+    // The replayed brush's options show read-only below the strip.
+    if (options) {
+        options->move(0, height());
+        options->show();
+    }
     // During a replay the hand or the zoom is the tool.
     const uint8_t g = FForm.FLastPlayTool[1];
     if (g != 14 && g != 15) {
@@ -151,6 +158,7 @@ void TPlaybackPanel::SetPlayMode(bool IsPlay)
     }
     if (TEventReplay* r = replay()) showProgress(*r, true);
     updateButtons();
+    FForm.UpdateEventView();
 }
 
 void TPlaybackPanel::updateButtons()

@@ -303,6 +303,9 @@ void TToolForm::SetPlayMode(bool play)
     FLastPlayTool[FIsPlay ? 1 : 0] = FLastTool[FStylus];
     FIsPlay = play;
     selectToolGroup(FLastPlayTool[play ? 1 : 0], false);
+    // The controls showed the replayed brush: the tool's own values again
+    // (also when the tool in use stays the same).
+    if (!play) loadAliasControls();
     if (FPlayback) FPlayback->SetPlayMode(play);
 }
 

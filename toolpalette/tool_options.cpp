@@ -163,6 +163,7 @@ void TToolForm::initPaintParams()
     FDrpPenMtd->Attach(FPenMtdMngr.get());
     for (size_t pm = 0; pm < FOldParams.size(); ++pm) FOldParams[pm] = std::make_unique<TPaintParam>(TPaintMode(pm));
     FPenNibObj = std::make_unique<CPenShapeObj>();
+    FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
 
     NumNibShpScl.SetValues(nullptr, 100, 1, 1000);
     NumToolDens.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
@@ -210,17 +211,22 @@ void TToolForm::loadAliasControls()
     if (!A) return;
     toolOptions::holdToRecords(*A);
     TPalGuardFlag guard(FPalStat, psPaintParamChange);
-    if (ppHas(A->SupportParams(), ppDensity)) NumToolDens.SetValue(A->FDensity * 100.0f);
-    if (A->UseShapeImage()) {
+    loadSizeModels(*A);
+    if (FOptions) FOptions->LoadFrom(*A);
+}
+
+void TToolForm::loadSizeModels(const TPaintParam& A)
+{
+    if (ppHas(A.SupportParams(), ppDensity)) NumToolDens.SetValue(A.FDensity * 100.0f);
+    if (A.UseShapeImage()) {
         float lo = 0, hi = 0;
-        modedef2::getShapeImageScaleRange(lo, hi, A->ShapeImageSize());
+        modedef2::getShapeImageScaleRange(lo, hi, A.ShapeImageSize());
         NumNibShpScl.SetValueMin(lo * 100.0f);
         NumNibShpScl.SetValueMax(hi * 100.0f);
-        NumNibShpScl.SetValue(A->FShapeImageScale * 100.0f);
+        NumNibShpScl.SetValue(A.FShapeImageScale * 100.0f);
     } else {
-        NumNibRadius.SetValue(A->FRadius);
+        NumNibRadius.SetValue(A.FRadius);
     }
-    if (FOptions) FOptions->LoadFrom(*A);
 }
 
 void TToolForm::PaintParamChange(const void* Sender)
@@ -408,7 +414,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         if (!FLoading) FTool.PaintParamChange(s);
     };
     FAspRot->OnDrawPreview = [this](TAspectRotation* s) {
-        const TPaintParam* A = FTool.GetPaintParam();
+        const TPaintParam* A = FTool.FIsPlay ? FTool.FPlayParam.get() : FTool.GetPaintParam();
         QImage& work = s->Work();
         if (!A || work.isNull()) return;
         TMemoryGraphic g(work.width(), work.height(), 0xFFFFFFFFu);
@@ -737,6 +743,38 @@ void TToolOptionPanel::SeedParamChange()
     (wand ? p.wandAntiAlias() : p.fillAntiAlias()) = FBtnToolAA->GetDown();
 }
 
+int TToolOptionPanel::placeRows(TRows& rows, int top)
+{
+    // Only what changes visibility is hidden or shown: hiding the edit that
+    // has the focus would send the next typed key to another control.
+    std::vector<QWidget*> shown;
+    for (auto& row : rows)
+        for (TRowItem& it : row)
+            if (it.shown) shown.push_back(it.w);
+    for (auto& row : rows)
+        for (TRowItem& it : row)
+            if (std::find(shown.begin(), shown.end(), it.w) == shown.end()) it.w->hide();
+    int y = top;
+    for (auto& row : rows) {
+        int x = 2, h = 0;
+        for (TRowItem& it : row) {
+            if (!it.shown) continue;
+            const int ih = it.w == FAspRot                                                        ? 88
+                           : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
+                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap
+                                   || it.w == FDrpGrad                                            ? 22
+                           : qobject_cast<TItemButton*>(it.w)                                     ? 20
+                                                                                                  : 18;
+            it.w->setGeometry(x, y, it.width, ih);
+            if (it.w->isHidden()) it.w->show();
+            x += it.width + 2;
+            h = std::max(h, ih);
+        }
+        if (h) y += h + 2;
+    }
+    return y;
+}
+
 void TToolOptionPanel::Layout()
 {
     const TToolDetail td = FTool.FToolMode;
@@ -754,13 +792,7 @@ void TToolOptionPanel::Layout()
     const bool dens = !T && (has(ppDensity) || fillDens);
     const bool level5 = A && A->PaintLevel() == pl5;
 
-    // Each row: its widgets left to right; a row with nothing shown takes no room.
-    struct Item {
-        QWidget* w;
-        bool shown;
-        int width;
-    };
-    std::vector<std::vector<Item>> rows;
+    TRows rows;
     rows.push_back({{ChkSeedUseAll, S, 78}, {FBtnToolAA, S, 20}, {EdtSeedRange, S, 34}});
     rows.push_back({{FDrpPenMtd, P, 104}, {FDrpSubMode, P, 34}, {FDrpAirMap, P, 40}, {FBtnToolAA, P && has(ppDigitize), 20}});
     rows.push_back({{FLblOptDens, dens, 16}, {EdtOptDens, dens, 34}, {StaticOptDens, dens, 14},
@@ -783,33 +815,7 @@ void TToolOptionPanel::Layout()
     rows.push_back({{FPrevGrad, G, 120}, {FBtnGradInf, G, 18}, {FBtnGradRemind, G, 18}});
     rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, 34}, {StaticGradRep, G, 16}});
 
-    // Only what changes visibility is hidden or shown: hiding the edit that
-    // has the focus would send the next typed key to another control.
-    std::vector<QWidget*> shown;
-    for (auto& row : rows)
-        for (Item& it : row)
-            if (it.shown) shown.push_back(it.w);
-    for (auto& row : rows)
-        for (Item& it : row)
-            if (std::find(shown.begin(), shown.end(), it.w) == shown.end()) it.w->hide();
-    int y = 2;
-    for (auto& row : rows) {
-        int x = 2, h = 0;
-        for (Item& it : row) {
-            if (!it.shown) continue;
-            const int ih = it.w == FAspRot                                                        ? 88
-                           : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
-                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap
-                                   || it.w == FDrpGrad                                            ? 22
-                           : qobject_cast<TItemButton*>(it.w)                                     ? 20
-                                                                                                  : 18;
-            it.w->setGeometry(x, y, it.width, ih);
-            if (it.w->isHidden()) it.w->show();
-            x += it.width + 2;
-            h = std::max(h, ih);
-        }
-        if (h) y += h + 2;
-    }
+    const int y = placeRows(rows, 2);
 
     EdtToolName->setEnabled(!L);
     if (G) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <QWidget>
 
@@ -85,6 +86,11 @@ public:
     bool WriteTo(const void* Sender, TPaintParam& A);
     // Shows, hides and places the controls for the current tool.
     void Layout();
+    // During a replay: only the controls the replayed brush P uses, its
+    // opacity at the right of the first row (tool_options_play.cpp).
+    void LayoutEvent(const TPaintParam& P);
+    // The value controls a replay shows stay visible but take no input.
+    void SetPlayReadOnly(bool play);
     // The seed options from the profile (ReedSeedParam) and back (SeedParamChange).
     void ReedSeedParam();
     void SeedParamChange();
@@ -161,6 +167,17 @@ public:
 
 
 private:
+    // A row of the layout: its widgets left to right; a row with nothing
+    // shown takes no room.
+    struct TRowItem {
+        QWidget* w;
+        bool shown;
+        int width;
+    };
+    using TRows = std::vector<std::vector<TRowItem>>;
+    // Shows the rows' shown widgets from top down, hides every other one of
+    // them; the height used.
+    int placeRows(TRows& rows, int top);
     TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
     TNumEdit* edit(TNumMngr* m, int hintId);
     TItemButton* toggle(TzBGlyphType g, int group, int hintId);

@@ -103,7 +103,7 @@ TEST_F(PlaybackPanel, FollowsTheReplayStepByStepAndGivesTheToolsBack)
             EXPECT_EQ(pb.FPlayProgress->Position(), pos);
             QDir().mkpath(QStringLiteral("screenshots"));
             tool->FOptionView->setParent(nullptr);
-            tool->FOptionView->resize(212, 80);
+            tool->FOptionView->resize(212, 300);
             tool->FOptionView->show();
             tool->FEventView->setParent(nullptr);
             tool->FEventView->resize(212, 140);
