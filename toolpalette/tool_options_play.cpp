@@ -102,41 +102,59 @@ void TToolOptionPanel::LayoutEvent(const TPaintParam& P)
     const TPaintParamTypes sup = P.SupportParams();
     const auto has = [sup](TPaintParamType t) { return ppHas(sup, t); };
     const bool I = P.UseShapeImage();
-    const bool air = P.SupportAirMaps() != pamtNo || has(ppSmoothEdge);
     const bool size = has(ppRadius) || has(ppShapeImage);
-
-    TRows rows;
-    rows.push_back({{FDrpAirMap, air, 40}, {FLblOptDens, has(ppDensity), 16}, {EdtOptDens, has(ppDensity), 37},
-                    {StaticOptDens, has(ppDensity), 12}});
-    rows.push_back({{FLblNibRadius, size, 16}, {EdtNibRadius, has(ppRadius) && !I, 40},
-                    {EdtNibShpScl, has(ppShapeImage) && I, 40}, {LblNibRadius, size, 16},
-                    {FBtnPresSize, has(ppPrsRadius), 20}, {FBtnToolAA, has(ppDigitize), 18}});
-    rows.push_back({{FLblNibMinRad, has(ppMinRadius), 16}, {EdtNibMinRad, has(ppMinRadius), 34},
-                    {StaticNibMinRad, has(ppMinRadius), 14}, {FLblBrushSpace, has(ppSpace), 16},
-                    {EdtBrushSpace, has(ppSpace), 34}, {StaticBrushSpace, has(ppSpace), 14},
-                    {FBtnPresDens, has(ppPrsDensity), 20}});
-    rows.push_back({{FLblBrushEfct[0], has(ppEffect1), 16}, {EdtBrushEfct[0], has(ppEffect1), 30},
-                    {FLblBrushEfct[1], has(ppEffect2), 16}, {EdtBrushEfct[1], has(ppEffect2), 30},
-                    {FLblBrushEfct[2], has(ppEffect3), 16}, {EdtBrushEfct[2], has(ppEffect3), 30}});
-    rows.push_back({{FAspRot, true, 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
-    // What only edits a tool's brush stays out of a replay.
-    std::vector<TRowItem> hidden;
-    for (QWidget* h : std::initializer_list<QWidget*>{
-             FDrpPenMtd, FDrpSubMode, ChkSeedUseAll, EdtSeedRange, StaticSmoothLevel, EdtSmoothLevel,
-             CheckBSplineEnable, EdtToolName, FBtnToolSave, FDrpGrad, FBtnGradLine, FBtnGradRad, FBtnGradCir,
-             FBtnGradRet, FPrevGrad, FBtnGradInf, FBtnGradRemind, FLblGradRep, EdtGradRep, StaticGradRep})
-        hidden.push_back({h, false, 0});
-    rows.push_back(std::move(hidden));
-    const int y = placeRows(rows, 2);
-
-    // The opacity keeps to the right edge, its unit after it and its label
-    // before it; the anti-alias button to the right edge below it.
-    const int w = parentWidget() ? std::max(parentWidget()->width(), 206) : std::max(width(), 206);
-    resize(w, y);
-    EdtOptDens->move(w - 69, EdtOptDens->y());
-    StaticOptDens->move(EdtOptDens->geometry().right() + 2, EdtOptDens->y() + 1);
-    FLblOptDens->move(EdtOptDens->x() - 18, EdtOptDens->y() + 1);
-    FBtnToolAA->move(w - 20, FBtnToolAA->y());
+    const int w = std::max(parentWidget() ? parentWidget()->width() : width(), 210);
+    // The nib on the left with the air map and pressure curve beside it (the
+    // playback controls take the brush picker's and drawing shape's places);
+    // the values in a column on the right, one row every 18 pixels; the
+    // opacity and the anti-alias switch keep to the right edge.
+    const int dx = w - 69;
+    const auto value = [](int row) { return 1 + 18 * row; };
+    struct TPlace {
+        QWidget* w;
+        bool shown;
+        QRect r;
+    };
+    const TPlace places[] = {
+        {FAspRot, true, {0, 36, 86, 88}},
+        {FDrpAirMap, P.SupportAirMaps() != pamtNo || has(ppSmoothEdge), {88, 64, 32, 26}},
+        {FPrsGam, has(ppPrsGamma), {88, 92, 32, 32}},
+        {FLblOptDens, has(ppDensity), {dx - 18, 1, 16, 16}},
+        {EdtOptDens, has(ppDensity), {dx, 1, 37, 16}},
+        {StaticOptDens, has(ppDensity), {dx + 38, 2, 12, 16}},
+        {FLblNibRadius, size, {123, value(1), 16, 16}},
+        {EdtNibRadius, has(ppRadius) && !I, {141, value(1), 37, 16}},
+        {EdtNibShpScl, has(ppShapeImage) && I, {141, value(1), 37, 16}},
+        {LblNibRadius, size, {179, value(1), 14, 16}},
+        {FLblNibMinRad, has(ppMinRadius), {123, value(2), 16, 16}},
+        {EdtNibMinRad, has(ppMinRadius), {141, value(2), 37, 16}},
+        {StaticNibMinRad, has(ppMinRadius), {179, value(2), 12, 16}},
+        {FLblBrushSpace, has(ppSpace), {123, value(3), 16, 16}},
+        {EdtBrushSpace, has(ppSpace), {141, value(3), 37, 16}},
+        {StaticBrushSpace, has(ppSpace), {179, value(3), 12, 16}},
+        {FLblBrushEfct[0], has(ppEffect1), {123, value(4), 16, 16}},
+        {EdtBrushEfct[0], has(ppEffect1), {141, value(4), 37, 16}},
+        {FLblBrushEfct[1], has(ppEffect2), {123, value(5), 16, 16}},
+        {EdtBrushEfct[1], has(ppEffect2), {141, value(5), 37, 16}},
+        {FLblBrushEfct[2], has(ppEffect3), {123, value(6), 16, 16}},
+        {EdtBrushEfct[2], has(ppEffect3), {141, value(6), 37, 16}},
+        {FBtnPresDens, has(ppPrsDensity), {192, 0, 18, 16}},
+        {FBtnPresSize, has(ppPrsRadius), {192, 36, 18, 16}},
+        {FBtnToolAA, has(ppDigitize), {w - 18, 54, 18, 16}},
+    };
+    // Everything else (brush picker, drawing shape, name, seed and gradient
+    // rows) only edits a tool's brush and stays out of a replay.
+    std::vector<QWidget*> shown;
+    for (const TPlace& p : places)
+        if (p.shown) shown.push_back(p.w);
+    for (QWidget* c : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (std::find(shown.begin(), shown.end(), c) == shown.end() && !c->isHidden()) c->hide();
+    for (const TPlace& p : places) {
+        if (!p.shown) continue;
+        p.w->setGeometry(p.r);
+        if (p.w->isHidden()) p.w->show();
+    }
+    resize(w, 144);
 
     LblNibRadius->setText(QString::fromUtf8(zbRes::loadStr(I ? zbStr::S_TPO_PERCENT : zbStr::S_TPO_PX)));
     const TzBGlyphType g = zBGlyph::paintModeToGlyph(P.Mode());

@@ -130,9 +130,21 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     TCustomDockView* view = showView(pvOption, 212, 300);
     TToolOptionPanel& o = options();
     TPlaybackPanel& pb = panel();
-    // The options stand below the strip, every value control taking no input.
+    // The options show between the playback controls, none under another.
     EXPECT_TRUE(o.isVisibleTo(view));
-    EXPECT_GE(o.y(), pb.geometry().bottom());
+    const auto shownIn = [view](QWidget* parent) {
+        std::vector<QWidget*> out;
+        for (QWidget* c : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisibleTo(view)) out.push_back(c);
+        return out;
+    };
+    const auto placeOf = [view](QWidget* c) { return QRect(c->mapTo(view, QPoint(0, 0)), c->size()); };
+    for (QWidget* a : shownIn(&o)) {
+        EXPECT_TRUE(view->rect().contains(placeOf(a))) << a->metaObject()->className();
+        for (QWidget* b : shownIn(&pb))
+            EXPECT_FALSE(placeOf(a).intersects(placeOf(b)))
+                << a->metaObject()->className() << " under " << b->metaObject()->className();
+    }
     EXPECT_FALSE(o.FDrpPenMtd->isVisibleTo(&o));
     EXPECT_FALSE(o.EdtToolName->isVisibleTo(&o));
 
