@@ -11,6 +11,9 @@
 #include "controls/glyph_manager.h"
 #include "controls/graphic_progress_bar.h"
 #include "docwindow/draw_window.h"
+#include "document/paper.h"
+#include "brush/paint_param.h"
+#include "brush/stroke.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
@@ -161,6 +164,23 @@ void TPlaybackPanel::SetPlayMode(bool IsPlay)
     }
     if (TEventReplay* r = replay()) showProgress(*r, true);
     updateButtons();
+    showReplayedBrush();
+}
+
+void TPlaybackPanel::showReplayedBrush()
+{
+    // Nothing of an earlier replay: the brush of the stroke this one is at,
+    // or the default brush before its first stroke.
+    FBtnUseGrad->SetGlyphType(zgGradNone);
+    FBtnUseTone->SetGlyphType(zgToneNone);
+    FForm.FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
+    TEventReplay* r = replay();
+    TPaper* p = r && !r->legacy() ? r->paper() : nullptr;
+    if (p && p->eventMngr && p->eventMngr->getPlayStroke()) {
+        SPenRenderAttr attr{};
+        SStrokeParam param{};
+        if (p->eventMngr->GetPaintParam(attr, param)) return;
+    }
     FForm.UpdateEventView();
 }
 

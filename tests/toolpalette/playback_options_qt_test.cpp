@@ -156,12 +156,10 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
         click(pb.FBtnStep, {12, 11});
         if (!rw.m_eventPlaying) break;
         const std::pair<QString, QString> now{o.EdtOptDens->text(), radiusText()};
-        // From the first stroke on (its gradation mark shows).
-        if (pb.FBtnUseGrad->GlyphType() == zgGradNone) continue;
         if (shown.empty() || shown.back() != now) {
             shown.push_back(now);
-            const size_t k = now.first == QStringLiteral("40") ? 0 : 1;
-            colours.push_back(cellShows(*pb.FPlayCell, kBrushes[k].rgb));
+            for (const Brush& b : kBrushes)
+                if (now.first == QString::number(b.dens)) colours.push_back(cellShows(*pb.FPlayCell, b.rgb));
         }
         if (poked || now.first != QStringLiteral("80")) continue;
         poked = true;
@@ -193,7 +191,7 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     const auto first = std::find(shown.begin(), shown.end(), std::pair{QStringLiteral("40"), QStringLiteral("6.0")});
     const auto second = std::find(shown.begin(), shown.end(), std::pair{QStringLiteral("80"), QStringLiteral("15.0")});
     EXPECT_TRUE(first != shown.end() && second != shown.end() && first < second) << dump(shown);
-    EXPECT_TRUE(std::all_of(colours.begin(), colours.end(), [](bool b) { return b; }));
+    EXPECT_EQ(colours, (std::vector<bool>{true, true}));
     EXPECT_TRUE(poked);
 
     // The end: the tool, its brush and its controls as they were.
@@ -210,6 +208,16 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     EXPECT_TRUE(o.FAspRot->isEnabled());
     EXPECT_EQ(o.y(), 0);
     EXPECT_TRUE(o.FDrpPenMtd->isVisibleTo(&o));
+
+    // The next replay starts from its own brush, not the last one shown.
+    TDrawWindow again;
+    TEventReplay r2(again);
+    ASSERT_EQ(r2.openLES(path, false), ersOK);
+    tool->SetWindow(&again);
+    ASSERT_TRUE(tool->FIsPlay);
+    EXPECT_NE(o.EdtOptDens->text(), QStringLiteral("80"));
+    EXPECT_NE(radiusText(), QStringLiteral("15.0"));
+    r2.stop();
     tool->SetWindow(nullptr);
 }
 
