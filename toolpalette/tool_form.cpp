@@ -253,6 +253,9 @@ void TToolForm::selectToolDetail(TToolDetail D)
         FLastTools[group] = D;
         FToolButtons[group]->SetGlyphType(zBGlyph::toolDetailToGlyph(D));
         FToolButtons[group]->setChecked(true);
+        // The group does not uncheck the button before (its click toggles nothing).
+        for (TzBGlyphButton* b : FToolButtons)
+            if (b && b != FToolButtons[group] && b->isChecked()) b->setChecked(false);
 
         TPaintMode pm{};
         zBTool::SLevelLimits lim{};

@@ -198,6 +198,8 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     ASSERT_FALSE(rw.m_eventPlaying);
     EXPECT_FALSE(tool->FIsPlay);
     EXPECT_EQ(tool->FToolMode, tdPencil5);
+    EXPECT_TRUE(tool->toolGroupButton(0)->isChecked());
+    EXPECT_FALSE(tool->toolGroupButton(14)->isChecked());
     EXPECT_EQ(tool->GetPaintParam(), A);
     EXPECT_FLOAT_EQ(A->FDensity, aliasDens);
     EXPECT_FLOAT_EQ(tool->GetPenRadius(), aliasRadius);
