@@ -16,6 +16,7 @@
 #include "tests/recording/ev11_builder.h"
 #include "tests/support/test_support.h"
 #include "tests/toolpalette/panel_fixture.h"
+#include "tests/toolpalette/playback_fixture.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/playback_panel.h"
@@ -119,13 +120,8 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     const QString densText = options().EdtOptDens->text(), radText = radiusText();
 
     TDrawWindow rw;
-    rw.resize(200, 160);
-    rw.show();
     TEventReplay r(rw);
-    ASSERT_EQ(r.openLES(path, false), ersOK);
-    r.pauseEventPlay(true);
-    paletteProfile::get().eventWait() = 0;
-    tool->SetWindow(&rw);
+    ASSERT_TRUE(playbacktest::startPausedReplay(*tool, rw, r, path));
     ASSERT_TRUE(tool->FIsPlay);
     TCustomDockView* view = showView(pvOption, 212, 300);
     TToolOptionPanel& o = options();
