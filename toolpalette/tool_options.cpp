@@ -743,38 +743,6 @@ void TToolOptionPanel::SeedParamChange()
     (wand ? p.wandAntiAlias() : p.fillAntiAlias()) = FBtnToolAA->GetDown();
 }
 
-int TToolOptionPanel::placeRows(TRows& rows, int top)
-{
-    // Only what changes visibility is hidden or shown: hiding the edit that
-    // has the focus would send the next typed key to another control.
-    std::vector<QWidget*> shown;
-    for (auto& row : rows)
-        for (TRowItem& it : row)
-            if (it.shown) shown.push_back(it.w);
-    for (auto& row : rows)
-        for (TRowItem& it : row)
-            if (std::find(shown.begin(), shown.end(), it.w) == shown.end()) it.w->hide();
-    int y = top;
-    for (auto& row : rows) {
-        int x = 2, h = 0;
-        for (TRowItem& it : row) {
-            if (!it.shown) continue;
-            const int ih = it.w == FAspRot                                                        ? 88
-                           : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
-                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap
-                                   || it.w == FDrpGrad                                            ? 22
-                           : qobject_cast<TItemButton*>(it.w)                                     ? 20
-                                                                                                  : 18;
-            it.w->setGeometry(x, y, it.width, ih);
-            if (it.w->isHidden()) it.w->show();
-            x += it.width + 2;
-            h = std::max(h, ih);
-        }
-        if (h) y += h + 2;
-    }
-    return y;
-}
-
 void TToolOptionPanel::Layout()
 {
     const TToolDetail td = FTool.FToolMode;
@@ -792,7 +760,13 @@ void TToolOptionPanel::Layout()
     const bool dens = !T && (has(ppDensity) || fillDens);
     const bool level5 = A && A->PaintLevel() == pl5;
 
-    TRows rows;
+    // Each row: its widgets left to right; a row with nothing shown takes no room.
+    struct Item {
+        QWidget* w;
+        bool shown;
+        int width;
+    };
+    std::vector<std::vector<Item>> rows;
     rows.push_back({{ChkSeedUseAll, S, 78}, {FBtnToolAA, S, 20}, {EdtSeedRange, S, 34}});
     rows.push_back({{FDrpPenMtd, P, 104}, {FDrpSubMode, P, 34}, {FDrpAirMap, P, 40}, {FBtnToolAA, P && has(ppDigitize), 20}});
     rows.push_back({{FLblOptDens, dens, 16}, {EdtOptDens, dens, 34}, {StaticOptDens, dens, 14},
@@ -815,7 +789,33 @@ void TToolOptionPanel::Layout()
     rows.push_back({{FPrevGrad, G, 120}, {FBtnGradInf, G, 18}, {FBtnGradRemind, G, 18}});
     rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, 34}, {StaticGradRep, G, 16}});
 
-    const int y = placeRows(rows, 2);
+    // Only what changes visibility is hidden or shown: hiding the edit that
+    // has the focus would send the next typed key to another control.
+    std::vector<QWidget*> shown;
+    for (auto& row : rows)
+        for (Item& it : row)
+            if (it.shown) shown.push_back(it.w);
+    for (auto& row : rows)
+        for (Item& it : row)
+            if (std::find(shown.begin(), shown.end(), it.w) == shown.end()) it.w->hide();
+    int y = 2;
+    for (auto& row : rows) {
+        int x = 2, h = 0;
+        for (Item& it : row) {
+            if (!it.shown) continue;
+            const int ih = it.w == FAspRot                                                        ? 88
+                           : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
+                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap
+                                   || it.w == FDrpGrad                                            ? 22
+                           : qobject_cast<TItemButton*>(it.w)                                     ? 20
+                                                                                                  : 18;
+            it.w->setGeometry(x, y, it.width, ih);
+            if (it.w->isHidden()) it.w->show();
+            x += it.width + 2;
+            h = std::max(h, ih);
+        }
+        if (h) y += h + 2;
+    }
 
     EdtToolName->setEnabled(!L);
     if (G) {

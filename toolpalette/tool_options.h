@@ -5,7 +5,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 #include <QWidget>
 
@@ -167,17 +166,6 @@ public:
 
 
 private:
-    // A row of the layout: its widgets left to right; a row with nothing
-    // shown takes no room.
-    struct TRowItem {
-        QWidget* w;
-        bool shown;
-        int width;
-    };
-    using TRows = std::vector<std::vector<TRowItem>>;
-    // Shows the rows' shown widgets from top down, hides every other one of
-    // them; the height used.
-    int placeRows(TRows& rows, int top);
     TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
     TNumEdit* edit(TNumMngr* m, int hintId);
     TItemButton* toggle(TzBGlyphType g, int group, int hintId);

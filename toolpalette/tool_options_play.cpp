@@ -5,6 +5,7 @@
 // palette replays, and leaving the replay loads the controls from the
 // alias again (TToolForm::SetPlayMode).
 #include <algorithm>
+#include <vector>
 
 #include <QCheckBox>
 #include <QLabel>
