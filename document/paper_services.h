@@ -107,6 +107,10 @@ public:
     {
         (void)AGradeMap, (void)AShape, (void)AAttr, (void)AParam, (void)AUseGrad, (void)AUseTone;
     }
+    // SetPlayStroke: the stroke a replay of the older engines paints with;
+    // SetPlayColor: the replayed foreground and background (0x00RRGGBB).
+    virtual void SetPlayStroke(const TStroke* AStroke) { (void)AStroke; }
+    virtual void SetPlayColor(uint32_t AForeground, uint32_t ABackground) { (void)AForeground, (void)ABackground; }
 };
 
 // The main window (TMainForm) and the unit-level services beside it.

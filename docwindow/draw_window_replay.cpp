@@ -233,6 +233,7 @@ eEvPlayStat TEventReplay::stepQZE()
     const bool more =
         p->EventAnalyze(m_win.flowImage(), eventPacket, m_win.currentStroke(), m_win.canvas(), refresh, inst);
     lastStepUpdt = refresh ? uint8_t(updtRefresh) : uint8_t(0);
+    m_lastInst = inst;
     if (newCommand) {
         const TEventCode ec = evnt::getLegacyEventCode(inst);
         if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
@@ -331,13 +332,45 @@ void TEventReplay::refreshAfterStep(uint8_t updt)
         if (updt & updtLayerWin) tool->UpdateLayerView();
         if (updt & updtSelectWin) tool->UpdateMaskView();
     }
-    if (m_legacy || !p->eventMngr) return;
+    if (m_legacy) {
+        // The stroke commands paint with the window's stroke.
+        if (m_lastInst <= 3) {
+            TStroke& s = *m_win.currentStroke();
+            showPlayStroke(s, true, s.m_drawColor, s.m_bgCol);
+        }
+        return;
+    }
+    if (!p->eventMngr) return;
     CEventMngr& m = *p->eventMngr;
-    // The palette is shown the brush the replayed stroke paints with.
+    // The palette is shown the brush the replayed stroke paints with: the
+    // older engines' from the stroke, the newer ones' from their records.
+    if (TStroke* s = m.getPlayStroke()) {
+        const bool v4 = p->actPaintLevel == evBrush::PAINT_LEVEL_zB4, v5 = p->actPaintLevel == evBrush::PAINT_LEVEL_zB5;
+        // The newer engines' colours are their own records: the stroke has
+        // its own back once a stroke ends.
+        const SEvPen4Color& col = v5 ? m.pen5Color : m.pen4Color;
+        if ((v4 || v5) && m.evEnbStat.has(v5 ? enbPen5Color : enbPen4Color))
+            showPlayStroke(*s, false, col.fgCol.all, col.bgCol.all);
+        else
+            showPlayStroke(*s, !v4 && !v5, s->m_drawColor, s->m_bgCol);
+    }
     if (updt & (updtPenMtdWin | updtPenShpWin)) {
         SPenRenderAttr attr{};
         SStrokeParam param{};
         m.GetPaintParam(attr, param);
+    }
+}
+
+void TEventReplay::showPlayStroke(TStroke& s, bool brush, uint32_t fg, uint32_t bg)
+{
+    IToolPalette* tool = paperServices::paperEnv().tool;
+    if (s.m_changed) {
+        if (tool && brush) tool->SetPlayStroke(&s);
+        s.SetChanged(false);
+    }
+    if (tool && m_thenColor != fg) {
+        tool->SetPlayColor(fg, bg);
+        m_thenColor = fg;
     }
 }
 

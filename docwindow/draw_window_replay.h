@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "recording/event_code.h"
@@ -19,6 +20,7 @@
 class TDrawWindow;
 class TMTC;
 class TPaper;
+class TStroke;
 
 namespace drawReplay {
 
@@ -130,6 +132,8 @@ public:
     // repaints for updtRefresh only, a stroke having repainted its own parts.
     void refreshAfterStep(uint8_t updt);
     uint8_t lastStepUpdt = 0;
+    // The foreground the palette was last shown (none before the first stroke).
+    std::optional<uint32_t> m_thenColor;
 
 private:
     void endReplay(uint32_t now, uint32_t played, bool stopped);
@@ -137,7 +141,11 @@ private:
     // leaves the oldest procedure.
     void endLegacy(bool stopped);
     eEvPlayStat stepQZE();
+    // The palette shows the replayed stroke when it changed (brush: from
+    // the stroke itself), and the colours fg, bg when fg changed.
+    void showPlayStroke(TStroke& s, bool brush, uint32_t fg, uint32_t bg);
     bool m_legacy = false;
+    uint16_t m_lastInst = 0;  // the legacy command the last step played (0 within a stroke)
 
     TDrawWindow& m_win;
     bool _insideEventPlay = false;

@@ -219,12 +219,15 @@ bool CEventMngr::GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokePa
     const TPaper* p = playPaper();
     if (!p || !playPenRender || !playPenRender5 || !playStroke) return false;
     const CGradeMapObj* map = nullptr;
+    evBrush::SPenParam pen{};
     if (p->actPaintLevel == evBrush::PAINT_LEVEL_zB4 && p->strokeMngr4) {
         playPenRender->getRenderAttr(attr);
+        playPenRender->getPenParam(pen);
         p->strokeMngr4->getParam(param);
         map = playPenRender->mapObj.get();
     } else if (p->actPaintLevel == evBrush::PAINT_LEVEL_zB5 && p->strokeMngr5) {
         playPenRender5->getRenderAttr(attr);
+        playPenRender5->getPenParam(pen);
         p->strokeMngr5->getParam(param);
         if (playGradeMapView) {
             evBrush::SGradeMapParam g{};
@@ -235,8 +238,16 @@ bool CEventMngr::GetPaintParam(evBrush::SPenRenderAttr& attr, evBrush::SStrokePa
     } else {
         return false;
     }
-    if (IToolPalette* t = paperServices::paperEnv().tool)
-        t->SetPlayPenMtd(map, getPlayPenShapeObj(), attr, param, playStroke->m_bUseGradation, playStroke->m_bUseTone);
+    IToolPalette* t = paperServices::paperEnv().tool;
+    if (!t) return true;
+    // The size records reach the renderer, not the nib: the palette is shown
+    // the nib with the renderer's size, which the nib then gets back.
+    IPenShapeObj* shown = getPlayPenShapeObj();
+    auto* nib = dynamic_cast<CPenShapeObj*>(shown);
+    const evBrush::SPenParam kept = nib ? nib->getPenParam() : evBrush::SPenParam{};
+    if (nib) nib->__PenParam(pen);
+    t->SetPlayPenMtd(map, shown, attr, param, playStroke->m_bUseGradation, playStroke->m_bUseTone);
+    if (nib) nib->__PenParam(kept);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
 #include "toolpalette/tool_form.h"
+#include "brush/pen_shape_obj.h"
 
 namespace {
 
@@ -134,6 +135,27 @@ void TPaletteLink::getGradAttr(SGradAttr& attr) const
 {
     if (m_prev) return m_prev->getGradAttr(attr);
     attr = SGradAttr{0, gtLinear, gmNormal, grTimes, 1};
+}
+
+// The replay's brush and colours go to this palette and to the one before it.
+void TPaletteLink::SetPlayPenMtd(const CGradeMapObj* AGradeMap, const IPenShapeObj* AShape,
+                                 const SPenRenderAttr& AAttr, const SStrokeParam& AParam, bool AUseGrad,
+                                 bool AUseTone)
+{
+    m_form.SetPlayPenMtd(AGradeMap, dynamic_cast<const CPenShapeObj*>(AShape), AAttr, AParam, AUseGrad, AUseTone);
+    if (m_prev) m_prev->SetPlayPenMtd(AGradeMap, AShape, AAttr, AParam, AUseGrad, AUseTone);
+}
+
+void TPaletteLink::SetPlayStroke(const TStroke* AStroke)
+{
+    m_form.SetPlayStroke(AStroke);
+    if (m_prev) m_prev->SetPlayStroke(AStroke);
+}
+
+void TPaletteLink::SetPlayColor(uint32_t AForeground, uint32_t ABackground)
+{
+    m_form.SetPlayColor(AForeground, ABackground);
+    if (m_prev) m_prev->SetPlayColor(AForeground, ABackground);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -54,6 +54,10 @@ public:
     IPenShapeObj* GetPenNibObj() override;
     CColorSlotGroup* GetGradientSlots() override;
     void getGradAttr(SGradAttr& attr) const override;
+    void SetPlayPenMtd(const CGradeMapObj* AGradeMap, const IPenShapeObj* AShape, const SPenRenderAttr& AAttr,
+                       const SStrokeParam& AParam, bool AUseGrad, bool AUseTone) override;
+    void SetPlayStroke(const TStroke* AStroke) override;
+    void SetPlayColor(uint32_t AForeground, uint32_t ABackground) override;
 
 private:
     TToolForm& m_form;

@@ -11,6 +11,9 @@
 #include "controls/glyph_manager.h"
 #include "controls/graphic_progress_bar.h"
 #include "docwindow/draw_window.h"
+#include "document/paper.h"
+#include "brush/paint_param.h"
+#include "brush/stroke.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
@@ -29,6 +32,8 @@ uint32_t replayNow() { return uint32_t(QDateTime::currentMSecsSinceEpoch()); }
 
 // The fourteen tools from pencil to colour pick rest during a replay.
 constexpr int kEditingGroups = 14;
+// The option view's size for its controls, and its bottom row.
+constexpr int kPanelWidth = 210, kPanelHeight = 144, kBottomRow = 127;
 
 }  // namespace
 
@@ -36,38 +41,40 @@ TPlaybackPanel::TPlaybackPanel(TToolForm& form, QWidget* optionView, QWidget* ev
     : QWidget(optionView), FForm(form), FOptionView(optionView)
 {
     setObjectName(QStringLiteral("PlaybackPanel"));
-    auto button = [this](TzBGlyphType g, int hint, int x, int y) {
+    // Over the option view during a replay, in the places the tool's brush
+    // picker, drawing shape and name row leave free; the replayed options
+    // show through between them.
+    auto button = [this](TzBGlyphType g, int hint, QRect r) {
         auto* b = new TzBGlyphButton(this);
         b->SetGlyphType(g);
         b->setToolTip(qstr(hint));
-        b->setGeometry(x, y, 24, 22);
+        b->setGeometry(r);
         return b;
     };
     FPlayCell = new TTwinColorCell(this);
-    FPlayCell->setGeometry(2, 2, 44, 44);
+    FPlayCell->setGeometry(2, 2, 32, 32);
     FPlayCell->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FBtnPlayBrush = button(zgPencil5, zbStr::S_TPB_BRUSH_HINT, 50, 2);
+    FBtnPlayBrush = button(zgPencil5, zbStr::S_TPB_BRUSH_HINT, QRect(88, 36, 32, 26));
     FBtnPlayBrush->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FBtnUseGrad = button(zgGradNone, zbStr::S_TPB_BRUSH_HINT, 76, 2);
-    FBtnUseTone = button(zgToneNone, zbStr::S_TPB_BRUSH_HINT, 102, 2);
+    FBtnUseGrad = button(zgGradNone, zbStr::S_TPB_BRUSH_HINT, QRect(184, 91, 26, 16));
+    FBtnUseTone = button(zgToneNone, zbStr::S_TPB_BRUSH_HINT, QRect(184, 109, 26, 16));
     FBtnUseGrad->setAttribute(Qt::WA_TransparentForMouseEvents);
     FBtnUseTone->setAttribute(Qt::WA_TransparentForMouseEvents);
     FLblLock = new TzBGlyphLabel(this);
     FLblLock->SetGlyphType(zgEventLock);
     FLblLock->SetReadOnly(true);
     FLblLock->setToolTip(qstr(zbStr::S_TPB_LOCK_HINT));
-    FLblLock->setGeometry(128, 1, 24, 24);
-    FBtnPlay = button(zgPause, zbStr::S_TPB_PLAY_HINT, 50, 26);
-    FBtnStep = button(zgStep, zbStr::S_TPB_STEP_HINT, 76, 26);
-    FBtnStop = button(zgStop, zbStr::S_TPB_STOP_HINT, 102, 26);
+    FLblLock->setGeometry(0, kBottomRow, 18, 17);
+    FBtnPlay = button(zgPause, zbStr::S_TPB_PLAY_HINT, QRect(152, kBottomRow, 18, 17));
+    FBtnStep = button(zgStep, zbStr::S_TPB_STEP_HINT, QRect(172, kBottomRow, 18, 17));
+    FBtnStop = button(zgStop, zbStr::S_TPB_STOP_HINT, QRect(192, kBottomRow, 18, 17));
     for (TzBGlyphButton* b : {FBtnPlay, FBtnStep, FBtnStop})
         connect(b, &QToolButton::clicked, this, [this, b] { FBtnEventClick(b); });
     FPlayProgress = new TGraphicProgressBar(this);
-    FPlayProgress->setGeometry(2, 50, 204, 16);
+    FPlayProgress->setGeometry(20, kBottomRow, 130, 17);
     FPlayProgress->setToolTip(qstr(zbStr::S_TPB_PROGRESS_HINT));
     FPlayProgress->OnMouseDown = [this](TGraphicProgressBar*, QMouseEvent*) { FPlayProgressMouseDown(); };
-    setAutoFillBackground(true);
-    resize(208, 68);
+    resize(kPanelWidth, kPanelHeight);
     hide();
 
     PopEvent = new QMenu(this);
@@ -125,8 +132,9 @@ void TPlaybackPanel::SetPlayMode(bool IsPlay)
     for (int g = 0; g < kEditingGroups; ++g)
         if (TzBGlyphButton* b = FForm.toolGroupButton(uint8_t(g))) b->setEnabled(!IsPlay);
     auto* view = qobject_cast<TCustomDockView*>(FOptionView);
-    if (FForm.FOptions) FForm.FOptions->setVisible(!IsPlay);
+    TToolOptionPanel* options = FForm.FOptions;
     setVisible(IsPlay);
+    if (options) options->SetPlayReadOnly(IsPlay);
     if (!IsPlay) {
         // The selected tool's options take the view back.
         if (view) view->SetPopupMenu(nullptr);
@@ -134,7 +142,12 @@ void TPlaybackPanel::SetPlayMode(bool IsPlay)
         return;
     }
     raise();
-    setGeometry(0, 0, std::max(208, FOptionView ? FOptionView->width() : 0), 68);
+    setGeometry(0, 0, std::max(kPanelWidth, FOptionView ? FOptionView->width() : 0), kPanelHeight);
+    // The replayed brush's options show read-only around the playback controls.
+    if (options) {
+        options->move(0, 0);
+        options->show();
+    }
     // During a replay the hand or the zoom is the tool.
     const uint8_t g = FForm.FLastPlayTool[1];
     if (g != 14 && g != 15) {
@@ -151,6 +164,24 @@ void TPlaybackPanel::SetPlayMode(bool IsPlay)
     }
     if (TEventReplay* r = replay()) showProgress(*r, true);
     updateButtons();
+    showReplayedBrush();
+}
+
+void TPlaybackPanel::showReplayedBrush()
+{
+    // Nothing of an earlier replay: the brush of the stroke this one is at,
+    // or the default brush before its first stroke.
+    FBtnUseGrad->SetGlyphType(zgGradNone);
+    FBtnUseTone->SetGlyphType(zgToneNone);
+    FForm.FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
+    TEventReplay* r = replay();
+    TPaper* p = r && !r->legacy() ? r->paper() : nullptr;
+    if (p && p->eventMngr && p->eventMngr->getPlayStroke()) {
+        SPenRenderAttr attr{};
+        SStrokeParam param{};
+        if (p->eventMngr->GetPaintParam(attr, param)) return;
+    }
+    FForm.UpdateEventView();
 }
 
 void TPlaybackPanel::updateButtons()

@@ -80,6 +80,8 @@ private:
     TEventReplay* replay() const;
     void updateButtons();
     void showProgress(TEventReplay& r, bool force);
+    // The option panel shows the brush the bound replay paints with now.
+    void showReplayedBrush();
 
     TToolForm& FForm;
     QPointer<TDrawWindow> FWindow;

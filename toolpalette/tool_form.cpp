@@ -253,6 +253,9 @@ void TToolForm::selectToolDetail(TToolDetail D)
         FLastTools[group] = D;
         FToolButtons[group]->SetGlyphType(zBGlyph::toolDetailToGlyph(D));
         FToolButtons[group]->setChecked(true);
+        // The group does not uncheck the button before (its click toggles nothing).
+        for (TzBGlyphButton* b : FToolButtons)
+            if (b && b != FToolButtons[group] && b->isChecked()) b->setChecked(false);
 
         TPaintMode pm{};
         zBTool::SLevelLimits lim{};
@@ -303,6 +306,9 @@ void TToolForm::SetPlayMode(bool play)
     FLastPlayTool[FIsPlay ? 1 : 0] = FLastTool[FStylus];
     FIsPlay = play;
     selectToolGroup(FLastPlayTool[play ? 1 : 0], false);
+    // The controls showed the replayed brush: the tool's own values again
+    // (also when the tool in use stays the same).
+    if (!play) loadAliasControls();
     if (FPlayback) FPlayback->SetPlayMode(play);
 }
 

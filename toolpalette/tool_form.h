@@ -203,6 +203,19 @@ public:
     void SetSubPaintMode(TSubPaintMode spm) { FSubPaintMode = spm; }
     // Leaves or enters replay mode: a palette counts as replaying until the first SetPlayMode(false).
     void SetPlayMode(bool play);
+    // The brush of the stroke a replay paints, shown read-only in the
+    // option panel (toolpalette/tool_options_play.cpp): from the newer
+    // engines' records, or from the stroke itself for the older engines
+    // (ignored while the bound paper paints with a newer engine); the
+    // replayed colours into the playback strip.
+    void SetPlayPenMtd(const CGradeMapObj* AGradeMap, const CPenShapeObj* AShape, const SPenRenderAttr& AAttr,
+                       const SStrokeParam& AParam, bool AUseGrad, bool AUseTone);
+    void SetPlayStroke(const TStroke* AStroke);
+    void SetPlayColor(std::uint32_t AForeground, std::uint32_t ABackground);
+    // Which option controls FPlayParam needs, then UpdateEventParam.
+    void UpdateEventView();
+    // FPlayParam's values into the option controls; nothing reaches the tool's brush.
+    void UpdateEventParam();
     // Writes the current brush (the alias of the brush drop-down, or the
     // old-level pen of the tool) into the stroke every document paints
     // with, the bound paper's stroke managers and the main window's pen
@@ -319,6 +332,8 @@ public:
     TPenMethodListView* FDrpPenMtd = nullptr;
     std::array<std::unique_ptr<TPaintParam>, 9> FOldParams;
     std::unique_ptr<CPenShapeObj> FPenNibObj;
+    // The brush of the stroke being replayed.
+    std::unique_ptr<TPaintParam> FPlayParam;
     int32_t FOldNibIndex = 0;
     // The option panel (null until the palette makes its views).
     TToolOptionPanel* FOptions = nullptr;
@@ -450,6 +465,10 @@ private:
     void selectToolBrush();
     // Every value model from the alias (no user change).
     void loadAliasControls();
+    // The palette's own models (opacity, radius or nib scale) from a brush.
+    void loadSizeModels(const TPaintParam& A);
+    // The replayed brush's glyphs on the strip's gradation and tone marks.
+    void showPlaySwitches(bool AUseGrad, bool AUseTone);
     // The panels inside their views (toolpalette/palette_views.cpp).
     void createPanels();
     void attachPanels();

@@ -154,6 +154,7 @@ void TToolForm::initPaintParams()
     FDrpPenMtd->Attach(FPenMtdMngr.get());
     for (size_t pm = 0; pm < FOldParams.size(); ++pm) FOldParams[pm] = std::make_unique<TPaintParam>(TPaintMode(pm));
     FPenNibObj = std::make_unique<CPenShapeObj>();
+    FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
 
     NumNibShpScl.SetValues(nullptr, 100, 1, 1000);
     NumToolDens.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
@@ -201,17 +202,22 @@ void TToolForm::loadAliasControls()
     if (!A) return;
     toolOptions::holdToRecords(*A);
     TPalGuardFlag guard(FPalStat, psPaintParamChange);
-    if (ppHas(A->SupportParams(), ppDensity)) NumToolDens.SetValue(A->FDensity * 100.0f);
-    if (A->UseShapeImage()) {
+    loadSizeModels(*A);
+    if (FOptions) FOptions->LoadFrom(*A);
+}
+
+void TToolForm::loadSizeModels(const TPaintParam& A)
+{
+    if (ppHas(A.SupportParams(), ppDensity)) NumToolDens.SetValue(A.FDensity * 100.0f);
+    if (A.UseShapeImage()) {
         float lo = 0, hi = 0;
-        modedef2::getShapeImageScaleRange(lo, hi, A->ShapeImageSize());
+        modedef2::getShapeImageScaleRange(lo, hi, A.ShapeImageSize());
         NumNibShpScl.SetValueMin(lo * 100.0f);
         NumNibShpScl.SetValueMax(hi * 100.0f);
-        NumNibShpScl.SetValue(A->FShapeImageScale * 100.0f);
+        NumNibShpScl.SetValue(A.FShapeImageScale * 100.0f);
     } else {
-        NumNibRadius.SetValue(A->FRadius);
+        NumNibRadius.SetValue(A.FRadius);
     }
-    if (FOptions) FOptions->LoadFrom(*A);
 }
 
 void TToolForm::PaintParamChange(const void* Sender)
@@ -398,7 +404,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         if (!FLoading) FTool.PaintParamChange(s);
     };
     FAspRot->OnDrawPreview = [this](TAspectRotation* s) {
-        const TPaintParam* A = FTool.GetPaintParam();
+        const TPaintParam* A = FTool.FIsPlay ? FTool.FPlayParam.get() : FTool.GetPaintParam();
         QImage& work = s->Work();
         if (!A || work.isNull()) return;
         TMemoryGraphic g(work.width(), work.height(), 0xFFFFFFFFu);

@@ -83,6 +83,11 @@ public:
     bool WriteTo(const void* Sender, TPaintParam& A);
     // Shows, hides and places the controls for the current tool.
     void Layout();
+    // During a replay: only the controls the replayed brush P uses, placed
+    // around the playback controls (tool_options_play.cpp).
+    void LayoutEvent(const TPaintParam& P);
+    // The value controls a replay shows stay visible but take no input.
+    void SetPlayReadOnly(bool play);
     // The seed options from the profile (ReedSeedParam) and back (SeedParamChange).
     void ReedSeedParam();
     void SeedParamChange();

@@ -11,6 +11,7 @@
 #include "tests/recording/ev11_builder.h"
 #include "tests/support/test_support.h"
 #include "tests/toolpalette/panel_fixture.h"
+#include "tests/toolpalette/playback_fixture.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/playback_panel.h"
@@ -50,13 +51,8 @@ TEST_F(PlaybackPanel, FollowsTheReplayStepByStepAndGivesTheToolsBack)
     ASSERT_FALSE(path.empty());
     tool->selectToolDetail(tdSelectRectangle);
     TDrawWindow rw;
-    rw.resize(200, 160);
-    rw.show();
     TEventReplay r(rw);
-    ASSERT_EQ(r.openLES(path, false), ersOK);
-    r.pauseEventPlay(true);
-    paletteProfile::get().eventWait() = 0;
-    tool->SetWindow(&rw);
+    ASSERT_TRUE(playbacktest::startPausedReplay(*tool, rw, r, path));
 
     // Playback: the hand is the tool, the editing tools rest, the strip shows.
     TPlaybackPanel& pb = panel();
@@ -103,7 +99,7 @@ TEST_F(PlaybackPanel, FollowsTheReplayStepByStepAndGivesTheToolsBack)
             EXPECT_EQ(pb.FPlayProgress->Position(), pos);
             QDir().mkpath(QStringLiteral("screenshots"));
             tool->FOptionView->setParent(nullptr);
-            tool->FOptionView->resize(212, 80);
+            tool->FOptionView->resize(212, 300);
             tool->FOptionView->show();
             tool->FEventView->setParent(nullptr);
             tool->FEventView->resize(212, 140);
