@@ -117,43 +117,56 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     return _mm256_max_epi32(_mm256_min_epi32(k, _mm256_set1_epi32(512)), _mm256_setzero_si256());
 }
 
+// The profile's alpha of distance-table entries (ix, iy): from the two
+// levels without the table where it has two, else gathered.
+[[gnu::target("avx2")]] inline __m256i profileAVX2(const SWeigh& w, __m256i ix, __m256i iy)
+{
+    if (w.rim.from >= 0) {
+        const __m256i d = _mm256_add_epi32(_mm256_mullo_epi32(ix, ix), _mm256_mullo_epi32(iy, iy));
+        return _mm256_blendv_epi8(_mm256_set1_epi32(w.rim.alpha), _mm256_set1_epi32(255),
+                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(w.rim.from), d));
+    }
+    const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(ix, 9), ix), iy);
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1),
+                            _mm256_set1_epi32(255));
+}
+
 [[gnu::target("avx2")]] void coverAVX2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChunk& out)
 {
     const __m256 pinf = _mm256_set1_ps(HUGE_VALF), ninf = _mm256_set1_ps(-HUGE_VALF), six = _mm256_set1_ps(6.0f);
     const __m256 lo = _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(static_cast<float>(xa)), _mm_set1_ps(static_cast<float>(xb))),
                                     _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3));
     const __m256 hi = _mm256_add_ps(lo, _mm256_set1_ps(1.0f)), c0 = _mm256_set1_ps(w.cxr);
-    __m256i sum = _mm256_setzero_si256();
-    __m256 mnX = pinf, mxX = ninf, mnY = pinf, mxY = ninf;
+    // The covered span's ends are kept before the centre is taken off: the
+    // subtraction rounds monotonically, so min(a) - c is min(a - c).
+    __m256 sum = _mm256_setzero_ps(), mnA = pinf, mxB = ninf, mnY = pinf, mxY = ninf;
     for (int32_t j = 0; j < r.n; ++j) {
         const __m256 a = _mm256_max_ps(_mm256_set1_ps(r.st[j]), lo), b = _mm256_min_ps(_mm256_set1_ps(r.en[j]), hi);
         const __m256 in = _mm256_cmp_ps(b, a, _CMP_GT_OQ);
-        const __m256 x = _mm256_mul_ps(_mm256_sub_ps(b, a), six);
-        const __m256i t = _mm256_cvttps_epi32(x);
-        __m256i c = _mm256_sub_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), x, _CMP_LT_OQ)));
-        c = _mm256_min_epi32(c, _mm256_set1_epi32(6));
-        sum = _mm256_add_epi32(sum, _mm256_and_si256(c, _mm256_castps_si256(in)));
+        // ceil((b - a) * 6) is at most 6: b - a <= (x + 1) - x = 1. Counts add exactly in floats.
+        const __m256 c = _mm256_round_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), six), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+        sum = _mm256_add_ps(sum, _mm256_and_ps(c, in));
         const __m256 y = _mm256_set1_ps(r.ys[j]);
-        mnX = _mm256_min_ps(mnX, _mm256_blendv_ps(pinf, _mm256_sub_ps(a, c0), in));
-        mxX = _mm256_max_ps(mxX, _mm256_blendv_ps(ninf, _mm256_sub_ps(b, c0), in));
+        mnA = _mm256_min_ps(mnA, _mm256_blendv_ps(pinf, a, in));
+        mxB = _mm256_max_ps(mxB, _mm256_blendv_ps(ninf, b, in));
         mnY = _mm256_min_ps(mnY, _mm256_blendv_ps(pinf, y, in));
-        mxY = _mm256_max_ps(mxY, _mm256_blendv_ps(ninf, y, in));
+        // Sub-rows come in order of ys: the last covering one has the largest.
+        mxY = _mm256_blendv_ps(mxY, y, in);
     }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.count), sum);
-    const __m256i none = _mm256_cmpeq_epi32(sum, _mm256_setzero_si256());
+    const __m256i count = _mm256_cvtps_epi32(sum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.count), count);
+    const __m256i none = _mm256_cmpeq_epi32(count, _mm256_setzero_si256());
     __m256i weight;
     if (!w.aa) {
         weight = _mm256_andnot_si256(none, _mm256_set1_epi32(static_cast<int32_t>(w.full)));
     } else {
         __m256i a = _mm256_set1_epi32(255);
-        if (!w.opaque) {
-            const __m256i ix = stepAVX2(mnX, mxX, w.toW), iy = stepAVX2(mnY, mxY, w.toH);
-            const __m256i index = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(ix, 9), ix), iy);
-            a = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1), a);
-        }
+        if (!w.opaque)
+            a = profileAVX2(w, stepAVX2(_mm256_sub_ps(mnA, c0), _mm256_sub_ps(mxB, c0), w.toW),
+                            stepAVX2(mnY, mxY, w.toH));
         // max(1, (n * a + 35) / 36) in 16-bit halves (n * a + 35 < 9216):
         // x / 36 is (x * 3641) >> 17 for every such x.
-        const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(sum, a), _mm256_set1_epi32(35));
+        const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(count, a), _mm256_set1_epi32(35));
         const __m256i q = _mm256_srli_epi32(_mm256_mulhi_epu16(x, _mm256_set1_epi32(3641)), 1);
         const __m256i e = _mm256_max_epi32(q, _mm256_set1_epi32(1));
         weight = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(e), _mm256_set1_ps(w.p)));
@@ -171,9 +184,8 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     const __m256 v = _mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(fx, _mm256_set1_ps(w.cxr)), sign), _mm256_set1_ps(w.toW));
     const __m256i k = _mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(1024.0f)));
     const __m256i ix = _mm256_max_epi32(_mm256_min_epi32(k, _mm256_set1_epi32(512)), _mm256_setzero_si256());
-    const __m256i index = _mm256_add_epi32(ix, _mm256_set1_epi32(iy * 513));
-    const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof), index, 1),
-                                       _mm256_set1_epi32(255));
+    // The table is symmetric: entry (iy, ix) is entry (ix, iy).
+    const __m256i a = profileAVX2(w, ix, _mm256_set1_epi32(iy));
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.alpha), a);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.weight),
                        _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(w.p))));
@@ -201,57 +213,76 @@ inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
     return w.prof[iy * 513 + tableStep(std::fabs(static_cast<float>(x) + 0.5f - w.cxr) * w.toW)];
 }
 
-[[gnu::target("avx2")]] bool rowWeightsAVX2(const SRowJob& job, uint32_t* wt, SRowSpan& out)
+[[gnu::target("avx2")]] void prepareRowsAVX2(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out)
 {
-    const SWeigh& w = job.weigh;
-    // The six sub-rows in one vector: the scalar set-up's operations in its
-    // order (std::max(p, q) is max_ps(q, p), std::min likewise).
+    // Each row's six sub-rows in one vector: the scalar set-up's operations
+    // in its order (std::max(p, q) is max_ps(q, p), std::min likewise).
     const __m256 pinf = _mm256_set1_ps(HUGE_VALF), ninf = _mm256_set1_ps(-HUGE_VALF);
     constexpr float kStep = 1.0f / 6.0f, kFirst = 1.0f / 12.0f;
     const __m256 jk = _mm256_mul_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(kStep));
-    const __m256 y = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(job.py) + kFirst), jk),
-                                   _mm256_set1_ps(job.cy));
-    const __m256 yy = _mm256_mul_ps(y, y), hh = _mm256_set1_ps(job.H * job.H), c0 = _mm256_set1_ps(w.cxr);
-    const __m256 c = _mm256_div_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_sub_ps(hh, yy)), _mm256_set1_ps(job.W)),
-                                   _mm256_set1_ps(job.H));
-    const __m256 a = _mm256_max_ps(_mm256_set1_ps(job.left), _mm256_sub_ps(c0, c));
-    const __m256 b = _mm256_min_ps(_mm256_set1_ps(job.right), _mm256_add_ps(c0, c));
-    const __m256 ok = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(yy, hh, _CMP_LT_OQ), _mm256_cmp_ps(a, b, _CMP_LT_OQ)),
-                                    _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0)));
-    const int32_t bits = _mm256_movemask_ps(ok);
-    if (bits == 0) return false;
-    SSubRows sr;
-    _mm256_store_ps(sr.st, _mm256_blendv_ps(pinf, a, ok));
-    _mm256_store_ps(sr.en, _mm256_blendv_ps(ninf, b, ok));
-    _mm256_store_ps(sr.ys, _mm256_and_ps(ok, y));
-    sr.n = 32 - __builtin_clz(static_cast<uint32_t>(bits));
-    const float minSt = hmin8(_mm256_blendv_ps(pinf, a, ok)), maxSt = hmax8(_mm256_blendv_ps(ninf, a, ok));
-    const float minEn = hmin8(_mm256_blendv_ps(pinf, b, ok)), maxEn = hmax8(_mm256_blendv_ps(ninf, b, ok));
-    const int32_t xs = std::max(job.boxX0, static_cast<int32_t>(std::floor(minSt)));
-    const int32_t xe = std::min(job.boxX1 - 1, static_cast<int32_t>(std::ceil(maxEn)) - 1);
+    const __m256 hh = _mm256_set1_ps(d.H * d.H), W = _mm256_set1_ps(d.W), H = _mm256_set1_ps(d.H);
+    const __m256 cy = _mm256_set1_ps(d.cy), left = _mm256_set1_ps(d.left), right = _mm256_set1_ps(d.right);
+    const __m256 six = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
+    for (int32_t i = 0; i < n; ++i) {
+        SRowPrep& p = out[i];
+        const int32_t py = y0 + i;
+        p.cxr = d.cx + d.s * (static_cast<float>(py) - d.cy);
+        const __m256 y = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(py) + kFirst), jk), cy);
+        const __m256 yy = _mm256_mul_ps(y, y), c0 = _mm256_set1_ps(p.cxr);
+        const __m256 c = _mm256_div_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_sub_ps(hh, yy)), W), H);
+        const __m256 a = _mm256_max_ps(left, _mm256_sub_ps(c0, c));
+        const __m256 b = _mm256_min_ps(right, _mm256_add_ps(c0, c));
+        const __m256 ok = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(yy, hh, _CMP_LT_OQ), _mm256_cmp_ps(a, b, _CMP_LT_OQ)), six);
+        const __m256 st = _mm256_blendv_ps(pinf, a, ok), en = _mm256_blendv_ps(ninf, b, ok);
+        _mm256_store_ps(p.sub.st, st);
+        _mm256_store_ps(p.sub.en, en);
+        _mm256_store_ps(p.sub.ys, _mm256_and_ps(ok, y));
+        p.bits = _mm256_movemask_ps(ok);
+        p.sub.n = 32 - __builtin_clz(static_cast<uint32_t>(p.bits) | 1u);
+        if (p.bits == 0) continue;
+        const float maxSt = hmax8(_mm256_blendv_ps(ninf, a, ok)), minEn = hmin8(_mm256_blendv_ps(pinf, b, ok));
+        p.xs = std::max(d.boxX0, static_cast<int32_t>(std::floor(hmin8(st))));
+        p.xe = std::min(d.boxX1 - 1, static_cast<int32_t>(std::ceil(hmax8(en))) - 1);
+        // With all six sub-rows covering, pixels in [mid0, mid1] lie within
+        // every span: all 36 samples in.
+        p.mid0 = static_cast<int32_t>(std::ceil(maxSt)), p.mid1 = static_cast<int32_t>(std::floor(minEn)) - 1;
+        if (p.bits != 0x3F) p.mid0 = 1, p.mid1 = 0;
+    }
+}
+
+// The quads' weights stored at a and b; bit i of the answer: lane i has all 36 samples in.
+[[gnu::target("avx2")]] inline uint32_t storeQuads(const SChunk& ch, uint32_t* a, uint32_t* b)
+{
+    const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.weight));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm256_castsi256_si128(wv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(wv, 1));
+    const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.count));
+    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(36)))));
+}
+
+[[gnu::target("avx2")]] bool weighRowAVX2(const SRowPrep& rp, const SWeigh& w, int32_t iy, uint32_t* wt, SRowSpan& out)
+{
+    if (rp.bits == 0) return false;
+    const int32_t xs = rp.xs, xe = rp.xe;
     out.xs = xs, out.xe = xe, out.l = 1, out.r = 0;
     if (xe < xs) return true;
 
-    // With all six sub-rows covering, pixels in [mid0, mid1] lie within every
-    // span: all 36 samples in. The others are weighed from their samples,
-    // four at a time.
-    const int32_t mid0 = static_cast<int32_t>(std::ceil(maxSt)), mid1 = static_cast<int32_t>(std::floor(minEn)) - 1;
-    const bool middle = bits == 0x3F && mid0 <= mid1;
-    int32_t L = INT32_MAX, R = INT32_MIN;
-    const int32_t lo = middle ? mid0 : xe + 1, hi = middle ? mid1 : xs - 1;  // the pixels left out
+    // Pixels outside [mid0, mid1] are weighed from their samples, four at a
+    // time. A quad may reach into the middle or past xe: those lanes are
+    // written but never read (the middle lies within [L, R], the weighing
+    // below covers it, and no lane past xe covers a sample).
+    const bool middle = rp.mid0 <= rp.mid1;
+    int32_t L = middle ? rp.mid0 : INT32_MAX, R = middle ? rp.mid1 : INT32_MIN;
     int32_t quads[2];
     int32_t nq = 0;
     auto flush = [&] {
         const int32_t xa = quads[0], xb = nq == 2 ? quads[1] : quads[0];
         nq = 0;
         SChunk ch;
-        coverAVX2(sr, w, xa, xb, ch);
-        for (int32_t i = 0; i < 8; ++i) {
-            const int32_t x = (i < 4 ? xa : xb) + (i & 3);
-            if (x > xe || (x >= lo && x <= hi)) continue;
-            wt[x - xs] = ch.weight[i];
-            if (ch.count[i] == 36) L = std::min(L, x), R = std::max(R, x);
-        }
+        coverAVX2(rp.sub, w, xa, xb, ch);
+        const uint32_t full = storeQuads(ch, wt + (xa - xs), wt + (xb - xs));
+        if (full & 15) L = std::min(L, xa + __builtin_ctz(full & 15)), R = std::max(R, xa + 31 - __builtin_clz(full & 15));
+        if (full >> 4) L = std::min(L, xb + __builtin_ctz(full >> 4)), R = std::max(R, xb + 31 - __builtin_clz(full >> 4));
     };
     auto band = [&](int32_t from, int32_t to) {
         for (int32_t x = from; x <= to; x += 4) {
@@ -260,13 +291,12 @@ inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
         }
     };
     if (middle) {
-        band(xs, mid0 - 1);
-        band(mid1 + 1, xe);
+        band(xs, rp.mid0 - 1);
+        band(rp.mid1 + 1, xe);
     } else {
         band(xs, xe);
     }
     if (nq) flush();
-    if (middle) L = std::min(L, mid0), R = std::max(R, mid1);
     if (L > R) return true;  // no fully covered pixel: all weighed from samples
     if (!w.aa) {
         out.l = L, out.r = R;
@@ -274,7 +304,6 @@ inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
     }
     // The fully covered pixels: from L up to the first of alpha 255 and from
     // R down to the last one, the profile's weights; the run between full.
-    const int32_t iy = job.iy;
     int32_t l = -1;
     if (innerAlpha(w, iy, L) == 255) {
         l = L;
@@ -333,14 +362,38 @@ void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out)
 
 bool useAVX2() { return rowPut::simdLevel() >= rowPut::kSimdAVX2; }
 
-bool rowWeights(const SRowJob& job, uint32_t* w, SRowSpan& out)
+void prepareRows(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out)
 {
 #if defined(__SSE2__)
-    return rowWeightsAVX2(job, w, out);
+    prepareRowsAVX2(d, y0, n, out);
 #else
-    (void)job, (void)w, (void)out;
+    (void)d, (void)y0, (void)n, (void)out;
+#endif
+}
+
+bool weighRow(const SRowPrep& r, const SWeigh& w, int32_t iy, uint32_t* wt, SRowSpan& out)
+{
+#if defined(__SSE2__)
+    return weighRowAVX2(r, w, iy, wt, out);
+#else
+    (void)r, (void)w, (void)iy, (void)wt, (void)out;
     return false;
 #endif
+}
+
+SRim rimOf(const uint8_t* prof)
+{
+    SRim rim;
+    int32_t from = INT32_MAX;
+    for (int32_t i = 0; i <= 512; ++i)
+        for (int32_t j = 0; j <= 512; ++j)
+            if (prof[i * 513 + j] != 255 && i * i + j * j < from) from = i * i + j * j, rim.alpha = prof[i * 513 + j];
+    if (from == INT32_MAX) return rim;  // no rim: every entry 255
+    for (int32_t i = 0; i <= 512; ++i)
+        for (int32_t j = 0; j <= 512; ++j)
+            if (prof[i * 513 + j] != (i * i + j * j < from ? 255 : rim.alpha)) return rim;
+    rim.from = from;
+    return rim;
 }
 
 void coverQuads(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChunk& out)

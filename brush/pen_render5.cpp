@@ -208,6 +208,7 @@ struct SKernelIn {
     const CPenRender5* ren;
     const uint8_t* prof = nullptr;  // profileAlpha per distance table entry, when built
     bool opaque = false;            // every entry of prof is 255
+    dabEdge::SRim rim{};            // prof's two levels, when it has two
 };
 
 // CGradeMapObj5::getAlpha with the ratio limited to 0..1, inline for the pixel loops.
@@ -361,7 +362,7 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
         for (int32_t j = 0; j < 6; ++j)
             if (st[j] < en[j]) sr.st[sr.n] = st[j], sr.en[sr.n] = en[j], sr.ys[sr.n] = ys[j], ++sr.n;
     }
-    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque};
+    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim};
     dabEdge::SChunk ch;
     int32_t xa = xs, xb = xe - xs < 8 ? xs + 4 : xe - 3;
     dabEdge::coverQuads(sr, weigh, xa, xb, ch);
@@ -398,32 +399,43 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
 #endif
 
 #if defined(__SSE2__)
-// rowKernel at the AVX2 level: each row's weights from dabEdge::rowWeights,
-// put as spans (the full run as one fill when it is long).
+// rowKernel at the AVX2 level, a block of rows at a time: the rows' sub-rows
+// set up together, then each row's weights taken at once and put as spans
+// (the full run as one fill when it is long).
 template <class T>
 void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, float capY, float toW, float toH)
 {
     thread_local std::vector<uint32_t> weights;
-    weights.resize(size_t(box.x1 - box.x0) + 8);
-    uint32_t* w = weights.data();
-    const float left = static_cast<float>(box.x0), right = static_cast<float>(box.x1) - kSub;
-    for (int32_t py = box.y0; py < box.y1; ++py) {
-        const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
-        const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
-        const dabEdge::SRowJob job{k.cy, k.W, k.H, left, right, py, box.x0, box.x1, iy,
-                                   dabEdge::SWeigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque}};
-        dabEdge::SRowSpan sp;
-        if (!dabEdge::rowWeights(job, w, sp) || sp.xe < sp.xs) continue;
-        const int32_t xs = sp.xs, n = sp.xe - sp.xs + 1;
-        if (sp.l > sp.r) {
-            put.putRow(xs, n, py, w);
-        } else if (sp.r - sp.l < 16) {
-            std::fill(w + (sp.l - xs), w + (sp.r + 1 - xs), full);
-            put.putRow(xs, n, py, w);
-        } else {
-            put.putRow(xs, sp.l - xs, py, w);
-            put.fill(sp.l, sp.r + 1, py, full);
-            put.putRow(sp.r + 1, sp.xe - sp.r, py, w + (sp.r + 1 - xs));
+    thread_local std::vector<dabEdge::SRowPrep> preps;
+    const int32_t stride = box.x1 - box.x0 + 8;
+    // About 64 KB of weights per block.
+    const int32_t block = std::clamp(16384 / stride, 1, std::min(64, box.y1 - box.y0));
+    weights.resize(size_t(stride) * size_t(block));
+    preps.resize(size_t(block));
+    const dabEdge::SDabRows rows{k.cx, k.cy, k.W, k.H, k.s, static_cast<float>(box.x0),
+                                 static_cast<float>(box.x1) - kSub, box.x0, box.x1};
+    dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim};
+    for (int32_t y0 = box.y0; y0 < box.y1; y0 += block) {
+        const int32_t n = std::min(block, box.y1 - y0);
+        dabEdge::prepareRows(rows, y0, n, preps.data());
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t py = y0 + i;
+            uint32_t* w = weights.data() + size_t(i) * size_t(stride);
+            const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
+            weigh.cxr = preps[size_t(i)].cxr;
+            dabEdge::SRowSpan sp;
+            if (!dabEdge::weighRow(preps[size_t(i)], weigh, iy, w, sp) || sp.xe < sp.xs) continue;
+            const int32_t xs = sp.xs, m = sp.xe - sp.xs + 1;
+            if (sp.l > sp.r) {
+                put.putRow(xs, m, py, w);
+            } else if (sp.r - sp.l < 16) {
+                std::fill(w + (sp.l - xs), w + (sp.r + 1 - xs), full);
+                put.putRow(xs, m, py, w);
+            } else {
+                put.putRow(xs, sp.l - xs, py, w);
+                put.fill(sp.l, sp.r + 1, py, full);
+                put.putRow(sp.r + 1, sp.xe - sp.r, py, w + (sp.r + 1 - xs));
+            }
         }
     }
 }
@@ -537,7 +549,7 @@ void rowKernel(const T& put, const SKernelIn& k)
             // One look at each end first (a hard profile is 255 from there
             // on), then eight pixels at a time: from L up to the first pixel
             // of alpha 255 and from R down to the last one, each passed pixel put.
-            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque};
+            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim};
             dabEdge::SInner in;
             if (!inner(L)) {
                 l = -1;
@@ -642,6 +654,7 @@ const uint8_t* CPenRender5::profileTable()
         FProfileTableOf = FMapObj->param();
         FProfileOpaque = std::all_of(FProfileTable->begin(), FProfileTable->begin() + long(kTableEntries),
                                      [](uint8_t a) { return a == 255; });
+        FProfileRim = dabEdge::rimOf(FProfileTable->data());
     }
     return FProfileTable->data();
 }
@@ -891,14 +904,14 @@ void CPenRender5::renderDab(Target& t, const SStrokeData& locus, const SEllipseS
     t.col = FRenderParam.color;
     const float p = std::clamp(locus.p, 0.0f, 1.0f);
     SKernelIn k{locus.x + 0.5f, locus.y + 0.5f, e.W, e.H, e.s, p, FPenAttr.antiOff == 0, FMapObj.get(), this};
-    if (!small && k.aa && !s_plainPuts) k.prof = profileTable(), k.opaque = FProfileOpaque;
+    if (!small && k.aa && !s_plainPuts) k.prof = profileTable(), k.opaque = FProfileOpaque, k.rim = FProfileRim;
     if (small) {
         smallKernel(t, k);
     } else if (!e.columnForm) {
         rowKernel(t, k);
     } else {
         const STransposed<Target> tt{t};
-        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof, k.opaque};
+        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof, k.opaque, k.rim};
         rowKernel(tt, kt);
     }
 }
