@@ -31,52 +31,85 @@ const uint16_t* overTable()
 
 #if defined(__SSE2__)
 namespace {
+// Eight pixels v under their table entries e (colour weight cw in bits
+// 8..15, new alpha in bits 0..7) and the colour's channels src as 16-bit
+// lanes, twice per 128-bit half: per channel (d * (255 - cw) + s * cw) *
+// 32897 >> 23, in 16-bit lanes (the sum is at most 255 * 255, and the shift
+// by 23 is the high half's shift by 7), the alpha replaced by the entry's.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i mix8(__m256i v, __m256i e, __m256i src)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i cw = _mm256_srli_epi32(e, 8);
+    const __m256i cw2 = _mm256_or_si256(cw, _mm256_slli_epi32(cw, 16));
+    // Lane halves: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7.
+    const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
+    const __m256i cwLo = _mm256_unpacklo_epi32(cw2, cw2), cwHi = _mm256_unpackhi_epi32(cw2, cw2);
+    const __m256i b255 = _mm256_set1_epi16(255), k = _mm256_set1_epi16(static_cast<int16_t>(32897));
+    const __m256i xl = _mm256_add_epi16(_mm256_mullo_epi16(lo, _mm256_sub_epi16(b255, cwLo)), _mm256_mullo_epi16(src, cwLo));
+    const __m256i xh = _mm256_add_epi16(_mm256_mullo_epi16(hi, _mm256_sub_epi16(b255, cwHi)), _mm256_mullo_epi16(src, cwHi));
+    const __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(xl, k), 7),
+                                            _mm256_srli_epi16(_mm256_mulhi_epu16(xh, k), 7));
+    return _mm256_or_si256(_mm256_and_si256(out, _mm256_set1_epi32(0x00FFFFFF)),
+                           _mm256_slli_epi32(_mm256_and_si256(e, _mm256_set1_epi32(255)), 24));
+}
+
 // putOver's steps in eight lanes: v the pixels, wv their weights, entry
 // (w << 8) | alpha gathered; lanes of weight 255 take the colour opaque and
 // lanes of weight 0 stay.
-[[gnu::target("avx2")]] inline __m256i over8(__m256i v, __m256i wv, uint32_t c, const uint16_t* table)
+//
+// Under eight opaque pixels (the middle of a stroke on an opaque picture) or
+// eight clear ones (a fresh work image) the entries need no table: there
+// entry (w << 8) | 255 is (w << 8) | 255 and entry w << 8 is (255 << 8) | w,
+// as uniformRows checks once.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i over8(__m256i v, __m256i wv, uint32_t c, const uint16_t* table, bool uniform)
 {
     const __m256i zero = _mm256_setzero_si256(), b255 = _mm256_set1_epi32(255);
     wv = _mm256_and_si256(wv, b255);
-    const __m256i index = _mm256_or_si256(_mm256_slli_epi32(wv, 8), _mm256_srli_epi32(v, 24));
-    const __m256i e = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
-                                       _mm256_set1_epi32(0xFFFF));
-    const __m256i cw = _mm256_srli_epi32(e, 8);
-    const __m256i wt = _mm256_or_si256(_mm256_sub_epi32(b255, cw), _mm256_slli_epi32(cw, 16));
-    const __m256i src = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), zero);
-    const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
-    const __m256i px[4] = {_mm256_unpacklo_epi16(lo, src), _mm256_unpackhi_epi16(lo, src),
-                           _mm256_unpacklo_epi16(hi, src), _mm256_unpackhi_epi16(hi, src)};
-    const __m256i spread[4] = {_mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5),
-                               _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7)};
-    __m256i r[4];
-    for (int32_t k = 0; k < 4; ++k) {
-        const __m256i t = _mm256_madd_epi16(px[k], _mm256_permutevar8x32_epi32(wt, spread[k]));
-        const __m256i m = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 15), _mm256_slli_epi32(t, 7)), t);
-        r[k] = _mm256_srli_epi32(m, 23);
+    const __m256i alpha = _mm256_srli_epi32(v, 24);
+    __m256i e;
+    if (uniform && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, b255)) == -1) {
+        e = _mm256_or_si256(_mm256_slli_epi32(wv, 8), b255);
+    } else if (uniform && _mm256_testz_si256(alpha, alpha)) {
+        e = _mm256_or_si256(wv, _mm256_set1_epi32(255 << 8));
+    } else {
+        const __m256i index = _mm256_or_si256(_mm256_slli_epi32(wv, 8), alpha);
+        e = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
+                             _mm256_set1_epi32(0xFFFF));
     }
-    const __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
-    __m256i res = _mm256_or_si256(_mm256_and_si256(out, _mm256_set1_epi32(0x00FFFFFF)),
-                                  _mm256_slli_epi32(_mm256_and_si256(e, b255), 24));
+    __m256i res = mix8(v, e, _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), zero));
     res = _mm256_blendv_epi8(res, _mm256_set1_epi32(static_cast<int32_t>(c | 0xFF000000u)), _mm256_cmpeq_epi32(wv, b255));
     return _mm256_blendv_epi8(res, v, _mm256_cmpeq_epi32(wv, zero));
 }
 }  // namespace
 
+// True when the opaque and the clear alpha's entries of every weight are as
+// over8 takes them (the table passed in must be overTable()).
+static bool uniformRows()
+{
+    static const bool ok = [] {
+        const uint16_t* t = overTable();
+        for (uint32_t w = 1; w < 255; ++w)
+            if (t[(w << 8) | 255] != ((w << 8) | 255) || t[w << 8] != ((255 << 8) | w)) return false;
+        return true;
+    }();
+    return ok;
+}
+
 [[gnu::target("avx2")]] void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {
+    const bool uniform = table == overTable() && uniformRows();
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), over8(v, wv, c, table));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), over8(v, wv, c, table, uniform));
     }
     if (n - i >= 4) {
         // The lanes past the end neither read nor written; their weight 0.
         const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), keep);
         const __m256i wv = _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), keep);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), keep, over8(v, wv, c, table));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), keep, over8(v, wv, c, table, uniform));
         return;
     }
     for (; i < n; ++i) putOver(d + i, c, w[i], table);
@@ -84,14 +117,10 @@ namespace {
 
 [[gnu::target("avx2")]] void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)
 {
-    // fillOver's SSE2 steps on eight pixels: the table entries gathered by
-    // the pixels' alphas, each pixel's weight pair spread over its channels.
+    // Eight pixels at a time: the table entries gathered by the pixels' alphas.
     const int* row = reinterpret_cast<const int*>(table + (w << 8));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i src = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), zero);
-    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), low16 = _mm256_set1_epi32(0xFFFF), b255 = _mm256_set1_epi32(255);
-    const __m256i spread[4] = {_mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5),
-                               _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7)};
+    const __m256i src = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), _mm256_setzero_si256());
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
@@ -102,22 +131,7 @@ namespace {
         const __m256i e = _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, a0)) == -1
                               ? _mm256_set1_epi32(table[(w << 8) | d[i].A])
                               : _mm256_and_si256(_mm256_i32gather_epi32(row, a, 2), low16);
-        const __m256i cw = _mm256_srli_epi32(e, 8);
-        const __m256i wt = _mm256_or_si256(_mm256_sub_epi32(b255, cw), _mm256_slli_epi32(cw, 16));
-        // Lane halves: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7.
-        const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
-        __m256i r[4];
-        const __m256i px[4] = {_mm256_unpacklo_epi16(lo, src), _mm256_unpackhi_epi16(lo, src),
-                               _mm256_unpacklo_epi16(hi, src), _mm256_unpackhi_epi16(hi, src)};
-        for (int32_t k = 0; k < 4; ++k) {
-            const __m256i t = _mm256_madd_epi16(px[k], _mm256_permutevar8x32_epi32(wt, spread[k]));
-            const __m256i m = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 15), _mm256_slli_epi32(t, 7)), t);
-            r[k] = _mm256_srli_epi32(m, 23);
-        }
-        const __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
-        const __m256i na = _mm256_slli_epi32(_mm256_and_si256(e, b255), 24);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                            _mm256_or_si256(_mm256_and_si256(out, rgb), na));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), mix8(v, e, src));
     }
     fillOverPart(d + i, c, n - i, w, table);
 }
