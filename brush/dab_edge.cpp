@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -260,50 +261,75 @@ inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
     return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(36)))));
 }
 
-[[gnu::target("avx2")]] bool weighRowAVX2(const SRowPrep& rp, const SWeigh& w, int32_t iy, uint32_t* wt, SRowSpan& out)
-{
-    if (rp.bits == 0) return false;
-    const int32_t xs = rp.xs, xe = rp.xe;
-    out.xs = xs, out.xe = xe, out.l = 1, out.r = 0;
-    if (xe < xs) return true;
+// Two quads of one row's pixels, weighed together.
+struct SQuadJob {
+    int32_t row, xa, xb;
+};
 
-    // Pixels outside [mid0, mid1] are weighed from their samples, four at a
-    // time. A quad may reach into the middle or past xe: those lanes are
-    // written but never read (the middle lies within [L, R], the weighing
-    // below covers it, and no lane past xe covers a sample).
-    const bool middle = rp.mid0 <= rp.mid1;
-    int32_t L = middle ? rp.mid0 : INT32_MAX, R = middle ? rp.mid1 : INT32_MIN;
-    int32_t quads[2];
-    int32_t nq = 0;
-    auto flush = [&] {
-        const int32_t xa = quads[0], xb = nq == 2 ? quads[1] : quads[0];
-        nq = 0;
-        SChunk ch;
-        coverAVX2(rp.sub, w, xa, xb, ch);
-        const uint32_t full = storeQuads(ch, wt + (xa - xs), wt + (xb - xs));
-        if (full & 15) L = std::min(L, xa + __builtin_ctz(full & 15)), R = std::max(R, xa + 31 - __builtin_clz(full & 15));
-        if (full >> 4) L = std::min(L, xb + __builtin_ctz(full >> 4)), R = std::max(R, xb + 31 - __builtin_clz(full >> 4));
-    };
-    auto band = [&](int32_t from, int32_t to) {
-        for (int32_t x = from; x <= to; x += 4) {
-            quads[nq++] = x;
-            if (nq == 2) flush();
+// The rows' partly covered pixels, all rows' quads weighed in one run (their
+// work is independent, so one quad's table reads overlap the next quad's
+// sums); [l, r] of each row holds its fully covered pixels [L, R] after.
+[[gnu::target("avx2")]] void weighEdgesAVX2(const SRowPrep* rows, int32_t n, const SWeigh& w0, uint32_t* wt,
+                                            int32_t stride, SRowSpan* out)
+{
+    thread_local std::vector<SQuadJob> jobs;
+    jobs.clear();
+    for (int32_t i = 0; i < n; ++i) {
+        const SRowPrep& rp = rows[i];
+        SRowSpan& o = out[i];
+        o.xs = rp.xs, o.xe = rp.xe;
+        if (rp.bits == 0) o.xs = 1, o.xe = 0;
+        if (o.xe < o.xs) continue;
+        // Pixels outside [mid0, mid1] are weighed from their samples, four
+        // at a time. A quad may reach into the middle or past xe: those
+        // lanes are written but never read (the middle lies within [L, R],
+        // the weighing after covers it, and no lane past xe covers a sample).
+        const bool middle = rp.mid0 <= rp.mid1;
+        o.l = middle ? rp.mid0 : INT32_MAX, o.r = middle ? rp.mid1 : INT32_MIN;
+        int32_t pending = -1;
+        auto band = [&](int32_t from, int32_t to) {
+            for (int32_t x = from; x <= to; x += 4) {
+                if (pending < 0) {
+                    pending = x;
+                } else {
+                    jobs.push_back({i, pending, x});
+                    pending = -1;
+                }
+            }
+        };
+        if (middle) {
+            band(rp.xs, rp.mid0 - 1);
+            band(rp.mid1 + 1, rp.xe);
+        } else {
+            band(rp.xs, rp.xe);
         }
-    };
-    if (middle) {
-        band(xs, rp.mid0 - 1);
-        band(rp.mid1 + 1, xe);
-    } else {
-        band(xs, xe);
+        if (pending >= 0) jobs.push_back({i, pending, pending});
     }
-    if (nq) flush();
-    if (L > R) return true;  // no fully covered pixel: all weighed from samples
-    if (!w.aa) {
-        out.l = L, out.r = R;
-        return true;
+    SWeigh w = w0;
+    for (const SQuadJob& j : jobs) {
+        const SRowPrep& rp = rows[j.row];
+        SRowSpan& o = out[j.row];
+        uint32_t* row = wt + size_t(j.row) * size_t(stride) - rp.xs;
+        w.cxr = rp.cxr;
+        SChunk ch;
+        coverAVX2(rp.sub, w, j.xa, j.xb, ch);
+        const uint32_t full = storeQuads(ch, row + j.xa, row + j.xb);
+        if (full & 15) o.l = std::min(o.l, j.xa + __builtin_ctz(full & 15)), o.r = std::max(o.r, j.xa + 31 - __builtin_clz(full & 15));
+        if (full >> 4) o.l = std::min(o.l, j.xb + __builtin_ctz(full >> 4)), o.r = std::max(o.r, j.xb + 31 - __builtin_clz(full >> 4));
     }
-    // The fully covered pixels: from L up to the first of alpha 255 and from
-    // R down to the last one, the profile's weights; the run between full.
+}
+
+// Row rp's fully covered pixels [L, R] (in out's l and r) weighed: from L up
+// to the first of alpha 255 and from R down to the last one, the profile's
+// weights; the run between full.
+[[gnu::target("avx2")]] void weighInnerAVX2(const SRowPrep& rp, const SWeigh& w, int32_t iy, uint32_t* wt, SRowSpan& out)
+{
+    const int32_t xs = rp.xs, L = out.l, R = out.r;
+    if (L > R) {  // no fully covered pixel: all weighed from samples
+        out.l = 1, out.r = 0;
+        return;
+    }
+    if (!w.aa) return;
     int32_t l = -1;
     if (innerAlpha(w, iy, L) == 255) {
         l = L;
@@ -318,7 +344,10 @@ inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
             std::memcpy(wt + (x - xs), in.weight, sizeof(uint32_t) * size_t(n));
             if (stop) l = x + n - 1;
         }
-        if (l < 0) return true;
+        if (l < 0) {
+            out.l = 1, out.r = 0;
+            return;
+        }
     }
     int32_t r = l;
     if (R > l && innerAlpha(w, iy, R) == 255) {
@@ -337,7 +366,18 @@ inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
         }
     }
     out.l = l, out.r = r;
-    return true;
+}
+
+[[gnu::target("avx2")]] void weighRowsAVX2(const SRowPrep* rows, int32_t n, const SWeigh& w0, const int32_t* iy,
+                                           uint32_t* wt, int32_t stride, SRowSpan* out)
+{
+    weighEdgesAVX2(rows, n, w0, wt, stride, out);
+    SWeigh w = w0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (out[i].xe < out[i].xs) continue;
+        w.cxr = rows[i].cxr;
+        weighInnerAVX2(rows[i], w, iy[i], wt + size_t(i) * size_t(stride), out[i]);
+    }
 }
 #endif
 
@@ -371,13 +411,14 @@ void prepareRows(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out)
 #endif
 }
 
-bool weighRow(const SRowPrep& r, const SWeigh& w, int32_t iy, uint32_t* wt, SRowSpan& out)
+void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, const int32_t* iy, uint32_t* wt, int32_t stride,
+               SRowSpan* out)
 {
 #if defined(__SSE2__)
-    return weighRowAVX2(r, w, iy, wt, out);
+    weighRowsAVX2(rows, n, w, iy, wt, stride, out);
 #else
-    (void)r, (void)w, (void)iy, (void)wt, (void)out;
-    return false;
+    (void)rows, (void)n, (void)w, (void)iy, (void)wt, (void)stride;
+    for (int32_t i = 0; i < n; ++i) out[i].xs = 1, out[i].xe = 0;
 #endif
 }
 

@@ -63,9 +63,9 @@ void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out);
 // A row-form ellipse a block of pixel rows at a time (the AVX2 level).
 // prepareRows sets up each row's six sub-rows as the scalar form does, all
 // rows first so that no row waits on the last one's square roots;
-// weighRow then weighs the partly covered pixels at each end of a row from
-// their samples and the fully covered ones between from the profile, and
-// finds the run [l, r] that takes the full weight.
+// weighRows then weighs the partly covered pixels at each end of the rows
+// from their samples and the fully covered ones between from the profile,
+// and finds each row's run [l, r] that takes the full weight.
 struct SDabRows {
     float cx, cy, W, H, s;  // the centre (on the pixel centre), half width, half height, shear
     float left, right;      // the sub-row spans' limits: the box's left edge and right edge less a sub-step
@@ -84,11 +84,13 @@ struct SRowSpan {
     int32_t xs, xe;  // the row's pixels
     int32_t l, r;    // all of [l, r] takes weigh.full; l > r when no pixel does
 };
-// Row r weighed: w.cxr must be r.cxr, iy the distance-table row of its fully
-// covered pixels. False when no sub-row covers. Otherwise w[x - xs] is the
-// weight of pixel x for x in [xs, xe] outside [l, r] (0: no put); wt needs
-// boxX1 - boxX0 + 8 entries.
-bool weighRow(const SRowPrep& r, const SWeigh& w, int32_t iy, uint32_t* wt, SRowSpan& out);
+// Rows rows[0 .. n - 1] weighed (w.cxr is taken from each row), iy[i] the
+// distance-table row of row i's fully covered pixels. Row i's weights go to
+// wt + i * stride, stride at least boxX1 - boxX0 + 8: wt[x - xs] is the
+// weight of pixel x for x in [xs, xe] outside [l, r] (0: no put). An empty
+// row has xs > xe.
+void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, const int32_t* iy, uint32_t* wt, int32_t stride,
+               SRowSpan* out);
 
 
 // The AVX2 form is used where the processor has it and rowPut's SIMD level

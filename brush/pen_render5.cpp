@@ -408,28 +408,25 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
     thread_local std::vector<uint32_t> weights;
     thread_local std::vector<dabEdge::SRowPrep> preps;
     thread_local std::vector<dabEdge::SRowSpan> spans;
+    thread_local std::vector<int32_t> iys;
     const int32_t stride = box.x1 - box.x0 + 8;
     // About 64 KB of weights per block.
     const int32_t block = std::clamp(16384 / stride, 1, std::min(64, box.y1 - box.y0));
     weights.resize(size_t(stride) * size_t(block));
     preps.resize(size_t(block));
     spans.resize(size_t(block));
+    iys.resize(size_t(block));
     const dabEdge::SDabRows rows{k.cx, k.cy, k.W, k.H, k.s, static_cast<float>(box.x0),
                                  static_cast<float>(box.x1) - kSub, box.x0, box.x1};
-    dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim};
+    const dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim};
     for (int32_t y0 = box.y0; y0 < box.y1; y0 += block) {
         const int32_t n = std::min(block, box.y1 - y0);
         dabEdge::prepareRows(rows, y0, n, preps.data());
         // All the block's weights before any put: the puts then read them
         // whole, not from stores still in flight.
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t py = y0 + i;
-            const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
-            weigh.cxr = preps[size_t(i)].cxr;
-            dabEdge::SRowSpan& sp = spans[size_t(i)];
-            if (!dabEdge::weighRow(preps[size_t(i)], weigh, iy, weights.data() + size_t(i) * size_t(stride), sp))
-                sp.xs = 1, sp.xe = 0;
-        }
+        for (int32_t i = 0; i < n; ++i)
+            iys[size_t(i)] = tableIndex(std::min(std::fabs(static_cast<float>(y0 + i) + 0.5f - k.cy), capY) * toH);
+        dabEdge::weighRows(preps.data(), n, weigh, iys.data(), weights.data(), stride, spans.data());
         for (int32_t i = 0; i < n; ++i) {
             const int32_t py = y0 + i;
             uint32_t* w = weights.data() + size_t(i) * size_t(stride);
