@@ -53,24 +53,33 @@ namespace {
                            _mm256_slli_epi32(_mm256_and_si256(e, _mm256_set1_epi32(255)), 24));
 }
 
+// Entries (w << 8) | alpha worked out rather than read: the new alpha
+// na = a + (255 - a) * w / 255 (the division as the product by 32897 shifted
+// by 23, exact for these sizes) and the colour weight w * 255 / na, divided
+// in floats (exact: the quotient is at most 255 and no closer than 1 / 255 to
+// the next whole number unless it is one). Lanes of weight 0 are left to
+// the caller. tableFree checks every entry against the table once.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i entries8(__m256i wv, __m256i alpha)
+{
+    const __m256i t = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), alpha), wv);
+    const __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(32897)), 23);
+    const __m256i na = _mm256_add_epi32(alpha, q);
+    const __m256 p = _mm256_cvtepi32_ps(_mm256_mullo_epi32(wv, _mm256_set1_epi32(255)));
+    const __m256i cw = _mm256_cvttps_epi32(_mm256_div_ps(p, _mm256_cvtepi32_ps(na)));
+    return _mm256_or_si256(na, _mm256_slli_epi32(cw, 8));
+}
+
 // putOver's steps in eight lanes: v the pixels, wv their weights, entry
-// (w << 8) | alpha gathered; lanes of weight 255 take the colour opaque and
-// lanes of weight 0 stay.
-//
-// Under eight opaque pixels (the middle of a stroke on an opaque picture) or
-// eight clear ones (a fresh work image) the entries need no table: there
-// entry (w << 8) | 255 is (w << 8) | 255 and entry w << 8 is (255 << 8) | w,
-// as uniformRows checks once.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i over8(__m256i v, __m256i wv, uint32_t c, const uint16_t* table, bool uniform)
+// (w << 8) | alpha worked out (arith) or gathered; lanes of weight 255 take
+// the colour opaque and lanes of weight 0 stay.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i over8(__m256i v, __m256i wv, uint32_t c, const uint16_t* table, bool arith)
 {
     const __m256i zero = _mm256_setzero_si256(), b255 = _mm256_set1_epi32(255);
     wv = _mm256_and_si256(wv, b255);
     const __m256i alpha = _mm256_srli_epi32(v, 24);
     __m256i e;
-    if (uniform && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, b255)) == -1) {
-        e = _mm256_or_si256(_mm256_slli_epi32(wv, 8), b255);
-    } else if (uniform && _mm256_testz_si256(alpha, alpha)) {
-        e = _mm256_or_si256(wv, _mm256_set1_epi32(255 << 8));
+    if (arith) {
+        e = entries8(wv, alpha);
     } else {
         const __m256i index = _mm256_or_si256(_mm256_slli_epi32(wv, 8), alpha);
         e = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
@@ -80,36 +89,44 @@ namespace {
     res = _mm256_blendv_epi8(res, _mm256_set1_epi32(static_cast<int32_t>(c | 0xFF000000u)), _mm256_cmpeq_epi32(wv, b255));
     return _mm256_blendv_epi8(res, v, _mm256_cmpeq_epi32(wv, zero));
 }
-}  // namespace
 
-// True when the opaque and the clear alpha's entries of every weight are as
-// over8 takes them (the table passed in must be overTable()).
-static bool uniformRows()
+// True when entries8 gives every entry of weights 1..254 as overTable holds it.
+[[gnu::target("avx2")]] bool entriesMatch()
 {
-    static const bool ok = [] {
-        const uint16_t* t = overTable();
-        for (uint32_t w = 1; w < 255; ++w)
-            if (t[(w << 8) | 255] != ((w << 8) | 255) || t[w << 8] != ((255 << 8) | w)) return false;
-        return true;
-    }();
-    return ok;
+    const uint16_t* t = overTable();
+    for (int32_t w = 1; w < 255; ++w)
+        for (int32_t a = 0; a < 256; a += 8) {
+            alignas(32) int32_t e[8];
+            const __m256i alpha = _mm256_add_epi32(_mm256_set1_epi32(a), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(e), entries8(_mm256_set1_epi32(w), alpha));
+            for (int32_t i = 0; i < 8; ++i)
+                if (e[i] != t[(w << 8) | (a + i)]) return false;
+        }
+    return true;
 }
+
+bool tableFree(const uint16_t* table)
+{
+    static const bool ok = entriesMatch();
+    return ok && table == overTable();
+}
+}  // namespace
 
 [[gnu::target("avx2")]] void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {
-    const bool uniform = table == overTable() && uniformRows();
+    const bool arith = tableFree(table);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), over8(v, wv, c, table, uniform));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), over8(v, wv, c, table, arith));
     }
     if (n - i >= 4) {
         // The lanes past the end neither read nor written; their weight 0.
         const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), keep);
         const __m256i wv = _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), keep);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), keep, over8(v, wv, c, table, uniform));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), keep, over8(v, wv, c, table, arith));
         return;
     }
     for (; i < n; ++i) putOver(d + i, c, w[i], table);
