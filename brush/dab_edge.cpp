@@ -341,7 +341,10 @@ struct SQuadJob {
             const int32_t m = std::min(8, R - x + 1);
             const uint32_t stop = in.opaque & (0xFFu >> (8 - m));
             const int32_t n = stop ? __builtin_ctz(stop) + 1 : m;
-            std::memcpy(wt + (x - xs), in.weight, sizeof(uint32_t) * size_t(n));
+            if (n == 8)  // a whole chunk as one store
+                std::memcpy(wt + (x - xs), in.weight, sizeof(in.weight));
+            else
+                std::memcpy(wt + (x - xs), in.weight, sizeof(uint32_t) * size_t(n));
             if (stop) l = x + n - 1;
         }
         if (l < 0) {
@@ -361,7 +364,10 @@ struct SQuadJob {
             innerAVX2(w, iy, x - 7, in);
             const uint32_t stop = in.opaque & (0xFFu << from) & 0xFFu;
             const int32_t first = stop ? 31 - __builtin_clz(stop) : from;
-            std::memcpy(wt + (x - 7 + first - xs), in.weight + first, sizeof(uint32_t) * size_t(8 - first));
+            if (first == 0)
+                std::memcpy(wt + (x - 7 - xs), in.weight, sizeof(in.weight));
+            else
+                std::memcpy(wt + (x - 7 + first - xs), in.weight + first, sizeof(uint32_t) * size_t(8 - first));
             if (stop) r = x - 7 + first, found = 1;
         }
     }

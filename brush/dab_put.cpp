@@ -115,42 +115,74 @@ bool tableFree(const uint16_t* table)
 [[gnu::target("avx2")]] void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {
     const bool arith = tableFree(table);
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), over8(v, wv, c, table, arith));
-    }
-    if (n - i >= 4) {
-        // The lanes past the end neither read nor written; their weight 0.
-        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), keep);
-        const __m256i wv = _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), keep);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), keep, over8(v, wv, c, table, arith));
+    auto* dv = reinterpret_cast<__m256i*>(d);
+    auto* wp = reinterpret_cast<const __m256i*>(w);
+    if (n >= 8) {
+        // Whole eights, the last eight ending at n: it may overlap the one
+        // before, so it is read first and worked from the pixels as they
+        // were (an overlapped pixel gets the same bytes twice).
+        const __m256i vt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + n - 8));
+        const __m256i wt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + n - 8));
+        for (int32_t i = 0; i + 8 < n; i += 8)
+            _mm256_storeu_si256(dv + i / 8, over8(_mm256_loadu_si256(dv + i / 8), _mm256_loadu_si256(wp + i / 8), c, table, arith));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), over8(vt, wt, c, table, arith));
         return;
     }
-    for (; i < n; ++i) putOver(d + i, c, w[i], table);
+    // Fewer than eight: the first and the last four (or two) in one vector,
+    // its other lanes of weight 0.
+    if (n >= 4) {
+        auto* a = reinterpret_cast<__m128i*>(d);
+        auto* b = reinterpret_cast<__m128i*>(d + n - 4);
+        const __m256i v = _mm256_setr_m128i(_mm_loadu_si128(a), _mm_loadu_si128(b));
+        const __m256i wv = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + n - 4)));
+        const __m256i r = over8(v, wv, c, table, arith);
+        _mm_storeu_si128(a, _mm256_castsi256_si128(r));
+        _mm_storeu_si128(b, _mm256_extracti128_si256(r, 1));
+    } else if (n >= 2) {
+        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + n - 2)));
+        const __m128i wv = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + n - 2)));
+        const __m256i r = over8(_mm256_zextsi128_si256(v), _mm256_zextsi128_si256(wv), c, table, arith);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n - 2), _mm_unpackhi_epi64(_mm256_castsi256_si128(r), _mm256_castsi256_si128(r)));
+    } else if (n == 1) {
+        putOver(d, c, w[0], table);
+    }
+}
+
+// fillOver on eight pixels v under weight w (wv: w in every lane).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i fill8(__m256i v, uint32_t w, __m256i wv, __m256i src,
+                                                                 const uint16_t* table, bool arith)
+{
+    // Under the middle of a stroke the eight alphas are mostly one value
+    // (often 255): one entry serves them all.
+    const uint32_t a0 = static_cast<uint32_t>(_mm256_extract_epi32(v, 0)) >> 24;
+    const __m256i a = _mm256_srli_epi32(v, 24);
+    __m256i e;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(static_cast<int32_t>(a0)))) == -1)
+        e = _mm256_set1_epi32(table[(w << 8) | a0]);
+    else if (arith)
+        e = entries8(wv, a);
+    else
+        e = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table + (w << 8)), a, 2),
+                             _mm256_set1_epi32(0xFFFF));
+    return mix8(v, e, src);
 }
 
 [[gnu::target("avx2")]] void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)
 {
-    // Eight pixels at a time: the table entries gathered by the pixels' alphas.
-    const int* row = reinterpret_cast<const int*>(table + (w << 8));
+    // Eight pixels at a time, the last eight ending at n read first (as in
+    // putOverSpanAVX2); n is at least 8.
+    const bool arith = tableFree(table);
     const __m256i src = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), _mm256_setzero_si256());
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        // Under the middle of a stroke the eight alphas are mostly one value
-        // (often 255): one entry serves them all.
-        const __m256i a = _mm256_srli_epi32(v, 24);
-        const __m256i a0 = _mm256_set1_epi32(d[i].A);
-        const __m256i e = _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, a0)) == -1
-                              ? _mm256_set1_epi32(table[(w << 8) | d[i].A])
-                              : _mm256_and_si256(_mm256_i32gather_epi32(row, a, 2), low16);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), mix8(v, e, src));
-    }
-    fillOverPart(d + i, c, n - i, w, table);
+    const __m256i wv = _mm256_set1_epi32(static_cast<int32_t>(w));
+    auto* dv = reinterpret_cast<__m256i*>(d);
+    const __m256i vt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + n - 8));
+    for (int32_t i = 0; i + 8 < n; i += 8)
+        _mm256_storeu_si256(dv + i / 8, fill8(_mm256_loadu_si256(dv + i / 8), w, wv, src, table, arith));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), fill8(vt, w, wv, src, table, arith));
 }
 #endif
 
