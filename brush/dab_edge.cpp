@@ -176,7 +176,8 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.weight), weight);
 }
 
-[[gnu::target("avx2")]] void innerAVX2(const SWeigh& w, int32_t iy, int32_t x0, SInner& out)
+// The profile's alpha of pixels x0 .. x0 + 7 on distance-table row iy.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i innerAlpha8(const SWeigh& w, int32_t iy, int32_t x0)
 {
     const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x0),
                                                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
@@ -186,10 +187,20 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     const __m256i k = _mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(1024.0f)));
     const __m256i ix = _mm256_max_epi32(_mm256_min_epi32(k, _mm256_set1_epi32(512)), _mm256_setzero_si256());
     // The table is symmetric: entry (iy, ix) is entry (ix, iy).
-    const __m256i a = profileAVX2(w, ix, _mm256_set1_epi32(iy));
+    return profileAVX2(w, ix, _mm256_set1_epi32(iy));
+}
+
+// Alpha a's weight: a * p rounded half to even.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i weightOf(const SWeigh& w, __m256i a)
+{
+    return _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(w.p)));
+}
+
+[[gnu::target("avx2")]] void innerAVX2(const SWeigh& w, int32_t iy, int32_t x0, SInner& out)
+{
+    const __m256i a = innerAlpha8(w, iy, x0);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.alpha), a);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out.weight),
-                       _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a), _mm256_set1_ps(w.p))));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.weight), weightOf(w, a));
     out.opaque = static_cast<uint32_t>(
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)))));
 }
@@ -330,6 +341,20 @@ struct SQuadJob {
         return;
     }
     if (!w.aa) return;
+    if (w.falls) {
+        // Every pixel of [L, R] takes its profile weight: where alpha is 255
+        // that is the full weight, and those pixels are one run.
+        if (R - L >= 7) {
+            for (int32_t x = L; x + 8 <= R + 1; x += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(wt + (x - xs)), weightOf(w, innerAlpha8(w, iy, x)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(wt + (R - 7 - xs)), weightOf(w, innerAlpha8(w, iy, R - 7)));
+        } else {
+            for (int32_t x = L; x <= R; ++x)
+                wt[x - xs] = static_cast<uint32_t>(drawTrunc::round32(static_cast<float>(innerAlpha(w, iy, x)) * w.p));
+        }
+        out.l = 1, out.r = 0;
+        return;
+    }
     int32_t l = -1;
     if (innerAlpha(w, iy, L) == 255) {
         l = L;
@@ -426,6 +451,14 @@ void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, const int32_t* 
     (void)rows, (void)n, (void)w, (void)iy, (void)wt, (void)stride;
     for (int32_t i = 0; i < n; ++i) out[i].xs = 1, out[i].xe = 0;
 #endif
+}
+
+bool fallsOf(const uint8_t* prof)
+{
+    for (int32_t i = 0; i <= 512; ++i)
+        for (int32_t j = 1; j <= 512; ++j)
+            if (prof[i * 513 + j] > prof[i * 513 + j - 1]) return false;
+    return true;
 }
 
 SRim rimOf(const uint8_t* prof)

@@ -28,6 +28,11 @@ struct SRim {
 };
 SRim rimOf(const uint8_t* prof);
 
+// True when the profile's alpha per distance-table entry (i, j) never rises
+// with j: along a pixel row it rises to the centre and falls after, so the
+// pixels of alpha 255 form one run.
+bool fallsOf(const uint8_t* prof);
+
 // What the weights are made of: the row's centre cxr, the scales of offsets
 // to distance-table steps, the profile's alpha per distance-table entry
 // (read only with anti-aliasing; three readable bytes past its end), the
@@ -39,6 +44,7 @@ struct SWeigh {
     uint32_t full;
     bool opaque;  // every entry of prof is 255: no need to read it
     SRim rim;     // prof's two levels, when it has two: read without the table
+    bool falls;   // fallsOf(prof), and neither opaque nor of two levels: weigh every fully covered pixel
 };
 
 struct SChunk {

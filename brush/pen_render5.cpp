@@ -209,6 +209,7 @@ struct SKernelIn {
     const uint8_t* prof = nullptr;  // profileAlpha per distance table entry, when built
     bool opaque = false;            // every entry of prof is 255
     dabEdge::SRim rim{};            // prof's two levels, when it has two
+    bool falls = false;             // see dabEdge::SWeigh
 };
 
 // CGradeMapObj5::getAlpha with the ratio limited to 0..1, inline for the pixel loops.
@@ -362,7 +363,7 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
         for (int32_t j = 0; j < 6; ++j)
             if (st[j] < en[j]) sr.st[sr.n] = st[j], sr.en[sr.n] = en[j], sr.ys[sr.n] = ys[j], ++sr.n;
     }
-    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim};
+    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
     dabEdge::SChunk ch;
     int32_t xa = xs, xb = xe - xs < 8 ? xs + 4 : xe - 3;
     dabEdge::coverQuads(sr, weigh, xa, xb, ch);
@@ -418,7 +419,7 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
     iys.resize(size_t(block));
     const dabEdge::SDabRows rows{k.cx, k.cy, k.W, k.H, k.s, static_cast<float>(box.x0),
                                  static_cast<float>(box.x1) - kSub, box.x0, box.x1};
-    const dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim};
+    const dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
     for (int32_t y0 = box.y0; y0 < box.y1; y0 += block) {
         const int32_t n = std::min(block, box.y1 - y0);
         dabEdge::prepareRows(rows, y0, n, preps.data());
@@ -556,7 +557,7 @@ void rowKernel(const T& put, const SKernelIn& k)
             // One look at each end first (a hard profile is 255 from there
             // on), then eight pixels at a time: from L up to the first pixel
             // of alpha 255 and from R down to the last one, each passed pixel put.
-            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim};
+            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
             dabEdge::SInner in;
             if (!inner(L)) {
                 l = -1;
@@ -662,6 +663,7 @@ const uint8_t* CPenRender5::profileTable()
         FProfileOpaque = std::all_of(FProfileTable->begin(), FProfileTable->begin() + long(kTableEntries),
                                      [](uint8_t a) { return a == 255; });
         FProfileRim = dabEdge::rimOf(FProfileTable->data());
+        FProfileFalls = !FProfileOpaque && FProfileRim.from < 0 && dabEdge::fallsOf(FProfileTable->data());
     }
     return FProfileTable->data();
 }
@@ -911,14 +913,15 @@ void CPenRender5::renderDab(Target& t, const SStrokeData& locus, const SEllipseS
     t.col = FRenderParam.color;
     const float p = std::clamp(locus.p, 0.0f, 1.0f);
     SKernelIn k{locus.x + 0.5f, locus.y + 0.5f, e.W, e.H, e.s, p, FPenAttr.antiOff == 0, FMapObj.get(), this};
-    if (!small && k.aa && !s_plainPuts) k.prof = profileTable(), k.opaque = FProfileOpaque, k.rim = FProfileRim;
+    if (!small && k.aa && !s_plainPuts) k.prof = profileTable(), k.opaque = FProfileOpaque, k.rim = FProfileRim,
+                                           k.falls = FProfileFalls;
     if (small) {
         smallKernel(t, k);
     } else if (!e.columnForm) {
         rowKernel(t, k);
     } else {
         const STransposed<Target> tt{t};
-        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof, k.opaque, k.rim};
+        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof, k.opaque, k.rim, k.falls};
         rowKernel(tt, kt);
     }
 }

@@ -178,4 +178,5 @@ private:
     SGradeMapParam FProfileTableOf{};
     bool FProfileOpaque = false;  // every entry of the profile table is 255
     dabEdge::SRim FProfileRim;    // the profile table's two levels, when it has two
+    bool FProfileFalls = false;   // see dabEdge::SWeigh::falls
 };
