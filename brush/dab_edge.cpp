@@ -349,8 +349,11 @@ struct SQuadJob {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(wt + (x - xs)), weightOf(w, innerAlpha8(w, iy, x)));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(wt + (R - 7 - xs)), weightOf(w, innerAlpha8(w, iy, R - 7)));
         } else {
-            for (int32_t x = L; x <= R; ++x)
-                wt[x - xs] = static_cast<uint32_t>(drawTrunc::round32(static_cast<float>(innerAlpha(w, iy, x)) * w.p));
+            // Fewer than eight: lanes past R keep what the edge weighing
+            // wrote (the weights have room for eight past any pixel).
+            auto* at = reinterpret_cast<__m256i*>(wt + (L - xs));
+            const __m256i in = _mm256_cmpgt_epi32(_mm256_set1_epi32(R - L + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), weightOf(w, innerAlpha8(w, iy, L)), in));
         }
         out.l = 1, out.r = 0;
         return;
