@@ -132,6 +132,9 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
                             _mm256_set1_epi32(255));
 }
 
+// Six: r holds six sub-rows, those that cover nothing with an empty span
+// (prepareRows' rows), taken without a count.
+template <bool Six>
 [[gnu::target("avx2")]] void coverAVX2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChunk& out)
 {
     const __m256 pinf = _mm256_set1_ps(HUGE_VALF), ninf = _mm256_set1_ps(-HUGE_VALF), six = _mm256_set1_ps(6.0f);
@@ -141,7 +144,9 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     // The covered span's ends are kept before the centre is taken off: the
     // subtraction rounds monotonically, so min(a) - c is min(a - c).
     __m256 sum = _mm256_setzero_ps(), mnA = pinf, mxB = ninf, mnY = pinf, mxY = ninf;
-    for (int32_t j = 0; j < r.n; ++j) {
+    const int32_t n = Six ? 6 : r.n;
+#pragma GCC unroll 6
+    for (int32_t j = 0; j < n; ++j) {
         const __m256 a = _mm256_max_ps(_mm256_set1_ps(r.st[j]), lo), b = _mm256_min_ps(_mm256_set1_ps(r.en[j]), hi);
         const __m256 in = _mm256_cmp_ps(b, a, _CMP_GT_OQ);
         // ceil((b - a) * 6) is at most 6: b - a <= (x + 1) - x = 1. Counts add exactly in floats.
@@ -205,20 +210,6 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(255)))));
 }
 
-[[gnu::target("avx2")]] inline float hmin8(__m256 v)
-{
-    __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-    return _mm_cvtss_f32(_mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1))));
-}
-
-[[gnu::target("avx2")]] inline float hmax8(__m256 v)
-{
-    __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
-    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-    return _mm_cvtss_f32(_mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1))));
-}
-
 // The profile's alpha of pixel x on distance-table row iy.
 inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
 {
@@ -252,12 +243,24 @@ inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
         p.bits = _mm256_movemask_ps(ok);
         p.sub.n = 32 - __builtin_clz(static_cast<uint32_t>(p.bits) | 1u);
         if (p.bits == 0) continue;
-        const float maxSt = hmax8(_mm256_blendv_ps(ninf, a, ok)), minEn = hmin8(_mm256_blendv_ps(pinf, b, ok));
-        p.xs = std::max(d.boxX0, static_cast<int32_t>(std::floor(hmin8(st))));
-        p.xe = std::min(d.boxX1 - 1, static_cast<int32_t>(std::ceil(hmax8(en))) - 1);
+        // min st, max en, max a and min b over the covering sub-rows, as four
+        // minima at once (a maximum is the negated minimum of the negated,
+        // exactly), and their floors: ceil(x) is -floor(-x).
+        const __m256 neg = _mm256_set1_ps(-0.0f);
+        const __m256 x0 = st, x1 = _mm256_xor_ps(en, neg);
+        const __m256 x2 = _mm256_blendv_ps(pinf, _mm256_xor_ps(a, neg), ok), x3 = _mm256_blendv_ps(pinf, b, ok);
+        const __m256 m01 = _mm256_min_ps(_mm256_unpacklo_ps(x0, x1), _mm256_unpackhi_ps(x0, x1));
+        const __m256 m23 = _mm256_min_ps(_mm256_unpacklo_ps(x2, x3), _mm256_unpackhi_ps(x2, x3));
+        const __m256 m = _mm256_min_ps(_mm256_shuffle_ps(m01, m23, _MM_SHUFFLE(1, 0, 1, 0)),
+                                       _mm256_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 2, 3, 2)));
+        alignas(16) int32_t f[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(f),
+                        _mm_cvttps_epi32(_mm_floor_ps(_mm_min_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1)))));
+        p.xs = std::max(d.boxX0, f[0]);
+        p.xe = std::min(d.boxX1 - 1, -f[1] - 1);
         // With all six sub-rows covering, pixels in [mid0, mid1] lie within
         // every span: all 36 samples in.
-        p.mid0 = static_cast<int32_t>(std::ceil(maxSt)), p.mid1 = static_cast<int32_t>(std::floor(minEn)) - 1;
+        p.mid0 = -f[2], p.mid1 = f[3] - 1;
         if (p.bits != 0x3F) p.mid0 = 1, p.mid1 = 0;
     }
 }
@@ -323,7 +326,7 @@ struct SQuadJob {
         uint32_t* row = wt + size_t(j.row) * size_t(stride) - rp.xs;
         w.cxr = rp.cxr;
         SChunk ch;
-        coverAVX2(rp.sub, w, j.xa, j.xb, ch);
+        coverAVX2<true>(rp.sub, w, j.xa, j.xb, ch);
         const uint32_t full = storeQuads(ch, row + j.xa, row + j.xb);
         if (full & 15) o.l = std::min(o.l, j.xa + __builtin_ctz(full & 15)), o.r = std::max(o.r, j.xa + 31 - __builtin_clz(full & 15));
         if (full >> 4) o.l = std::min(o.l, j.xb + __builtin_ctz(full >> 4)), o.r = std::max(o.r, j.xb + 31 - __builtin_clz(full >> 4));
@@ -483,7 +486,7 @@ void coverQuads(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChu
 {
 #if defined(__SSE2__)
     if (useAVX2())
-        coverAVX2(r, w, xa, xb, out);
+        coverAVX2<false>(r, w, xa, xb, out);
     else
         coverSSE2(r, w, xa, xb, out);
 #else

@@ -86,6 +86,10 @@ namespace {
                              _mm256_set1_epi32(0xFFFF));
     }
     __m256i res = mix8(v, e, _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), zero));
+    // Worked out, weight 255 gives the opaque colour and weight 0 the pixel
+    // as it was (alpha + 0, colour weight 0 or from 0 / 0, shifted away);
+    // the table holds neither.
+    if (arith) return res;
     res = _mm256_blendv_epi8(res, _mm256_set1_epi32(static_cast<int32_t>(c | 0xFF000000u)), _mm256_cmpeq_epi32(wv, b255));
     return _mm256_blendv_epi8(res, v, _mm256_cmpeq_epi32(wv, zero));
 }
