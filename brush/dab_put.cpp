@@ -190,4 +190,13 @@ bool tableFree(const uint16_t* table)
 }
 #endif
 
+bool overEntriesWorkedOut()
+{
+#if defined(__SSE2__)
+    return __builtin_cpu_supports("avx2") && tableFree(overTable());
+#else
+    return false;
+#endif
+}
+
 }  // namespace dabPut

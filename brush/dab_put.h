@@ -37,6 +37,10 @@ inline void putOver(psBGRA p, uint32_t c, uint32_t w, const uint16_t* table)
     p->all = ((e & 255) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
+// True when the AVX2 forms work the table's entries out instead of reading
+// them (checked against the table on first use).
+bool overEntriesWorkedOut();
+
 // putOver on d[0..n-1], pixel i with weight w[i], eight at a time (fewer
 // than eight in one vector), reading and writing no pixel outside d[0..n-1];
 // the processor must have AVX2.
