@@ -328,8 +328,12 @@ struct SQuadJob {
         SChunk ch;
         coverAVX2<true>(rp.sub, w, j.xa, j.xb, ch);
         const uint32_t full = storeQuads(ch, row + j.xa, row + j.xb);
-        if (full & 15) o.l = std::min(o.l, j.xa + __builtin_ctz(full & 15)), o.r = std::max(o.r, j.xa + 31 - __builtin_clz(full & 15));
-        if (full >> 4) o.l = std::min(o.l, j.xb + __builtin_ctz(full >> 4)), o.r = std::max(o.r, j.xb + 31 - __builtin_clz(full >> 4));
+        // Without branches: whether a quad has a fully covered pixel follows
+        // no pattern, and a missed guess would hold up the next quad's work.
+        const uint32_t fa = full & 15, fb = full >> 4;
+        const int32_t la = fa ? j.xa + __builtin_ctz(fa | 16) : INT32_MAX, ra = fa ? j.xa + 31 - __builtin_clz(fa | 1) : INT32_MIN;
+        const int32_t lb = fb ? j.xb + __builtin_ctz(fb | 16) : INT32_MAX, rb = fb ? j.xb + 31 - __builtin_clz(fb | 1) : INT32_MIN;
+        o.l = std::min(o.l, std::min(la, lb)), o.r = std::max(o.r, std::max(ra, rb));
     }
 }
 
