@@ -116,9 +116,10 @@ bool tableFree(const uint16_t* table)
 }
 }  // namespace
 
-[[gnu::target("avx2")]] void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
+namespace {
+[[gnu::target("avx2"), gnu::always_inline]] inline void overSpan(psBGRA d, uint32_t c, int32_t n, const uint32_t* w,
+                                                                 const uint16_t* table, bool arith)
 {
-    const bool arith = tableFree(table);
     auto* dv = reinterpret_cast<__m256i*>(d);
     auto* wp = reinterpret_cast<const __m256i*>(w);
     if (n >= 8) {
@@ -152,9 +153,24 @@ bool tableFree(const uint16_t* table)
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n - 2), _mm_unpackhi_epi64(_mm256_castsi256_si128(r), _mm256_castsi256_si128(r)));
     } else if (n == 1) {
-        putOver(d, c, w[0], table);
+        const __m256i r = over8(_mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int32_t>(d->all))),
+                                _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int32_t>(w[0]))), c, table, arith);
+        d->all = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(r)));
     }
 }
+}  // namespace
+
+[[gnu::target("avx2")]] void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
+{
+    overSpan(d, c, n, w, table, tableFree(table));
+}
+
+[[gnu::target("avx2")]] void putOverRunsAVX2(const SOverRun* runs, int32_t count, uint32_t c, const uint16_t* table)
+{
+    const bool arith = tableFree(table);
+    for (int32_t i = 0; i < count; ++i) overSpan(runs[i].d, c, runs[i].n, runs[i].w, table, arith);
+}
+
 
 // fillOver on eight pixels v under weight w (wv: w in every lane).
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i fill8(__m256i v, uint32_t w, __m256i wv, __m256i src,

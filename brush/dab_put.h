@@ -46,6 +46,15 @@ bool overEntriesWorkedOut();
 // the processor must have AVX2.
 void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table);
 
+// putOverSpanAVX2 on each run: one call for a dab's many short rows, whose
+// work may then overlap.
+struct SOverRun {
+    psBGRA d;
+    const uint32_t* w;
+    int32_t n;
+};
+void putOverRunsAVX2(const SOverRun* runs, int32_t count, uint32_t c, const uint16_t* table);
+
 // putOver on d[0..n-1], pixel i with weight w[i].
 inline void putOverRow(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {

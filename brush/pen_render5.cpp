@@ -171,6 +171,13 @@ struct STarget32Base {
             rowPut::fillRow(forms, d, col, x1 - x0, a);
         }
     }
+    // Runs of weights gathered for one call; the AVX2 level only.
+    static constexpr bool kRuns = Over;
+    dabPut::SOverRun run(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        return {tc.seekBGRA(x0, y), w, n};
+    }
+    void putRuns(const dabPut::SOverRun* runs, int32_t count) const { dabPut::putOverRunsAVX2(runs, count, col, over); }
     [[gnu::flatten]] void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
     {
         if constexpr (Over) {
@@ -180,6 +187,10 @@ struct STarget32Base {
         }
     }
 };
+
+// Targets that put gathered runs of weights in one call.
+template <class T>
+concept TakesRuns = T::kRuns;
 
 // The column kernel is the row kernel with x and y exchanged.
 template <class T>
@@ -410,6 +421,7 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
     thread_local std::vector<dabEdge::SRowPrep> preps;
     thread_local std::vector<dabEdge::SRowSpan> spans;
     thread_local std::vector<int32_t> iys;
+    thread_local std::vector<dabPut::SOverRun> runs;
     const int32_t stride = box.x1 - box.x0 + 8;
     // About 64 KB of weights per block.
     const int32_t block = std::clamp(16384 / stride, 1, std::min(64, box.y1 - box.y0));
@@ -417,6 +429,7 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
     preps.resize(size_t(block));
     spans.resize(size_t(block));
     iys.resize(size_t(block));
+    runs.resize(size_t(block) * 2);
     const dabEdge::SDabRows rows{k.cx, k.cy, k.W, k.H, k.s, static_cast<float>(box.x0),
                                  static_cast<float>(box.x1) - kSub, box.x0, box.x1};
     const dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
@@ -428,6 +441,15 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
         for (int32_t i = 0; i < n; ++i)
             iys[size_t(i)] = tableIndex(std::min(std::fabs(static_cast<float>(y0 + i) + 0.5f - k.cy), capY) * toH);
         dabEdge::weighRows(preps.data(), n, weigh, iys.data(), weights.data(), stride, spans.data());
+        // Weighted runs in one call where the target takes them so.
+        int32_t nr = 0;
+        auto putRow = [&](int32_t x0, int32_t m, int32_t py, const uint32_t* w) {
+            if constexpr (TakesRuns<T>) {
+                if (m > 0) runs[size_t(nr++)] = put.run(x0, m, py, w);
+            } else {
+                put.putRow(x0, m, py, w);
+            }
+        };
         for (int32_t i = 0; i < n; ++i) {
             const int32_t py = y0 + i;
             uint32_t* w = weights.data() + size_t(i) * size_t(stride);
@@ -435,16 +457,17 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
             if (sp.xe < sp.xs) continue;
             const int32_t xs = sp.xs, m = sp.xe - sp.xs + 1;
             if (sp.l > sp.r) {
-                put.putRow(xs, m, py, w);
+                putRow(xs, m, py, w);
             } else if (sp.r - sp.l < 16) {
                 std::fill(w + (sp.l - xs), w + (sp.r + 1 - xs), full);
-                put.putRow(xs, m, py, w);
+                putRow(xs, m, py, w);
             } else {
-                put.putRow(xs, sp.l - xs, py, w);
+                putRow(xs, sp.l - xs, py, w);
                 put.fill(sp.l, sp.r + 1, py, full);
-                put.putRow(sp.r + 1, sp.xe - sp.r, py, w + (sp.r + 1 - xs));
+                putRow(sp.r + 1, sp.xe - sp.r, py, w + (sp.r + 1 - xs));
             }
         }
+        if constexpr (TakesRuns<T>) put.putRuns(runs.data(), nr);
     }
 }
 #endif
