@@ -114,8 +114,9 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
     const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 v = _mm256_mul_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_add_ps(lo, hi), sign), _mm256_set1_ps(0.5f)),
                                    _mm256_set1_ps(scale));
-    const __m256i k = _mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(1024.0f)));
-    return _mm256_max_epi32(_mm256_min_epi32(k, _mm256_set1_epi32(512)), _mm256_setzero_si256());
+    // v is never negative: held to 512 before rounding (a NaN, from a lane
+    // that covers nothing, becomes 512) it rounds as the held rounding does.
+    return _mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(512.0f)));
 }
 
 // The profile's alpha of distance-table entries (ix, iy): from the two
@@ -189,10 +190,10 @@ template <bool Six>
                                     _mm256_set1_ps(0.5f));
     const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 v = _mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(fx, _mm256_set1_ps(w.cxr)), sign), _mm256_set1_ps(w.toW));
-    const __m256i k = _mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(1024.0f)));
-    const __m256i ix = _mm256_max_epi32(_mm256_min_epi32(k, _mm256_set1_epi32(512)), _mm256_setzero_si256());
-    // The table is symmetric: entry (iy, ix) is entry (ix, iy).
-    return profileAVX2(w, ix, _mm256_set1_epi32(iy));
+    const __m256i ix = _mm256_cvtps_epi32(_mm256_min_ps(v, _mm256_set1_ps(512.0f)));  // as in stepAVX2
+    if (w.rim.from >= 0) return profileAVX2(w, ix, _mm256_set1_epi32(iy));
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(w.prof + iy * 513), ix, 1),
+                            _mm256_set1_epi32(255));
 }
 
 // Alpha a's weight: a * p rounded half to even.
