@@ -217,53 +217,73 @@ inline int32_t innerAlpha(const SWeigh& w, int32_t iy, int32_t x)
     return w.prof[iy * 513 + tableStep(std::fabs(static_cast<float>(x) + 0.5f - w.cxr) * w.toW)];
 }
 
+// Each row's six sub-rows in one vector: the scalar set-up's operations in
+// its order (std::max(p, q) is max_ps(q, p), std::min likewise).
+struct SPrepConsts {
+    __m256 pinf, ninf, jk, hh, W, H, cy, left, right, six;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline void prepareRow(const SDabRows& d, const SPrepConsts& k, int32_t py,
+                                                                   SRowPrep& p)
+{
+    constexpr float kFirst = 1.0f / 12.0f;
+    p.cxr = d.cx + d.s * (static_cast<float>(py) - d.cy);
+    const __m256 y = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(py) + kFirst), k.jk), k.cy);
+    const __m256 yy = _mm256_mul_ps(y, y), c0 = _mm256_set1_ps(p.cxr);
+    const __m256 c = _mm256_div_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_sub_ps(k.hh, yy)), k.W), k.H);
+    const __m256 a = _mm256_max_ps(k.left, _mm256_sub_ps(c0, c));
+    const __m256 b = _mm256_min_ps(k.right, _mm256_add_ps(c0, c));
+    const __m256 ok = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(yy, k.hh, _CMP_LT_OQ), _mm256_cmp_ps(a, b, _CMP_LT_OQ)), k.six);
+    const __m256 st = _mm256_blendv_ps(k.pinf, a, ok), en = _mm256_blendv_ps(k.ninf, b, ok);
+    _mm256_store_ps(p.sub.st, st);
+    _mm256_store_ps(p.sub.en, en);
+    _mm256_store_ps(p.sub.ys, _mm256_and_ps(ok, y));
+    p.bits = _mm256_movemask_ps(ok);
+    p.sub.n = 32 - __builtin_clz(static_cast<uint32_t>(p.bits) | 1u);
+    // min st, max en, max a and min b over the covering sub-rows, as four
+    // minima at once (a maximum is the negated minimum of the negated,
+    // exactly), and their floors: ceil(x) is -floor(-x). An empty row's
+    // values are never read.
+    const __m256 neg = _mm256_set1_ps(-0.0f);
+    const __m256 x0 = st, x1 = _mm256_xor_ps(en, neg);
+    const __m256 x2 = _mm256_blendv_ps(k.pinf, _mm256_xor_ps(a, neg), ok), x3 = _mm256_blendv_ps(k.pinf, b, ok);
+    const __m256 m01 = _mm256_min_ps(_mm256_unpacklo_ps(x0, x1), _mm256_unpackhi_ps(x0, x1));
+    const __m256 m23 = _mm256_min_ps(_mm256_unpacklo_ps(x2, x3), _mm256_unpackhi_ps(x2, x3));
+    const __m256 m = _mm256_min_ps(_mm256_shuffle_ps(m01, m23, _MM_SHUFFLE(1, 0, 1, 0)),
+                                   _mm256_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 2, 3, 2)));
+    // Held to the int range first: an empty row's infinities convert to nothing defined.
+    const __m128 lim = _mm_set1_ps(1e9f);
+    const __m128 f4 = _mm_floor_ps(_mm_min_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1)));
+    alignas(16) int32_t f[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(f), _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(f4, lim), _mm_sub_ps(_mm_setzero_ps(), lim))));
+    p.xs = std::max(d.boxX0, f[0]);
+    p.xe = std::min(d.boxX1 - 1, -f[1] - 1);
+    // With all six sub-rows covering, pixels in [mid0, mid1] lie within
+    // every span: all 36 samples in.
+    p.mid0 = p.bits == 0x3F ? -f[2] : 1;
+    p.mid1 = p.bits == 0x3F ? f[3] - 1 : 0;
+}
+
 [[gnu::target("avx2")]] void prepareRowsAVX2(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out)
 {
-    // Each row's six sub-rows in one vector: the scalar set-up's operations
-    // in its order (std::max(p, q) is max_ps(q, p), std::min likewise).
-    const __m256 pinf = _mm256_set1_ps(HUGE_VALF), ninf = _mm256_set1_ps(-HUGE_VALF);
-    constexpr float kStep = 1.0f / 6.0f, kFirst = 1.0f / 12.0f;
-    const __m256 jk = _mm256_mul_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(kStep));
-    const __m256 hh = _mm256_set1_ps(d.H * d.H), W = _mm256_set1_ps(d.W), H = _mm256_set1_ps(d.H);
-    const __m256 cy = _mm256_set1_ps(d.cy), left = _mm256_set1_ps(d.left), right = _mm256_set1_ps(d.right);
-    const __m256 six = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0));
-    for (int32_t i = 0; i < n; ++i) {
-        SRowPrep& p = out[i];
-        const int32_t py = y0 + i;
-        p.cxr = d.cx + d.s * (static_cast<float>(py) - d.cy);
-        const __m256 y = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(py) + kFirst), jk), cy);
-        const __m256 yy = _mm256_mul_ps(y, y), c0 = _mm256_set1_ps(p.cxr);
-        const __m256 c = _mm256_div_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_sub_ps(hh, yy)), W), H);
-        const __m256 a = _mm256_max_ps(left, _mm256_sub_ps(c0, c));
-        const __m256 b = _mm256_min_ps(right, _mm256_add_ps(c0, c));
-        const __m256 ok = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(yy, hh, _CMP_LT_OQ), _mm256_cmp_ps(a, b, _CMP_LT_OQ)), six);
-        const __m256 st = _mm256_blendv_ps(pinf, a, ok), en = _mm256_blendv_ps(ninf, b, ok);
-        _mm256_store_ps(p.sub.st, st);
-        _mm256_store_ps(p.sub.en, en);
-        _mm256_store_ps(p.sub.ys, _mm256_and_ps(ok, y));
-        p.bits = _mm256_movemask_ps(ok);
-        p.sub.n = 32 - __builtin_clz(static_cast<uint32_t>(p.bits) | 1u);
-        if (p.bits == 0) continue;
-        // min st, max en, max a and min b over the covering sub-rows, as four
-        // minima at once (a maximum is the negated minimum of the negated,
-        // exactly), and their floors: ceil(x) is -floor(-x).
-        const __m256 neg = _mm256_set1_ps(-0.0f);
-        const __m256 x0 = st, x1 = _mm256_xor_ps(en, neg);
-        const __m256 x2 = _mm256_blendv_ps(pinf, _mm256_xor_ps(a, neg), ok), x3 = _mm256_blendv_ps(pinf, b, ok);
-        const __m256 m01 = _mm256_min_ps(_mm256_unpacklo_ps(x0, x1), _mm256_unpackhi_ps(x0, x1));
-        const __m256 m23 = _mm256_min_ps(_mm256_unpacklo_ps(x2, x3), _mm256_unpackhi_ps(x2, x3));
-        const __m256 m = _mm256_min_ps(_mm256_shuffle_ps(m01, m23, _MM_SHUFFLE(1, 0, 1, 0)),
-                                       _mm256_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 2, 3, 2)));
-        alignas(16) int32_t f[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(f),
-                        _mm_cvttps_epi32(_mm_floor_ps(_mm_min_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1)))));
-        p.xs = std::max(d.boxX0, f[0]);
-        p.xe = std::min(d.boxX1 - 1, -f[1] - 1);
-        // With all six sub-rows covering, pixels in [mid0, mid1] lie within
-        // every span: all 36 samples in.
-        p.mid0 = -f[2], p.mid1 = f[3] - 1;
-        if (p.bits != 0x3F) p.mid0 = 1, p.mid1 = 0;
+    constexpr float kStep = 1.0f / 6.0f;
+    const SPrepConsts k{_mm256_set1_ps(HUGE_VALF),
+                        _mm256_set1_ps(-HUGE_VALF),
+                        _mm256_mul_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_ps(kStep)),
+                        _mm256_set1_ps(d.H * d.H),
+                        _mm256_set1_ps(d.W),
+                        _mm256_set1_ps(d.H),
+                        _mm256_set1_ps(d.cy),
+                        _mm256_set1_ps(d.left),
+                        _mm256_set1_ps(d.right),
+                        _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0))};
+    // Two rows a step, their work interleaved; no branch on what a row holds.
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        prepareRow(d, k, y0 + i, out[i]);
+        prepareRow(d, k, y0 + i + 1, out[i + 1]);
     }
+    if (i < n) prepareRow(d, k, y0 + i, out[i]);
 }
 
 // The quads' weights stored at a and b; bit i of the answer: lane i has all 36 samples in.
