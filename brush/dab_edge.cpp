@@ -135,25 +135,40 @@ void coverSSE2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChun
 
 // Six: r holds six sub-rows, those that cover nothing with an empty span
 // (prepareRows' rows), taken without a count.
-template <bool Six>
-[[gnu::target("avx2")]] void coverAVX2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChunk& out)
+// a[j] in lanes 0..3 and b[j] in lanes 4..7 (Two), or a[j] in all.
+template <bool Two>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 pairOf(const float* a, const float* b, int32_t j)
+{
+    if constexpr (Two)
+        return _mm256_blend_ps(_mm256_broadcast_ss(a + j), _mm256_broadcast_ss(b + j), 0xF0);
+    else
+        return _mm256_broadcast_ss(a + j);
+}
+
+// The pixels at lo (one per lane) weighed from their samples: lanes 0..3 of
+// the row with sub-rows ra and centre ca, lanes 4..7 of the row with rb and
+// cb (Two: prepareRows' rows, six sub-rows each, those that cover nothing
+// with an empty span), or all of ra's (its first n sub-rows).
+template <bool Two>
+[[gnu::target("avx2"), gnu::always_inline]] inline void coverCore(const SSubRows& ra, const SSubRows& rb, float ca,
+                                                                  float cb, __m256 lo, int32_t n, const SWeigh& w,
+                                                                  SChunk& out)
 {
     const __m256 pinf = _mm256_set1_ps(HUGE_VALF), ninf = _mm256_set1_ps(-HUGE_VALF), six = _mm256_set1_ps(6.0f);
-    const __m256 lo = _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(static_cast<float>(xa)), _mm_set1_ps(static_cast<float>(xb))),
-                                    _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3));
-    const __m256 hi = _mm256_add_ps(lo, _mm256_set1_ps(1.0f)), c0 = _mm256_set1_ps(w.cxr);
+    const __m256 hi = _mm256_add_ps(lo, _mm256_set1_ps(1.0f));
+    const __m256 c0 = _mm256_setr_m128(_mm_set1_ps(ca), _mm_set1_ps(cb));
     // The covered span's ends are kept before the centre is taken off: the
     // subtraction rounds monotonically, so min(a) - c is min(a - c).
     __m256 sum = _mm256_setzero_ps(), mnA = pinf, mxB = ninf, mnY = pinf, mxY = ninf;
-    const int32_t n = Six ? 6 : r.n;
 #pragma GCC unroll 6
     for (int32_t j = 0; j < n; ++j) {
-        const __m256 a = _mm256_max_ps(_mm256_set1_ps(r.st[j]), lo), b = _mm256_min_ps(_mm256_set1_ps(r.en[j]), hi);
+        const __m256 a = _mm256_max_ps(pairOf<Two>(ra.st, rb.st, j), lo);
+        const __m256 b = _mm256_min_ps(pairOf<Two>(ra.en, rb.en, j), hi);
         const __m256 in = _mm256_cmp_ps(b, a, _CMP_GT_OQ);
         // ceil((b - a) * 6) is at most 6: b - a <= (x + 1) - x = 1. Counts add exactly in floats.
         const __m256 c = _mm256_round_ps(_mm256_mul_ps(_mm256_sub_ps(b, a), six), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
         sum = _mm256_add_ps(sum, _mm256_and_ps(c, in));
-        const __m256 y = _mm256_set1_ps(r.ys[j]);
+        const __m256 y = pairOf<Two>(ra.ys, rb.ys, j);
         mnA = _mm256_min_ps(mnA, _mm256_blendv_ps(pinf, a, in));
         mxB = _mm256_max_ps(mxB, _mm256_blendv_ps(ninf, b, in));
         mnY = _mm256_min_ps(mnY, _mm256_blendv_ps(pinf, y, in));
@@ -180,6 +195,14 @@ template <bool Six>
         weight = _mm256_andnot_si256(none, weight);
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(out.weight), weight);
+}
+
+// Pixels xa .. xa + 3 in lanes 0..3 and xb .. xb + 3 in lanes 4..7 of the row of r.
+[[gnu::target("avx2")]] void coverAVX2(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChunk& out)
+{
+    const __m256 lo = _mm256_add_ps(_mm256_setr_m128(_mm_set1_ps(static_cast<float>(xa)), _mm_set1_ps(static_cast<float>(xb))),
+                                    _mm256_setr_ps(0, 1, 2, 3, 0, 1, 2, 3));
+    coverCore<false>(r, r, w.cxr, w.cxr, lo, r.n, w, out);
 }
 
 // The profile's alpha of pixels x0 .. x0 + 7 on distance-table row iy.
@@ -286,49 +309,41 @@ struct SPrepConsts {
     if (i < n) prepareRow(d, k, y0 + i, out[i]);
 }
 
-// The quads' weights stored at a and b; bit i of the answer: lane i has all 36 samples in.
-[[gnu::target("avx2")]] inline uint32_t storeQuads(const SChunk& ch, uint32_t* a, uint32_t* b)
-{
-    const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.weight));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm256_castsi256_si128(wv));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(wv, 1));
-    const __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.count));
-    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(36)))));
-}
-
-// Two quads of one row's pixels, weighed together.
-struct SQuadJob {
-    int32_t row, xa, xb;
+// Two pairs of pixels of one row, p0, p0 + 1 and p1, p1 + 1.
+struct SPairs {
+    int32_t row, p0, p1;
 };
 
-// The rows' partly covered pixels, all rows' quads weighed in one run (their
-// work is independent, so one quad's table reads overlap the next quad's
-// sums); [l, r] of each row holds its fully covered pixels [L, R] after.
-[[gnu::target("avx2")]] void weighEdgesAVX2(const SRowPrep* rows, int32_t n, const SWeigh& w0, uint32_t* wt,
+// The rows' partly covered pixels, two at a time: a steep edge has one or
+// two per row at each end, so a row's two ends fill half a vector and two
+// rows a whole one. All rows' pairs are weighed in one run (their work is
+// independent, so one vector's table reads overlap the next one's sums);
+// [l, r] of each row holds its fully covered pixels [L, R] after.
+[[gnu::target("avx2")]] void weighEdgesAVX2(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt,
                                             int32_t stride, SRowSpan* out)
 {
-    thread_local std::vector<SQuadJob> jobs;
-    jobs.clear();
+    thread_local std::vector<SPairs> halves;
+    halves.clear();
     for (int32_t i = 0; i < n; ++i) {
         const SRowPrep& rp = rows[i];
         SRowSpan& o = out[i];
         o.xs = rp.xs, o.xe = rp.xe;
         if (rp.bits == 0) o.xs = 1, o.xe = 0;
         if (o.xe < o.xs) continue;
-        // Pixels outside [mid0, mid1] are weighed from their samples, four
-        // at a time. A quad may reach into the middle or past xe: those
-        // lanes are written but never read (the middle lies within [L, R],
-        // the weighing after covers it, and no lane past xe covers a sample).
+        // Pixels outside [mid0, mid1] are weighed from their samples. A pair
+        // may reach into the middle or past xe: that lane is written but
+        // never read (the middle lies within [L, R], the weighing after
+        // covers it, and no lane past xe covers a sample).
         const bool middle = rp.mid0 <= rp.mid1;
         o.l = middle ? rp.mid0 : INT32_MAX, o.r = middle ? rp.mid1 : INT32_MIN;
-        int32_t pending = -1;
+        int32_t pending = INT32_MIN;
         auto band = [&](int32_t from, int32_t to) {
-            for (int32_t x = from; x <= to; x += 4) {
-                if (pending < 0) {
+            for (int32_t x = from; x <= to; x += 2) {
+                if (pending == INT32_MIN) {
                     pending = x;
                 } else {
-                    jobs.push_back({i, pending, x});
-                    pending = -1;
+                    halves.push_back({i, pending, x});
+                    pending = INT32_MIN;
                 }
             }
         };
@@ -338,23 +353,39 @@ struct SQuadJob {
         } else {
             band(rp.xs, rp.xe);
         }
-        if (pending >= 0) jobs.push_back({i, pending, pending});
+        if (pending != INT32_MIN) halves.push_back({i, pending, pending});
     }
-    SWeigh w = w0;
-    for (const SQuadJob& j : jobs) {
-        const SRowPrep& rp = rows[j.row];
-        SRowSpan& o = out[j.row];
-        uint32_t* row = wt + size_t(j.row) * size_t(stride) - rp.xs;
-        w.cxr = rp.cxr;
+    const size_t count = halves.size();
+    for (size_t h = 0; h < count; h += 2) {
+        const SPairs& A = halves[h];
+        const SPairs& B = halves[h + 1 < count ? h + 1 : h];
+        const SRowPrep &ra = rows[A.row], &rb = rows[B.row];
+        const __m256 lo = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_setr_epi32(A.p0, A.p0, A.p1, A.p1, B.p0, B.p0, B.p1, B.p1)),
+                                        _mm256_setr_ps(0, 1, 0, 1, 0, 1, 0, 1));
         SChunk ch;
-        coverAVX2<true>(rp.sub, w, j.xa, j.xb, ch);
-        const uint32_t full = storeQuads(ch, row + j.xa, row + j.xb);
-        // Without branches: whether a quad has a fully covered pixel follows
-        // no pattern, and a missed guess would hold up the next quad's work.
-        const uint32_t fa = full & 15, fb = full >> 4;
-        const int32_t la = fa ? j.xa + __builtin_ctz(fa | 16) : INT32_MAX, ra = fa ? j.xa + 31 - __builtin_clz(fa | 1) : INT32_MIN;
-        const int32_t lb = fb ? j.xb + __builtin_ctz(fb | 16) : INT32_MAX, rb = fb ? j.xb + 31 - __builtin_clz(fb | 1) : INT32_MIN;
-        o.l = std::min(o.l, std::min(la, lb)), o.r = std::max(o.r, std::max(ra, rb));
+        coverCore<true>(ra.sub, rb.sub, ra.cxr, rb.cxr, lo, 6, w, ch);
+        // Each pair's weights as one 64-bit store.
+        uint32_t* rowA = wt + size_t(A.row) * size_t(stride) - ra.xs;
+        uint32_t* rowB = wt + size_t(B.row) * size_t(stride) - rb.xs;
+        const __m256i wv = _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.weight));
+        const __m128i wa = _mm256_castsi256_si128(wv), wb = _mm256_extracti128_si256(wv, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rowA + A.p0), wa);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rowA + A.p1), _mm_unpackhi_epi64(wa, wa));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rowB + B.p0), wb);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rowB + B.p1), _mm_unpackhi_epi64(wb, wb));
+        const __m256i nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(ch.count));
+        const uint32_t full =
+            static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(nv, _mm256_set1_epi32(36)))));
+        // Without branches: whether a pair has a fully covered pixel follows
+        // no pattern, and a missed guess would hold up the next vector's work.
+        auto take = [&](SRowSpan& o, int32_t p, uint32_t f) {
+            o.l = std::min(o.l, f ? p + ((f & 1) ? 0 : 1) : INT32_MAX);
+            o.r = std::max(o.r, f ? p + ((f & 2) ? 1 : 0) : INT32_MIN);
+        };
+        take(out[A.row], A.p0, full & 3);
+        take(out[A.row], A.p1, (full >> 2) & 3);
+        take(out[B.row], B.p0, (full >> 4) & 3);
+        take(out[B.row], B.p1, (full >> 6) & 3);
     }
 }
 
@@ -511,7 +542,7 @@ void coverQuads(const SSubRows& r, const SWeigh& w, int32_t xa, int32_t xb, SChu
 {
 #if defined(__SSE2__)
     if (useAVX2())
-        coverAVX2<false>(r, w, xa, xb, out);
+        coverAVX2(r, w, xa, xb, out);
     else
         coverSSE2(r, w, xa, xb, out);
 #else
