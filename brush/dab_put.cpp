@@ -39,18 +39,21 @@ namespace {
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i mix8(__m256i v, __m256i e, __m256i src)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i cw = _mm256_srli_epi32(e, 8);
-    const __m256i cw2 = _mm256_or_si256(cw, _mm256_slli_epi32(cw, 16));
-    // Lane halves: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7.
+    // Lane halves: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7; each
+    // pixel's colour weight (byte 1 of its entry; bytes 2 and 3 are 0)
+    // spread over its four channels.
     const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
-    const __m256i cwLo = _mm256_unpacklo_epi32(cw2, cw2), cwHi = _mm256_unpackhi_epi32(cw2, cw2);
+    const __m256i cwLo = _mm256_shuffle_epi8(e, _mm256_setr_epi8(1, 2, 1, 2, 1, 2, 1, 2, 5, 6, 5, 6, 5, 6, 5, 6, 1, 2, 1, 2,
+                                                                 1, 2, 1, 2, 5, 6, 5, 6, 5, 6, 5, 6));
+    const __m256i cwHi = _mm256_shuffle_epi8(e, _mm256_setr_epi8(9, 10, 9, 10, 9, 10, 9, 10, 13, 14, 13, 14, 13, 14, 13, 14,
+                                                                 9, 10, 9, 10, 9, 10, 9, 10, 13, 14, 13, 14, 13, 14, 13, 14));
     const __m256i b255 = _mm256_set1_epi16(255), k = _mm256_set1_epi16(static_cast<int16_t>(32897));
     const __m256i xl = _mm256_add_epi16(_mm256_mullo_epi16(lo, _mm256_sub_epi16(b255, cwLo)), _mm256_mullo_epi16(src, cwLo));
     const __m256i xh = _mm256_add_epi16(_mm256_mullo_epi16(hi, _mm256_sub_epi16(b255, cwHi)), _mm256_mullo_epi16(src, cwHi));
     const __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(xl, k), 7),
                                             _mm256_srli_epi16(_mm256_mulhi_epu16(xh, k), 7));
-    return _mm256_or_si256(_mm256_and_si256(out, _mm256_set1_epi32(0x00FFFFFF)),
-                           _mm256_slli_epi32(_mm256_and_si256(e, _mm256_set1_epi32(255)), 24));
+    // The alpha byte from the entry's byte 0.
+    return _mm256_blendv_epi8(out, _mm256_slli_epi32(e, 24), _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
 }
 
 // Entries (w << 8) | alpha worked out rather than read: the new alpha
