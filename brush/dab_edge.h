@@ -29,8 +29,9 @@ struct SRim {
 SRim rimOf(const uint8_t* prof);
 
 // True when the profile's alpha per distance-table entry (i, j) never rises
-// with j: along a pixel row it rises to the centre and falls after, so the
-// pixels of alpha 255 form one run.
+// with j. Along a pixel row the alpha then never falls on the way to the
+// centre and never rises after it, so the row's pixels of alpha 255 form
+// one run.
 bool fallsOf(const uint8_t* prof);
 
 // What the weights are made of: the row's centre cxr, the scales of offsets
@@ -66,7 +67,8 @@ struct SInner {
 };
 void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out);
 
-// A row-form ellipse a block of pixel rows at a time (the AVX2 level).
+// A row-form ellipse a block of pixel rows at a time (the AVX2 level: the
+// processor must have AVX2).
 // prepareRows sets up each row's six sub-rows as the scalar form does, all
 // rows first so that no row waits on the last one's square roots;
 // weighRows then weighs the partly covered pixels at each end of the rows
@@ -81,7 +83,7 @@ struct SRowPrep {
     SSubRows sub;          // sub-rows that cover nothing hold an empty span
     float cxr;             // the row's centre
     int32_t bits;          // the covering sub-rows; 0: the row is empty
-    int32_t xs, xe;        // the row's pixels
+    int32_t xs, xe;        // the row's pixels, when bits is not 0
     int32_t mid0, mid1;    // pixels within every sub-row's span (mid0 > mid1: none)
 };
 void prepareRows(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out);
@@ -97,7 +99,6 @@ struct SRowSpan {
 // row has xs > xe.
 void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, const int32_t* iy, uint32_t* wt, int32_t stride,
                SRowSpan* out);
-
 
 // The AVX2 form is used where the processor has it and rowPut's SIMD level
 // allows it; tests lower the level to compare both.

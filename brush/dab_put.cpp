@@ -60,8 +60,10 @@ namespace {
 // na = a + (255 - a) * w / 255 (the division as the product by 32897 shifted
 // by 23, exact for these sizes) and the colour weight w * 255 / na, divided
 // in floats (exact: the quotient is at most 255 and no closer than 1 / 255 to
-// the next whole number unless it is one). Lanes of weight 0 are left to
-// the caller. tableFree checks every entry against the table once.
+// the next whole number unless it is one). Weight 0 gives alpha a and colour
+// weight 0 (0 / 0 converts to 0x80000000, which the shift clears), weight 255
+// alpha 255 and colour weight 255. tableFree checks the entries of weights
+// 1..254 against the table once; the tests check all weights.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i entries8(__m256i wv, __m256i alpha)
 {
     const __m256i t = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), alpha), wv);

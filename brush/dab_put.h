@@ -3,7 +3,9 @@
 //
 // putOver gives exactly the bytes of Paper::pixelPutOver: the new alpha and
 // the colour weight for each (weight, alpha) pair come from a table built on
-// first use instead of a division per pixel.
+// first use instead of a division per pixel. The AVX2 forms work the
+// entries of eight pixels out at once instead (the same values, checked
+// against the table on first use).
 #pragma once
 
 #include <cstdint>
