@@ -251,6 +251,8 @@ struct SPrepConsts {
 {
     constexpr float kFirst = 1.0f / 12.0f;
     p.cxr = d.cx + d.s * (static_cast<float>(py) - d.cy);
+    // Never negative nor past 512 by much: rounded half to even as tableStep does.
+    p.iy = std::min(512, _mm_cvtss_si32(_mm_set_ss(std::min(std::fabs(static_cast<float>(py) + 0.5f - d.cy), d.capY) * d.toH)));
     const __m256 y = _mm256_sub_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(py) + kFirst), k.jk), k.cy);
     const __m256 yy = _mm256_mul_ps(y, y), c0 = _mm256_set1_ps(p.cxr);
     const __m256 c = _mm256_div_ps(_mm256_mul_ps(_mm256_sqrt_ps(_mm256_sub_ps(k.hh, yy)), k.W), k.H);
@@ -461,15 +463,15 @@ struct SPairs {
     out.l = l, out.r = r;
 }
 
-[[gnu::target("avx2")]] void weighRowsAVX2(const SRowPrep* rows, int32_t n, const SWeigh& w0, const int32_t* iy,
-                                           uint32_t* wt, int32_t stride, SRowSpan* out)
+[[gnu::target("avx2")]] void weighRowsAVX2(const SRowPrep* rows, int32_t n, const SWeigh& w0, uint32_t* wt,
+                                           int32_t stride, SRowSpan* out)
 {
     weighEdgesAVX2(rows, n, w0, wt, stride, out);
     SWeigh w = w0;
     for (int32_t i = 0; i < n; ++i) {
         if (out[i].xe < out[i].xs) continue;
         w.cxr = rows[i].cxr;
-        weighInnerAVX2(rows[i], w, iy[i], wt + size_t(i) * size_t(stride), out[i]);
+        weighInnerAVX2(rows[i], w, rows[i].iy, wt + size_t(i) * size_t(stride), out[i]);
     }
 }
 #endif
@@ -504,13 +506,12 @@ void prepareRows(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out)
 #endif
 }
 
-void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, const int32_t* iy, uint32_t* wt, int32_t stride,
-               SRowSpan* out)
+void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt, int32_t stride, SRowSpan* out)
 {
 #if defined(__SSE2__)
-    weighRowsAVX2(rows, n, w, iy, wt, stride, out);
+    weighRowsAVX2(rows, n, w, wt, stride, out);
 #else
-    (void)rows, (void)n, (void)w, (void)iy, (void)wt, (void)stride;
+    (void)rows, (void)n, (void)w, (void)wt, (void)stride;
     for (int32_t i = 0; i < n; ++i) out[i].xs = 1, out[i].xe = 0;
 #endif
 }

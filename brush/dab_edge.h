@@ -78,6 +78,7 @@ struct SDabRows {
     float cx, cy, W, H, s;  // the centre (on the pixel centre), half width, half height, shear
     float left, right;      // the sub-row spans' limits: the box's left edge and right edge less a sub-step
     int32_t boxX0, boxX1;
+    float capY, toH;        // a row's distance from the centre is held to capY and scaled by toH
 };
 struct SRowPrep {
     SSubRows sub;          // sub-rows that cover nothing hold an empty span
@@ -85,6 +86,7 @@ struct SRowPrep {
     int32_t bits;          // the covering sub-rows; 0: the row is empty
     int32_t xs, xe;        // the row's pixels, when bits is not 0
     int32_t mid0, mid1;    // pixels within every sub-row's span (mid0 > mid1: none)
+    int32_t iy;            // the distance-table row of its fully covered pixels
 };
 void prepareRows(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out);
 
@@ -92,13 +94,11 @@ struct SRowSpan {
     int32_t xs, xe;  // the row's pixels
     int32_t l, r;    // all of [l, r] takes weigh.full; l > r when no pixel does
 };
-// Rows rows[0 .. n - 1] weighed (w.cxr is taken from each row), iy[i] the
-// distance-table row of row i's fully covered pixels. Row i's weights go to
+// Rows rows[0 .. n - 1] weighed (w.cxr is taken from each row). Row i's weights go to
 // wt + i * stride, stride at least boxX1 - boxX0 + 8: wt[x - xs] is the
 // weight of pixel x for x in [xs, xe] outside [l, r] (0: no put). An empty
 // row has xs > xe.
-void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, const int32_t* iy, uint32_t* wt, int32_t stride,
-               SRowSpan* out);
+void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt, int32_t stride, SRowSpan* out);
 
 // The AVX2 form is used where the processor has it and rowPut's SIMD level
 // allows it; tests lower the level to compare both.

@@ -420,7 +420,6 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
     thread_local std::vector<uint32_t> weights;
     thread_local std::vector<dabEdge::SRowPrep> preps;
     thread_local std::vector<dabEdge::SRowSpan> spans;
-    thread_local std::vector<int32_t> iys;
     thread_local std::vector<dabPut::SOverRun> runs;
     const int32_t stride = box.x1 - box.x0 + 8;
     // About 64 KB of weights per block.
@@ -428,19 +427,16 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
     weights.resize(size_t(stride) * size_t(block));
     preps.resize(size_t(block));
     spans.resize(size_t(block));
-    iys.resize(size_t(block));
     runs.resize(size_t(block) * 2);
     const dabEdge::SDabRows rows{k.cx, k.cy, k.W, k.H, k.s, static_cast<float>(box.x0),
-                                 static_cast<float>(box.x1) - kSub, box.x0, box.x1};
+                                 static_cast<float>(box.x1) - kSub, box.x0, box.x1, capY, toH};
     const dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
     for (int32_t y0 = box.y0; y0 < box.y1; y0 += block) {
         const int32_t n = std::min(block, box.y1 - y0);
         dabEdge::prepareRows(rows, y0, n, preps.data());
         // All the block's weights before any put: the puts then read them
         // whole, not from stores still in flight.
-        for (int32_t i = 0; i < n; ++i)
-            iys[size_t(i)] = tableIndex(std::min(std::fabs(static_cast<float>(y0 + i) + 0.5f - k.cy), capY) * toH);
-        dabEdge::weighRows(preps.data(), n, weigh, iys.data(), weights.data(), stride, spans.data());
+        dabEdge::weighRows(preps.data(), n, weigh, weights.data(), stride, spans.data());
         // Weighted runs in one call where the target takes them so.
         int32_t nr = 0;
         auto putRow = [&](int32_t x0, int32_t m, int32_t py, const uint32_t* w) {
