@@ -66,10 +66,12 @@ namespace {
 // 1..254 against the table once; the tests check all weights.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i entries8(__m256i wv, __m256i alpha)
 {
-    const __m256i t = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(255), alpha), wv);
-    const __m256i q = _mm256_srli_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(32897)), 23);
+    // (255 - a) * w fits the low 16 bits of each lane (the high ones stay
+    // 0), and so does the product by 32897's high half shifted by 7.
+    const __m256i t = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), alpha), wv);
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi32(32897)), 7);
     const __m256i na = _mm256_add_epi32(alpha, q);
-    const __m256 p = _mm256_cvtepi32_ps(_mm256_mullo_epi32(wv, _mm256_set1_epi32(255)));
+    const __m256 p = _mm256_mul_ps(_mm256_cvtepi32_ps(wv), _mm256_set1_ps(255.0f));
     const __m256i cw = _mm256_cvttps_epi32(_mm256_div_ps(p, _mm256_cvtepi32_ps(na)));
     return _mm256_or_si256(na, _mm256_slli_epi32(cw, 8));
 }
