@@ -7,8 +7,18 @@
 // brush on its fixed tiled surface of the same size, single-threaded:
 // hardness 1 for the hard nib, 0.5 for the soft one. Its dabs are rendered
 // when the surface's atomic section ends, so every 16 dabs end one.
+//
+// The program ends with the ratio of each case: libmypaint's CPU time per
+// dab over this renderer's, the median over repetitions. On a shared machine
+// run the two interleaved, e.g. --benchmark_repetitions=11
+// --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -117,4 +127,41 @@ void BM_mypaint_dab(benchmark::State& state)
 BENCHMARK(BM_mypaint_dab)->ArgNames({"radius", "soft"})->ArgsProduct({{5, 20, 100}, {0, 1}});
 #endif
 
+// Collects each case's CPU time per dab while the console shows the runs.
+class SRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                times[r.run_name.str()].push_back(r.GetAdjustedCPUTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::vector<double>> times;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nlibmypaint time / this renderer's time per dab (median CPU time):\n");
+    for (const auto& [name, t] : reporter.times) {
+        if (name.rfind("BM_dab5/", 0) != 0) continue;
+        const auto peer = reporter.times.find("BM_mypaint_dab/" + name.substr(8));
+        if (peer == reporter.times.end()) continue;
+        std::printf("  %-22s %8.0f ns  libmypaint %8.0f ns  %.2fx\n", name.substr(8).c_str(), median(t),
+                    median(peer->second), median(peer->second) / median(t));
+    }
+    benchmark::Shutdown();
+    return 0;
+}

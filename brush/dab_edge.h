@@ -19,6 +19,21 @@ struct SSubRows {
     int32_t n = 0;
 };
 
+// The profile's alpha per distance-table entry (i, j), when it is 255 below
+// a squared distance i * i + j * j and one other value from there on (a hard
+// profile): that squared distance; -1 otherwise.
+struct SRim {
+    int32_t from = -1;
+    int32_t alpha = 0;
+};
+SRim rimOf(const uint8_t* prof);
+
+// True when the profile's alpha per distance-table entry (i, j) never rises
+// with j. Along a pixel row the alpha then never falls on the way to the
+// centre and never rises after it, so the row's pixels of alpha 255 form
+// one run.
+bool fallsOf(const uint8_t* prof);
+
 // What the weights are made of: the row's centre cxr, the scales of offsets
 // to distance-table steps, the profile's alpha per distance-table entry
 // (read only with anti-aliasing; three readable bytes past its end), the
@@ -28,7 +43,9 @@ struct SWeigh {
     bool aa;
     const uint8_t* prof;
     uint32_t full;
-    bool opaque;  // every entry of prof is 255 (a hard profile): no need to read it
+    bool opaque;  // every entry of prof is 255: no need to read it
+    SRim rim;     // prof's two levels, when it has two: read without the table
+    bool falls;   // fallsOf(prof), and neither opaque nor of two levels: weigh every fully covered pixel
 };
 
 struct SChunk {
@@ -50,25 +67,38 @@ struct SInner {
 };
 void innerChunk(const SWeigh& w, int32_t iy, int32_t x0, SInner& out);
 
-// One pixel row of a row-form ellipse at once (the AVX2 level): the row's
-// six sub-rows set up as the scalar form does, the partly covered pixels at
-// each end weighed from their samples, the fully covered ones between from
-// the profile, and the run [l, r] that takes the full weight found.
-struct SRowJob {
-    float cy, W, H;      // the ellipse's centre row, half width and half height
-    float left, right;   // the sub-row spans' limits: the box's left edge and right edge less a sub-step
-    int32_t py;          // the pixel row
+// A row-form ellipse a block of pixel rows at a time (the AVX2 level: the
+// processor must have AVX2).
+// prepareRows sets up each row's six sub-rows as the scalar form does, all
+// rows first so that no row waits on the last one's square roots;
+// weighRows then weighs the partly covered pixels at each end of the rows
+// from their samples and the fully covered ones between from the profile,
+// and finds each row's run [l, r] that takes the full weight.
+struct SDabRows {
+    float cx, cy, W, H, s;  // the centre (on the pixel centre), half width, half height, shear
+    float left, right;      // the sub-row spans' limits: the box's left edge and right edge less a sub-step
     int32_t boxX0, boxX1;
-    int32_t iy;          // the distance-table row of the fully covered pixels
-    SWeigh weigh;
+    float capY, toH;        // a row's distance from the centre is held to capY and scaled by toH
 };
+struct SRowPrep {
+    SSubRows sub;          // sub-rows that cover nothing hold an empty span
+    float cxr;             // the row's centre
+    int32_t bits;          // the covering sub-rows; 0: the row is empty
+    int32_t xs, xe;        // the row's pixels, when bits is not 0
+    int32_t mid0, mid1;    // pixels within every sub-row's span (mid0 > mid1: none)
+    int32_t iy;            // the distance-table row of its fully covered pixels
+};
+void prepareRows(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out);
+
 struct SRowSpan {
     int32_t xs, xe;  // the row's pixels
     int32_t l, r;    // all of [l, r] takes weigh.full; l > r when no pixel does
 };
-// False when no sub-row covers. Otherwise w[x - xs] is the weight of pixel x
-// for x in [xs, xe] outside [l, r] (0: no put); w needs boxX1 - boxX0 + 8 entries.
-bool rowWeights(const SRowJob& job, uint32_t* w, SRowSpan& out);
+// Rows rows[0 .. n - 1] weighed (w.cxr is taken from each row). Row i's weights go to
+// wt + i * stride, stride at least boxX1 - boxX0 + 8: wt[x - xs] is the
+// weight of pixel x for x in [xs, xe] outside [l, r] (0: no put). An empty
+// row has xs > xe.
+void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt, int32_t stride, SRowSpan* out);
 
 // The AVX2 form is used where the processor has it and rowPut's SIMD level
 // allows it; tests lower the level to compare both.

@@ -31,96 +31,195 @@ const uint16_t* overTable()
 
 #if defined(__SSE2__)
 namespace {
+// Eight pixels v under their table entries e (colour weight cw in bits
+// 8..15, new alpha in bits 0..7) and the colour's channels src as 16-bit
+// lanes, twice per 128-bit half: per channel (d * (255 - cw) + s * cw) *
+// 32897 >> 23, in 16-bit lanes (the sum is at most 255 * 255, and the shift
+// by 23 is the high half's shift by 7), the alpha replaced by the entry's.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i mix8(__m256i v, __m256i e, __m256i src)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    // Lane halves: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7; each
+    // pixel's colour weight (byte 1 of its entry; bytes 2 and 3 are 0)
+    // spread over its four channels.
+    const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
+    const __m256i cwLo = _mm256_shuffle_epi8(e, _mm256_setr_epi8(1, 2, 1, 2, 1, 2, 1, 2, 5, 6, 5, 6, 5, 6, 5, 6, 1, 2, 1, 2,
+                                                                 1, 2, 1, 2, 5, 6, 5, 6, 5, 6, 5, 6));
+    const __m256i cwHi = _mm256_shuffle_epi8(e, _mm256_setr_epi8(9, 10, 9, 10, 9, 10, 9, 10, 13, 14, 13, 14, 13, 14, 13, 14,
+                                                                 9, 10, 9, 10, 9, 10, 9, 10, 13, 14, 13, 14, 13, 14, 13, 14));
+    const __m256i b255 = _mm256_set1_epi16(255), k = _mm256_set1_epi16(static_cast<int16_t>(32897));
+    const __m256i xl = _mm256_add_epi16(_mm256_mullo_epi16(lo, _mm256_sub_epi16(b255, cwLo)), _mm256_mullo_epi16(src, cwLo));
+    const __m256i xh = _mm256_add_epi16(_mm256_mullo_epi16(hi, _mm256_sub_epi16(b255, cwHi)), _mm256_mullo_epi16(src, cwHi));
+    const __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(xl, k), 7),
+                                            _mm256_srli_epi16(_mm256_mulhi_epu16(xh, k), 7));
+    // The alpha byte from the entry's byte 0.
+    return _mm256_blendv_epi8(out, _mm256_slli_epi32(e, 24), _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+}
+
+// Entries (w << 8) | alpha worked out rather than read: the new alpha
+// na = a + (255 - a) * w / 255 (the division as the product by 32897 shifted
+// by 23, exact for these sizes) and the colour weight w * 255 / na, divided
+// in floats (exact: the quotient is at most 255 and no closer than 1 / 255 to
+// the next whole number unless it is one). Weight 0 gives alpha a and colour
+// weight 0 (0 / 0 converts to 0x80000000, which the shift clears), weight 255
+// alpha 255 and colour weight 255. tableFree checks the entries of weights
+// 1..254 against the table once; the tests check all weights.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i entries8(__m256i wv, __m256i alpha)
+{
+    // (255 - a) * w fits the low 16 bits of each lane (the high ones stay
+    // 0), and so does the product by 32897's high half shifted by 7.
+    const __m256i t = _mm256_mullo_epi16(_mm256_sub_epi32(_mm256_set1_epi32(255), alpha), wv);
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi32(32897)), 7);
+    const __m256i na = _mm256_add_epi32(alpha, q);
+    const __m256 p = _mm256_mul_ps(_mm256_cvtepi32_ps(wv), _mm256_set1_ps(255.0f));
+    const __m256i cw = _mm256_cvttps_epi32(_mm256_div_ps(p, _mm256_cvtepi32_ps(na)));
+    return _mm256_or_si256(na, _mm256_slli_epi32(cw, 8));
+}
+
 // putOver's steps in eight lanes: v the pixels, wv their weights, entry
-// (w << 8) | alpha gathered; lanes of weight 255 take the colour opaque and
-// lanes of weight 0 stay.
-[[gnu::target("avx2")]] inline __m256i over8(__m256i v, __m256i wv, uint32_t c, const uint16_t* table)
+// (w << 8) | alpha worked out (arith) or gathered; lanes of weight 255 take
+// the colour opaque and lanes of weight 0 stay.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i over8(__m256i v, __m256i wv, uint32_t c, const uint16_t* table, bool arith)
 {
     const __m256i zero = _mm256_setzero_si256(), b255 = _mm256_set1_epi32(255);
     wv = _mm256_and_si256(wv, b255);
-    const __m256i index = _mm256_or_si256(_mm256_slli_epi32(wv, 8), _mm256_srli_epi32(v, 24));
-    const __m256i e = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
-                                       _mm256_set1_epi32(0xFFFF));
-    const __m256i cw = _mm256_srli_epi32(e, 8);
-    const __m256i wt = _mm256_or_si256(_mm256_sub_epi32(b255, cw), _mm256_slli_epi32(cw, 16));
-    const __m256i src = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), zero);
-    const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
-    const __m256i px[4] = {_mm256_unpacklo_epi16(lo, src), _mm256_unpackhi_epi16(lo, src),
-                           _mm256_unpacklo_epi16(hi, src), _mm256_unpackhi_epi16(hi, src)};
-    const __m256i spread[4] = {_mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5),
-                               _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7)};
-    __m256i r[4];
-    for (int32_t k = 0; k < 4; ++k) {
-        const __m256i t = _mm256_madd_epi16(px[k], _mm256_permutevar8x32_epi32(wt, spread[k]));
-        const __m256i m = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 15), _mm256_slli_epi32(t, 7)), t);
-        r[k] = _mm256_srli_epi32(m, 23);
+    const __m256i alpha = _mm256_srli_epi32(v, 24);
+    __m256i e;
+    if (arith) {
+        e = entries8(wv, alpha);
+    } else {
+        const __m256i index = _mm256_or_si256(_mm256_slli_epi32(wv, 8), alpha);
+        e = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 2),
+                             _mm256_set1_epi32(0xFFFF));
     }
-    const __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
-    __m256i res = _mm256_or_si256(_mm256_and_si256(out, _mm256_set1_epi32(0x00FFFFFF)),
-                                  _mm256_slli_epi32(_mm256_and_si256(e, b255), 24));
+    __m256i res = mix8(v, e, _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), zero));
+    // Worked out, weight 255 gives the opaque colour and weight 0 the pixel
+    // as it was (alpha + 0, colour weight 0 or from 0 / 0, shifted away);
+    // the table holds neither.
+    if (arith) return res;
     res = _mm256_blendv_epi8(res, _mm256_set1_epi32(static_cast<int32_t>(c | 0xFF000000u)), _mm256_cmpeq_epi32(wv, b255));
     return _mm256_blendv_epi8(res, v, _mm256_cmpeq_epi32(wv, zero));
+}
+
+// True when entries8 gives every entry of weights 1..254 as overTable holds it.
+[[gnu::target("avx2")]] bool entriesMatch()
+{
+    const uint16_t* t = overTable();
+    for (int32_t w = 1; w < 255; ++w)
+        for (int32_t a = 0; a < 256; a += 8) {
+            alignas(32) int32_t e[8];
+            const __m256i alpha = _mm256_add_epi32(_mm256_set1_epi32(a), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(e), entries8(_mm256_set1_epi32(w), alpha));
+            for (int32_t i = 0; i < 8; ++i)
+                if (e[i] != t[(w << 8) | (a + i)]) return false;
+        }
+    return true;
+}
+
+bool tableFree(const uint16_t* table)
+{
+    static const bool ok = entriesMatch();
+    return ok && table == overTable();
+}
+}  // namespace
+
+namespace {
+[[gnu::target("avx2"), gnu::always_inline]] inline void overSpan(psBGRA d, uint32_t c, int32_t n, const uint32_t* w,
+                                                                 const uint16_t* table, bool arith)
+{
+    auto* dv = reinterpret_cast<__m256i*>(d);
+    auto* wp = reinterpret_cast<const __m256i*>(w);
+    if (n >= 8) {
+        // Whole eights, the last eight ending at n: it may overlap the one
+        // before, so it is read first and worked from the pixels as they
+        // were (an overlapped pixel gets the same bytes twice).
+        const __m256i vt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + n - 8));
+        const __m256i wt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + n - 8));
+        for (int32_t i = 0; i + 8 < n; i += 8)
+            _mm256_storeu_si256(dv + i / 8, over8(_mm256_loadu_si256(dv + i / 8), _mm256_loadu_si256(wp + i / 8), c, table, arith));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), over8(vt, wt, c, table, arith));
+        return;
+    }
+    // Fewer than eight: the first and the last four (or two) in one vector,
+    // its other lanes of weight 0.
+    if (n >= 4) {
+        auto* a = reinterpret_cast<__m128i*>(d);
+        auto* b = reinterpret_cast<__m128i*>(d + n - 4);
+        const __m256i v = _mm256_setr_m128i(_mm_loadu_si128(a), _mm_loadu_si128(b));
+        const __m256i wv = _mm256_setr_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + n - 4)));
+        const __m256i r = over8(v, wv, c, table, arith);
+        _mm_storeu_si128(a, _mm256_castsi256_si128(r));
+        _mm_storeu_si128(b, _mm256_extracti128_si256(r, 1));
+    } else if (n >= 2) {
+        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + n - 2)));
+        const __m128i wv = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + n - 2)));
+        const __m256i r = over8(_mm256_zextsi128_si256(v), _mm256_zextsi128_si256(wv), c, table, arith);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(r));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n - 2), _mm_unpackhi_epi64(_mm256_castsi256_si128(r), _mm256_castsi256_si128(r)));
+    } else if (n == 1) {
+        const __m256i r = over8(_mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int32_t>(d->all))),
+                                _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int32_t>(w[0]))), c, table, arith);
+        d->all = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(r)));
+    }
 }
 }  // namespace
 
 [[gnu::target("avx2")]] void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), over8(v, wv, c, table));
-    }
-    if (n - i >= 4) {
-        // The lanes past the end neither read nor written; their weight 0.
-        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), keep);
-        const __m256i wv = _mm256_maskload_epi32(reinterpret_cast<const int*>(w + i), keep);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), keep, over8(v, wv, c, table));
-        return;
-    }
-    for (; i < n; ++i) putOver(d + i, c, w[i], table);
+    overSpan(d, c, n, w, table, tableFree(table));
+}
+
+[[gnu::target("avx2")]] void putOverRunsAVX2(const SOverRun* runs, int32_t count, uint32_t c, const uint16_t* table)
+{
+    const bool arith = tableFree(table);
+    for (int32_t i = 0; i < count; ++i) overSpan(runs[i].d, c, runs[i].n, runs[i].w, table, arith);
+}
+
+
+// fillOver on eight pixels v under weight w (wv: w in every lane).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i fill8(__m256i v, uint32_t w, __m256i wv, __m256i src,
+                                                                 const uint16_t* table, bool arith)
+{
+    // Under the middle of a stroke the eight alphas are mostly one value
+    // (often 255): one entry serves them all.
+    const uint32_t a0 = static_cast<uint32_t>(_mm256_extract_epi32(v, 0)) >> 24;
+    const __m256i a = _mm256_srli_epi32(v, 24);
+    __m256i e;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, _mm256_set1_epi32(static_cast<int32_t>(a0)))) == -1)
+        e = _mm256_set1_epi32(table[(w << 8) | a0]);
+    else if (arith)
+        e = entries8(wv, a);
+    else
+        e = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table + (w << 8)), a, 2),
+                             _mm256_set1_epi32(0xFFFF));
+    return mix8(v, e, src);
 }
 
 [[gnu::target("avx2")]] void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table)
 {
-    // fillOver's SSE2 steps on eight pixels: the table entries gathered by
-    // the pixels' alphas, each pixel's weight pair spread over its channels.
-    const int* row = reinterpret_cast<const int*>(table + (w << 8));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i src = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), zero);
-    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), low16 = _mm256_set1_epi32(0xFFFF), b255 = _mm256_set1_epi32(255);
-    const __m256i spread[4] = {_mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4), _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5),
-                               _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6), _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7)};
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        // Under the middle of a stroke the eight alphas are mostly one value
-        // (often 255): one entry serves them all.
-        const __m256i a = _mm256_srli_epi32(v, 24);
-        const __m256i a0 = _mm256_set1_epi32(d[i].A);
-        const __m256i e = _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, a0)) == -1
-                              ? _mm256_set1_epi32(table[(w << 8) | d[i].A])
-                              : _mm256_and_si256(_mm256_i32gather_epi32(row, a, 2), low16);
-        const __m256i cw = _mm256_srli_epi32(e, 8);
-        const __m256i wt = _mm256_or_si256(_mm256_sub_epi32(b255, cw), _mm256_slli_epi32(cw, 16));
-        // Lane halves: lo holds pixels 0, 1 | 4, 5 and hi 2, 3 | 6, 7.
-        const __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
-        __m256i r[4];
-        const __m256i px[4] = {_mm256_unpacklo_epi16(lo, src), _mm256_unpackhi_epi16(lo, src),
-                               _mm256_unpacklo_epi16(hi, src), _mm256_unpackhi_epi16(hi, src)};
-        for (int32_t k = 0; k < 4; ++k) {
-            const __m256i t = _mm256_madd_epi16(px[k], _mm256_permutevar8x32_epi32(wt, spread[k]));
-            const __m256i m = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 15), _mm256_slli_epi32(t, 7)), t);
-            r[k] = _mm256_srli_epi32(m, 23);
-        }
-        const __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
-        const __m256i na = _mm256_slli_epi32(_mm256_and_si256(e, b255), 24);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                            _mm256_or_si256(_mm256_and_si256(out, rgb), na));
-    }
-    fillOverPart(d + i, c, n - i, w, table);
+    // Eight pixels at a time, the last eight ending at n read first (as in
+    // putOverSpanAVX2); n is at least 8.
+    const bool arith = tableFree(table);
+    const __m256i src = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int32_t>(c)), _mm256_setzero_si256());
+    const __m256i wv = _mm256_set1_epi32(static_cast<int32_t>(w));
+    auto* dv = reinterpret_cast<__m256i*>(d);
+    const __m256i vt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + n - 8));
+    for (int32_t i = 0; i + 8 < n; i += 8)
+        _mm256_storeu_si256(dv + i / 8, fill8(_mm256_loadu_si256(dv + i / 8), w, wv, src, table, arith));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), fill8(vt, w, wv, src, table, arith));
 }
 #endif
+
+bool overEntriesWorkedOut()
+{
+#if defined(__SSE2__)
+    return __builtin_cpu_supports("avx2") && tableFree(overTable());
+#else
+    return false;
+#endif
+}
 
 }  // namespace dabPut

@@ -3,7 +3,9 @@
 //
 // putOver gives exactly the bytes of Paper::pixelPutOver: the new alpha and
 // the colour weight for each (weight, alpha) pair come from a table built on
-// first use instead of a division per pixel.
+// first use instead of a division per pixel. The AVX2 forms work the
+// entries of eight pixels out at once instead (the same values, checked
+// against the table on first use).
 #pragma once
 
 #include <cstdint>
@@ -37,16 +39,29 @@ inline void putOver(psBGRA p, uint32_t c, uint32_t w, const uint16_t* table)
     p->all = ((e & 255) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
 }
 
-// putOver on d[0..n-1], pixel i with weight w[i], eight at a time and the
-// rest through masked loads and stores; the processor must have AVX2.
+// True when the AVX2 forms work the table's entries out instead of reading
+// them (checked against the table on first use).
+bool overEntriesWorkedOut();
+
+// putOver on d[0..n-1], pixel i with weight w[i], eight at a time (fewer
+// than eight in one vector), reading and writing no pixel outside d[0..n-1];
+// the processor must have AVX2.
 void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table);
+
+// putOverSpanAVX2 on each run: one call for a dab's many short rows, whose
+// work may then overlap.
+struct SOverRun {
+    psBGRA d;
+    const uint32_t* w;
+    int32_t n;
+};
+void putOverRunsAVX2(const SOverRun* runs, int32_t count, uint32_t c, const uint16_t* table);
 
 // putOver on d[0..n-1], pixel i with weight w[i].
 inline void putOverRow(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table)
 {
 #if defined(__SSE2__)
-    // A run of eight lanes costs about what three single puts do.
-    if (n >= 4 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
+    if (n >= 2 && rowPut::simdLevel() >= rowPut::kSimdAVX2) {
         putOverSpanAVX2(d, c, n, w, table);
         return;
     }
@@ -54,7 +69,7 @@ inline void putOverRow(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const
     for (int32_t i = 0; i < n; ++i) putOver(d + i, c, w[i], table);
 }
 
-// fillOver's eight-pixel form for weights 1..254, where the processor has AVX2.
+// fillOver's eight-pixel form for weights 1..254 and n >= 8, where the processor has AVX2.
 void fillOverAVX2(psBGRA d, uint32_t c, int32_t n, uint32_t w, const uint16_t* table);
 
 // fillOver for weights 1..254: four pixels at a time under SSE2.

@@ -171,6 +171,13 @@ struct STarget32Base {
             rowPut::fillRow(forms, d, col, x1 - x0, a);
         }
     }
+    // Runs of weights gathered for one call; the AVX2 level only.
+    static constexpr bool kRuns = Over;
+    dabPut::SOverRun run(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
+    {
+        return {tc.seekBGRA(x0, y), w, n};
+    }
+    void putRuns(const dabPut::SOverRun* runs, int32_t count) const { dabPut::putOverRunsAVX2(runs, count, col, over); }
     [[gnu::flatten]] void putRow(int32_t x0, int32_t n, int32_t y, const uint32_t* w) const
     {
         if constexpr (Over) {
@@ -180,6 +187,10 @@ struct STarget32Base {
         }
     }
 };
+
+// Targets that put gathered runs of weights in one call.
+template <class T>
+concept TakesRuns = T::kRuns;
 
 // The column kernel is the row kernel with x and y exchanged.
 template <class T>
@@ -208,6 +219,8 @@ struct SKernelIn {
     const CPenRender5* ren;
     const uint8_t* prof = nullptr;  // profileAlpha per distance table entry, when built
     bool opaque = false;            // every entry of prof is 255
+    dabEdge::SRim rim{};            // prof's two levels, when it has two
+    bool falls = false;             // see dabEdge::SWeigh
 };
 
 // CGradeMapObj5::getAlpha with the ratio limited to 0..1, inline for the pixel loops.
@@ -361,7 +374,7 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
         for (int32_t j = 0; j < 6; ++j)
             if (st[j] < en[j]) sr.st[sr.n] = st[j], sr.en[sr.n] = en[j], sr.ys[sr.n] = ys[j], ++sr.n;
     }
-    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque};
+    const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
     dabEdge::SChunk ch;
     int32_t xa = xs, xb = xe - xs < 8 ? xs + 4 : xe - 3;
     dabEdge::coverQuads(sr, weigh, xa, xb, ch);
@@ -398,33 +411,59 @@ bool edgeWalk(const T& put, const SKernelIn& k, const SSubRows4 rows[2], int32_t
 #endif
 
 #if defined(__SSE2__)
-// rowKernel at the AVX2 level: each row's weights from dabEdge::rowWeights,
-// put as spans (the full run as one fill when it is long).
+// rowKernel at the AVX2 level, a block of rows at a time: the rows' sub-rows
+// set up together, then each row's weights taken at once and put as spans
+// (the full run as one fill when it is long).
 template <class T>
 void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, float capY, float toW, float toH)
 {
     thread_local std::vector<uint32_t> weights;
-    weights.resize(size_t(box.x1 - box.x0) + 8);
-    uint32_t* w = weights.data();
-    const float left = static_cast<float>(box.x0), right = static_cast<float>(box.x1) - kSub;
-    for (int32_t py = box.y0; py < box.y1; ++py) {
-        const float cxr = k.cx + k.s * (static_cast<float>(py) - k.cy);
-        const int32_t iy = tableIndex(std::min(std::fabs(static_cast<float>(py) + 0.5f - k.cy), capY) * toH);
-        const dabEdge::SRowJob job{k.cy, k.W, k.H, left, right, py, box.x0, box.x1, iy,
-                                   dabEdge::SWeigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque}};
-        dabEdge::SRowSpan sp;
-        if (!dabEdge::rowWeights(job, w, sp) || sp.xe < sp.xs) continue;
-        const int32_t xs = sp.xs, n = sp.xe - sp.xs + 1;
-        if (sp.l > sp.r) {
-            put.putRow(xs, n, py, w);
-        } else if (sp.r - sp.l < 16) {
-            std::fill(w + (sp.l - xs), w + (sp.r + 1 - xs), full);
-            put.putRow(xs, n, py, w);
-        } else {
-            put.putRow(xs, sp.l - xs, py, w);
-            put.fill(sp.l, sp.r + 1, py, full);
-            put.putRow(sp.r + 1, sp.xe - sp.r, py, w + (sp.r + 1 - xs));
+    thread_local std::vector<dabEdge::SRowPrep> preps;
+    thread_local std::vector<dabEdge::SRowSpan> spans;
+    thread_local std::vector<dabPut::SOverRun> runs;
+    const int32_t stride = box.x1 - box.x0 + 8;
+    // About 64 KB of weights per block.
+    const int32_t block = std::clamp(16384 / stride, 1, std::min(64, box.y1 - box.y0));
+    weights.resize(size_t(stride) * size_t(block));
+    preps.resize(size_t(block));
+    spans.resize(size_t(block));
+    runs.resize(size_t(block) * 2);
+    const dabEdge::SDabRows rows{k.cx, k.cy, k.W, k.H, k.s, static_cast<float>(box.x0),
+                                 static_cast<float>(box.x1) - kSub, box.x0, box.x1, capY, toH};
+    const dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
+    for (int32_t y0 = box.y0; y0 < box.y1; y0 += block) {
+        const int32_t n = std::min(block, box.y1 - y0);
+        dabEdge::prepareRows(rows, y0, n, preps.data());
+        // All the block's weights before any put: the puts then read them
+        // whole, not from stores still in flight.
+        dabEdge::weighRows(preps.data(), n, weigh, weights.data(), stride, spans.data());
+        // Weighted runs in one call where the target takes them so.
+        int32_t nr = 0;
+        auto putRow = [&](int32_t x0, int32_t m, int32_t py, const uint32_t* w) {
+            if constexpr (TakesRuns<T>) {
+                if (m > 0) runs[size_t(nr++)] = put.run(x0, m, py, w);
+            } else {
+                put.putRow(x0, m, py, w);
+            }
+        };
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t py = y0 + i;
+            uint32_t* w = weights.data() + size_t(i) * size_t(stride);
+            const dabEdge::SRowSpan& sp = spans[size_t(i)];
+            if (sp.xe < sp.xs) continue;
+            const int32_t xs = sp.xs, m = sp.xe - sp.xs + 1;
+            if (sp.l > sp.r) {
+                putRow(xs, m, py, w);
+            } else if (sp.r - sp.l < 16) {
+                std::fill(w + (sp.l - xs), w + (sp.r + 1 - xs), full);
+                putRow(xs, m, py, w);
+            } else {
+                putRow(xs, sp.l - xs, py, w);
+                put.fill(sp.l, sp.r + 1, py, full);
+                putRow(sp.r + 1, sp.xe - sp.r, py, w + (sp.r + 1 - xs));
+            }
         }
+        if constexpr (TakesRuns<T>) put.putRuns(runs.data(), nr);
     }
 }
 #endif
@@ -537,7 +576,7 @@ void rowKernel(const T& put, const SKernelIn& k)
             // One look at each end first (a hard profile is 255 from there
             // on), then eight pixels at a time: from L up to the first pixel
             // of alpha 255 and from R down to the last one, each passed pixel put.
-            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque};
+            const dabEdge::SWeigh weigh{cxr, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
             dabEdge::SInner in;
             if (!inner(L)) {
                 l = -1;
@@ -642,6 +681,8 @@ const uint8_t* CPenRender5::profileTable()
         FProfileTableOf = FMapObj->param();
         FProfileOpaque = std::all_of(FProfileTable->begin(), FProfileTable->begin() + long(kTableEntries),
                                      [](uint8_t a) { return a == 255; });
+        FProfileRim = dabEdge::rimOf(FProfileTable->data());
+        FProfileFalls = !FProfileOpaque && FProfileRim.from < 0 && dabEdge::fallsOf(FProfileTable->data());
     }
     return FProfileTable->data();
 }
@@ -891,14 +932,15 @@ void CPenRender5::renderDab(Target& t, const SStrokeData& locus, const SEllipseS
     t.col = FRenderParam.color;
     const float p = std::clamp(locus.p, 0.0f, 1.0f);
     SKernelIn k{locus.x + 0.5f, locus.y + 0.5f, e.W, e.H, e.s, p, FPenAttr.antiOff == 0, FMapObj.get(), this};
-    if (!small && k.aa && !s_plainPuts) k.prof = profileTable(), k.opaque = FProfileOpaque;
+    if (!small && k.aa && !s_plainPuts) k.prof = profileTable(), k.opaque = FProfileOpaque, k.rim = FProfileRim,
+                                           k.falls = FProfileFalls;
     if (small) {
         smallKernel(t, k);
     } else if (!e.columnForm) {
         rowKernel(t, k);
     } else {
         const STransposed<Target> tt{t};
-        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof, k.opaque};
+        const SKernelIn kt{k.cy, k.cx, e.H, e.W, e.s, p, k.aa, k.map, this, k.prof, k.opaque, k.rim, k.falls};
         rowKernel(tt, kt);
     }
 }

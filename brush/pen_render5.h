@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "brush/dab_edge.h"
 #include "brush/density_profile5.h"
 #include "brush/grade_map.h"
 #include "brush/pen_bitmap_shape5.h"
@@ -176,4 +177,6 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> FProfileTable;  // 513 x 513, none until the first dab
     SGradeMapParam FProfileTableOf{};
     bool FProfileOpaque = false;  // every entry of the profile table is 255
+    dabEdge::SRim FProfileRim;    // the profile table's two levels, when it has two
+    bool FProfileFalls = false;   // see dabEdge::SWeigh::falls
 };

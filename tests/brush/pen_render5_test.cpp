@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "brush/dab_edge.h"
 #include "brush/dab_put.h"
 #include "brush/pen_shape_obj.h"
 #include "brush/stroke.h"
@@ -626,6 +627,112 @@ TEST_F(PenRender5Test, FastPutsMatchThePerPixelSlots)
         EXPECT_EQ(pixelsOf(ref), pixelsOf(fast)) << unprotected;
     }
     ren.setPenShapeObj(nullptr, false, false, false);
+}
+
+// The row-block form against the per-pixel slots where its branches part:
+// the profile's kind (two levels, two levels over a floor, falling, falling
+// with a flat top and a floor), sub-pixel offsets on both axes, rows shorter
+// and longer than eight pixels, opacities, the layer's edges, random, opaque
+// and clear pictures, and a half selection.
+TEST_F(PenRender5Test, RowBlocksMatchThePerPixelSlotsAtEveryOffset)
+{
+    struct Profile {
+        uint8_t type;
+        int16_t flat, add;
+    };
+    const Profile profiles[] = {{GMAP_LINEAR, 1000, 0}, {GMAP_LINEAR, 1000, 400}, {GMAP_LINEAR, 0, 0},
+                                {GMAP_CIRCLE, 300, 200}, {GMAP_PINTOP, 0, 0}};
+    const float radii[] = {1.0f, 2.5f, 3.7f, 5.0f, 8.6f, 20.0f, 41.3f};
+    const float fractions[] = {0.0f, 0.1f, 0.25f, 0.5f, 0.77f};
+    const float opacities[] = {1.0f, 0.5f, 0.13f};
+    enum Canvas { kRandom, kOpaque, kClear };
+    MaskWindow window;
+    HalfMask half;
+    setNib(1000, 1000, 0);
+    int32_t round = 0;
+    for (const Profile& pf : profiles) {
+        SGradeMapParam g{};
+        g.mapType = pf.type, g.flatRate = pf.flat, g.addRate = pf.add;
+        ren.changeGradeParam(&g);
+        for (float r : radii)
+            for (float p : opacities) {
+                const Canvas canvas = static_cast<Canvas>(round % 3);
+                const bool masked = round++ % 4 == 3;
+                auto paint = [&](bool plain, TMTC& tc, TChannel& ch) {
+                    if (canvas == kRandom)
+                        scramble(tc, static_cast<uint32_t>(round));
+                    else
+                        tc.fillAll(canvas == kOpaque ? 0xFF2050A0 : 0x00000000);
+                    ch.PixelFill(canvas == kClear ? 0 : 90);
+                    window.mask = masked ? &half : nullptr;
+                    Paper::setActiveDrawWindow(&window);
+                    Paper::setupPixelProcs(stroke);
+                    CPenRender5::setPlainPuts(plain);
+                    for (int32_t i = 0; i < 5; ++i)
+                        for (int32_t j = 0; j < 5; ++j) {
+                            const SStrokeData l{14.0f + 22.0f * i + fractions[j], 12.0f + 12.0f * j + fractions[i], p};
+                            ren.render4chPen(tc, &l, r, 0xFF3060C0);
+                            ren.render1chPen(ch, &l, r, 200);
+                        }
+                    // Across the layer's corners.
+                    for (const auto& [x, y] : {std::pair{-1.3f, 2.6f}, {117.7f, 70.4f}, {2.2f, 71.5f}}) {
+                        const SStrokeData l{x, y, p};
+                        ren.render4chPen(tc, &l, r, 0xFF3060C0);
+                        ren.render1chPen(ch, &l, r, 200);
+                    }
+                    CPenRender5::setPlainPuts(false);
+                };
+                TMTC ref(118, 72), fast(118, 72);
+                TChannel refCh(118, 72), fastCh(118, 72);
+                paint(true, ref, refCh);
+                for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
+                    if (level > rowPut::maxSimdLevel()) continue;
+                    rowPut::setSimdLevel(level);
+                    paint(false, fast, fastCh);
+                    rowPut::setSimdLevel(rowPut::maxSimdLevel());
+                    const auto where = ::testing::Message() << "profile " << int(pf.type) << "/" << pf.flat << "/"
+                                                            << pf.add << " r " << r << " p " << p << " canvas "
+                                                            << canvas << " masked " << masked << " level " << level;
+                    ASSERT_EQ(pixelsOf(ref), pixelsOf(fast)) << where;
+                    for (int32_t y = 0; y < 72; ++y)
+                        for (int32_t x = 0; x < 118; ++x)
+                            ASSERT_EQ(*channel::seekPixel8(refCh, x, y), *channel::seekPixel8(fastCh, x, y))
+                                << where << " 8-bit x " << x << " y " << y;
+                }
+            }
+    }
+    Paper::setActiveDrawWindow(nullptr);
+}
+
+TEST(DabEdgeTest, ProfileShapesAreRecognised)
+{
+    // Tables over the squared distance i * i + j * j: two levels, a step
+    // down that rises again, and a slope.
+    std::vector<uint8_t> two(513 * 513 + 3), bump(513 * 513 + 3), slope(513 * 513 + 3);
+    for (int32_t i = 0; i <= 512; ++i)
+        for (int32_t j = 0; j <= 512; ++j) {
+            const int32_t d = i * i + j * j;
+            two[size_t(i * 513 + j)] = d < 262144 ? 255 : 3;
+            bump[size_t(i * 513 + j)] = d < 40000 ? 255 : (d < 90000 ? 100 : 120);
+            slope[size_t(i * 513 + j)] = static_cast<uint8_t>(255 - std::min(255, d / 2100));
+        }
+    const dabEdge::SRim rim = dabEdge::rimOf(two.data());
+    EXPECT_EQ(rim.from, 262144);
+    EXPECT_EQ(rim.alpha, 3);
+    EXPECT_TRUE(dabEdge::fallsOf(two.data()));
+    EXPECT_LT(dabEdge::rimOf(bump.data()).from, 0);
+    EXPECT_FALSE(dabEdge::fallsOf(bump.data()));
+    EXPECT_LT(dabEdge::rimOf(slope.data()).from, 0);
+    EXPECT_TRUE(dabEdge::fallsOf(slope.data()));
+    // One entry off the two levels, and a table of 255 only.
+    two[size_t(300 * 513 + 5)] = 4;
+    EXPECT_LT(dabEdge::rimOf(two.data()).from, 0);
+    std::vector<uint8_t> flat(513 * 513 + 3, 255);
+    EXPECT_LT(dabEdge::rimOf(flat.data()).from, 0);
+    // Where the processor has AVX2 the over puts work their entries out.
+    if (rowPut::maxSimdLevel() >= rowPut::kSimdAVX2) {
+        EXPECT_TRUE(dabPut::overEntriesWorkedOut());
+    }
 }
 
 namespace {
