@@ -202,6 +202,9 @@ namespace paletteViews {
 void fillView(QWidget* view, QWidget* child)
 {
     child->setParent(view);
+    // A view never shrinks below its panel's least size, or the panel's
+    // lower rows are cut off (the default layout sets views to their minimum).
+    view->setMinimumSize(view->minimumSize().expandedTo(child->minimumSize()));
     child->setGeometry(view->rect());
     view->installEventFilter(new TFillFilter(view, child));
 }

@@ -179,12 +179,16 @@ void TToolForm::ResetPosition()
     TDockFloatForm* f = column({FZB5OptionView});
     stackColumns({a, b, c, d, e, f}, area);
     // A window manager adds its title bars only after the windows are shown,
-    // so the first stacking overlaps each window by that height: stack again
-    // once the frames are known.
+    // so the first stacking overlaps each window by that height, and it may
+    // maximise the main window after that: stack again once the frames are
+    // known, against the area as it is then.
     QTimer::singleShot(250, this, [this, forms = std::vector<QPointer<TDockFloatForm>>{a, b, c, d, e, f}, area] {
         for (const auto& w : forms)
             if (!w) return;
-        stackColumns({forms[0], forms[1], forms[2], forms[3], forms[4], forms[5]}, area);
+        QRect now = Host.documentArea ? Host.documentArea() : area;
+        if (!now.isValid()) now = area;
+        if (now.topLeft() != area.topLeft()) move(now.topLeft());
+        stackColumns({forms[0], forms[1], forms[2], forms[3], forms[4], forms[5]}, now);
     });
     if (Host.focusMain) Host.focusMain();
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -24,8 +25,9 @@
 
 namespace {
 
-// The document area of a main window whose menu bar ends at y = 60.
-const QRect kArea(40, 60, 760, 540);
+// The document area of a main window whose menu bar ends at y = 60, tall
+// enough for the default column at its least sizes.
+const QRect kArea(40, 60, 760, 620);
 
 struct PaletteFixture : ::testing::Test {
     static void SetUpTestSuite() { Appearance::initAppearance(); }
@@ -101,6 +103,30 @@ TEST_F(PaletteFixture, DefaultLayoutStartsBelowTheMenuBar)
     }
     g.end();
     shot.save("screenshots/palette_default_layout.png");
+}
+
+// The main window may be maximised just after the palette lays itself out:
+// the second stacking goes by the document area as it is then.
+TEST_F(PaletteFixture, DefaultLayoutFollowsTheAreaOnceTheWindowSettles)
+{
+    QRect area(0, 30, 640, 560);
+    form->Host.documentArea = [&area] { return area; };
+    form->InitFirstTime();
+    area = kArea;
+    QTest::qWait(400);
+    EXPECT_EQ(form->frameGeometry().topLeft(), kArea.topLeft());
+    TDockFloatForm* a = windowOf(pvNavigator);
+    TDockFloatForm* d = windowOf(pvLayer);
+    EXPECT_EQ(a->frameGeometry().right(), kArea.right());
+    EXPECT_EQ(a->frameGeometry().top(), kArea.top());
+    EXPECT_EQ(d->frameGeometry().bottom(), kArea.bottom());
+    // Each panel is whole: no view is shorter than the panel filling it needs.
+    for (TPaletteView v : {pvColor, pvLayer, pvMask, pvInformation}) {
+        QWidget* view = form->view(v);
+        for (QWidget* panel : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_GE(view->height(), panel->minimumHeight()) << int(v);
+    }
+    form->Host.documentArea = [] { return kArea; };
 }
 
 TEST_F(PaletteFixture, LayoutComesBackThroughTheProfile)
