@@ -473,7 +473,7 @@ public:
         for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(scheme);
     }
     QStringList urls;
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { urls << url.toString(); }
 };
 
