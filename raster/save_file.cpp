@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace saveFile {
@@ -31,8 +30,8 @@ bool isTempTail(const std::string& t)
 bool isTempNameOf(const std::string& name, const std::string& targetName)
 {
     const std::string prefix = targetName + kTempMark;
-    return !targetName.empty() && name.size() == prefix.size() + kTempTail && name.compare(0, prefix.size(), prefix) == 0 &&
-           isTempTail(name.substr(prefix.size()));
+    return !targetName.empty() && name.size() == prefix.size() + kTempTail &&
+           name.compare(0, prefix.size(), prefix) == 0 && isTempTail(name.substr(prefix.size()));
 }
 
 enum class TempState { Gone, Held, Removed, Kept };

@@ -179,9 +179,9 @@ TEST_F(MyFile, TheNextStartRemovesWhatAKilledSaveLeftAndNothingElse)
     TMyFile running;
     ASSERT_TRUE(running.OpenWrite(docs + "/running.bin"));
     const auto touch = [](const std::string& p) { std::ofstream(p) << "keep"; };
-    const std::vector<std::string> kept = {docs + "/keep.txt", docs + "/sub/a.bin.tmp-Ab3x9Z", docs + "/b.bin.tmp-Ab3x9",
-                                           docs + "/c.bin.tmp-Ab3x9Z", docs + "/d.bin.tmp-Ab3x9Z",
-                                           docs + "/link.bin.tmp-Ab3x9Z"};
+    const std::vector<std::string> kept = {docs + "/keep.txt",          docs + "/sub/a.bin.tmp-Ab3x9Z",
+                                           docs + "/b.bin.tmp-Ab3x9",   docs + "/c.bin.tmp-Ab3x9Z",
+                                           docs + "/d.bin.tmp-Ab3x9Z",  docs + "/link.bin.tmp-Ab3x9Z"};
     for (size_t i = 0; i + 1 < kept.size(); ++i) touch(kept[i]);
     std::filesystem::create_symlink(docs + "/keep.txt", kept.back());
     {
