@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -115,6 +116,8 @@ public:
     void appActivate();
     void appDeactivate();
     void appHint(const QString& text);
+    // Shows the warnings held back while the window was built, once it is up.
+    void showStartWarnings(std::vector<std::string> texts);
 
     // ---- timer, idle, status ----
     void Timer1Timer();
@@ -268,6 +271,10 @@ private:
     Appearance::TMessageEvent FOldMessage;
     Appearance::TNotifyEvent FOldDeactivate;
     bool FHooksReleased = false;
+    // Set when the constructor is through: the application's handlers run
+    // only then (a box shown while the palette is built runs an event loop
+    // that may activate the application or deliver keys).
+    bool FCreated = false;
     int* FModalResultPtr = nullptr;
     // The key press whose route already ran for its short-cut override.
     int FRoutedKey = 0;
