@@ -66,6 +66,7 @@
 #include "shell/mru_list.h"
 #include "shell/preset_editor_hooks.h"
 #include "platform/registry.h"
+#include "shell/web_pages.h"
 #include "shell/zb_start.h"
 #include "controls/event_list_view.h"
 #include "toolpalette/playback_panel.h"
@@ -356,8 +357,8 @@ void TMainForm::setupActionCaptions()
     actShowToolBox->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     actWebHelp->setText(qstr(zbStr::S_MAIN_ACT_WEB_HELP));
     actWebHelp->setShortcut(QKeySequence(Qt::Key_F1));
-    actWebHomePage->setText(
-        QString::asprintf(zbRes::loadStr(zbStr::S_MAIN_ACT_HOME_PAGE), zbRes::loadStr(zbStr::S_MAIN_SITE_NAME)));
+    actWebHomePage->setText(QString::asprintf(zbRes::loadStr(zbStr::S_MAIN_ACT_HOME_PAGE),
+                                              zbConfig::siteCaptionName().c_str()));
     actAboutBox->setText(
         QString::asprintf(zbRes::loadStr(zbStr::S_MAIN_ACT_ABOUT), zbRes::loadStr(zbStr::S_PRODUCT_NAME)));
 }

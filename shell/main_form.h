@@ -226,6 +226,11 @@ public:
     // Saves a document to path (the message boxes when report); the recent
     // files take the path on success.
     bool saveDocumentTo(TDrawWindow& dw, const std::string& path, bool report);
+    // Layer idx of the active document saved alone under a name the file
+    // dialog asks; then saveLayerTo.
+    bool saveLayer(int32_t idx);
+    // Layer idx of dw as a BMP or PNG picture at path; the outcome is shown.
+    bool saveLayerTo(TDrawWindow& dw, const std::string& path, int32_t idx);
     // What the JPEG export asks (nullptr: the options of the settings).
     std::function<bool(imageSave::TJpegSaveOption&)> askJpegOptions;
     // Opens an event file for replay in a new window (paused when asked).
