@@ -66,9 +66,6 @@ private:
 
 class QLabel;
 
-// What the information panel is told with a position.
-enum TInfomationUpdateOption { iuoNone, iuoStandard, iuoSelectStart, iuoSelectEnd, iuoOffsetUV, iuoOffsetAD };
-
 // The information panel: the position and the colour under the pointer,
 // the selection's start and size, an optional pair of offsets.
 class TInfoPanel : public QWidget {
