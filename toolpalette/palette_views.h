@@ -87,7 +87,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRect colourBox() const { return QRect(108, 60, 28, 28); }
+    QRect colourBox() const { return QRect(5, 21, 14, 14); }
 };
 
 class TGrabberControl;
