@@ -386,40 +386,35 @@ TInfoPanel::TInfoPanel(QWidget* parent) : QWidget(parent)
 {
     // Left of the vertical divider the colour (above the horizontal one)
     // and the position; right of it the selection's start and size and the
-    // pair of offsets, one row each.
-    auto caption = [this](const QString& t, int x, int y) {
-        auto* l = new QLabel(t, this);
-        l->setGeometry(x, y, 13, 14);
-        return l;
+    // pair of offsets, one row each: a caption, then the value right-aligned.
+    const struct {
+        int caption;  // string id; -1: an empty caption the panel fills (the offsets')
+        int x, y;
+        QLabel** value;
+        int valueX, valueW;
+        QLabel** captionOut;
+    } rows[] = {
+        {zbStr::S_TPP_COL_R, 25, 5, &LblInfCol1, 50, 25, nullptr},
+        {zbStr::S_TPP_COL_G, 25, 21, &LblInfCol2, 50, 25, nullptr},
+        {zbStr::S_TPP_COL_B, 25, 37, &LblInfCol3, 50, 25, nullptr},
+        {zbStr::S_TPP_INF_X, 25, 61, &LblInfX, 38, 56, nullptr},
+        {zbStr::S_TPP_INF_Y, 25, 77, &LblInfY, 38, 56, nullptr},
+        {zbStr::S_TPP_INF_X, 130, 5, &LblSelX, 143, 56, nullptr},
+        {zbStr::S_TPP_INF_Y, 130, 19, &LblSelY, 143, 56, nullptr},
+        {zbStr::S_TPP_INF_W, 130, 34, &LblSelW, 143, 56, nullptr},
+        {zbStr::S_TPP_INF_H, 130, 48, &LblSelH, 143, 56, nullptr},
+        {-1, 130, 63, &LblOpt1, 143, 56, &StaticOpt1},
+        {-1, 130, 77, &LblOpt2, 143, 56, &StaticOpt2},
     };
-    auto value = [this](int x, int y, int w) {
-        auto* l = new QLabel(this);
-        l->setGeometry(x, y, w, 14);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    caption(infoStr(zbStr::S_TPP_COL_R), 25, 5);
-    LblInfCol1 = value(50, 5, 25);
-    caption(infoStr(zbStr::S_TPP_COL_G), 25, 21);
-    LblInfCol2 = value(50, 21, 25);
-    caption(infoStr(zbStr::S_TPP_COL_B), 25, 37);
-    LblInfCol3 = value(50, 37, 25);
-    caption(infoStr(zbStr::S_TPP_INF_X), 25, 61);
-    LblInfX = value(38, 61, 56);
-    caption(infoStr(zbStr::S_TPP_INF_Y), 25, 77);
-    LblInfY = value(38, 77, 56);
-    caption(infoStr(zbStr::S_TPP_INF_X), 130, 5);
-    LblSelX = value(143, 5, 56);
-    caption(infoStr(zbStr::S_TPP_INF_Y), 130, 19);
-    LblSelY = value(143, 19, 56);
-    caption(infoStr(zbStr::S_TPP_INF_W), 130, 34);
-    LblSelW = value(143, 34, 56);
-    caption(infoStr(zbStr::S_TPP_INF_H), 130, 48);
-    LblSelH = value(143, 48, 56);
-    StaticOpt1 = caption(QString(), 130, 63);
-    LblOpt1 = value(143, 63, 56);
-    StaticOpt2 = caption(QString(), 130, 77);
-    LblOpt2 = value(143, 77, 56);
+    for (const auto& r : rows) {
+        auto* c = new QLabel(r.caption >= 0 ? infoStr(r.caption) : QString(), this);
+        c->setGeometry(r.x, r.y, 13, 14);
+        if (r.captionOut) *r.captionOut = c;
+        auto* v = new QLabel(this);
+        v->setGeometry(r.valueX, r.y, r.valueW, 14);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        *r.value = v;
+    }
 }
 
 void TInfoPanel::showInfoColor(uint32_t c)

@@ -311,6 +311,10 @@ TEST_F(KeyRoute, DragsShowTheirStartSizeAndOffsetInTheInformationPanel)
     EXPECT_EQ(info->LblOpt1->text(), QString("7.0"));
     EXPECT_EQ(info->LblOpt2->text(), QString("-3.0"));
     release(at(37, 27));
+    // Every value lies inside the panel's view, whose height is fixed.
+    const int viewHeight = m->tool()->view(pvInformation)->maximumHeight();
+    for (QLabel* l : {info->LblOpt1, info->LblOpt2, info->LblSelH, info->LblInfY})
+        EXPECT_LE(l->geometry().bottom(), viewHeight) << l->geometry().bottom();
     QDir().mkpath("screenshots");
     m->tool()->view(pvInformation)->grab().save("screenshots/information_layer_move.png");
 }
