@@ -233,10 +233,15 @@ public:
     // The palette's single-key shortcuts (key a virtual key, shift the
     // platform::ss... bits); false for every key it does not take.
     bool ProcessKey(int key, std::uint32_t shift);
-    // Pen size a twentieth of the slider up or down (Shift: the minimum
-    // radius, which has no editor yet); always true.
+    // Pen size a twentieth of the slider up or down: the nib scale of a
+    // brush with a nib image, else the radius; with Shift the minimum
+    // radius by its own step. Always true.
     bool SetPenNibSizeNext(bool Shift);
     bool SetPenNibSizePrev(bool Shift);
+    // E and R: the previous or next brush of the brush drop-down while it
+    // shows, else the previous or next gradient of the gradient drop-down;
+    // false when neither shows.
+    bool StepDropDown(bool next);
     // Foreground and background change places.
     void ExChangeColors();
     // Shows the palette's windows when hidden, hides them when shown.
@@ -457,6 +462,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void StepPenNibSize(bool up, bool Shift);
     void createViews();
     // The brush sets, the drop-down and the value models' change handlers.
     void initPaintParams();
