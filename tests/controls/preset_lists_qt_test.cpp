@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -279,6 +280,28 @@ TEST_F(PresetLists, PreviewTilesFrameAndFill)
     TTonePreview t(&host);
     t.SetBounds(0, 0, 20, 20);
     EXPECT_EQ(*t.FImage.Seek(8, 8) & 0xFFFFFF, clWindow32 & 0xFFFFFF);
+    // An image pattern at 150 %: a row 0, 200 becomes 0, ~100, 200 by the
+    // area-averaging scaler (nearest sampling would repeat a source pixel),
+    // tiled across the tile from its offset.
+    CPat8 pat(2, 1, 2);
+    *pat.channel().seek(0, 0) = 0;
+    *pat.channel().seek(1, 0) = 200;
+    pat.zoom = 150;
+    pat.ofs = {1, 0};
+    t.SetTone(&pat);
+    auto shown = [&](int x) { return int(*t.FImage.Seek(2 + x, 4) & 0xFF); };
+    const int window = int(clWindow32 & 0xFF);
+    auto expect = [&](int v) { return window * (255 - v) / 255; };
+    // Tile x takes scaled x - 1 (mod 3): x = 0 -> 200, 1 -> 0, 2 -> ~100, 3 -> 200.
+    EXPECT_NEAR(shown(0), expect(200), 1);
+    EXPECT_NEAR(shown(1), expect(0), 1);
+    EXPECT_NEAR(shown(2), expect(100), 2);
+    EXPECT_NEAR(shown(3), expect(200), 1);
+    // A zoom from a file beyond any set's makes no picture: the window colour.
+    pat.zoom = 1000000;
+    t.SetTone(&pat);
+    EXPECT_EQ(*t.FImage.Seek(8, 8) & 0xFFFFFF, clWindow32 & 0xFFFFFF);
+    t.SetTone(nullptr);
     // Tiny tiles draw their frames and fail nowhere.
     for (int side : {1, 3, 4}) {
         TPenNibPreview n(&host);
@@ -316,6 +339,27 @@ TEST_F(PresetLists, MenuArrowButtonAndPathLabel)
     EXPECT_EQ(p.text(), "/home/user/presets/brushes.pmt*");
     p.SetModified(false);
     EXPECT_EQ(p.text(), "/home/user/presets/brushes.pmt");
+
+    // Too long for the label: the folder part loses its middle, the file
+    // name (and the mark) stays whole; narrower than the name, the name's
+    // start stays.
+    const QString name = "/my_favourite_brushes.pmt*";
+    p.SetPath("/home/user/a/very/long/chain/of/folders/for/presets/my_favourite_brushes.pmt");
+    p.SetModified(true);
+    const QFontMetrics fm = p.fontMetrics();
+    p.resize(fm.horizontalAdvance("/home/us\u2026/presets" + name), 20);
+    p.show();
+    QString shown = p.ShownText();
+    EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("/ho")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(shown), p.contentsRect().width());
+    p.resize(fm.horizontalAdvance("\u2026/my_favourite"), 20);
+    shown = p.ShownText();
+    EXPECT_TRUE(shown.startsWith(QString(QChar(0x2026)) + "/my_fav")) << shown.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(shown), p.contentsRect().width());
+    p.SetPath("/short.pmt");
+    EXPECT_EQ(p.ShownText(), "/short.pmt*");
 }
 
 TEST_F(PresetLists, SheetOfEveryListKind)
