@@ -25,6 +25,7 @@
 #include "controls/appearance_manager.h"
 #include "controls/menu_arrow_button.h"
 #include "controls/preset_lists.h"
+#include "controls/preset_popup.h"
 #include "controls/preset_preview.h"
 #include "controls/system_colors.h"
 
@@ -360,6 +361,130 @@ TEST_F(PresetLists, MenuArrowButtonAndPathLabel)
     EXPECT_LE(fm.horizontalAdvance(shown), p.contentsRect().width());
     p.SetPath("/short.pmt");
     EXPECT_EQ(p.ShownText(), "/short.pmt*");
+}
+
+// Each preset list in a drop display type opens its own pop-up from its
+// drop button (a second list over the same set): a click in the pop-up's
+// list is the list's selection at once and fires its change, Esc gives back
+// the selection from before, Enter keeps it; while open the pop-up's list
+// reports its modified flag and follows the list's display position.
+TEST_F(PresetLists, DropListsOpenTheirOwnPopups)
+{
+    CPenMethodMngr pmSet;
+    pmSet.makeDefault();
+    CPenShapeMngr nibSet;
+    nibSet.appendDefaultShapes();
+    CGradMngr grSet(false);
+    grSet.makeDefault();
+    CToneMngr tnSet;
+    tnSet.makeDefault();
+    TPenMethodListView pm(&host);
+    TPenNibListView nib(&host);
+    TGradientListView gr(&host);
+    TToneListView tn(&host);
+    struct Case {
+        TzBListView* l;
+        TListViewType type;
+    };
+    const Case cases[] = {{&pm, lvDropMulti}, {&nib, lvDrop}, {&gr, lvCheckDrop}, {&tn, lvCheckDrop}};
+    int y = 4;
+    for (const Case& c : cases) {
+        c.l->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
+        c.l->SetDisplayType(c.type);
+        c.l->SetBounds(4, y, 120, 32);
+        c.l->show();
+        y += 40;
+    }
+    // The brush list shows every brush here, as its pop-up does (the strip
+    // of one kind is the option panel's test).
+    pm.SetShowAll(true);
+    pm.Attach(&pmSet);
+    nib.Attach(&nibSet);
+    gr.Attach(&grSet);
+    tn.Attach(&tnSet);
+    for (const Case& c : cases) {
+        TzBListView& l = *c.l;
+        SCOPED_TRACE(l.metaObject()->className());
+        int changes = 0;
+        l.FOnChange = [&](TzBListView*) { ++changes; };
+        const QPoint button(l.width() - 6, l.height() / 2);
+        ASSERT_EQ(l.GetHitArea(button.x(), button.y()), haDropButton);
+        const int32_t old = l.GetSelectIndex();
+        for (auto [key, keeps] : {std::pair{Qt::Key_Escape, false}, std::pair{Qt::Key_Return, true}}) {
+            SCOPED_TRACE(keeps);
+            QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, button);
+            auto* f = qobject_cast<TPresetPopupForm*>(l.FPopupForm.data());
+            ASSERT_TRUE(f);
+            EXPECT_TRUE(f->isVisible());
+            TzBListView* list = l.PopupList();
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list, f->ListView());
+            EXPECT_EQ(typeid(*list), typeid(l)) << "a second list of the same kind";
+            // The pop-up list's modified flag comes back to the list.
+            l.FModified = false;
+            list->SetModified(true);
+            EXPECT_TRUE(l.FModified);
+            list->SetModified(false);
+            EXPECT_FALSE(l.FModified);
+            // A click on another item in the pop-up selects it in the list.
+            const int32_t other = old == 1 ? 2 : 1;
+            changes = 0;
+            QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, cellCentre(*list, other));
+            EXPECT_EQ(l.GetSelectIndex(), other);
+            EXPECT_GT(changes, 0);
+            QTest::keyClick(f, key);
+            QApplication::processEvents();
+            EXPECT_FALSE(l.FPopupForm);
+            EXPECT_EQ(l.GetSelectIndex(), keeps ? other : old);
+            if (keeps) l.SelectItem(old, true);
+        }
+        l.FOnChange = nullptr;
+    }
+    // While open, the list's own moves reach the pop-up's list (here: the
+    // brush pop-up scrolls to a brush chosen in the strip).
+    pm.SelectItem(0, true);
+    QTest::mouseClick(&pm, Qt::LeftButton, Qt::NoModifier, QPoint(pm.width() - 6, pm.height() / 2));
+    TzBListView* list = pm.PopupList();
+    ASSERT_TRUE(list);
+    list->resize(list->width(), 60);
+    list->SetBounds(list->x(), list->y(), list->width(), 60);
+    ASSERT_GT(list->GetScrollMax(), list->GetVisibleRows()) << "the pop-up's list scrolls";
+    EXPECT_EQ(list->GetScrollPos(), 0);
+    pm.SelectItem(pm.GetItemCount() - 1, true);
+    EXPECT_GT(list->GetScrollPos(), 0);
+    pm.FPopupForm->ClosePopUp();
+    QApplication::processEvents();
+    EXPECT_FALSE(pm.FPopupForm);
+    pm.Detach();
+    nib.Detach();
+    gr.Detach();
+    tn.Detach();
+}
+
+// A check-drop list's check box is its own: a click toggles the mark and
+// fires the change, and the drop button beside it still opens the pop-up.
+TEST_F(PresetLists, CheckDropTogglesItsMark)
+{
+    CToneMngr set;
+    set.makeDefault();
+    TToneListView l(&host);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.SetDisplayType(lvCheckDrop);
+    l.SetBounds(1, 296, 54, 32);
+    l.show();
+    l.Attach(&set);
+    int changes = 0;
+    l.FOnChange = [&](TzBListView*) { ++changes; };
+    const QPoint box((l.FCheckRect.left + l.FCheckRect.right) / 2, (l.FCheckRect.top + l.FCheckRect.bottom) / 2);
+    ASSERT_EQ(l.GetHitArea(box.x(), box.y()), haCheck);
+    QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_TRUE(l.FChecked);
+    EXPECT_EQ(changes, 1);
+    QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_FALSE(l.FChecked);
+    EXPECT_EQ(changes, 2);
+    l.FOnChange = nullptr;
+    l.Detach();
 }
 
 TEST_F(PresetLists, SheetOfEveryListKind)
