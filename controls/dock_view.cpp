@@ -492,6 +492,10 @@ void TDockViewManager::mouseMoveEvent(QMouseEvent* e)
         const int t = dockView::dragThreshold();
         if (std::abs(gp.x() - FLButtonDownGlobal.x()) > t || std::abs(gp.y() - FLButtonDownGlobal.y()) > t)
             FDocking = true;
+        // The outline of where the view would land follows the pointer.
+        TCustomDockView* v = ActiveView();
+        if (TDockFloatManager* mngr = FDocking && v ? v->GetFloatManager() : nullptr)
+            mngr->ShowDockOutline(mngr->dockOutline(v, gp, mapToGlobal(QPoint(0, 0)) + gp - FLButtonDownGlobal));
     } else if (FDragPart == dtspSplitter && FSplitView && (e->buttons() & Qt::LeftButton)) {
         if (TDockFloatForm* form = FloatForm()) {
             form->ClearAligns();
@@ -514,10 +518,10 @@ void TDockViewManager::mouseReleaseEvent(QMouseEvent* e)
     FDragPart = dtspNone;
     FDocking = false;
     FSplitView = nullptr;
-    if (!docking || e->button() != Qt::LeftButton) return;
     TCustomDockView* v = ActiveView();
     TDockFloatManager* mngr = v ? v->GetFloatManager() : nullptr;
-    if (!mngr) return;
+    if (mngr) mngr->HideDockOutline();
+    if (!docking || e->button() != Qt::LeftButton || !mngr) return;
     const QPoint gp = e->globalPosition().toPoint();
     const QRect outline = mngr->floatOutline(v, mapToGlobal(QPoint(0, 0)) + gp - FLButtonDownGlobal);
     // This pane may be gone after the drop: nothing of it is used afterwards.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRegion>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
@@ -360,6 +362,7 @@ TDockFloatManager::TDockFloatManager(QWidget* owner) : FOwner(owner) {}
 
 TDockFloatManager::~TDockFloatManager()
 {
+    delete FOutline.data();
     const std::vector<TDockFloatForm*> forms = FForms;
     FForms.clear();
     for (TDockFloatForm* f : forms) {
@@ -486,6 +489,62 @@ TDockFloatForm* TDockFloatManager::formAt(QPoint globalPos) const
     for (auto it = FForms.rbegin(); it != FForms.rend(); ++it)
         if ((*it)->isVisible() && (*it)->frameGeometry().contains(globalPos)) return *it;
     return nullptr;
+}
+
+QRect TDockFloatManager::dockOutline(const TCustomDockView* AView, QPoint globalPos, QPoint floatTopLeft) const
+{
+    if (const TDockFloatForm* target = formAt(globalPos)) {
+        QRect r;
+        target->CalcDockRect(r, target->mapFromGlobal(globalPos));
+        if (r.isValid()) return r;
+    }
+    return floatOutline(AView, floatTopLeft);
+}
+
+namespace {
+
+// A frame three pixels wide that lets everything under it show and take
+// the mouse: only its edges belong to the window.
+class TDockOutline : public QWidget {
+public:
+    TDockOutline()
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                               Qt::WindowDoesNotAcceptFocus)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setObjectName(QStringLiteral("DockOutline"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(kEdge, kEdge, -kEdge, -kEdge))));
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0));
+        p.setPen(QPen(QColor(255, 255, 255), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+
+private:
+    static constexpr int kEdge = 3;
+};
+
+}  // namespace
+
+void TDockFloatManager::ShowDockOutline(const QRect& r)
+{
+    if (!FOutline) FOutline = new TDockOutline;
+    FOutline->setGeometry(r);
+    if (!FOutline->isVisible()) FOutline->show();
+    FOutline->raise();
+}
+
+void TDockFloatManager::HideDockOutline()
+{
+    if (FOutline) FOutline->hide();
 }
 
 QRect TDockFloatManager::floatOutline(const TCustomDockView* AView, QPoint topLeft) const

@@ -147,6 +147,15 @@ public:
     QRect floatOutline(const TCustomDockView* AView, QPoint topLeft) const;
     // The manager's window under a screen point, or null.
     TDockFloatForm* formAt(QPoint globalPos) const;
+    // Where a view dragged by its tab would land, released at the screen
+    // point: the outline of the place in the window there, else the outline
+    // of a new window with its top-left at floatTopLeft.
+    QRect dockOutline(const TCustomDockView* AView, QPoint globalPos, QPoint floatTopLeft) const;
+    // The outline shown on the screen while a tab is dragged (a frame that
+    // takes no input), and hidden when the drag ends.
+    void ShowDockOutline(const QRect& r);
+    void HideDockOutline();
+    QWidget* DockOutlineWindow() const { return FOutline; }
 
     QWidget* Owner() const { return FOwner; }
 
@@ -156,6 +165,7 @@ private:
     void forget(TDockFloatForm* AForm);
 
     QWidget* FOwner;
+    QPointer<QWidget> FOutline;
     std::vector<TDockFloatForm*> FForms;
     std::vector<QPointer<QWidget>> FWindows;
     std::vector<QPointer<QWidget>> FRestoreWindows;

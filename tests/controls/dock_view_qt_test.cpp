@@ -229,6 +229,55 @@ TEST_F(DockFixture, DraggingTheOnlyViewOutMovesItToANewWindow)
     g->grab().save("screenshots/dock_float_window.png");
 }
 
+// While a tab is dragged, the outline of where the view would land follows
+// the pointer: a new window's outline over no window, the place in the
+// window under the pointer (a tab of its pane, a new pane above it); it
+// goes when the button comes up.
+TEST_F(DockFixture, DockingOutlineFollowsThePointer)
+{
+    TDockFloatForm* f = makeForm({100, 100});
+    TCustomDockView* a = makeView("A");
+    f->DockView(0, a);
+    TDockFloatForm* g = makeForm({500, 100});
+    TCustomDockView* b = makeView("B");
+    g->DockView(0, b);
+    TDockViewManager* pane = f->GetPane(0);
+    const QPoint g0 = pane->mapToGlobal(tabPoint(pane, a));
+    sendAt(pane, QEvent::MouseButtonPress, g0, Qt::LeftButton, Qt::LeftButton);
+    sendAt(pane, QEvent::MouseMove, g0 + QPoint(3, 0), Qt::NoButton, Qt::LeftButton);
+    QWidget* outline = mngr->DockOutlineWindow();
+    EXPECT_TRUE(!outline || !outline->isVisible()) << "nothing within the drag threshold";
+
+    // Over no window: a new window's outline, moved with the pointer.
+    const QPoint away = g0 + QPoint(100, 400);
+    sendAt(pane, QEvent::MouseMove, away, Qt::NoButton, Qt::LeftButton);
+    outline = mngr->DockOutlineWindow();
+    ASSERT_TRUE(outline);
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_EQ(outline->geometry(), mngr->floatOutline(a, pane->mapToGlobal(QPoint(0, 0)) + away - g0));
+    EXPECT_TRUE(outline->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                outline->windowFlags().testFlag(Qt::WindowTransparentForInput));
+
+    // Over the middle of the other window's pane: that pane as a tab.
+    const QPoint middle = g->mapToGlobal(QPoint(50, 60));
+    sendAt(pane, QEvent::MouseMove, middle, Qt::NoButton, Qt::LeftButton);
+    QRect tab;
+    EXPECT_EQ(g->CalcDockRect(tab, QPoint(50, 60)), 0);
+    EXPECT_EQ(outline->geometry(), tab);
+    // Over its top edge: the band of a new first pane.
+    const QPoint top = g->mapToGlobal(QPoint(50, 2));
+    sendAt(pane, QEvent::MouseMove, top, Qt::NoButton, Qt::LeftButton);
+    QRect band;
+    EXPECT_EQ(g->CalcDockRect(band, QPoint(50, 2)), g->GetPaneCount());
+    EXPECT_EQ(outline->geometry(), band);
+    EXPECT_LT(band.height(), tab.height());
+
+    sendAt(pane, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    flushDeletes();
+    EXPECT_FALSE(outline->isVisible());
+    EXPECT_EQ(a->GetFloatForm(), g);
+}
+
 TEST_F(DockFixture, DropPlacesByHeight)
 {
     TDockFloatForm* f = makeForm({100, 100});
