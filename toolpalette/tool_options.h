@@ -12,6 +12,7 @@
 #include "controls/item_pickers.h"
 #include "controls/nib_aspect_editor.h"
 #include "controls/num_mngr.h"
+#include "controls/preset_lists.h"
 #include "controls/preset_popup.h"
 #include "controls/pressure_curve.h"
 #include "resources/glyph_type.h"
