@@ -2,7 +2,11 @@
 // its dialog, Cancel records nothing, OK records one event that one undo
 // takes back.
 #include <QAction>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +90,37 @@ struct DialogCommands : MainFormTest {
         return title;
     }
 };
+
+// With no remembered folder (the first start), Open and Save As open in the
+// user's pictures folder, else home: never beside the program.
+TEST_F(DialogCommands, FirstFileDialogsStartInPicturesElseHome)
+{
+    ASSERT_TRUE(p);
+    CAppProfile& prf = appProfile();
+    prf.loadPath.clear();
+    prf.savePath.clear();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString expected = !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    for (const char* action : {"ActFileOpen", "ActFileSaveAs"}) {
+        SCOPED_TRACE(action);
+        QString folder;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            poll.stop();
+            folder = d->directory().absolutePath();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        poll.start();
+        m->updateCommands();
+        act(action)->trigger();
+        poll.stop();
+        EXPECT_EQ(QDir(folder), QDir(expected)) << folder.toStdString();
+        EXPECT_NE(QDir(folder), QDir(QString::fromStdString(prf.appPath)));
+    }
+}
 
 TEST_F(DialogCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent)
 {
