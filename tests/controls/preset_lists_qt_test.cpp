@@ -28,6 +28,7 @@
 #include "controls/preset_popup.h"
 #include "controls/preset_preview.h"
 #include "controls/system_colors.h"
+#include "tests/support/screen_checks.h"
 
 using namespace Appearance;
 
@@ -487,7 +488,7 @@ TEST_F(PresetLists, CheckDropTogglesItsMark)
     l.Detach();
 }
 
-TEST_F(PresetLists, SheetOfEveryListKind)
+TEST_F(PresetLists, EveryListKindShowsItsItems)
 {
     QWidget sheet;
     sheet.resize(980, 300);
@@ -527,8 +528,17 @@ TEST_F(PresetLists, SheetOfEveryListKind)
     gr.SelectItem(1, true);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    // Each list whole inside the sheet, showing its items with their previews.
+    for (const std::string& w : screenCheck::controlsOutside(&sheet)) ADD_FAILURE() << "outside: " << w;
+    for (TzBListView* l : std::initializer_list<TzBListView*>{&sw, &pm, &nib, &gr, &tn}) {
+        SCOPED_TRACE(l->metaObject()->className());
+        EXPECT_GT(l->GetItemCount(), 1);
+        EXPECT_GT(screenCheck::colourCount(l->grab().toImage()), 8);
+    }
+    EXPECT_EQ(pm.GetSelectIndex(), 1);
+    EXPECT_EQ(gr.GetSelectIndex(), 1);
     QDir().mkpath("screenshots");
-    EXPECT_TRUE(sheet.grab().save("screenshots/preset_lists.png"));
+    sheet.grab().save("screenshots/preset_lists.png");
     pm.Detach();
     nib.Detach();
     gr.Detach();
