@@ -759,12 +759,23 @@ void TzBListView::PopupFormClose(TPopupBaseForm* Sender)
     } else {
         DoChange();
     }
+    EndPopupForm();
+}
+
+void TzBListView::EndPopupForm()
+{
     UpdateDisplayPosition(true);
     if (TzBListView* list = PopupList()) {
         list->FOnChange = nullptr;
         list->FOnModified = nullptr;
     }
     DestroyPopupForm();
+}
+
+void TzBListView::TakePopupSelection(TzBListView* Sender)
+{
+    if (Sender) SetSelectIndex(Sender->GetSelectIndex());
+    UpdateDisplayPosition(true);
 }
 
 void TzBListView::SetChecked(bool Value)

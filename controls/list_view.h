@@ -160,6 +160,12 @@ public:
     virtual void PopupListModified(TzBListView* Sender);
     // The list the pop-up holds, nullptr without a pop-up or list.
     TzBListView* PopupList() const;
+    // The end of PopupFormClose: the display position again, the pop-up
+    // list's handlers cleared, the pop-up freed.
+    void EndPopupForm();
+    // For views that keep their selection themselves (not in their set):
+    // the pop-up list's selection becomes this list's.
+    void TakePopupSelection(TzBListView* Sender);
     // Opens the pop-up below the control (the drop button's press); false
     // when the view has none.
     bool ShowPopupForm();

@@ -1188,12 +1188,7 @@ bool TSwatchListView::CreatePopupForm()
     return FPopupForm != nullptr;
 }
 
-void TSwatchListView::PopupListChange(TzBListView* Sender)
-{
-    // Swatches keep their selection in the list: the pop-up's is taken over.
-    if (Sender) SetSelectIndex(Sender->GetSelectIndex());
-    UpdateDisplayPosition(true);
-}
+void TSwatchListView::PopupListChange(TzBListView* Sender) { TakePopupSelection(Sender); }
 
 bool TPenMethodListView::CreatePopupForm()
 {
@@ -1225,12 +1220,7 @@ void TPenMethodListView::PopupFormClose(TPopupBaseForm* Sender)
         SetPenMtdType(modedef2::penMethodToPenMethodType(o->getRenderAttr()));
         SetSelectIndex(FShowAll ? b : IndexToTypePos(b));
     }
-    UpdateDisplayPosition(true);
-    if (TzBListView* list = PopupList()) {
-        list->FOnChange = nullptr;
-        list->FOnModified = nullptr;
-    }
-    DestroyPopupForm();
+    EndPopupForm();
 }
 
 bool TPenNibListView::CreatePopupForm()
@@ -1240,11 +1230,7 @@ bool TPenNibListView::CreatePopupForm()
     return FPopupForm != nullptr;
 }
 
-void TPenNibListView::PopupListChange(TzBListView* Sender)
-{
-    if (Sender) SetSelectIndex(Sender->GetSelectIndex());
-    UpdateDisplayPosition(true);
-}
+void TPenNibListView::PopupListChange(TzBListView* Sender) { TakePopupSelection(Sender); }
 
 bool TGradientListView::CreatePopupForm()
 {

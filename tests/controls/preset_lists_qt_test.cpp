@@ -36,6 +36,21 @@ namespace {
 
 struct PresetLists : ListViewHost {};
 
+// The built-in brush, nib, gradient and tone sets.
+struct DefaultSets {
+    CPenMethodMngr pm;
+    CPenShapeMngr nib;
+    CGradMngr gr{false};
+    CToneMngr tn;
+    DefaultSets()
+    {
+        pm.makeDefault();
+        nib.appendDefaultShapes();
+        gr.makeDefault();
+        tn.makeDefault();
+    }
+};
+
 TSwatchMngr* swatches(std::initializer_list<TColor32> colours)
 {
     auto* m = new TSwatchMngr;
@@ -371,14 +386,7 @@ TEST_F(PresetLists, MenuArrowButtonAndPathLabel)
 // reports its modified flag and follows the list's display position.
 TEST_F(PresetLists, DropListsOpenTheirOwnPopups)
 {
-    CPenMethodMngr pmSet;
-    pmSet.makeDefault();
-    CPenShapeMngr nibSet;
-    nibSet.appendDefaultShapes();
-    CGradMngr grSet(false);
-    grSet.makeDefault();
-    CToneMngr tnSet;
-    tnSet.makeDefault();
+    DefaultSets sets;
     TPenMethodListView pm(&host);
     TPenNibListView nib(&host);
     TGradientListView gr(&host);
@@ -399,10 +407,10 @@ TEST_F(PresetLists, DropListsOpenTheirOwnPopups)
     // The brush list shows every brush here, as its pop-up does (the strip
     // of one kind is the option panel's test).
     pm.SetShowAll(true);
-    pm.Attach(&pmSet);
-    nib.Attach(&nibSet);
-    gr.Attach(&grSet);
-    tn.Attach(&tnSet);
+    pm.Attach(&sets.pm);
+    nib.Attach(&sets.nib);
+    gr.Attach(&sets.gr);
+    tn.Attach(&sets.tn);
     for (const Case& c : cases) {
         TzBListView& l = *c.l;
         SCOPED_TRACE(l.metaObject()->className());
@@ -497,14 +505,7 @@ TEST_F(PresetLists, EveryListKindShowsItsItems)
     TPenNibListView nib(&sheet);
     TGradientListView gr(&sheet);
     TToneListView tn(&sheet);
-    CPenMethodMngr pmSet;
-    pmSet.makeDefault();
-    CPenShapeMngr nibSet;
-    nibSet.appendDefaultShapes();
-    CGradMngr grSet(false);
-    grSet.makeDefault();
-    CToneMngr tnSet;
-    tnSet.makeDefault();
+    DefaultSets sets;
     auto* swSet = new TSwatchMngr;
     swSet->MakeDefault();
     int x = 4;
@@ -520,10 +521,10 @@ TEST_F(PresetLists, EveryListKindShowsItsItems)
     gr.SetDisplayType(lvListM);
     tn.SetDisplayType(lvIconL);
     sw.Attach(swSet);
-    pm.Attach(&pmSet);
-    nib.Attach(&nibSet);
-    gr.Attach(&grSet);
-    tn.Attach(&tnSet);
+    pm.Attach(&sets.pm);
+    nib.Attach(&sets.nib);
+    gr.Attach(&sets.gr);
+    tn.Attach(&sets.tn);
     pm.SelectItem(1, true);
     gr.SelectItem(1, true);
     sheet.show();

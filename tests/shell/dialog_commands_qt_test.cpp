@@ -60,8 +60,9 @@ struct DialogCommands : MainFormTest {
     QAction* act(const char* name) const { return m->commands().find(name); }
 
     // Triggers the action; when its dialog shows, fill (nullptr: Esc) runs on
-    // it. Answers the dialog's title, empty when none showed.
-    QString run(const char* action, const std::function<void(QDialog*)>& fill)
+    // it, then OK (or Esc with cancel). Answers the dialog's title, empty
+    // when none showed.
+    QString run(const char* action, const std::function<void(QDialog*)>& fill, bool cancel = false)
     {
         QString title;
         QTimer poll;
@@ -71,11 +72,11 @@ struct DialogCommands : MainFormTest {
             if (!d || !d->isVisible()) return;
             poll.stop();
             title = d->windowTitle();
-            if (!fill) {
+            if (fill) fill(d);
+            if (!fill || cancel) {
                 QTest::keyClick(d, Qt::Key_Escape);
                 return;
             }
-            fill(d);
             // A number field commits when the focus leaves it for OK.
             if (auto* base = dynamic_cast<TDialogBaseForm*>(d))
                 QTest::mouseClick(base->ButtonOK, Qt::LeftButton);
@@ -104,19 +105,12 @@ TEST_F(DialogCommands, FirstFileDialogsStartInPicturesElseHome)
     for (const char* action : {"ActFileOpen", "ActFileSaveAs"}) {
         SCOPED_TRACE(action);
         QString folder;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible()) return;
-            poll.stop();
-            folder = d->directory().absolutePath();
-            QTest::keyClick(d, Qt::Key_Escape);
-        });
-        poll.start();
-        m->updateCommands();
-        act(action)->trigger();
-        poll.stop();
+        run(
+            action,
+            [&](QDialog* d) {
+                if (auto* f = qobject_cast<QFileDialog*>(d)) folder = f->directory().absolutePath();
+            },
+            true);
         EXPECT_EQ(QDir(folder), QDir(expected)) << folder.toStdString();
         EXPECT_NE(QDir(folder), QDir(QString::fromStdString(prf.appPath)));
     }
