@@ -92,7 +92,11 @@ bool saveAutoBmp(TMainForm& m)
     const bool separate = prf.FileIODir & 2;
     const std::string& name = dw->paper()->m_filename;
     std::string folder = name.find('/') != std::string::npos ? folderOf(name) : std::string();
-    if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir()) folder = separate ? prf.savePath : prf.loadPath;
+    if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir()) {
+        // The remembered folder, else where a file dialog would open.
+        const std::string& last = separate ? prf.savePath : prf.loadPath;
+        folder = platform::startFolder(&last).toStdString();
+    }
     if (!folder.empty() && folder.back() != '/') folder += '/';
     // Today's date, then "(2)", "(3)", ... until the name is free.
     const QDate d = QDate::currentDate();

@@ -226,6 +226,12 @@ public:
     TPaintParam* GetPaintParam() const;
     // A value control changed (see tool_options.cpp for the senders).
     void PaintParamChange(const void* Sender);
+    // The brush strip's kind changed (a brush of another kind chosen in its
+    // pop-up, or given back by the pop-up's Cancel): that brush's tool.
+    void FDrpPenMtdChangePaintMode();
+    // The gradient lists' and the tone list's choices and check marks.
+    void GradientChange(TzBListView* Sender);
+    void ToneChange();
     // The option panel lays itself out for the current tool and pushes.
     void UpdateOptionView(bool Redraw);
     float GetPenRadius() const;
@@ -425,7 +431,10 @@ public:
     TPenMethodListView* FLstPenMtd = nullptr;
     TSwatchListView* FLstSwt = nullptr;
     TPenNibListView* FLstPenNib = nullptr;
+    // Under the tool buttons: paint through the gradient and the tone
+    // (their check marks) and which ones (their pop-ups).
     TGradientListView* FChkGrad = nullptr;
+    // The option panel's gradient strip (made by the panel).
     TGradientListView* FDrpGrad = nullptr;
     TToneListView* FChkTone = nullptr;
 

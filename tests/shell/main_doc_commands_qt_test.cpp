@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "docwindow/draw_window.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "docwindow/draw_window_replay.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
@@ -204,6 +205,20 @@ TEST_F(MainDocCommands, DatedBmpTakesTheNextFreeNameAndLeavesTheDocumentAsItWas)
     EXPECT_TRUE(std::filesystem::exists(base + "(2).bmp"));
     EXPECT_EQ(w->filePath, dir + "/doc.zbi");
     EXPECT_TRUE(w->m_bModified);
+
+    // A document never saved, with no remembered folder, goes where a file
+    // dialog would open: the pictures folder, else home (not the current
+    // folder, nor beside the program).
+    TDrawWindow* fresh = paintedDocument();
+    appProfile().loadPath.clear();
+    appProfile().savePath.clear();
+    m->updateCommands();
+    act("ActFileSaveAuto")->trigger();
+    const std::string home = platform::startFolder(nullptr).toStdString() + "/" +
+                             QString::asprintf("%d-%.2d-%.2d", d.year(), d.month(), d.day()).toStdString() + ".bmp";
+    EXPECT_TRUE(std::filesystem::exists(home)) << home;
+    std::filesystem::remove(home);
+    closeQuietly(fresh);
 }
 
 TEST_F(MainDocCommands, SaveAsksFirstAndNoLeavesTheFileAlone)
