@@ -1,9 +1,21 @@
 // Compositing one fully painted 4096 x 4096 layer image onto another, per
 // blend mode, beside pixman's operator of the same mode, a memcpy of the same
 // bytes and the memory's read-read-write bound; the same onto a flat image,
-// in cache (the arithmetic alone), at the SSE2 level and with the plain loops.
+// in cache (the arithmetic alone), at the AVX2 and SSE2 levels and with the
+// plain loops.
+//
+// The program ends with the comparisons, each the median CPU time of one
+// case over the other's: the normal mode onto a layer and onto a flat image
+// against the read-read-write bound (goal 0.85 or more), the add mode both
+// ways against pixman's ADD (goal 1.2 or more), and every mode against its
+// pixman peer. On a shared machine run them interleaved, e.g.
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -140,6 +152,15 @@ void BM_LayerBltSSE2(benchmark::State& state)
     rowPut::setSimdLevel(saved);
 }
 
+// And at the AVX2 level, for processors without AVX-512.
+void BM_LayerBltAVX2(benchmark::State& state)
+{
+    const int saved = rowPut::simdLevel();
+    rowPut::setSimdLevel(rowPut::kSimdAVX2);
+    BM_LayerBlt(state);
+    rowPut::setSimdLevel(saved);
+}
+
 #ifdef LORVANE_BENCH_PIXMAN
 // The peer: pixman compositing premultiplied 4096 x 4096 images with the
 // operator of the same blend mode, through a solid mask of the same opacity.
@@ -194,6 +215,43 @@ void BM_PixmanPeer(benchmark::State& state)
 }
 #endif
 
+// Collects each case's CPU time per iteration while the console shows the runs.
+class SRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                times[r.run_name.str()].push_back(r.GetAdjustedCPUTime());
+            // With --benchmark_report_aggregates_only only the aggregates come.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.str()] = r.GetAdjustedCPUTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double median(const std::string& name) const
+    {
+        const auto m = medians.find(name);
+        if (m != medians.end()) return m->second;
+        const auto it = times.find(name);
+        if (it == times.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    // "label: ratio" of the reference's median time over the case's, when both ran.
+    void ratio(const char* label, const std::string& ours, const std::string& reference, double goal) const
+    {
+        const double a = median(ours), b = median(reference);
+        if (a <= 0 || b <= 0) return;
+        std::printf("  %-44s %6.2f", label, b / a);
+        if (goal > 0) std::printf("  (goal %.2f%s)", goal, b / a >= goal ? ", met" : ", NOT MET");
+        std::printf("\n");
+    }
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, double> medians;
+};
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
@@ -205,6 +263,35 @@ BENCHMARK(BM_LayerBltPlain)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchma
 BENCHMARK(BM_LayerBltSSE2)
     ->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Arg(LM_SOFTLIGHT)->Arg(LM_HUE)->Arg(LM_LUMINOSITY)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltAVX2)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
 #ifdef LORVANE_BENCH_PIXMAN
 BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);
 #endif
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto arg = [](int v) { return "/" + std::to_string(v); };
+    std::printf("\nComparisons (median CPU time of the second over the first's):\n");
+    reporter.ratio("normal onto a layer / read-read-write bound", "BM_LayerBlt" + arg(LM_STD), "BM_ReadReadWrite", 0.85);
+    reporter.ratio("normal onto a flat image / the bound", "BM_LayerBltToFlat" + arg(LM_STD), "BM_ReadReadWrite", 0.85);
+#ifdef LORVANE_BENCH_PIXMAN
+    for (int i = 0; i < int(std::size(kPeers)); ++i) {
+        if (kPeers[i].mode != LM_ADD) continue;
+        reporter.ratio("add onto a layer / pixman ADD", "BM_LayerBlt" + arg(LM_ADD), "BM_PixmanPeer" + arg(i), 1.2);
+        reporter.ratio("add onto a flat image / pixman ADD", "BM_LayerBltToFlat" + arg(LM_ADD), "BM_PixmanPeer" + arg(i),
+                       1.2);
+    }
+    for (int i = 0; i < int(std::size(kPeers)); ++i) {
+        std::string name;
+        getLayerModeName(kPeers[i].mode, name);
+        const std::string label = "mode " + std::to_string(kPeers[i].mode) + " (" + name + ") / pixman";
+        reporter.ratio(label.c_str(), "BM_LayerBlt" + arg(kPeers[i].mode), "BM_PixmanPeer" + arg(i), 0);
+    }
+#endif
+    benchmark::Shutdown();
+    return 0;
+}
