@@ -9,10 +9,13 @@
 // against the read-read-write bound (goal 0.85 or more), the add mode both
 // ways against pixman's ADD (goal 1.2 or more), and every mode against its
 // pixman peer. On a shared machine run them interleaved, e.g.
-// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true.
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true;
+// the normal mode is also timed in pairs with the bound, which holds up
+// better to a load that comes and goes.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +59,65 @@ std::unique_ptr<CBlockVMTC> paintedLayer(uint32_t seed, int side = kSide)
 
 void setRate(benchmark::State& state) { setPixelRate(state, double(kPixels)); }
 
+// The flat destination, written once before any timing (its pages are then
+// in memory, not faulted in by the first case that uses it).
+TMTC& flatImage()
+{
+    static TMTC* flat = [] {
+        auto* t = new TMTC(kSide, kSide);
+        t->fillAll(0x80808080u);
+        return t;
+    }();
+    return *flat;
+}
+
+// Both reads and the write of compositing with no arithmetic: each
+// destination word or-ed with the source word.
+void readReadWrite(std::vector<uint64_t>& d, const std::vector<uint64_t>& s)
+{
+    for (size_t i = 0; i < d.size(); ++i) d[i] |= s[i];
+    benchmark::ClobberMemory();
+}
+
+double threadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The normal mode against the bound in pairs: each iteration times the bound,
+// the compositing and the bound again, so that both meet the same load of a
+// shared machine; "of_bound" is the median of the bound's time over the
+// compositing's. Argument: 0 onto a layer, 1 onto a flat image.
+void BM_NormalAgainstBound(benchmark::State& state)
+{
+    static auto src = paintedLayer(1);
+    static auto dst = paintedLayer(2);
+    const bool flat = state.range(0) != 0;
+    std::vector<uint64_t> a(size_t(kPixels) / 2, 1), b(size_t(kPixels) / 2, 2);
+    const fptrPixelPut4core put = getLayerModeInfo(LM_STD)->fnPutA;
+    const sBox all{{{0, 0, kSide, kSide}}};
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        readReadWrite(b, a);
+        const double t1 = threadSeconds();
+        if (flat)
+            src->layerBltTo(&flatImage(), TPoint{0, 0}, all, 200, put);
+        else
+            dst->layerBlt(src.get(), TPoint{0, 0}, all, 200, put);
+        benchmark::ClobberMemory();
+        const double t2 = threadSeconds();
+        readReadWrite(b, a);
+        const double t3 = threadSeconds();
+        ratios.push_back((t1 - t0 + t3 - t2) / 2 / (t2 - t1));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["of_bound"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.SetLabel(flat ? "normal onto a flat image, paired with the bound" : "normal onto a layer, paired with the bound");
+}
+
 void BM_LayerBlt(benchmark::State& state)
 {
     static auto src = paintedLayer(1);
@@ -76,7 +138,7 @@ void BM_LayerBlt(benchmark::State& state)
 void BM_LayerBltToFlat(benchmark::State& state)
 {
     static auto src = paintedLayer(1);
-    static TMTC flat(kSide, kSide);
+    static TMTC& flat = flatImage();
     const SLayerParam* row = getLayerModeInfo(int(state.range(0)));
     std::string name;
     getLayerModeName(int(state.range(0)), name);
@@ -124,12 +186,7 @@ void BM_ReadReadWrite(benchmark::State& state)
 {
     const size_t words = size_t(kSide) * kSide;
     std::vector<uint64_t> a(words / 2, 1), b(words / 2, 2);
-    for (auto _ : state) {
-        uint64_t* d = b.data();
-        const uint64_t* s = a.data();
-        for (size_t i = 0; i < words / 2; ++i) d[i] |= s[i];
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) readReadWrite(b, a);
     state.SetLabel("d |= s over the same bytes");
     setRate(state);
 }
@@ -226,6 +283,9 @@ public:
             // With --benchmark_report_aggregates_only only the aggregates come.
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
                 medians[r.run_name.str()] = r.GetAdjustedCPUTime();
+            const auto c = r.counters.find("of_bound");
+            if (c != r.counters.end() && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+                paired[r.run_name.str()].push_back(c->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -248,8 +308,20 @@ public:
         if (goal > 0) std::printf("  (goal %.2f%s)", goal, b / a >= goal ? ", met" : ", NOT MET");
         std::printf("\n");
     }
+    // The paired ratio's median over the runs of a case.
+    void pairedRatio(const char* label, const std::string& name, double goal) const
+    {
+        // The case's name goes on with its iteration count.
+        const auto it = paired.lower_bound(name);
+        if (it == paired.end() || it->first.rfind(name, 0) != 0 || it->second.empty()) return;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const double r = v[v.size() / 2];
+        std::printf("  %-44s %6.2f  (goal %.2f%s)\n", label, r, goal, r >= goal ? ", met" : ", NOT MET");
+    }
     std::map<std::string, std::vector<double>> times;
     std::map<std::string, double> medians;
+    std::map<std::string, std::vector<double>> paired;
 };
 
 }  // namespace
@@ -264,6 +336,7 @@ BENCHMARK(BM_LayerBltSSE2)
     ->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Arg(LM_SOFTLIGHT)->Arg(LM_HUE)->Arg(LM_LUMINOSITY)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBltAVX2)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalAgainstBound)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
 #ifdef LORVANE_BENCH_PIXMAN
 BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);
 #endif
@@ -278,6 +351,8 @@ int main(int argc, char** argv)
     std::printf("\nComparisons (median CPU time of the second over the first's):\n");
     reporter.ratio("normal onto a layer / read-read-write bound", "BM_LayerBlt" + arg(LM_STD), "BM_ReadReadWrite", 0.85);
     reporter.ratio("normal onto a flat image / the bound", "BM_LayerBltToFlat" + arg(LM_STD), "BM_ReadReadWrite", 0.85);
+    reporter.pairedRatio("the same onto a layer, paired", "BM_NormalAgainstBound/0", 0.85);
+    reporter.pairedRatio("the same onto a flat image, paired", "BM_NormalAgainstBound/1", 0.85);
 #ifdef LORVANE_BENCH_PIXMAN
     for (int i = 0; i < int(std::size(kPeers)); ++i) {
         if (kPeers[i].mode != LM_ADD) continue;
