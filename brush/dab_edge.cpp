@@ -528,28 +528,33 @@ struct SPairs {
         const __mmask16 whole = _mm512_cmpeq_epi32_mask(count, _mm512_set1_epi32(36));
         __m512i weight = full;
         if (w.aa) {
-            __m512i a = b255, inner = full;
+            // Edge pixels read the profile at the middle of their covered
+            // samples, fully covered ones at their centre's distance on the
+            // row's table row: one look-up serves both.
+            __m512i a = b255;
             if (!w.opaque) {
                 const __m512 c0 = _mm512_set1_ps(rp.cxr);
-                a = profileAVX512(w, stepAVX512(_mm512_sub_ps(mnA, c0), _mm512_sub_ps(mxB, c0), toW),
-                                  stepAVX512(mnY, mxY, toH));
-                // Fully covered pixels: the profile at the pixel centre's distance on the row's table row.
-                const __m512 fx = _mm512_add_ps(lo, half);
-                const __m512 v = _mm512_mul_ps(_mm512_and_ps(_mm512_sub_ps(fx, c0), sign), toW);
-                const __m512i ix = _mm512_cvtps_epi32(_mm512_min_ps(v, cap));
-                __m512i ia;
-                if (w.rim.from >= 0)
-                    ia = profileAVX512(w, ix, _mm512_set1_epi32(rp.iy));
-                else
-                    ia = _mm512_and_si512(_mm512_i32gather_epi32(ix, w.prof + rp.iy * 513, 1), b255);
-                inner = _mm512_cvtps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(ia), p));
+                const __m512i ex = stepAVX512(_mm512_sub_ps(mnA, c0), _mm512_sub_ps(mxB, c0), toW);
+                const __m512i ey = stepAVX512(mnY, mxY, toH);
+                const __m512 v = _mm512_mul_ps(_mm512_and_ps(_mm512_sub_ps(_mm512_add_ps(lo, half), c0), sign), toW);
+                const __m512i ix = _mm512_mask_mov_epi32(ex, whole, _mm512_cvtps_epi32(_mm512_min_ps(v, cap)));
+                const __m512i iy = _mm512_mask_mov_epi32(ey, whole, _mm512_set1_epi32(rp.iy));
+                if (w.rim.from >= 0) {
+                    a = profileAVX512(w, ix, iy);
+                } else {
+                    // The table is symmetric: entry (ix, iy) is entry (iy, ix).
+                    const __m512i index = _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(ix, 9), ix), iy);
+                    a = _mm512_and_si512(
+                        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), static_cast<__mmask16>(~none), index, w.prof, 1),
+                        b255);
+                }
             }
-            // max(1, (n * a + 35) / 36), as coverCore.
+            // Edge pixels max(1, (n * a + 35) / 36), as coverCore; fully
+            // covered ones a itself.
             const __m512i x = _mm512_add_epi32(_mm512_mullo_epi16(count, a), _mm512_set1_epi32(35));
             const __m512i q = _mm512_srli_epi32(_mm512_mulhi_epu16(x, _mm512_set1_epi32(3641)), 1);
-            const __m512i e = _mm512_max_epi32(q, _mm512_set1_epi32(1));
+            const __m512i e = _mm512_mask_mov_epi32(_mm512_max_epi32(q, _mm512_set1_epi32(1)), whole, a);
             weight = _mm512_cvtps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(e), p));
-            weight = _mm512_mask_mov_epi32(weight, whole, inner);
         }
         weight = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~none), weight);
         const __mmask16 keep = static_cast<__mmask16>((1u << (o.xe - o.xs + 1)) - 1u);
