@@ -111,8 +111,8 @@ constexpr int32_t kLine = 16;
 
 // n pixels of a row. With dn and sn given, each line worked first asks for
 // the line at the same place of dn and sn: the next piece of a walk, whose
-// memory the processor's own prefetch cannot foresee (a block is a page of
-// its own). Without them a long run asks for its own lines kAhead pixels on.
+// memory the processor's own prefetch cannot foresee (each block is a buffer
+// of its own). Without them a long run asks for its own lines kAhead pixels on.
 template <Kind K, bool SA>
 [[gnu::always_inline]] inline void rowBody(psBGRA d, const sBGRA* s, int32_t n, uint32_t a, psBGRA dn = nullptr,
                                            const sBGRA* sn = nullptr)
