@@ -431,12 +431,13 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
     const dabEdge::SDabRows rows{k.cx, k.cy, k.W, k.H, k.s, static_cast<float>(box.x0),
                                  static_cast<float>(box.x1) - kSub, box.x0, box.x1, capY, toH};
     const dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
+    const bool small = dabEdge::smallRowsFit(rows, weigh);
     for (int32_t y0 = box.y0; y0 < box.y1; y0 += block) {
         const int32_t n = std::min(block, box.y1 - y0);
         dabEdge::prepareRows(rows, y0, n, preps.data());
         // All the block's weights before any put: the puts then read them
         // whole, not from stores still in flight.
-        dabEdge::weighRows(preps.data(), n, weigh, weights.data(), stride, spans.data());
+        dabEdge::weighRows(preps.data(), n, weigh, weights.data(), stride, spans.data(), small);
         // Weighted runs in one call where the target takes them so.
         int32_t nr = 0;
         auto putRow = [&](int32_t x0, int32_t m, int32_t py, const uint32_t* w) {

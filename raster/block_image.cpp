@@ -15,7 +15,12 @@ namespace {
 
 void* defaultAlloc(size_t bytes) { return std::malloc(bytes); }
 
-TBlockAllocProc g_alloc = defaultAlloc;
+// Block buffers start on a cache line: a malloc'd one sits 16 bytes past
+// one, so every other vector of the compositing kernels would straddle two
+// lines, and every 64-byte one would.
+void* defaultBlockAlloc(size_t bytes) { return std::aligned_alloc(64, (bytes + 63) & ~size_t(63)); }
+
+TBlockAllocProc g_alloc = defaultBlockAlloc;
 TBlockAllocProc g_rowAlloc = defaultAlloc;
 
 // One UI thread paints; the counters are per thread so a worker never
@@ -28,7 +33,7 @@ thread_local bool g_failed = false;
 TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc)
 {
     TBlockAllocProc old = g_alloc;
-    g_alloc = proc ? proc : defaultAlloc;
+    g_alloc = proc ? proc : defaultBlockAlloc;
     return old;
 }
 

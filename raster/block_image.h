@@ -65,8 +65,9 @@ typedef bool (*fptrBlkEfct)(CBlockImage* dst, CBlockImage* src, const TPoint& dp
 
 namespace blockImage {
 
-// The allocator of block buffers; memory must come from std::malloc (it is
-// released with std::free), and the file reader calls it on worker threads.
+// The allocator of block buffers; memory must come from std::malloc or
+// std::aligned_alloc (it is released with std::free), and the file reader
+// calls it on worker threads. The default one aligns buffers to 64 bytes.
 // Tests install one that fails. nullptr restores the default. Returns the
 // previous one.
 using TBlockAllocProc = void* (*)(size_t bytes);

@@ -30,7 +30,7 @@ void CDibCore::initMembers()
 
 void CDibCore::freeMembers()
 {
-    delete[] m_pBuffer;
+    dibCore::freePixels(m_pBuffer);
     delete[] m_pTable;
     m_pBuffer = nullptr;
     m_pTable = nullptr;
@@ -104,11 +104,17 @@ bool CDibCore::checkResize(const char* who, int32_t x, int32_t y, int32_t bpp)
 
 namespace dibCore {
 
+namespace {
+constexpr std::align_val_t kPixelAlign{64};
+}
+
 uint8_t* allocPixels(int64_t bytes)
 {
     if (bytes <= 0) return nullptr;
-    return new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+    return new (kPixelAlign, std::nothrow) uint8_t[static_cast<size_t>(bytes)];
 }
+
+void freePixels(uint8_t* pixels) { ::operator delete[](pixels, kPixelAlign); }
 
 paInt allocTable(int32_t rows)
 {

@@ -55,7 +55,7 @@ bool TTC::Resize(int32_t x, int32_t y)
     uint8_t* buf = dibCore::allocPixels(bytes);
     paInt table = dibCore::allocTable(y);
     if (!buf || !table) {
-        delete[] buf;
+        dibCore::freePixels(buf);
         delete[] table;
         exUtils::debugOut("TTC::Resize: caught an exception!\n");
         return false;
