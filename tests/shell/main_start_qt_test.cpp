@@ -76,7 +76,7 @@ private:
         QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text));
         QTimer::singleShot(0, &box, [&box] {
             // What the window system does as the box comes up and the user answers it.
-            emit qApp->applicationStateChanged(Qt::ApplicationActive);
+            Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
             QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
             QApplication::sendEvent(&box, &press);
             box.done(QMessageBox::Ok);
