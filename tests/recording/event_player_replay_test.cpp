@@ -557,6 +557,22 @@ TEST_F(PlayerReplay, ResolutionAfterCropKeepsTheMaskPlace)
     EXPECT_TRUE(roundTrip(ops, why)) << why;
 }
 
+// A resolution change with a selection scales the masks; the masks inserted
+// after it are numbered on from the same counter live (where undo keeps the
+// old list) and in the replay (where the list is scaled in place).
+TEST_F(PlayerReplay, MaskTitlesAfterAResolutionChangeCountOn)
+{
+    const Op insert{opMaskList, 0, 0, 0, 0, {}}, wand{opWandSeed, 0, 0, 10, 12, {}};
+    for (uint32_t kind = 0; kind < 3; ++kind) {  // old, HQ, HQ2
+        const Op resolution{opResolution, 0, 30, 20, kind, {}};
+        std::string why;
+        paperhistory::Snapshot live;
+        EXPECT_TRUE(roundTrip({insert, wand, resolution, insert}, why, nullptr, &live)) << "kind " << kind << "\n"
+                                                                                       << why;
+        EXPECT_NE(live.summary.find("'マスク3'"), std::string::npos) << "kind " << kind << "\n" << live.summary;
+    }
+}
+
 // The two newer engines keep nib ids of their own, and the recorder writes
 // one only when it changes: a stroke must paint with its own engine's nib,
 // whatever nib the other engine used last.
