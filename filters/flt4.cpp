@@ -197,12 +197,14 @@ bool runPlain(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand se
     return runCommand(paper, flow, idx, self, [](CFlt4Core& core, uint8_t code) { return core.EventFilter(code); });
 }
 
-// The common replay: a core with the push flag, the record applied.
+// The common replay: a core with the push flag, the record applied; the
+// kernel puts by putProtect (1, 0) or by the layer's protection (-1).
 template <class Rec> bool playRecord(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code,
-                                     fptrFilter4 kernel, const Rec* rec)
+                                     fptrFilter4 kernel, const Rec* rec, int8_t putProtect = -1)
 {
     CFlt4Core core(&paper, flow, idx, kernel, push);
     if (!core.CheckParams()) return false;
+    core.FPutProtect = putProtect;
     if constexpr (std::is_same_v<Rec, void>)
         return core.EventFilter(code);
     else
@@ -463,6 +465,16 @@ bool playFilterGeometry(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t 
                         const sFltObj4& rec)
 {
     return playRecord(p, f, i, push, code, kernel, &rec);
+}
+bool playOldPut(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, fptrFilter4 kernel,
+                const sFltObj2& rec, bool protect)
+{
+    return playRecord(p, f, i, push, code, kernel, &rec, int8_t(protect ? 1 : 0));
+}
+bool playOldPut(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, fptrFilter4 kernel,
+                const sFltObj4& rec, bool protect)
+{
+    return playRecord(p, f, i, push, code, kernel, &rec, int8_t(protect ? 1 : 0));
 }
 
 // ---- rendering filters: clouds, plasma, clouds/rock, tiles, mosaic and
