@@ -607,14 +607,40 @@ bool playFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool push, const SFltF
     std::unique_ptr<TMTC> fitted[2];
     sFlt4Params kp;
     if (!FilterUtil4::makeFlt4Params(kp, core, nullptr) || !kp.flowTC) return false;
+    // A plane marked as an image whose packet never came is warned about
+    // and drawn from the layer; the replay goes on.
+    bool missing = false;
+    for (int k = 0; k < 2; ++k) {
+        const bool image = ((param.texEnbFlag & param.texTypeFlag) >> k) & 1;
+        missing |= image && !images[k];
+    }
+    if (missing) {
+        char text[256];
+        std::snprintf(text, sizeof text, zbRes::loadString(zbStr::S_PLAY_FLOOR_MISSING).c_str(), 38, 40);
+        zbConfig::showWarning(text);
+    }
+    const bool legacy = param.version == 0;
     for (int k = 0; k < 2; ++k) {
         rec.stex[k].dpi = dpi[k];
-        if (!((param.texEnbFlag >> k) & 1)) continue;
-        if ((param.texTypeFlag >> k) & 1) {
-            // The image its packet carried, fitted to the side the kernels read.
-            rec.stex[k].tc = Floor4::fitTexture(images[k], fitted[k]);
-        } else if (Floor4::makeTexture(layerTex[k], *kp.flowTC, kp.maskRect)) {
-            rec.stex[k].tc = &layerTex[k];
+        // The older renderer draws both planes and wraps its textures at
+        // their own size: every plane gets one, a packet's image as it came
+        // or a copy of the whole layer.
+        if (legacy) {
+            if (images[k] && images[k]->isEnable()) {
+                rec.stex[k].tc = images[k];
+            } else if (layerTex[k].Resize(core.FLayerData->imageTC->imageSize.x,
+                                          core.FLayerData->imageTC->imageSize.y) &&
+                       core.FLayerData->copyTo(&layerTex[k])) {
+                rec.stex[k].tc = &layerTex[k];
+            }
+        } else {
+            if (!((param.texEnbFlag >> k) & 1)) continue;
+            if ((param.texTypeFlag >> k) & 1 && images[k]) {
+                // The image its packet carried, fitted to the side the kernels read.
+                rec.stex[k].tc = Floor4::fitTexture(images[k], fitted[k]);
+            } else if (Floor4::makeTexture(layerTex[k], *kp.flowTC, kp.maskRect)) {
+                rec.stex[k].tc = &layerTex[k];
+            }
         }
         if (!rec.stex[k].tc) return false;
     }
