@@ -493,12 +493,16 @@ public:
     // Takes the current colour group, then the kind, mapping, repeat mode and count.
     bool setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep);
     void dispatchDefaultGradType();
+    // The kind, mapping and repetition, the line placed again under them;
+    // false, nothing changed, for refused values.
+    bool applyGradKind(int32_t gt, int32_t gm, int32_t gr, int32_t rep);
     // The colours the document gradient paints with: the player's while it
     // plays, else the main window's current gradient, else the palette's.
     const CColorSlotGroup* getCurGradColorGroup() const;
-    // Before a gradient fill or stroke paints (and records its status): the
-    // gradient takes those colours; live without a palette also the main
-    // window's kind, mapping and repetition.
+    // Before a gradient fill, figure or stroke paints (and records its
+    // status): the gradient takes those colours and the recorder the main
+    // window's gradient set; live without a palette also the main window's
+    // kind, mapping and repetition.
     void syncGradation();
 
     // ---- undo ----

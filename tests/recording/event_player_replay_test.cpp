@@ -764,6 +764,55 @@ TEST_F(PlayerReplay, GradientsPaintTheMainWindowsGradientLiveAndInReplay)
     EXPECT_TRUE(same) << why;
 }
 
+// A replay paints gradients from what the stream records alone: whatever
+// kind the palette had when the recording began or has when the replay
+// begins, a gradient stroke or figure after a position set with the
+// gradient tool (Alt-drag) paints as it did live.
+TEST_F(PlayerReplay, GradientsReplayWhateverTheProgramsGradientKind)
+{
+    const std::unique_ptr<IGradMngr> grads = gradProfile::makeDefaultSet();
+    main.grads = grads.get();
+    const SGradAttr keep = palette.grad;
+    struct SCase {
+        eGradType live, before, replay;  // the palette's kind: at the tool, at the paper's start, at the replay's
+        bool stroke;                     // a gradient stroke, else a gradient figure
+    } cases[] = {
+        {gtGrade, gtLinear, gtLinear, true},  {gtGrade, gtGrade, gtLinear, true},
+        {gtLinear, gtGrade, gtGrade, true},   {gtRot, gtLinear, gtGrade, true},
+        {gtGrade, gtLinear, gtRot, false},    {gtLinear, gtLinear, gtGrade, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.live) + " " + std::to_string(c.before) + " " + std::to_string(c.replay) +
+                     (c.stroke ? " stroke" : " figure"));
+        std::string why;
+        palette.grad.gradType = c.before;
+        const bool same = roundTripDrawn(
+            [&](TPaper& p, TFlowImage* f) {
+                // The gradient tool takes the palette's kind, then sets the line only.
+                palette.grad.gradType = c.live;
+                p.dispatchGradType();
+                ASSERT_TRUE(p.eventLayerGradation(f, 0, {6, 4}, {50, 14}, true, true));
+                main.stroke.switchGradation(true, true);
+                main.stroke.m_drawLayer = 0;
+                if (c.stroke) {
+                    ASSERT_TRUE(p.strokeBegin(f, &main.stroke, 2, 30, 1.0f, true));
+                    for (int k = 1; k <= 30; ++k)
+                        p.strokeAdd(f, &main.stroke, 2.0f + float(2 * k), 30.0f - float(k % 7), 1.0f, nullptr, true);
+                    sBox b{};
+                    p.strokeEnd(f, &main.stroke, nullptr, b, true);
+                } else {
+                    ASSERT_TRUE(p.eventFillRect(f, 0, {3, 3}, {60, 44}, true, true));
+                }
+                main.stroke.switchGradation(false, true);
+                palette.grad.gradType = c.replay;
+            },
+            why);
+        EXPECT_TRUE(same) << why;
+    }
+    palette.grad = keep;
+    main.grads = nullptr;
+}
+
 // Copying a selection that lies off the layer into its transparency is
 // refused before anything is recorded, so the replay goes on past it.
 TEST_F(PlayerReplay, AMaskCopyOffTheLayerLeavesNoUnit)
