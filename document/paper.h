@@ -954,6 +954,8 @@ private:
 private:
     std::unique_ptr<SPaperGlue, SPaperGlueFree> m_glue;
     bool refreshAfterStep(TFlowImage* flow, int32_t idx, sRect rect, udUpdateType ut, bool redo);
+    // After an undo or redo step: the active layer into the stream's end.
+    void appendStepTarget();
     bool beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo, ePaintLevel lv);
     bool addPoint(TFlowImage* flow, TStroke* stroke, float x, float y, float p, IDrawWindow* handle, bool undo,
                   ePaintLevel lv);

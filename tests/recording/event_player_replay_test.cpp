@@ -46,7 +46,9 @@ enum OpKind {
     opTone, opSelectExt, opColorRange, opFreeTransform, opRandomKinds,
     // Drawn from a second generator, so that adding them left the lists
     // above as they were.
-    opDeleteSelected = opRandomKinds, opText, opKindCount
+    opDeleteSelected = opRandomKinds, opText,
+    // Drawn from a third generator, for the same reason.
+    opActivate, opKindCount
 };
 
 const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opacity", "layer flip", "layer move",
@@ -59,7 +61,7 @@ const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opac
                                 "layer copy", "layer clear", "merge below", "grow or shrink selection", "filter",
                                 "layer group command", "clipping", "split or cut", "fill", "wand or seed fill",
                                 "screen tone", "expand or shrink selection", "colour range",
-                                "free transform", "delete selected part", "text"};
+                                "free transform", "delete selected part", "text", "activate from the panel"};
 static_assert(std::size(kOpNames) == opKindCount);
 
 // One operation with every argument drawn up front, so that a list can be
@@ -458,6 +460,10 @@ void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, con
                         uint16_t(o.d % 8), uint16_t(o.a % 8), true);
         return;
     }
+    case opActivate:
+        // As the layer panel does: nothing is recorded.
+        p.EventLayerActive(flow, idx);
+        return;
     case opKindCount: return;
     }
 }
@@ -1354,6 +1360,34 @@ TEST_F(PlayerReplay, TheLayerAnUndoActivatesIsActiveInTheReplay)
     for (size_t n = 0; n < cases.size(); ++n) {
         std::string why;
         EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << why;
+    }
+}
+
+// A layer made active from the layer panel records nothing by itself; a
+// paint operation on it, undone, leaves it active live (the layer the undo
+// touched), and the stream must end on it too, also after a redo of an
+// operation on another layer, or a command refused after the undo.
+TEST_F(PlayerReplay, TheActiveLayerAfterAnUndoneOperationOnAnActivatedLayer)
+{
+    const Op add{opLayerAdd, 0, 1, 0, 0, {}}, undo{opUndo, 0, 0, 0, 0, {}}, redo{opRedo, 0, 0, 0, 0, {}};
+    const Op stroke{opStroke, 0, 1, 0x208040u, strokeD(5, 0, 0, 0), {{4, 4, 0.9f}, {30, 20, 0.9f}, {60, 40, 0.9f}}};
+    const Op figure{opFill, 0, 1, 0x3366AA, 0x2A1F, {}}, fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};
+    const Op text{opText, 7, 0x20C041, 13, 9, {}}, opacity{opLayerTrans, 0, 100, 0, 0, {}};
+    const Op activate0{opActivate, 0, 0, 0, 0, {}}, activate1{opActivate, 1, 0, 0, 0, {}};
+    const std::vector<std::vector<Op>> cases = {
+        {add, activate0, stroke, undo},
+        {add, activate0, figure, undo},
+        {add, activate0, fill, undo},
+        {add, activate0, text, undo},
+        {add, activate0, opacity, undo},
+        {add, activate0, stroke, undo, undo},
+        {add, activate0, stroke, activate1, fill, undo, undo, redo},
+        {add, stroke, activate0, fill, undo, activate1, undo},
+        {add, activate0, stroke, undo, {opLayerDelete, 5, 0, 0, 0, {}}},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << describe(cases[n]) << why;
     }
 }
 
