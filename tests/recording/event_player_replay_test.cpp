@@ -3,6 +3,7 @@
 // saved event file and as a batch render plays it), and every layer and mask
 // must come out byte for byte the same. A failing seed prints the shortest
 // operation list that still fails. Fixed cases pin the faults found before.
+#include "brush/color_slot_group.h"
 #include "tests/recording/replay_session.h"
 
 namespace {

@@ -23,7 +23,6 @@
 #include <tuple>
 #include <vector>
 
-#include "brush/color_slot_group.h"
 #include "brush/engine_interfaces.h"
 #include "brush/grad_profile.h"
 #include "brush/grade_map.h"
@@ -111,10 +110,11 @@ inline std::vector<Op> makeOps(uint32_t seed, int count)
         }
         ops.push_back(std::move(o));
         if (extra() % 8 == 0)
-            ops.push_back(Op{extra() % 2 ? opDeleteSelected : opText, extra(), extra(), extra(), extra(), {}});
+            ops.push_back(Op{extra() % 2 ? opDeleteSelected : opText, uint32_t(extra()), uint32_t(extra()),
+                             uint32_t(extra()), uint32_t(extra()), {}});
         if (more() % 5 == 0)
-            ops.push_back(Op{OpKind(opActivate + int(more() % uint32_t(opKindCount - opActivate))), more(), more(), more(),
-                             more(), {}});
+            ops.push_back(Op{OpKind(opActivate + int(more() % uint32_t(opKindCount - opActivate))), uint32_t(more()),
+                             uint32_t(more()), uint32_t(more()), uint32_t(more()), {}});
     }
     return ops;
 }
