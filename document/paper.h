@@ -245,6 +245,10 @@ public:
     // Stores the canvas colour and recomposes.
     void changePaperColor(uint32_t col);
     bool EventLayerActive(TFlowImage* flow, int32_t idx);
+    // The user makes a layer active (the layer panel): no event of its own,
+    // but the target goes into the stream's end at once, as the view's
+    // toggles do, so that a replay that ends here ends on that layer.
+    bool doLayerActive(TFlowImage* flow, int32_t idx);
     void dispatchView(int32_t idx);
     void dispatchView(int32_t idx, const sRect& r);
     void dispatchViewFast(int32_t idx, const sRect* r, bool prv);

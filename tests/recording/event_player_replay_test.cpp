@@ -820,10 +820,11 @@ TEST_F(PlayerReplay, TheLayerAnUndoActivatesIsActiveInTheReplay)
     }
 }
 
-// A layer made active from the layer panel records nothing by itself; a
+// A layer made active from the layer panel has no event of its own; a
 // paint operation on it, undone, leaves it active live (the layer the undo
 // touched), and the stream must end on it too, also after a redo of an
-// operation on another layer, or a command refused after the undo.
+// operation on another layer, a command after the undo, an undo that makes
+// another layer active, or an activation that nothing follows.
 TEST_F(PlayerReplay, TheActiveLayerAfterAnUndoneOperationOnAnActivatedLayer)
 {
     const Op add{opLayerAdd, 0, 1, 0, 0, {}}, undo{opUndo, 0, 0, 0, 0, {}}, redo{opRedo, 0, 0, 0, 0, {}};
@@ -841,6 +842,12 @@ TEST_F(PlayerReplay, TheActiveLayerAfterAnUndoneOperationOnAnActivatedLayer)
         {add, activate0, stroke, activate1, fill, undo, undo, redo},
         {add, stroke, activate0, fill, undo, activate1, undo},
         {add, activate0, stroke, undo, {opLayerDelete, 5, 0, 0, 0, {}}},
+        // The undo itself makes the layer it touched active, and nothing follows.
+        {add, {opLayerClear, 0, 0, 0, 0, {}}, undo},
+        {add, {opLayerClear, 0, 0, 0, 0, {}}, undo, redo},
+        {add, {opLayerClear, 0, 0, 0, 0, {}}, activate1, opacity, undo, undo, redo},
+        // Activated, and nothing follows.
+        {add, stroke, activate0},
     };
     for (size_t n = 0; n < cases.size(); ++n) {
         std::string why;
@@ -885,6 +892,9 @@ TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
     // Selection polygons with half-pixel vertices.
     EXPECT_TRUE(seenCodes.count(10 << 8 | 18));
 }
+
+// Many more seeds, longer sessions, every path: on request (see sweepOnRequest).
+TEST_F(PlayerReplay, Sweep) { sweepOnRequest(rpAll); }
 
 // Every prefix of a recorded stream ends cleanly: an error or the end, never
 // a crash or a hang.

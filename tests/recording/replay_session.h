@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -484,8 +485,8 @@ inline void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palet
         return;
     }
     case opActivate:
-        // As the layer panel does: nothing is recorded.
-        p.EventLayerActive(flow, idx);
+        // As the layer panel does: no event of its own.
+        p.doLayerActive(flow, idx);
         return;
     case opGradient: {
         // The gradient tool takes the palette's kind, mapping and repetition,
@@ -671,6 +672,54 @@ protected:
     // event file it saved (empty when no path needs one).
     std::function<void(TPaper&, const std::string&)> recorded;
     std::string fileDir;
+    uint32_t sessionSeed = 0;  // the seed runSessions records
+
+    // The sessions of seeds first .. first + count - 1, ops operations each,
+    // on paths; answers how many replayed the same, the others' reasons in
+    // failures (with the shortest list that still fails when shrinkThem).
+    // after, when given, judges a session that replayed the same further.
+    int runSessions(uint32_t first, uint32_t count, int ops, uint8_t paths, std::vector<std::string>& failures,
+                    bool shrinkThem = false, const std::function<bool(uint32_t, std::string&)>& after = {})
+    {
+        int same = 0;
+        for (uint32_t seed = first; seed < first + count; ++seed) {
+            sessionSeed = seed;
+            const std::vector<Op> list = makeOps(seed, ops);
+            std::string why;
+            if (roundTrip(list, why, nullptr, nullptr, paths) && (!after || after(seed, why))) {
+                ++same;
+                continue;
+            }
+            std::string text = "seed " + std::to_string(seed) + ": " + why;
+            if (shrinkThem) {
+                const std::vector<Op> small = shrink(list, paths);
+                std::string smallWhy;
+                roundTrip(small, smallWhy, nullptr, nullptr, paths);
+                text += "\nshortest failing list:\n" + describe(small) + smallWhy;
+            }
+            failures.push_back(text);
+        }
+        return same;
+    }
+
+    // A sweep over many seeds, on request: LORVANE_REPLAY_SWEEP=first:count
+    // [:ops[:shrink]] (120 operations unless given; shrink 1 prints the
+    // shortest failing lists). Prints the count; fails unless all replayed.
+    void sweepOnRequest(uint8_t paths, const std::function<bool(uint32_t, std::string&)>& after = {})
+    {
+        const char* spec = std::getenv("LORVANE_REPLAY_SWEEP");
+        if (!spec) GTEST_SKIP() << "LORVANE_REPLAY_SWEEP=first:count[:ops[:shrink]]";
+        unsigned first = 0, count = 0;
+        int ops = 120, shrinkThem = 0;
+        if (std::sscanf(spec, "%u:%u:%d:%d", &first, &count, &ops, &shrinkThem) < 2) GTEST_SKIP() << "bad spec";
+        std::vector<std::string> failures;
+        const int same = runSessions(first, count, ops, paths, failures, shrinkThem != 0, after);
+        std::printf("replay sweep %u..%u, %d operations each: %d of %u replayed byte for byte on every path\n", first,
+                    first + count - 1, ops, same, count);
+        for (const std::string& f : failures) std::printf("%s\n", f.c_str());
+        std::fflush(stdout);
+        EXPECT_EQ(same, int(count));
+    }
 
     // Drops operations one at a time while the list still fails.
     std::vector<Op> shrink(std::vector<Op> ops, uint8_t paths = rpMemory)

@@ -382,69 +382,63 @@ protected:
         };
     }
 
-    // Each seed's session on every path; answers how many replayed the same
-    // everywhere, the others' reasons in failures.
-    int runSeeds(uint32_t first, uint32_t count, int ops, std::vector<std::string>& failures)
+    void TearDown() override
     {
-        int same = 0;
-        const std::string out = dir + "/out";
+        if (!HasFailure()) fs::remove_all(dir);
+        PlayerReplay::TearDown();
+    }
+
+    // After the in-process paths: the saved event file rendered by the
+    // built program must give the live picture.
+    bool rendersTheSame(uint32_t seed, std::string& why)
+    {
+        const std::string out = dir + "/out", ev = dir + "/s" + std::to_string(seed) + ".le5";
         fs::create_directories(out);
-        for (uint32_t seed = first; seed < first + count; ++seed) {
-            const std::string ev = dir + "/s" + std::to_string(seed) + ".le5";
-            QImage live;
-            recorded = [&](TPaper& p, const std::string& file) {
-                live = flattened(p);
-                fs::copy_file(file, ev, fs::copy_options::overwrite_existing);
-            };
-            std::string why;
-            const std::vector<replaysession::Op> list = replaysession::makeOps(seed, ops);
-            bool ok = roundTrip(list, why, nullptr, nullptr, replaysession::rpAll);
-            if (ok) {
-                const RunResult r = run({"-render", "-png", q("-o:" + out), q(ev)});
-                const QImage png(q(out + "/s" + std::to_string(seed) + ".png"));
-                ok = r.code == batchRender::rsDone && png.convertToFormat(QImage::Format_RGB888) == live;
-                if (!ok) why = "batch render: status " + std::to_string(r.code) + (png.isNull() ? ", no picture" : ", another picture");
-            }
-            if (ok) {
-                ++same;
-                fs::remove(ev);
-            } else {
-                failures.push_back("seed " + std::to_string(seed) + ": " + why.substr(0, 600));
-            }
+        const RunResult r = run({"-render", "-png", q("-o:" + out), q(ev)});
+        const QImage png(q(out + "/s" + std::to_string(seed) + ".png"));
+        if (r.code == batchRender::rsDone && png.convertToFormat(QImage::Format_RGB888) == live) {
+            fs::remove(ev);
+            return true;
         }
-        recorded = nullptr;
-        return same;
+        why = "batch render: status " + std::to_string(r.code) + (png.isNull() ? ", no picture" : ", another picture");
+        return false;
+    }
+
+    // Keeps each drawing's event file and live picture for rendersTheSame.
+    void keepRecordings()
+    {
+        recorded = [this](TPaper& p, const std::string& file) {
+            live = flattened(p);
+            fs::copy_file(file, dir + "/s" + std::to_string(sessionSeed) + ".le5", fs::copy_options::overwrite_existing);
+        };
+    }
+
+    int runRendered(uint32_t first, uint32_t count, int ops, std::vector<std::string>& failures)
+    {
+        keepRecordings();
+        return runSessions(first, count, ops, replaysession::rpAll, failures, false,
+                           [this](uint32_t seed, std::string& why) { return rendersTheSame(seed, why); });
     }
 
     std::string dir;
+    QImage live;
 };
 
 TEST_F(RenderedSessions, SeededSessionsRenderAsTheyWereDrawn)
 {
     std::vector<std::string> failures;
-    EXPECT_EQ(runSeeds(201, 4, 40, failures), 4);
+    EXPECT_EQ(runRendered(201, 4, 40, failures), 4);
     for (const std::string& f : failures) ADD_FAILURE() << f;
     // The window's transform rendered through turned and sheared frames.
     EXPECT_TRUE(seenCodes.count(4 << 8 | 56) || seenCodes.count(4 << 8 | 57));
 }
 
-// A sweep over many seeds, on request: LORVANE_REPLAY_SWEEP=first:count[:ops]
-// (ops per session, 120 unless given). The failing seeds' event files stay
-// in the test's folder; the count is printed.
+// Many more seeds, longer sessions, on request (see sweepOnRequest); the
+// failing seeds' event files stay in the test's folder.
 TEST_F(RenderedSessions, Sweep)
 {
-    const char* spec = std::getenv("LORVANE_REPLAY_SWEEP");
-    if (!spec) GTEST_SKIP() << "LORVANE_REPLAY_SWEEP=first:count[:ops]";
-    unsigned first = 0, count = 0;
-    int ops = 120;
-    if (std::sscanf(spec, "%u:%u:%d", &first, &count, &ops) < 2) GTEST_SKIP() << "bad LORVANE_REPLAY_SWEEP";
-    std::vector<std::string> failures;
-    const int same = runSeeds(first, count, ops, failures);
-    std::printf("replay sweep %u..%u, %d operations each: %d of %u replayed byte for byte on every path\n", first,
-                first + count - 1, ops, same, count);
-    for (const std::string& f : failures) std::printf("  %s\n", f.c_str());
-    std::fflush(stdout);
-    EXPECT_EQ(same, int(count));
+    keepRecordings();
+    sweepOnRequest(replaysession::rpAll, [this](uint32_t seed, std::string& why) { return rendersTheSame(seed, why); });
 }
 
 }  // namespace
