@@ -287,7 +287,7 @@ void TLayerListView::SetSelectIndex(int32_t AIndex)
     if (!FDrawWindow || !FPaper) return;
     if (FDrawWindow->isInKeyOnly()) FDrawWindow->updateEventProcs(true);
     if (!IsValidIndex(AIndex) || AIndex == FPaper->ActiveLayer() || !hasCommand(lvcSelect) || !Accepting()) return;
-    if (!FPaper->EventLayerActive(FDrawWindow->flowImage(), AIndex)) return;
+    if (!FPaper->doLayerActive(FDrawWindow->flowImage(), AIndex)) return;
     FDrawWindow->refreshAfterEvent(false, false, false);
     FLastIndex = AIndex;
     DoChange();

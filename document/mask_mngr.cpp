@@ -733,8 +733,10 @@ CMaskMngr* CMaskMngr::makeResizeMaskMngr(const sSize& size, bool hq) const
         if (!md) return nullptr;
         mngr->m_list.push_back(md);
     }
-    // The new list keeps the counter its construction gave it, not this
-    // list's: masks inserted after the change are numbered from there.
+    // The counter goes along, as the layer stack's does: masks inserted
+    // after the change are numbered on, live as in a replay, which scales
+    // the list in place.
+    mngr->totalNum = totalNum;
     mngr->curIndex = curIndex;
     mngr->chkCurIndex();
     return mngr.release();

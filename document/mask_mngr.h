@@ -179,7 +179,7 @@ public:
     bool changeResolutionOld(const sSize& size);
     bool changeResolutionHQ(const sSize& size);
     // A new list of the scaled masks, this one untouched; caller owns it.
-    // Its title counter is that of a fresh list.
+    // It keeps this list's title counter.
     CMaskMngr* makeResizeMaskMngrOld(const sSize& size) const;
     CMaskMngr* makeResizeMaskMngrHQ(const sSize& size) const;
 

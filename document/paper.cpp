@@ -364,7 +364,7 @@ void TPaper::dispatchGradType()
     SGradAttr a{};
     t->getGradAttr(a);
     // Refused attributes leave the gradient as it was.
-    m_grad->setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
+    applyGradKind(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
 }
 
 // ---- view state ----

@@ -245,6 +245,10 @@ public:
     // Stores the canvas colour and recomposes.
     void changePaperColor(uint32_t col);
     bool EventLayerActive(TFlowImage* flow, int32_t idx);
+    // The user makes a layer active (the layer panel): no event of its own,
+    // but the target goes into the stream's end at once, as the view's
+    // toggles do, so that a replay that ends here ends on that layer.
+    bool doLayerActive(TFlowImage* flow, int32_t idx);
     void dispatchView(int32_t idx);
     void dispatchView(int32_t idx, const sRect& r);
     void dispatchViewFast(int32_t idx, const sRect* r, bool prv);
@@ -493,12 +497,16 @@ public:
     // Takes the current colour group, then the kind, mapping, repeat mode and count.
     bool setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep);
     void dispatchDefaultGradType();
+    // The kind, mapping and repetition, the line placed again under them;
+    // false, nothing changed, for refused values.
+    bool applyGradKind(int32_t gt, int32_t gm, int32_t gr, int32_t rep);
     // The colours the document gradient paints with: the player's while it
     // plays, else the main window's current gradient, else the palette's.
     const CColorSlotGroup* getCurGradColorGroup() const;
-    // Before a gradient fill or stroke paints (and records its status): the
-    // gradient takes those colours; live without a palette also the main
-    // window's kind, mapping and repetition.
+    // Before a gradient fill, figure or stroke paints (and records its
+    // status): the gradient takes those colours and the recorder the main
+    // window's gradient set; live without a palette also the main window's
+    // kind, mapping and repetition.
     void syncGradation();
 
     // ---- undo ----
@@ -950,6 +958,8 @@ private:
 private:
     std::unique_ptr<SPaperGlue, SPaperGlueFree> m_glue;
     bool refreshAfterStep(TFlowImage* flow, int32_t idx, sRect rect, udUpdateType ut, bool redo);
+    // After an undo or redo step: the active layer into the stream's end.
+    void appendStepTarget();
     bool beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, float p, bool undo, ePaintLevel lv);
     bool addPoint(TFlowImage* flow, TStroke* stroke, float x, float y, float p, IDrawWindow* handle, bool undo,
                   ePaintLevel lv);

@@ -147,6 +147,13 @@ bool TPaper::EventLayerActive(TFlowImage* flow, int32_t idx)
     return true;
 }
 
+bool TPaper::doLayerActive(TFlowImage* flow, int32_t idx)
+{
+    if (!EventLayerActive(flow, idx)) return false;
+    if (eventMngr) eventMngr->appendBasicStatus();
+    return true;
+}
+
 void TPaper::dispatchView(int32_t idx)
 {
     if (!bVisCanvasCol && m_mixTC && m_mixTC->isEnable()) m_mixTC->fillAll(0xCCCCCC);

@@ -154,7 +154,10 @@ bool TPaper::fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(T
 {
     CLayerData* ld = getLayerData(idx);
     TFlowImage* f = flow ? flow : getActiveFlow();
-    if (!ld || !ld->imageTC || !f || !getActiveStroke()) return false;
+    TStroke* st = getActiveStroke();
+    if (!ld || !ld->imageTC || !f || !st) return false;
+    // A figure through the gradient paints with the colours a stroke would.
+    if (st->m_bUseGradation) syncGradation();
     setFlow(f, idx, false);
     const sSize sz = ld->imageTC->imageSize;
     TChannel& ch = f->m_alpha;

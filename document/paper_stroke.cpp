@@ -840,21 +840,36 @@ void TPaper::syncGradation()
 {
     if (!m_grad) return;
     m_grad->setGradGroup(getCurGradColorGroup());
-    // A palette dispatches its kind itself, a replay takes the recorded one.
-    if (playerActive() || eventPlaying() || paperServices::paperEnv().tool) return;
+    // A replay takes the recorded kind and colours.
+    if (playerActive() || eventPlaying()) return;
     IMainWindow* mw = paperServices::paperEnv().main;
-    if (IGradMngr* g = mw ? mw->getGradMngr() : nullptr; g && g->getCurSlotGroup()) {
+    IGradMngr* g = mw ? mw->getGradMngr() : nullptr;
+    // The recorder writes the colours it paints with beside the command.
+    if (g && eventMngr) eventMngr->ownerGradMngr = g;
+    // A palette dispatches its kind itself.
+    if (paperServices::paperEnv().tool) return;
+    if (g && g->getCurSlotGroup()) {
         SGradAttr a{};
         g->getCurGradAttr(a);
-        m_grad->setGradType(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
+        applyGradKind(a.gradType, a.gradMap, a.gradRep, a.gradRepCnt);
     }
+}
+
+bool TPaper::applyGradKind(int32_t gt, int32_t gm, int32_t gr, int32_t rep)
+{
+    if (!m_grad || !m_grad->setGradType(gt, gm, gr, rep)) return false;
+    // The line is placed again under the new kind: the gradient's unit then
+    // follows the line and the kind in force, as the stream records them,
+    // not the kind that was in force when the line was set.
+    m_grad->setPos(m_grad->fxpos0, m_grad->fxpos1);
+    return true;
 }
 
 bool TPaper::setGradType(eGradType gt, eGradMap gm, eGradRep gr, int32_t rep)
 {
     if (!m_grad) return false;
     m_grad->setGradGroup(getCurGradColorGroup());
-    return m_grad->setGradType(gt, gm, gr, rep);
+    return applyGradKind(gt, gm, gr, rep);
 }
 
 void TPaper::dispatchDefaultGradType()

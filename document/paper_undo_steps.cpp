@@ -172,8 +172,18 @@ bool TPaper::eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect)
         eventMngr->disableEnbStat();
     }
     refreshAfterStep(flow, idx, rect, ut, false);
+    if (rec) appendStepTarget();
     if (m_ownerDW) m_ownerDW->endWait();
     return result;
+}
+
+// The step made a layer active (the one it touched, or kept one the layer
+// panel made active, which records nothing by itself): the stream, which
+// only dropped or took back a unit, is told at once, so that a replay that
+// ends here ends on the same layer.
+void TPaper::appendStepTarget()
+{
+    if (eventMngr) eventMngr->appendBasicStatus();
 }
 
 bool TPaper::eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect)
@@ -197,6 +207,7 @@ bool TPaper::eventLayerRedo(TFlowImage* flow, int32_t index, sRect& rect)
         result = false;
     }
     refreshAfterStep(flow, idx, rect, ut, true);
+    if (rec) appendStepTarget();
     if (m_ownerDW) m_ownerDW->endWait();
     return result;
 }

@@ -169,8 +169,12 @@ void TFreeTransform::transformImage(bool aa)
     FModify = true;
     const sBox n = frameBoxOnLayer();
     const sBox U = unite(n, FLastUdtBox);
-    sBox restore = U;
     const sSize size = ld->imageTC->imageSize;
+    // A preview renders its frame's last column and row too, which the
+    // boxes later renderings restore can leave out: the apply starts from
+    // the working copy over the whole layer, live as in a replay (which
+    // never previewed).
+    sBox restore = aa ? sBox{.x = 0, .y = 0, .w = size.x, .h = size.y} : U;
     if (exUtils::clipBoxByBox(restore, sBox{.x = 0, .y = 0, .w = size.x, .h = size.y}))
         ld->imageTC->simpleCopy(FDelLayer->imageTC, TPoint{restore.x, restore.y}, restore);
     ld->trans = uint8_t(FLyrTrans);

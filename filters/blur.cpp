@@ -396,18 +396,24 @@ bool halvingBlur(const sFlt4Params& p, float d, Step&& step, Widen&& widen)
     if (!temp.Resize(flow.m_dwWidth, flow.m_dwHeight)) return false;
     if (temp.m_pBuffer != had) askLargePages(temp);
     const TPoint first = d >= 0.5f ? widen(d) : TPoint{0, 0};
-    // The box around dstRect grown by (gx, gy), cut to the layer.
-    const auto grown = [&](int64_t gx, int64_t gy) {
+    // The box around dstRect grown by (gx, gy), cut to (xmax, ymax).
+    const auto grownTo = [&](int64_t gx, int64_t gy, int32_t xmax, int32_t ymax) {
         const int32_t x0 = int32_t(std::max<int64_t>(0, R.x0 - gx)), y0 = int32_t(std::max<int64_t>(0, R.y0 - gy));
-        const int32_t x1 = int32_t(std::min<int64_t>(W, R.x1 + gx)), y1 = int32_t(std::min<int64_t>(H, R.y1 + gy));
+        const int32_t x1 = int32_t(std::min<int64_t>(xmax, R.x1 + gx)), y1 = int32_t(std::min<int64_t>(ymax, R.y1 + gy));
         return sBox{{{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)}}};
     };
+    const auto grown = [&](int64_t gx, int64_t gy) { return grownTo(gx, gy, W, H); };
     {
         const bool whole = d >= 0.5f && !p.layerPrt && W == flow.m_dwWidth && H == flow.m_dwHeight &&
                            R.x0 - first.x <= 0 && R.y0 - first.y <= 0 && R.x1 + first.x >= W && R.y1 + first.y >= H;
         if (!whole) {
             if constexpr (Bounded) {
-                const sBox c = grown(2 * int64_t(first.x) + 2, 2 * int64_t(first.y) + 2);
+                // A position is held within the layer, but its far neighbour
+                // is read from the work image: on a layer smaller than that,
+                // the column and row just past the layer come along as flow
+                // holds them, never as the kept image had them.
+                const sBox c = grownTo(2 * int64_t(first.x) + 2, 2 * int64_t(first.y) + 2,
+                                       std::min(W + 1, flow.m_dwWidth), std::min(H + 1, flow.m_dwHeight));
                 if (c.w > 0 && c.h > 0) temp.copyAreaNC(&flow, TPoint{c.x, c.y}, c);
             } else {
                 temp.copyImage(&flow);

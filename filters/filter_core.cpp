@@ -246,7 +246,7 @@ bool makeFlt4Params(sFlt4Params& p, const CFlt4Core& core, const sRect* clip)
     p.layerTC = ld->imageTC;
     p.layerMode = ld->mode;
     p.layerPos = ld->viewPos;
-    p.layerPrt = ld->maskProtected;
+    p.layerPrt = core.FPutProtect < 0 ? ld->maskProtected : core.FPutProtect != 0;
     p.maskData = core.FMaskData;
     p.maskRect = core.FMaskRect;
     p.bkupTC = core.FBkupTC;

@@ -116,6 +116,9 @@ public:
     fptrFilter4 fnFilter = nullptr;
     // Set when the last real application could not leave its undo record.
     bool FUndoLost = false;
+    // The put of the kernels that take a protection value of their own (the
+    // old blurs and mosaic replayed): 1 protected, 0 not, -1 the layer's.
+    int8_t FPutProtect = -1;
 
     void InitParams();
     bool SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, bool undo);

@@ -197,12 +197,14 @@ bool runPlain(TPaper& paper, TFlowImage* flow, int32_t idx, fptrFilterCommand se
     return runCommand(paper, flow, idx, self, [](CFlt4Core& core, uint8_t code) { return core.EventFilter(code); });
 }
 
-// The common replay: a core with the push flag, the record applied.
+// The common replay: a core with the push flag, the record applied; the
+// kernel puts by putProtect (1, 0) or by the layer's protection (-1).
 template <class Rec> bool playRecord(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code,
-                                     fptrFilter4 kernel, const Rec* rec)
+                                     fptrFilter4 kernel, const Rec* rec, int8_t putProtect = -1)
 {
     CFlt4Core core(&paper, flow, idx, kernel, push);
     if (!core.CheckParams()) return false;
+    core.FPutProtect = putProtect;
     if constexpr (std::is_same_v<Rec, void>)
         return core.EventFilter(code);
     else
@@ -464,6 +466,16 @@ bool playFilterGeometry(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t 
 {
     return playRecord(p, f, i, push, code, kernel, &rec);
 }
+bool playOldPut(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, fptrFilter4 kernel,
+                const sFltObj2& rec, bool protect)
+{
+    return playRecord(p, f, i, push, code, kernel, &rec, int8_t(protect ? 1 : 0));
+}
+bool playOldPut(TPaper& p, TFlowImage* f, int32_t i, bool push, uint8_t code, fptrFilter4 kernel,
+                const sFltObj4& rec, bool protect)
+{
+    return playRecord(p, f, i, push, code, kernel, &rec, int8_t(protect ? 1 : 0));
+}
 
 // ---- rendering filters: clouds, plasma, clouds/rock, tiles, mosaic and
 // colour halftone. From the menu the colours are the drawing and background
@@ -595,14 +607,40 @@ bool playFilterFloor(TPaper& p, TFlowImage* f, int32_t i, bool push, const SFltF
     std::unique_ptr<TMTC> fitted[2];
     sFlt4Params kp;
     if (!FilterUtil4::makeFlt4Params(kp, core, nullptr) || !kp.flowTC) return false;
+    // A plane marked as an image whose packet never came is warned about
+    // and drawn from the layer; the replay goes on.
+    bool missing = false;
+    for (int k = 0; k < 2; ++k) {
+        const bool image = ((param.texEnbFlag & param.texTypeFlag) >> k) & 1;
+        missing |= image && !images[k];
+    }
+    if (missing) {
+        char text[256];
+        std::snprintf(text, sizeof text, zbRes::loadString(zbStr::S_PLAY_FLOOR_MISSING).c_str(), 38, 40);
+        zbConfig::showWarning(text);
+    }
+    const bool legacy = param.version == 0;
     for (int k = 0; k < 2; ++k) {
         rec.stex[k].dpi = dpi[k];
-        if (!((param.texEnbFlag >> k) & 1)) continue;
-        if ((param.texTypeFlag >> k) & 1) {
-            // The image its packet carried, fitted to the side the kernels read.
-            rec.stex[k].tc = Floor4::fitTexture(images[k], fitted[k]);
-        } else if (Floor4::makeTexture(layerTex[k], *kp.flowTC, kp.maskRect)) {
-            rec.stex[k].tc = &layerTex[k];
+        // The older renderer draws both planes and wraps its textures at
+        // their own size: every plane gets one, a packet's image as it came
+        // or a copy of the whole layer.
+        if (legacy) {
+            if (images[k] && images[k]->isEnable()) {
+                rec.stex[k].tc = images[k];
+            } else if (layerTex[k].Resize(core.FLayerData->imageTC->imageSize.x,
+                                          core.FLayerData->imageTC->imageSize.y) &&
+                       core.FLayerData->copyTo(&layerTex[k])) {
+                rec.stex[k].tc = &layerTex[k];
+            }
+        } else {
+            if (!((param.texEnbFlag >> k) & 1)) continue;
+            if ((param.texTypeFlag >> k) & 1 && images[k]) {
+                // The image its packet carried, fitted to the side the kernels read.
+                rec.stex[k].tc = Floor4::fitTexture(images[k], fitted[k]);
+            } else if (Floor4::makeTexture(layerTex[k], *kp.flowTC, kp.maskRect)) {
+                rec.stex[k].tc = &layerTex[k];
+            }
         }
         if (!rec.stex[k].tc) return false;
     }

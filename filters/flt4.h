@@ -126,6 +126,12 @@ bool playFilterGeometry(TPaper& paper, TFlowImage* flow, int32_t idx, bool push,
                         const sFltObj2& rec);
 bool playFilterGeometry(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code, fptrFilter4 kernel,
                         const sFltObj4& rec);
+// Events 2, 3 and 23 (the old motion blur, radial blur and mosaic): the
+// kernel puts by the protection value the player passes, not the layer's.
+bool playOldPut(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code, fptrFilter4 kernel,
+                const sFltObj2& rec, bool protect);
+bool playOldPut(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code, fptrFilter4 kernel,
+                const sFltObj4& rec, bool protect);
 
 // ---- rendering filters: clouds, plasma, clouds/rock, tiles, mosaic and colour halftone
 bool execFilterCloud(TPaper& paper, TFlowImage* flow, int32_t idx, bool repeat);

@@ -277,9 +277,8 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         refuse(report, code, why);
         return false;
     }
-    // The player's protection value must be the layer's, which the kernels read.
-    const bool protectedCode = code == 59 || code == 2 || code == 3 || code == 23;
-    if (protectedCode && protect != paper.getLayerData(idx)->maskProtected) {
+    // The diffuse kernel reads the layer's protection: the player's value must be the same.
+    if (code == 59 && protect != paper.getLayerData(idx)->maskProtected) {
         refuse(report, code, zbStr::S_FLT_REPLAY_PROTECT);
         return false;
     }
@@ -414,10 +413,11 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 10: ok = playFilterGeometry(paper, flow, idx, push, code, Filters2::sharpenCustom, sFltObj2{c[0], c[1]}); break;
     case 21: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::posterize, sFltObj2{c[0], c[1]}); break;
     case 22: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::noise, sFltObj2{c[0], c[1]}); break;
-    case 23: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::mosaic, sFltObj2{c[0], c[1]}); break;
-    case 2: ok = playFilterGeometry(paper, flow, idx, push, code, Filters::motionBlur, sFltObj2{c[0], c[1]}); break;
+    // The old blurs and mosaic put by the player's protection value.
+    case 23: ok = playOldPut(paper, flow, idx, push, code, Filters::mosaic, sFltObj2{c[0], c[1]}, protect); break;
+    case 2: ok = playOldPut(paper, flow, idx, push, code, Filters::motionBlur, sFltObj2{c[0], c[1]}, protect); break;
     case 3:
-        ok = playFilterGeometry(paper, flow, idx, push, code, Filters::radialBlur, sFltObj4{c[0], c[1], c[2], c[3]});
+        ok = playOldPut(paper, flow, idx, push, code, Filters::radialBlur, sFltObj4{c[0], c[1], c[2], c[3]}, protect);
         break;
     case 16: ok = playOldLevels(paper, flow, idx, push, sFltObj6{c[0], c[1], c[2], c[3], c[4], c[5]}); break;
     case 32:

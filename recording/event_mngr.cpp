@@ -116,6 +116,7 @@ bool CEventMngr::stopRecording()
 bool CEventMngr::changeBufSize(uint32_t bk, uint32_t fr)
 {
     if (bk < 1 || bk > INT32_MAX || fr > INT32_MAX) return false;
+    unjoinAppended();
     redoKeep = {};
     return evTopTable.realloc(int32_t(bk), int32_t(fr));
 }
@@ -285,11 +286,15 @@ bool CEventMngr::closeEventUnit()
 
 int32_t CEventMngr::getUndoCnt() const { return evTopTable.backCnt; }
 
-int32_t CEventMngr::getRedoCnt() const { return std::max(evTopTable.foreCnt - 1, 0); }
+int32_t CEventMngr::getRedoCnt() const
+{
+    return std::max((joinedOverUndone() ? redoKeep.foreCnt : evTopTable.foreCnt) - 1, 0);
+}
 
 bool CEventMngr::undoEvent()
 {
     abandonOpenUnit();
+    unjoinAppended();
     redoKeep = {};
     if (eventCnt == 0 || evTopTable.backCnt < 1) return false;
     if (evTopTable.foreCnt == 0) {
@@ -312,6 +317,7 @@ bool CEventMngr::undoEvent()
 bool CEventMngr::redoEvent()
 {
     abandonOpenUnit();
+    unjoinAppended();
     redoKeep = {};
     if (evTopTable.foreCnt <= 1 || curLength != topEventPos) return false;
     if (!evTopTable.next()) return false;
@@ -353,7 +359,7 @@ void CEventMngr::keepRedoBeforeWrite()
 {
     // A unit begun since the keep was made has been accepted: its command
     // went on to the next one.
-    if (redoKeep.held && topEventPos != redoKeep.start) redoKeep = {};
+    if (redoKeep.held && topEventPos != (redoKeep.joined ? redoKeep.joinedEnd : redoKeep.start)) redoKeep = {};
     if (redoKeep.held || evTopTable.foreCnt <= 1 || curLength != topEventPos || !evTopTable.isValid()) return;
     uint32_t end = 0;
     if (!evTopTable.getValue(evTopTable.foreCnt, end) || end < curLength || end > limitLen) return;
@@ -435,7 +441,14 @@ void CEventMngr::abandonOpenUnit()
 
 bool CEventMngr::appendBasicStatus()
 {
-    if (!isRecording() || eventCnt == 0 || curLength != topEventPos || evTopTable.foreCnt > 1) return false;
+    if (!isRecording() || eventCnt == 0 || curLength != topEventPos) return false;
+    const bool undone = evTopTable.foreCnt > 1 || joinedOverUndone();
+    if (undone && !redoKeep.held) {
+        // The undone units' bytes and table go aside before the records
+        // are written over them.
+        keepRedoBeforeWrite();
+        if (!redoKeep.held) return false;
+    }
     if (!writeBasicStatus()) {
         abandonOpenUnit();
         return false;
@@ -445,7 +458,23 @@ bool CEventMngr::appendBasicStatus()
     evTopTable.clearForeCnt();
     topEventPos = curLength;
     openWritten = false;
+    if (undone) {
+        redoKeep.joined = true;
+        redoKeep.joinedEnd = topEventPos;
+    }
     return true;
+}
+
+bool CEventMngr::joinedOverUndone() const
+{
+    return redoKeep.held && redoKeep.joined && topEventPos == redoKeep.joinedEnd && curLength == topEventPos;
+}
+
+void CEventMngr::unjoinAppended()
+{
+    if (!joinedOverUndone()) return;
+    forgetUnitStatus(redoKeep.start, topEventPos - redoKeep.start);
+    if (!restoreRedoKeep()) redoKeep = {};
 }
 
 bool CEventMngr::readSerial(uint32_t payloadPos, uint32_t& serial) const

@@ -211,9 +211,12 @@ public:
     // Drops the packets of the open unit (status records a refused command
     // wrote), bringing back the undone units their writing cleared.
     void abandonOpenUnit();
-    // Writes the basic status records changed since the last command into
-    // the last unit, so that a change of the view's state that no command
-    // follows still reaches the stream. Nothing while units are undone.
+    // Writes the basic status records changed since the last command (and
+    // the target record) into the last unit, so that a change of the view's
+    // state, or the layer an undo made active, still reaches the stream when
+    // no command follows. While units are undone their bytes are kept aside
+    // and come back, the records taken out again, before the next undo or
+    // redo (or when a command is refused).
     bool appendBasicStatus();
 
     // The end packet (group 2 code 255) closes the stream (esEnd);
@@ -428,7 +431,9 @@ public:
     // The undone units a new unit writes over, kept until that unit is
     // accepted (the next unit begins), so that a refused command can give
     // them back: the unit table as it was and the old bytes from start on,
-    // as far as the new unit has written over them.
+    // as far as the new unit has written over them. joined: status records
+    // appended to the last unit lie over them, up to joinedEnd (the end of
+    // the stream while no later unit has begun).
     // Where the packets of the open unit begin, while it holds any.
     bool openWritten = false;
     uint32_t openFrom = 0;
@@ -440,6 +445,8 @@ public:
         int32_t backCnt = 0, foreCnt = 0;
         std::ptrdiff_t top = 0;
         std::vector<uint8_t> bytes;
+        bool joined = false;
+        uint32_t joinedEnd = 0;
     } redoKeep;
     SEvAppStat appStat;
     IGradMngr* ownerGradMngr = nullptr;  // the main window's gradient set
@@ -635,6 +642,10 @@ private:
     void keepRedoBeforeWrite();
     void keepBytesBefore(uint32_t pos, uint32_t len);
     bool restoreRedoKeep();
+    // Status records appended over undone units still lie at the stream's end.
+    bool joinedOverUndone() const;
+    // Takes them out again and brings the undone units back.
+    void unjoinAppended();
     bool walkUnitObjects(uint32_t start, uint32_t len, bool forget);
     bool readSerial(uint32_t payloadPos, uint32_t& serial) const;
     // A status step of the basic and engine sets: false for a failure.

@@ -349,6 +349,9 @@ eEvStartStat CEventMngr::startPlayingLoaded()
     playErrorLatched = false;
     playUpdt = 0;
     evEnbStat.clear();
+    // The gradient starts from the defaults, whatever the program's palette
+    // gave the paper: a replay paints from what the stream records alone.
+    paper->dispatchDefaultGradType();
     paper->holdView(playAtOnce || playRenderMode);
     SEventHdr hdr{};
     const eEvPlayStat r = playActionPacket(hdr);

@@ -136,11 +136,11 @@ TEST(MaskResolution, NewListLeavesThisOneUntouched)
     EXPECT_EQ(scaled->getMask(0)->getMaskValue(7, 7), 80);
     EXPECT_EQ(scaled->getMask(1)->title, list.getMask(1)->title);
     EXPECT_EQ(list.getMask(0)->maskTC->imageSize.x, 4);
-    // The new list numbers its next empty mask as a fresh list does.
+    // The new list numbers its next empty mask on from this one's counter.
     EXPECT_EQ(list.totalNum, 2);
-    EXPECT_EQ(scaled->totalNum, 1);
+    EXPECT_EQ(scaled->totalNum, 2);
     EXPECT_EQ(scaled->insertMask(-1), 1);
-    EXPECT_EQ(scaled->getMask(1)->title, kMaskWord + "2");
+    EXPECT_EQ(scaled->getMask(1)->title, kMaskWord + "3");
     std::unique_ptr<CMaskMngr> old(list.makeResizeMaskMngrOld(sSize{2, 2}));
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->getMask(0)->getMaskValue(1, 1), 80);

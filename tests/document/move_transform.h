@@ -79,20 +79,26 @@ public:
         }
         const sFPos c{float(ofs.x), float(ofs.y)};
         bool kept = false;
+        // As the window's transform: what the stream does not take is not applied.
+        const auto refused = [&](bool pushed) {
+            if (paper.recorded(pushed)) return false;
+            FIsTransformSelect = FIsTransformImage = false;
+            return true;
+        };
         if (FIsTransformSelect && !FIsTransformImage) {
             if (undo) {
-                paper.eventMngr->pushEventSelectFreeTransform(c, c, c, c, FIsSimpleMove, 32);
+                if (refused(paper.eventMngr->pushEventSelectFreeTransform(c, c, c, c, FIsSimpleMove, 32))) return;
                 kept = paper.pushUndoFreeMaskTrans(was, L, M, n->uniqueID);
             }
         } else if (FIsTransformImage && !FIsTransformSelect) {
             if (undo) {
-                paper.eventMngr->pushEventLayerFreeTransform(c, c, c, c, FIsSimpleMove, 56);
+                if (refused(paper.eventMngr->pushEventLayerFreeTransform(c, c, c, c, FIsSimpleMove, 56))) return;
                 const sSize s = ld->imageTC->imageSize;
                 paper.pushUndoFreeLyrTrans(L, sBox{.x = 0, .y = 0, .w = s.x, .h = s.y});
             }
         } else if (FIsTransformImage) {
             if (undo) {
-                paper.eventMngr->pushEventLayerFreeTransform(c, c, c, c, FIsSimpleMove, 57);
+                if (refused(paper.eventMngr->pushEventLayerFreeTransform(c, c, c, c, FIsSimpleMove, 57))) return;
                 kept = paper.pushUndoFreeLyrAndMaskTrans(L, M);
             }
         }

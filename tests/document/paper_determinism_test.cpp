@@ -2,13 +2,10 @@
 // strokes (every level and draw mode, layers of other sizes than the paper,
 // undo and redo) runs in two child processes whose allocators fill new
 // memory with different bytes, and every layer byte must come out the same.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,6 +20,7 @@
 #include "document/paper.h"
 #include "tests/document/paint_main.h"
 #include "tests/document/paper_fixture.h"
+#include "tests/support/fresh_memory.h"
 #include "tests/support/raster_fixtures.h"
 
 namespace {
@@ -95,7 +93,7 @@ std::vector<uint8_t> runSequence(uint32_t seed, int ops)
             paper->getLayerImageSize(idx, ls);
             const int n = 2 + pick(6);
             const float x0 = real(-6, float(ls.x) + 6), y0 = real(-6, float(ls.y) + 6);
-            if (!paper->strokeBegin(flow.get(), &st, x0, y0, real(0.2f, 1), true)) { fprintf(stderr, "refused L%d idx%d\n", int(level), idx); continue; } fprintf(stderr, "ok L%d idx%d flow %dx%d\n", int(level), idx, flow->m_image.m_dwWidth, flow->m_image.m_dwHeight);
+            if (!paper->strokeBegin(flow.get(), &st, x0, y0, real(0.2f, 1), true)) continue;
             for (int k = 1; k < n; ++k)
                 paper->strokeAdd(flow.get(), &st, real(-6, float(ls.x) + 6), real(-6, float(ls.y) + 6),
                                  real(0.2f, 1), &window, true);
@@ -115,33 +113,6 @@ std::vector<uint8_t> runSequence(uint32_t seed, int ops)
     }
     paperServices::paperEnv() = saved;
     return out;
-}
-
-std::vector<uint8_t> readAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-// This program again, running only the child test, with new memory filled
-// with `fill` (the sanitizer's allocator, or glibc's without it).
-bool runChild(uint8_t fill, uint32_t seed, const std::string& out)
-{
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        const std::string asan = std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-                                 ":malloc_fill_byte=" + std::to_string(fill) + ":max_malloc_fill_size=1073741824";
-        setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        setenv("MALLOC_PERTURB_", std::to_string(fill).c_str(), 1);
-        setenv(kOutVar, out.c_str(), 1);
-        setenv("LORVANE_DETERMINISM_SEED", std::to_string(seed).c_str(), 1);
-        execl("/proc/self/exe", "paper_determinism_child", "--gtest_filter=PaperDeterminism.ChildRun", nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -182,9 +153,7 @@ TEST(PaperDeterminism, ChildRun)
     const char* seed = std::getenv("LORVANE_DETERMINISM_SEED");
     const std::vector<uint8_t> bytes = runSequence(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 1u, 150);
     ASSERT_FALSE(bytes.empty());
-    std::ofstream f(out, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    ASSERT_TRUE(f.good());
+    ASSERT_TRUE(freshMemory::writeAll(out, bytes));
 }
 
 TEST(PaperDeterminism, SameSequenceGivesTheSameBytesWhateverFreshMemoryHeld)
@@ -194,9 +163,13 @@ TEST(PaperDeterminism, SameSequenceGivesTheSameBytesWhateverFreshMemoryHeld)
     for (uint32_t seed : {7u, 2026u, 31u}) {
         const std::string a = dir + "determinism_a_" + std::to_string(getpid());
         const std::string b = dir + "determinism_b_" + std::to_string(getpid());
-        ASSERT_TRUE(runChild(0x11, seed, a)) << seed;
-        ASSERT_TRUE(runChild(0xEE, seed, b)) << seed;
-        const std::vector<uint8_t> da = readAll(a), db = readAll(b);
+        const auto child = [&](uint8_t fill, const std::string& out) {
+            return freshMemory::runChild(fill, "PaperDeterminism.ChildRun",
+                                         {{kOutVar, out}, {"LORVANE_DETERMINISM_SEED", std::to_string(seed)}});
+        };
+        ASSERT_TRUE(child(0x11, a)) << seed;
+        ASSERT_TRUE(child(0xEE, b)) << seed;
+        const std::vector<uint8_t> da = freshMemory::readAll(a), db = freshMemory::readAll(b);
         std::remove(a.c_str());
         std::remove(b.c_str());
         ASSERT_FALSE(da.empty()) << seed;

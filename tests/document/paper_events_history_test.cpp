@@ -94,7 +94,18 @@ TEST_F(PaperEventsTest, ARecordThatCannotStepDoesNotLeaveTheRecorderAhead)
     ASSERT_TRUE(paper->eventLayerUndo(flow.get(), paper->ActiveLayer(), r));
     EXPECT_TRUE(snapshot(*paper) == now);
     EXPECT_EQ(units(), u - 1);
-    EXPECT_EQ(paper->eventMngr->curLength, len);
+    // The stroke's unit is gone; only the status records the undo appends
+    // (the layer it leaves active) follow.
+    const CEventMngr& m = *paper->eventMngr;
+    ASSERT_GE(m.curLength, len);
+    for (uint32_t pos = len; pos < m.curLength;) {
+        SEventHdr h{};
+        ASSERT_EQ(m.readAt(pos, &h, 2), 2u);
+        EXPECT_EQ(h.group, 0) << pos;
+        const int32_t size = m.getPacketSize(h, pos + 2);
+        ASSERT_GE(size, 0);
+        pos += 2 + uint32_t(size);
+    }
 }
 
 TEST_F(PaperEventsTest, ARecorderBehindTheHistoryIsRepairedAtTheBottom)

@@ -15,12 +15,12 @@
 namespace dwtest {
 
 // makeTransform: the free transform the replaying paper makes (none when empty).
-inline bool replaysTheSame(TDrawWindow* w, std::string& why,
+inline bool replaysTheSame(TPaper& paper, std::string& why,
                            const std::function<TSelectTransform*(TPaper&)>& makeTransform = {})
 {
     using namespace playertest;
-    const SavedStream s = saveStream(*w->paper()->eventMngr);
-    const paperhistory::Snapshot live = paperhistory::snapshot(*w->paper(), false, true);
+    const SavedStream s = saveStream(*paper.eventMngr);
+    const paperhistory::Snapshot live = paperhistory::snapshot(paper, false, true);
     PaperUnderTest play;
     if (!play.make()) return false;
     play.window.playing = true;
@@ -45,6 +45,12 @@ inline bool replaysTheSame(TDrawWindow* w, std::string& why,
     if (back == live) return true;
     why = "live:\n" + live.summary + "\nreplayed:\n" + back.summary;
     return false;
+}
+
+inline bool replaysTheSame(TDrawWindow* w, std::string& why,
+                           const std::function<TSelectTransform*(TPaper&)>& makeTransform = {})
+{
+    return replaysTheSame(*w->paper(), why, makeTransform);
 }
 
 inline void expectReplays(TDrawWindow* w)

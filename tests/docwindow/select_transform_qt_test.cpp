@@ -3,6 +3,7 @@
 // worked values, and apply, cancel, undo and replay through the paper.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/virtual_keys.h"
 #include "tests/document/move_transform.h"
 #include "tests/document/paper_events_fixture.h"
+#include "tests/docwindow/replay_check.h"
 #include "tests/recording/event_player_fixture.h"
 
 namespace {
@@ -448,6 +450,76 @@ TEST_F(FreeTransformTest, ReplayOfTheStreamGivesTheSameBytes)
         for (int n = 0; st == epsContinue && n < 100000; ++n) st = m.playEventSingle();
         EXPECT_EQ(snapshot(p, false, true).bytes, snapshot(*rep.paper, false, true).bytes)
             << snapshot(p, false, true).summary << "\nreplayed:\n" << snapshot(*rep.paper, false, true).summary;
+    }
+}
+
+
+// A preview renders its frame's last column and row too, one past the box
+// the next rendering restores (whole blocks of it). When later drags, keys
+// or typed values move the frame off a block edge, that column or row keeps
+// the preview live unless the apply restores it; the replay, which never
+// previewed, has the layer there. Layers larger than the paper or offset
+// from it (their block edges lie elsewhere on the paper), with a selection.
+TEST_F(FreeTransformTest, PreviewsLeaveNothingTheApplyDoesNotRender)
+{
+    enum { key, shear, turn, drag };
+    struct SStep {
+        int kind;
+        float a, b;
+        int32_t marker = 0;
+    };
+    struct SCase {
+        int32_t w, h;    // the layer's image
+        TPoint move;     // the layer moved first (a grown, offset layer)
+        sFPos s0, s1;    // the selection
+        std::vector<SStep> steps;
+    } cases[] = {
+        {69, 59, {1, -7}, {0, 16}, {32, 28},
+         {{turn, -7, -8}, {turn, 10, 5}, {key, -1, 0}, {shear, 0.02f, -0.08f}, {drag, 1, 1, 3}, {key, 0, -1}}},
+        {62, 48, {8, 9}, {16, 7}, {29, 39},
+         {{shear, -0.01f, -0.14f}, {turn, 9, 3}, {key, -1, -1}, {turn, 5, 5}, {turn, 10, 2}, {drag, -4, 5, 0}}},
+        {54, 59, {8, -2}, {26, 6}, {33, 26},
+         {{shear, -0.12f, 0.07f}, {shear, -0.05f, -0.01f}, {shear, -0.12f, 0.07f}, {drag, 3, 5, 0}, {drag, -1, 5, 6},
+          {shear, -0.18f, -0.07f}}},
+    };
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const SCase& c = cases[n];
+        SCOPED_TRACE(n);
+        playertest::PaperUnderTest live;
+        ASSERT_TRUE(live.create(48, 40));
+        live.window.make = [](TPaper& p) { return new TFreeTransform(p, nullptr); };
+        TPaper& p = *live.paper;
+        TFlowImage* f = live.flow.get();
+        ASSERT_TRUE(p.eventLayerAdd(f, 1, c.w, c.h, LM_STD, 255, true, true));
+        p.EventLayerActive(f, 1);
+        // Opaque, with a diagonal grid of transparent pixels keeping their colour.
+        TMTC tc(c.w, c.h);
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x)
+                tc.seekBGRA(x, y)->all = ((x + y) % 5 == 0 ? 0u : 0xFF000000u) | uint32_t(x * 0x030201 + y * 0x010307);
+        ASSERT_TRUE(p.eventLayerPaste(f, 1, &tc, nullptr, nullptr, true));
+        ASSERT_TRUE(p.eventLayerMoveEx(f, 1, 0, c.move.x, c.move.y, 1, true));
+        ASSERT_TRUE(p.eventSelectRect(f, 1, c.s0, c.s1, matNew, true));
+        ASSERT_TRUE(p.doLayerTransform());
+        auto* t = dynamic_cast<TFreeTransform*>(p.FFreeTransformer);
+        ASSERT_NE(t, nullptr);
+        for (const SStep& st : c.steps) {
+            if (st.kind == key) {
+                p.doTransformKeyMove(TPoint{int32_t(st.a), int32_t(st.b)});
+            } else if (st.kind == shear) {
+                t->changeTransformParam(15, st.a, st.b, 0);
+            } else {
+                // A turn: a drag outside the frame; else a drag of a marker.
+                const sFPos from = st.kind == turn ? sFPos{t->getMarkerPoints(8).x + 40, t->getMarkerPoints(8).y + 3}
+                                                   : t->getMarkerPoints(st.marker);
+                p.doTransformDragStart(from);
+                p.doTransformDrag(sFPos{from.x + st.a, from.y + st.b}, st.a, st.b);
+                p.doTransformDragEnd();
+            }
+        }
+        p.doTransformEnd(true);
+        std::string why;
+        EXPECT_TRUE(dwtest::replaysTheSame(p, why, [](TPaper& q) { return new TFreeTransform(q, nullptr); })) << why;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "filter_fixture.h"
+#include "platform/fakes.h"
+#include "platform/scoped_install.h"
 #include "filters/floor.h"
 #include "raster/mtc.h"
 
@@ -208,13 +210,22 @@ TEST_F(Floor, ImageTexturesReplayFromTheirPacketsAtAnySize)
         ASSERT_TRUE(core.EventFilter(99, rec));
         ASSERT_EQ(commandsFrom(*a.paper->eventMngr, from).size(), 1u);
     }
-    // Replayed from the 40 x 24 image its packet carried.
-    auto b = rig(12, 10, in);
+    // Without the image its packet carried, the ceiling is drawn from the
+    // layer after a warning, and the replay goes on.
     const Bytes pkt = floorPacket(f);
     flt4::SFilterPacket p{38, 99, pkt.data(), uint32_t(pkt.size())};
     std::string report;
-    EXPECT_FALSE(flt4::playFilterPacket(*b.paper, b.flow.get(), p, false, false, &report)) << "no image came";
-    EXPECT_EQ(layerOf(b), in);
+    {
+        auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+        platform::Scoped<platform::IMessageBoxes> use(boxes);
+        auto c = rig(12, 10, in);
+        EXPECT_TRUE(flt4::playFilterPacket(*c.paper, c.flow.get(), p, false, false, &report)) << report;
+        EXPECT_EQ(boxes->shown.size(), 1u);
+        EXPECT_NE(layerOf(c), in);
+        EXPECT_NE(layerOf(c), layerOf(a));
+    }
+    // Replayed from the 40 x 24 image its packet carried.
+    auto b = rig(12, 10, in);
     p.floorTex[0] = img.get();
     ASSERT_TRUE(flt4::playFilterPacket(*b.paper, b.flow.get(), p, false, false, &report)) << report;
     EXPECT_EQ(layerOf(b), layerOf(a));

@@ -10,6 +10,8 @@
 #include "filter_fixture.h"
 #include "filters/floor.h"
 #include "filters/wave_old.h"
+#include "platform/fakes.h"
+#include "platform/scoped_install.h"
 #include "raster/mtc.h"
 #include "raster/paper_pixel.h"
 
@@ -289,4 +291,93 @@ TEST_F(LegacyFloor, AVersionZeroPacketReplaysAsTheLegacyKernel)
     Bytes seed = {38, 99, 0};
     seed.insert(seed.end(), pkt.begin(), pkt.end());
     keepSeed("fuzz/filter_replay", "legacyFloorFromLayer.bin", seed);
+}
+
+// A version-0 record's planes without an image packet take a copy of the
+// whole layer, whatever the drawn-plane flags say; a plane marked as an
+// image whose packet is missing is warned about once and takes the layer
+// too, and the replay goes on.
+TEST_F(LegacyFloor, PlanesWithoutTheirImageTakeTheWholeLayer)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use(boxes);
+    const Grid in = pattern(12, 8);
+    // A selection smaller than the layer, so that the filter rectangle is not the layer.
+    std::vector<uint8_t> sel(96, 0);
+    for (size_t i = 26; i < 70; ++i) sel[i] = 255;
+    auto layerCopy = [&] {
+        auto t = std::make_unique<TMTC>(12, 8);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 12; ++x) t->seekBGRA(x, y)->all = in[size_t(y * 12 + x)];
+        return t;
+    };
+    const std::unique_ptr<TMTC> copy = layerCopy();
+    SFltFloorParam f = legacyParam();
+    f.clear = 0;
+    f.pitch = 0.2f;
+    f.head = -0.4f;
+    f.alpha = 20;
+    struct SCase {
+        const char* what;
+        uint8_t enb, type;
+        bool image0, image1;  // packets that came
+        bool warned;
+    } cases[] = {
+        {"no images, both planes drawn", 3, 0, false, false, false},
+        {"no images, no plane marked drawn", 0, 0, false, false, false},
+        {"no images, the floor only", 2, 0, false, false, false},
+        {"ceiling image missing", 3, 3, false, true, true},
+        {"floor image missing", 3, 3, true, false, true},
+        {"both images missing", 3, 3, false, false, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes->shown.clear();
+        f.texEnbFlag = c.enb;
+        f.texTypeFlag = c.type;
+        auto want = rig(12, 8, in);
+        select(want, 12, 8, sel);
+        SFltFloor rec = record(f);
+        rec.stex[0].tc = c.image0 ? upper.get() : copy.get();
+        rec.stex[1].tc = c.image1 ? lower.get() : copy.get();
+        ASSERT_TRUE(run(want, Filters2::floor, &rec, kFltFloorLen));
+        auto got = rig(12, 8, in);
+        select(got, 12, 8, sel);
+        const Bytes pkt = floorPacket(f);
+        flt4::SFilterPacket p{38, 99, pkt.data(), uint32_t(pkt.size())};
+        p.floorTex[0] = c.image0 ? upper.get() : nullptr;
+        p.floorTex[1] = c.image1 ? lower.get() : nullptr;
+        std::string report;
+        ASSERT_TRUE(flt4::playFilterPacket(*got.paper, got.flow.get(), p, false, false, &report)) << report;
+        EXPECT_EQ(layerOf(got), layerOf(want));
+        ASSERT_EQ(boxes->shown.size(), c.warned ? 1u : 0u);
+        if (c.warned) EXPECT_NE(boxes->shown[0].text.find("(38, 40)"), std::string::npos) << boxes->shown[0].text;
+    }
+}
+
+// A current record whose image packet is missing is warned about and takes
+// the layer's filter rectangle, as a plane that is no image does.
+TEST_F(LegacyFloor, ACurrentRecordWithoutItsImageWarnsAndTakesTheLayer)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use(boxes);
+    const Grid in = pattern(12, 8);
+    SFltFloorParam f = floorParam(3);
+    f.texEnbFlag = 3;
+    f.texTypeFlag = 2;  // the floor an image, the ceiling from the layer
+    auto want = rig(12, 8, in);
+    const Bytes wantPkt = floorPacket(f);
+    flt4::SFilterPacket w{38, 99, wantPkt.data(), uint32_t(wantPkt.size())};
+    w.floorTex[1] = lower.get();
+    std::string report;
+    ASSERT_TRUE(flt4::playFilterPacket(*want.paper, want.flow.get(), w, false, false, &report)) << report;
+    f.texTypeFlag = 3;  // the ceiling's image never came
+    auto got = rig(12, 8, in);
+    const Bytes pkt = floorPacket(f);
+    flt4::SFilterPacket p{38, 99, pkt.data(), uint32_t(pkt.size())};
+    p.floorTex[1] = lower.get();
+    ASSERT_TRUE(flt4::playFilterPacket(*got.paper, got.flow.get(), p, false, false, &report)) << report;
+    EXPECT_EQ(layerOf(got), layerOf(want));
+    EXPECT_NE(layerOf(got), in);
+    EXPECT_EQ(boxes->shown.size(), 1u);
 }

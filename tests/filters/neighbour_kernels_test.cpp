@@ -5,6 +5,7 @@
 #include <array>
 
 #include "filter_fixture.h"
+#include "tests/support/fresh_memory.h"
 
 using namespace filtertest;
 
@@ -142,6 +143,73 @@ TEST_F(NeighbourKernels, WorkImageHoldsTheUnfilteredLayerAfterTheIterativeBlurs)
         EXPECT_NE(layerOf(r), in) << which;
         EXPECT_EQ(testsupport::pixelsOf(r.flow->m_image), in) << which;
     }
+}
+
+// The halving blurs keep a work image between calls and copy into it only
+// what their samples read: on a layer smaller than the work image (a new
+// layer of another size than the paper) no sample may reach what was never
+// written. The same blurs run in two processes whose fresh memory is filled
+// differently, and every layer byte must come out the same.
+constexpr const char* kBlurOut = "LORVANE_BLUR_DETERMINISM_OUT";
+
+TEST_F(NeighbourKernels, HalvingBlursOnFreshMemoryChild)
+{
+    const char* out = std::getenv(kBlurOut);
+    if (!out) GTEST_SKIP() << "run by HalvingBlursDoNotDependOnFreshMemory";
+    auto r = rig(97, 203, pattern(97, 203));
+    ASSERT_TRUE(r.paper->eventLayerAdd(r.flow.get(), 1, 75, 139, LM_STD, 255, true, false));
+    CLayerData* ld = r.paper->getLayerData(1);
+    const Grid px = pattern(75, 139);
+    for (int32_t y = 0; y < 139; ++y)
+        for (int32_t x = 0; x < 75; ++x) ld->imageTC->setPixel(x, y, px[size_t(y * 75 + x)]);
+    std::vector<uint8_t> bytes;
+    struct SBlur {
+        fptrFilter4 fn;
+        uint8_t distance, kind;  // kind: the motion blur's algorithm, the radial blur's sampler
+        int16_t angle;
+    } blurs[] = {{Filters4::motionBlur, 9, 1, 0},   {Filters4::motionBlur, 13, 2, 30},
+                 {Filters4::motionBlur, 7, 1, 90},  {Filters4::motionBlur, 20, 2, -135},
+                 {Filters4::motionBlur, 6, 0, 45},  {Filters4::radialBlur, 9, 1, 0},
+                 {Filters4::radialBlur, 5, 0, 0}};
+    for (const SBlur& b : blurs) {
+        sFltObj2 rec{};
+        if (b.fn == Filters4::motionBlur) {
+            rec.data0.b0 = b.distance, rec.data0.b1 = b.kind;
+            if (b.kind == 0)
+                rec.data1._float = float(b.angle);
+            else
+                rec.data0.s1 = b.angle;
+        } else {
+            rec.data1.b0 = b.distance, rec.data1.b2 = b.kind;
+        }
+        r.paper->setFlow(r.flow.get(), 1, true);
+        CFlt4Core core(r.paper.get(), r.flow.get(), 1, b.fn, false);
+        ASSERT_TRUE(core.CheckParams());
+        ASSERT_TRUE(core.Filter(&rec, 8, nullptr));
+        const Grid layer = layerOf(r, 1);
+        const auto* p = reinterpret_cast<const uint8_t*>(layer.data());
+        bytes.insert(bytes.end(), p, p + layer.size() * 4);
+    }
+    ASSERT_TRUE(freshMemory::writeAll(out, bytes));
+}
+
+TEST_F(NeighbourKernels, HalvingBlursDoNotDependOnFreshMemory)
+{
+    if (std::getenv(kBlurOut)) GTEST_SKIP();
+    const std::string a = testing::TempDir() + "blur_a_" + std::to_string(getpid());
+    const std::string b = testing::TempDir() + "blur_b_" + std::to_string(getpid());
+    const std::string child = "NeighbourKernels.HalvingBlursOnFreshMemoryChild";
+    ASSERT_TRUE(freshMemory::runChild(0x11, child, {{kBlurOut, a}}));
+    ASSERT_TRUE(freshMemory::runChild(0xEE, child, {{kBlurOut, b}}));
+    const std::vector<uint8_t> da = freshMemory::readAll(a), db = freshMemory::readAll(b);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    ASSERT_FALSE(da.empty());
+    ASSERT_EQ(da.size(), db.size());
+    size_t first = 0;
+    while (first < da.size() && da[first] == db[first]) ++first;
+    EXPECT_EQ(first, da.size()) << "first differing byte " << first << " (blur " << first / (75 * 139 * 4)
+                                << ", pixel " << first % (75 * 139 * 4) / 4 << ")";
 }
 
 TEST_F(NeighbourKernels, RadialBlurKeepsTheCentrePixel)

@@ -337,3 +337,52 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
         expectReplayAsKernel(in, false, c.kernel, c.rec, 4 * c.cells, c.group, c.code, pkt);
     }
 }
+
+// The old motion blur, radial blur and mosaic take the player's protection
+// value as their put: a stream older than 2.07 passes 0, so on a protected
+// layer they put alpha too; a value that differs from the layer's is no
+// reason to refuse the record.
+TEST_F(OldFirstKernels, OldBlursAndMosaicPutByThePlayersProtection)
+{
+    const Grid in = pattern(12, 8);
+    const sFltObj2 cells = one(cellI(3)), motion{cellI(4), cellF(0.6f)};
+    const sFltObj4 radial{cellI(5), cellI(3), cellI(6), cellI(0)};
+    struct SCase {
+        uint8_t group, code;
+        fptrFilter4 kernel;
+        const LDATA* rec;
+        int32_t cells;
+    } cases[] = {
+        {33, 23, Filters::mosaic, &cells.data0, 2},
+        {33, 2, Filters::motionBlur, &motion.data0, 2},
+        {34, 3, Filters::radialBlur, &radial.data0, 4},
+    };
+    std::vector<uint8_t> sel(96, 0);
+    for (size_t i = 20; i < 90; ++i) sel[i] = uint8_t(i * 3);
+    for (const SCase& c : cases)
+        for (const bool layerProtected : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.code) + (layerProtected ? " protected layer" : " unprotected layer"));
+            const bool player = !layerProtected;
+            std::vector<uint8_t> pkt = cellPacket(0, {});
+            for (int32_t k = 0; k < c.cells; ++k)
+                for (int b = 0; b < 4; ++b) pkt.push_back(uint8_t(uint32_t(c.rec[k].all) >> (8 * b)));
+            // The kernel on a layer protected as the player says.
+            auto want = rig(12, 8, in, player);
+            select(want, 12, 8, sel);
+            ASSERT_TRUE(run(want, c.kernel, c.rec, 4 * c.cells));
+            auto got = rig(12, 8, in, layerProtected);
+            select(got, 12, 8, sel);
+            std::string report;
+            ASSERT_TRUE(flt4::playFilterPacket(*got.paper, got.flow.get(),
+                                               {c.group, c.code, pkt.data(), uint32_t(pkt.size())}, player, false,
+                                               &report))
+                << report;
+            EXPECT_EQ(layerOf(got), layerOf(want));
+            EXPECT_TRUE(got.paper->getLayerData(0)->maskProtected == layerProtected) << "the layer's own flag stays";
+            // The put differs by the protection: alpha kept or not.
+            auto other = rig(12, 8, in, layerProtected);
+            select(other, 12, 8, sel);
+            ASSERT_TRUE(run(other, c.kernel, c.rec, 4 * c.cells));
+            EXPECT_NE(layerOf(other), layerOf(want));
+        }
+}

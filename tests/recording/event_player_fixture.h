@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brush/grad_profile.h"
 #include "brush/grade_map.h"
 #include "brush/tone_mngr.h"
 #include "document/flow_image.h"
@@ -18,6 +19,7 @@
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "raster/memory_stream.h"
+#include "recording/event_file.h"
 #include "recording/event_mngr.h"
 #include "tests/document/move_transform.h"
 #include "tests/document/paint_main.h"
@@ -157,6 +159,7 @@ protected:
         Paper::initPixelProcs();
         saved = paperServices::paperEnv();
         paperServices::paperEnv() = SPaperEnv{&main, &palette, &profile};
+        main.grads = gradSet.get();
     }
     void TearDown() override { paperServices::paperEnv() = saved; }
 
@@ -177,6 +180,21 @@ protected:
         return r;
     }
 
+    // A fresh paper started on the event file at path, as a document window
+    // (or, renderMode, a batch render) opens one.
+    eEvStartStat startReplayFile(PaperUnderTest& p, const std::string& path, bool renderMode)
+    {
+        if (!p.make()) return ersErrOther;
+        p.window.playing = true;
+        eventFile::installPlayFileLoader();
+        CEventMngr& m = *p.paper->eventMngr;
+        m.playRenderMode = renderMode;
+        const eEvStartStat r = m.startPlaying(path);
+        std::string ext;
+        if (r == ersOK && m.getPlayFileVersion(ext) >= 32) p.paper->startPaintModeZB5();
+        return r;
+    }
+
     // Plays to the end; answers the last result (bounded by maxSteps).
     eEvPlayStat playAll(PaperUnderTest& p, int maxSteps = 100000, int* steps = nullptr)
     {
@@ -191,6 +209,8 @@ protected:
     }
 
     ToneMain main;
+    // The main window's gradient set, as the program always has one.
+    std::unique_ptr<IGradMngr> gradSet = gradProfile::makeDefaultSet();
     NibPalette palette;
     papertest::FixedProfile profile;
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();

@@ -1,552 +1,14 @@
-// Replay fidelity: seeded random sequences of live paper operations (strokes
-// of every engine generation and draw mode, layer and selection commands,
-// canvas changes, undo and redo) are recorded, the stream is replayed onto a
-// fresh paper, and every layer and mask must come out byte for byte the
-// same. A failing seed prints the shortest operation list that still fails.
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <functional>
-#include <iterator>
-#include <set>
-#include <random>
-#include <sstream>
-#include <tuple>
-
-#include "brush/engine_interfaces.h"
+// Replay fidelity: seeded random sessions of live paper operations are
+// recorded, the stream is replayed onto a fresh paper (from memory, from the
+// saved event file and as a batch render plays it), and every layer and mask
+// must come out byte for byte the same. A failing seed prints the shortest
+// operation list that still fails. Fixed cases pin the faults found before.
 #include "brush/color_slot_group.h"
-#include "brush/grad_profile.h"
-#include "brush/grade_map.h"
-#include "brush/pen_render_types.h"
-#include "brush/stroke_correct.h"
-#include "brush/stroke_mngr.h"
-#include "brush/stroke_mngr5.h"
-#include "document/color_mask.h"
-#include "document/layer_mngr.h"
-#include "document/select_ext.h"
-#include "filters/floor.h"
-#include "filters/flt_obj.h"
-#include "filters/flt4.h"
-#include "brush/pen_shape_obj.h"
-#include "raster/channel.h"
-#include "raster/color_h.h"
-#include "raster/mtc.h"
-#include "tests/recording/event_player_fixture.h"
+#include "tests/recording/replay_session.h"
 
 namespace {
 
-using namespace playertest;
-
-enum OpKind {
-    opStroke, opLayerAdd, opLayerMode, opLayerTrans, opLayerFlip, opLayerMove, opSelectRect, opSelectEllipse,
-    opSelectInvert, opMaskEnable, opResize, opRotate, opUndo, opRedo, opLayerInsert, opMergeDown, opPaperColor,
-    opLayerDelete, opLayerVisible, opLayerName, opLayerAddEx, opPaste, opPasteNew, opSelectFromLayer, opMaskList,
-    opSelectAll, opLayerCmdEx, opVisCmd, opCrop, opResolution, opBindAll, opLayerTurn, opDither, opMaskProtect,
-    opLayerCopy, opLayerClear, opBindBelow, opInflate, opFilter, opGroup, opClipping, opSplit, opFill, opWandSeed,
-    opTone, opSelectExt, opColorRange, opFreeTransform, opRandomKinds,
-    // Drawn from a second generator, so that adding them left the lists
-    // above as they were.
-    opDeleteSelected = opRandomKinds, opText, opKindCount
-};
-
-const char* const kOpNames[] = {"stroke", "layer add", "layer mode", "layer opacity", "layer flip", "layer move",
-                                "select rect", "select ellipse", "select invert", "mask enable", "resize",
-                                "rotate", "undo", "redo", "layer insert", "merge down", "paper colour",
-                                "layer delete", "layer visible", "layer name", "layer add with name", "paste",
-                                "paste as new layer", "select from layer", "mask list", "select all or none",
-                                "layer command in mask", "visible layers command", "crop", "resolution",
-                                "merge visible", "layer turn or zoom", "dither", "protect transparency",
-                                "layer copy", "layer clear", "merge below", "grow or shrink selection", "filter",
-                                "layer group command", "clipping", "split or cut", "fill", "wand or seed fill",
-                                "screen tone", "expand or shrink selection", "colour range",
-                                "free transform", "delete selected part", "text"};
-static_assert(std::size(kOpNames) == opKindCount);
-
-// One operation with every argument drawn up front, so that a list can be
-// replayed with some operations left out.
-struct Op {
-    OpKind kind;
-    uint32_t a, b, c, d;
-    std::vector<SStrokeData> pts;
-};
-
-std::string describe(const std::vector<Op>& ops)
-{
-    std::ostringstream s;
-    for (const Op& o : ops)
-        s << "  " << kOpNames[o.kind] << " (" << o.a << ", " << o.b << ", " << o.c << ", " << o.d << ")"
-          << (o.pts.empty() ? "" : " " + std::to_string(o.pts.size()) + " points") << "\n";
-    return s.str();
-}
-
-std::vector<Op> makeOps(uint32_t seed, int count)
-{
-    std::mt19937 rng(seed), extra(seed ^ 0x9E3779B9u);
-    auto real = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000u) / 10000.0f; };
-    std::vector<Op> ops;
-    for (int i = 0; i < count; ++i) {
-        Op o{OpKind(rng() % opRandomKinds), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), uint32_t(rng()), {}};
-        // Strokes are what a drawing is mostly made of.
-        if (rng() % 3 == 0) o.kind = opStroke;
-        if (o.kind == opStroke) {
-            const int n = 2 + int(rng() % 40);
-            for (int k = 0; k < n; ++k) o.pts.push_back({real(-4, 68), real(-4, 52), real(0.1f, 1)});
-        }
-        ops.push_back(std::move(o));
-        if (extra() % 8 == 0)
-            ops.push_back(Op{extra() % 2 ? opDeleteSelected : opText, extra(), extra(), extra(), extra(), {}});
-    }
-    return ops;
-}
-
-// Runs one live operation; what the paper refuses it refuses.
-// The palette's nibs: a computed one (0) and two image nibs of their own
-// sizes and values.
-CPenShapeObj* paletteNib(int k)
-{
-    static std::unique_ptr<CPenShapeObj> nibs[3];
-    if (!nibs[k]) {
-        nibs[k] = std::make_unique<CPenShapeObj>();
-        if (k == 0) return nibs[k].get();
-        const int32_t side = 7 + 4 * k;
-        TChannel ch(side, side);
-        for (int32_t y = 0; y < side; ++y)
-            for (int32_t x = 0; x < side; ++x) *ch.seek(x, y) = uint8_t((x * 37 + y * 53 + k * 90) & 0xFF);
-        nibs[k]->setImage(&ch, true);
-        nibs[k]->setNewID();
-    }
-    return nibs[k].get();
-}
-
-// The d argument of a stroke that decodes to the given width (1..9), draw
-// mode (level 2) and render mode (levels 4 and 5), render type and palette
-// nib, never a shape tool's: the fields overlap, so it is searched for.
-uint32_t strokeD(uint32_t width, uint32_t mode, uint32_t renderType, uint32_t nib)
-{
-    for (uint32_t x = nib << 20 | 1u << 16;; ++x) {  // x = d >> 8
-        if (x % DM_MAX_NUM != mode || x % PRMODE_MAX_NUM != mode || (x >> 8) % 2 != renderType || (x >> 16) % 4 == 0)
-            continue;
-        for (uint32_t low = 0; low < 256; ++low) {
-            const uint32_t d = x << 8 | low;
-            if (d % 9 == width - 1) return d;
-        }
-    }
-}
-
-void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palette, const Op& o)
-{
-    const int32_t layers = p.getLayerCount();
-    const int32_t idx = int32_t(o.a % uint32_t(layers));
-    sRect r{};
-    switch (o.kind) {
-    case opStroke: {
-        static const ePaintLevel kLevels[] = {PAINT_LEVEL_zB2, PAINT_LEVEL_zB4, PAINT_LEVEL_zB5};
-        const ePaintLevel level = kLevels[o.b % 3];
-        p.changePaintLevel(level);
-        TStroke& st = main.stroke;
-        st.m_drawLayer = idx;
-        st.m_drawColor = o.c & 0xFFFFFF;
-        st.m_penWidth = 1.0f + float(o.d % 9);
-        if (level == PAINT_LEVEL_zB2) {
-            st.SetDrawMode(TDrawMode((o.d >> 8) % DM_MAX_NUM));
-        } else {
-            SPenRenderAttr attr{};
-            attr.renderMode = uint8_t((o.d >> 8) % PRMODE_MAX_NUM);
-            attr.renderType = uint8_t((o.d >> 16) % 2);
-            main.render.changeRenderAttr(&attr, 7);
-            main.render5.changeRenderAttr(&attr, 7);
-            // The density map and anti-aliasing of this engine only: the
-            // other engine keeps its own for its next stroke.
-            const SGradeMapParam g{uint8_t((o.a >> 8 & 15) % GMAP_MAX_NUM), int32_t((o.a >> 12 & 15) % 11) * 100, 0};
-            SPenAttr pa{};
-            pa.antiOff = uint8_t(o.a >> 20 & 1);
-            if (level == PAINT_LEVEL_zB4) {
-                main.render.changeGradeParam(&g);
-                main.render.changePenAttr(&pa);
-            } else {
-                main.render5.changeGradeParam(&g);
-                main.render5.changePenAttr(&pa);
-            }
-        }
-        palette.nib = paletteNib(int((o.d >> 28) % 3));
-        // One stroke in four is a shape tool's: raw points, no correction
-        // or smoothing, as the shape tools draw them.
-        const bool shape = (o.d >> 24) % 4 == 0;
-        SStrokeParam before{};
-        if (shape) {
-            st.m_bDrawShape = st.m_bRawPoint = true;
-            if (level == PAINT_LEVEL_zB5) {
-                p.strokeMngr5->getParam(before);
-                p.strokeMngr5->setInterpolateType(eInterpolateType(0));
-                p.strokeMngr5->setSmoothLevel(0);
-            } else {
-                p.strokeMngr4->setCorrection(corRaw);
-            }
-        }
-        if (p.strokeBegin(flow, &st, o.pts[0].x, o.pts[0].y, o.pts[0].p, true)) {
-            for (size_t k = 1; k < o.pts.size(); ++k)
-                p.strokeAdd(flow, &st, o.pts[k].x, o.pts[k].y, o.pts[k].p, nullptr, true);
-            sBox b{};
-            p.strokeEnd(flow, &st, nullptr, b, true);
-        }
-        if (shape) {
-            st.m_bDrawShape = st.m_bRawPoint = false;
-            if (level == PAINT_LEVEL_zB5) {
-                p.strokeMngr5->setInterpolateType(eInterpolateType(before.interpolateType));
-                p.strokeMngr5->setSmoothLevel(before.smooth);
-            } else {
-                p.strokeMngr4->setCorrection(corAvr);
-            }
-        }
-        return;
-    }
-    case opLayerAdd:
-        p.eventLayerAdd(flow, int32_t(o.b % uint32_t(layers + 1)), 40 + int32_t(o.c % 40), 30 + int32_t(o.d % 30),
-                        int(o.c % 22), uint8_t(o.d), true, true);
-        return;
-    case opLayerMode: p.EventLayerMode(idx, int32_t(o.b % 22), true); return;
-    case opLayerTrans: p.EventLayerTrans(idx, int32_t(o.b % 256), true); return;
-    case opLayerFlip: {
-        static const udCmdName kCmd[] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
-        p.eventLayerCmd(flow, idx, kCmd[o.b % 4], true);
-        return;
-    }
-    case opLayerMove: p.eventLayerMove(flow, idx, int32_t(o.b % 21) - 10, int32_t(o.c % 21) - 10, true); return;
-    case opSelectRect:
-    case opSelectEllipse: {
-        const sFPos p0{float(o.b % 64), float(o.c % 48)}, p1{float(o.c % 64), float(o.d % 48)};
-        if (o.kind == opSelectRect && o.a % 3 == 2) {
-            // A half-pixel vertex: slanted edges with partial coverage.
-            const sFPos tri[3] = {p0, p1, {float(o.a % 64) + 0.5f, float(o.b % 48) + 0.25f}};
-            p.eventSelectPolygon(flow, idx, tri, 3, int32_t(o.d % 4), true);
-        } else if (o.kind == opSelectRect) {
-            p.eventSelectRect(flow, idx, p0, p1, int32_t(o.d % 4), true);
-        } else {
-            p.eventSelectEllipse(flow, idx, int32_t(o.a % 2), p0, p1, int32_t(o.d % 4), true);
-        }
-        return;
-    }
-    case opSelectInvert: p.eventSelectInvert(flow, idx, true); return;
-    case opMaskEnable: p.eventMaskEnable(o.b % 2 != 0, true); return;
-    case opResize: p.eventEditResize(flow, 40 + int32_t(o.b % 40), 30 + int32_t(o.c % 30), int32_t(o.d % 9), 0, true); return;
-    case opRotate: p.EventEditRotate(flow, o.b % 2 != 0, true); return;
-    case opUndo:
-        if (p.CanLayerUndo(idx)) p.eventLayerUndo(flow, idx, r);
-        return;
-    case opRedo:
-        if (p.canLayerRedo(idx)) p.eventLayerRedo(flow, idx, r);
-        return;
-    case opLayerInsert: p.EventLayerInsert(flow, idx, int32_t(o.b % uint32_t(layers)), true); return;
-    case opMergeDown: p.EventLayerCombLower(flow, idx, true); return;
-    case opPaperColor: p.EventEditPC(o.b & 0xFFFFFF, true); return;
-    case opLayerDelete:
-        if (layers > 1) p.EventLayerDelete(flow, idx, true);
-        return;
-    case opLayerVisible: p.EventLayerVisible(idx, o.b % 2 != 0, true); return;
-    case opLayerName: p.eventLayerName(flow, idx, u"線画" + std::u16string(1, char16_t(u'A' + o.b % 26)), true); return;
-    case opLayerAddEx: {
-        const std::u16string name = u"下塗り";
-        p.eventLayerAddEx(flow, int32_t(o.b % uint32_t(layers + 1)), 30 + int32_t(o.c % 50), 20 + int32_t(o.d % 40),
-                          int(o.c % 22), o.d % 256, o.b & 0xFFFFFF, &name, (o.d & 256) != 0, true);
-        return;
-    }
-    case opPaste:
-    case opPasteNew: {
-        TMTC tc(8 + int32_t(o.b % 30), 6 + int32_t(o.c % 30));
-        uint32_t v = o.d;
-        for (int32_t y = 0; y < tc.m_dwHeight; ++y)
-            for (int32_t x = 0; x < tc.m_dwWidth; ++x) {
-                v = v * 1664525u + 1013904223u;
-                std::memcpy(tc.seek(x, y), &v, 4);
-            }
-        if (o.kind == opPaste)
-            p.eventLayerPaste(flow, idx, &tc, nullptr, nullptr, true);
-        else
-            p.eventPasteNewLayer(flow, &tc, nullptr, nullptr, true);
-        return;
-    }
-    case opSelectFromLayer: p.eventSelectFromLayer(flow, idx, -1, int32_t(o.b % 2), int32_t(o.c % 4), true); return;
-    case opMaskList: {
-        const int32_t masks = p.maskMngr->getMaskCount();
-        const int32_t m = int32_t(o.c % uint32_t(masks));
-        switch (o.b % 4) {
-        // -1 inserts after the current mask, after the last one too.
-        case 0: p.eventSelectInsert(flow, idx, o.d % 2 ? m : -1, true); break;
-        case 1: p.eventSelectDuplicate(flow, idx, m, true); break;
-        case 2: p.eventSelectActivate(flow, idx, m, true); break;
-        default:
-            if (masks > 1) p.eventSelectRemove(flow, idx, m, true);
-        }
-        return;
-    }
-    case opSelectAll:
-        o.b % 2 ? p.eventSelectAll(flow, idx, true) : p.eventSelectDelete(flow, idx, true);
-        return;
-    case opLayerCmdEx: {
-        static const udCmdName kCmd[] = {udcnCmdFlipLR, udcnCmdFlipTB, udcnCmdRot180, udcnCmdNot};
-        p.eventLayerCmdEx(flow, idx, -1, kCmd[o.b % 4], o.c % 2 != 0, true);
-        return;
-    }
-    case opVisCmd: {
-        static const udCmdName kVis[] = {udcnCmdVisFlipLR, udcnCmdVisFlipTB, udcnCmdVisRot180, udcnCmdVisNot};
-        o.c % 2 ? p.eventVisLayerCmd(flow, kVis[o.b % 4], true) : p.eventAllLayerCmd(flow, kVis[o.b % 4], true);
-        return;
-    }
-    case opCrop: {
-        const sBox box{{{int32_t(o.b % 20), int32_t(o.c % 15), 20 + int32_t(o.d % 40), 15 + int32_t(o.b % 30)}}};
-        p.eventEditCrop(flow, idx, box, true, int32_t(o.c % 2));
-        return;
-    }
-    case opResolution: {
-        const int32_t w = 30 + int32_t(o.b % 60), h = 20 + int32_t(o.c % 50), ver = int32_t(o.d % 2);
-        switch (o.d % 3) {
-        case 0: p.eventEditResolutionOld(flow, w, h, ver, true); break;
-        case 1: p.eventEditResolutionHQ(flow, w, h, ver, true); break;
-        default: p.eventEditResolutionHQ2(flow, w, h, ver, true);
-        }
-        return;
-    }
-    case opBindAll: {
-        // As the menu merges (keeping alpha with 0x30003, flattening with 1), or older versions.
-        const bool tp = o.b % 2 != 0;
-        p.eventBindLayerAll(flow, tp, tp && o.c % 3 != 0 ? 0x30003 : int32_t(o.c % 2), true);
-        return;
-    }
-    case opLayerTurn:
-        switch (o.b % 3) {
-        case 0: p.eventLayerRotate2(flow, idx, float(int32_t(o.c % 360)) - 180.0f, true); break;
-        case 1: p.eventLayerZoom2(flow, idx, 10 + int32_t(o.c % 60), 10 + int32_t(o.d % 60), true); break;
-        default: p.eventLayerRotate90(flow, idx, o.c % 2 != 0, true);
-        }
-        return;
-    case opDither: p.eventLayerDither(idx, o.b % 2 != 0, uint8_t(o.c), true); return;
-    case opMaskProtect: p.eventLayerMaskProtected(idx, int32_t(o.b % 3) - 1, true); return;
-    case opLayerCopy: p.eventLayerCopy(flow, idx, true); return;
-    case opLayerClear: p.EventLayerClear(flow, idx, true); return;
-    case opBindBelow: p.eventLayerBindBelow(flow, idx, int32_t(o.b % 2), true); return;
-    case opInflate:
-        o.c % 2 ? p.eventSelectInflate(flow, idx, -1, o.b % 2 != 0, true)
-                : p.eventSelectInflate2(flow, idx, -1, o.b % 2 != 0, true);
-        return;
-    case opFilter: {
-        static const flt4::fptrFilterCommand kFilters[] = {flt4::execFilterMono, flt4::execFilterNega,
-                                                           flt4::execFilterBlur, flt4::execFilterGauss,
-                                                           flt4::execFilterSharp4, flt4::execFilterPoster4,
-                                                           flt4::execFilterEmboss4, flt4::execFilterMedian4};
-        kFilters[o.b % std::size(kFilters)](p, flow, idx, false);
-        return;
-    }
-    case opGroup: {
-        const int32_t cnt = p.getLayerGroupCount(idx);
-        const TPoint ofs{int32_t(o.c % 21) - 10, int32_t(o.d % 21) - 10};
-        switch (o.b % 8) {
-        case 0: p.eventLayerGroup(flow, idx, o.c % 3 != 0, true); break;
-        case 1: p.doLayerVisible(idx, !p.getLayerData(idx)->visible, true); break;
-        case 2: p.eventLayerGroupInsert(flow, idx, cnt, int32_t(o.c % uint32_t(layers + 1)), true); break;
-        case 3: p.doLayerDelete(flow, idx, true); break;
-        case 4: p.eventLayerGroupBind(flow, idx, cnt, true); break;
-        case 5: p.eventGroupDelLayers(flow, idx, cnt, true); break;
-        case 6: p.eventLayerGroupMove(flow, idx, cnt, ofs, true); break;
-        default: p.eventLayerGroupSelectMove(flow, idx, -1, cnt, ofs, true);
-        }
-        return;
-    }
-    case opClipping:
-        switch (o.b % 3) {
-        case 0: p.eventLayerClipping(idx, true); break;
-        case 1: p.eventReleaseClippingGroup(idx, true); break;
-        default: p.eventBindClippingGroup(idx, true);
-        }
-        return;
-    case opSplit:
-        o.b % 3 ? p.eventSelectSplitLayer(flow, idx, -1, int32_t(o.b % 2), o.c % 2 != 0, true)
-                : p.eventEditCutLayer(flow, idx, -1, true);
-        return;
-    case opFill: {
-        main.stroke.m_drawColor = o.c & 0xFFFFFF;
-        const sFPos a{float(o.c % 64), float(o.d % 48)}, b{float(o.d % 64), float(o.b % 48)};
-        switch (o.b % 5) {
-        case 0: p.eventFillAll(flow, idx, o.d & 0xFFFFFF, true, true); break;
-        case 1: p.eventFillRect(flow, idx, a, b, true, true); break;
-        case 2: p.eventFillEllipse(flow, idx, int32_t(o.a % 2), a, b, true); break;
-        case 3: p.eventLayerGradation(flow, idx, a, b, false, true); break;
-        default: {
-            const sFPos tri[3] = {a, b, {float(o.a % 64), float(o.b % 48)}};
-            p.eventFillPolygon(flow, idx, tri, 3, true);
-        }
-        }
-        return;
-    }
-    case opWandSeed: {
-        main.stroke.m_drawColor = o.c & 0xFFFFFF;
-        const TPoint pos{int32_t(o.c % 64), int32_t(o.d % 48)};
-        switch (o.b % 3) {
-        case 0: p.eventMagicWand(flow, idx, pos, int32_t(o.d % 4), o.c % 2 == 0, true); break;
-        default: p.eventSeedFill(flow, idx, pos, o.c % 2 == 0, o.b % 3 == 2, true);
-        }
-        return;
-    }
-    case opTone: {
-        // Strokes after it screen through a tone of the set, placed, zoomed
-        // and inverted as drawn; one in three turns the tone off.
-        main.stroke.switchScreenTone(o.b % 3 != 0, true);
-        CToneMngr& t = *main.tones;
-        const int32_t k = int32_t(o.c % uint32_t(t.Count()));
-        CPatObj* pat = t.getPattern(k);
-        pat->ofs = TPoint{int32_t(o.d % 11), int32_t((o.d >> 4) % 11)};
-        pat->zoom = 50 + int32_t((o.d >> 8) % 151);
-        pat->Fnega = (o.d >> 16) % 2 != 0;
-        t.setCurPat(k);
-        return;
-    }
-    case opSelectExt:
-        o.b % 2 ? DlgSelExt::selectExpand(p, idx, -1, 1 + int32_t(o.c % 4), 0, true)
-                : DlgSelExt::selectContract(p, idx, -1, 1 + int32_t(o.c % 4), 0, true);
-        return;
-    case opColorRange: {
-        SColorMask cm{};
-        cm.cnt = 1 + o.b % 3;
-        cm.isVRAM = uint8_t(o.c % 2);
-        SPicCol col[3]{};
-        uint32_t v = o.d;
-        for (uint32_t i = 0; i < cm.cnt; ++i) {
-            v = v * 1664525u + 1013904223u;
-            // The first colour is picked from the layer, as the user picks.
-            col[i].col.all = i == 0 ? p.getLayerData(idx)->imageTC->getColor2(int32_t(v % 64), int32_t((v >> 8) % 48))
-                                    : v | 0xFF000000u;
-            col[i].sign = i == 0 || (v >> 8) % 3 != 0;
-            col[i].range = uint8_t(20 + (v >> 16) % 150);
-        }
-        ColorMask::runColorRange(p, flow, idx, -1, cm, col, true);
-        return;
-    }
-    case opFreeTransform: {
-        // The window's transformer is the tests' mover: the layer, the
-        // selection or both move by whole pixels; one in five is cancelled.
-        if (!(o.b % 2 ? p.doLayerTransform() : p.doSelectTransform())) return;
-        const float dx = float(int32_t(o.c % 11) - 5), dy = float(int32_t(o.d % 11) - 5);
-        p.doTransformDragStart(sFPos{10, 0});
-        p.doTransformDrag(sFPos{dx, dy}, dx, dy);
-        p.doTransformDragEnd();
-        p.doTransformEnd(o.a % 5 != 0);
-        return;
-    }
-    case opDeleteSelected: p.eventDeleteSelected(flow, idx, o.b & 0xFFFFFF, true, true); return;
-    case opText: {
-        // The text tool's coverage in the work alpha (a few glyph-like
-        // blots), painted with the brush or made the selection.
-        TFlowImage& f = *flow;
-        p.setFlow(&f, p.ActiveLayer(), false);
-        if (!f.m_alpha.m_dwWidth) return;
-        f.clearAlpha();
-        const sBox box{.x = int32_t(o.c % 40) - 4, .y = int32_t(o.d % 30) - 4, .w = 8 + int32_t(o.c % 24),
-                       .h = 6 + int32_t(o.d % 16)};
-        uint32_t v = o.a;
-        for (int32_t y = 0; y < f.m_alpha.m_dwHeight; ++y)
-            for (int32_t x = 0; x < f.m_alpha.m_dwWidth; ++x) {
-                v = v * 1664525u + 1013904223u;
-                const bool in = x >= box.x - 2 && x < box.x + box.w + 2 && y >= box.y - 2 && y < box.y + box.h + 2;
-                if (in && (x / 3 + y / 4 + int32_t(o.b % 5)) % 3 == 0) *f.m_alpha.seek(x, y) = uint8_t(v >> 24 | 0x40);
-            }
-        SLogFontW lf{};
-        lf.lfHeight = -12 - int32_t(o.b % 20);
-        lf.lfWeight = 400;
-        const std::u16string face = u"Noto Sans CJK JP";
-        std::copy(face.begin(), face.end(), lf.lfFaceName);
-        main.stroke.m_drawColor = o.b & 0xFFFFFF;
-        p.eventTextDraw(&f, p.ActiveLayer(), box, o.b % 3 == 0, int32_t(o.c % 4), u"あいう文字", &lf,
-                        uint16_t(o.d % 8), uint16_t(o.a % 8), true);
-        return;
-    }
-    case opKindCount: return;
-    }
-}
-
-class PlayerReplay : public PlayerTest {
-protected:
-    // Records ops on a fresh paper and replays them; answers whether every
-    // layer and mask came out the same (why not, in why).
-    bool roundTrip(const std::vector<Op>& ops, std::string& why, SavedStream* keep = nullptr,
-                   paperhistory::Snapshot* liveOut = nullptr)
-    {
-        return roundTripDrawn(
-            [&](TPaper& p, TFlowImage* f) {
-                for (const Op& o : ops) runOp(p, f, main, palette, o);
-            },
-            why, keep, liveOut);
-    }
-
-    // As roundTrip with the live drawing made by draw.
-    bool roundTripDrawn(const std::function<void(TPaper&, TFlowImage*)>& draw, std::string& why,
-                        SavedStream* keep = nullptr, paperhistory::Snapshot* liveOut = nullptr,
-                        const std::function<void(TPaper&)>& played = nullptr)
-    {
-        SavedStream s;
-        paperhistory::Snapshot live;
-        palette.nib = nullptr;
-        toneSet = makeToneSet();
-        main.tones = toneSet.get();
-        main.stroke.switchScreenTone(false, true);
-        {
-            PaperUnderTest rec;
-            if (!rec.create(64, 48)) {
-                why = "no recording paper";
-                return false;
-            }
-            draw(*rec.paper, rec.flow.get());
-            s = saveStream(*rec.paper->eventMngr);
-            live = paperhistory::snapshot(*rec.paper, false, true);
-        }
-        if (keep) *keep = s;
-        if (liveOut) *liveOut = live;
-        PaperUnderTest play;
-        const eEvStartStat st = startReplay(play, s.bytes, s.units);
-        if (st != ersOK) {
-            why = "start " + std::to_string(st);
-            return false;
-        }
-        int steps = 0;
-        const eEvPlayStat r = playAll(play, 100000, &steps);
-        if (r != epsEnd) {
-            why = "replay ended with " + std::to_string(r) + " after " + std::to_string(steps) + " steps";
-            return false;
-        }
-        CEventMngr& m = *play.paper->eventMngr;
-        for (uint32_t pos = 0; pos < m.curLength;) {
-            SEventHdr h{};
-            m.readAt(pos, &h, 2);
-            seenGroups.insert(h.group);
-            if (h.group == 0) seenStatus.insert(h.code);
-            seenCodes.insert(uint16_t(h.group << 8 | h.code));
-            pos += 2 + uint32_t(std::max(m.getPacketSize(h, pos + 2), 0));
-        }
-        if (played) played(*play.paper);
-        const paperhistory::Snapshot back = paperhistory::snapshot(*play.paper, false, true);
-        if (back == live) return true;
-        why = "live:\n" + live.summary + "\nreplayed:\n" + back.summary;
-        return false;
-    }
-
-    std::set<uint8_t> seenGroups;  // packet groups of the streams replayed
-    std::set<uint8_t> seenStatus;  // status codes of those streams
-    std::set<uint16_t> seenCodes;  // group << 8 | code of every packet
-    std::unique_ptr<CToneMngr> toneSet;
-
-    // Drops operations one at a time while the list still fails.
-    std::vector<Op> shrink(std::vector<Op> ops)
-    {
-        std::string why;
-        for (size_t i = 0; i < ops.size();) {
-            std::vector<Op> fewer = ops;
-            fewer.erase(fewer.begin() + long(i));
-            if (!roundTrip(fewer, why))
-                ops = std::move(fewer);
-            else
-                ++i;
-        }
-        return ops;
-    }
-};
+using namespace replaysession;
 
 // A crop moves the (empty) masks; a resolution change after it must leave
 // them where the live paper leaves them.
@@ -555,6 +17,22 @@ TEST_F(PlayerReplay, ResolutionAfterCropKeepsTheMaskPlace)
     const std::vector<Op> ops = {{opCrop, 0, 5, 20, 20, {}}, {opResolution, 10, 20, 1, 0, {}}};
     std::string why;
     EXPECT_TRUE(roundTrip(ops, why)) << why;
+}
+
+// A resolution change with a selection scales the masks; the masks inserted
+// after it are numbered on from the same counter live (where undo keeps the
+// old list) and in the replay (where the list is scaled in place).
+TEST_F(PlayerReplay, MaskTitlesAfterAResolutionChangeCountOn)
+{
+    const Op insert{opMaskList, 0, 0, 0, 0, {}}, wand{opWandSeed, 0, 0, 10, 12, {}};
+    for (uint32_t kind = 0; kind < 3; ++kind) {  // old, HQ, HQ2
+        const Op resolution{opResolution, 0, 30, 20, kind, {}};
+        std::string why;
+        paperhistory::Snapshot live;
+        EXPECT_TRUE(roundTrip({insert, wand, resolution, insert}, why, nullptr, &live)) << "kind " << kind << "\n"
+                                                                                       << why;
+        EXPECT_NE(live.summary.find("'マスク3'"), std::string::npos) << "kind " << kind << "\n" << live.summary;
+    }
 }
 
 // The two newer engines keep nib ids of their own, and the recorder writes
@@ -686,6 +164,7 @@ TEST_F(PlayerReplay, ACommandRefusedAfterAnUndoKeepsTheRedo)
         // No gradient set: refused after its status records are written.
         {"gradient fill", [](TPaper& p, TFlowImage* f) { return p.eventLayerGradation(f, 0, {0, 0}, {40, 0}, false, true); }},
     };
+    main.grads = nullptr;  // the main window without a gradient set
     for (const auto& [name, run] : refused) {
         SCOPED_TRACE(name);
         std::string why;
@@ -746,6 +225,55 @@ TEST_F(PlayerReplay, GradientsPaintTheMainWindowsGradientLiveAndInReplay)
         why);
     main.grads = nullptr;
     EXPECT_TRUE(same) << why;
+}
+
+// A replay paints gradients from what the stream records alone: whatever
+// kind the palette had when the recording began or has when the replay
+// begins, a gradient stroke or figure after a position set with the
+// gradient tool (Alt-drag) paints as it did live.
+TEST_F(PlayerReplay, GradientsReplayWhateverTheProgramsGradientKind)
+{
+    const std::unique_ptr<IGradMngr> grads = gradProfile::makeDefaultSet();
+    main.grads = grads.get();
+    const SGradAttr keep = palette.grad;
+    struct SCase {
+        eGradType live, before, replay;  // the palette's kind: at the tool, at the paper's start, at the replay's
+        bool stroke;                     // a gradient stroke, else a gradient figure
+    } cases[] = {
+        {gtGrade, gtLinear, gtLinear, true},  {gtGrade, gtGrade, gtLinear, true},
+        {gtLinear, gtGrade, gtGrade, true},   {gtRot, gtLinear, gtGrade, true},
+        {gtGrade, gtLinear, gtRot, false},    {gtLinear, gtLinear, gtGrade, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.live) + " " + std::to_string(c.before) + " " + std::to_string(c.replay) +
+                     (c.stroke ? " stroke" : " figure"));
+        std::string why;
+        palette.grad.gradType = c.before;
+        const bool same = roundTripDrawn(
+            [&](TPaper& p, TFlowImage* f) {
+                // The gradient tool takes the palette's kind, then sets the line only.
+                palette.grad.gradType = c.live;
+                p.dispatchGradType();
+                ASSERT_TRUE(p.eventLayerGradation(f, 0, {6, 4}, {50, 14}, true, true));
+                main.stroke.switchGradation(true, true);
+                main.stroke.m_drawLayer = 0;
+                if (c.stroke) {
+                    ASSERT_TRUE(p.strokeBegin(f, &main.stroke, 2, 30, 1.0f, true));
+                    for (int k = 1; k <= 30; ++k)
+                        p.strokeAdd(f, &main.stroke, 2.0f + float(2 * k), 30.0f - float(k % 7), 1.0f, nullptr, true);
+                    sBox b{};
+                    p.strokeEnd(f, &main.stroke, nullptr, b, true);
+                } else {
+                    ASSERT_TRUE(p.eventFillRect(f, 0, {3, 3}, {60, 44}, true, true));
+                }
+                main.stroke.switchGradation(false, true);
+                palette.grad.gradType = c.replay;
+            },
+            why);
+        EXPECT_TRUE(same) << why;
+    }
+    palette.grad = keep;
+    main.grads = nullptr;
 }
 
 // Copying a selection that lies off the layer into its transparency is
@@ -1294,37 +822,81 @@ TEST_F(PlayerReplay, TheLayerAnUndoActivatesIsActiveInTheReplay)
     }
 }
 
+// A layer made active from the layer panel has no event of its own; a
+// paint operation on it, undone, leaves it active live (the layer the undo
+// touched), and the stream must end on it too, also after a redo of an
+// operation on another layer, a command after the undo, an undo that makes
+// another layer active, or an activation that nothing follows.
+TEST_F(PlayerReplay, TheActiveLayerAfterAnUndoneOperationOnAnActivatedLayer)
+{
+    const Op add{opLayerAdd, 0, 1, 0, 0, {}}, undo{opUndo, 0, 0, 0, 0, {}}, redo{opRedo, 0, 0, 0, 0, {}};
+    const Op stroke{opStroke, 0, 1, 0x208040u, strokeD(5, 0, 0, 0), {{4, 4, 0.9f}, {30, 20, 0.9f}, {60, 40, 0.9f}}};
+    const Op figure{opFill, 0, 1, 0x3366AA, 0x2A1F, {}}, fill{opFill, 0, 0, 0x3366AA, 0x2A1F, {}};
+    const Op text{opText, 7, 0x20C041, 13, 9, {}}, opacity{opLayerTrans, 0, 100, 0, 0, {}};
+    const Op activate0{opActivate, 0, 0, 0, 0, {}}, activate1{opActivate, 1, 0, 0, 0, {}};
+    const std::vector<std::vector<Op>> cases = {
+        {add, activate0, stroke, undo},
+        {add, activate0, figure, undo},
+        {add, activate0, fill, undo},
+        {add, activate0, text, undo},
+        {add, activate0, opacity, undo},
+        {add, activate0, stroke, undo, undo},
+        {add, activate0, stroke, activate1, fill, undo, undo, redo},
+        {add, stroke, activate0, fill, undo, activate1, undo},
+        {add, activate0, stroke, undo, {opLayerDelete, 5, 0, 0, 0, {}}},
+        // The undo itself makes the layer it touched active, and nothing follows.
+        {add, {opLayerClear, 0, 0, 0, 0, {}}, undo},
+        {add, {opLayerClear, 0, 0, 0, 0, {}}, undo, redo},
+        {add, {opLayerClear, 0, 0, 0, 0, {}}, activate1, opacity, undo, undo, redo},
+        // Activated, and nothing follows.
+        {add, stroke, activate0},
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        std::string why;
+        EXPECT_TRUE(roundTrip(cases[n], why)) << "case " << n << "\n" << describe(cases[n]) << why;
+    }
+}
+
 TEST_F(PlayerReplay, SeededSequencesReplayByteForByte)
 {
+    std::set<OpKind> kinds;
     for (uint32_t seed = 1; seed <= 16; ++seed) {
         const std::vector<Op> ops = makeOps(seed, 40);
+        for (const Op& o : ops) kinds.insert(o.kind);
         std::string why;
         SavedStream s;
-        if (roundTrip(ops, why, &s)) {
+        if (roundTrip(ops, why, &s, nullptr, rpAll)) {
             EXPECT_GT(s.units, 12u) << "seed " << seed << ": most operations should have been recorded";
             continue;
         }
-        const std::vector<Op> small = shrink(ops);
+        const std::vector<Op> small = shrink(ops, rpAll);
         std::string smallWhy;
-        roundTrip(small, smallWhy);
+        roundTrip(small, smallWhy, nullptr, nullptr, rpAll);
         ADD_FAILURE() << "seed " << seed << ": " << why << "\nshortest failing list:\n"
                       << describe(small) << smallWhy;
     }
+    for (int k = 0; k < opKindCount; ++k)
+        if (k != opUndo && k != opRedo) EXPECT_TRUE(kinds.count(OpKind(k))) << kOpNames[k];
     // The sequences reached every stroke begin (each engine, corrected and
     // shape), the layer, selection and image groups and the filters.
     for (uint8_t g : {4, 5, 6, 10, 12, 13, 17, 18, 23, 24, 48, 49, 80, 81}) EXPECT_TRUE(seenGroups.count(g)) << int(g);
     EXPECT_TRUE(seenGroups.count(32) || seenGroups.count(33) || seenGroups.count(34));
-    // Stored tones and tones named again by serial.
-    for (uint8_t c : {36, 37}) EXPECT_TRUE(seenStatus.count(c)) << "status " << int(c);
+    // Stored tones and tones named again by serial; the gradient's line,
+    // kind and colours.
+    for (uint8_t c : {36, 37, 4, 5, 40}) EXPECT_TRUE(seenStatus.count(c)) << "status " << int(c);
     // The colour range and free transforms (expand and shrink, which the
     // random lists seldom reach with a selection, have their own test).
     for (uint16_t gc : {13 << 8 | 32, 10 << 8 | 32}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
     EXPECT_TRUE(seenCodes.count(4 << 8 | 56) || seenCodes.count(4 << 8 | 57));
-    // Deleting the selected part, and text painted and made the selection.
-    for (uint16_t gc : {6 << 8 | 5, 13 << 8 | 16, 13 << 8 | 17}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
+    // Deleting the selected part, text painted and made the selection, and
+    // the gradient fill.
+    for (uint16_t gc : {6 << 8 | 5, 13 << 8 | 16, 13 << 8 | 17, 6 << 8 | 2}) EXPECT_TRUE(seenCodes.count(gc)) << std::hex << gc;
     // Selection polygons with half-pixel vertices.
     EXPECT_TRUE(seenCodes.count(10 << 8 | 18));
 }
+
+// Many more seeds, longer sessions, every path: on request (see sweepOnRequest).
+TEST_F(PlayerReplay, Sweep) { sweepOnRequest(rpAll); }
 
 // Every prefix of a recorded stream ends cleanly: an error or the end, never
 // a crash or a hang.

@@ -8,10 +8,12 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "docwindow/select_transform.h"
 #include "document/paper.h"
 #include "raster/ttc.h"
 #include "recording/event_file.h"
@@ -19,7 +21,7 @@
 #include "shell/batch_render.h"
 #include "shell/zb_start.h"
 #include "tests/recording/ev11_builder.h"
-#include "tests/recording/event_player_fixture.h"
+#include "tests/recording/replay_session.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -43,6 +45,49 @@ struct RunResult {
     qint64 ms = 0;
 };
 
+// The paper's picture as a 24-bit PNG holds it.
+QImage flattened(TPaper& p)
+{
+    p.UpdateVRAM(false, true);
+    TTC& v = *p.m_vram;
+    if (!p.bVisCanvasCol) v.convert32to24(p.m_canvascolor);
+    QImage img(v.m_dwWidth, v.m_dwHeight, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const uint8_t* s = v.seek(x, y);
+            img.setPixel(x, y, qRgb(s[2], s[1], s[0]));
+        }
+    return img;
+}
+
+QProcess* launch(const QStringList& args)
+{
+    auto* p = new QProcess;
+    p->setProgram(QStringLiteral(LORVANE_EXE));
+    p->setArguments(args);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start();
+    return p;
+}
+
+RunResult run(const QStringList& args, int limitMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<QProcess> p(launch(args));
+    RunResult r;
+    if (!p->waitForFinished(limitMs)) {
+        p->kill();
+        p->waitForFinished();
+        return r;
+    }
+    r.ms = t.elapsed();
+    r.code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
+    return r;
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
 class BatchRender : public PlayerTest {
 protected:
     void SetUp() override
@@ -61,21 +106,6 @@ protected:
         EXPECT_TRUE(drawTwoLayerSample(rec, main.stroke));
         EXPECT_TRUE(eventFile::SaveEventFile(path, p, formA, formA, -1, -1));
         return flattened(p);
-    }
-
-    // The paper's picture as a 24-bit PNG holds it.
-    static QImage flattened(TPaper& p)
-    {
-        p.UpdateVRAM(false, true);
-        TTC& v = *p.m_vram;
-        if (!p.bVisCanvasCol) v.convert32to24(p.m_canvascolor);
-        QImage img(v.m_dwWidth, v.m_dwHeight, QImage::Format_RGB888);
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const uint8_t* s = v.seek(x, y);
-                img.setPixel(x, y, qRgb(s[2], s[1], s[0]));
-            }
-        return img;
     }
 
     // A version-1.1 stream written from its layout: a red layer over the
@@ -111,34 +141,6 @@ protected:
         p.changePaintModeZB1toZB2();
         return flattened(p);
     }
-
-    static QProcess* launch(const QStringList& args)
-    {
-        auto* p = new QProcess;
-        p->setProgram(QStringLiteral(LORVANE_EXE));
-        p->setArguments(args);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start();
-        return p;
-    }
-
-    static RunResult run(const QStringList& args, int limitMs = 60000)
-    {
-        QElapsedTimer t;
-        t.start();
-        std::unique_ptr<QProcess> p(launch(args));
-        RunResult r;
-        if (!p->waitForFinished(limitMs)) {
-            p->kill();
-            p->waitForFinished();
-            return r;
-        }
-        r.ms = t.elapsed();
-        r.code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -2;
-        return r;
-    }
-
-    static QString q(const std::string& s) { return QString::fromStdString(s); }
 
     std::string dir;
 };
@@ -354,6 +356,89 @@ TEST_F(BatchRender, StatusReachesTheNamedSocketAndRendersRunSideBySide)
         QImage png(q(dir + "/par" + std::to_string(i) + "/d.png"));
         EXPECT_EQ(png.convertToFormat(QImage::Format_RGB888), live) << i;
     }
+}
+
+// Random sessions with the window's own free transform, replayed in process
+// from memory, from the saved event file and in render mode, and that file
+// rendered by the built program: its picture must be the live one.
+class RenderedSessions : public replaysession::PlayerReplay {
+protected:
+    void SetUp() override
+    {
+        PlayerReplay::SetUp();
+        dir = testsupport::makeTempDir("render_sessions");
+        makeTransform = [](TPaper& p) { return new TFreeTransform(p, nullptr); };
+        // Typed scale, angle and shear, as the option panel gives them.
+        typedTransform = [](TSelectTransform& t, uint32_t r) {
+            auto* f = dynamic_cast<TFreeTransform*>(&t);
+            if (!f) return;
+            switch (r % 3) {
+            case 0: f->changeTransformParam(13, float(40 + (r >> 2) % 171), float(40 + (r >> 10) % 171), 0); break;
+            case 1: f->changeTransformParam(14, 0, 0, float(int32_t((r >> 2) % 629) - 314) / 100.0f); break;
+            default:
+                f->changeTransformParam(15, float(int32_t((r >> 2) % 81) - 40) / 100.0f,
+                                        float(int32_t((r >> 10) % 81) - 40) / 100.0f, 0);
+            }
+        };
+    }
+
+    void TearDown() override
+    {
+        if (!HasFailure()) fs::remove_all(dir);
+        PlayerReplay::TearDown();
+    }
+
+    // After the in-process paths: the saved event file rendered by the
+    // built program must give the live picture.
+    bool rendersTheSame(uint32_t seed, std::string& why)
+    {
+        const std::string out = dir + "/out", ev = dir + "/s" + std::to_string(seed) + ".le5";
+        fs::create_directories(out);
+        const RunResult r = run({"-render", "-png", q("-o:" + out), q(ev)});
+        const QImage png(q(out + "/s" + std::to_string(seed) + ".png"));
+        if (r.code == batchRender::rsDone && png.convertToFormat(QImage::Format_RGB888) == live) {
+            fs::remove(ev);
+            return true;
+        }
+        why = "batch render: status " + std::to_string(r.code) + (png.isNull() ? ", no picture" : ", another picture");
+        return false;
+    }
+
+    // Keeps each drawing's event file and live picture for rendersTheSame.
+    void keepRecordings()
+    {
+        recorded = [this](TPaper& p, const std::string& file) {
+            live = flattened(p);
+            fs::copy_file(file, dir + "/s" + std::to_string(sessionSeed) + ".le5", fs::copy_options::overwrite_existing);
+        };
+    }
+
+    int runRendered(uint32_t first, uint32_t count, int ops, std::vector<std::string>& failures)
+    {
+        keepRecordings();
+        return runSessions(first, count, ops, replaysession::rpAll, failures, false,
+                           [this](uint32_t seed, std::string& why) { return rendersTheSame(seed, why); });
+    }
+
+    std::string dir;
+    QImage live;
+};
+
+TEST_F(RenderedSessions, SeededSessionsRenderAsTheyWereDrawn)
+{
+    std::vector<std::string> failures;
+    EXPECT_EQ(runRendered(201, 4, 40, failures), 4);
+    for (const std::string& f : failures) ADD_FAILURE() << f;
+    // The window's transform rendered through turned and sheared frames.
+    EXPECT_TRUE(seenCodes.count(4 << 8 | 56) || seenCodes.count(4 << 8 | 57));
+}
+
+// Many more seeds, longer sessions, on request (see sweepOnRequest); the
+// failing seeds' event files stay in the test's folder.
+TEST_F(RenderedSessions, Sweep)
+{
+    keepRecordings();
+    sweepOnRequest(replaysession::rpAll, [this](uint32_t seed, std::string& why) { return rendersTheSame(seed, why); });
 }
 
 }  // namespace
