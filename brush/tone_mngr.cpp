@@ -1,9 +1,14 @@
 #include "brush/tone_mngr.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "brush/tone_file.h"
 #include "platform/zb_config.h"
@@ -158,7 +163,7 @@ CPatObj* CPatMngrBase::updateModifiedPatParam()
 
 CToneMngr::TFileDialogProc CToneMngr::fileDialog;
 
-CToneMngr::CToneMngr() : toneMaker(std::make_unique<CToneMaker>()), patWork(std::make_unique<TChannel>(256, 256)) {}
+CToneMngr::CToneMngr() : toneMaker(std::make_unique<CToneMaker>()) {}
 
 CToneMngr::~CToneMngr()
 {
@@ -219,15 +224,63 @@ int32_t CToneMngr::appendPattern(const TChannel& ch, int32_t zoom, const TPoint*
     return CPatMngrBase::appendPattern(std::move(p));
 }
 
+namespace {
+
+// The dot patterns drawn last: every manager starts with the same built-in
+// ones, and a set file names the same few again, so each is drawn once.
+class CDrawnPatterns {
+public:
+    std::shared_ptr<const TChannel> find(const std::array<float, 4>& of)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        for (size_t i = 0; i < m_recent.size(); ++i) {
+            if (std::memcmp(m_recent[i].of.data(), of.data(), sizeof(float) * of.size()) != 0) continue;
+            std::rotate(m_recent.begin() + long(i), m_recent.begin() + long(i) + 1, m_recent.end());
+            return m_recent.back().image;
+        }
+        return nullptr;
+    }
+    void keep(const std::array<float, 4>& of, std::shared_ptr<const TChannel> image)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (m_recent.size() == kKept) m_recent.erase(m_recent.begin());
+        m_recent.push_back({of, std::move(image)});
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    struct SEntry {
+        std::array<float, 4> of;
+        std::shared_ptr<const TChannel> image;
+    };
+    std::mutex m_lock;
+    std::vector<SEntry> m_recent;  // the most recently used last
+};
+
+CDrawnPatterns& drawnPatterns()
+{
+    static CDrawnPatterns patterns;
+    return patterns;
+}
+
+}  // namespace
+
 std::unique_ptr<CPat8> CToneMngr::createPattern(float w, float h, float pit, float r)
 {
     if (!std::isfinite(w) || !std::isfinite(h) || w < 1 || h < 1 || w > 256 || h > 256) return nullptr;
     auto p = std::make_unique<CPat8>(int32_t(w), int32_t(h), 2);
     if (!p->channel().isEnable()) return nullptr;
-    patWork->PixelFill(0);
-    float o = pit * std::sqrt(2.0f) / 2;
-    channelDraw::drawPattern(*patWork, o, o, w, h, pit, pit, r);
-    if (!p->copyImage(*patWork)) return nullptr;
+    const std::array<float, 4> of{w, h, pit, r};
+    if (auto drawn = drawnPatterns().find(of)) {
+        if (!p->copyImage(*drawn)) return nullptr;
+    } else {
+        if (!patWork) patWork = std::make_unique<TChannel>(256, 256);
+        patWork->PixelFill(0);
+        float o = pit * std::sqrt(2.0f) / 2;
+        channelDraw::drawPattern(*patWork, o, o, w, h, pit, pit, r);
+        if (!p->copyImage(*patWork)) return nullptr;
+        drawnPatterns().keep(of, std::make_shared<const TChannel>(p->channel()));
+    }
     p->setEnable(true);
     return p;
 }

@@ -68,7 +68,13 @@ static_assert(sizeof(TEventChecker) == 12);
 
 class TEventPacket {
 public:
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzer makes a packet for every input: a small first block spares it
+    // mapping and unmapping a quarter megabyte each time.
+    static constexpr int32_t kGrowth = 0x4000;
+#else
     static constexpr int32_t kGrowth = 256000;
+#endif
     // A guarded save needs this many events.
     static constexpr int32_t kLockMinEvents = 48;
 

@@ -57,11 +57,11 @@ uint32_t CEventMngr::loadData(TStream& fio, int32_t len, int32_t cnt)
     if (!restart()) return 0;
     uint32_t total = 0;
     if (len > 0) {
-        // One segment's worth of transfer buffer: memory follows the bytes
-        // that really arrive, never the length the file claims.
+        // At most one segment's worth of transfer buffer: memory follows the
+        // bytes that really arrive, never the length the file claims.
         std::vector<uint8_t> buf;
         try {
-            buf.resize(unitLen);
+            buf.resize(std::min(uint32_t(len), unitLen));
         } catch (const std::bad_alloc&) {
             return 0;
         }

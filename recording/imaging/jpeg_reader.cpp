@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -70,7 +71,15 @@ void runDecode(JpegJob* job, jpeg_decompress_struct* c, const uint8_t* data, siz
         job->result = e;
         return;
     }
-    if (cmyk) job->cmykRow.resize(size_t(w) * 4);
+    if (cmyk) {
+        // Thrown past here, an exception would skip the library's clean-up.
+        try {
+            job->cmykRow.resize(size_t(w) * 4);
+        } catch (const std::bad_alloc&) {
+            job->result = GDLLERR_MEMORY;
+            return;
+        }
+    }
     // Files with an Adobe marker store CMYK inverted.
     const bool inverted = c->saw_Adobe_marker;
     while (c->output_scanline < c->output_height) {
@@ -101,7 +110,6 @@ GDllErr jpegDecode(const uint8_t* data, size_t len, SDibImage& out)
     if (!data || len < 4 || data[0] != 0xFF || data[1] != 0xD8) return GDLLERR_FORMAT;
     JpegJob job;
     job.out = &out;
-    job.cmykRow.reserve(size_t(kMaxImageSide) * 4);  // no allocation between the jump points
     jpeg_decompress_struct c{};
     c.err = jpeg_std_error(&job.err);
     job.err.error_exit = jpegFail;

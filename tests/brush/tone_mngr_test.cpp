@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "raster/channel_draw.h"
 #include "raster/std_paint.h"
 #include "recording/status_records.h"
 #include "tests/support/raster_fixtures.h"
@@ -211,6 +214,42 @@ TEST(ToneMngr, DuplicateAndBuiltIns)
     EXPECT_EQ(m.duplicateTone(0), 4);
     EXPECT_EQ(m.getToneObj(4), nullptr);
     EXPECT_EQ(m.duplicateTone(7), -1);
+}
+
+// Patterns drawn once and copied after match a fresh drawing, byte for byte,
+// whichever were drawn before (a larger one leaves dots beyond a smaller one).
+TEST(ToneMngr, DrawnPatternsMatchAFreshDrawing)
+{
+    struct SCase {
+        float w, h, pit, r;
+    };
+    const SCase cases[] = {{64, 64, 8, 2}, {200, 150, 5.5f, 2.7f}, {64, 64, 16, 3}, {3, 1, 1, 0.75f}, {64, 64, 8, 2}};
+    auto fresh = [](const SCase& c) {
+        TChannel work(256, 256);
+        work.PixelFill(0);
+        const float o = c.pit * std::sqrt(2.0f) / 2;
+        channelDraw::drawPattern(work, o, o, c.w, c.h, c.pit, c.pit, c.r);
+        return work;
+    };
+    for (int round = 0; round < 2; ++round) {
+        CToneMngr m;  // a new manager draws nothing already drawn by the first
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << round << ": " << c.w << " x " << c.h << " pitch " << c.pit);
+            const auto p = m.createPattern(c.w, c.h, c.pit, c.r);
+            ASSERT_NE(p, nullptr);
+            const TChannel want = fresh(c);
+            ASSERT_EQ(+p->channel().m_dwWidth, int32_t(c.w));
+            ASSERT_EQ(+p->channel().m_dwHeight, int32_t(c.h));
+            int64_t differ = 0, lit = 0;
+            for (int32_t y = 0; y < int32_t(c.h); ++y)
+                for (int32_t x = 0; x < int32_t(c.w); ++x) {
+                    differ += p->channel().PixelGet(x, y) != want.PixelGet(x, y);
+                    lit += want.PixelGet(x, y) != 0;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(lit, 0);
+        }
+    }
 }
 
 }  // namespace
