@@ -142,6 +142,10 @@ public:
     float m_degree = 0;
     float m_sin = 0, m_cos = 1;
     std::unique_ptr<TTC> m_vram;
+    // m_vram was just allocated and holds zeros nobody has read or written:
+    // its first composition writes the canvas without reading the old alpha
+    // (which is 0), so each fresh page is touched once, not twice.
+    bool m_vramFresh = false;
     std::unique_ptr<TTC> m_rotation;
     std::unique_ptr<TTC> m_mixTC;
     std::unique_ptr<TMTC> m_preview;

@@ -266,7 +266,7 @@ bool TPaper::EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke
         if (stroke && isIndexValid(stroke->m_drawLayer) && EventStrokeBeginOld(f, stroke, float(x), float(y), 1.0f, true)) {
             // The whole line is one segment of the stroke.
             stroke->setStrokePos(float(x), float(y), 1.0f, float(x2), float(y2), 1.0f);
-            if (f) stroke->DrawLine(float(x), float(y), 1.0f, float(x2), float(y2), 1.0f, f->m_image, f->m_alpha,
+            if (f) stroke->DrawLine(float(x), float(y), 1.0f, float(x2), float(y2), 1.0f, f->image(), f->alpha(),
                                     stroke->m_drawLayer);
             sBox box{};
             stroke->GetMinimumMoveRange(box);

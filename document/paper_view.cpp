@@ -409,6 +409,10 @@ void TPaper::fillCanvasColor(TMTC* tc, const sBox& box) const
     // the compiler's vector form does every band of a composition.
     const uint32_t keep = bVisCanvasCol ? 0xFF000000u : 0u;
     const uint32_t set = bVisCanvasCol ? (m_canvascolor & 0x00FFFFFFu) : 0x00FFFFFFu;
+    if (m_vramFresh && tc == m_vram.get()) {
+        for (int32_t y = b.y; y < b.y + b.h; ++y) std::fill_n(&tc->seekBGRA(b.x, y)->all, b.w, set);
+        return;
+    }
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
         const psBGRA row = tc->seekBGRA(b.x, y);
         for (int32_t i = 0; i < b.w; ++i) row[i].all = set | (row[i].all & keep);
@@ -678,6 +682,7 @@ void TPaper::UpdateVRAMPart(const sBox& box, bool grid, bool updateCache)
     } else {
         composeKeepAlpha(b);
     }
+    m_vramFresh = false;
     if (updateCache) updateZoomCache(b);
     if (grid) drawOptionalImage(b);
 }
@@ -712,12 +717,10 @@ bool TPaper::resizeZoomCache(int32_t w, int32_t h)
     return ok;
 }
 
-void TPaper::clearZoomCache()
-{
-    for (auto& c : zoom_vramCaches)
-        if (c->isEnable()) c->fillAll(0xFFFFFFFFu);
-    m_zoomStale.fill(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y});
-}
+// Every cache is marked stale over the whole paper, so none is read before
+// it is rebuilt whole: filling them first would only write memory that a
+// view at that zoom may never read.
+void TPaper::clearZoomCache() { m_zoomStale.fill(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}); }
 
 void TPaper::updateZoomCache() { updateZoomCache(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}); }
 

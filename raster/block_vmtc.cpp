@@ -40,6 +40,7 @@ CBlockVMTC::CBlockVMTC(CBlockVMTC* src)
 
 CBlockVMTC::~CBlockVMTC()
 {
+    if (releaseWatch) releaseWatch->released(this);
     freeBlocks();
     dynArray::freeDynArray(ytblArray);
 }
@@ -58,6 +59,7 @@ void CBlockVMTC::construct(int32_t w, int32_t h)
 
 bool CBlockVMTC::Resize(int32_t w, int32_t h)
 {
+    if (releaseWatch) releaseWatch->released(this);
     const bool ok = CBlockImage::Resize(w, h);
     exUtils2::resetRectTracer(rectTrace, imageSize);
     return ok;

@@ -47,9 +47,18 @@ public:
     explicit CBlockVMTC(CBlockVMTC* src);
     ~CBlockVMTC() override;
 
+    // Told when this image is about to lose its pixels (Resize, destruction),
+    // for a reader that copies them later than it asked to.
+    class IReleaseWatch {
+    public:
+        virtual ~IReleaseWatch() = default;
+        virtual void released(CBlockVMTC* img) = 0;
+    };
+
     SDynArray ytblArray{};     // 32 row offsets shared by every view: i * 128
     sBGRA initColor{};         // value of every block of a fresh grid
     SRectTracer rectTrace{};   // covers every committed block and every uniform block with alpha
+    IReleaseWatch* releaseWatch = nullptr;  // at most one; not copied
 
     bool isEnable() const override { return enable && ytblArray.ptr; }
     bool commitBlock(SBlockPack* pack) override;

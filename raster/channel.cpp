@@ -121,7 +121,7 @@ bool TChannel::Resize(int32_t x, int32_t y)
     uint8_t* buf = dibCore::allocPixels(bytes);
     paInt table = dibCore::allocTable(y);
     if ((bytes > 0 && !buf) || (y > 0 && !table)) {
-        delete[] buf;
+        dibCore::freePixels(buf);
         delete[] table;
         exUtils::debugOut("TChannel::Resize: caught an exception!\n");
         return false;

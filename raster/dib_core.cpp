@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "platform/debug_out.h"
@@ -30,7 +31,7 @@ void CDibCore::initMembers()
 
 void CDibCore::freeMembers()
 {
-    delete[] m_pBuffer;
+    dibCore::freePixels(m_pBuffer);
     delete[] m_pTable;
     m_pBuffer = nullptr;
     m_pTable = nullptr;
@@ -107,8 +108,16 @@ namespace dibCore {
 uint8_t* allocPixels(int64_t bytes)
 {
     if (bytes <= 0) return nullptr;
-    return new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+    return static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
 }
+
+uint8_t* allocZeroPixels(int64_t bytes)
+{
+    if (bytes <= 0) return nullptr;
+    return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
+}
+
+void freePixels(uint8_t* buf) { std::free(buf); }
 
 paInt allocTable(int32_t rows)
 {

@@ -81,8 +81,13 @@ public:
     static bool checkResize(const char* who, int32_t x, int32_t y, int32_t bpp);
 };
 
-// Allocation that answers nullptr instead of throwing.
+// Allocation that answers nullptr instead of throwing. Pixel buffers come
+// from the C heap and go back with freePixels: a large one is mapped fresh,
+// so its pages cost nothing until written, and allocZeroPixels gets zeros
+// without touching them.
 namespace dibCore {
 uint8_t* allocPixels(int64_t bytes);
+uint8_t* allocZeroPixels(int64_t bytes);
+void freePixels(uint8_t* buf);
 paInt allocTable(int32_t rows);
 }  // namespace dibCore

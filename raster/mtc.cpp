@@ -132,7 +132,7 @@ bool TMTC::Resize(int32_t x, int32_t y)
     if (m_pBuffer && newBytes == oldBytes) {
         buf = m_pBuffer;  // same byte count: the old bytes are read in the new shape
     } else {
-        delete[] m_pBuffer;
+        dibCore::freePixels(m_pBuffer);
         buf = dibCore::allocPixels(newBytes);
     }
     m_pBuffer = nullptr;
@@ -140,7 +140,7 @@ bool TMTC::Resize(int32_t x, int32_t y)
     m_pTable = nullptr;
     paInt table = dibCore::allocTable(y);
     if ((newBytes > 0 && !buf) || (y > 0 && !table)) {
-        delete[] buf;
+        dibCore::freePixels(buf);
         delete[] table;
         freeMembers();
         exUtils::debugOut("TMTC::Resize: caught an exception!\n");
