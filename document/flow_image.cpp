@@ -66,6 +66,14 @@ void TFlowImage::load()
     if (what != pendNone && m_alpha.isEnable()) m_alpha.PixelFill(0);
 }
 
+void TFlowImage::dropPending()
+{
+    if (m_pending == pendNone) return;
+    defer(pendNone, nullptr);
+    m_imageType = fitEmpty;
+    m_layerIdx = -1;
+}
+
 void TFlowImage::released(CBlockVMTC* img)
 {
     if (img == m_pendingBlk) load();

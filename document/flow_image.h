@@ -70,6 +70,9 @@ public:
     // unchanged (or cannot be had).
     bool changeSize(bool shrink);
     void clearAlpha();
+    // A pending load is forgotten and nothing counts as loaded: for the
+    // paper's end, when no one will read the pixels.
+    void dropPending();
     // A stroke on a layer smaller than the work image paints beyond the
     // layer too: that part of box is set back to the value a load leaves
     // there (its alpha to 0), so what later dabs read near the layer's edge

@@ -51,7 +51,11 @@ int32_t profileUndoMax()
 
 }  // namespace
 
-TPaper::TPaper(IDrawWindow* dw) : m_ownerDW(dw) {}
+TPaper::TPaper(IDrawWindow* dw) : m_ownerDW(dw)
+{
+    static uint64_t s_next = 0;
+    m_pictureId = ++s_next;
+}
 
 std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* makers)
 {
@@ -133,6 +137,10 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
 
 TPaper::~TPaper()
 {
+    // The window's work image waits to copy a layer that is going now: it
+    // holds nothing of this paper worth loading.
+    if (m_ownerDW)
+        if (TFlowImage* f = m_ownerDW->flowImage(); f && f->m_paper == this) f->dropPending();
     m_ready = false;
     if (FOnChangeReadyState) FOnChangeReadyState(this, false, FOnChangeReadyStateData);
     m_grad.reset();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "platform/debug_out.h"
 #include "raster/ex_utils.h"
 
@@ -105,16 +107,37 @@ bool CDibCore::checkResize(const char* who, int32_t x, int32_t y, int32_t bpp)
 
 namespace dibCore {
 
+namespace {
+
+// A large image is written whole (composed, loaded, rebuilt), so its pages
+// may as well come in large pages: one fault where there were 512. Where
+// the system gives large pages only on request this asks for them; the
+// bytes are the same either way.
+uint8_t* adviseLarge(void* p, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kLarge = size_t(2) << 20;
+    if (p && bytes >= 4 * kLarge) {
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+        const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLarge - 1);
+        if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+    }
+#endif
+    return static_cast<uint8_t*>(p);
+}
+
+}  // namespace
+
 uint8_t* allocPixels(int64_t bytes)
 {
     if (bytes <= 0) return nullptr;
-    return static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
+    return adviseLarge(std::malloc(static_cast<size_t>(bytes)), static_cast<size_t>(bytes));
 }
 
 uint8_t* allocZeroPixels(int64_t bytes)
 {
     if (bytes <= 0) return nullptr;
-    return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(bytes), 1));
+    return adviseLarge(std::calloc(static_cast<size_t>(bytes), 1), static_cast<size_t>(bytes));
 }
 
 void freePixels(uint8_t* buf) { std::free(buf); }
