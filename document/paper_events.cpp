@@ -48,6 +48,7 @@ bool TPaper::changePaperSize(TFlowImage* flow, int32_t w, int32_t h)
     const bool fresh = !m_vram->isEnable() || m_vram->m_dwWidth != w || m_vram->m_dwHeight != h;
     const bool ok = m_vram->Resize(w, h) && resizeClippingImage(w, h) && resizeZoomCache(w, h);
     m_vramFresh = ok && fresh;
+    notePictureChanged(sBox{.x = 0, .y = 0, .w = w, .h = h});
     if (m_ownerDW) m_ownerDW->resetScrollBars();
     return ok;
 }

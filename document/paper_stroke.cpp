@@ -722,6 +722,7 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
     tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
     fillCanvasColor(m_vram.get(), b);
     m_vramFresh = false;
+    notePictureChanged(b);
     const bool newProc = isDrawProcNew();
     const TPoint dpos{b.x, b.y};
     const int32_t count = getLayerCount();

@@ -683,6 +683,7 @@ void TPaper::UpdateVRAMPart(const sBox& box, bool grid, bool updateCache)
         composeKeepAlpha(b);
     }
     m_vramFresh = false;
+    notePictureChanged(b);
     if (updateCache) updateZoomCache(b);
     if (grid) drawOptionalImage(b);
 }
@@ -1179,11 +1180,8 @@ void TPaper::showHeldView()
             updateViewPart(m_ownerDW, &r);
         }
     }
-    if (owed.preview.w > 0 && owed.preview.h > 0 && m_preview && m_preview->isEnable() && m_vram) {
-        mtcTransform::FilterSmallenPart(*m_vram, *m_preview, owed.preview.x, owed.preview.y, owed.preview.w,
-                                        owed.preview.h);
-        if (!bVisCanvasCol) makePreviewImage(owed.preview);
-    }
+    if (owed.preview.w > 0 && owed.preview.h > 0 && m_preview && m_preview->isEnable() && m_vram)
+        reduceCovered(*m_preview, owed.preview);
 }
 
 void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
@@ -1223,18 +1221,34 @@ void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
         }
     }
     if (m_preview && m_preview->isEnable() && m_paperSize.x > 0 && m_paperSize.y > 0) {
-        const double sx = double(m_preview->m_dwWidth) / m_paperSize.x;
-        const double sy = double(m_preview->m_dwHeight) / m_paperSize.y;
-        sBox pb = reducedCover(box, sx, sy);
-        if (!m_preview->clipping(pb)) return;
         if (m_held.on) {
-            SHeldView::gather(m_held.preview, pb);
+            sBox pb = reducedCover(box, double(m_preview->m_dwWidth) / m_paperSize.x,
+                                   double(m_preview->m_dwHeight) / m_paperSize.y);
+            if (m_preview->clipping(pb)) SHeldView::gather(m_held.preview, pb);
             return;
         }
-        mtcTransform::FilterSmallenPart(*m_vram, *m_preview, pb.x, pb.y, pb.w, pb.h);
-        if (!bVisCanvasCol) makePreviewImage(pb);
+        reducePicture(*m_preview, box);
     }
 }
+
+void TPaper::reducePicture(TMTC& dst, const sBox& paperBox)
+{
+    if (!dst.isEnable() || !m_vram || !m_vram->isEnable() || m_paperSize.x <= 0 || m_paperSize.y <= 0) return;
+    reduceCovered(dst, reducedCover(paperBox, double(dst.m_dwWidth) / m_paperSize.x,
+                                    double(dst.m_dwHeight) / m_paperSize.y));
+}
+
+void TPaper::reduceCovered(TMTC& dst, const sBox& dstBox)
+{
+    sBox pb = dstBox;
+    if (!dst.clipping(pb)) return;
+    mtcTransform::FilterSmallenPart(*m_vram, dst, pb.x, pb.y, pb.w, pb.h);
+    if (!bVisCanvasCol) mixBackground(&dst, rectOf(pb), TPoint{0, 0});
+}
+
+void TPaper::notePictureChanged(const sBox& b) { SHeldView::gather(m_pictureChanged, b); }
+
+sBox TPaper::takePictureChanges() { return std::exchange(m_pictureChanged, sBox{}); }
 
 void TPaper::PreviewRefresh(bool vramonly, int32_t layer)
 {
