@@ -65,10 +65,11 @@ typedef bool (*fptrBlkEfct)(CBlockImage* dst, CBlockImage* src, const TPoint& dp
 
 namespace blockImage {
 
-// The allocator of block buffers; memory must come from std::malloc (it is
-// released with std::free), and the file reader calls it on worker threads.
-// Tests install one that fails. nullptr restores the default. Returns the
-// previous one.
+// The allocator of block buffers; the file reader calls it on worker
+// threads. The default one takes 4096-byte buffers from the block pool
+// (raster/block_pool.h); an installed one gives memory from std::malloc
+// (freeBlock hands what the pool did not give to std::free). Tests install
+// one that fails. nullptr restores the default. Returns the previous one.
 using TBlockAllocProc = void* (*)(size_t bytes);
 TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc);
 // The same for the rows of block records (also std::free'd).
