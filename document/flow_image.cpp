@@ -27,15 +27,16 @@ TFlowImage::TFlowImage(TPaper* paper) : m_paper(paper) {}
 
 TFlowImage::~TFlowImage()
 {
-    if (m_pendingBlk) m_pendingBlk->releaseWatch = nullptr;
+    if (m_pendingBlk && m_pendingBlk != m_kept.get()) m_pendingBlk->releaseWatch = nullptr;
 }
 
 // Every load writes the whole image and alpha, so only the last one asked
 // for matters: it replaces whatever was pending.
 void TFlowImage::defer(ePending what, CBlockVMTC* blk)
 {
-    if (m_pendingBlk) m_pendingBlk->releaseWatch = nullptr;
+    if (m_pendingBlk && m_pendingBlk != m_kept.get()) m_pendingBlk->releaseWatch = nullptr;
     m_pendingBlk = nullptr;
+    m_kept.reset();
     m_pending = what;
     if (what != pendLayer) return;
     // One watch per block image: a second work image on the same layer loads now.
@@ -64,19 +65,36 @@ void TFlowImage::load()
         clearBeyond(m_image, blk->imageSize);
     }
     if (what != pendNone && m_alpha.isEnable()) m_alpha.PixelFill(0);
+    m_kept.reset();
 }
 
-void TFlowImage::dropPending()
-{
-    if (m_pending == pendNone) return;
-    defer(pendNone, nullptr);
-    m_imageType = fitEmpty;
-    m_layerIdx = -1;
-}
-
+// The image still holds its pixels here. A copy of it (its blocks only: an
+// empty layer costs next to nothing) stands in for it; loading at once is
+// the way out when even that cannot be had.
 void TFlowImage::released(CBlockVMTC* img)
 {
-    if (img == m_pendingBlk) load();
+    if (img != m_pendingBlk) return;
+    img->releaseWatch = nullptr;
+    std::unique_ptr<CBlockVMTC> copy;
+    try {
+        copy = std::make_unique<CBlockVMTC>(img);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!copy || !copy->isEnable() || copy->getImageDataBytes() != img->getImageDataBytes()) {
+        load();
+        return;
+    }
+    m_kept = std::move(copy);
+    m_pendingBlk = m_kept.get();
+}
+
+bool TFlowImage::deferCopyOver(CBlockVMTC* blk)
+{
+    if (!blk || !blk->isEnable() || !m_image.isEnable() || blk->imageSize.x < m_image.m_dwWidth ||
+        blk->imageSize.y < m_image.m_dwHeight)
+        return false;
+    defer(pendLayer, blk);
+    return true;
 }
 
 void TFlowImage::resetBeyond(const sSize& layer, const sBox& box)

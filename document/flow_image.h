@@ -9,10 +9,11 @@
 // an immediate load would have given. Opening or creating a large picture,
 // or switching layers without painting, so touches none of the work image's
 // memory. A block image a pending load reads from is watched: should it be
-// destroyed first, the load happens then.
+// resized or destroyed first, the load reads a copy of it taken then.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "raster/block_vmtc.h"
 #include "raster/channel.h"
@@ -60,6 +61,10 @@ public:
     bool loaded() const { return m_pending == pendNone; }
     // A load of blk is waiting: copying blk in now would change nothing.
     bool pendingOn(const CBlockVMTC* blk) const { return m_pending == pendLayer && m_pendingBlk == blk; }
+    // Copying the whole of blk in (alpha cleared) when blk covers the whole
+    // work image: the same as loading it, so it is deferred like a load.
+    // False (nothing done) when blk is smaller or the image not allocated.
+    bool deferCopyOver(CBlockVMTC* blk);
 
     // Loads the block image of layer idx (see the source for when the pixels
     // are copied), first sizing the work image to the paper's largest layer. True when the work image was (re)loaded; false, nothing
@@ -70,9 +75,7 @@ public:
     // unchanged (or cannot be had).
     bool changeSize(bool shrink);
     void clearAlpha();
-    // A pending load is forgotten and nothing counts as loaded: for the
-    // paper's end, when no one will read the pixels.
-    void dropPending();
+
     // A stroke on a layer smaller than the work image paints beyond the
     // layer too: that part of box is set back to the value a load leaves
     // there (its alpha to 0), so what later dabs read near the layer's edge
@@ -87,5 +90,6 @@ private:
     TMTC m_image;
     TChannel m_alpha;
     ePending m_pending = pendNone;
-    CBlockVMTC* m_pendingBlk = nullptr;  // pendLayer: the image to copy, watched
+    CBlockVMTC* m_pendingBlk = nullptr;  // pendLayer: the image to copy, watched unless it is m_kept
+    std::unique_ptr<CBlockVMTC> m_kept;   // a copy taken of a watched image that went
 };

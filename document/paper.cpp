@@ -137,10 +137,6 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
 
 TPaper::~TPaper()
 {
-    // The window's work image waits to copy a layer that is going now: it
-    // holds nothing of this paper worth loading.
-    if (m_ownerDW)
-        if (TFlowImage* f = m_ownerDW->flowImage(); f && f->m_paper == this) f->dropPending();
     m_ready = false;
     if (FOnChangeReadyState) FOnChangeReadyState(this, false, FOnChangeReadyStateData);
     m_grad.reset();
@@ -303,8 +299,9 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, bool f2l)
 {
     CLayerData* ld = getLayerData(index);
     if (!flow || !ld || !ld->imageTC || !flow->shape().isEnable()) return;
-    // The pending load is this very copy (and clears the alpha).
-    if (!f2l && flow->pendingOn(ld->imageTC)) return;
+    // A layer covering the whole work image is copied in whole: a load, so
+    // it waits like one (and clears the alpha).
+    if (!f2l && flow->deferCopyOver(ld->imageTC)) return;
     if (f2l) {
         ld->imageTC->bltFrom(&flow->image(), 0, 0, 255);
     } else {
