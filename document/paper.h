@@ -344,6 +344,9 @@ public:
     // ---- previews ----
     void PreviewRefresh(bool vramonly, int32_t layer, const sBox& box);
     void PreviewRefresh(bool vramonly, int32_t layer);
+    // After a stroke: its box comes in its layer's pixels (as strokeEnd
+    // gives it), the thumbnail and the preview are laid out in the paper's.
+    void strokePreviewRefresh(int32_t layer, const sBox& layerBox);
     void makePreviewImage(const sBox& box);
     // The part of a reduced copy of the composed image that a change of the
     // paper's box reaches, redrawn from m_vram: the area average of its

@@ -125,7 +125,7 @@ bool TPaper::EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke
         EventStrokeAdd(flow, stroke, x, y, p, handle, true);
         if (last) {
             sBox box{};
-            if (EventStrokeEnd(flow, stroke, handle, box, true)) PreviewRefresh(false, stroke->m_drawLayer, box);
+            if (EventStrokeEnd(flow, stroke, handle, box, true)) strokePreviewRefresh(stroke->m_drawLayer, box);
         }
         return true;
     }
@@ -168,7 +168,7 @@ bool TPaper::EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke
         // A stroke of no further points ends with its first.
         if (begun && !event.IfStroking()) {
             sBox box{};
-            if (EventStrokeEnd(flow, stroke, handle, box, true)) PreviewRefresh(false, stroke->m_drawLayer, box);
+            if (EventStrokeEnd(flow, stroke, handle, box, true)) strokePreviewRefresh(stroke->m_drawLayer, box);
         }
         return true;
     }

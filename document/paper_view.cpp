@@ -1189,22 +1189,17 @@ void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
     if (!vramonly) {
         CLayerData* ld = getLayerData(layer);
         if (ld && ld->previewTC && ld->previewTC->isEnable() && ld->viewSize.x > 0 && ld->viewSize.y > 0) {
-            const double sx = double(ld->previewTC->m_dwWidth) / ld->viewSize.x;
-            const double sy = double(ld->previewTC->m_dwHeight) / ld->viewSize.y;
-            sBox tb = reducedCover(box, sx, sy);
-            // A thumbnail pixel past the layer's edge repeats the edge's
-            // pixels: a change at an edge reaches every one beyond it.
+            // Exactly the thumbnail pixels whose source squares meet the
+            // change (the layer's edge repeating beyond it).
+            sBox tb{};
             if (ld->imageTC) {
-                const sBox ib{.x = -ld->viewPos.x, .y = -ld->viewPos.y, .w = ld->imageTC->imageSize.x,
-                              .h = ld->imageTC->imageSize.y};
-                int32_t x0 = tb.x, y0 = tb.y, x1 = tb.x + tb.w, y1 = tb.y + tb.h;
-                if (box.x <= ib.x) x0 = std::min(x0, 0);
-                if (box.y <= ib.y) y0 = std::min(y0, 0);
-                if (int64_t(box.x) + box.w >= int64_t(ib.x) + ib.w) x1 = std::max(x1, ld->previewTC->m_dwWidth);
-                if (int64_t(box.y) + box.h >= int64_t(ib.y) + ib.h) y1 = std::max(y1, ld->previewTC->m_dwHeight);
-                tb = sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
+                const sBox changed{.x = box.x + ld->viewPos.x, .y = box.y + ld->viewPos.y, .w = box.w, .h = box.h};
+                tb = ld->imageTC->smallenCover(*ld->previewTC, ld->viewPos.x, ld->viewPos.y, ld->viewSize.x,
+                                               ld->viewSize.y, changed);
             }
-            if (m_held.on) {
+            if (tb.w <= 0 || tb.h <= 0) {
+                // Nothing of this thumbnail reads the change.
+            } else if (m_held.on) {
                 auto it = std::find_if(m_held.thumbs.begin(), m_held.thumbs.end(),
                                        [&](const auto& e) { return e.first == ld; });
                 if (it == m_held.thumbs.end()) {
@@ -1249,6 +1244,12 @@ void TPaper::reduceCovered(TMTC& dst, const sBox& dstBox)
 void TPaper::notePictureChanged(const sBox& b) { SHeldView::gather(m_pictureChanged, b); }
 
 sBox TPaper::takePictureChanges() { return std::exchange(m_pictureChanged, sBox{}); }
+
+void TPaper::strokePreviewRefresh(int32_t layer, const sBox& layerBox)
+{
+    const TPoint o = getLayerOfs(layer);
+    PreviewRefresh(false, layer, sBox{.x = layerBox.x - o.x, .y = layerBox.y - o.y, .w = layerBox.w, .h = layerBox.h});
+}
 
 void TPaper::PreviewRefresh(bool vramonly, int32_t layer)
 {
