@@ -42,7 +42,7 @@ build: deps
 	cmake --build build -j $(JOBS) --target lorvane
 
 test: deps
-	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLORVANE_SANITIZE=ON $(LAUNCHER)
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLORVANE_SANITIZE=ON -DLORVANE_SHARED_LIBS=ON $(LAUNCHER)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
@@ -60,10 +60,11 @@ fuzz: deps fuzz-deps
 	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # CI: the fuzz targets compile and link with clang, so they cannot rot; they
-# are not run. Unoptimised and without debug information, to stay quick.
+# are not run (the test tree replays their seeds). Unoptimised, without debug
+# information and without instrumentation, to stay quick.
 fuzz-build: deps fuzz-deps
 	cmake -S . -B build-fuzz-ci -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DLORVANE_FUZZ=ON -DLORVANE_TESTS=OFF $(LAUNCHER)
+	  -DLORVANE_FUZZ=ON -DLORVANE_FUZZ_INSTRUMENT=OFF -DLORVANE_TESTS=OFF $(LAUNCHER)
 	cmake --build build-fuzz-ci -j $(JOBS) --target fuzz_targets
 
 run: build

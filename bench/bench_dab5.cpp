@@ -1,11 +1,12 @@
 // The newest dab renderer: dabs per second into a 2048 x 2048 work image,
 // opacity 50 %, dabs along a diagonal line at 10 % of the radius apart.
-// Arguments: radius in pixels, profile (0 hard, 1 soft).
+// Arguments: radius in pixels, hardness in per cent: the share of the radius
+// kept at full density (100 a hard nib, 0 the soft one falling all the way).
 //
 // With libmypaint found (LORVANE_BENCH_MYPAINT), BM_mypaint_dab paints the
 // same dabs (radius, opacity, positions, spacing) with a default libmypaint
-// brush on its fixed tiled surface of the same size, single-threaded:
-// hardness 1 for the hard nib, 0.5 for the soft one. Its dabs are rendered
+// brush on its fixed tiled surface of the same size, single-threaded, at the
+// same hardness (0.5 for the soft one, its default). Its dabs are rendered
 // when the surface's atomic section ends, so every 16 dabs end one.
 //
 // The program ends with the ratio of each case: libmypaint's CPU time per
@@ -55,7 +56,7 @@ struct SDabWalk {
 void BM_dab5(benchmark::State& state)
 {
     const float r = static_cast<float>(state.range(0));
-    const bool soft = state.range(1) != 0;
+    const int hardness = int(state.range(1));
     Paper::initPixelProcs();
     TStroke stroke;
     Paper::setupPixelProcs(stroke);
@@ -65,7 +66,7 @@ void BM_dab5(benchmark::State& state)
     ren.changePenParam(&prm);
     SGradeMapParam g{};
     g.mapType = GMAP_LINEAR;
-    g.flatRate = soft ? 0 : 1000;
+    g.flatRate = hardness * 10;
     ren.changeGradeParam(&g);
 
     TMTC tc(kSide, kSide);
@@ -79,7 +80,7 @@ void BM_dab5(benchmark::State& state)
     benchmark::DoNotOptimize(tc.m_pBuffer);
     state.counters["dabs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_dab5)->ArgNames({"radius", "soft"})->ArgsProduct({{5, 20, 100}, {0, 1}});
+BENCHMARK(BM_dab5)->ArgNames({"radius", "hardness"})->ArgsProduct({{5, 20, 100}, {100, 0}})->Args({5, 80})->Args({5, 30});
 
 #ifdef LORVANE_BENCH_MYPAINT
 // libmypaint may render tiles on OpenMP threads; the comparison is single-threaded.
@@ -92,12 +93,12 @@ void singleThreadedPeer()
 void BM_mypaint_dab(benchmark::State& state)
 {
     const float r = static_cast<float>(state.range(0));
-    const bool soft = state.range(1) != 0;
+    const int percent = int(state.range(1));
     singleThreadedPeer();
     MyPaintBrush* brush = mypaint_brush_new();
     mypaint_brush_from_defaults(brush);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, std::log(r));
-    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, soft ? 0.5f : 1.0f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS, percent == 0 ? 0.5f : percent / 100.0f);
     mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 0.5f);
     const float radius = std::exp(mypaint_brush_get_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC));
     const float hardness = mypaint_brush_get_base_value(brush, MYPAINT_BRUSH_SETTING_HARDNESS);
@@ -124,7 +125,11 @@ void BM_mypaint_dab(benchmark::State& state)
     mypaint_brush_unref(brush);
     state.counters["dabs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_mypaint_dab)->ArgNames({"radius", "soft"})->ArgsProduct({{5, 20, 100}, {0, 1}});
+BENCHMARK(BM_mypaint_dab)
+    ->ArgNames({"radius", "hardness"})
+    ->ArgsProduct({{5, 20, 100}, {100, 0}})
+    ->Args({5, 80})
+    ->Args({5, 30});
 #endif
 
 // Collects each case's CPU time per dab while the console shows the runs.
@@ -159,8 +164,12 @@ int main(int argc, char** argv)
         if (name.rfind("BM_dab5/", 0) != 0) continue;
         const auto peer = reporter.times.find("BM_mypaint_dab/" + name.substr(8));
         if (peer == reporter.times.end()) continue;
-        std::printf("  %-22s %8.0f ns  libmypaint %8.0f ns  %.2fx\n", name.substr(8).c_str(), median(t),
-                    median(peer->second), median(peer->second) / median(t));
+        const double ratio = median(peer->second) / median(t);
+        std::printf("  %-22s %8.0f ns  libmypaint %8.0f ns  %.2fx", name.substr(8).c_str(), median(t),
+                    median(peer->second), ratio);
+        // Small dabs are most of a fine stroke's work: 1.2 times the peer's rate is their goal.
+        if (name.rfind("BM_dab5/radius:5/", 0) == 0) std::printf("  (goal 1.20%s)", ratio >= 1.2 ? ", met" : ", NOT MET");
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;

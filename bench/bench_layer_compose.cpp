@@ -1,9 +1,24 @@
 // Compositing one fully painted 4096 x 4096 layer image onto another, per
 // blend mode, beside pixman's operator of the same mode, a memcpy of the same
 // bytes and the memory's read-read-write bound; the same onto a flat image,
-// in cache (the arithmetic alone), at the SSE2 level and with the plain loops.
+// in cache (the arithmetic alone), at the AVX2 and SSE2 levels and with the
+// plain loops.
+//
+// The program ends with the comparisons, each the median CPU time of one
+// case over the other's: the normal mode onto a layer and onto a flat image
+// against the read-read-write bound (goal 0.85 or more), the add mode both
+// ways against pixman's ADD (goal 1.2 or more), and every mode against its
+// pixman peer. On a shared machine run them interleaved, e.g.
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true;
+// the normal mode is also timed in pairs with the bound, which holds up
+// better to a load that comes and goes.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -44,6 +59,65 @@ std::unique_ptr<CBlockVMTC> paintedLayer(uint32_t seed, int side = kSide)
 
 void setRate(benchmark::State& state) { setPixelRate(state, double(kPixels)); }
 
+// The flat destination, written once before any timing (its pages are then
+// in memory, not faulted in by the first case that uses it).
+TMTC& flatImage()
+{
+    static TMTC* flat = [] {
+        auto* t = new TMTC(kSide, kSide);
+        t->fillAll(0x80808080u);
+        return t;
+    }();
+    return *flat;
+}
+
+// Both reads and the write of compositing with no arithmetic: each
+// destination word or-ed with the source word.
+void readReadWrite(std::vector<uint64_t>& d, const std::vector<uint64_t>& s)
+{
+    for (size_t i = 0; i < d.size(); ++i) d[i] |= s[i];
+    benchmark::ClobberMemory();
+}
+
+double threadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The normal mode against the bound in pairs: each iteration times the bound,
+// the compositing and the bound again, so that both meet the same load of a
+// shared machine; "of_bound" is the median of the bound's time over the
+// compositing's. Argument: 0 onto a layer, 1 onto a flat image.
+void BM_NormalAgainstBound(benchmark::State& state)
+{
+    static auto src = paintedLayer(1);
+    static auto dst = paintedLayer(2);
+    const bool flat = state.range(0) != 0;
+    std::vector<uint64_t> a(size_t(kPixels) / 2, 1), b(size_t(kPixels) / 2, 2);
+    const fptrPixelPut4core put = getLayerModeInfo(LM_STD)->fnPutA;
+    const sBox all{{{0, 0, kSide, kSide}}};
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double t0 = threadSeconds();
+        readReadWrite(b, a);
+        const double t1 = threadSeconds();
+        if (flat)
+            src->layerBltTo(&flatImage(), TPoint{0, 0}, all, 200, put);
+        else
+            dst->layerBlt(src.get(), TPoint{0, 0}, all, 200, put);
+        benchmark::ClobberMemory();
+        const double t2 = threadSeconds();
+        readReadWrite(b, a);
+        const double t3 = threadSeconds();
+        ratios.push_back((t1 - t0 + t3 - t2) / 2 / (t2 - t1));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["of_bound"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.SetLabel(flat ? "normal onto a flat image, paired with the bound" : "normal onto a layer, paired with the bound");
+}
+
 void BM_LayerBlt(benchmark::State& state)
 {
     static auto src = paintedLayer(1);
@@ -64,7 +138,7 @@ void BM_LayerBlt(benchmark::State& state)
 void BM_LayerBltToFlat(benchmark::State& state)
 {
     static auto src = paintedLayer(1);
-    static TMTC flat(kSide, kSide);
+    static TMTC& flat = flatImage();
     const SLayerParam* row = getLayerModeInfo(int(state.range(0)));
     std::string name;
     getLayerModeName(int(state.range(0)), name);
@@ -112,12 +186,7 @@ void BM_ReadReadWrite(benchmark::State& state)
 {
     const size_t words = size_t(kSide) * kSide;
     std::vector<uint64_t> a(words / 2, 1), b(words / 2, 2);
-    for (auto _ : state) {
-        uint64_t* d = b.data();
-        const uint64_t* s = a.data();
-        for (size_t i = 0; i < words / 2; ++i) d[i] |= s[i];
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) readReadWrite(b, a);
     state.SetLabel("d |= s over the same bytes");
     setRate(state);
 }
@@ -136,6 +205,15 @@ void BM_LayerBltSSE2(benchmark::State& state)
 {
     const int saved = rowPut::simdLevel();
     rowPut::setSimdLevel(rowPut::kSimdSSE2);
+    BM_LayerBlt(state);
+    rowPut::setSimdLevel(saved);
+}
+
+// And at the AVX2 level, for processors without AVX-512.
+void BM_LayerBltAVX2(benchmark::State& state)
+{
+    const int saved = rowPut::simdLevel();
+    rowPut::setSimdLevel(rowPut::kSimdAVX2);
     BM_LayerBlt(state);
     rowPut::setSimdLevel(saved);
 }
@@ -194,6 +272,58 @@ void BM_PixmanPeer(benchmark::State& state)
 }
 #endif
 
+// Collects each case's CPU time per iteration while the console shows the runs.
+class SRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                times[r.run_name.str()].push_back(r.GetAdjustedCPUTime());
+            // With --benchmark_report_aggregates_only only the aggregates come.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.str()] = r.GetAdjustedCPUTime();
+            const auto c = r.counters.find("of_bound");
+            if (c != r.counters.end() && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+                paired[r.run_name.str()].push_back(c->second.value);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double median(const std::string& name) const
+    {
+        const auto m = medians.find(name);
+        if (m != medians.end()) return m->second;
+        const auto it = times.find(name);
+        if (it == times.end() || it->second.empty()) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    // "label: ratio" of the reference's median time over the case's, when both ran.
+    void ratio(const char* label, const std::string& ours, const std::string& reference, double goal) const
+    {
+        const double a = median(ours), b = median(reference);
+        if (a <= 0 || b <= 0) return;
+        std::printf("  %-44s %6.2f", label, b / a);
+        if (goal > 0) std::printf("  (goal %.2f%s)", goal, b / a >= goal ? ", met" : ", NOT MET");
+        std::printf("\n");
+    }
+    // The paired ratio's median over the runs of a case.
+    void pairedRatio(const char* label, const std::string& name, double goal) const
+    {
+        // The case's name goes on with its iteration count.
+        const auto it = paired.lower_bound(name);
+        if (it == paired.end() || it->first.rfind(name, 0) != 0 || it->second.empty()) return;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const double r = v[v.size() / 2];
+        std::printf("  %-44s %6.2f  (goal %.2f%s)\n", label, r, goal, r >= goal ? ", met" : ", NOT MET");
+    }
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, double> medians;
+    std::map<std::string, std::vector<double>> paired;
+};
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
@@ -205,6 +335,38 @@ BENCHMARK(BM_LayerBltPlain)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchma
 BENCHMARK(BM_LayerBltSSE2)
     ->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Arg(LM_SOFTLIGHT)->Arg(LM_HUE)->Arg(LM_LUMINOSITY)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBltAVX2)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalAgainstBound)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
 #ifdef LORVANE_BENCH_PIXMAN
 BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);
 #endif
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto arg = [](int v) { return "/" + std::to_string(v); };
+    std::printf("\nComparisons (median CPU time of the second over the first's):\n");
+    reporter.ratio("normal onto a layer / read-read-write bound", "BM_LayerBlt" + arg(LM_STD), "BM_ReadReadWrite", 0.85);
+    reporter.ratio("normal onto a flat image / the bound", "BM_LayerBltToFlat" + arg(LM_STD), "BM_ReadReadWrite", 0.85);
+    reporter.pairedRatio("the same onto a layer, paired", "BM_NormalAgainstBound/0", 0.85);
+    reporter.pairedRatio("the same onto a flat image, paired", "BM_NormalAgainstBound/1", 0.85);
+#ifdef LORVANE_BENCH_PIXMAN
+    for (int i = 0; i < int(std::size(kPeers)); ++i) {
+        if (kPeers[i].mode != LM_ADD) continue;
+        reporter.ratio("add onto a layer / pixman ADD", "BM_LayerBlt" + arg(LM_ADD), "BM_PixmanPeer" + arg(i), 1.2);
+        reporter.ratio("add onto a flat image / pixman ADD", "BM_LayerBltToFlat" + arg(LM_ADD), "BM_PixmanPeer" + arg(i),
+                       1.2);
+    }
+    for (int i = 0; i < int(std::size(kPeers)); ++i) {
+        std::string name;
+        getLayerModeName(kPeers[i].mode, name);
+        const std::string label = "mode " + std::to_string(kPeers[i].mode) + " (" + name + ") / pixman";
+        reporter.ratio(label.c_str(), "BM_LayerBlt" + arg(kPeers[i].mode), "BM_PixmanPeer" + arg(i), 0);
+    }
+#endif
+    benchmark::Shutdown();
+    return 0;
+}

@@ -297,8 +297,10 @@ int readPenMethodStream(TStream& s, CPenMethodMngr& mngr, bool append, const std
         mngr.setLastPath(path);
     }
     mngr.setModified(append);
-    if (loaded < count) {
-        if (missing) *missing = count - loaded;
+    // A load that fails says so with its code: the count missing would be a
+    // second message for the same file.
+    if (missing && loaded < count) *missing = count - loaded;
+    if (loaded < count && code == PF_OK) {
         const std::string name = zbRes::loadString(zbStr::S_BRUSHSET_NAME);
         char buf[512];
         std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_BRUSHSET_PARTIAL_LOAD), int(count - loaded),

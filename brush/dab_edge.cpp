@@ -463,6 +463,106 @@ struct SPairs {
     out.l = l, out.r = r;
 }
 
+// Rows of at most 16 pixels (a small dab's), one row to a vector: every
+// pixel's samples counted, and each pixel weighed as an edge pixel or, with
+// all 36 samples in, from the profile. Only for profiles whose fully covered
+// pixels all take their own weight (see smallRowsFit); the same float steps
+// per lane as coverCore and innerAlpha8 take, so the same weights.
+#define DAB_AVX512 gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
+// The profile's alpha of distance-table entries (ix, iy): as profileAVX2.
+[[DAB_AVX512, gnu::always_inline]] inline __m512i profileAVX512(const SWeigh& w, __m512i ix, __m512i iy)
+{
+    const __m512i b255 = _mm512_set1_epi32(255);
+    if (w.rim.from >= 0) {
+        const __m512i d = _mm512_add_epi32(_mm512_mullo_epi32(ix, ix), _mm512_mullo_epi32(iy, iy));
+        return _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(_mm512_set1_epi32(w.rim.from), d),
+                                       _mm512_set1_epi32(w.rim.alpha), b255);
+    }
+    const __m512i index = _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(ix, 9), ix), iy);
+    return _mm512_and_si512(_mm512_i32gather_epi32(index, w.prof, 1), b255);
+}
+
+// As stepAVX2.
+[[DAB_AVX512, gnu::always_inline]] inline __m512i stepAVX512(__m512 lo, __m512 hi, __m512 scale)
+{
+    const __m512 sign = _mm512_castsi512_ps(_mm512_set1_epi32(0x7FFFFFFF));
+    const __m512 v = _mm512_mul_ps(_mm512_mul_ps(_mm512_and_ps(_mm512_add_ps(lo, hi), sign), _mm512_set1_ps(0.5f)), scale);
+    return _mm512_cvtps_epi32(_mm512_min_ps(v, _mm512_set1_ps(512.0f)));
+}
+
+[[DAB_AVX512]] void weighSmallRowsAVX512(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt,
+                                         int32_t stride, SRowSpan* out)
+{
+    const __m512 pinf = _mm512_set1_ps(HUGE_VALF), ninf = _mm512_set1_ps(-HUGE_VALF), six = _mm512_set1_ps(6.0f);
+    const __m512 one = _mm512_set1_ps(1.0f), half = _mm512_set1_ps(0.5f), cap = _mm512_set1_ps(512.0f);
+    const __m512 sign = _mm512_castsi512_ps(_mm512_set1_epi32(0x7FFFFFFF));
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i full = _mm512_set1_epi32(static_cast<int32_t>(w.full)), b255 = _mm512_set1_epi32(255);
+    const __m512 p = _mm512_set1_ps(w.p), toW = _mm512_set1_ps(w.toW), toH = _mm512_set1_ps(w.toH);
+    for (int32_t i = 0; i < n; ++i) {
+        const SRowPrep& rp = rows[i];
+        SRowSpan& o = out[i];
+        o.xs = rp.xs, o.xe = rp.xe, o.l = 1, o.r = 0;
+        if (rp.bits == 0) o.xs = 1, o.xe = 0;
+        if (o.xe < o.xs) continue;
+        const __m512i xi = _mm512_add_epi32(_mm512_set1_epi32(rp.xs), iota);
+        const __m512 lo = _mm512_cvtepi32_ps(xi), hi = _mm512_add_ps(lo, one);
+        __m512 sum = _mm512_setzero_ps(), mnA = pinf, mxB = ninf, mnY = pinf, mxY = ninf;
+        // Sub-rows that cover nothing hold an empty span and add nothing.
+#pragma GCC unroll 6
+        for (int32_t j = 0; j < 6; ++j) {
+            const __m512 a = _mm512_max_ps(_mm512_set1_ps(rp.sub.st[j]), lo);
+            const __m512 b = _mm512_min_ps(_mm512_set1_ps(rp.sub.en[j]), hi);
+            const __mmask16 in = _mm512_cmp_ps_mask(b, a, _CMP_GT_OQ);
+            const __m512 c = _mm512_roundscale_ps(_mm512_mul_ps(_mm512_sub_ps(b, a), six),
+                                                  _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+            sum = _mm512_mask_add_ps(sum, in, sum, c);
+            const __m512 y = _mm512_set1_ps(rp.sub.ys[j]);
+            mnA = _mm512_mask_min_ps(mnA, in, mnA, a);
+            mxB = _mm512_mask_max_ps(mxB, in, mxB, b);
+            mnY = _mm512_mask_min_ps(mnY, in, mnY, y);
+            mxY = _mm512_mask_mov_ps(mxY, in, y);
+        }
+        const __m512i count = _mm512_cvtps_epi32(sum);
+        const __mmask16 none = _mm512_cmpeq_epi32_mask(count, _mm512_setzero_si512());
+        const __mmask16 whole = _mm512_cmpeq_epi32_mask(count, _mm512_set1_epi32(36));
+        __m512i weight = full;
+        if (w.aa) {
+            // Edge pixels read the profile at the middle of their covered
+            // samples, fully covered ones at their centre's distance on the
+            // row's table row: one look-up serves both.
+            __m512i a = b255;
+            if (!w.opaque) {
+                const __m512 c0 = _mm512_set1_ps(rp.cxr);
+                const __m512i ex = stepAVX512(_mm512_sub_ps(mnA, c0), _mm512_sub_ps(mxB, c0), toW);
+                const __m512i ey = stepAVX512(mnY, mxY, toH);
+                const __m512 v = _mm512_mul_ps(_mm512_and_ps(_mm512_sub_ps(_mm512_add_ps(lo, half), c0), sign), toW);
+                const __m512i ix = _mm512_mask_mov_epi32(ex, whole, _mm512_cvtps_epi32(_mm512_min_ps(v, cap)));
+                const __m512i iy = _mm512_mask_mov_epi32(ey, whole, _mm512_set1_epi32(rp.iy));
+                if (w.rim.from >= 0) {
+                    a = profileAVX512(w, ix, iy);
+                } else {
+                    // The table is symmetric: entry (ix, iy) is entry (iy, ix).
+                    const __m512i index = _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(ix, 9), ix), iy);
+                    a = _mm512_and_si512(
+                        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), static_cast<__mmask16>(~none), index, w.prof, 1),
+                        b255);
+                }
+            }
+            // Edge pixels max(1, (n * a + 35) / 36), as coverCore; fully
+            // covered ones a itself.
+            const __m512i x = _mm512_add_epi32(_mm512_mullo_epi16(count, a), _mm512_set1_epi32(35));
+            const __m512i q = _mm512_srli_epi32(_mm512_mulhi_epu16(x, _mm512_set1_epi32(3641)), 1);
+            const __m512i e = _mm512_mask_mov_epi32(_mm512_max_epi32(q, _mm512_set1_epi32(1)), whole, a);
+            weight = _mm512_cvtps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(e), p));
+        }
+        weight = _mm512_maskz_mov_epi32(static_cast<__mmask16>(~none), weight);
+        const __mmask16 keep = static_cast<__mmask16>((1u << (o.xe - o.xs + 1)) - 1u);
+        _mm512_mask_storeu_epi32(wt + size_t(i) * size_t(stride), keep, weight);
+    }
+}
+#undef DAB_AVX512
+
 [[gnu::target("avx2")]] void weighRowsAVX2(const SRowPrep* rows, int32_t n, const SWeigh& w0, uint32_t* wt,
                                            int32_t stride, SRowSpan* out)
 {
@@ -506,12 +606,28 @@ void prepareRows(const SDabRows& d, int32_t y0, int32_t n, SRowPrep* out)
 #endif
 }
 
-void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt, int32_t stride, SRowSpan* out)
+bool smallRowsFit(const SDabRows& d, const SWeigh& w)
 {
 #if defined(__SSE2__)
+    return rowPut::simdLevel() >= rowPut::kSimdAVX512 && d.boxX1 - d.boxX0 <= 16 &&
+           (!w.aa || w.opaque || w.rim.from >= 0 || w.falls);
+#else
+    (void)d, (void)w;
+    return false;
+#endif
+}
+
+void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt, int32_t stride, SRowSpan* out,
+               bool small)
+{
+#if defined(__SSE2__)
+    if (small) {
+        weighSmallRowsAVX512(rows, n, w, wt, stride, out);
+        return;
+    }
     weighRowsAVX2(rows, n, w, wt, stride, out);
 #else
-    (void)rows, (void)n, (void)w, (void)wt, (void)stride;
+    (void)rows, (void)n, (void)w, (void)wt, (void)stride, (void)small;
     for (int32_t i = 0; i < n; ++i) out[i].xs = 1, out[i].xe = 0;
 #endif
 }

@@ -98,7 +98,14 @@ struct SRowSpan {
 // wt + i * stride, stride at least boxX1 - boxX0 + 8: wt[x - xs] is the
 // weight of pixel x for x in [xs, xe] outside [l, r] (0: no put). An empty
 // row has xs > xe.
-void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt, int32_t stride, SRowSpan* out);
+// small: the rows fit smallRowsFit, and are weighed one row to an AVX-512
+// vector, every pixel from xs to xe (l > r: none is put as a full run).
+void weighRows(const SRowPrep* rows, int32_t n, const SWeigh& w, uint32_t* wt, int32_t stride, SRowSpan* out,
+               bool small = false);
+// Whether d's rows may be weighed small: at the AVX-512 level, rows of at
+// most 16 pixels, and a profile under which every fully covered pixel takes
+// its own profile weight (none, flat, two levels, or falling from the centre).
+bool smallRowsFit(const SDabRows& d, const SWeigh& w);
 
 // The AVX2 form is used where the processor has it and rowPut's SIMD level
 // allows it; tests lower the level to compare both.

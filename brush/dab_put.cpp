@@ -172,9 +172,60 @@ namespace {
     overSpan(d, c, n, w, table, tableFree(table));
 }
 
+#define DAB_AVX512 gnu::target("avx512f,avx512bw,avx512dq,avx512vl")
+// mix8 and entries8 on sixteen pixels: each 128-bit quarter as a half of theirs.
+[[DAB_AVX512, gnu::always_inline]] inline __m512i mix16(__m512i v, __m512i e, __m512i src)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lo = _mm512_unpacklo_epi8(v, zero), hi = _mm512_unpackhi_epi8(v, zero);
+    const __m512i cwLo = _mm512_shuffle_epi8(
+        e, _mm512_broadcast_i32x4(_mm_setr_epi8(1, 2, 1, 2, 1, 2, 1, 2, 5, 6, 5, 6, 5, 6, 5, 6)));
+    const __m512i cwHi = _mm512_shuffle_epi8(
+        e, _mm512_broadcast_i32x4(_mm_setr_epi8(9, 10, 9, 10, 9, 10, 9, 10, 13, 14, 13, 14, 13, 14, 13, 14)));
+    const __m512i b255 = _mm512_set1_epi16(255), k = _mm512_set1_epi16(static_cast<int16_t>(32897));
+    const __m512i xl = _mm512_add_epi16(_mm512_mullo_epi16(lo, _mm512_sub_epi16(b255, cwLo)), _mm512_mullo_epi16(src, cwLo));
+    const __m512i xh = _mm512_add_epi16(_mm512_mullo_epi16(hi, _mm512_sub_epi16(b255, cwHi)), _mm512_mullo_epi16(src, cwHi));
+    const __m512i out = _mm512_packus_epi16(_mm512_srli_epi16(_mm512_mulhi_epu16(xl, k), 7),
+                                            _mm512_srli_epi16(_mm512_mulhi_epu16(xh, k), 7));
+    return _mm512_mask_blend_epi8(0x8888888888888888ull, out, _mm512_slli_epi32(e, 24));
+}
+
+[[DAB_AVX512, gnu::always_inline]] inline __m512i over16(__m512i v, __m512i wv, __m512i src)
+{
+    wv = _mm512_and_si512(wv, _mm512_set1_epi32(255));
+    const __m512i alpha = _mm512_srli_epi32(v, 24);
+    const __m512i t = _mm512_mullo_epi16(_mm512_sub_epi32(_mm512_set1_epi32(255), alpha), wv);
+    const __m512i q = _mm512_srli_epi16(_mm512_mulhi_epu16(t, _mm512_set1_epi32(32897)), 7);
+    const __m512i na = _mm512_add_epi32(alpha, q);
+    const __m512 pw = _mm512_mul_ps(_mm512_cvtepi32_ps(wv), _mm512_set1_ps(255.0f));
+    const __m512i cw = _mm512_cvttps_epi32(_mm512_div_ps(pw, _mm512_cvtepi32_ps(na)));
+    return mix16(v, _mm512_or_si512(na, _mm512_slli_epi32(cw, 8)), src);
+}
+
+// Runs of up to sixteen pixels in one masked vector each; longer ones as at the AVX2 level.
+[[DAB_AVX512]] void putOverRunsAVX512(const SOverRun* runs, int32_t count, uint32_t c, const uint16_t* table)
+{
+    const __m512i src = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int32_t>(c)), _mm512_setzero_si512());
+    for (int32_t i = 0; i < count; ++i) {
+        const SOverRun& r = runs[i];
+        if (r.n > 16) {
+            overSpan(r.d, c, r.n, r.w, table, true);
+            continue;
+        }
+        const __mmask16 m = static_cast<__mmask16>((1u << r.n) - 1u);
+        const __m512i v = _mm512_maskz_loadu_epi32(m, r.d);
+        _mm512_mask_storeu_epi32(r.d, m, over16(v, _mm512_maskz_loadu_epi32(m, r.w), src));
+    }
+}
+#undef DAB_AVX512
+
 [[gnu::target("avx2")]] void putOverRunsAVX2(const SOverRun* runs, int32_t count, uint32_t c, const uint16_t* table)
 {
     const bool arith = tableFree(table);
+    if (arith && rowPut::simdLevel() >= rowPut::kSimdAVX512) {
+        putOverRunsAVX512(runs, count, c, table);
+        return;
+    }
     for (int32_t i = 0; i < count; ++i) overSpan(runs[i].d, c, runs[i].n, runs[i].w, table, arith);
 }
 

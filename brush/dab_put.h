@@ -49,7 +49,8 @@ bool overEntriesWorkedOut();
 void putOverSpanAVX2(psBGRA d, uint32_t c, int32_t n, const uint32_t* w, const uint16_t* table);
 
 // putOverSpanAVX2 on each run: one call for a dab's many short rows, whose
-// work may then overlap.
+// work may then overlap. At the AVX-512 level a run of up to sixteen pixels
+// is one vector.
 struct SOverRun {
     psBGRA d;
     const uint32_t* w;

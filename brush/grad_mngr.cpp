@@ -367,7 +367,10 @@ bool CGradMngr::loadDefault(bool make)
     }
     p.gradFile.clear();
     setLastPath(std::string());
-    return make && makeDefault();
+    if (!make) return false;
+    // What a failed read left is no set: the built-in one takes its place.
+    if (!found.empty()) reset();
+    return makeDefault();
 }
 
 const CColorSlotGroup* CGradMngr::getCurSlotGroup() const

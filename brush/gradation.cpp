@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "brush/color_slot_group.h"
@@ -194,8 +195,16 @@ sRGBA CGradation::getColor(const TPoint& pos) const
 bool CGradation::drawGradation(TMTC& tc, sBox box) const
 {
     if (!tc.clipping(box)) return false;
+    // A linear gradient along x gives every row the colours of the first: a
+    // row's offset from the start point is multiplied by a direction of 0
+    // (a 0 of either sign, which maps to the same colour).
+    const bool rowsAlike = fnCalc == calcLinear && FV.y == 0;
     for (int32_t y = box.y; y < box.y + box.h; ++y) {
         psBGRA d = tc.seekBGRA(box.x, y);
+        if (rowsAlike && y > box.y) {
+            std::memcpy(d, tc.seekBGRA(box.x, box.y), size_t(box.w) * 4);
+            continue;
+        }
         for (int32_t x = box.x; x < box.x + box.w; ++x, ++d) toBGRA(*d, getColor(TPoint{x, y}));
     }
     return true;

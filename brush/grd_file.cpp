@@ -296,7 +296,9 @@ int loadGradSetFile(const std::string& path, CGradMngr& mngr, bool append)
     mngr.setColors(fore, back);
     mngr.setCommonAttr(mngr.getCommonAttr());
     mngr.setModified(append);
-    if (count < head.count) {
+    // A load that fails says so with its code: the count missing would be a
+    // second message for the same file.
+    if (count < head.count && err == errNone) {
         const std::string name = zbRes::loadString(zbStr::S_GRADSET_NAME);
         char buf[512];
         std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_GRADSET_PARTIAL), int(head.count - count),

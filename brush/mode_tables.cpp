@@ -398,8 +398,11 @@ const TMTC* getDefaultToolIcon(int pm)
 
 void getShapeImageScaleRange(float& min, float& max, const sSize& size)
 {
-    const int32_t s = std::min(size.x, size.y);
-    const int32_t l = std::max(size.x, size.y);
+    // By value: size may be a member of a packed record, which a reference
+    // (std::min's) must not bind to.
+    const int32_t w = size.x, h = size.y;
+    const int32_t s = std::min(w, h);
+    const int32_t l = std::max(w, h);
     min = s <= 0 ? 0.01f : std::max(4.0f / float(s), 0.01f);
     max = l <= 0 ? 5.0f : std::min(512.0f / float(l), 5.0f);
 }

@@ -240,8 +240,10 @@ int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, 
         mngr.setLastPath(path);
     }
     mngr.setModified(append);
-    if (loaded < count) {
-        if (missing) *missing = count - loaded;
+    // A load that fails says so with its code: the count missing would be a
+    // second message for the same file.
+    if (missing && loaded < count) *missing = count - loaded;
+    if (loaded < count && code == PF_OK) {
         const std::string name = nibSetName();
         char buf[512];
         std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_NIBSET_PARTIAL_LOAD), int(count - loaded), name.c_str());

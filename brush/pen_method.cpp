@@ -346,12 +346,22 @@ bool CPenMethodMngr::loadDefault(bool make)
     if (prof && presetDefault::findDefaultFile(prof->brushFile(), prof->penPath(), prof->presetPath(),
                                                prof->appPath(), penMtdMngr::kDefaultFileName, file, folder))
         prof->setPenPath(folder);
-    if (presetDefault::fileExists(file) && penFile2::loadPenMethodFile(file, *this, false) == 0 && check()) {
-        if (prof) prof->setBrushFile(file);
-        return true;
+    bool unread = false;
+    if (presetDefault::fileExists(file)) {
+        const int code = penFile2::loadPenMethodFile(file, *this, false);
+        if (code == 0 && check()) {
+            if (prof) prof->setBrushFile(file);
+            return true;
+        }
+        // A set file that cannot be read is said, once; the file stays as
+        // it is.
+        if (code != 0) zbConfig::showWarning(formatCodeMessage(zbStr::S_BRUSHSET_LOAD_FAILED, code));
+        unread = code != 0;
     }
     if (prof) prof->setBrushFile("");
     setLastPath("");
     if (!make) return false;
+    // What a failed read left is no set: the built-in one takes its place.
+    if (unread) reset();
     return makeDefault();
 }

@@ -431,12 +431,13 @@ void rowSpans(const T& put, const SKernelIn& k, const SBox& box, uint32_t full, 
     const dabEdge::SDabRows rows{k.cx, k.cy, k.W, k.H, k.s, static_cast<float>(box.x0),
                                  static_cast<float>(box.x1) - kSub, box.x0, box.x1, capY, toH};
     const dabEdge::SWeigh weigh{0, toW, toH, k.p, k.aa, k.prof, full, k.opaque, k.rim, k.falls};
+    const bool small = dabEdge::smallRowsFit(rows, weigh);
     for (int32_t y0 = box.y0; y0 < box.y1; y0 += block) {
         const int32_t n = std::min(block, box.y1 - y0);
         dabEdge::prepareRows(rows, y0, n, preps.data());
         // All the block's weights before any put: the puts then read them
         // whole, not from stores still in flight.
-        dabEdge::weighRows(preps.data(), n, weigh, weights.data(), stride, spans.data());
+        dabEdge::weighRows(preps.data(), n, weigh, weights.data(), stride, spans.data(), small);
         // Weighted runs in one call where the target takes them so.
         int32_t nr = 0;
         auto putRow = [&](int32_t x0, int32_t m, int32_t py, const uint32_t* w) {
@@ -627,15 +628,24 @@ const std::vector<float>& sharedDistanceTable()
     return table;
 }
 
+// A profile table with what the dab loops read of it as a whole.
+struct SProfile {
+    std::shared_ptr<const std::vector<uint8_t>> table;
+    bool opaque = false;
+    dabEdge::SRim rim;
+    bool falls = false;
+};
+
 // The profile tables of the last few records any renderer asked for (the
 // players of a replay and the main window's renderer switch between a
-// handful); the map's table is a function of its record and size alone.
-std::shared_ptr<const std::vector<uint8_t>> sharedProfileTable(const CGradeMapObj5& map)
+// handful; every paper has renderers of its own); the map's table is a
+// function of its record and size alone, and so are the facts scanned from it.
+SProfile sharedProfileTable(const CGradeMapObj5& map)
 {
     struct SEntry {
         SGradeMapParam of;
         int32_t maxIndex;
-        std::shared_ptr<const std::vector<uint8_t>> table;
+        SProfile profile;
     };
     static std::mutex lock;
     static std::vector<SEntry> recent;  // the most recently used last
@@ -644,16 +654,21 @@ std::shared_ptr<const std::vector<uint8_t>> sharedProfileTable(const CGradeMapOb
     for (size_t i = 0; i < recent.size(); ++i) {
         if (recent[i].maxIndex != map.maxIndex() || !isSameGradeMapParam(recent[i].of, map.param())) continue;
         std::rotate(recent.begin() + long(i), recent.begin() + long(i) + 1, recent.end());
-        return recent.back().table;
+        return recent.back().profile;
     }
     // Three spare bytes: the AVX2 edge and interior forms read each entry
     // as the low byte of a 32-bit load.
     auto table = std::make_shared<std::vector<uint8_t>>(kTableEntries + 3, 0);
     const std::vector<float>& d = sharedDistanceTable();
     for (size_t i = 0; i < kTableEntries; ++i) (*table)[i] = static_cast<uint8_t>(profileAlpha(map, d[i]));
+    SProfile p;
+    p.table = table;
+    p.opaque = std::all_of(table->begin(), table->begin() + long(kTableEntries), [](uint8_t a) { return a == 255; });
+    p.rim = dabEdge::rimOf(table->data());
+    p.falls = !p.opaque && p.rim.from < 0 && dabEdge::fallsOf(table->data());
     if (recent.size() == kKept) recent.erase(recent.begin());
-    recent.push_back({map.param(), map.maxIndex(), table});
-    return table;
+    recent.push_back({map.param(), map.maxIndex(), p});
+    return p;
 }
 
 }  // namespace
@@ -677,12 +692,12 @@ void CPenRender5::setPlainPuts(bool on) { s_plainPuts = on; }
 const uint8_t* CPenRender5::profileTable()
 {
     if (!FProfileTable || !isSameGradeMapParam(FProfileTableOf, FMapObj->param())) {
-        FProfileTable = sharedProfileTable(*FMapObj);
+        const SProfile p = sharedProfileTable(*FMapObj);
+        FProfileTable = p.table;
         FProfileTableOf = FMapObj->param();
-        FProfileOpaque = std::all_of(FProfileTable->begin(), FProfileTable->begin() + long(kTableEntries),
-                                     [](uint8_t a) { return a == 255; });
-        FProfileRim = dabEdge::rimOf(FProfileTable->data());
-        FProfileFalls = !FProfileOpaque && FProfileRim.from < 0 && dabEdge::fallsOf(FProfileTable->data());
+        FProfileOpaque = p.opaque;
+        FProfileRim = p.rim;
+        FProfileFalls = p.falls;
     }
     return FProfileTable->data();
 }

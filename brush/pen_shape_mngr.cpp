@@ -150,12 +150,18 @@ bool CPenShapeMngr::loadDefault(bool make)
     if (prof && presetDefault::findDefaultFile(prof->nibFile(), prof->penPath(), prof->presetPath(), prof->appPath(),
                                                penShpMngr::kDefaultFileName, file, folder))
         prof->setPenPath(folder);
-    if (presetDefault::fileExists(file) && load(file, false) && Count() > 0) {
-        if (prof) prof->setNibFile(file);
-        return true;
+    bool unread = false;
+    if (presetDefault::fileExists(file)) {
+        if (load(file, false) && Count() > 0) {
+            if (prof) prof->setNibFile(file);
+            return true;
+        }
+        unread = true;
     }
     if (prof) prof->setNibFile("");
     setLastPath("");
     if (!make) return Count() > 0;
+    // What a failed read left is no set: the built-in one takes its place.
+    if (unread) reset();
     return makeDefault();
 }

@@ -96,9 +96,21 @@ bool TSwatchMngr::MakeDefault()
 
 bool TSwatchMngr::Load(const std::string& Path, bool Append)
 {
-    const int32_t code = Swatch::loadSwatchFile(Path, *this, Append);
-    if (code != Swatch::seOK) showFailure(zbStr::S_SWATCH_LOAD_FAILED, code);
-    return code == Swatch::seOK;
+    int32_t code = Swatch::seOK;
+    std::vector<std::string> said;
+    {
+        // One file, one message: a load that fails says so with its code,
+        // in place of the reader's own account of the same failure.
+        zbConfig::THeldWarnings held;
+        code = Swatch::loadSwatchFile(Path, *this, Append);
+        said = held.take();
+    }
+    if (code != Swatch::seOK) {
+        showFailure(zbStr::S_SWATCH_LOAD_FAILED, code);
+        return false;
+    }
+    for (const std::string& t : said) zbConfig::showWarning(t);
+    return true;
 }
 
 bool TSwatchMngr::Load(bool Append)

@@ -294,7 +294,9 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
         mngr.setLastPath(path);
     }
     mngr.setModified(append);
-    if (read < count) {
+    // A load that fails says so with its code: the count missing would be a
+    // second message for the same file.
+    if (read < count && code == 0) {
         const std::string setName = zbRes::loadString(zbStr::S_TONE_SET_NAME);
         char buf[512];
         std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_TONE_PARTIAL_LOAD), int(count - read), setName.c_str());

@@ -13,6 +13,15 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
+namespace {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// A fuzzer explores the same code on smaller copies.
+constexpr int64_t kMaxModifiedSide = 256;
+#else
+constexpr int64_t kMaxModifiedSide = 4096;
+#endif
+}  // namespace
+
 // ---- CPatMngrBase ----
 
 CPatMngrBase::CPatMngrBase() = default;
@@ -46,6 +55,23 @@ void CPatMngrBase::setLastPath(const std::string& v)
 void CPatMngrBase::releaseModifiedPattern()
 {
     modPat.reset();
+    modFrom = {};
+}
+
+CPatMngrBase::SModSource CPatMngrBase::modSourceOf(const CPatObj& pat)
+{
+    SModSource k;
+    k.pat = &pat;
+    k.id = pat.Fid;
+    k.zoom = pat.zoom;
+    k.kind = int32_t(pat.objType);
+    k.width = pat.size.x;
+    k.height = pat.size.y;
+    if (const auto* t = dynamic_cast<const CPat8Tone*>(&pat)) {
+        k.dpi = t->toneAttr.dpi, k.line = t->toneAttr.line, k.percent = t->toneAttr.percent;
+        k.degree = t->toneAttr.degree, k.pattern = t->toneAttr.pattern, k.band = t->toneAttr.band;
+    }
+    return k;
 }
 
 int32_t CPatMngrBase::reset()
@@ -54,6 +80,8 @@ int32_t CPatMngrBase::reset()
     patIdx = -1;
     curPat = nullptr;
     m_items.clear();
+    // The copy stays, but no item it was made from does.
+    modFrom = {};
     doChange();
     return n;
 }
@@ -63,7 +91,8 @@ int32_t CPatMngrBase::setCurPat(int32_t n)
     if (Count() >= 1) {
         patIdx = std::clamp(n, 0, Count() - 1);
         curPat = m_items[size_t(patIdx)].get();
-        makeModifiedPattern();
+        if (modPat && modFrom.pat && modFrom == modSourceOf(*curPat)) updateModifiedPatParam();
+        else makeModifiedPattern();
         return patIdx;
     }
     releaseModifiedPattern();
@@ -101,6 +130,7 @@ int32_t CPatMngrBase::insertPattern(int32_t idx, std::unique_ptr<CPatObj> pat)
 bool CPatMngrBase::deletePattern(int32_t idx)
 {
     if (!isValidIndex(idx)) return false;
+    if (modFrom.pat == m_items[size_t(idx)].get()) modFrom = {};
     m_items.erase(m_items.begin() + idx);
     if (patIdx == idx) {
         // The item that moved into its place, or the new last one.
@@ -269,8 +299,8 @@ CPatObj* CToneMngr::makeModifiedPattern()
         int64_t w = int64_t(cur->zoom) * cur->size.x / 100;
         int64_t h = int64_t(cur->zoom) * cur->size.y / 100;
         // Zooms come from files: keep the copy a usable size.
-        w = std::clamp<int64_t>(w, 1, 4096);
-        h = std::clamp<int64_t>(h, 1, 4096);
+        w = std::clamp<int64_t>(w, 1, kMaxModifiedSide);
+        h = std::clamp<int64_t>(h, 1, kMaxModifiedSide);
         auto* copy = dynamic_cast<CPat8*>(modPat.get());
         if (!copy || modPat->objType == potTone || copy->size.x != w || copy->size.y != h) {
             releaseModifiedPattern();
@@ -293,6 +323,7 @@ CPatObj* CToneMngr::makeModifiedPattern()
         }
         copy->enable = cur->enable;
     }
+    modFrom = modSourceOf(*curPat);
     return updateModifiedPatParam();
 }
 
@@ -404,7 +435,11 @@ bool CToneMngr::loadDefault(bool make, SToneProfile& prof)
     }
     if (!found.empty() && load(found, false)) return true;
     bool r = false;
-    if (make) r = makeDefault();
+    if (make) {
+        // What a failed read left is no set: the built-in one takes its place.
+        if (!found.empty()) reset();
+        r = makeDefault();
+    }
     prof.toneFile.clear();
     FLastPath.clear();
     doChange();

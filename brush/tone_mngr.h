@@ -61,6 +61,20 @@ protected:
     virtual CPatObj* makeModifiedPattern() = 0;
     void doChange();
 
+    // What the modified copy was made from: a pattern made current again
+    // with the same image source, zoom and tone attributes keeps its copy
+    // (a load selects its current pattern more than once, and a copy of a
+    // zoomed pattern is up to 4096 x 4096 averaged pixels).
+    struct SModSource {
+        const CPatObj* pat = nullptr;
+        int32_t id = 0, zoom = 0, kind = 0, width = 0, height = 0;
+        float dpi = 0, line = 0, percent = 0, degree = 0;
+        int32_t pattern = 0, band = 0;
+        bool operator==(const SModSource&) const = default;
+    };
+    static SModSource modSourceOf(const CPatObj& pat);
+    SModSource modFrom;
+
     bool FModified = false;
     std::string FLastPath;
     TNotifyEvent FOnChange;

@@ -305,13 +305,13 @@ QRect TDockViewManager::GetDockRect(int Diff) const
     return QRect(g.left(), g.top() + g.height() + viewH - 4, g.width(), 8);
 }
 
-int TDockViewManager::StackAt(int y, int width, int clientHeight)
+int TDockViewManager::StackAt(int x, int y, int width, int clientBottom)
 {
-    setGeometry(0, y, width, StripHeight());
+    setGeometry(x, y, width, StripHeight());
     y += StripHeight();
     if (TCustomDockView* v = ActiveView(); v && !v->isHidden()) {
-        const int h = FLast ? std::max(clientHeight - y, v->minimumHeight()) : v->height();
-        v->setGeometry(0, y, width, h);
+        const int h = FLast ? std::max(clientBottom - y, v->minimumHeight()) : v->height();
+        v->setGeometry(x, y, width, h);
         y += v->height();
     }
     layoutTabs();
@@ -492,6 +492,10 @@ void TDockViewManager::mouseMoveEvent(QMouseEvent* e)
         const int t = dockView::dragThreshold();
         if (std::abs(gp.x() - FLButtonDownGlobal.x()) > t || std::abs(gp.y() - FLButtonDownGlobal.y()) > t)
             FDocking = true;
+        // The outline of where the view would land follows the pointer.
+        TCustomDockView* v = ActiveView();
+        if (TDockFloatManager* mngr = FDocking && v ? v->GetFloatManager() : nullptr)
+            mngr->ShowDockOutline(mngr->dockOutline(v, gp, window()->frameGeometry().topLeft() + gp - FLButtonDownGlobal));
     } else if (FDragPart == dtspSplitter && FSplitView && (e->buttons() & Qt::LeftButton)) {
         if (TDockFloatForm* form = FloatForm()) {
             form->ClearAligns();
@@ -514,12 +518,12 @@ void TDockViewManager::mouseReleaseEvent(QMouseEvent* e)
     FDragPart = dtspNone;
     FDocking = false;
     FSplitView = nullptr;
-    if (!docking || e->button() != Qt::LeftButton) return;
     TCustomDockView* v = ActiveView();
     TDockFloatManager* mngr = v ? v->GetFloatManager() : nullptr;
-    if (!mngr) return;
+    if (mngr) mngr->HideDockOutline();
+    if (!docking || e->button() != Qt::LeftButton || !mngr) return;
     const QPoint gp = e->globalPosition().toPoint();
-    const QRect outline = mngr->floatOutline(v, mapToGlobal(QPoint(0, 0)) + gp - FLButtonDownGlobal);
+    const QRect outline = mngr->floatOutline(v, window()->frameGeometry().topLeft() + gp - FLButtonDownGlobal);
     // This pane may be gone after the drop: nothing of it is used afterwards.
     mngr->dropView(v, gp, outline);
 }

@@ -136,10 +136,10 @@ public:
     // The tab under a point of the strip (the active tab first), -1 for none.
     int TabAt(QPoint p) const;
     QRect ArrowRect() const;
-    // Places the pane at y and its visible active view below it; answers the
-    // y after them. last: the pane is its window's last, whose view takes
-    // the rest of the window's height.
-    int StackAt(int y, int width, int clientHeight);
+    // Places the pane at (x, y) and its visible active view below it;
+    // answers the y after them. The last pane's view reaches down to
+    // clientBottom.
+    int StackAt(int x, int y, int width, int clientBottom);
     // Shows the view as the pane's active tab: used by the view's SetDisplay.
     void ShowView(TCustomDockView* AView);
     // Hides the view: the next displayed one becomes active, else the pane

@@ -4,12 +4,18 @@
 #include <cstdlib>
 
 #include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QPainter>
+#include <QRegion>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
 
 #include "controls/dock_view.h"
+#include "controls/system_colors.h"
 
 // ---------------------------------------------------------------- snapping
 
@@ -89,10 +95,39 @@ bool canPlaceWindows() { return QGuiApplication::platformName() != QLatin1String
 
 // ---------------------------------------------------------------- TDockFloatForm
 
-TDockFloatForm::TDockFloatForm(QWidget* owner) : TBaseForm(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TDockFloatForm::TDockFloatForm(QWidget* owner) : TBaseForm(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("DockFloatForm"));
-    resize(196, 91);
+    setMouseTracking(true);
+    resize(QSize(196, 91) + frameExtra());
+}
+
+QRect TDockFloatForm::ClientArea() const
+{
+    return QRect(kFrameWidth, kCaptionHeight, std::max(width() - 2 * kFrameWidth, 0),
+                 std::max(height() - kCaptionHeight - kFrameWidth, 0));
+}
+
+QRect TDockFloatForm::CaptionRect() const { return QRect(1, 1, std::max(width() - 2, 0), kCaptionHeight - 2); }
+
+QRect TDockFloatForm::CloseRect() const { return QRect(width() - 14, 2, 11, kCaptionHeight - 4); }
+
+TDockFloatForm::THitPart TDockFloatForm::HitTest(QPoint p, Qt::Edges* edges) const
+{
+    constexpr int corner = 12;
+    const int w = width(), h = height();
+    const bool bottom = p.y() >= h - kFrameWidth;
+    const bool left = p.x() < kFrameWidth || (bottom && p.x() < corner);
+    const bool right = p.x() >= w - kFrameWidth || (bottom && p.x() >= w - corner);
+    Qt::Edges e;
+    if (left) e |= Qt::LeftEdge;
+    if (right) e |= Qt::RightEdge;
+    if (bottom) e |= Qt::BottomEdge;
+    if (edges) *edges = e;
+    if (CloseRect().contains(p)) return hpClose;
+    if (e && p.y() >= kCaptionHeight / 2) return hpFrame;
+    if (p.y() < kCaptionHeight) return hpCaption;
+    return e ? hpFrame : hpClient;
 }
 
 TDockFloatForm::~TDockFloatForm()
@@ -181,14 +216,17 @@ int TDockFloatForm::SetAligns(bool Adjust)
     if (FAligning) return 0;
     FAligning = true;
     const int h = CalcClientHeight();
+    const QSize extra = frameExtra();
     if (!FPanes.empty()) {
         const int maxH = CalcMaxClientHeight();
-        setMinimumSize(std::max(CalcMinClientWidth(), 1), std::max(std::min(CalcMinClientHeight(), h), 1));
-        setMaximumHeight(maxH > 0 ? std::max(maxH, h) : QWIDGETSIZE_MAX);
-        if (Adjust && h > 0) resize(width(), h);
+        setMinimumSize(std::max(CalcMinClientWidth(), 1) + extra.width(),
+                       std::max(std::min(CalcMinClientHeight(), h), 1) + extra.height());
+        setMaximumHeight(maxH > 0 ? std::max(maxH, h) + extra.height() : QWIDGETSIZE_MAX);
+        if (Adjust && h > 0) resize(width(), h + extra.height());
     }
-    int y = 0;
-    for (TDockViewManager* p : FPanes) y = p->StackAt(y, width(), height());
+    const QRect c = ClientArea();
+    int y = c.top();
+    for (TDockViewManager* p : FPanes) y = p->StackAt(c.left(), y, c.width(), c.top() + c.height());
     FAligning = false;
     return y;
 }
@@ -227,7 +265,7 @@ int TDockFloatForm::CalcMaxClientHeight() const
 
 int TDockFloatForm::PointToIndex(QPoint Pos) const
 {
-    int y = 0;
+    int y = kCaptionHeight;
     for (int i = 0; i < GetPaneCount(); ++i) {
         y += FPanes[size_t(i)]->GetPaneHeight();
         if (Pos.y() < y) return i;
@@ -239,7 +277,7 @@ int TDockFloatForm::CalcDockRect(QRect& DockRect, QPoint Pos) const
 {
     const int count = GetPaneCount();
     if (count == 0) return -1;
-    int y = Pos.y(), i = 0, result = -2;
+    int y = Pos.y() - kCaptionHeight, i = 0, result = -2;
     while (y >= 4) {
         if (i > 0 && y < 8) break;
         const int h = FPanes[size_t(i)]->GetPaneHeight();
@@ -348,6 +386,156 @@ void TDockFloatForm::moveEvent(QMoveEvent* e)
     }
 }
 
+void TDockFloatForm::paintEvent(QPaintEvent*)
+{
+    using namespace Appearance;
+    QPainter p(this);
+    const auto qc = [](TColor32 c) { return QColor::fromRgb(c & 0x00FFFFFFu); };
+    const int w = width(), h = height();
+    p.fillRect(rect(), qc(clBtnFace32));
+    // A raised sizing frame.
+    p.fillRect(0, 0, w, 1, qc(clBtnHighlight32));
+    p.fillRect(0, 0, 1, h, qc(clBtnHighlight32));
+    p.fillRect(w - 1, 0, 1, h, qc(cl3DDkShadow32));
+    p.fillRect(0, h - 1, w, 1, qc(cl3DDkShadow32));
+    p.fillRect(w - 2, 1, 1, h - 2, qc(clBtnShadow32));
+    p.fillRect(1, h - 2, w - 2, 1, qc(clBtnShadow32));
+    // The small caption, in the colours of an active or inactive caption.
+    const bool active = isActiveWindow();
+    const QRect cap = CaptionRect();
+    QLinearGradient g(cap.topLeft(), cap.topRight());
+    g.setColorAt(0, qc(active ? clActiveCaption32 : clInactiveCaption32));
+    g.setColorAt(1, qc(active ? clGradientActiveCaption32 : clGradientInactiveCaption32));
+    p.fillRect(cap, g);
+    if (!windowTitle().isEmpty()) {
+        QFont f = font();
+        f.setPixelSize(kCaptionHeight - 4);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(qc(active ? clCaptionText32 : clInactiveCaptionText32));
+        p.drawText(cap.adjusted(3, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   QFontMetrics(f).elidedText(windowTitle(), Qt::ElideRight, cap.width() - 19));
+    }
+    // The close box: a small button with a cross, sunk while held.
+    const QRect box = CloseRect();
+    const bool down = FDragMode == dmClose && FCloseHot;
+    p.fillRect(box, qc(clBtnFace32));
+    p.setPen(qc(down ? clBtnShadow32 : clBtnHighlight32));
+    p.drawLine(box.topLeft(), box.topRight());
+    p.drawLine(box.topLeft(), box.bottomLeft());
+    p.setPen(qc(down ? clBtnHighlight32 : cl3DDkShadow32));
+    p.drawLine(box.bottomLeft(), box.bottomRight());
+    p.drawLine(box.topRight(), box.bottomRight());
+    const QPoint c = box.center() + (down ? QPoint(1, 1) : QPoint(0, 0));
+    p.setPen(QPen(qc(clBtnText32), 1.5));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawLine(c + QPoint(-2, -2), c + QPoint(2, 2));
+    p.drawLine(c + QPoint(-2, 2), c + QPoint(2, -2));
+}
+
+void TDockFloatForm::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint p = e->position().toPoint(), g = e->globalPosition().toPoint();
+    Qt::Edges edges;
+    switch (HitTest(p, &edges)) {
+    case hpClose:
+        FDragMode = dmClose;
+        FCloseHot = true;
+        update(CloseRect());
+        break;
+    case hpCaption:
+        raise();
+        activateWindow();
+        // Where no program places its windows the compositor moves them.
+        if (!canPlaceWindows() && windowHandle() && windowHandle()->startSystemMove()) break;
+        FDragMode = dmMove;
+        FMovingPosition = g - frameGeometry().topLeft();
+        break;
+    case hpFrame:
+        if (!canPlaceWindows() && windowHandle() && windowHandle()->startSystemResize(edges)) break;
+        FDragMode = dmSize;
+        FSizeEdges = edges;
+        FSizeStart = geometry();
+        FSizeGlobal = g;
+        break;
+    case hpClient: break;
+    }
+}
+
+void TDockFloatForm::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint(), g = e->globalPosition().toPoint();
+    switch (FDragMode) {
+    case dmMove: {
+        // The window at the pointer less the grab offset, snapped to the
+        // screens, the owner and the other windows.
+        QRect r(g - FMovingPosition, frameGeometry().size());
+        if (FManager) FManager->SnapRect(r, this, true);
+        FSnapping = true;
+        move(r.topLeft());
+        FSnapping = false;
+        return;
+    }
+    case dmSize: {
+        const QPoint d = g - FSizeGlobal;
+        QRect r = FSizeStart;
+        const auto limitW = [this](int w) { return std::clamp(w, minimumWidth(), std::max(maximumWidth(), minimumWidth())); };
+        const auto limitH = [this](int h) { return std::clamp(h, minimumHeight(), std::max(maximumHeight(), minimumHeight())); };
+        if (FSizeEdges & Qt::RightEdge) r.setWidth(limitW(FSizeStart.width() + d.x()));
+        if (FSizeEdges & Qt::LeftEdge) {
+            const int w = limitW(FSizeStart.width() - d.x());
+            r.setLeft(FSizeStart.right() + 1 - w);
+            r.setWidth(w);
+        }
+        if (FSizeEdges & Qt::BottomEdge) r.setHeight(limitH(FSizeStart.height() + d.y()));
+        setGeometry(r);
+        return;
+    }
+    case dmClose: {
+        const bool hot = CloseRect().contains(p);
+        if (hot != FCloseHot) {
+            FCloseHot = hot;
+            update(CloseRect());
+        }
+        return;
+    }
+    case dmNone: break;
+    }
+    Qt::Edges edges;
+    const THitPart part = HitTest(p, &edges);
+    if (part != hpFrame) unsetCursor();
+    else if ((edges & Qt::BottomEdge) && (edges & Qt::LeftEdge)) setCursor(Qt::SizeBDiagCursor);
+    else if ((edges & Qt::BottomEdge) && (edges & Qt::RightEdge)) setCursor(Qt::SizeFDiagCursor);
+    else if (edges & Qt::BottomEdge) setCursor(Qt::SizeVerCursor);
+    else setCursor(Qt::SizeHorCursor);
+}
+
+void TDockFloatForm::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    const bool close = FDragMode == dmClose && CloseRect().contains(e->position().toPoint());
+    FDragMode = dmNone;
+    FCloseHot = false;
+    update(CloseRect());
+    if (close) this->close();
+}
+
+void TDockFloatForm::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // The caption's double click collapses every pane, or expands them all
+    // when all are collapsed (never a maximise).
+    if (e->button() != Qt::LeftButton || HitTest(e->position().toPoint()) != hpCaption) return;
+    FDragMode = dmNone;
+    SetAllCollapsed(!IsAllCollapsed());
+}
+
+void TDockFloatForm::changeEvent(QEvent* e)
+{
+    TBaseForm::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange || e->type() == QEvent::WindowTitleChange) update(CaptionRect());
+}
+
 void TDockFloatForm::wheelEvent(QWheelEvent* e)
 {
     if (FManager && FManager->Performs(e)) e->accept();
@@ -360,6 +548,7 @@ TDockFloatManager::TDockFloatManager(QWidget* owner) : FOwner(owner) {}
 
 TDockFloatManager::~TDockFloatManager()
 {
+    delete FOutline.data();
     const std::vector<TDockFloatForm*> forms = FForms;
     FForms.clear();
     for (TDockFloatForm* f : forms) {
@@ -488,14 +677,66 @@ TDockFloatForm* TDockFloatManager::formAt(QPoint globalPos) const
     return nullptr;
 }
 
+QRect TDockFloatManager::dockOutline(const TCustomDockView* AView, QPoint globalPos, QPoint floatTopLeft) const
+{
+    if (const TDockFloatForm* target = formAt(globalPos)) {
+        QRect r;
+        target->CalcDockRect(r, target->mapFromGlobal(globalPos));
+        if (r.isValid()) return r;
+    }
+    return floatOutline(AView, floatTopLeft);
+}
+
+namespace {
+
+// A frame three pixels wide that lets everything under it show and take
+// the mouse: only its edges belong to the window.
+class TDockOutline : public QWidget {
+public:
+    TDockOutline()
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                               Qt::WindowDoesNotAcceptFocus)
+    {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setObjectName(QStringLiteral("DockOutline"));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(kEdge, kEdge, -kEdge, -kEdge))));
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0));
+        p.setPen(QPen(QColor(255, 255, 255), 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+
+private:
+    static constexpr int kEdge = 3;
+};
+
+}  // namespace
+
+void TDockFloatManager::ShowDockOutline(const QRect& r)
+{
+    if (!FOutline) FOutline = new TDockOutline;
+    FOutline->setGeometry(r);
+    if (!FOutline->isVisible()) FOutline->show();
+    FOutline->raise();
+}
+
+void TDockFloatManager::HideDockOutline()
+{
+    if (FOutline) FOutline->hide();
+}
+
 QRect TDockFloatManager::floatOutline(const TCustomDockView* AView, QPoint topLeft) const
 {
-    QRect r(topLeft, QSize(AView->width(), AView->height() + 18));
-    if (const QWidget* w = AView->window(); w && w->isWindow() && w != AView) {
-        const QRect frame = w->frameGeometry(), client = w->geometry();
-        r.setWidth(r.width() + frame.width() - client.width());
-        r.setHeight(r.height() + frame.height() - client.height());
-    }
+    // A new window: the view under its tab strip, in the caption and frame.
+    QRect r(topLeft, QSize(AView->width(), AView->height() + dockView::kStripHeight) + TDockFloatForm::frameExtra());
     SnapRect(r, AView->GetFloatForm(), false);
     return r;
 }
@@ -508,7 +749,7 @@ void TDockFloatManager::dropView(TCustomDockView* AView, QPoint globalPos, const
     }
     // Released over no window: a new window at the outline takes the view.
     TDockFloatForm* nf = AddForm();
-    nf->resize(AView->width(), AView->height() + 18);
+    nf->resize(outline.size());
     nf->move(outline.topLeft());
     if (TDockFloatForm* old = AView->GetFloatForm()) old->UnDockView(AView);
     nf->DockView(-1, AView);

@@ -42,11 +42,30 @@ void snapRect(SSnapBox& r, const std::vector<SSnapBox>& monitors, const std::opt
 
 }  // namespace dockSnap
 
+// The window draws its own small caption and sizing frame (a window
+// manager's title bar would keep the caption's double click to itself): a
+// press on the caption moves the window, snapping as it goes; a double click
+// on it collapses every pane, or expands them all when all are collapsed;
+// the close box hides the window; the frame's edges and corners size it.
 class TDockFloatForm : public TBaseForm {
     Q_OBJECT
 public:
+    static constexpr int kCaptionHeight = 14;
+    static constexpr int kFrameWidth = 3;
+    // What the caption and the frame add to the panes' area.
+    static QSize frameExtra() { return QSize(2 * kFrameWidth, kCaptionHeight + kFrameWidth); }
+
     explicit TDockFloatForm(QWidget* owner = nullptr);
     ~TDockFloatForm() override;
+
+    // The panes' area in the window's coordinates.
+    QRect ClientArea() const;
+    QRect CaptionRect() const;
+    QRect CloseRect() const;
+    // What a point of the window is: the caption, the close box, an edge
+    // or corner of the frame (the edges it sizes), else the panes' area.
+    enum THitPart { hpClient, hpCaption, hpClose, hpFrame };
+    THitPart HitTest(QPoint p, Qt::Edges* edges = nullptr) const;
 
     TDockFloatManager* FManager = nullptr;
     bool FRestoreVisible = false;
@@ -96,11 +115,26 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     std::vector<TDockViewManager*> FPanes;
     bool FAligning = false;
     bool FSnapping = false;
+    // A move or size by the caption or the frame under way: the pointer's
+    // offset from the window's top-left when it began, the edges being
+    // sized and the geometry then.
+    enum { dmNone, dmMove, dmSize, dmClose } FDragMode = dmNone;
+    QPoint FMovingPosition;
+    Qt::Edges FSizeEdges;
+    QRect FSizeStart;
+    QPoint FSizeGlobal;
+    bool FCloseHot = false;
 };
 
 class TDockFloatManager : public QObject {
@@ -147,6 +181,15 @@ public:
     QRect floatOutline(const TCustomDockView* AView, QPoint topLeft) const;
     // The manager's window under a screen point, or null.
     TDockFloatForm* formAt(QPoint globalPos) const;
+    // Where a view dragged by its tab would land, released at the screen
+    // point: the outline of the place in the window there, else the outline
+    // of a new window with its top-left at floatTopLeft.
+    QRect dockOutline(const TCustomDockView* AView, QPoint globalPos, QPoint floatTopLeft) const;
+    // The outline shown on the screen while a tab is dragged (a frame that
+    // takes no input), and hidden when the drag ends.
+    void ShowDockOutline(const QRect& r);
+    void HideDockOutline();
+    QWidget* DockOutlineWindow() const { return FOutline; }
 
     QWidget* Owner() const { return FOwner; }
 
@@ -156,6 +199,7 @@ private:
     void forget(TDockFloatForm* AForm);
 
     QWidget* FOwner;
+    QPointer<QWidget> FOutline;
     std::vector<TDockFloatForm*> FForms;
     std::vector<QPointer<QWidget>> FWindows;
     std::vector<QPointer<QWidget>> FRestoreWindows;

@@ -282,7 +282,7 @@ void TSubPaintDropDown::SetSubPaintMode(TSubPaintMode m)
 void TSubPaintDropDown::DrawWork()
 {
     TItemPicker::DrawWork();
-    itemPickers::drawGlyph(FWork, TzBGlyphType(zgDrawLocus + FSubPaintMode), isEnabled());
+    itemPickers::drawGlyph(FWork, TzBGlyphType(int(zgDrawLocus) + int(FSubPaintMode)), isEnabled());
 }
 
 bool TSubPaintDropDown::DropDown(int)

@@ -345,7 +345,8 @@ bool TLayerListView::CanDuplicateItem(int32_t Dst, TzBListView* SrcView, int32_t
 bool TLayerListView::DeleteItem(int32_t Dst, bool Updt)
 {
     if (!CanDeleteItem(Dst)) return false;
-    const bool ok = FPaper->EventLayerDelete(FDrawWindow->flowImage(), Dst, true);
+    // A group head takes its members out of the group, as Layer → Delete does.
+    const bool ok = FPaper->doLayerDelete(FDrawWindow->flowImage(), Dst, true);
     Edited(true, true, Updt);
     return ok;
 }

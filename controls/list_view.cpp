@@ -16,6 +16,7 @@
 #include "controls/appearance_ui.h"
 #include "controls/device_pixels.h"
 #include "controls/hover.h"
+#include "controls/preset_popup.h"
 #include "platform/qt/ttc_painter.h"
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
@@ -172,6 +173,14 @@ TzBListView::TzBListView(QWidget* parent)
 TzBListView::~TzBListView()
 {
     if (s_dragSource == this) s_dragSource = nullptr;
+    // The pop-up goes first: its handlers call this list.
+    if (TPopupBaseForm* f = FPopupForm.data()) {
+        FPopupForm = nullptr;
+        f->OnPopupOpen = nullptr;
+        f->OnPopupClose = nullptr;
+        if (f->IsOpen()) f->ClosePopUp();
+        delete f;
+    }
 }
 
 // ---------------------------------------------------------------- layout
@@ -479,6 +488,7 @@ void TzBListView::UpdateDisplayPosition(bool Force)
         UpdateScrollBar();
         DrawItems();
     }
+    if (TzBListView* list = PopupList()) list->UpdateDisplayPosition(true);
 }
 
 // ---------------------------------------------------------------- strip
@@ -681,7 +691,91 @@ bool TzBListView::GetModified() { return FModified; }
 void TzBListView::SetModified(bool Value)
 {
     FModified = Value;
+    if (TzBListView* list = PopupList()) list->SetModified(Value);
     if (FOnModified) FOnModified(this);
+}
+
+// ---------------------------------------------------------------- pop-up
+
+TzBListView* TzBListView::PopupList() const
+{
+    auto* f = qobject_cast<TPresetPopupForm*>(FPopupForm.data());
+    return f ? f->ListView() : nullptr;
+}
+
+bool TzBListView::ShowPopupForm()
+{
+    if (!CreatePopupForm() || !FPopupForm) return false;
+    FPopupForm->OnPopupOpen = [this](TPopupBaseForm* f) { PopupFormOpen(f); };
+    FPopupForm->OnPopupClose = [this](TPopupBaseForm* f) { PopupFormClose(f); };
+    const QPoint at = mapToGlobal(QPoint(0, height()));
+    const QRect r(mapToGlobal(QPoint(0, 0)), size());
+    const TRectL ex{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    FPopupForm->ShowPopUp(at.x(), at.y(), &ex);
+    return true;
+}
+
+bool TzBListView::DestroyPopupForm()
+{
+    TPopupBaseForm* f = FPopupForm.data();
+    FPopupForm = nullptr;
+    if (!f) return true;
+    f->OnPopupOpen = nullptr;
+    f->OnPopupClose = nullptr;
+    if (f->IsOpen()) f->ClosePopUp();
+    f->hide();
+    f->deleteLater();
+    return true;
+}
+
+void TzBListView::PopupFormOpen(TPopupBaseForm*)
+{
+    TzBListView* list = PopupList();
+    if (!list) return;
+    list->SetModified(FModified);
+    list->FOnChange = [this](TzBListView* s) { PopupListChange(s); };
+    list->FOnModified = [this](TzBListView* s) { PopupListModified(s); };
+}
+
+void TzBListView::PopupListChange(TzBListView*)
+{
+    // The pop-up list changed the set's current item, from which this list
+    // reads its selection.
+    SetSelectIndex(GetSelectIndex());
+    UpdateDisplayPosition(true);
+    DoChange();
+}
+
+void TzBListView::PopupListModified(TzBListView* Sender)
+{
+    if (Sender) FModified = Sender->GetModified();
+}
+
+void TzBListView::PopupFormClose(TPopupBaseForm* Sender)
+{
+    auto* f = qobject_cast<TPresetPopupForm*>(Sender);
+    if (Sender && Sender->PopupResult() != mrOK) {
+        if (f) SetSelectIndex(f->OldIndex());
+    } else {
+        DoChange();
+    }
+    EndPopupForm();
+}
+
+void TzBListView::EndPopupForm()
+{
+    UpdateDisplayPosition(true);
+    if (TzBListView* list = PopupList()) {
+        list->FOnChange = nullptr;
+        list->FOnModified = nullptr;
+    }
+    DestroyPopupForm();
+}
+
+void TzBListView::TakePopupSelection(TzBListView* Sender)
+{
+    if (Sender) SetSelectIndex(Sender->GetSelectIndex());
+    UpdateDisplayPosition(true);
 }
 
 void TzBListView::SetChecked(bool Value)
@@ -1103,7 +1197,7 @@ void TzBListView::mousePressEvent(QMouseEvent* event)
         DrawItems();
         return;
     }
-    if (area == haDropButton && CreatePopupForm()) return;
+    if (area == haDropButton && ShowPopupForm()) return;
     FLastPos = {X, Y};
     FLastIndex = GetItemIndexAt(X, Y);
     if (area == haEmpty) {

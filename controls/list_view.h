@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
+#include "controls/base_forms.h"
 #include "raster/appearance_math.h"
 #include "raster/geometry.h"
 #include "raster/memory_graphic.h"
@@ -29,7 +31,6 @@
 class QPainter;
 class QScrollBar;
 class QTimer;
-class TPopupBaseForm;
 
 enum TListViewType : uint8_t { lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL, lvText, lvDrop, lvCheckDrop, lvDropMulti };
 typedef uint16_t TListViewTypes;
@@ -145,8 +146,30 @@ public:
     virtual void SetDisplayType(TListViewType AType);
     virtual void SetSupportCommand(TListViewCommandTypes ACommand);
     virtual void DoChange();
+    // The pop-up of the drop button. A view that has one creates it into
+    // FPopupForm (true) when none exists; the base has none. The pop-up's
+    // list, when it holds one, is a second list over the same set.
     virtual bool CreatePopupForm() { return false; }
-    virtual bool DestroyPopupForm() { return true; }
+    // Frees the pop-up (later: it may be closing from its own handler).
+    virtual bool DestroyPopupForm();
+    // The pop-up protocol: the pop-up list takes this list's modified flag
+    // and reports its changes here while open; closing with Cancel gives
+    // back the selection from before it opened.
+    virtual void PopupFormOpen(TPopupBaseForm* Sender);
+    virtual void PopupFormClose(TPopupBaseForm* Sender);
+    virtual void PopupListChange(TzBListView* Sender);
+    virtual void PopupListModified(TzBListView* Sender);
+    // The list the pop-up holds, nullptr without a pop-up or list.
+    TzBListView* PopupList() const;
+    // The end of PopupFormClose: the display position again, the pop-up
+    // list's handlers cleared, the pop-up freed.
+    void EndPopupForm();
+    // For views that keep their selection themselves (not in their set):
+    // the pop-up list's selection becomes this list's.
+    void TakePopupSelection(TzBListView* Sender);
+    // Opens the pop-up below the control (the drop button's press); false
+    // when the view has none.
+    bool ShowPopupForm();
     virtual bool GetModified();
     virtual void SetModified(bool Value);
     // Drops the previews a view keeps, after its set changed behind its back.
@@ -211,7 +234,8 @@ public:
     TColor32 FCheckColor1;
     TColor32 FCheckColor2;
     Appearance::tagSIZE FCheckSize{4, 4};
-    TPopupBaseForm* FPopupForm = nullptr;
+    // The pop-up while it exists (the list is its owner).
+    QPointer<TPopupBaseForm> FPopupForm;
     TNotifyEvent FOnChange;
     TNotifyEvent FOnModified;
     // A drag of this list over (or dropped on) a widget that is no list of

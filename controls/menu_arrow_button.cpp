@@ -1,5 +1,7 @@
 #include "controls/menu_arrow_button.h"
 
+#include <algorithm>
+
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -85,11 +87,25 @@ void TPathLabel::SetModified(bool value)
     SetPath(FPath);
 }
 
+QString TPathLabel::elidePath(const QString& path, const QFontMetrics& fm, int width)
+{
+    if (fm.horizontalAdvance(path) <= width) return path;
+    const QString dots(QChar(0x2026));
+    const qsizetype sep = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (sep < 0) return fm.elidedText(path, Qt::ElideMiddle, width);
+    // The file name (with its separator and any "*") stays whole; the
+    // folder part loses its middle.
+    const QString name = path.mid(sep);
+    const QString folder = fm.elidedText(path.left(sep), Qt::ElideMiddle, width - fm.horizontalAdvance(name));
+    if (folder.isEmpty() || folder == dots) return fm.elidedText(dots + name, Qt::ElideRight, width);
+    return folder + name;
+}
+
+QString TPathLabel::ShownText() const { return elidePath(text(), fontMetrics(), contentsRect().width()); }
+
 void TPathLabel::paintEvent(QPaintEvent*)
 {
-    // A long path loses its middle; the file name stays visible.
     QPainter p(this);
-    const QRect r = contentsRect();
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width()));
+    p.drawText(contentsRect(), int(alignment()), ShownText());
 }

@@ -10,6 +10,7 @@
 
 #include "raster/appearance_math.h"
 
+class QFontMetrics;
 class QMenu;
 
 class TDropDownMenu : public QWidget {
@@ -43,6 +44,10 @@ public:
     bool Modified() const { return FModified; }
     // The caption: the path, then "*" when modified.
     QString Caption() const { return FModified ? FPath + "*" : FPath; }
+    // The caption as drawn: a path too long for the label loses the end of
+    // its folder part, never the file name.
+    QString ShownText() const;
+    static QString elidePath(const QString& path, const QFontMetrics& fm, int width);
 
 protected:
     void paintEvent(QPaintEvent*) override;

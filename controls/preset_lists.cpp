@@ -21,6 +21,7 @@
 #include "brush/swatch_mngr.h"
 #include "brush/tone_mngr.h"
 #include "controls/device_pixels.h"
+#include "controls/preset_popup.h"
 #include "controls/system_colors.h"
 #include "platform/qt/memory_graphic_device.h"
 #include "platform/qt/ttc_painter.h"
@@ -107,6 +108,7 @@ void storeModified(TzBListView* v, Set* set, Setter setter, bool value)
     v->InvalidatePreviews();
     if (set) (set->*setter)(value);
     else v->FModified = value;
+    if (TzBListView* list = v->PopupList()) list->SetModified(value);
     if (v->FOnModified) v->FOnModified(v);
 }
 
@@ -179,7 +181,11 @@ TSwatchListView::TSwatchListView(QWidget* parent)
     SetDisplayType(lvIconS);
 }
 
-TSwatchListView::~TSwatchListView() = default;
+TSwatchListView::~TSwatchListView()
+{
+    // The pop-up's list borrows the set this list owns: it goes first.
+    DestroyPopupForm();
+}
 
 void TSwatchListView::writeGrid()
 {
@@ -1171,4 +1177,83 @@ void TToneListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect,
             *d = out;
         }
     }
+}
+
+// ===================================================================== pop-ups
+
+bool TSwatchListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::createSwatchPopup(this, FManager.get(), GetSelectIndex());
+    return FPopupForm != nullptr;
+}
+
+void TSwatchListView::PopupListChange(TzBListView* Sender) { TakePopupSelection(Sender); }
+
+bool TPenMethodListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::createPenMethodPopup(this, FManager);
+    return FPopupForm != nullptr;
+}
+
+void TPenMethodListView::PopupListChange(TzBListView* Sender)
+{
+    if (auto* list = qobject_cast<TPenMethodListView*>(Sender); list && list->FPenMtdType != FPenMtdType)
+        SetPenMtdType(list->FPenMtdType);
+    TzBListView::PopupListChange(Sender);
+}
+
+void TPenMethodListView::PopupFormClose(TPopupBaseForm* Sender)
+{
+    auto* f = qobject_cast<TPresetPopupForm*>(Sender);
+    if (!f || f->PopupResult() == mrOK || !FManager) {
+        TzBListView::PopupFormClose(Sender);
+        return;
+    }
+    // Cancelled: the brush from before, of its own kind (which takes its
+    // tool back) when the pop-up had moved to another kind.
+    const int32_t b = f->OldIndex();
+    if (const CPenMethodObj* o = FManager->getObj(b)) {
+        // The set's brush first: the kind's change reads it.
+        FManager->setCurIndex(b);
+        SetPenMtdType(modedef2::penMethodToPenMethodType(o->getRenderAttr()));
+        SetSelectIndex(FShowAll ? b : IndexToTypePos(b));
+    }
+    EndPopupForm();
+}
+
+bool TPenNibListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::createPenNibPopup(this, FManager, FAlias.get(), GetSelectIndex());
+    return FPopupForm != nullptr;
+}
+
+void TPenNibListView::PopupListChange(TzBListView* Sender) { TakePopupSelection(Sender); }
+
+bool TGradientListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::createGradientPopup(this, FManager);
+    return FPopupForm != nullptr;
+}
+
+void TGradientListView::PopupListChange(TzBListView* Sender)
+{
+    if (auto* f = qobject_cast<TPresetPopupForm*>(FPopupForm.data())) f->ReadGradAttr();
+    TzBListView::PopupListChange(Sender);
+}
+
+bool TToneListView::CreatePopupForm()
+{
+    if (FPopupForm) return false;
+    FPopupForm = TPresetPopupForm::createTonePopup(this, FManager);
+    return FPopupForm != nullptr;
+}
+
+void TToneListView::PopupListChange(TzBListView* Sender)
+{
+    if (auto* f = qobject_cast<TPresetPopupForm*>(FPopupForm.data())) f->ReadToneAttr();
+    TzBListView::PopupListChange(Sender);
 }

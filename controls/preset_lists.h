@@ -95,6 +95,8 @@ public:
     void SetModified(bool Value) override;
     void DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                          TListViewItemStatus State) override;
+    bool CreatePopupForm() override;
+    void PopupListChange(TzBListView* Sender) override;
 
     TColor32 FSelectItem;
     TSwatchListPutItem FOnPutItem;
@@ -146,6 +148,11 @@ public:
     void SetModified(bool Value) override;
     void DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                          TListViewItemStatus State) override;
+    // The brush pop-up shows every brush: its list's kind is taken over
+    // first, and its old index is a brush, not a position of a kind.
+    bool CreatePopupForm() override;
+    void PopupListChange(TzBListView* Sender) override;
+    void PopupFormClose(TPopupBaseForm* Sender) override;
 
     CPenMethodMngr* FManager = nullptr;
     TPenMethodType FPenMtdType = pmtPencil5;
@@ -195,6 +202,9 @@ public:
     void SetModified(bool Value) override;
     void DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                          TListViewItemStatus State) override;
+    bool CreatePopupForm() override;
+    // The alias's selection is the list's own: the pop-up's is taken over.
+    void PopupListChange(TzBListView* Sender) override;
 
     CPenShapeMngr* FManager = nullptr;
     bool FUseAlias = true;
@@ -253,6 +263,9 @@ public:
     void SetModified(bool Value) override;
     void DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                          TListViewItemStatus State) override;
+    // The gradient pop-up; its attribute strip follows its list.
+    bool CreatePopupForm() override;
+    void PopupListChange(TzBListView* Sender) override;
 
     CGradMngr* FManager = nullptr;
     TMTC FWorkTC;
@@ -300,6 +313,9 @@ public:
     void SetModified(bool Value) override;
     void DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                          TListViewItemStatus State) override;
+    // The tone pop-up; its attribute strip follows its list.
+    bool CreatePopupForm() override;
+    void PopupListChange(TzBListView* Sender) override;
 
     CToneMngr* FManager = nullptr;
     TMTC FWorkTC;

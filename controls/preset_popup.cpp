@@ -16,6 +16,7 @@
 
 #include "brush/pen_method.h"
 #include "brush/pen_shape_mngr.h"
+#include "brush/swatch_mngr.h"
 #include "controls/appearance_manager.h"
 #include "controls/glyph_manager.h"
 #include "controls/item_pickers.h"
@@ -134,6 +135,7 @@ TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent)
 
 TPresetPopupForm::~TPresetPopupForm()
 {
+    if (auto* sw = qobject_cast<TSwatchListView*>(FListView); sw && FBorrowedSwatches) sw->Detach();
     for (TNumMngr* m : {&FNumGradRep, &FNumToneX, &FNumToneY, &FNumToneScl}) m->OnChange = nullptr;
     for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
 }
@@ -188,6 +190,23 @@ TPresetPopupForm* TPresetPopupForm::createPenNibPopup(QWidget* owner, CPenShapeM
     f->FItemWord = qstr(zbStr::S_TPO_WORD_NIB);
     f->FSetWord = qstr(zbStr::S_TPO_WORD_NIB_SET);
     f->SetCommands = commandsOf<CPenShapeMngr>(manager, [](const CPenShapeMngr& m) { return m.LastPath(); });
+    f->setList(L);
+    return f;
+}
+
+TPresetPopupForm* TPresetPopupForm::createSwatchPopup(QWidget* owner, TSwatchMngr* manager, int32_t selectIndex)
+{
+    if (!manager) return nullptr;
+    auto* f = new TPresetPopupForm(owner);
+    auto* L = new TSwatchListView(f);
+    L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
+    L->Attach(manager);
+    f->FBorrowedSwatches = true;
+    L->SetDisplayType(lvIconS);
+    // The swatch list keeps its selection itself, not in the set.
+    L->SetSelectIndex(selectIndex);
+    f->FItemWord = qstr(zbStr::S_TPO_WORD_SWATCH);
+    f->FSetWord = qstr(zbStr::S_TPO_WORD_SWATCH_SET);
     f->setList(L);
     return f;
 }

@@ -27,6 +27,7 @@ class CPenMethodMngr;
 class CPenShapeMngr;
 class CPenShapeObj;
 class CToneMngr;
+class TSwatchMngr;
 class TGradientPreview;
 class TItemButton;
 class TNumEdit;
@@ -80,6 +81,9 @@ public:
     // current brush's own nib; not selected unless selectIndex is 0).
     static TPresetPopupForm* createPenNibPopup(QWidget* owner, CPenShapeMngr* manager, const CPenShapeObj* alias,
                                                int32_t selectIndex);
+    // The swatch pop-up: its list borrows the set of the swatch list that
+    // owns it (and gives it back before it goes).
+    static TPresetPopupForm* createSwatchPopup(QWidget* owner, TSwatchMngr* manager, int32_t selectIndex);
     // The gradient and tone pop-ups, with their attribute strips.
     static TPresetPopupForm* createGradientPopup(QWidget* owner, CGradMngr* manager);
     static TPresetPopupForm* createTonePopup(QWidget* owner, CToneMngr* manager);
@@ -141,6 +145,8 @@ private:
     TzBGlyphLabel* stripLabel(int glyph);
 
     TzBListView* FListView = nullptr;
+    // A swatch list's set is borrowed (such a list owns its set).
+    bool FBorrowedSwatches = false;
     QMenu* FMenu = nullptr;
     bool FCloseDown = false;
     bool FCloseHot = false;

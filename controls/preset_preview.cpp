@@ -13,8 +13,16 @@
 #include "brush/tone_maker.h"
 #include "controls/system_colors.h"
 #include "platform/qt/memory_graphic_device.h"
+#include "raster/scale_image.h"
 
 using namespace Appearance;
+
+namespace {
+
+// The largest side the tone set gives a scaled pattern of its own.
+constexpr int64_t kMaxPatternSide = 4096;
+
+}  // namespace
 
 TPresetPreview::TPresetPreview(QWidget* parent)
     : QWidget(parent), FCheckColor1(color32(255, 255, 255, 255)), FCheckColor2(color32(204, 204, 204, 255))
@@ -160,19 +168,29 @@ void TTonePreview::DrawPreview()
                 }
         }
     } else if (const auto* pat = dynamic_cast<const CPat8*>(FToneObj)) {
-        // The pattern scaled by its zoom (nearest sample) and tiled from its offset.
+        // The pattern scaled by its zoom with the area-averaging channel
+        // scaler and tiled from its offset. Zooms come from files: a side
+        // past what the sets themselves make leaves the tile plain.
         const TChannel& ch = pat->channel();
-        const int32_t pw = ch.m_dwWidth, ph = ch.m_dwHeight;
-        const int32_t sw = int32_t(int64_t(pw) * pat->zoom / 100), sh = int32_t(int64_t(ph) * pat->zoom / 100);
-        if (sw > 0 && sh > 0) {
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x) {
-                    int32_t sx = (x - pat->ofs.x) % sw, sy = (y - pat->ofs.y) % sh;
-                    if (sx < 0) sx += sw;
-                    if (sy < 0) sy += sh;
-                    const uint8_t v = pat->getValue(int32_t(int64_t(sx) * pw / sw), int32_t(int64_t(sy) * ph / sh));
-                    g[size_t(y) * w + x] = pat->Fnega ? v : uint8_t(255 - v);
-                }
+        const int64_t sw = int64_t(ch.m_dwWidth) * pat->zoom / 100, sh = int64_t(ch.m_dwHeight) * pat->zoom / 100;
+        if (sw > 0 && sh > 0 && sw <= kMaxPatternSide && sh <= kMaxPatternSide && ch.isEnable()) {
+            TChannel scaled{static_cast<int32_t>(sw), static_cast<int32_t>(sh)};
+            CScaleImageCH scaler(&ch, &scaled);
+            sBox src{}, dst{};
+            src.w = ch.m_dwWidth;
+            src.h = ch.m_dwHeight;
+            dst.w = int32_t(sw);
+            dst.h = int32_t(sh);
+            if (scaled.isEnable() && scaler.scale(src, dst)) {
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x) {
+                        int32_t sx = int32_t((x - pat->ofs.x) % sw), sy = int32_t((y - pat->ofs.y) % sh);
+                        if (sx < 0) sx += int32_t(sw);
+                        if (sy < 0) sy += int32_t(sh);
+                        const uint8_t v = *scaled.seek(sx, sy);
+                        g[size_t(y) * w + x] = pat->Fnega ? v : uint8_t(255 - v);
+                    }
+            }
         }
     }
     // Multiplied onto the window colour.

@@ -28,6 +28,14 @@ SPaperEnv& paperEnv()
 
 namespace {
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// A fuzzer makes a paper for every input: its event store starts small and
+// grows as the program's does.
+constexpr int32_t kEventStoreBytes = 0x10000;
+#else
+constexpr int32_t kEventStoreBytes = 0x100000;
+#endif
+
 CLayerMngr* makeLayerMngr(int32_t capacity) { return new CLayerMngr(capacity); }
 CMaskMngr* makeMaskMngr(IMaskOwner* owner, int32_t capacity) { return new CMaskMngr(owner, capacity); }
 CUndoMngrEx* makeUndoMngr(IUndoPaper* paper, CLayerMngr* stack, int32_t undo, int32_t redo, int32_t ext)
@@ -113,7 +121,7 @@ std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* make
     p->layerMngr->freeUndoMngrAll();
 
     try {
-        p->eventMngr.reset(mk.eventMngr(p.get(), 0x100000, 0x10000));
+        p->eventMngr.reset(mk.eventMngr(p.get(), kEventStoreBytes, 0x10000));
     } catch (...) {
     }
     if (!p->eventMngr || !p->eventMngr->isInitOK()) {

@@ -26,6 +26,11 @@ bool clipToPaper(sRect& r, const sSize& s)
 
 bool TPaper::isPaperSizeValid(int32_t w, int32_t h)
 {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzer explores papers and layers of up to 512 x 512 pixels' worth:
+    // larger ones are slower to make, fill and preview, not different.
+    if (int64_t(w) * h > (int64_t(1) << 18)) return false;
+#endif
     return w >= 1 && h >= 1 && w < CDibCore::kMaxSide && h < CDibCore::kMaxSide &&
            int64_t(w) * h * 4 < CDibCore::kMaxBytes;
 }

@@ -699,6 +699,11 @@ void TPaper::UpdateVRAM(bool grid, bool updateCache)
     invalidateView(false);
 }
 
+// The overlay hook of a recomposition. The grid is no part of the view
+// image: the window draws it over its copy of the view, one device pixel
+// wide and thinned by the zoom (TDrawWindow::showGrid), so the image holds
+// the picture alone; a grid drawn into it as well would show twice, the
+// second one scaled with the zoom. The first form has the window drawn again.
 void TPaper::drawOptionalImage() { invalidateView(false); }
 
 void TPaper::drawOptionalImage(const sBox&) {}

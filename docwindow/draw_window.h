@@ -223,6 +223,9 @@ public:
     uint32_t getStrokingCount() const;
     bool switchPaintLevel(uint8_t level);
     void updateMousePos(const TPoint& pos);
+    // The palette's information panel: a drag's start point, its extent or
+    // the offset of what it moves, in canvas pixels.
+    void showInformation(float x, float y, TInfomationUpdateOption option) { m_host->updateInformation(this, x, y, option); }
     // The tablet entry: one packet at a screen position with its pressure
     // (0 ends the stroke).
     void tabletPacket(float sx, float sy, float pressure);

@@ -15,6 +15,10 @@ class QPainter;
 class TDrawWindow;
 class TWinTab32;
 
+// What the palette's information panel is told with a position: the
+// pointer, a selection's start or its size, an offset.
+enum TInfomationUpdateOption { iuoNone, iuoStandard, iuoSelectStart, iuoSelectEnd, iuoOffsetUV, iuoOffsetAD };
+
 // The profile values the document window reads.
 struct SDrawWindowProfile {
     bool useZoomAntialias = true;
@@ -102,6 +106,12 @@ public:
     // SetBackgroundColor), as sBGRA with alpha 255.
     virtual void setForegroundColor(uint32_t color) { (void)color; }
     virtual void setBackgroundColor(uint32_t color) { (void)color; }
+    // The palette's information panel, while it follows window w: a start
+    // point, an extent or an offset in canvas pixels, as option says.
+    virtual void updateInformation(TDrawWindow* w, float x, float y, TInfomationUpdateOption option)
+    {
+        (void)w, (void)x, (void)y, (void)option;
+    }
     // The palette's move confirmation button (BtnMoveOK).
     virtual void setMoveOkEnabled(bool on) { (void)on; }
     // The palette's views after a document or layer command: with formsize

@@ -52,9 +52,9 @@ constexpr TKeyProc EK = emptyKey;
 constexpr TShowProc ES = emptyShow;
 constexpr TExeProc EX = emptyExe;
 
-// The tools of sets 6 to 9 are not built yet: their slots hold the empty
-// procedures and the shared ones.
-const SEventProcs kRecords[10] = {
+// Sets 0 to 5; sets 6 to 8 (lines and shapes, fill shapes, selection
+// shapes) are the figure tools' own records.
+const SEventProcs kRecords[6] = {
     // 0 freehand
     {locusLDown, locusDrag, locusLUp, resetGrabberScale, pickerRDown, E, E, E, trackMouseMove, EK, ES, EX,
      commonForceEnd},
@@ -70,15 +70,10 @@ const SEventProcs kRecords[10] = {
     // 5 drag and transform
     {dragLDown, dragHold, dragLUp, resetGrabberScale, dragRDown, E, E, E, dragMouseMove, dragKeyDown, dragShow, EX,
      dragForceEnd},
-    // 6 lines and shapes
-    {E, E, E, E, E, E, E, E, E, EK, ES, EX, commonForceEnd},
-    // 7 fill shapes
-    {E, E, E, E, E, E, E, E, E, EK, ES, EX, commonForceEnd},
-    // 8 selection shapes
-    {E, E, E, E, E, E, E, E, E, EK, ES, EX, commonForceEnd},
-    // 9 text
-    {textTool::textLDown, E, E, resetGrabberScale, pickerRDown, E, E, E, trackMouseMove, EK, ES, EX, commonForceEnd},
 };
+// 9 text
+const SEventProcs kText = {textTool::textLDown, E, E, resetGrabberScale, pickerRDown, E, E, E, trackMouseMove, EK, ES,
+                           EX, commonForceEnd};
 
 const SEventProcs kEmpty = {E, E, E, E, E, E, E, E, E, EK, ES, EX, emptyForceEnd};
 
@@ -87,7 +82,8 @@ const SEventProcs kEmpty = {E, E, E, E, E, E, E, E, E, EK, ES, EX, emptyForceEnd
 PSEventProcs eventProcsOfSet(uint8_t set)
 {
     if (PSEventProcs figures = figureTools::eventProcsOfSet(set)) return figures;
-    return &kRecords[set < 10 ? set : 0];
+    if (set == 9) return &kText;
+    return &kRecords[set < 6 ? set : 0];
 }
 PSEventProcs emptyEventProcs() { return &kEmpty; }
 

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "platform/zb_config_tables.h"
+#include "raster/block_vmtc.h"
 #include "raster/bmp_file.h"
+#include "raster/mtc.h"
 #include "raster/ttc.h"
 #include "recording/psd_exchange.h"
 #include "recording/zbi_file.h"
@@ -97,6 +100,29 @@ SSaveOutcome savePaper(IExportTarget& doc, const std::string& path, const TJpegA
     case 11: return saveFlattened(doc, path, type, askJpeg);
     default: return failed(format(zbStr::S_SAVE_UNSUPPORTED, path.c_str()));
     }
+}
+
+SSaveOutcome saveLayer(const TPaper& paper, std::int32_t idx, const std::string& path)
+{
+    const CLayerData* ld = paper.getLayerData(idx);
+    const std::string fail = zbRes::loadString(zbStr::S_SAVE_LAYER_FAILED);
+    if (!ld || !ld->imageTC) return failed(fail);
+    const int type = zbConfig::getFileTypeByExt(path);
+    if (type != zbConfig::ftBmp && type != zbConfig::ftPng) {
+        const std::size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
+        const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        return failed(format(zbStr::S_SAVE_UNSUPPORTED, hasExt ? path.c_str() + dot : ""));
+    }
+    // The layer's pixels as they stand, over its whole image (which may
+    // reach past the canvas).
+    TMTC img;
+    if (!img.Resize(ld->imageTC->imageSize.x, ld->imageTC->imageSize.y) || !img.isEnable())
+        return failed(zbRes::loadString(zbStr::S_DW_OUT_OF_MEMORY));
+    img.fillAll(0);
+    if (!ld->copyTo(&img)) return failed(fail);
+    const bool ok = type == zbConfig::ftBmp ? bmpFile::saveBitmap32(img, path, paper.m_paperDPI)
+                                            : imageSave::pngSaveImage(img, paper.m_paperDPI, true, path) == imageSave::kSaveOk;
+    return ok ? saved(zbRes::loadString(zbStr::S_SAVE_LAYER_DONE)) : failed(fail);
 }
 
 bool TPaperExport::canvasVisible() const { return FPaper.bVisCanvasCol; }

@@ -43,6 +43,10 @@ using TJpegAsk = std::function<bool(imageSave::TJpegSaveOption&)>;
 
 SSaveOutcome savePaper(IExportTarget& doc, const std::string& path, const TJpegAsk& askJpeg);
 
+// Layer idx alone, its whole image with its alpha, as a 32-bit BMP or a PNG
+// by the path's extension (the only two kinds a layer is saved as).
+SSaveOutcome saveLayer(const TPaper& paper, std::int32_t idx, const std::string& path);
+
 // The export target of a paper.
 class TPaperExport : public IExportTarget {
 public:

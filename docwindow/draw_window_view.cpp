@@ -592,9 +592,10 @@ void TDrawWindow::formSizeCorrect(bool mv)
         return;
     }
     int32_t left = x(), top = y();
+    const int32_t palette = std::max(m_host->paletteWidth(), 0);
     if (mv) {
         if (area->subWindowList().size() % 6 == 1) g_cascade = 0;
-        left = g_cascade * 24 + std::max(m_host->paletteWidth(), 0);
+        left = g_cascade * 24 + palette;
         top = g_cascade * 24;
         if (++g_cascade > 6) g_cascade = 0;
     }
@@ -604,7 +605,12 @@ void TDrawWindow::formSizeCorrect(bool mv)
     const QSize avail = area->viewport()->size();
     // The paper's view size in logical pixels.
     const double z = double(zoom()) / m_canvas->viewRatio();
-    const int32_t w = std::min(avail.width() - frame, fw + trunc32(p->m_paperSize.x * z));
+    int32_t w = std::min(avail.width() - frame, fw + trunc32(p->m_paperSize.x * z));
+    // A new window keeps clear of the palette over the area's left edge:
+    // where the room right of it is too narrow (the main window not yet at
+    // its full size, as at the first start), the window is narrowed rather
+    // than moved under the palette.
+    if (mv && palette > 0 && left + w > avail.width() - frame) w = std::max(avail.width() - frame - left, fw);
     const int32_t h = std::min(avail.height() - frame, fh + trunc32(p->m_paperSize.y * z));
     setGeometry(left, top, std::max(w, 1), std::max(h, 1));
     // Placed here: the area must not place it again when it is shown.

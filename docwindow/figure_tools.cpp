@@ -18,6 +18,8 @@
 #include "docwindow/cursors.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
+#include "docwindow/draw_window_keys.h"
+#include "docwindow/pointer_tools.h"
 #include "document/flow_image.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
@@ -174,6 +176,14 @@ void endOperation(TDrawWindow* w)
     w->stopCurrentEvent();
 }
 
+// The palette's information panel: a figure's start point, and its extent
+// from there.
+void showStart(TDrawWindow* w, const sFPos& p) { w->showInformation(p.x, p.y, iuoSelectStart); }
+void showExtent(TDrawWindow* w, const SFigureInput& f)
+{
+    w->showInformation(f.tmpFPos2.x - f.tmpFPos.x, f.tmpFPos2.y - f.tmpFPos.y, iuoSelectEnd);
+}
+
 void markOutline(TDrawWindow* w)
 {
     w->setState(stShowGlyph, true);
@@ -200,6 +210,7 @@ void beginFigure(TDrawWindow* w, SFigureInput& f, const TPoint& press, EShape s)
     }
     if (s == EShape::curve) f.curvePos0 = press;
     f.tmpFPos = toCanvas(w, press);
+    if (s != EShape::lasso) showStart(w, f.tmpFPos);
 }
 
 // The rectangle's corners from p0 to p1 as view positions.
@@ -241,19 +252,16 @@ std::vector<sFPos> ellipseViewPolygon(TDrawWindow* w, SFigureInput& f, const TPo
 void ellipseOutline(TDrawWindow* w, SFigureInput& f, const TPoint& p0, const TPoint& p1, bool square)
 {
     f.posNum = 0;
-    if (std::hypot(double(p1.x - p0.x), double(p1.y - p0.y)) < 16) return;
+    if (std::hypot(double(p1.x - p0.x), double(p1.y - p0.y)) < 16) {
+        // No outline yet, but the extent still follows the pointer.
+        sFPos e[3];
+        ellipseFrame(w, f, p0, p1, square, e);
+        return;
+    }
     const std::vector<sFPos> list = ellipseViewPolygon(w, f, p0, p1, square);
     for (size_t i = 0; i < list.size(); ++i)
         setPt(f, int32_t(i), TPoint{drawTrunc::round32(double(list[i].x)), drawTrunc::round32(double(list[i].y))});
     f.posNum = int32_t(list.size());
-}
-
-// Angle snapping of a line end against p0, while the constraint key is held.
-TPoint correctLinePos(TDrawWindow* w, const TPoint& p0, const TPoint& p1)
-{
-    if (!constraintKey()) return p1;
-    const sFPos c = toViewF(w, snapAngle(toCanvas(w, p0), toCanvas(w, p1)));
-    return TPoint{drawTrunc::trunc32(c.x + 0.01f), drawTrunc::trunc32(c.y + 0.01f)};
 }
 
 void curveOutline(SFigureInput& f, const TPoint& ctrl)
@@ -291,6 +299,7 @@ void addPoint(TDrawWindow* w, SFigureInput& f, EShape s, const TPoint& p)
         setPt(f, f.posNum, f.posList[0]);
     }
     f.tmpFPos = toCanvas(w, p);
+    showStart(w, f.tmpFPos);
 }
 
 template <EGroup G>
@@ -357,6 +366,7 @@ void onRDown(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     if (f.posNum > 1) setPt(f, f.posNum + 1, f.posList[0]);
     w->UpdateView(false);
     f.tmpFPos = toCanvas(w, f.posList[size_t(f.posNum - 1)]);
+    showStart(w, f.tmpFPos);
 }
 
 void onKeyDown(TDrawWindow* w, int vkey, uint32_t)
@@ -472,6 +482,11 @@ void onLHold<EGroup::draw>(TDrawWindow* w, uint32_t shift, const TPoint* pos)
             setPt(f, f.posNum, e);
             f.tmpFPos2 = toCanvas(w, e);
         }
+        // The curve's control point is a point, not an extent.
+        if (s == EShape::curve && f.bIsCurveMode)
+            showStart(w, f.tmpFPos2);
+        else
+            showExtent(w, f);
         w->lastPos = *pos;
         markOutline(w);
         w->TimerAutoScroll()->start();
@@ -539,6 +554,7 @@ void shapeLHold(TDrawWindow* w, uint32_t shift, const TPoint* pos)
             break;
         default: break;
         }
+        if (s != EShape::lasso) showExtent(w, f);
         w->lastPos = *pos;
         markOutline(w);
         w->TimerAutoScroll()->start();
@@ -656,6 +672,13 @@ void selectMouseMove(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     drawProcs::trackMouseMove(w, shift, pos);
     TPaper* pp = w->paper();
     if (!pos || !pp || (w->isHookSysMode() && !w->hasState(stMBtn))) return;
+    // The keys held lend another tool (Space the hand): its cursor stays.
+    std::uint8_t set = 0;
+    std::int32_t variant = 0;
+    if (drawKeys::chooseModifierTool(*w, set, variant, true)) {
+        w->UpdateControls(pos->x, pos->y);
+        return;
+    }
     const bool second = toolSettings::get().OtherToolCursor != 0;
     int32_t cr = zBCursor::kSelect;
     if (pp->hasActiveMaskImage()) {
@@ -675,6 +698,15 @@ void selectMouseMove(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     w->canvas()->setCursor(zBCursor::screenCursor(cr));
 }
 
+// With nothing under way an arrow key moves the selection from the
+// keyboard; any other key, or a figure under way, takes the shared keys.
+void selectKeyDown(TDrawWindow* w, int vkey, uint32_t data)
+{
+    const bool idle = !w->hasState(stLBtn) && !w->hasState(stRBtn) && !w->isMultiSelect() && !w->isInKeyOnly();
+    if (idle && drawProcs::startKeyMove(*w, drawProcs::dvSelect, vkey)) return;
+    onKeyDown(w, vkey, data);
+}
+
 bool drawShow(TDrawWindow* w, QPainter* dc) { return showProc(w, dc, EGroup::draw); }
 bool fillShow(TDrawWindow* w, QPainter* dc) { return showProc(w, dc, EGroup::fill); }
 bool selectShow(TDrawWindow* w, QPainter* dc) { return showProc(w, dc, EGroup::select); }
@@ -689,7 +721,7 @@ const SEventProcs kFill = {shapeLDown<EGroup::fill>, onLHold<EGroup::fill>, onLU
                            onKeyDown, fillShow, fillExe, drawProcs::commonForceEnd};
 const SEventProcs kSelect = {shapeLDown<EGroup::select>, onLHold<EGroup::select>, selectLUp,
                              onLDblClk<EGroup::select>, onRDown<EGroup::select>, E, E, E, selectMouseMove,
-                             onKeyDown, selectShow, selectExe, drawProcs::commonForceEnd};
+                             selectKeyDown, selectShow, selectExe, drawProcs::commonForceEnd};
 
 // Strokes through client positions with the brush.
 void strokeThrough(TDrawWindow* w, TStroke* st, const std::vector<sFPos>& pts, bool closed, bool floating)
@@ -784,6 +816,13 @@ PSEventProcs eventProcsOfSet(uint8_t set)
     case 8: return &kSelect;
     default: return nullptr;
     }
+}
+
+TPoint correctLinePos(TDrawWindow* w, const TPoint& p0, const TPoint& p1)
+{
+    if (!constraintKey()) return p1;
+    const sFPos c = toViewF(w, snapAngle(toCanvas(w, p0), toCanvas(w, p1)));
+    return TPoint{drawTrunc::trunc32(c.x + 0.01f), drawTrunc::trunc32(c.y + 0.01f)};
 }
 
 sFPos snapAngle(const sFPos& p0, const sFPos& p1)

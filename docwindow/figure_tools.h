@@ -34,6 +34,10 @@ SFigureInput& state(TDrawWindow* w);
 // Angle snapping of a line end in canvas coordinates: to the nearest 15°
 // step, keeping the length.
 sFPos snapAngle(const sFPos& p0, const sFPos& p1);
+// A line's end p1 from p0 (client positions) snapped to the nearest 15°
+// step while the constraint key is held (Shift; Ctrl with the older
+// shortcuts); p1 itself otherwise.
+TPoint correctLinePos(TDrawWindow* w, const TPoint& p0, const TPoint& p1);
 // The corners of the rectangle from c0 to c2 (canvas pixels), squared on the
 // larger side when square is set.
 void boxCorners(const TPoint& c0, const TPoint& c2, bool square, TPoint out[4]);

@@ -14,6 +14,7 @@
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/figure_tools.h"
 #include "docwindow/grid_snap.h"
 #include "docwindow/transform_window.h"
 #include "document/layer_data.h"
@@ -34,12 +35,6 @@ namespace {
 int32_t roundi(float v) { return int32_t(std::nearbyint(v)); }
 
 bool oldShortCut() { return toolSettings::get().UseOldShortCut; }
-
-// The drag variants of set 5.
-enum : int32_t {
-    dvLayer = 0, dvSelect = 1, dvBoth = 2, dvGradient = 3, dvCrop = 4, dvCrop2 = 5,
-    dvKeyLayer = 6, dvKeySelect = 7, dvKeyBoth = 8,
-};
 
 int32_t dragVariantOf(const TDrawWindow& w)
 {
@@ -152,6 +147,7 @@ void moveTo(TDrawWindow& w, int32_t v, TPoint d)
     }
     if (movesSelection(v)) placeAnts(w, d);
     showDelta(w, d);
+    w.showInformation(float(d.x), float(d.y), iuoOffsetUV);
 }
 
 void layerMoveFailed() { zbConfig::showWarning(zbRes::loadString(zbStr::S_DW_LAYER_MOVE_FAILED)); }
@@ -211,23 +207,6 @@ void keyMove(TDrawWindow& w, int vkey)
         endKeyMove(w, nullptr, false);
     else if (vkey == VK_RETURN || vkey == VK_SPACE)
         endKeyMove(w, nullptr, true);
-}
-
-void startKeyMove(TDrawWindow& w, int32_t v, int vkey)
-{
-    TPoint step{};
-    if (v < dvLayer || v > dvBoth || !arrowStep(vkey, step) || w.isHookSysMode() || !w.paper()) return;
-    if (v != dvLayer && !w.paper()->hasActiveMaskImage()) return;
-    if (!w.canAcceptEditCmd(false, false, true)) return;
-    w.firstPos = w.lastPos = TPoint{0, 0};
-    if (!drawKeys::enterTempTool(w, 5, v + dvKeyLayer)) return;
-    w.setState(stKeyOnly, true);
-    w.ptrDrag.variant = v + dvKeyLayer;
-    if (movesLayer(v)) beginLayerMove(w, false);
-    if (movesSelection(v)) beginSelectMove(w);
-    w.host().outputStatusHint(zbRes::loadString(zbStr::S_DW_KEYMOVE_BEGIN));
-    w.host().setMoveOkEnabled(true);
-    keyMove(w, vkey);
 }
 
 // The crop rectangle of the drag in canvas pixels, normalised; squared
@@ -479,7 +458,12 @@ void dragLDown(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         break;
     case 9:
     case 10:
-    case 11: drawTransform::dragStart(*w, *pos); break;
+    case 11: {
+        drawTransform::dragStart(*w, *pos);
+        const sFPos f = w->convToCanvasPos(*pos);
+        w->showInformation(float(roundi(f.x)), float(roundi(f.y)), iuoSelectStart);
+        break;
+    }
     case dvGradient:
     case dvCrop:
     case dvCrop2: {
@@ -488,10 +472,12 @@ void dragLDown(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         d.tmpFPos2 = d.tmpFPos;
         d.figure = true;
         w->setState(stShowGlyph, true);
+        w->showInformation(d.tmpFPos.x, d.tmpFPos.y, iuoSelectStart);
         break;
     }
     default: return;
     }
+    if (movesLayer(v) || movesSelection(v)) w->showInformation(0, 0, iuoOffsetUV);
     d.variant = v;
 }
 
@@ -512,17 +498,27 @@ void dragHold(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         break;
     }
     case dvGradient:
-        d.tmpFPos2 = w->convToCanvasPos(*pos);
+        d.tmpFPos2 = w->convToCanvasPos(figureTools::correctLinePos(w, w->firstPos, *pos));
         w->canvas()->update();
+        w->showInformation(d.tmpFPos2.x - d.tmpFPos.x, d.tmpFPos2.y - d.tmpFPos.y, iuoSelectEnd);
         break;
     case dvCrop:
-    case dvCrop2:
+    case dvCrop2: {
         w->updateMousePos(*pos);
         w->canvas()->update();
+        const sBox b = cropBox(*w, *pos);
+        w->showInformation(float(b.w), float(b.h), iuoSelectEnd);
         break;
+    }
     case 9:
     case 10:
-    case 11: drawTransform::drag(*w, *pos); break;
+    case 11: {
+        drawTransform::drag(*w, *pos);
+        TPoint delta{};
+        getDragDelta(*w, *pos, delta.x, delta.y);
+        w->showInformation(float(delta.x), float(delta.y), iuoSelectEnd);
+        break;
+    }
     default: break;
     }
     w->lastPos = *pos;
@@ -552,7 +548,8 @@ void dragLUp(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         case dvSelect:
         case dvBoth: commitMove(*w, v, snappedDelta(*w, v, delta)); break;
         case dvGradient:
-            d.tmpFPos2 = w->convToCanvasPos(*pos);
+            // The end the drag showed: angle-snapped while the constraint key is held.
+            d.tmpFPos2 = w->convToCanvasPos(figureTools::correctLinePos(w, w->firstPos, *pos));
             applyGradient(*w);
             break;
         case dvCrop:
@@ -641,6 +638,24 @@ void dragForceEnd(TDrawWindow* w, const TPoint* pos)
         endKeyMove(*w, pos, true);
     else
         commonForceEnd(w, pos);
+}
+
+bool startKeyMove(TDrawWindow& w, int32_t v, int vkey)
+{
+    TPoint step{};
+    if (v < dvLayer || v > dvBoth || !arrowStep(vkey, step) || w.isHookSysMode() || !w.paper()) return false;
+    if (v != dvLayer && !w.paper()->hasActiveMaskImage()) return false;
+    if (!w.canAcceptEditCmd(false, false, true)) return false;
+    w.firstPos = w.lastPos = TPoint{0, 0};
+    if (!drawKeys::enterTempTool(w, 5, v + dvKeyLayer)) return false;
+    w.setState(stKeyOnly, true);
+    w.ptrDrag.variant = v + dvKeyLayer;
+    if (movesLayer(v)) beginLayerMove(w, false);
+    if (movesSelection(v)) beginSelectMove(w);
+    w.host().outputStatusHint(zbRes::loadString(zbStr::S_DW_KEYMOVE_BEGIN));
+    w.host().setMoveOkEnabled(true);
+    keyMove(w, vkey);
+    return true;
 }
 
 void endKeyMove(TDrawWindow& w, const TPoint* pos, bool commit)

@@ -29,6 +29,13 @@ struct SPointerDrag {
 
 namespace drawProcs {
 
+// The drag variants of set 5 (mode::subKindToDragVariant): 6 to 8 are the
+// keyboard moves of 0 to 2, 9 to 11 the free transforms.
+enum : int32_t {
+    dvLayer = 0, dvSelect = 1, dvBoth = 2, dvGradient = 3, dvCrop = 4, dvCrop2 = 5,
+    dvKeyLayer = 6, dvKeySelect = 7, dvKeyBoth = 8,
+};
+
 // ---- coordinates ----
 // A client delta as a canvas delta (Trunc(d / zoom) in a plain view).
 TPoint convFromCanvasScale(const TDrawWindow& w, const TPoint& src);
@@ -71,6 +78,11 @@ void dragMouseMove(TDrawWindow* w, uint32_t shift, const TPoint* pos);
 bool dragShow(TDrawWindow* w, QPainter* dc);
 void dragForceEnd(TDrawWindow* w, const TPoint* pos);
 
+// An arrow key starts a keyboard move of the layer (dvLayer), the selection
+// (dvSelect) or both (dvBoth): the window enters the matching key-move tool
+// and moves by the first step. False when the key starts nothing (another
+// key, a temporary tool in force, no selection to move, the edit gate shut).
+bool startKeyMove(TDrawWindow& w, int32_t variant, int vkey);
 // A keyboard move (variants 6 to 8) ends: committed as one event when commit
 // and the accumulated offset is not zero, else put back.
 void endKeyMove(TDrawWindow& w, const TPoint* pos, bool commit);

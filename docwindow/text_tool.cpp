@@ -19,9 +19,12 @@
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/pointer_tools.h"
+#include "docwindow/tool_settings.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
 #include "platform/qt/glyph_render_qt.h"
 #include "raster/ex_utils.h"
 #include "raster/std_paint.h"
@@ -378,7 +381,14 @@ void TFontWindow::ButtonOKClick()
         const int32_t n = render(dstPos, box, &lf);
         if (n > 0) {
             const std::u16string text = textForRender();
-            if (p->eventTextDraw(targetDW->flowImage(), idx, box, trgtMask, 0, text.c_str(), &lf, uint16_t(spacing),
+            // Text made a selection combines with the one there by the keys
+            // held, as the other selection tools do; the event keeps the
+            // combination for the replay.
+            const int32_t mat =
+                trgtMask ? p->getMaskAddType(exUtils::isKeyDown(VK_SHIFT), exUtils::isKeyDown(VK_CONTROL),
+                                             exUtils::isKeyDown(VK_MENU), toolSettings::get().UseOldShortCut)
+                         : 0;
+            if (p->eventTextDraw(targetDW->flowImage(), idx, box, trgtMask, mat, text.c_str(), &lf, uint16_t(spacing),
                                  uint16_t(leading), true)) {
                 committed = n;
                 targetDW->setModified(true);

@@ -1,12 +1,14 @@
 // Block unpacking as a file reader meets it: packed blocks one after another,
 // each unpacked into the length its record states. The input is a 3-byte
-// little-endian length (the caller's own, so capped at 16 MiB by its width)
-// followed by the packed bytes; the blocks are unpacked in turn for as long
-// as they unpack.
+// little-endian length (the caller's own; taken up to the fuzz limit, as a
+// larger one only costs a fresh mapping each run) followed by the packed
+// bytes; the blocks are unpacked in turn for as long as they unpack.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_limits.h"
 #include "recording/image_file.h"
 #include "recording/imaging/block_pack.h"
 
@@ -16,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gdll::decompressToMemory(data, size, nullptr, 0);
         return 0;
     }
-    const size_t dstLen = size_t(data[0]) | size_t(data[1]) << 8 | (size_t(data[2]) & 0x0F) << 16;
+    const size_t stated = size_t(data[0]) | size_t(data[1]) << 8 | (size_t(data[2]) & 0x0F) << 16;
+    const size_t dstLen = std::min<size_t>(stated, size_t(fuzzLimits::kMaxBlockBytes));
     std::vector<uint8_t> dst(dstLen);
     const uint8_t* p = data + 3;
     size_t left = size - 3;

@@ -2,12 +2,13 @@
 // as an event file's stream would be, started, and stepped to its end, with
 // strokes paced point by point on odd-length inputs. The player must end
 // with a result, never read outside the stream or its images, and never
-// loop. A stream asking for a paper or a layer above 256 pixels a side is
-// skipped: the size limits are the paper's own, tested elsewhere, and every
-// layer command copies the whole layer at least once. The stroke
+// loop. A stream asking for a paper or a layer above the side limit
+// (fuzz/fuzz_limits.h) is skipped: the size limits are the paper's own,
+// tested elsewhere, and every layer command copies the whole layer at least
+// once. The stroke
 // managers take at most kDabSteps dab steps an input: fuzzed strokes at the
 // smallest spacings laid millions of dabs and held the fuzzer to a few runs
-// a second.
+// a second (a few thousand dabs still reach every renderer path).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,10 +17,13 @@
 #include "brush/stroke_rects.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "fuzz/fuzz_limits.h"
 #include "raster/memory_stream.h"
 #include "recording/event_mngr.h"
 
 namespace {
+
+constexpr int32_t kMaxSide = fuzzLimits::kMaxPlayerSide;
 
 // A window that plays events back and shows nothing. Its client area is
 // small: the turned and mixed views are as large as it, and building them
@@ -30,7 +34,7 @@ struct FuzzWindow : NullWindow {
     sSize clientSize() const override { return sSize{64, 48}; }
 };
 
-// No create, resize or layer-add packet asks for a side above 256 pixels.
+// No create, resize or layer-add packet asks for a side above the limit.
 bool sizesSmall(CEventMngr& m)
 {
     uint32_t pos = 0;
@@ -43,7 +47,7 @@ bool sizesSmall(CEventMngr& m)
             int32_t v[4];
             if (m.readDataEx(pos + 2, v, 16) != 16) return true;
             for (int32_t s : v)
-                if (s > 256) return false;
+                if (s > kMaxSide) return false;
         }
         const bool resized = h.group == 2 && (h.code == 2 || h.code == 3 || h.code == 9 || h.code == 12);
         const bool layerAdded = h.group == 4 && (h.code == 0 || h.code == 11 || h.code == 14);
@@ -51,14 +55,14 @@ bool sizesSmall(CEventMngr& m)
             int32_t v[2];
             if (m.readDataEx(pos + 4, v, 8) != 8) return true;
             for (int32_t s : v)
-                if (s > 256) return false;
+                if (s > kMaxSide) return false;
         }
         pos += 2 + uint32_t(n);
     }
     return true;
 }
 
-constexpr int64_t kDabSteps = 20000;
+constexpr int64_t kDabSteps = fuzzLimits::kDabSteps;
 
 }  // namespace
 

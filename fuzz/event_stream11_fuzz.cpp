@@ -1,13 +1,14 @@
 // A version-1.1 event stream from outside (a .qze file): validated, and when
 // valid decoded instruction by instruction onto a headless paper of the
-// oldest paint level. Streams naming canvases above a million pixels are
-// left out: slow, not wrong.
+// oldest paint level. Streams naming canvases above the fuzz limit
+// (fuzz/fuzz_limits.h) are left out: slow to create and fill, not wrong.
 #include <cstddef>
 #include <cstdint>
 
 #include "brush/stroke.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
+#include "fuzz/fuzz_limits.h"
 #include "recording/event_packet11.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TEventChecker check;
     bool protect = false;
     if (!event.LoadFromMemory(mem, check, protect)) return 0;
-    if (int64_t(check.m_maxX) * check.m_maxY > (int64_t(1) << 20)) return 0;
+    if (uint64_t(int64_t(check.m_maxX) * check.m_maxY) > fuzzLimits::kMaxPixels) return 0;
     auto paper = TPaper::Create(nullptr);
     if (!paper) return 0;
     paper->setDrawProcOld();

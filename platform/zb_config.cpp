@@ -1,5 +1,8 @@
 #include "platform/zb_config.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/debug_out.h"
 #include "platform/fakes.h"
 #include "resources/string_ids.h"
@@ -44,6 +47,7 @@ struct BatchState {
     bool batch = false;
     int status = 0;
     TRenderQuitProc quit;
+    THeldWarnings* held = nullptr;
 };
 BatchState& state()
 {
@@ -77,8 +81,19 @@ std::string warningCaption()
 
 void showWarning(const std::string& text) { showWarningBox(text); }
 
+THeldWarnings::THeldWarnings() : m_outer(std::exchange(state().held, this)) {}
+
+THeldWarnings::~THeldWarnings() { state().held = m_outer; }
+
+std::vector<std::string> THeldWarnings::take() { return std::exchange(m_texts, {}); }
+
 void showWarningBox(const std::string& text, platform::TWindowHandle parent, const std::string& caption)
 {
+    if (THeldWarnings* held = state().held) {
+        if (std::find(held->m_texts.begin(), held->m_texts.end(), text) == held->m_texts.end())
+            held->m_texts.push_back(text);
+        return;
+    }
     if (state().batch) {
         exUtils::debugOut((text + "\n").c_str());
         stopRender();

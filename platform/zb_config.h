@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/message_box.h"
 
@@ -23,6 +24,25 @@ void showInformation(const std::string& text);
 int confirmDlg(const std::string& msg, platform::TMsgDlgButtons buttons);
 // Yes, No and Cancel: answers 6, 7 or 2.
 int confirmYesNoCancel(const std::string& text);
+
+// While one lives, warnings are kept instead of shown, each text once, and
+// take() hands them over: start-up holds them until its window is up, so
+// that no box runs an event loop inside a half-built window and a set read
+// twice is reported once. Scopes nest; the inner one takes what comes while
+// it lives.
+class THeldWarnings {
+public:
+    THeldWarnings();
+    ~THeldWarnings();
+    THeldWarnings(const THeldWarnings&) = delete;
+    THeldWarnings& operator=(const THeldWarnings&) = delete;
+    std::vector<std::string> take();
+
+private:
+    friend void showWarningBox(const std::string&, platform::TWindowHandle, const std::string&);
+    THeldWarnings* m_outer;
+    std::vector<std::string> m_texts;
+};
 
 // The status a render ends with when a warning stops it.
 constexpr int kRenderStatusWarning = 10;

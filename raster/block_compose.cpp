@@ -34,18 +34,31 @@ inline psBGRA pixelAt(const SBlockPack* p, int32_t x, int32_t y)
     return reinterpret_cast<psBGRA>(p->vAddr + (y * kUnit + x) * 4);
 }
 
+// The committed block after p in a walk's row of pieces, whose lines are
+// asked for while p's piece is worked: nullptr when there is none.
+const SBlockPack* nextCommitted(const CBlockImage* img, const TPoint& p)
+{
+    const SBlockPack* n = img->peekBlockBP((p.x >> kShift) + 1, p.y >> kShift);
+    return n && n->commit ? n : nullptr;
+}
+
 // The rows of a piece of committed block s put onto committed block d, on
 // their buffers directly (the layout is fixed, and the views are one more
-// pointer to chase per block): a piece of whole rows is one run.
-void putPiece(const SRowPutForms& f, const SBlockPack* d, TPoint dl, const SBlockPack* s, const sBox& sl, uint32_t a)
+// pointer to chase per block): a piece of whole rows is one run. nd and ns,
+// when both are given, are the blocks of the walk's next piece.
+void putPiece(const SRowPutForms& f, const SBlockPack* d, TPoint dl, const SBlockPack* s, const sBox& sl, uint32_t a,
+              const SBlockPack* nd = nullptr, const SBlockPack* ns = nullptr)
 {
     a &= 255;
     if (a == 0) return;
+    const bool ahead = nd && ns;
     if (sl.w == kUnit) {
-        rowPut::putRow(f, pixelAt(d, 0, dl.y), pixelAt(s, 0, sl.y), kUnit * sl.h, a);
+        rowPut::putRect(f, pixelAt(d, 0, dl.y), 0, pixelAt(s, 0, sl.y), 0, kUnit * sl.h, 1, a,
+                        ahead ? pixelAt(nd, 0, dl.y) : nullptr, ahead ? pixelAt(ns, 0, sl.y) : nullptr);
         return;
     }
-    for (int32_t r = 0; r < sl.h; ++r) rowPut::putRow(f, pixelAt(d, dl.x, dl.y + r), pixelAt(s, sl.x, sl.y + r), sl.w, a);
+    rowPut::putRect(f, pixelAt(d, dl.x, dl.y), kUnit, pixelAt(s, sl.x, sl.y), kUnit, sl.w, sl.h, a,
+                    ahead ? pixelAt(nd, dl.x, dl.y) : nullptr, ahead ? pixelAt(ns, sl.x, sl.y) : nullptr);
 }
 
 // The colour put on a piece of committed block d.
@@ -166,22 +179,22 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
             if (s->commit) {
                 // The next piece of these rows lies in the source's next block
                 // and further along the destination rows, a page away from
-                // this one: ask for both while this piece runs.
-                const SBlockPack* next = peekBlockBP((sp.x >> kShift) + 1, sp.y >> kShift);
-                const bool nextSource = next && next->commit;
-                const bool nextDest = p.x + sp.w < dst->m_dwWidth;
+                // this one: its lines are asked for while this piece runs.
                 const sBox l = localBox(sp);
-                for (int32_t r = 0; r < l.h; ++r) {
-                    const psBGRA d = dst->seekBGRA(p.x, p.y + r);
-                    if (nextDest) {
-                        __builtin_prefetch(d + l.w, 1);
-                        __builtin_prefetch(d + l.w + 16, 1);
-                    }
-                    if (nextSource) {
-                        __builtin_prefetch(pixelAt(next, 0, l.y + r));
-                        __builtin_prefetch(pixelAt(next, 16, l.y + r));
-                    }
-                    rowPut::putRow(f, d, pixelAt(s, l.x, l.y + r), l.w, trans & 255);
+                const psBGRA d = dst->seekBGRA(p.x, p.y);
+                // The destination two pieces on: one on came too late to help.
+                const int32_t ahead = 2 * kUnit;
+                const SBlockPack* next = nextCommitted(this, TPoint{sp.x, sp.y});
+                const bool nextDest = next && p.x + sp.w + ahead <= dst->m_dwWidth;
+                // The destination's rows a constant stride apart (top-down or
+                // bottom-up); else row by row.
+                const intptr_t stride = l.h > 1 ? dst->seekBGRA(p.x, p.y + 1) - d : 0;
+                if (l.h > 1 && dst->seekBGRA(p.x, p.y + l.h - 1) != d + stride * (l.h - 1)) {
+                    for (int32_t r = 0; r < l.h; ++r)
+                        rowPut::putRow(f, dst->seekBGRA(p.x, p.y + r), pixelAt(s, l.x, l.y + r), l.w, trans & 255);
+                } else {
+                    rowPut::putRect(f, d, int32_t(stride), pixelAt(s, l.x, l.y), kUnit, l.w, l.h, trans & 255,
+                                    nextDest ? d + ahead : nullptr, nextDest ? pixelAt(next, l.x, l.y) : nullptr);
                 }
             } else if (s->bgCol.A != 0)
                 dst->fillBoxNC(sBox{{{p.x, p.y, sp.w, sp.h}}}, s->bgCol.all, trans, fnPutA);
@@ -200,7 +213,9 @@ bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
         if (s->commit) {
-            if (commitForWrite(d)) putPiece(f, d, localPos(dp), s, localBox(sp), trans);
+            if (commitForWrite(d))
+                putPiece(f, d, localPos(dp), s, localBox(sp), trans, nextCommitted(this, dp),
+                         nextCommitted(src, TPoint{sp.x, sp.y}));
         } else if (d->commit) {
             fillPiece(f, d, localBox(dpiece), s->bgCol.all, trans);
         } else if (isWholeBlock(d, dpiece)) {

@@ -16,12 +16,15 @@ namespace {
 
 // Block buffers come from the pool (the C heap when it has none, and under
 // the address sanitizer, which watches only the heap); rows from the heap.
+// Block buffers start on a cache line: a malloc'd one sits 16 bytes past
+// one, so every other vector of the compositing kernels would straddle two
+// lines, and every 64-byte one would. The pool's start on a page.
 void* defaultAlloc(size_t bytes)
 {
 #ifndef __SANITIZE_ADDRESS__
     if (void* p = blockPool::pooledAlloc(bytes)) return p;
 #endif
-    return std::malloc(bytes);
+    return std::aligned_alloc(64, (bytes + 63) & ~size_t(63));
 }
 
 void* defaultRowAlloc(size_t bytes) { return std::malloc(bytes); }

@@ -4,9 +4,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "platform/debug_out.h"
 #include "raster/ex_utils.h"
@@ -109,21 +117,43 @@ namespace dibCore {
 
 namespace {
 
+// Every buffer starts kHead bytes into its block; the head records how many
+// bytes were mapped for it (0: it came from the heap), so freePixels knows
+// how to give it back.
+constexpr size_t kHead = 64;
+constexpr std::align_val_t kPixelAlign{kHead};
+// Zeroed buffers from here up are mapped fresh instead of cleared.
+constexpr size_t kMapFrom = size_t(1) << 20;
+
 // A large image is written whole (composed, loaded, rebuilt), so its pages
 // may as well come in large pages: one fault where there were 512. Where
 // the system gives large pages only on request this asks for them; the
 // bytes are the same either way.
-uint8_t* adviseLarge(void* p, size_t bytes)
+void adviseLarge(void* p, size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
     constexpr size_t kLarge = size_t(2) << 20;
-    if (p && bytes >= 4 * kLarge) {
+    if (bytes >= 4 * kLarge) {
         const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
         const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLarge - 1);
         if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
     }
 #endif
-    return static_cast<uint8_t*>(p);
+}
+
+uint8_t* withHead(uint8_t* block, size_t mapped)
+{
+    std::memcpy(block, &mapped, sizeof mapped);
+    ASAN_POISON_MEMORY_REGION(block, kHead);
+    return block + kHead;
+}
+
+uint8_t* heapPixels(size_t bytes)
+{
+    auto* block = new (kPixelAlign, std::nothrow) uint8_t[bytes + kHead];
+    if (!block) return nullptr;
+    adviseLarge(block, bytes + kHead);
+    return withHead(block, 0);
 }
 
 }  // namespace
@@ -131,16 +161,39 @@ uint8_t* adviseLarge(void* p, size_t bytes)
 uint8_t* allocPixels(int64_t bytes)
 {
     if (bytes <= 0) return nullptr;
-    return adviseLarge(std::malloc(static_cast<size_t>(bytes)), static_cast<size_t>(bytes));
+    return heapPixels(static_cast<size_t>(bytes));
 }
 
 uint8_t* allocZeroPixels(int64_t bytes)
 {
     if (bytes <= 0) return nullptr;
-    return adviseLarge(std::calloc(static_cast<size_t>(bytes), 1), static_cast<size_t>(bytes));
+    const size_t size = static_cast<size_t>(bytes);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer watches only the heap
+    if (size >= kMapFrom) {
+        const size_t mapped = (size + kHead + 4095) & ~size_t(4095);
+        void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) return nullptr;
+        adviseLarge(block, mapped);
+        return withHead(static_cast<uint8_t*>(block), mapped);
+    }
+#endif
+    uint8_t* pixels = heapPixels(size);
+    if (pixels) std::memset(pixels, 0, size);
+    return pixels;
 }
 
-void freePixels(uint8_t* buf) { std::free(buf); }
+void freePixels(uint8_t* pixels)
+{
+    if (!pixels) return;
+    uint8_t* block = pixels - kHead;
+    ASAN_UNPOISON_MEMORY_REGION(block, kHead);
+    size_t mapped;
+    std::memcpy(&mapped, block, sizeof mapped);
+    if (mapped)
+        munmap(block, mapped);
+    else
+        ::operator delete[](block, kPixelAlign);
+}
 
 paInt allocTable(int32_t rows)
 {

@@ -5,8 +5,8 @@
 // always the top row of the picture, whatever the order of the rows in memory.
 // The row table is what lets one routine serve top-down and bottom-up storage.
 //
-// Ownership: CDibCore frees m_pBuffer and m_pTable (both taken with new[]) in
-// freeMembers. A class whose buffer or table belongs to someone else (block
+// Ownership: CDibCore frees m_pBuffer (taken with dibCore::allocPixels) and
+// m_pTable (taken with new[]) in freeMembers. A class whose buffer or table belongs to someone else (block
 // views, bitmap sections) overrides freeMembers to forget them instead, and
 // must call its own freeMembers from its destructor: the base destructor runs
 // after the derived part is gone and sees only the base's freeMembers.
@@ -81,13 +81,14 @@ public:
     static bool checkResize(const char* who, int32_t x, int32_t y, int32_t bpp);
 };
 
-// Allocation that answers nullptr instead of throwing. Pixel buffers come
-// from the C heap and go back with freePixels: a large one is mapped fresh,
-// so its pages cost nothing until written, and allocZeroPixels gets zeros
-// without touching them.
+// Allocation that answers nullptr instead of throwing. Pixel buffers start
+// on a cache line (64 bytes), so that rows of a width in whole lines do not
+// straddle two with every vector, and go back with freePixels. A large
+// buffer from allocZeroPixels is mapped fresh, so its pages cost nothing
+// until written and its zeros are had without touching them.
 namespace dibCore {
 uint8_t* allocPixels(int64_t bytes);
 uint8_t* allocZeroPixels(int64_t bytes);
-void freePixels(uint8_t* buf);
+void freePixels(uint8_t* pixels);
 paInt allocTable(int32_t rows);
 }  // namespace dibCore

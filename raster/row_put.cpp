@@ -31,6 +31,7 @@ const Table kTables[] = {
 
 int bestLevel()
 {
+    if (rowPutSimd::cpuHasAVX512()) return kSimdAVX512;
     return rowPutSimd::cpuHasAVX2() ? kSimdAVX2 : kSimdSSE2;
 }
 

@@ -15,9 +15,10 @@
 //   floor(t / 255) = (t * 32897) >> 23 = mulhi(t, 32897) >> 7,
 // so the lanes give exactly the puts' 32-bit arithmetic. The weight lanes of
 // the alpha bytes are 0, which leaves the destination alpha as every put
-// leaves it. One body (raster/row_put_simd_body.h) is compiled twice: 4
-// pixels a step with SSE2 (the x86-64 baseline) and 8 inside a region built
-// for AVX2, chosen at run time.
+// leaves it. One body (raster/row_put_simd_body.h) is compiled three times:
+// 4 pixels a step with SSE2 (the x86-64 baseline), 8 inside a region built
+// for AVX2 and 16 inside one built for AVX-512, the best the processor has
+// chosen at run time.
 //
 // Soft light, burn, dodge and vivid light take B(d, s) from a 256 x 256
 // table per mode, filled once from the mode's own put. Hue, saturation,
@@ -120,18 +121,41 @@ namespace {
 #pragma GCC pop_options
 #endif
 
+// And from here to the end of this region for AVX-512 (F, BW and DQ).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq")
+#endif
+namespace avx512 {
+namespace {
+#define ROW_PUT_AVX512
+#include "raster/row_put_simd_ops.h"
+#undef ROW_PUT_AVX512
+#include "raster/row_put_simd_body.h"
+}  // namespace
+}  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 namespace {
 
 struct Entry {
     SRowPutForms sse2;
     SRowPutForms avx2;
+    SRowPutForms avx512;
 };
 
 template <Kind K, bool SA>
 constexpr Entry entryOf()
 {
-    return Entry{{putOf<K, SA>(), sse2::row<K, SA>, sse2::fill<K, SA>},
-                 {putOf<K, SA>(), avx2::row<K, SA>, avx2::fill<K, SA>}};
+    return Entry{{putOf<K, SA>(), sse2::row<K, SA>, sse2::fill<K, SA>, sse2::rect<K, SA>},
+                 {putOf<K, SA>(), avx2::row<K, SA>, avx2::fill<K, SA>, avx2::rect<K, SA>},
+                 {putOf<K, SA>(), avx512::row<K, SA>, avx512::fill<K, SA>, avx512::rect<K, SA>}};
 }
 
 template <int... K>
@@ -148,14 +172,22 @@ SRowPutForms simdFormsOf(fptrPixelPut4core put, int level)
 {
     if (level >= rowPut::kSimdSSE2)
         for (const Entry& e : kEntries)
-            if (e.sse2.put == put) return level >= rowPut::kSimdAVX2 ? e.avx2 : e.sse2;
-    return SRowPutForms{nullptr, nullptr, nullptr};
+            if (e.sse2.put == put)
+                return level >= rowPut::kSimdAVX512 ? e.avx512 : (level >= rowPut::kSimdAVX2 ? e.avx2 : e.sse2);
+    return SRowPutForms{};
 }
 
 bool cpuHasAVX2()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+}
+
+bool cpuHasAVX512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq");
 }
 
 }  // namespace rowPutSimd

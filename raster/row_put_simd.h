@@ -8,11 +8,13 @@
 
 namespace rowPutSimd {
 
-// The SIMD forms of put at level (kSimdSSE2 or kSimdAVX2), or forms with null
-// members when put has no kernel.
+// The SIMD forms of put at level (kSimdSSE2, kSimdAVX2 or kSimdAVX512), or
+// forms with null members when put has no kernel.
 SRowPutForms simdFormsOf(fptrPixelPut4core put, int level);
 
 // Whether the processor runs AVX2 code.
 bool cpuHasAVX2();
+// Whether it runs AVX-512 code of the F, BW and DQ sets.
+bool cpuHasAVX512();
 
 }  // namespace rowPutSimd

@@ -8,7 +8,15 @@ typedef Ops::F F;
 constexpr int P = Ops::kPixels;
 
 // floor(t / 255) for 0 <= t <= 65025: (t * 32897) >> 23, as the puts compute it.
-[[gnu::always_inline]] inline V div255(V t) { return Ops::srl16<7>(Ops::mulhi16(t, Ops::set16(32897))); }
+[[gnu::always_inline]] inline V div255(V t)
+{
+#ifdef ROW_PUT_XDIV
+    // (t + 1 + (t >> 8)) >> 8 is the same for every such t, without a product.
+    return Ops::srl16<8>(Ops::add16(Ops::add16(t, Ops::set16(1)), Ops::srl16<8>(t)));
+#else
+    return Ops::srl16<7>(Ops::mulhi16(t, Ops::set16(32897)));
+#endif
+}
 
 // B(d, s) of the per-channel kinds on 16-bit lanes, clamped to 0..255 as the puts clamp it.
 template <Kind K>
@@ -41,69 +49,96 @@ template <Kind K>
 [[gnu::always_inline]] inline V combine(V d, V s, V w)
 {
     const V k255 = Ops::set16(255);
+    // d * (255 - w) + b * w is 255 * d + (b - d) * w: the lanes wrap on the
+    // way (b - d is negative, or the product large), but the sum lies in
+    // 0..65025 and wraps back to itself, with one product instead of two.
+    auto towards = [&](V b) { return div255(Ops::add16(Ops::sub16(Ops::sll16<8>(d), d), Ops::mul16(Ops::sub16(b, d), w))); };
     if constexpr (K == kNormal)
-        return div255(Ops::add16(Ops::mul16(d, Ops::sub16(k255, w)), Ops::mul16(s, w)));
+        return towards(s);
     else if constexpr (K == kMultiply)
         return div255(Ops::mul16(d, Ops::sub16(k255, div255(Ops::mul16(Ops::sub16(k255, s), w)))));
     else
-        return div255(Ops::add16(Ops::mul16(d, Ops::sub16(k255, w)), Ops::mul16(blendOf<K>(d, s), w)));
+        return towards(blendOf<K>(d, s));
 }
 
-// The opacity in each pixel's colour lanes and 0 in its alpha lane: a zero
-// weight leaves the destination alpha as it is in every kind.
-[[gnu::always_inline]] inline V opacityLanes(uint32_t a)
-{
-    return Ops::set64(uint64_t(a) | uint64_t(a) << 16 | uint64_t(a) << 32);
-}
+// The kernels work a pixel's bytes in two sets of 16-bit lanes: the even
+// bytes (B and R) and the odd ones (G and A), each byte in the low half of
+// its lane, so that no byte moves between lanes. The alpha lane's weight is
+// 0, which leaves the destination alpha as every put leaves it.
 
+// The weight lanes of the pixels sv: the opacity a, with SA a times each
+// pixel's alpha / 255.
 template <bool SA>
-[[gnu::always_inline]] inline V weightOf(V s, V aw)
+[[gnu::always_inline]] inline void weightsOf(V sv, uint32_t a, V& we, V& wo)
 {
-    if constexpr (SA)
-        return div255(Ops::mul16(Ops::alphaWords(s), aw));
-    else
-        return aw;
+    if constexpr (!SA) {
+        we = Ops::set32(a | a << 16), wo = Ops::set32(a);
+    } else {
+        // Each pixel's alpha times a in the low lane of its odd pair (a
+        // times 0 in the alpha lane), then copied to both even lanes.
+        wo = div255(Ops::mul16(Ops::template srl32<24>(sv), Ops::set32(a)));
+        we = Ops::or_(wo, Ops::template sll32<16>(wo));
+    }
 }
 
-// P pixels at dp take sv with the weight lanes aw (times each source alpha when SA).
+// P pixels at dp take sv with the opacity a (times each source alpha when SA).
 template <Kind K, bool SA>
-[[gnu::always_inline]] inline void step(uint8_t* dp, V sv, V aw)
+[[gnu::always_inline]] inline void step(uint8_t* dp, V sv, uint32_t a)
 {
     // Source pixels all transparent weigh nothing.
     if constexpr (SA)
         if (Ops::zeroBytes(Ops::and_(sv, Ops::set32(0xFF000000u))) == Ops::kAllBytes) return;
-    const V sl = Ops::lo(sv), sh = Ops::hi(sv);
-    const V wl = weightOf<SA>(sl, aw), wh = weightOf<SA>(sh, aw);
+    const V low = Ops::set16(0x00FF);
+    const V se = Ops::and_(sv, low), so = Ops::template srl16<8>(sv);
+    V we, wo;
+    weightsOf<SA>(sv, a, we, wo);
     const V dv = Ops::load(dp);
     if constexpr (K == kAdd || K == kSub || K == kSubNeg) {
         // The byte operations saturate at 255 and at 0 as the puts do.
         const V k255 = Ops::set16(255);
-        const V xl = K == kSubNeg ? Ops::sub16(k255, sl) : sl;
-        const V xh = K == kSubNeg ? Ops::sub16(k255, sh) : sh;
-        const V x = Ops::pack(div255(Ops::mul16(xl, wl)), div255(Ops::mul16(xh, wh)));
+        const V xe = K == kSubNeg ? Ops::sub16(k255, se) : se;
+        const V xo = K == kSubNeg ? Ops::sub16(k255, so) : so;
+        const V x = Ops::or_(div255(Ops::mul16(xe, we)), Ops::template sll16<8>(div255(Ops::mul16(xo, wo))));
         Ops::store(dp, K == kAdd ? Ops::adds8(dv, x) : Ops::subs8(dv, x));
     } else {
-        Ops::store(dp, Ops::pack(combine<K>(Ops::lo(dv), sl, wl), combine<K>(Ops::hi(dv), sh, wh)));
+        const V de = Ops::and_(dv, low), dO = Ops::template srl16<8>(dv);
+        Ops::store(dp, Ops::or_(combine<K>(de, se, we), Ops::template sll16<8>(combine<K>(dO, so, wo))));
     }
 }
 
+// The pixels of a cache line.
+constexpr int32_t kLine = 16;
+
+// n pixels of a row. With dn and sn given, each line worked first asks for
+// the line at the same place of dn and sn: the next piece of a walk, whose
+// memory the processor's own prefetch cannot foresee (each block is a buffer
+// of its own). Without them a long run asks for its own lines kAhead pixels on.
 template <Kind K, bool SA>
-[[gnu::always_inline]] inline void rowBody(psBGRA d, const sBGRA* s, int32_t n, uint32_t a)
+[[gnu::always_inline]] inline void rowBody(psBGRA d, const sBGRA* s, int32_t n, uint32_t a, psBGRA dn = nullptr,
+                                           const sBGRA* sn = nullptr)
 {
     // Weight 0 changes no pixel in any kind.
     if (a == 0) return;
-    const V aw = opacityLanes(a);
     int32_t i = 0;
-    // A block's run crosses pages, where the processor's own prefetch starts
-    // over: ask for the lines kAhead pixels on, within the run only.
-    constexpr int32_t kLine = 16, kAhead = 128;
-    for (; i + kLine + kAhead <= n; i += kLine) {
-        __builtin_prefetch(s + i + kAhead);
-        __builtin_prefetch(d + i + kAhead, 1);
-        for (int32_t j = 0; j < kLine; j += P)
-            step<K, SA>(reinterpret_cast<uint8_t*>(d + i + j), Ops::load(s + i + j), aw);
+    if (dn) {
+        for (; i + kLine <= n; i += kLine) {
+            __builtin_prefetch(sn + i);
+            __builtin_prefetch(dn + i);
+            for (int32_t j = 0; j < kLine; j += P)
+                step<K, SA>(reinterpret_cast<uint8_t*>(d + i + j), Ops::load(s + i + j), a);
+        }
+    } else {
+        // Nearer than this the requests only get in the way of the
+        // processor's own, which follows a long run well.
+        constexpr int32_t kAhead = 512;
+        for (; i + kLine + kAhead <= n; i += kLine) {
+            __builtin_prefetch(s + i + kAhead);
+            __builtin_prefetch(d + i + kAhead);
+            for (int32_t j = 0; j < kLine; j += P)
+                step<K, SA>(reinterpret_cast<uint8_t*>(d + i + j), Ops::load(s + i + j), a);
+        }
     }
-    for (; i + P <= n; i += P) step<K, SA>(reinterpret_cast<uint8_t*>(d + i), Ops::load(s + i), aw);
+    for (; i + P <= n; i += P) step<K, SA>(reinterpret_cast<uint8_t*>(d + i), Ops::load(s + i), a);
     for (; i < n; ++i) putOf<K, SA>()(d + i, s[i].all, a);
 }
 
@@ -111,10 +146,9 @@ template <Kind K, bool SA>
 [[gnu::always_inline]] inline void fillBody(psBGRA d, uint32_t col, int32_t n, uint32_t a)
 {
     if (a == 0) return;
-    const V aw = opacityLanes(a);
     const V sv = Ops::set32(col);
     int32_t i = 0;
-    for (; i + P <= n; i += P) step<K, SA>(reinterpret_cast<uint8_t*>(d + i), sv, aw);
+    for (; i + P <= n; i += P) step<K, SA>(reinterpret_cast<uint8_t*>(d + i), sv, a);
     for (; i < n; ++i) putOf<K, SA>()(d + i, col, a);
 }
 
@@ -236,13 +270,19 @@ template <Kind K, bool Fill>
 }
 
 template <Kind K, bool SA, bool Fill>
-[[gnu::always_inline]] inline void stagedBody(psBGRA d, const sBGRA* s, int32_t n, uint32_t a)
+[[gnu::always_inline]] inline void stagedBody(psBGRA d, const sBGRA* s, int32_t n, uint32_t a, psBGRA dn = nullptr,
+                                              const sBGRA* sn = nullptr)
 {
     if (a == 0) return;
     constexpr int32_t kStretch = 64;
-    alignas(32) sBGRA t[kStretch];
+    alignas(64) sBGRA t[kStretch];
     for (int32_t i = 0; i < n; i += kStretch) {
         const int32_t m = n - i < kStretch ? n - i : kStretch;
+        if (dn)
+            for (int32_t j = 0; j < m; j += kLine) {
+                __builtin_prefetch(sn + i + j);
+                __builtin_prefetch(dn + i + j);
+            }
         blendColours<K, Fill>(t, d + i, Fill ? s : s + i, m);
         rowBody<kNormal, SA>(d + i, t, m, a);
     }
@@ -255,6 +295,20 @@ void row(psBGRA d, const sBGRA* s, int32_t n, uint32_t a)
         stagedBody<K, SA, false>(d, s, n, a & 255);
     else
         rowBody<K, SA>(d, s, n, a & 255);
+}
+
+template <Kind K, bool SA>
+void rect(psBGRA d, int32_t dStride, const sBGRA* s, int32_t sStride, int32_t w, int32_t h, uint32_t a, psBGRA dn,
+          const sBGRA* sn)
+{
+    a &= 255;
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t dy = y * dStride, sy = y * sStride;
+        if constexpr (K >= kSoftLight)
+            stagedBody<K, SA, false>(d + dy, s + sy, w, a, dn ? dn + dy : nullptr, dn ? sn + sy : nullptr);
+        else
+            rowBody<K, SA>(d + dy, s + sy, w, a, dn ? dn + dy : nullptr, dn ? sn + sy : nullptr);
+    }
 }
 
 template <Kind K, bool SA>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <new>
+#include <zlib.h>
 
 #include "raster/memory_stream.h"
 #include "raster/stream.h"
@@ -173,6 +174,53 @@ void readResources(Cursor& c, size_t end, SPsdFile& f)
     need(c.seek(end));
 }
 
+// Deflate makes at most 1032 bytes of one: data that cannot fill the rows is
+// refused before anything is had.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+// ZIP data (compression 2, and 3 with prediction): one zlib stream holding
+// the rows one after another. With prediction each byte of a row after the
+// first holds its difference from the byte before it.
+int inflateRows(const uint8_t* p, size_t len, int32_t w, int32_t h, bool predicted,
+                const std::function<void(int32_t, const uint8_t*)>& row)
+{
+    if (uint64_t(w) * uint64_t(h) > (uint64_t(len) + 1) * kMaxInflateRatio) return PSD_ERR_NOT_READ;
+    std::vector<uint8_t> line;
+    try {
+        line.resize(size_t(w));
+    } catch (const std::bad_alloc&) {
+        return PSD_ERR_MEMORY;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return PSD_ERR_MEMORY;
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    size_t inLeft = len;
+    for (int32_t y = 0; y < h; ++y) {
+        z.next_out = line.data();
+        z.avail_out = uInt(w);
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0) {
+                if (inLeft == 0) return PSD_ERR_NOT_READ;
+                const uInt n = uInt(std::min<size_t>(inLeft, 1u << 30));
+                z.next_in = const_cast<Bytef*>(p + (len - inLeft));
+                z.avail_in = n;
+                inLeft -= n;
+            }
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END && z.avail_out > 0) return PSD_ERR_NOT_READ;  // the rows end short
+            if (rc == Z_MEM_ERROR) return PSD_ERR_MEMORY;
+            if (rc != Z_OK && rc != Z_STREAM_END) return PSD_ERR_NOT_READ;
+        }
+        if (predicted)
+            for (int32_t x = 1; x < w; ++x) line[size_t(x)] = uint8_t(line[size_t(x)] + line[size_t(x) - 1]);
+        row(y, line.data());
+    }
+    return PSD_OK;
+}
+
 // One channel's plane of w x h bytes into a new buffer.
 int readChannelData(const uint8_t* p, size_t len, int32_t w, int32_t h, std::vector<uint8_t>& out)
 {
@@ -311,6 +359,21 @@ void readMerged(Cursor& c, SPsdFile& f)
         }
         return;
     }
+    if (comp == 2 || comp == 3) {
+        // One stream holds the rows of every channel, channel after channel;
+        // the channels had whole before a failure are kept.
+        const uint64_t rows = uint64_t(h) * uint64_t(nch);
+        if ((comp == 3 && f.mode == PSD_MODE_BITMAP) || rows > uint64_t(INT32_MAX)) return;
+        uint64_t done = 0;
+        const int rc = inflateRows(c.here(), c.left(), w, int32_t(rows), comp == 3, [&](int32_t y, const uint8_t* row) {
+            std::vector<uint8_t>& m = f.merged[size_t(y / h)];
+            if (m.empty()) m.resize(size_t(plane));
+            std::memcpy(&m[size_t(y % h) * size_t(w)], row, size_t(w));
+            ++done;
+        });
+        if (rc != PSD_OK && done % uint64_t(h) != 0) f.merged[size_t(done / uint64_t(h))].clear();
+        return;
+    }
     need(comp == 1);
     const uint64_t countBytes = uint64_t(h) * nch * 2;
     need(countBytes <= c.left());
@@ -395,6 +458,7 @@ int decodeChannelRows(const uint8_t* p, size_t len, int32_t w, int32_t h,
         for (int32_t y = 0; y < h; ++y) row(y, p + size_t(y) * size_t(w));
         return PSD_OK;
     }
+    if (comp == 2 || comp == 3) return inflateRows(p, len, w, h, comp == 3, row);
     if (comp != 1) return PSD_ERR_NOT_READ;
     if (len < uint64_t(h) * 2) return PSD_ERR_NOT_READ;
     const uint8_t* counts = p;

@@ -1,13 +1,14 @@
 // Our own reader and writer of the layered PSD format (big-endian): the file
 // header, the colour-mode data, the image resources (resolution, alpha
 // channel names, the target layer, the thumbnail), the layer and mask
-// information with raw and run-length channel data, and the merged image.
+// information with raw, run-length and ZIP channel data (read; written
+// run-length), and the merged image.
 //
 // The model here is the file's, in paper-free terms; psd_exchange turns it
 // into layers and masks and back. The reader treats its bytes as hostile:
 // every length, count, bound and run is checked before use, and no plane is
 // allocated that the file's bytes cannot fill (a run-length row holds at most
-// 128 pixels per two bytes).
+// 128 pixels per two bytes, deflated data 1032 bytes per byte).
 #pragma once
 
 #include <array>
@@ -106,8 +107,9 @@ struct SPsdFile {
 // Version 2 (the large document format) is 15.
 int readPsd(const uint8_t* data, size_t size, SPsdFile& out, bool lazyLayers = false, int32_t maxSide = kMaxSide);
 
-// Decodes a channel's bytes (compression word, then raw rows or run-length
-// counts and rows) row by row; 0, or 52 when the data are damaged (rows
+// Decodes a channel's bytes (compression word, then raw rows, run-length
+// counts and rows, or a zlib stream of the rows, with or without prediction)
+// row by row; 0, or 52 when the data are damaged (rows
 // already handed out stay handed out), 1 without memory for one row.
 int decodeChannelRows(const uint8_t* p, size_t len, int32_t w, int32_t h,
                       const std::function<void(int32_t y, const uint8_t* row)>& row);

@@ -121,11 +121,13 @@ struct Writer {
 
 template <class V> void visitFileIO(CAppProfile& p, V& v)
 {
-    const std::string prog = p.appPath;
     const std::string preset = vclUtil::joinPath(p.presetPath, "preset");
-    v.text("loadPath", &p.loadPath, prog);
-    v.text("savePath", &p.savePath, prog);
-    v.text("eventPath", &p.eventPath, prog);
+    // No remembered folder until the user picks one: the file dialogs then
+    // open in the pictures folder, else home (beside the program is no
+    // user's folder here).
+    v.text("loadPath", &p.loadPath, "");
+    v.text("savePath", &p.savePath, "");
+    v.text("eventPath", &p.eventPath, "");
     v.text("palPath", &p.palPath, preset);
     v.text("palFile", &p.palFile, "");
     v.text("tonePath", &p.tonePath, preset);
@@ -439,6 +441,9 @@ bool CAppProfile::profileExit()
 bool CAppProfile::loadFileIOSection()
 {
     if (!loadSection(*this, appPrf::secFileIO, [](CAppProfile& p, auto& v) { visitFileIO(p, v); })) return false;
+    // Earlier versions stored the program's folder as the default of these.
+    for (std::string* f : {&loadPath, &savePath, &eventPath})
+        if (!appPath.empty() && *f == appPath) f->clear();
     clampVar(&jpegValSmooth, 0, 100);
     clampVar(&jpegQType, 0, 4);
     for (int32_t* q : {&jpegQuality, &jpegQVHigh, &jpegQHigh, &jpegQStd, &jpegQLow}) clampVar(q, 0, 100);

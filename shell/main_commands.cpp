@@ -104,6 +104,8 @@ bool commandEnabled(TRequire rq, const SGateFacts& f)
         {rqPlaying, f.doc && f.playing},
         {rqRepeatFilter, f.repeatFilter},
         {rqSeveralDocs, f.docCount > 1},
+        {rqHomePage, f.homePage},
+        {rqUploadPage, f.uploadPage},
     };
     for (const auto& c : checks)
         if ((rq & c.bit) && !c.open) return false;
@@ -181,7 +183,7 @@ const std::vector<SCommandDef>& allCommands()
         {"ActFilePrinterSetup", S_CMD_FILE_PRINTER_SETUP, "Ctrl+Shift+P", rqPrinter | kEditLock},
         {"ActFilePrintPreview", S_CMD_FILE_PRINT_PREVIEW, "Ctrl+P", rqPrinter | kEditLock},
         {"ActFilePrint", S_CMD_FILE_PRINT, "Ctrl+Alt+P", rqPrinter | kEditLock},
-        {"ActEventUpload", S_CMD_EVENT_UPLOAD, "", rqFile | rqNoFT},
+        {"ActEventUpload", S_CMD_EVENT_UPLOAD, "", rqFile | rqNoFT | rqUploadPage},
         {"ActFileExit", S_MAIN_ACT_FILE_EXIT, "Ctrl+Q", 0},
         // ---- Edit
         {"ActEditUndo", S_MAIN_ACT_EDIT_UNDO, "Ctrl+Z", rqCanUndo | rqNoFT},
@@ -349,7 +351,7 @@ const std::vector<SCommandDef>& allCommands()
         {"actWindowInitAllPos", S_ACT_WIN_INIT_ALL_POS, "", 0},
         // ---- Help
         {"actWebHelp", 0, "F1", 0},
-        {"actWebHomePage", 0, "", rqFile},
+        {"actWebHomePage", 0, "", rqFile | rqHomePage},
         {"actAboutBox", 0, "", 0},
     };
     return kCommands;
@@ -450,6 +452,7 @@ SGateFacts factsOf(const TDrawWindow* w, bool modalLoop, bool batch)
     f.modified = w->m_bModified;
     f.smoothZoom = w->m_bSmoothZoom;
     f.snap = w->bSnap;
+    f.snapGrid = w->bSnapGrid;
     f.maximised = w->isMaximized();
     f.canZoomAuto = !f.keyOnly && w->CanZoomAuto();
     const TPaper* p = w->paper();

@@ -11,6 +11,7 @@
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_replay.h"
 #include "docwindow/draw_window_save.h"
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_file_dialog.h"
@@ -91,7 +92,11 @@ bool saveAutoBmp(TMainForm& m)
     const bool separate = prf.FileIODir & 2;
     const std::string& name = dw->paper()->m_filename;
     std::string folder = name.find('/') != std::string::npos ? folderOf(name) : std::string();
-    if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir()) folder = separate ? prf.savePath : prf.loadPath;
+    if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir()) {
+        // The remembered folder, else where a file dialog would open.
+        const std::string& last = separate ? prf.savePath : prf.loadPath;
+        folder = platform::startFolder(&last).toStdString();
+    }
     if (!folder.empty() && folder.back() != '/') folder += '/';
     // Today's date, then "(2)", "(3)", ... until the name is free.
     const QDate d = QDate::currentDate();
@@ -205,6 +210,47 @@ bool TMainForm::doSaveAs()
     return ok;
 }
 
+bool TMainForm::saveLayer(int32_t idx)
+{
+    TDrawWindow* dw = AC();
+    TPaper* p = dw ? dw->paper() : nullptr;
+    if (!p || !mainCmd::commandEnabled(mainCmd::rqCanSave, commandFacts()) || !p->isIndexValid(idx)) return false;
+    // "picture[2](shadow)": the document's name, the layer's index and title.
+    const std::string& title = p->getLayerData(idx)->title;
+    char proposed[1024];
+    if (dw->filePath.empty()) {
+        std::snprintf(proposed, sizeof proposed, zbRes::loadStr(zbStr::S_SAVE_LAYER_UNTITLED), int(idx), title.c_str());
+    } else {
+        const QString base = QFileInfo(QFile::decodeName(QByteArray::fromStdString(p->m_filename))).completeBaseName();
+        std::snprintf(proposed, sizeof proposed, zbRes::loadStr(zbStr::S_SAVE_LAYER_NAME), QFile::encodeName(base).constData(),
+                      int(idx), title.c_str());
+    }
+    CAppProfile& prf = appProfile();
+    const bool separate = prf.FileIODir & 2;
+    std::string folder = separate ? prf.savePath : prf.loadPath;
+    if (!dw->filePath.empty() && QFileInfo(QString::fromStdString(folderOf(dw->filePath))).isDir())
+        folder = folderOf(dw->filePath);
+    std::string path;
+    if (!platform::execFileDialog(path, ofLayerImagesW, proposed, nullptr, &folder, this)) return false;
+    const bool ok = saveLayerTo(*dw, path, idx);
+    if (ok) (separate ? prf.savePath : prf.loadPath) = folder;
+    return ok;
+}
+
+bool TMainForm::saveLayerTo(TDrawWindow& dw, const std::string& path, int32_t idx)
+{
+    TPaper* p = dw.paper();
+    if (!p || dw.isStrokingNow()) return false;
+    dw.syncObjects();
+    const docSave::SSaveOutcome r = docSave::saveLayer(*p, idx, path);
+    const bool ok = r.result == docSave::ESaveResult::Saved;
+    if (ok)
+        zbConfig::showInformation(r.message);
+    else
+        zbConfig::showWarning(r.message);
+    return ok;
+}
+
 bool TMainForm::revertActiveDocument()
 {
     // Reopening a modified document asks, then opens the file before the old
@@ -277,6 +323,9 @@ void TMainForm::bindDocumentCommands(std::map<std::string, std::function<void()>
     run["ActFileSaveAs"] = [this] { doSaveAs(); };
     run["ActFileRevert"] = [this] { revertActiveDocument(); };
     run["ActFileSaveAuto"] = [this] { saveAutoBmp(*this); };
+    run["ActLyrSaveAs"] = [this] {
+        if (TDrawWindow* dw = AC(); dw && dw->paper()) saveLayer(dw->paper()->ActiveLayer());
+    };
     run["ActFileNewFromTwain32"] = [this] { scanImport::newFromScanner(*this); };
     run["ActFilePrinterSetup"] = [this] { mainPrint::printerSetup(*this); };
     run["ActFilePrintPreview"] = [this] { mainPrint::printPreviewActive(*this); };

@@ -66,6 +66,7 @@
 #include "shell/mru_list.h"
 #include "shell/preset_editor_hooks.h"
 #include "platform/registry.h"
+#include "shell/web_pages.h"
 #include "shell/zb_start.h"
 #include "controls/event_list_view.h"
 #include "toolpalette/playback_panel.h"
@@ -108,6 +109,9 @@ std::uint32_t TMainForm::timeGetTime()
 TMainForm::TMainForm()
 {
     CAppProfile& p = appProfile();
+    // Warnings of the build (a preset set that cannot be read) wait until
+    // the window is up; each is said once.
+    zbConfig::THeldWarnings held;
     g_mainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     FMdi = new QMdiArea(this);
@@ -278,14 +282,32 @@ TMainForm::TMainForm()
     outputStatusTabletType(std::uint32_t(p.tabletType));
     outputStatusTabletMode(p.DrawToolMode);
     Timer1->start();
+    FCreated = true;
 
     // Batch render and viewer: the run replays its file and ends with its status.
     if (zbConfig::startVars().renderMode) {
+        showStartWarnings(held.take());
         QTimer::singleShot(0, this, [this] { batchRender::start(FMdi); });
         if (zbConfig::startVars().viewerMode) show();
         return;
     }
     show();
+    showStartWarnings(held.take());
+}
+
+void TMainForm::showStartWarnings(std::vector<std::string> texts)
+{
+    if (texts.empty()) return;
+    // A batch run notes them: a set it could not read is no failure of the
+    // render, which has not begun.
+    if (zbConfig::isBatchMode()) {
+        for (const std::string& t : texts) exUtils::debugOut((t + "\n").c_str());
+        return;
+    }
+    // After the first activation, which the window's showing queued first.
+    QTimer::singleShot(0, this, [texts = std::move(texts)] {
+        for (const std::string& t : texts) zbConfig::showWarning(t);
+    });
 }
 
 TMainForm::~TMainForm()
@@ -335,8 +357,8 @@ void TMainForm::setupActionCaptions()
     actShowToolBox->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     actWebHelp->setText(qstr(zbStr::S_MAIN_ACT_WEB_HELP));
     actWebHelp->setShortcut(QKeySequence(Qt::Key_F1));
-    actWebHomePage->setText(
-        QString::asprintf(zbRes::loadStr(zbStr::S_MAIN_ACT_HOME_PAGE), zbRes::loadStr(zbStr::S_MAIN_SITE_NAME)));
+    actWebHomePage->setText(QString::asprintf(zbRes::loadStr(zbStr::S_MAIN_ACT_HOME_PAGE),
+                                              zbConfig::siteCaptionName().c_str()));
     actAboutBox->setText(
         QString::asprintf(zbRes::loadStr(zbStr::S_MAIN_ACT_ABOUT), zbRes::loadStr(zbStr::S_PRODUCT_NAME)));
 }

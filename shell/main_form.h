@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -115,6 +116,8 @@ public:
     void appActivate();
     void appDeactivate();
     void appHint(const QString& text);
+    // Shows the warnings held back while the window was built, once it is up.
+    void showStartWarnings(std::vector<std::string> texts);
 
     // ---- timer, idle, status ----
     void Timer1Timer();
@@ -223,6 +226,11 @@ public:
     // Saves a document to path (the message boxes when report); the recent
     // files take the path on success.
     bool saveDocumentTo(TDrawWindow& dw, const std::string& path, bool report);
+    // Layer idx of the active document saved alone under a name the file
+    // dialog asks; then saveLayerTo.
+    bool saveLayer(int32_t idx);
+    // Layer idx of dw as a BMP or PNG picture at path; the outcome is shown.
+    bool saveLayerTo(TDrawWindow& dw, const std::string& path, int32_t idx);
     // What the JPEG export asks (nullptr: the options of the settings).
     std::function<bool(imageSave::TJpegSaveOption&)> askJpegOptions;
     // Opens an event file for replay in a new window (paused when asked).
@@ -268,6 +276,10 @@ private:
     Appearance::TMessageEvent FOldMessage;
     Appearance::TNotifyEvent FOldDeactivate;
     bool FHooksReleased = false;
+    // Set when the constructor is through: the application's handlers run
+    // only then (a box shown while the palette is built runs an event loop
+    // that may activate the application or deliver keys).
+    bool FCreated = false;
     int* FModalResultPtr = nullptr;
     // The key press whose route already ran for its short-cut override.
     int FRoutedKey = 0;

@@ -106,6 +106,11 @@ public:
         m_main.tool()->DispatchPaintParam();
     }
     void outputStatusHint(const std::string& text) override { m_main.outputStatusText(text, stiHint); }
+    void updateInformation(TDrawWindow* w, float x, float y, TInfomationUpdateOption option) override
+    {
+        TToolForm* t = m_main.tool();
+        if (t && w && t->FWindow == w) t->UpdateInfomationView(w, x, y, option);
+    }
     void refreshPalette(TDrawWindow*, bool, bool) override { refreshPaletteViews(m_main, true); }
     IGrabberControl* grabberControl() const override { return m_main.tool() ? m_main.tool()->grabberControl() : nullptr; }
 

@@ -26,6 +26,7 @@
 #include "shell/size_dialogs.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/grid_snap.h"
 #include "docwindow/print_commands.h"
 #include "docwindow/transform_window.h"
 #include "document/layer_data.h"
@@ -78,6 +79,8 @@ mainCmd::SGateFacts TMainForm::commandFacts() const
     const zbConfig::TStartVars& sv = zbConfig::startVars();
     f.hasPrinter = !(sv.renderMode && !sv.viewerMode) && printCmds::hasPrinter();
     f.repeatFilter = flt4::canRepeatFilter();
+    f.homePage = !zbConfig::webPages().homePage.empty();
+    f.uploadPage = !zbConfig::webPages().uploadPage.empty();
     f.eventWait = appProfile().eventWait;
     f.docCount = FMdi ? int(FMdi->subWindowList().size()) : 0;
     if (const TStroke* s = GetStroke()) f.strokeProtects = s->m_bProtectMask;
@@ -144,6 +147,7 @@ void TMainForm::createMenus()
         {"ActFileClose", [this] {
              if (QMdiSubWindow* w = activeSubWindow()) w->close();
          }},
+        {"ActEventUpload", [] { zbConfig::openUploadPage(); }},
         {"ActFileExit", [this] { close(); }},
         // ---- Edit
         {"ActEditUndo", [this] { mainDocs::undo(*this, false); }},
@@ -241,9 +245,8 @@ void TMainForm::createMenus()
         {"ActLyrDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
              return p.m_paperMode == PM_NORMAL && p.eventLayerCopy(f, i, true);
          })},
-        {"ActLyrDel", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
-             return p.CanLayerDelete() && p.EventLayerDelete(f, i, true);
-         })},
+        // A group head's members step out of the group with it.
+        {"ActLyrDel", viewCmd([](TDrawWindow& w) { drawCmds::deleteCurLayer(w); })},
         {"ActLyrSelDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
              return p.canSplitLayerWithMask() && p.eventSelectSplitLayer(f, i, -1, 1, true, true);
          })},
@@ -353,10 +356,8 @@ void TMainForm::createMenus()
              w.switchSmoothZoom(!w.m_bSmoothZoom);
              appProfile().useZoomAntialias = w.m_bSmoothZoom;
          })},
-        {"ActViewSnap", viewCmd([](TDrawWindow& w) {
-             w.bSnap = !w.bSnap;
-             w.setState(stSnap, w.bSnap);
-         })},
+        {"ActViewSnap", viewCmd([](TDrawWindow& w) { gridSnap::changeSnap(w); })},
+        {"ActViewSnapGrid", viewCmd([](TDrawWindow& w) { w.bSnapGrid = !w.bSnapGrid; })},
         // ---- Window
         {"actWindowCascade", [this] { FMdi->cascadeSubWindows(); }},
         {"actWindowTileVertical", [this] { tileDocuments(true); }},
@@ -385,6 +386,7 @@ void TMainForm::createMenus()
         {"actShowZB5CtrlWindow", [this] { FTool->TogglePanel(pvZB5Option); }},
         // ---- Help: the page beside the program.
         {"actWebHelp", [] { zbConfig::openWebHelp(appProfile().appPath); }},
+        {"actWebHomePage", [] { zbConfig::openHomePage(); }},
         {"actAboutBox", [this] { DlgAbout::execAbout(this, [this](QDialog* d) { return doShowModal(d); }); }},
     };
     // The filters run their command entries on the active layer.

@@ -113,6 +113,7 @@ bool keyAccelerator(TMainForm& m, int vk, bool repeat, bool sys, std::uint32_t s
 
 void TMainForm::appMessage(QObject* receiver, QEvent* event, bool& Handled)
 {
+    if (!FCreated) return;
     // While a hooked modal loop runs its handler stands in for this one.
     if (bModalLoop) {
         if (hookHandler) Handled = hookHandler(receiver, event);
@@ -220,6 +221,7 @@ void TMainForm::afterKeyRoute(bool inDocument, bool repeat)
 
 void TMainForm::tabletMessage(const wintab::TTabletMsg& msg)
 {
+    if (!FCreated) return;
     if (!Ftablet || !Ftablet->isOpened()) return;
     bool gotPacket = false;
     if (!Ftablet->GetPacket(msg, gotPacket)) return;
@@ -294,6 +296,9 @@ bool TMainForm::restoreStylusNib(bool stroking)
 
 void TMainForm::appActivate()
 {
+    // An activation while the window is still being built (a box shown
+    // meanwhile) waits: the first one comes once it is shown.
+    if (!FCreated) return;
     if (firstActivate) doFirstActivate();
     UpdateEnable(true);
     openTablet();
@@ -302,7 +307,7 @@ void TMainForm::appActivate()
 
 void TMainForm::appDeactivate()
 {
-    if (firstActivate) return;
+    if (!FCreated || firstActivate) return;
     mainDocs::activateWindow(*this, false);
     closeTablet();
 }

@@ -1,18 +1,44 @@
 #include "shell/web_pages.h"
 
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 #include "shell/zb_start.h"
 
 #ifndef LORVANE_ONLINE_HELP_URL
 #define LORVANE_ONLINE_HELP_URL "https://www.tamblewick.example/lorvane/help/"
 #endif
+#ifndef LORVANE_HOME_PAGE_URL
+#define LORVANE_HOME_PAGE_URL ""
+#endif
+#ifndef LORVANE_UPLOAD_PAGE_URL
+#define LORVANE_UPLOAD_PAGE_URL ""
+#endif
+#ifndef LORVANE_SITE_NAME
+#define LORVANE_SITE_NAME ""
+#endif
 
 namespace zbConfig {
 
-std::string onlineHelpUrl() { return LORVANE_ONLINE_HELP_URL; }
+SWebPages& webPages()
+{
+    static SWebPages pages{LORVANE_SITE_NAME, LORVANE_HOME_PAGE_URL, LORVANE_UPLOAD_PAGE_URL, LORVANE_ONLINE_HELP_URL};
+    return pages;
+}
+
+std::string onlineHelpUrl() { return webPages().onlineHelp; }
+
+std::string siteCaptionName()
+{
+    const std::string& name = webPages().siteName;
+    return name.empty() ? zbRes::loadString(zbStr::S_PRODUCT_NAME) : name;
+}
 
 bool openWebHelp(const std::string& appPath)
 {
     return shellOpen(appPath + "index.html") || openURL(onlineHelpUrl());
 }
+
+bool openHomePage() { return !webPages().homePage.empty() && openURL(webPages().homePage); }
+bool openUploadPage() { return !webPages().uploadPage.empty() && openURL(webPages().uploadPage); }
 
 }  // namespace zbConfig

@@ -23,6 +23,7 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/qt_progress_dlg.h"
 #include "platform/zb_config.h"
+#include "raster/save_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/app_profile.h"
@@ -129,6 +130,8 @@ int parseCommandLine(const std::vector<std::string>& args, int displayDepth)
 
 bool appInitialize()
 {
+    // What saves killed in an earlier run left beside their files goes.
+    saveFile::removeRecordedLeftovers();
     appProfile().profileStartup();
     Appearance::initAppearance();
     initGlyphManager();

@@ -530,21 +530,27 @@ void TToolForm::createSetViews()
         paletteViews::fillView(FSwatchView, sw);
     }
 
-    // The lists of the option view's gradient and tone rows and of the nib
-    // pop-up: hidden until their panels place them.
+    // The nib list the brush editor reaches: never shown.
     FLstPenNib = new TPenNibListView(FOptionView);
     FLstPenNib->SetSupportCommand(FLstPenNib->FSupportCommand | lvcBit(lvcSelect));
     FLstPenNib->Attach(FPenNibMngr.get());
-    FChkGrad = new TGradientListView(FOptionView);
-    FChkGrad->SetSupportCommand(FChkGrad->FSupportCommand | lvcBit(lvcSelect));
+    FLstPenNib->hide();
+    // Under the tool buttons: the gradient and the tone to paint through,
+    // each with its check mark and its pop-up.
+    FChkGrad = new TGradientListView(this);
+    FChkTone = new TToneListView(this);
+    for (TzBListView* l : std::initializer_list<TzBListView*>{FChkGrad, FChkTone}) {
+        l->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
+        l->SetDisplayType(lvCheckDrop);
+    }
+    FChkGrad->SetBounds(1, 260, 54, 32);
+    FChkTone->SetBounds(1, 296, 54, 32);
     FChkGrad->Attach(FGradMngr.get());
-    FDrpGrad = new TGradientListView(FOptionView);
-    FDrpGrad->SetSupportCommand(FDrpGrad->FSupportCommand | lvcBit(lvcSelect));
-    FDrpGrad->Attach(FGradMngr.get());
-    FChkTone = new TToneListView(FOptionView);
-    FChkTone->SetSupportCommand(FChkTone->FSupportCommand | lvcBit(lvcSelect));
     FChkTone->Attach(FToneMngr.get());
-    for (QWidget* w : std::initializer_list<QWidget*>{FLstPenNib, FChkGrad, FDrpGrad, FChkTone}) w->hide();
+    FChkGrad->FOnChange = [this](TzBListView* s) { GradientChange(s); };
+    FChkTone->FOnChange = [this](TzBListView*) { ToneChange(); };
+    FChkGrad->show();
+    FChkTone->show();
 
     // The event log: a placeholder until the log's own view is set.
     if (!FLstEvent) {

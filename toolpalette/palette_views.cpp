@@ -384,41 +384,37 @@ QString num(float v) { return QString::asprintf(zbRes::loadStr(zbStr::S_TPP_INF_
 
 TInfoPanel::TInfoPanel(QWidget* parent) : QWidget(parent)
 {
-    auto caption = [this](const QString& t, int x, int y) {
-        auto* l = new QLabel(t, this);
-        l->setGeometry(x, y, 14, 16);
-        return l;
+    // Left of the vertical divider the colour (above the horizontal one)
+    // and the position; right of it the selection's start and size and the
+    // pair of offsets, one row each: a caption, then the value right-aligned.
+    const struct {
+        int caption;  // string id; -1: an empty caption the panel fills (the offsets')
+        int x, y;
+        QLabel** value;
+        int valueX, valueW;
+        QLabel** captionOut;
+    } rows[] = {
+        {zbStr::S_TPP_COL_R, 25, 5, &LblInfCol1, 50, 25, nullptr},
+        {zbStr::S_TPP_COL_G, 25, 21, &LblInfCol2, 50, 25, nullptr},
+        {zbStr::S_TPP_COL_B, 25, 37, &LblInfCol3, 50, 25, nullptr},
+        {zbStr::S_TPP_INF_X, 25, 61, &LblInfX, 38, 56, nullptr},
+        {zbStr::S_TPP_INF_Y, 25, 77, &LblInfY, 38, 56, nullptr},
+        {zbStr::S_TPP_INF_X, 130, 5, &LblSelX, 143, 56, nullptr},
+        {zbStr::S_TPP_INF_Y, 130, 19, &LblSelY, 143, 56, nullptr},
+        {zbStr::S_TPP_INF_W, 130, 34, &LblSelW, 143, 56, nullptr},
+        {zbStr::S_TPP_INF_H, 130, 48, &LblSelH, 143, 56, nullptr},
+        {-1, 130, 63, &LblOpt1, 143, 56, &StaticOpt1},
+        {-1, 130, 77, &LblOpt2, 143, 56, &StaticOpt2},
     };
-    auto value = [this](int x, int y) {
-        auto* l = new QLabel(this);
-        l->setGeometry(x, y, 66, 16);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    caption(infoStr(zbStr::S_TPP_INF_X), 6, 6);
-    LblInfX = value(22, 6);
-    caption(infoStr(zbStr::S_TPP_INF_Y), 6, 24);
-    LblInfY = value(22, 24);
-    caption(infoStr(zbStr::S_TPP_COL_R), 110, 6);
-    LblInfCol1 = value(124, 6);
-    caption(infoStr(zbStr::S_TPP_COL_G), 110, 24);
-    LblInfCol2 = value(124, 24);
-    caption(infoStr(zbStr::S_TPP_COL_B), 110, 42);
-    LblInfCol3 = value(124, 42);
-    caption(infoStr(zbStr::S_TPP_INF_X), 6, 58);
-    LblSelX = value(22, 58);
-    caption(infoStr(zbStr::S_TPP_INF_Y), 6, 74);
-    LblSelY = value(22, 74);
-    caption(infoStr(zbStr::S_TPP_INF_W), 140, 58);
-    LblSelW = value(150, 58);
-    caption(infoStr(zbStr::S_TPP_INF_H), 140, 74);
-    LblSelH = value(150, 74);
-    StaticOpt1 = caption(QString(), 6, 90);
-    LblOpt1 = value(22, 90);
-    StaticOpt2 = caption(QString(), 110, 90);
-    LblOpt2 = value(124, 90);
-    LblSelW->setGeometry(150, 58, 60, 16);
-    LblSelH->setGeometry(150, 74, 60, 16);
+    for (const auto& r : rows) {
+        auto* c = new QLabel(r.caption >= 0 ? infoStr(r.caption) : QString(), this);
+        c->setGeometry(r.x, r.y, 13, 14);
+        if (r.captionOut) *r.captionOut = c;
+        auto* v = new QLabel(this);
+        v->setGeometry(r.valueX, r.y, r.valueW, 14);
+        v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        *r.value = v;
+    }
 }
 
 void TInfoPanel::showInfoColor(uint32_t c)

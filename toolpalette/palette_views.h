@@ -66,9 +66,6 @@ private:
 
 class QLabel;
 
-// What the information panel is told with a position.
-enum TInfomationUpdateOption { iuoNone, iuoStandard, iuoSelectStart, iuoSelectEnd, iuoOffsetUV, iuoOffsetAD };
-
 // The information panel: the position and the colour under the pointer,
 // the selection's start and size, an optional pair of offsets.
 class TInfoPanel : public QWidget {
@@ -90,7 +87,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRect colourBox() const { return QRect(108, 60, 28, 28); }
+    QRect colourBox() const { return QRect(5, 21, 14, 14); }
 };
 
 class TGrabberControl;

@@ -226,6 +226,12 @@ public:
     TPaintParam* GetPaintParam() const;
     // A value control changed (see tool_options.cpp for the senders).
     void PaintParamChange(const void* Sender);
+    // The brush strip's kind changed (a brush of another kind chosen in its
+    // pop-up, or given back by the pop-up's Cancel): that brush's tool.
+    void FDrpPenMtdChangePaintMode();
+    // The gradient lists' and the tone list's choices and check marks.
+    void GradientChange(TzBListView* Sender);
+    void ToneChange();
     // The option panel lays itself out for the current tool and pushes.
     void UpdateOptionView(bool Redraw);
     float GetPenRadius() const;
@@ -233,10 +239,15 @@ public:
     // The palette's single-key shortcuts (key a virtual key, shift the
     // platform::ss... bits); false for every key it does not take.
     bool ProcessKey(int key, std::uint32_t shift);
-    // Pen size a twentieth of the slider up or down (Shift: the minimum
-    // radius, which has no editor yet); always true.
+    // Pen size a twentieth of the slider up or down: the nib scale of a
+    // brush with a nib image, else the radius; with Shift the minimum
+    // radius by its own step. Always true.
     bool SetPenNibSizeNext(bool Shift);
     bool SetPenNibSizePrev(bool Shift);
+    // E and R: the previous or next brush of the brush drop-down while it
+    // shows, else the previous or next gradient of the gradient drop-down;
+    // false when neither shows.
+    bool StepDropDown(bool next);
     // Foreground and background change places.
     void ExChangeColors();
     // Shows the palette's windows when hidden, hides them when shown.
@@ -420,7 +431,10 @@ public:
     TPenMethodListView* FLstPenMtd = nullptr;
     TSwatchListView* FLstSwt = nullptr;
     TPenNibListView* FLstPenNib = nullptr;
+    // Under the tool buttons: paint through the gradient and the tone
+    // (their check marks) and which ones (their pop-ups).
     TGradientListView* FChkGrad = nullptr;
+    // The option panel's gradient strip (made by the panel).
     TGradientListView* FDrpGrad = nullptr;
     TToneListView* FChkTone = nullptr;
 
@@ -457,6 +471,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void StepPenNibSize(bool up, bool Shift);
     void createViews();
     // The brush sets, the drop-down and the value models' change handlers.
     void initPaintParams();

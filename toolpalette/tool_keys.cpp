@@ -11,7 +11,11 @@
 #include "controls/float_window.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/slider_curves.h"
+#include "brush/paint_param.h"
+#include "controls/item_pickers.h"
+#include "controls/preset_lists.h"
 #include "toolpalette/tool_form.h"
+#include "toolpalette/tool_options.h"
 
 namespace {
 
@@ -73,9 +77,7 @@ bool TToolForm::ProcessKey(int key, std::uint32_t shift)
     }
     switch (key) {
     case 'E':
-    case 'R':
-        // The brush and gradient drop-downs step through their lists; none is shown yet.
-        return false;
+    case 'R': return StepDropDown(key == 'R');
     case 'X':
         if (!sh) return false;
         ExChangeColors();
@@ -105,23 +107,47 @@ bool TToolForm::ProcessKey(int key, std::uint32_t shift)
     return false;
 }
 
+bool TToolForm::StepDropDown(bool next)
+{
+    const int32_t step = next ? 1 : -1;
+    // The brush list steps through the brushes of the tool's kind, while
+    // the drop-down shows the brush it holds.
+    if (FOptions && FDrpPenMtd && !FOptions->FDrpPenMtd->isHidden() && GetPaintParam() == FDrpPenMtd->GetAliasParam()) {
+        if (FDrpPenMtd->SelectItem(FDrpPenMtd->GetSelectIndex() + step, true)) PaintParamChange(FDrpPenMtd);
+        return true;
+    }
+    if (FOptions && FDrpGrad && !FOptions->FDrpGrad->isHidden()) {
+        if (FDrpGrad->SelectItem(FDrpGrad->GetSelectIndex() + step, true)) UpdateOptionView(true);
+        return true;
+    }
+    return false;
+}
+
+void TToolForm::StepPenNibSize(bool up, bool Shift)
+{
+    if (Shift) {
+        // The minimum radius by its own step.
+        if (FOptions) up ? FOptions->NumNibMinRad.Increment(nullptr, false) : FOptions->NumNibMinRad.Decrement(nullptr, false);
+        return;
+    }
+    // A twentieth of the slider along its curve: the nib scale of a brush
+    // drawing with a nib image, else the radius.
+    const TPaintParam* A = GetPaintParam();
+    TNumMngr& m = A && A->UseShapeImage() ? NumNibShpScl : NumNibRadius;
+    const float q = sliderCurves::curveIn(*this, &m, m.GetPosition());
+    m.SetPosition(sliderCurves::curveOut(*this, &m, sliderCurves::clampUnit(q + (up ? 0.05f : -0.05f))));
+    DispatchPaintParam();
+}
+
 bool TToolForm::SetPenNibSizeNext(bool Shift)
 {
-    if (!Shift) {
-        NumNibRadius.SetPosition(sliderCurves::stepPosition(NumNibRadius.GetPosition(), true,
-                                                            sliderCurves::nibRadiusIn, sliderCurves::nibRadiusOut));
-        DispatchPaintParam();
-    }
+    StepPenNibSize(true, Shift);
     return true;
 }
 
 bool TToolForm::SetPenNibSizePrev(bool Shift)
 {
-    if (!Shift) {
-        NumNibRadius.SetPosition(sliderCurves::stepPosition(NumNibRadius.GetPosition(), false,
-                                                            sliderCurves::nibRadiusIn, sliderCurves::nibRadiusOut));
-        DispatchPaintParam();
-    }
+    StepPenNibSize(false, Shift);
     return true;
 }
 

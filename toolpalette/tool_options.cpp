@@ -167,12 +167,20 @@ void TToolForm::initPaintParams()
 void TToolForm::releasePaintParams()
 {
     DlgBrush::removeListHooks(this);
+    // The brush and gradient strips are the panel's children: they let go
+    // of their sets first and go with it.
+    if (FDrpPenMtd) {
+        FDrpPenMtd->FOnChange = nullptr;
+        FDrpPenMtd->FOnChangePaintMode = nullptr;
+        FDrpPenMtd->Detach();
+    }
     delete FOptions;
     FOptions = nullptr;
+    FDrpPenMtd = nullptr;
+    FDrpGrad = nullptr;
     NumToolDens.OnChange = nullptr;
     NumNibRadius.OnChange = nullptr;
     NumNibShpScl.OnChange = nullptr;
-    if (FDrpPenMtd) FDrpPenMtd->Detach();
 }
 
 TPaintParam* TToolForm::GetPaintParam() const
@@ -251,6 +259,33 @@ void TToolForm::PaintParamChange(const void* Sender)
     UpdateOptionView(true);
 }
 
+void TToolForm::FDrpPenMtdChangePaintMode()
+{
+    if (FIsPlay || FPalStat.test(psToolModeUpdate) || !FDrpPenMtd) return;
+    const CPenMethodMngr* M = FDrpPenMtd->Manager();
+    const CPenMethodObj* o = M ? M->getCurObj() : nullptr;
+    TPaintMode pm{};
+    if (!o || !modedef2::getPenMethodPaintMode(pm, o->getRenderAttr())) return;
+    const TToolDetail td = mode::paintModeToToolDetail(pm);
+    if (td != FToolMode) selectToolDetail(td);
+}
+
+void TToolForm::GradientChange(TzBListView* Sender)
+{
+    // Both lists show the set's current gradient: the other one follows.
+    if (FChkGrad && FChkGrad->GetItemCount() > 0) {
+        if (Sender != FChkGrad) FChkGrad->UpdateDisplayPosition(true);
+        if (FDrpGrad && Sender != FDrpGrad) FDrpGrad->UpdateDisplayPosition(true);
+    }
+    if (FOptions) FOptions->ReadGradAttr();
+    UpdateOptionView(true);
+}
+
+void TToolForm::ToneChange()
+{
+    if (FChkTone && FChkTone->GetItemCount() > 0) DispatchPaintParam();
+}
+
 void TToolForm::UpdateOptionView(bool Redraw)
 {
     if (FIsPlay) return;
@@ -285,6 +320,10 @@ void TToolForm::DispatchPaintParam()
     const bool replaying = dw && dw->m_eventPlaying;
     if (A && !replaying) {
         A->Write(FStroke.get());
+        // The check marks under the tool buttons decide whether the stroke
+        // paints through the gradient and the tone.
+        if (FChkGrad && FStroke->isGradationSupported()) FStroke->switchGradation(FChkGrad->FChecked, true);
+        if (FChkTone && FStroke->isScreenToneSupported()) FStroke->switchScreenTone(FChkTone->FChecked, true);
         FStroke->SetDrawColor(prof.colorFG().all & 0x00FFFFFFu);
         FStroke->setBgCol(prof.colorBG().all & 0x00FFFFFFu);
         TPaintPush push;
@@ -335,18 +374,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     NumSmoothLevel.SetValues(nullptr, 0, 0, 24);
     NumSeedRange.SetValues(nullptr, 50, 0, 255);
 
-    FDrpPenMtd = new TItemPicker(this);
-    FDrpPenMtd->SetMargin(true);
-    FDrpPenMtd->SetType(ipDrop);
-    FDrpPenMtd->setToolTip(qstr(zbStr::S_TPO_PENMTD_HINT));
-    FDrpPenMtd->OnOwnerDraw = [this](TItemPicker* s, QImage& work) {
-        const TPaintParam* A = FTool.GetPaintParam();
-        if (!A) return;
-        itemPickers::drawName(work, s->font(),
-                              s->palette().color(s->isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                                 QPalette::WindowText),
-                              QString::fromStdString(A->FItemName));
-    };
+    createBrushStrip();
     FDrpSubMode = new TSubPaintDropDown(this);
     FDrpSubMode->OnChange = [this](TItemPicker*) {
         if (FLoading || FTool.FPalStat.test(psToolModeUpdate)) return;
@@ -449,8 +477,6 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         A->FItemName = t;
         if (paletteProfile::get().drawToolAutoSave() && FTool.FDrpPenMtd && A == FTool.FDrpPenMtd->GetAliasParam())
             FTool.FDrpPenMtd->SaveAlias();
-        FDrpPenMtd->DrawWork();
-        FDrpPenMtd->DrawImages();
     });
 
     ChkSeedUseAll = new QCheckBox(qstr(zbStr::S_TPO_SEED_ALL), this);
@@ -462,7 +488,6 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
         m->OnChange = [this](TNumMngr* s) { FTool.PaintParamChange(s); };
     createGradientRow();
-    FDrpPenMtd->OnDropDown = [this](TItemPicker*) { return openBrushPopup(); };
     FPenNibMngr = std::make_unique<CPenShapeMngr>();
     FPenNibMngr->loadDefault(true);
     FAspRot->OnShowPopupForm = [this](TAspectRotation*, int X, int Y) { FAspRotShowPopup(X, Y); };
@@ -470,9 +495,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
 
 TToolOptionPanel::~TToolOptionPanel()
 {
-    freePopup(FPopPenMtd, false);
     freePopup(FPopPenNib, false);
-    freePopup(FPopGrad, false);
     releaseRows();
     // The edits let go of the palette's models before either goes.
     for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
@@ -538,47 +561,19 @@ void TToolOptionPanel::freePopup(TPresetPopupForm*& f, bool closing)
     g->deleteLater();
 }
 
-void TToolOptionPanel::chooseBrush(int32_t index)
+void TToolOptionPanel::createBrushStrip()
 {
-    TPenMethodListView* L = FTool.FDrpPenMtd;
-    CPenMethodMngr* M = L ? L->Manager() : nullptr;
-    const CPenMethodObj* o = M ? M->getObj(index) : nullptr;
-    TPaintMode pm{};
-    if (!o || !modedef2::getPenMethodPaintMode(pm, o->getRenderAttr())) return;
-    M->setCurIndex(index);
-    const TToolDetail td = mode::paintModeToToolDetail(pm);
-    if (td != FTool.FToolMode) {
-        // A brush of another kind takes its tool, whose brush is the set's current one.
-        FTool.selectToolDetail(td);
-        return;
-    }
-    L->SetSelectIndex(L->IndexToTypePos(index));
-    FTool.PaintParamChange(L);
-}
-
-bool TToolOptionPanel::openBrushPopup()
-{
-    TPenMethodListView* L = FTool.FDrpPenMtd;
-    if (FPopPenMtd || !L) return false;
-    FPopPenMtd = TPresetPopupForm::createPenMethodPopup(this, L->Manager());
-    if (!FPopPenMtd) return false;
-    const int32_t old = L->Manager()->getCurIndex();
-    FPopPenMtd->OnPopupOpen = [this](TPopupBaseForm*) {
-        FPopPenMtd->ListView()->FOnChange = [this](TzBListView*) {
-            chooseBrush(FTool.FDrpPenMtd->Manager()->getCurIndex());
-        };
+    // The palette's list comes into the panel as a strip of the current
+    // kind's brushes; a brush of another kind chosen in its pop-up takes
+    // that kind's tool, and the pop-up's Cancel gives both back.
+    FDrpPenMtd = FTool.FDrpPenMtd;
+    FDrpPenMtd->setParent(this);
+    FDrpPenMtd->SetDisplayType(lvDropMulti);
+    FDrpPenMtd->setToolTip(qstr(zbStr::S_TPO_PENMTD_HINT));
+    FDrpPenMtd->FOnChange = [this](TzBListView*) {
+        if (!FLoading && !FTool.FPalStat.test(psToolModeUpdate)) FTool.PaintParamChange(FTool.FDrpPenMtd);
     };
-    FPopPenMtd->OnPopupClose = [this, old](TPopupBaseForm* f) {
-        // Cancelled: the brush from before the pop-up, with its tool.
-        if (f->PopupResult() != mrOK && old != FTool.FDrpPenMtd->Manager()->getCurIndex()) chooseBrush(old);
-        freePopup(FPopPenMtd, true);
-        FDrpPenMtd->DropDownClosed();
-    };
-    const QPoint at = FDrpPenMtd->mapToGlobal(QPoint(0, FDrpPenMtd->height()));
-    const QRect r(FDrpPenMtd->mapToGlobal(QPoint(0, 0)), FDrpPenMtd->size());
-    const TRectL ex{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    FPopPenMtd->ShowPopUp(at.x(), at.y(), &ex);
-    return true;
+    FDrpPenMtd->FOnChangePaintMode = [this](TzBListView*) { FTool.FDrpPenMtdChangePaintMode(); };
 }
 
 void TToolOptionPanel::FAspRotShowPopup(int X, int Y)
@@ -659,8 +654,7 @@ void TToolOptionPanel::LoadFrom(const TPaintParam& A)
     NumSmoothLevel.SetValue(float(A.FSmoothLevel));
     CheckBSplineEnable->setChecked(A.FInterpolateType == itBSpline);
     EdtToolName->setText(QString::fromStdString(A.FItemName));
-    FDrpPenMtd->DrawWork();
-    FDrpPenMtd->DrawImages();
+    FDrpPenMtd->UpdateDisplayPosition(true);
     FLoading = false;
 }
 

@@ -12,6 +12,7 @@
 #include "controls/item_pickers.h"
 #include "controls/nib_aspect_editor.h"
 #include "controls/num_mngr.h"
+#include "controls/preset_lists.h"
 #include "controls/preset_popup.h"
 #include "controls/pressure_curve.h"
 #include "resources/glyph_type.h"
@@ -106,15 +107,16 @@ public:
     // The gradient set the gradient tool draws with (the main window's).
     static CGradMngr* gradientSet();
 
-    // The nib set the nib pop-up offers; the open brush and nib pop-ups.
+    // The nib set the nib pop-up offers; the open nib pop-up.
     std::unique_ptr<CPenShapeMngr> FPenNibMngr;
-    TPresetPopupForm* FPopPenMtd = nullptr;
     TPresetPopupForm* FPopPenNib = nullptr;
 
     TNumMngr NumBrushSpace, NumBrushEfct1, NumBrushEfct2, NumBrushEfct3, NumBrushPresG, NumNibMinRad,
         NumSmoothLevel, NumSeedRange;
 
-    TItemPicker* FDrpPenMtd = nullptr;
+    // The palette's brush list as a strip of the current kind's brushes; its
+    // drop button opens the brush pop-up of every brush.
+    TPenMethodListView* FDrpPenMtd = nullptr;
     TSubPaintDropDown* FDrpSubMode = nullptr;
     TAirMapDropDown* FDrpAirMap = nullptr;
     TPressureGamma* FPrsGam = nullptr;
@@ -146,11 +148,10 @@ public:
     QCheckBox* ChkSeedUseAll = nullptr;
     QLineEdit* EdtToolName = nullptr;
 
-    // The gradient row: the gradient picker (its drop part opens the
-    // gradient pop-up), the preview and the attributes.
+    // The gradient row: the palette's gradient list as a strip (its drop
+    // button opens the gradient pop-up), the preview and the attributes.
     TNumMngr NumGradRep;
-    TItemPicker* FDrpGrad = nullptr;
-    TPresetPopupForm* FPopGrad = nullptr;
+    TGradientListView* FDrpGrad = nullptr;
     QWidget* FPrevGrad = nullptr;
     TItemButton* FBtnGradLine = nullptr;
     TItemButton* FBtnGradRad = nullptr;
@@ -167,15 +168,12 @@ private:
     TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
     TNumEdit* edit(TNumMngr* m, int hintId);
     TItemButton* toggle(TzBGlyphType g, int group, int hintId);
-    // The brush pop-up below the brush picker; false when there is none.
-    bool openBrushPopup();
-    // The brush at index of the set becomes the tool's (its tool chosen).
-    void chooseBrush(int32_t index);
+    // The brush strip: the palette's brush list placed in the panel.
+    void createBrushStrip();
     static void freePopup(TPresetPopupForm*& f, bool closing);
     // The gradient row (tool_options_rows.cpp).
     void createGradientRow();
     presetPopup::TGradAttrControls gradControls();
-    bool openGradientPopup();
     void releaseRows();
 
     TToolForm& FTool;

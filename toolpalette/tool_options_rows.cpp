@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "controls/glyph_manager.h"
+#include "controls/preset_lists.h"
 #include "controls/preset_popup.h"
 #include "controls/preset_preview.h"
 #include "controls/num_controls.h"
@@ -42,16 +43,15 @@ CGradMngr* TToolOptionPanel::gradientSet()
 void TToolOptionPanel::createGradientRow()
 {
     NumGradRep.SetValues(nullptr, 1, 1, 500);
-    FDrpGrad = new TItemPicker(this);
-    FDrpGrad->SetMargin(true);
-    FDrpGrad->SetType(ipDrop);
-    FDrpGrad->OnOwnerDraw = [](TItemPicker* s, QImage& work) {
-        const CGradMngr* set = gradientSet();
-        const CGradObj* g = set ? set->getCurGrad() : nullptr;
-        if (!g) return;
-        itemPickers::drawName(work, s->font(), Qt::black, QString::fromStdString(g->crsg->name));
-    };
-    FDrpGrad->OnDropDown = [this](TItemPicker*) { return openGradientPopup(); };
+    // The palette's gradient strip: the set's gradients; its drop button
+    // opens the gradient pop-up, whose Cancel gives back the gradient from
+    // before.
+    FDrpGrad = new TGradientListView(this);
+    FDrpGrad->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
+    FDrpGrad->SetDisplayType(lvDropMulti);
+    FDrpGrad->Attach(FTool.FGradMngr.get());
+    FDrpGrad->FOnChange = [this](TzBListView* s) { FTool.GradientChange(s); };
+    FTool.FDrpGrad = FDrpGrad;
     FPrevGrad = new TGradientPreview(this);
     const auto button = [this](TzBGlyphType g, int group, bool allUp, int hint) {
         TItemButton* b = toggle(g, group, hint);
@@ -77,34 +77,6 @@ presetPopup::TGradAttrControls TToolOptionPanel::gradControls()
     return {FBtnGradLine, FBtnGradRad, FBtnGradCir, FBtnGradRet, FBtnGradInf, FBtnGradRemind, &NumGradRep};
 }
 
-bool TToolOptionPanel::openGradientPopup()
-{
-    CGradMngr* set = gradientSet();
-    if (FPopGrad || !set) return false;
-    FPopGrad = TPresetPopupForm::createGradientPopup(this, set);
-    if (!FPopGrad) return false;
-    const int32_t old = set->getCurIndex();
-    FPopGrad->OnPopupOpen = [this](TPopupBaseForm*) {
-        FPopGrad->ListView()->FOnChange = [this](TzBListView*) {
-            // The gradient browsed to is the tool's at once.
-            FPopGrad->ReadGradAttr();
-            FTool.UpdateOptionView(true);
-        };
-    };
-    FPopGrad->OnPopupClose = [this, old](TPopupBaseForm* f) {
-        CGradMngr* s = gradientSet();
-        if (f->PopupResult() != mrOK && s && s->getCurIndex() != old) s->setCurGrad(old);
-        freePopup(FPopGrad, true);
-        FDrpGrad->DropDownClosed();
-        FTool.UpdateOptionView(true);
-    };
-    const QPoint at = FDrpGrad->mapToGlobal(QPoint(0, FDrpGrad->height()));
-    const QRect r(FDrpGrad->mapToGlobal(QPoint(0, 0)), FDrpGrad->size());
-    const TRectL ex{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    FPopGrad->ShowPopUp(at.x(), at.y(), &ex);
-    return true;
-}
-
 void TToolOptionPanel::ReadGradAttr()
 {
     CGradMngr* set = gradientSet();
@@ -114,8 +86,6 @@ void TToolOptionPanel::ReadGradAttr()
     gradControls().Show(a, set && !set->isUsingSpecialGrad());
     FLoading = was;
     static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(set ? set->getCurModGrad() : nullptr, a);
-    FDrpGrad->DrawWork();
-    FDrpGrad->DrawImages();
 }
 
 void TToolOptionPanel::GradAttrChange()
@@ -133,4 +103,9 @@ void TToolOptionPanel::GradAttrChange()
 void TToolOptionPanel::releaseRows()
 {
     NumGradRep.OnChange = nullptr;
+    if (FDrpGrad) {
+        FDrpGrad->FOnChange = nullptr;
+        FDrpGrad->Detach();
+        if (FTool.FDrpGrad == FDrpGrad) FTool.FDrpGrad = nullptr;
+    }
 }

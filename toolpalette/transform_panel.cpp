@@ -27,6 +27,9 @@ constexpr float kRad = std::numbers::pi_v<float> / 180.0f;
 // The transform kinds changeTransformParam takes.
 constexpr int32_t ttScale = 13, ttRotate = 14, ttShear = 15, ttAnchor = 16, ttNone = 99;
 
+// Rows and buttons: 1 + 7 x 17 + 2 + 20 + 2 = 144, the option view's least height.
+constexpr int kRowTop = 1, kRowPitch = 17, kRowHeight = 16, kButtonHeight = 20;
+
 }  // namespace
 
 TTransformPanel::TTransformPanel(TToolForm& form, QWidget* optionView) : QWidget(optionView), FForm(form)
@@ -53,18 +56,19 @@ TTransformPanel::TTransformPanel(TToolForm& form, QWidget* optionView) : QWidget
         m->SetValues(nullptr, 0, -180, 180);
         m->SetWraps(nullptr, true, -180, 180);
     }
-    // One value a row: its name, the edit, the unit.
+    // One value a row: its name, the edit, the unit. Seven rows and the
+    // buttons fit the option view's least height.
     for (size_t i = 0; i < 7; ++i) {
         const Row& r = rows[i];
-        const int y = 2 + int(i) * 22;
+        const int y = kRowTop + int(i) * kRowPitch;
         auto* l = new QLabel(qstr(r.label), this);
-        l->setGeometry(4, y + 1, 72, 18);
+        l->setGeometry(4, y, 72, kRowHeight);
         auto* e = new TNumEdit(this);
-        e->setGeometry(78, y, 56, 18);
+        e->setGeometry(78, y, 56, kRowHeight);
         e->SetAssociate(r.m);
         e->SetAlignment(Qt::AlignRight);
         auto* u = new QLabel(qstr(r.unit), this);
-        u->setGeometry(136, y + 1, 20, 18);
+        u->setGeometry(136, y, 20, kRowHeight);
         Edits[i] = e;
         TNumMngr* m = r.m;
         m->OnChange = [this, m](TNumMngr*) { TransformParamChange(m); };
@@ -73,19 +77,21 @@ TTransformPanel::TTransformPanel(TToolForm& form, QWidget* optionView) : QWidget
     FBtnScaleFix = new TzBGlyphButton(this);
     FBtnScaleFix->SetGlyphType(zgOptScaleFix);
     FBtnScaleFix->setToolTip(qstr(zbStr::S_TPT_SCALE_FIX));
-    FBtnScaleFix->setGeometry(158, 56, 24, 21);
+    // Beside the width and height rows, between them.
+    FBtnScaleFix->setGeometry(158, kRowTop + 2 * kRowPitch + (kRowPitch + kRowHeight - 21) / 2, 24, 21);
     // The palette's buttons decide their own state: the lock toggles on click.
     connect(FBtnScaleFix, &QToolButton::clicked, this, [this] { FBtnScaleFix->setChecked(!FBtnScaleFix->isChecked()); });
     FBtnScaleFix->setCheckable(true);
     BtnTransformApply = new QPushButton(qstr(zbStr::S_TPT_APPLY), this);
-    BtnTransformApply->setGeometry(4, 160, 98, 24);
+    const int buttonsTop = kRowTop + 7 * kRowPitch + 2;
+    BtnTransformApply->setGeometry(4, buttonsTop, 98, kButtonHeight);
     BtnTransformCancel = new QPushButton(qstr(zbStr::S_TPT_CANCEL), this);
-    BtnTransformCancel->setGeometry(106, 160, 98, 24);
+    BtnTransformCancel->setGeometry(106, buttonsTop, 98, kButtonHeight);
     connect(BtnTransformApply, &QPushButton::clicked, this, [this] { BtnTransformApplyClick(); });
     connect(BtnTransformCancel, &QPushButton::clicked, this, [this] { BtnTransformCancelClick(); });
     // Over the option panel, which it stands in for.
     setAutoFillBackground(true);
-    resize(208, 188);
+    resize(208, buttonsTop + kButtonHeight + 2);
     hide();
     drawTransform::setTransformPanel(this);
 }

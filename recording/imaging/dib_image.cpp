@@ -9,6 +9,11 @@ namespace gutil {
 
 bool isImageSizeAllowed(int64_t width, int64_t height)
 {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzer explores the decoders on pictures of up to a million pixels:
+    // larger ones are slow to fill, not different.
+    if (width * height > (int64_t(1) << 20)) return false;
+#endif
     return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
            width * height * 4 < (int64_t(1) << 31);
 }

@@ -200,6 +200,37 @@ TEST(Gradation, DrawWritesColourAndAlphaInPixelOrder)
     EXPECT_FALSE(r.drawGradation(tc, box));
 }
 
+// Drawing a gradient equals its colour asked pixel by pixel, for lines along
+// x (whose rows are drawn alike, the start point above, on and below the
+// rows), a line along y and a slanted one, under every repetition and map.
+TEST_F(GradationTest, DrawEqualsTheColourOfEachPixel)
+{
+    const struct {
+        TPoint p0, p1;
+        int gt;
+    } lines[] = {{fx(3, 2), fx(17, 2), gtLinear}, {{-40000, 0}, {900000, 0}, gtLinear},
+                 {fx(20, 9), fx(-5, 9), gtLinear}, {fx(4, 0), fx(4, 9), gtLinear},
+                 {fx(2, 1), fx(19, 7), gtLinear},  {fx(10, 4), fx(16, 4), gtGrade}};
+    for (const auto& l : lines)
+        for (int gm : {gmNormal, gmReturn})
+            for (int gr : {grTimes, grEndless})
+                for (int cnt : {1, 3}) {
+                    CGradation g(l.p0, l.p1, &bw);
+                    ASSERT_TRUE(g.setGradType(l.gt, gm, gr, cnt));
+                    TMTC tc(23, 9);
+                    sBox box{};
+                    box.x = 1, box.y = -1, box.w = 21, box.h = 12;
+                    ASSERT_TRUE(g.drawGradation(tc, box));
+                    for (int y = 0; y < 9; ++y)
+                        for (int x = 1; x < 22; ++x) {
+                            const sRGBA c = g.getColor(TPoint{x, y});
+                            const uint32_t want = uint32_t(c.A) << 24 | uint32_t(c.R) << 16 | uint32_t(c.G) << 8 | c.B;
+                            ASSERT_EQ(tc.getColor(x, y), want) << gm << " " << gr << " " << cnt << " at " << x
+                                                                    << "," << y;
+                        }
+                }
+}
+
 // Number of times the red byte falls back along row 0.
 int wraps(const TMTC& tc)
 {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -477,11 +479,11 @@ TEST(DabPutTest, OverTableGivesThePaperPutsBytes)
                     dabPut::putOver(&fast, c, w, table);
                     ASSERT_EQ(ref.all, fast.all) << w << " " << a;
                 }
-    // The span form, SSE2 and AVX2: every alpha under every weight, runs not
-    // a multiple of four or eight.
+    // The span form, SSE2, AVX2 and AVX-512: every alpha under every weight,
+    // runs not a multiple of four or eight.
     const int keep = rowPut::simdLevel();
     std::vector<sBGRA> row(259), ref(259);
-    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
+    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2, rowPut::kSimdAVX512}) {
         rowPut::setSimdLevel(level);
         for (uint32_t c : colours)
             for (uint32_t w = 0; w < 256; ++w) {
@@ -495,9 +497,10 @@ TEST(DabPutTest, OverTableGivesThePaperPutsBytes)
             }
     }
     // The row form with a weight per pixel (0 and 255 among them), runs of
-    // 1 to 19 pixels: whole eights, masked and single tails.
+    // 1 to 19 pixels: whole eights, masked and single tails, one masked
+    // vector up to sixteen at the AVX-512 level.
     std::mt19937 rnd(7);
-    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
+    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2, rowPut::kSimdAVX512}) {
         rowPut::setSimdLevel(level);
         for (uint32_t c : colours)
             for (int32_t round = 0; round < 2000; ++round) {
@@ -510,9 +513,16 @@ TEST(DabPutTest, OverTableGivesThePaperPutsBytes)
                     w[i] = r == 0 ? 0 : (r == 1 ? 255 : static_cast<uint32_t>(rnd() % 256));
                     if (i < n) Paper::pixelPutOver(&want[i], c, w[i]);
                 }
+                sBGRA run[20];
+                std::copy(std::begin(px), std::end(px), std::begin(run));
                 dabPut::putOverRow(px, c, n, w, table);
                 for (int32_t i = 0; i < 20; ++i)
                     ASSERT_EQ(want[i].all, px[i].all) << "level " << level << " n " << n << " w " << w[i] << " at " << i;
+                if (level < rowPut::kSimdAVX2 || rowPut::maxSimdLevel() < rowPut::kSimdAVX2) continue;
+                const dabPut::SOverRun one{run, w, n};
+                dabPut::putOverRunsAVX2(&one, 1, c, table);
+                for (int32_t i = 0; i < 20; ++i)
+                    ASSERT_EQ(want[i].all, run[i].all) << "runs, level " << level << " n " << n << " at " << i;
             }
     }
     rowPut::setSimdLevel(keep);
@@ -580,8 +590,8 @@ TEST_F(PenRender5Test, FastPutsMatchThePerPixelSlots)
                     TChannel refCh(96, 80);
                     refCh.PixelFill(40);
                     paint(put, true, r, p, ref, refCh);
-                    // The fast paths with the SSE2 and the AVX2 edge and span forms.
-                    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
+                    // The fast paths with the SSE2, AVX2 and AVX-512 edge and span forms.
+                    for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2, rowPut::kSimdAVX512}) {
                         rowPut::setSimdLevel(level);
                         TMTC fast(96, 80);
                         scramble(fast, seed);
@@ -641,7 +651,7 @@ TEST_F(PenRender5Test, RowBlocksMatchThePerPixelSlotsAtEveryOffset)
         int16_t flat, add;
     };
     const Profile profiles[] = {{GMAP_LINEAR, 1000, 0}, {GMAP_LINEAR, 1000, 400}, {GMAP_LINEAR, 0, 0},
-                                {GMAP_CIRCLE, 300, 200}, {GMAP_PINTOP, 0, 0}};
+                                {GMAP_LINEAR, 800, 0},   {GMAP_CIRCLE, 300, 200},  {GMAP_PINTOP, 0, 0}};
     const float radii[] = {1.0f, 2.5f, 3.7f, 5.0f, 8.6f, 20.0f, 41.3f};
     const float fractions[] = {0.0f, 0.1f, 0.25f, 0.5f, 0.77f};
     const float opacities[] = {1.0f, 0.5f, 0.13f};
@@ -685,7 +695,7 @@ TEST_F(PenRender5Test, RowBlocksMatchThePerPixelSlotsAtEveryOffset)
                 TMTC ref(118, 72), fast(118, 72);
                 TChannel refCh(118, 72), fastCh(118, 72);
                 paint(true, ref, refCh);
-                for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2}) {
+                for (int level : {rowPut::kSimdSSE2, rowPut::kSimdAVX2, rowPut::kSimdAVX512}) {
                     if (level > rowPut::maxSimdLevel()) continue;
                     rowPut::setSimdLevel(level);
                     paint(false, fast, fastCh);

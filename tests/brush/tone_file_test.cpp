@@ -234,9 +234,9 @@ TEST_F(ToneFile, ACutFileKeepsWhatWasRead)
     CToneMngr m;
     EXPECT_FALSE(m.load(path, false));
     EXPECT_EQ(m.Count(), 2);
-    ASSERT_EQ(boxes->shown.size(), 2u);
-    EXPECT_EQ(boxes->shown[0].text, "1個のトーン集が読み込めませんでした！");
-    EXPECT_EQ(boxes->shown[1].text, "トーン集の読み込みに失敗しました! (err=9)");
+    // One file, one message: the failure with its code says it all.
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "トーン集の読み込みに失敗しました! (err=9)");
 }
 
 TEST_F(ToneFile, AppendKeepsTheCurrentItemAndMarksModified)

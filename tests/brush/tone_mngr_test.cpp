@@ -125,6 +125,45 @@ TEST(ToneMngr, ModifiedCopyIsScaledByZoom)
     EXPECT_EQ(+m.modPat->size.x, 1);
 }
 
+// A load makes its current pattern current more than once (the read, then
+// the lists' selection), and a zoomed copy is up to 4096 x 4096 averaged
+// pixels: it is made once for that pattern, and again only when what it is
+// made from changes (its zoom, as a replayed tone record sets it; another
+// pattern; the pattern gone and another in its place).
+TEST(ToneMngr, TheZoomedCopyIsMadeOnceForThePatternThatStaysCurrent)
+{
+    CToneMngr m;
+    auto p = plain(8, 4, 80);
+    p->zoom = 400;
+    m.appendPattern(std::move(p));
+    m.appendPattern(plain(8, 4, 30));
+    m.setCurPat(0);
+    ASSERT_NE(m.modPat, nullptr);
+    ASSERT_EQ(+m.modPat->size.x, 32);
+    const auto marked = [&] { return *m.modPat->seek(0, 0) == 1; };
+    *m.modPat->seek(0, 0) = 1;  // a mark no copy of the pattern holds
+    m.getPattern(0)->ofs = TPoint{5, 6};
+    m.setCurPat(0);
+    EXPECT_TRUE(marked()) << "the same pattern made current again keeps its copy";
+    EXPECT_EQ(+m.modPat->ofs.x, 5) << "its origin follows";
+
+    m.getPattern(0)->zoom = 200;
+    m.setCurPat(0);
+    EXPECT_EQ(+m.modPat->size.x, 16);
+    EXPECT_EQ(*m.modPat->seek(0, 0), 80);
+    *m.modPat->seek(0, 0) = 1;
+    m.setCurPat(1);
+    m.setCurPat(0);
+    EXPECT_FALSE(marked());
+    *m.modPat->seek(0, 0) = 1;
+    m.deletePattern(0);
+    auto q = plain(8, 4, 80);
+    q->zoom = 200;
+    m.insertPattern(0, std::move(q));
+    m.setCurPat(0);
+    EXPECT_FALSE(marked()) << "a pattern in the place of the one the copy was made from";
+}
+
 TEST(ToneMngr, ToneCopyIsBuiltAtTheZoomedResolution)
 {
     CToneMngr m;

@@ -19,6 +19,7 @@
 #include "filters/dialogs/render_dialogs.h"
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
+#include "tests/support/screen_checks.h"
 
 using namespace Appearance;
 using ColPicks::pickerColorFromRGB;
@@ -360,15 +361,31 @@ TEST_F(Dialog, InitialHalfOfTheCellRestoresTheColour)
     EXPECT_EQ(form.Num[E::eB].Value(), 0);
 }
 
-TEST_F(Dialog, ScreenshotsOfTwoKinds)
+// In each picker kind the dialog shows the colour's values, every control
+// whole inside it and every caption whole (the pictures are for a person).
+TEST_F(Dialog, EachKindShowsTheColourWhole)
 {
     open(pickerColorFromRGB(0.85f, 0.45f, 0.2f));
     QDir().mkpath("screenshots");
-    EXPECT_TRUE(form.grab().save("screenshots/color_dialog.png"));
-    form.ComboBoxK->setCurrentIndex(1);
-    EXPECT_TRUE(form.grab().save("screenshots/color_dialog_ring.png"));
-    form.ComboBoxK->setCurrentIndex(2);
-    EXPECT_TRUE(form.grab().save("screenshots/color_dialog_disc.png"));
+    const char* shots[] = {"screenshots/color_dialog.png", "screenshots/color_dialog_ring.png",
+                           "screenshots/color_dialog_disc.png"};
+    const TCustomColorPicker* before = nullptr;
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        form.ComboBoxK->setCurrentIndex(kind);
+        QApplication::processEvents();
+        for (const std::string& w : screenCheck::controlsOutside(&form)) ADD_FAILURE() << "outside: " << w;
+        for (const std::string& w : screenCheck::captionsCutOff(&form)) ADD_FAILURE() << "cut off: " << w;
+        EXPECT_EQ(form.Edit[E::eR]->text(), "217");
+        EXPECT_EQ(form.Edit[E::eG]->text(), "115");
+        EXPECT_EQ(form.Edit[E::eB]->text(), "51");
+        EXPECT_EQ(form.EditSharp->text(), "d97333");
+        // Each kind has its own picker, drawn as a colour field.
+        EXPECT_NE(form.ColorPicker(), before);
+        before = form.ColorPicker();
+        EXPECT_GT(screenCheck::colourCount(form.ColorPicker()->grab().toImage()), 100);
+        form.grab().save(shots[kind]);
+    }
 }
 
 TEST(ColorDialogRun, OkReturnsTheColourCancelNothing)

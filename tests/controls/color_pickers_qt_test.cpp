@@ -14,6 +14,7 @@
 #include "controls/appearance_manager.h"
 #include "controls/color_pickers.h"
 #include "controls/color_ring_pickers.h"
+#include "tests/support/screen_checks.h"
 
 // Rectangles compared and printed (found by argument lookup: TRectL is global).
 inline bool operator==(const TRectL& a, const TRectL& b)
@@ -361,7 +362,7 @@ TEST_F(Pickers, DiscCentreRimAndTheGapBeforeTheBar)
     EXPECT_EQ(p->DragPart(), ccpNone);
 }
 
-TEST_F(Pickers, SheetOfEveryKind)
+TEST_F(Pickers, EveryKindDrawsItsColourField)
 {
     QWidget sheet;
     sheet.resize(760, 330);
@@ -388,8 +389,15 @@ TEST_F(Pickers, SheetOfEveryKind)
         s.p->SetValue(c);
     }
     sheet.show();
+    QApplication::processEvents();
+    // Each kind draws its colour field, whole inside the sheet.
+    for (const std::string& w : screenCheck::controlsOutside(&sheet)) ADD_FAILURE() << "outside: " << w;
+    for (const Slot& s : placed) {
+        SCOPED_TRACE(s.p->metaObject()->className());
+        EXPECT_GT(screenCheck::colourCount(s.p->grab().toImage()), 100) << "a colour field, not a plain fill";
+    }
     QDir().mkpath("screenshots");
-    EXPECT_TRUE(sheet.grab().save("screenshots/color_pickers.png"));
+    sheet.grab().save("screenshots/color_pickers.png");
 }
 
 }  // namespace

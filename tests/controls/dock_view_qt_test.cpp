@@ -92,8 +92,10 @@ TEST_F(DockFixture, TabsActivateAndRemoveAsTheyCome)
     EXPECT_FALSE(a->isVisible());
     EXPECT_EQ(a->GetDisplayState(), ddsNotActive);
     EXPECT_EQ(c->GetDisplayState(), ddsDisplay);
-    // The window fits its height to the strip and the active view.
-    EXPECT_EQ(f->height(), dockView::kStripHeight + 96);
+    // The window fits its height to the strip and the active view (in its
+    // caption and frame).
+    EXPECT_EQ(f->height(), dockView::kStripHeight + 96 + TDockFloatForm::frameExtra().height());
+    EXPECT_EQ(pane->geometry().topLeft(), f->ClientArea().topLeft());
 
     EXPECT_EQ(pane->RemoveTab(c), 2);
     EXPECT_EQ(pane->ActiveView(), b);
@@ -229,6 +231,55 @@ TEST_F(DockFixture, DraggingTheOnlyViewOutMovesItToANewWindow)
     g->grab().save("screenshots/dock_float_window.png");
 }
 
+// While a tab is dragged, the outline of where the view would land follows
+// the pointer: a new window's outline over no window, the place in the
+// window under the pointer (a tab of its pane, a new pane above it); it
+// goes when the button comes up.
+TEST_F(DockFixture, DockingOutlineFollowsThePointer)
+{
+    TDockFloatForm* f = makeForm({100, 100});
+    TCustomDockView* a = makeView("A");
+    f->DockView(0, a);
+    TDockFloatForm* g = makeForm({500, 100});
+    TCustomDockView* b = makeView("B");
+    g->DockView(0, b);
+    TDockViewManager* pane = f->GetPane(0);
+    const QPoint g0 = pane->mapToGlobal(tabPoint(pane, a));
+    sendAt(pane, QEvent::MouseButtonPress, g0, Qt::LeftButton, Qt::LeftButton);
+    sendAt(pane, QEvent::MouseMove, g0 + QPoint(3, 0), Qt::NoButton, Qt::LeftButton);
+    QWidget* outline = mngr->DockOutlineWindow();
+    EXPECT_TRUE(!outline || !outline->isVisible()) << "nothing within the drag threshold";
+
+    // Over no window: a new window's outline, moved with the pointer.
+    const QPoint away = g0 + QPoint(100, 400);
+    sendAt(pane, QEvent::MouseMove, away, Qt::NoButton, Qt::LeftButton);
+    outline = mngr->DockOutlineWindow();
+    ASSERT_TRUE(outline);
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_EQ(outline->geometry(), mngr->floatOutline(a, f->frameGeometry().topLeft() + away - g0));
+    EXPECT_TRUE(outline->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                outline->windowFlags().testFlag(Qt::WindowTransparentForInput));
+
+    // Over the middle of the other window's pane: that pane as a tab.
+    const QPoint middle = g->mapToGlobal(QPoint(50, 60));
+    sendAt(pane, QEvent::MouseMove, middle, Qt::NoButton, Qt::LeftButton);
+    QRect tab;
+    EXPECT_EQ(g->CalcDockRect(tab, QPoint(50, 60)), 0);
+    EXPECT_EQ(outline->geometry(), tab);
+    // Over its top edge: the band of a new first pane.
+    const QPoint top = g->mapToGlobal(QPoint(50, TDockFloatForm::kCaptionHeight + 2));
+    sendAt(pane, QEvent::MouseMove, top, Qt::NoButton, Qt::LeftButton);
+    QRect band;
+    EXPECT_EQ(g->CalcDockRect(band, g->mapFromGlobal(top)), g->GetPaneCount());
+    EXPECT_EQ(outline->geometry(), band);
+    EXPECT_LT(band.height(), tab.height());
+
+    sendAt(pane, QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    flushDeletes();
+    EXPECT_FALSE(outline->isVisible());
+    EXPECT_EQ(a->GetFloatForm(), g);
+}
+
 TEST_F(DockFixture, DropPlacesByHeight)
 {
     TDockFloatForm* f = makeForm({100, 100});
@@ -237,6 +288,8 @@ TEST_F(DockFixture, DropPlacesByHeight)
     f->DockView(-1, a);
     f->DockView(-1, b);
     const int h0 = f->GetPane(0)->GetPaneHeight(), h1 = f->GetPane(1)->GetPaneHeight();
+    // Heights count from the panes' top, below the caption.
+    const int top = TDockFloatForm::kCaptionHeight;
     struct Case {
         int y;
         int result;
@@ -251,14 +304,14 @@ TEST_F(DockFixture, DropPlacesByHeight)
     };
     for (const Case& c : cases) {
         QRect r;
-        EXPECT_EQ(f->CalcDockRect(r, QPoint(20, c.y)), c.result) << c.y;
+        EXPECT_EQ(f->CalcDockRect(r, QPoint(20, top + c.y)), c.result) << c.y;
         EXPECT_FALSE(r.isEmpty());
     }
     // Dropping a third view 2 pixels below the top makes it the first pane.
     TDockFloatForm* g = makeForm({500, 100});
     TCustomDockView* c = makeView("C");
     g->DockView(0, c);
-    f->DropView(c, f->mapToGlobal(QPoint(20, 2)));
+    f->DropView(c, f->mapToGlobal(QPoint(20, top + 2)));
     ASSERT_EQ(f->GetPaneCount(), 3);
     EXPECT_EQ(f->GetPane(0)->ActiveView(), c);
     EXPECT_TRUE(f->GetPane(0)->First());
@@ -277,7 +330,7 @@ TEST_F(DockFixture, GripResizesTheViewAbove)
     dragOnPane(second, QPoint(100, 1), QPoint(100, 21));
     EXPECT_EQ(a->height(), viewH + 20);
     EXPECT_EQ(f->height(), formH + 20);
-    EXPECT_EQ(second->y(), dockView::kStripHeight + viewH + 20);
+    EXPECT_EQ(second->y(), TDockFloatForm::kCaptionHeight + dockView::kStripHeight + viewH + 20);
 }
 
 TEST_F(DockFixture, CrowdedTabsStayReachable)
@@ -341,11 +394,25 @@ TEST_F(DockFixture, CaptionCollapseAllAndWheel)
     TCustomDockView* b = makeView("B");
     f->DockView(-1, a);
     f->DockView(-1, b);
-    f->SetAllCollapsed(true);
+    const int full = f->height();
+    // A double click on the window's own caption collapses every pane, a
+    // second one expands them all.
+    const QPoint caption(f->width() / 2, TDockFloatForm::kCaptionHeight / 2);
+    ASSERT_EQ(f->HitTest(caption), TDockFloatForm::hpCaption);
+    QTest::mouseDClick(f, Qt::LeftButton, Qt::NoModifier, caption);
     EXPECT_TRUE(f->IsAllCollapsed());
-    EXPECT_EQ(f->height(), 2 * dockView::kStripHeight + dockView::kGripHeight);
-    f->SetAllCollapsed(false);
+    EXPECT_EQ(f->height(), 2 * dockView::kStripHeight + dockView::kGripHeight + TDockFloatForm::frameExtra().height());
+    QTest::mouseDClick(f, Qt::LeftButton, Qt::NoModifier, caption);
     EXPECT_FALSE(f->IsAllCollapsed());
+    EXPECT_EQ(f->height(), full);
+    // One pane collapsed of two: the double click collapses the other too.
+    f->GetPane(0)->SetCollapsed(true);
+    QTest::mouseDClick(f, Qt::LeftButton, Qt::NoModifier, caption);
+    EXPECT_TRUE(f->IsAllCollapsed());
+    QTest::mouseDClick(f, Qt::LeftButton, Qt::NoModifier, caption);
+    EXPECT_FALSE(f->IsAllCollapsed());
+    QDir().mkpath("screenshots");
+    f->grab().save("screenshots/dock_float_caption.png");
 
     int toView = 0, toOther = 0;
     mngr->OtherWheel = [&](QWheelEvent*) { return ++toOther, true; };
@@ -415,6 +482,53 @@ TEST_F(DockFixture, MovingAWindowSnapsIt)
     f->move(screen.left() + 10, 300);
     QApplication::processEvents();
     EXPECT_EQ(f->frameGeometry().left(), screen.left() + 10);
+
+    // Dragged by its caption: it follows the pointer and snaps within 8
+    // pixels of the screen's edge.
+    f->move(300, 300);
+    const QPoint grab = f->mapToGlobal(QPoint(40, 6));
+    sendAt(f, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    sendAt(f, QEvent::MouseMove, grab + QPoint(50, 20), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(f->pos(), QPoint(350, 320));
+    sendAt(f, QEvent::MouseMove, grab + QPoint(screen.left() + 6 - 300, 20), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(f->pos(), QPoint(screen.left(), 320));
+    sendAt(f, QEvent::MouseMove, grab + QPoint(screen.left() + 10 - 300, 20), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(f->pos(), QPoint(screen.left() + 10, 320));
+    sendAt(f, QEvent::MouseButtonRelease, grab + QPoint(screen.left() + 10 - 300, 20), Qt::LeftButton, Qt::NoButton);
+}
+
+// The frame's edges size the window within its panes' limits; the close
+// box hides it when released on it.
+TEST_F(DockFixture, FrameSizesAndCloseBoxHides)
+{
+    TDockFloatForm* f = makeForm({300, 300});
+    TCustomDockView* a = makeView("A");
+    f->DockView(0, a);
+    const QRect g0 = f->geometry();
+    const QPoint right = f->mapToGlobal(QPoint(f->width() - 1, f->height() / 2));
+    ASSERT_EQ(f->HitTest(f->mapFromGlobal(right)), TDockFloatForm::hpFrame);
+    sendAt(f, QEvent::MouseButtonPress, right, Qt::LeftButton, Qt::LeftButton);
+    sendAt(f, QEvent::MouseMove, right + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+    sendAt(f, QEvent::MouseButtonRelease, right + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(f->width(), g0.width() + 30);
+    EXPECT_EQ(a->width(), f->ClientArea().width());
+    // Narrower than the view allows: held at its least width.
+    const QPoint left = f->mapToGlobal(QPoint(0, f->height() / 2));
+    sendAt(f, QEvent::MouseButtonPress, left, Qt::LeftButton, Qt::LeftButton);
+    sendAt(f, QEvent::MouseMove, left + QPoint(200, 0), Qt::NoButton, Qt::LeftButton);
+    sendAt(f, QEvent::MouseButtonRelease, left + QPoint(200, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(f->width(), f->minimumWidth());
+    EXPECT_EQ(f->geometry().right(), g0.right() + 30) << "the right edge stays";
+
+    // A press on the close box released elsewhere keeps it; on it, hides it.
+    const QPoint box = f->CloseRect().center();
+    ASSERT_EQ(f->HitTest(box), TDockFloatForm::hpClose);
+    sendMouse(f, QEvent::MouseButtonPress, box, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(f, QEvent::MouseButtonRelease, box + QPoint(-40, 20), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(f->isVisible());
+    QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(a->GetDisplayState(), ddsParentHide);
 }
 
 }  // namespace

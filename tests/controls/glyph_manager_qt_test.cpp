@@ -11,6 +11,7 @@
 
 #include "controls/glyph_manager.h"
 #include "platform/qt/memory_graphic_device.h"
+#include "tests/support/screen_checks.h"
 
 using namespace Appearance;
 
@@ -123,10 +124,14 @@ TEST_F(Glyphs, LabelDragsDisablesAndIgnoresMouseWhenReadOnly)
 }
 
 // Every glyph in its three states (columns) over the button face.
-TEST_F(Glyphs, ScreenshotOfTheGlyphSheet)
+// The sheet of every glyph in its three states: each glyph draws something
+// on the button face in every state, and its disabled picture differs from
+// its normal one.
+TEST_F(Glyphs, EveryGlyphDrawsInEachState)
 {
     QImage sheet(12 * 26 * 3 + 8, 8 * 26 + 4, QImage::Format_ARGB32);
-    sheet.fill(QColor(0xD4, 0xD0, 0xC8));
+    const QColor face(0xD4, 0xD0, 0xC8);
+    sheet.fill(face);
     QPainter p(&sheet);
     for (int k = 0; k < zbGlyphTypeCount; ++k)
         for (int s = 0; s < 3; ++s) {
@@ -135,8 +140,16 @@ TEST_F(Glyphs, ScreenshotOfTheGlyphSheet)
                                       0, blendLinear, blendKeep);
         }
     p.end();
+    for (int k = 0; k < zbGlyphTypeCount; ++k) {
+        QImage cell[3];
+        for (int s = 0; s < 3; ++s) {
+            cell[s] = sheet.copy(s * (12 * 26 + 4) + (k % 12) * 26, (k / 12) * 26 + 2, 24, 24);
+            EXPECT_GT(screenCheck::colourCount(cell[s]), 1) << "glyph " << k << " state " << s << " draws nothing";
+        }
+        EXPECT_NE(cell[gsNone], cell[gsDisabled]) << "glyph " << k << " looks the same disabled";
+    }
     QDir().mkpath("screenshots");
-    EXPECT_TRUE(sheet.save("screenshots/glyph_sheet.png"));
+    sheet.save("screenshots/glyph_sheet.png");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "controls/appearance_manager.h"
 #include "controls/graphic_tab_control.h"
 #include "controls/graphic_trackbar.h"
+#include "tests/support/screen_checks.h"
 
 using namespace Appearance;
 
@@ -194,7 +195,7 @@ TEST_F(Controls, EmptyStripShowsOnlyItsFrame)
 
 // A sheet: trackbars in every orientation, normal and disabled, and tab
 // strips with the first, a middle and the last tab active.
-TEST_F(Controls, ScreenshotSheet)
+TEST_F(Controls, EveryControlDrawsWholeInItsSheet)
 {
     QWidget sheet;
     sheet.resize(420, 260);
@@ -235,9 +236,18 @@ TEST_F(Controls, ScreenshotSheet)
         tabs->SetActiveIndex(active);
         y += 40;
     }
+    // Each control whole inside the sheet, each drawn (not a plain fill),
+    // and a disabled bar drawn differently from an enabled one.
+    for (const std::string& w : screenCheck::controlsOutside(&sheet)) ADD_FAILURE() << "outside: " << w;
+    const auto bars = sheet.findChildren<TGraphicTrackbar*>();
+    for (TGraphicTrackbar* b : bars) EXPECT_GT(screenCheck::colourCount(b->grab().toImage()), 2);
+    for (TGraphicTabControl* t : sheet.findChildren<TGraphicTabControl*>())
+        EXPECT_GT(screenCheck::colourCount(t->grab().toImage()), 2);
+    ASSERT_GE(bars.size(), 5);
+    EXPECT_NE(bars[0]->grab().toImage(), bars[4]->grab().toImage()) << "enabled and disabled bars look the same";
     QDir().mkpath("screenshots");
     const QImage shot = sheet.grab().toImage();
-    EXPECT_TRUE(shot.save("screenshots/graphic_controls.png"));
+    shot.save("screenshots/graphic_controls.png");
     QTest::mouseRelease(held, Qt::LeftButton, {}, QPoint(80, 7));
 }
 

@@ -389,7 +389,7 @@ TEST_F(OptionControls, PresetPopupCloseRules)
     EXPECT_EQ(closes, 3);
     // The menu shows the display types the list supports, the current one
     // checked, beside the checked show-all item of a brush pop-up.
-    emit f->PresetPopupMenu()->aboutToShow();
+    Q_EMIT f->PresetPopupMenu()->aboutToShow();
     int checked = 0;
     for (QAction* a : f->PresetPopupMenu()->actions()) checked += a->isChecked() && a->isVisible();
     EXPECT_EQ(checked, 2);
@@ -418,7 +418,7 @@ TEST_F(OptionControls, GradientPopupStripPreviewAndMenu)
 
     // Preview heights: large grows the window by 96, hidden shrinks it 196 from there.
     const int h0 = f->height(), list0 = f->ListView()->height();
-    emit f->PresetPopupMenu()->aboutToShow();
+    Q_EMIT f->PresetPopupMenu()->aboutToShow();
     QList<QAction*> acts = f->PresetPopupMenu()->actions();
     const auto byText = [&](const QString& t) -> QAction* {
         for (QAction* x : acts)
@@ -453,7 +453,7 @@ TEST_F(OptionControls, GradientPopupStripPreviewAndMenu)
     CPenMethodMngr brushes;
     ASSERT_TRUE(brushes.makeDefault());
     std::unique_ptr<TPresetPopupForm> b(TPresetPopupForm::createPenMethodPopup(nullptr, &brushes));
-    emit b->PresetPopupMenu()->aboutToShow();
+    Q_EMIT b->PresetPopupMenu()->aboutToShow();
     acts = b->PresetPopupMenu()->actions();
     EXPECT_TRUE(byText(QStringLiteral("新規ブラシ(&N)...")));
     QAction* all = byText(QStringLiteral("全てのアイテムを表示(&L)"));

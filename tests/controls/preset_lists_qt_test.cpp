@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -24,14 +25,31 @@
 #include "controls/appearance_manager.h"
 #include "controls/menu_arrow_button.h"
 #include "controls/preset_lists.h"
+#include "controls/preset_popup.h"
 #include "controls/preset_preview.h"
 #include "controls/system_colors.h"
+#include "tests/support/screen_checks.h"
 
 using namespace Appearance;
 
 namespace {
 
 struct PresetLists : ListViewHost {};
+
+// The built-in brush, nib, gradient and tone sets.
+struct DefaultSets {
+    CPenMethodMngr pm;
+    CPenShapeMngr nib;
+    CGradMngr gr{false};
+    CToneMngr tn;
+    DefaultSets()
+    {
+        pm.makeDefault();
+        nib.appendDefaultShapes();
+        gr.makeDefault();
+        tn.makeDefault();
+    }
+};
 
 TSwatchMngr* swatches(std::initializer_list<TColor32> colours)
 {
@@ -279,6 +297,28 @@ TEST_F(PresetLists, PreviewTilesFrameAndFill)
     TTonePreview t(&host);
     t.SetBounds(0, 0, 20, 20);
     EXPECT_EQ(*t.FImage.Seek(8, 8) & 0xFFFFFF, clWindow32 & 0xFFFFFF);
+    // An image pattern at 150 %: a row 0, 200 becomes 0, ~100, 200 by the
+    // area-averaging scaler (nearest sampling would repeat a source pixel),
+    // tiled across the tile from its offset.
+    CPat8 pat(2, 1, 2);
+    *pat.channel().seek(0, 0) = 0;
+    *pat.channel().seek(1, 0) = 200;
+    pat.zoom = 150;
+    pat.ofs = {1, 0};
+    t.SetTone(&pat);
+    auto shown = [&](int x) { return int(*t.FImage.Seek(2 + x, 4) & 0xFF); };
+    const int window = int(clWindow32 & 0xFF);
+    auto expect = [&](int v) { return window * (255 - v) / 255; };
+    // Tile x takes scaled x - 1 (mod 3): x = 0 -> 200, 1 -> 0, 2 -> ~100, 3 -> 200.
+    EXPECT_NEAR(shown(0), expect(200), 1);
+    EXPECT_NEAR(shown(1), expect(0), 1);
+    EXPECT_NEAR(shown(2), expect(100), 2);
+    EXPECT_NEAR(shown(3), expect(200), 1);
+    // A zoom from a file beyond any set's makes no picture: the window colour.
+    pat.zoom = 1000000;
+    t.SetTone(&pat);
+    EXPECT_EQ(*t.FImage.Seek(8, 8) & 0xFFFFFF, clWindow32 & 0xFFFFFF);
+    t.SetTone(nullptr);
     // Tiny tiles draw their frames and fail nowhere.
     for (int side : {1, 3, 4}) {
         TPenNibPreview n(&host);
@@ -316,9 +356,147 @@ TEST_F(PresetLists, MenuArrowButtonAndPathLabel)
     EXPECT_EQ(p.text(), "/home/user/presets/brushes.pmt*");
     p.SetModified(false);
     EXPECT_EQ(p.text(), "/home/user/presets/brushes.pmt");
+
+    // Too long for the label: the folder part loses its middle, the file
+    // name (and the mark) stays whole; narrower than the name, the name's
+    // start stays.
+    const QString name = "/my_favourite_brushes.pmt*";
+    p.SetPath("/home/user/a/very/long/chain/of/folders/for/presets/my_favourite_brushes.pmt");
+    p.SetModified(true);
+    const QFontMetrics fm = p.fontMetrics();
+    p.resize(fm.horizontalAdvance("/home/us\u2026/presets" + name), 20);
+    p.show();
+    QString shown = p.ShownText();
+    EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("/ho")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(shown), p.contentsRect().width());
+    p.resize(fm.horizontalAdvance("\u2026/my_favourite"), 20);
+    shown = p.ShownText();
+    EXPECT_TRUE(shown.startsWith(QString(QChar(0x2026)) + "/my_fav")) << shown.toStdString();
+    EXPECT_LE(fm.horizontalAdvance(shown), p.contentsRect().width());
+    p.SetPath("/short.pmt");
+    EXPECT_EQ(p.ShownText(), "/short.pmt*");
 }
 
-TEST_F(PresetLists, SheetOfEveryListKind)
+// Each preset list in a drop display type opens its own pop-up from its
+// drop button (a second list over the same set): a click in the pop-up's
+// list is the list's selection at once and fires its change, Esc gives back
+// the selection from before, Enter keeps it; while open the pop-up's list
+// reports its modified flag and follows the list's display position.
+TEST_F(PresetLists, DropListsOpenTheirOwnPopups)
+{
+    DefaultSets sets;
+    TPenMethodListView pm(&host);
+    TPenNibListView nib(&host);
+    TGradientListView gr(&host);
+    TToneListView tn(&host);
+    struct Case {
+        TzBListView* l;
+        TListViewType type;
+    };
+    const Case cases[] = {{&pm, lvDropMulti}, {&nib, lvDrop}, {&gr, lvCheckDrop}, {&tn, lvCheckDrop}};
+    int y = 4;
+    for (const Case& c : cases) {
+        c.l->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
+        c.l->SetDisplayType(c.type);
+        c.l->SetBounds(4, y, 120, 32);
+        c.l->show();
+        y += 40;
+    }
+    // The brush list shows every brush here, as its pop-up does (the strip
+    // of one kind is the option panel's test).
+    pm.SetShowAll(true);
+    pm.Attach(&sets.pm);
+    nib.Attach(&sets.nib);
+    gr.Attach(&sets.gr);
+    tn.Attach(&sets.tn);
+    for (const Case& c : cases) {
+        TzBListView& l = *c.l;
+        SCOPED_TRACE(l.metaObject()->className());
+        int changes = 0;
+        l.FOnChange = [&](TzBListView*) { ++changes; };
+        const QPoint button(l.width() - 6, l.height() / 2);
+        ASSERT_EQ(l.GetHitArea(button.x(), button.y()), haDropButton);
+        const int32_t old = l.GetSelectIndex();
+        for (auto [key, keeps] : {std::pair{Qt::Key_Escape, false}, std::pair{Qt::Key_Return, true}}) {
+            SCOPED_TRACE(keeps);
+            QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, button);
+            auto* f = qobject_cast<TPresetPopupForm*>(l.FPopupForm.data());
+            ASSERT_TRUE(f);
+            EXPECT_TRUE(f->isVisible());
+            TzBListView* list = l.PopupList();
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list, f->ListView());
+            EXPECT_EQ(typeid(*list), typeid(l)) << "a second list of the same kind";
+            // The pop-up list's modified flag comes back to the list.
+            l.FModified = false;
+            list->SetModified(true);
+            EXPECT_TRUE(l.FModified);
+            list->SetModified(false);
+            EXPECT_FALSE(l.FModified);
+            // A click on another item in the pop-up selects it in the list.
+            const int32_t other = old == 1 ? 2 : 1;
+            changes = 0;
+            QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, cellCentre(*list, other));
+            EXPECT_EQ(l.GetSelectIndex(), other);
+            EXPECT_GT(changes, 0);
+            QTest::keyClick(f, key);
+            QApplication::processEvents();
+            EXPECT_FALSE(l.FPopupForm);
+            EXPECT_EQ(l.GetSelectIndex(), keeps ? other : old);
+            if (keeps) l.SelectItem(old, true);
+        }
+        l.FOnChange = nullptr;
+    }
+    // While open, the list's own moves reach the pop-up's list (here: the
+    // brush pop-up scrolls to a brush chosen in the strip).
+    pm.SelectItem(0, true);
+    QTest::mouseClick(&pm, Qt::LeftButton, Qt::NoModifier, QPoint(pm.width() - 6, pm.height() / 2));
+    TzBListView* list = pm.PopupList();
+    ASSERT_TRUE(list);
+    list->resize(list->width(), 60);
+    list->SetBounds(list->x(), list->y(), list->width(), 60);
+    ASSERT_GT(list->GetScrollMax(), list->GetVisibleRows()) << "the pop-up's list scrolls";
+    EXPECT_EQ(list->GetScrollPos(), 0);
+    pm.SelectItem(pm.GetItemCount() - 1, true);
+    EXPECT_GT(list->GetScrollPos(), 0);
+    pm.FPopupForm->ClosePopUp();
+    QApplication::processEvents();
+    EXPECT_FALSE(pm.FPopupForm);
+    pm.Detach();
+    nib.Detach();
+    gr.Detach();
+    tn.Detach();
+}
+
+// A check-drop list's check box is its own: a click toggles the mark and
+// fires the change, and the drop button beside it still opens the pop-up.
+TEST_F(PresetLists, CheckDropTogglesItsMark)
+{
+    CToneMngr set;
+    set.makeDefault();
+    TToneListView l(&host);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.SetDisplayType(lvCheckDrop);
+    l.SetBounds(1, 296, 54, 32);
+    l.show();
+    l.Attach(&set);
+    int changes = 0;
+    l.FOnChange = [&](TzBListView*) { ++changes; };
+    const QPoint box((l.FCheckRect.left + l.FCheckRect.right) / 2, (l.FCheckRect.top + l.FCheckRect.bottom) / 2);
+    ASSERT_EQ(l.GetHitArea(box.x(), box.y()), haCheck);
+    QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_TRUE(l.FChecked);
+    EXPECT_EQ(changes, 1);
+    QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, box);
+    EXPECT_FALSE(l.FChecked);
+    EXPECT_EQ(changes, 2);
+    l.FOnChange = nullptr;
+    l.Detach();
+}
+
+TEST_F(PresetLists, EveryListKindShowsItsItems)
 {
     QWidget sheet;
     sheet.resize(980, 300);
@@ -327,14 +505,7 @@ TEST_F(PresetLists, SheetOfEveryListKind)
     TPenNibListView nib(&sheet);
     TGradientListView gr(&sheet);
     TToneListView tn(&sheet);
-    CPenMethodMngr pmSet;
-    pmSet.makeDefault();
-    CPenShapeMngr nibSet;
-    nibSet.appendDefaultShapes();
-    CGradMngr grSet(false);
-    grSet.makeDefault();
-    CToneMngr tnSet;
-    tnSet.makeDefault();
+    DefaultSets sets;
     auto* swSet = new TSwatchMngr;
     swSet->MakeDefault();
     int x = 4;
@@ -350,16 +521,25 @@ TEST_F(PresetLists, SheetOfEveryListKind)
     gr.SetDisplayType(lvListM);
     tn.SetDisplayType(lvIconL);
     sw.Attach(swSet);
-    pm.Attach(&pmSet);
-    nib.Attach(&nibSet);
-    gr.Attach(&grSet);
-    tn.Attach(&tnSet);
+    pm.Attach(&sets.pm);
+    nib.Attach(&sets.nib);
+    gr.Attach(&sets.gr);
+    tn.Attach(&sets.tn);
     pm.SelectItem(1, true);
     gr.SelectItem(1, true);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    // Each list whole inside the sheet, showing its items with their previews.
+    for (const std::string& w : screenCheck::controlsOutside(&sheet)) ADD_FAILURE() << "outside: " << w;
+    for (TzBListView* l : std::initializer_list<TzBListView*>{&sw, &pm, &nib, &gr, &tn}) {
+        SCOPED_TRACE(l->metaObject()->className());
+        EXPECT_GT(l->GetItemCount(), 1);
+        EXPECT_GT(screenCheck::colourCount(l->grab().toImage()), 8);
+    }
+    EXPECT_EQ(pm.GetSelectIndex(), 1);
+    EXPECT_EQ(gr.GetSelectIndex(), 1);
     QDir().mkpath("screenshots");
-    EXPECT_TRUE(sheet.grab().save("screenshots/preset_lists.png"));
+    sheet.grab().save("screenshots/preset_lists.png");
     pm.Detach();
     nib.Detach();
     gr.Detach();

@@ -12,6 +12,7 @@
 #include "controls/glyph_manager.h"
 #include "controls/graphic_progress_bar.h"
 #include "list_view_fixture.h"
+#include "tests/support/screen_checks.h"
 
 using namespace Appearance;
 
@@ -182,7 +183,9 @@ TEST_F(ReplayControls, GlyphCentredOnItsCellEvenWhenLarger)
     }
 }
 
-TEST_F(ReplayControls, EventLogScreenshot)
+// The log as a replay fills it: twelve strokes in one row with their count,
+// then one row per event, the newest in view.
+TEST_F(ReplayControls, EventLogShowsTheNewestRowsFolded)
 {
     TEventListView l(&host);
     l.setGeometry(0, 0, 220, 160);
@@ -191,8 +194,19 @@ TEST_F(ReplayControls, EventLogScreenshot)
     for (int i = 0; i < 12; ++i) l.AppendItem(ecLayer_Draw_Stroke);
     for (TEventCode ec : {ecLayer_Create_New, ecLayer_Draw_Stroke, ecLayer_Property_Offset, ecLayer_Draw_Stroke})
         l.AppendItem(ec);
+    ASSERT_EQ(l.GetItemCount(), 5);
+    EXPECT_EQ(l.Item(0)->FCount, 12);
+    EXPECT_EQ(l.Item(1)->FCode, ecLayer_Create_New);
+    EXPECT_EQ(l.Item(4)->FCount, 1);
+    EXPECT_NE(l.GetItemName(0), l.GetItemName(1));
+    // The newest row lies in the list's view.
+    TRectL r{};
+    l.GetItemRect(4, r);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, l.FInnerRect.bottom - l.FInnerRect.top);
+    EXPECT_GT(screenCheck::colourCount(l.grab().toImage()), 4);
     QDir().mkpath("screenshots");
-    EXPECT_TRUE(l.grab().save("screenshots/event_list_view.png"));
+    l.grab().save("screenshots/event_list_view.png");
 }
 
 }  // namespace

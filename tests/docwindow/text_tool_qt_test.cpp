@@ -10,11 +10,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <set>
+
 #include "docwindow/text_tool.h"
 #include "document/flow_image.h"
 #include "document/mask_data.h"
 #include "document/mask_mngr.h"
 #include "platform/qt/glyph_render_qt.h"
+#include "platform/virtual_keys.h"
 #include "tests/docwindow/draw_window_fixture.h"
 #include "tests/docwindow/replay_check.h"
 #include "tests/docwindow/typing.h"
@@ -196,6 +199,63 @@ TEST_F(TextTool, VerticalTextBecomesASelectionAndLeavesTheLayer)
     EXPECT_GT(selected, 100);
     EXPECT_EQ(layer(w), blank);
     dwtest::expectReplays(w);
+}
+
+// Text made a selection combines with the selection there by the keys held
+// as OK is clicked, as the other selection tools do: none replaces, Shift
+// adds, Alt subtracts, both intersect; the replay combines the same.
+TEST_F(TextTool, SelectionTextCombinesByTheKeysHeld)
+{
+    const struct {
+        const char* name;
+        std::set<int> keys;
+        Qt::KeyboardModifiers mods;
+        bool textInBox, textOutside, boxOnly;  // selected afterwards
+    } rows[] = {
+        {"no key replaces", {}, Qt::NoModifier, true, true, false},
+        {"Shift adds", {VK_SHIFT}, Qt::ShiftModifier, true, true, true},
+        {"Alt subtracts", {VK_MENU}, Qt::AltModifier, false, false, true},
+        {"Shift and Alt intersect", {VK_SHIFT, VK_MENU}, Qt::ShiftModifier | Qt::AltModifier, true, false, false},
+    };
+    // A glyph pixel inside the box and one right of it, found in the first
+    // (replacing) run; the same text at the same place covers them each time.
+    QPoint in(-1, -1), out(-1, -1);
+    const QPoint boxOnly(10, 120);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TDrawWindow* w = openWith(tskSelectText);
+        TPaper& p = *w->paper();
+        // The box covers x 0..69: the text, on a baseline at the click, starts
+        // inside it and runs out of it.
+        ASSERT_TRUE(p.eventSelectRect(w->flowImage(), 0, sFPos{0, 0}, sFPos{70, 150}, matNew, true));
+        const int32_t before = units(w);
+        textTool::runModal() = [&](TFontWindow& d, const textTool::THook&) {
+            d.show();
+            d.memoText->clear();
+            QTest::keyClicks(d.memoText, QStringLiteral("MMMM"));
+            keys->down = r.keys;
+            QTest::mouseClick(d.ButtonOK, Qt::LeftButton, r.mods);
+            keys->down.clear();
+            return d.result();
+        };
+        click(w, at(w, 60, 40));
+        EXPECT_EQ(units(w), before + 1);
+        const CMaskData* m = p.maskMngr->getActiveMask();
+        ASSERT_TRUE(m);
+        if (in.x() < 0) {
+            for (int y = 10; y < 60; ++y)
+                for (int x = 60; x < 120; ++x)
+                    if (m->getMaskValue(x, y) == 255 && (x < 68 || x >= 72)) (x < 68 ? in : out) = QPoint(x, y);
+            ASSERT_GE(in.x(), 0);
+            ASSERT_GE(out.x(), 0);
+        }
+        EXPECT_EQ(m->getMaskValue(in.x(), in.y()) > 0, r.textInBox);
+        EXPECT_EQ(m->getMaskValue(out.x(), out.y()) > 0, r.textOutside);
+        EXPECT_EQ(m->getMaskValue(boxOnly.x(), boxOnly.y()) > 0, r.boxOnly);
+        dwtest::expectReplays(w);
+        w->close();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(TextTool, EscapeAndBlankTextChangeNothing)

@@ -64,10 +64,10 @@ TEST(FileDialogQt, SaveDialogKeepsTheExtensionInStepWithTheFilter)
     EXPECT_EQ(dlg.nameFilters().size(), 5);
     EXPECT_EQ(dlg.nameFilters()[0], QString("Lorvane (*.zbi)"));
     dlg.selectFilterIndex(5);
-    emit dlg.filterSelected(dlg.selectedNameFilter());
+    Q_EMIT dlg.filterSelected(dlg.selectedNameFilter());
     EXPECT_EQ(dlg.nameText(), QString("picture.psd"));
     dlg.selectFilterIndex(3);
-    emit dlg.filterSelected(dlg.selectedNameFilter());
+    Q_EMIT dlg.filterSelected(dlg.selectedNameFilter());
     EXPECT_EQ(dlg.nameText(), QString("picture.jpg"));
 
     platform::CPrevFileDialog ev(nullptr, ofEventsW, "events");

@@ -1,16 +1,21 @@
 #include "raster/my_file.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <fcntl.h>
+#include <iterator>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "raster/save_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -136,6 +141,77 @@ TEST_F(MyFile, SavingRemovesLeftoversOfInterruptedSavesOfTheSameFile)
     for (const char* n : gone) EXPECT_FALSE(std::filesystem::exists(dir + "/" + n)) << n;
     for (const char* n : kept) EXPECT_TRUE(std::filesystem::exists(dir + "/" + n)) << n;
     EXPECT_EQ(fileBytes(dir + "/doc.bin"), (std::vector<uint8_t>{'n'}));
+}
+
+// A save killed midway is noted in the record of saves in progress; the next
+// start removes what it left, and nothing else the record names: not a save
+// still running, nor files an edited record names outside the rule (not a
+// temporary name of its target, another folder, a link, a path that is not
+// plain).
+TEST_F(MyFile, TheNextStartRemovesWhatAKilledSaveLeftAndNothingElse)
+{
+    const std::string state = dir + "/state";
+    const char* oldState = std::getenv("XDG_STATE_HOME");
+    const std::string keepState = oldState ? oldState : "";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const std::string record = saveFile::recordPath();
+    EXPECT_EQ(record, state + "/Tamblewick/Lorvane5-saves");
+
+    const std::string docs = dir + "/docs";
+    std::filesystem::create_directories(docs + "/sub");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TMyFile f;
+        if (!f.OpenWrite(docs + "/doc.bin")) ::_exit(1);
+        f.WriteDWORD(7);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(docs))
+        if (e.path().filename().string().rfind("doc.bin.tmp-", 0) == 0) left.push_back(e.path().string());
+    ASSERT_EQ(left.size(), 1u) << "the killed save leaves its temporary file";
+
+    // A save in progress now, and what an edited record could name.
+    TMyFile running;
+    ASSERT_TRUE(running.OpenWrite(docs + "/running.bin"));
+    const auto touch = [](const std::string& p) { std::ofstream(p) << "keep"; };
+    const std::vector<std::string> kept = {docs + "/keep.txt",          docs + "/sub/a.bin.tmp-Ab3x9Z",
+                                           docs + "/b.bin.tmp-Ab3x9",   docs + "/c.bin.tmp-Ab3x9Z",
+                                           docs + "/d.bin.tmp-Ab3x9Z",  docs + "/link.bin.tmp-Ab3x9Z"};
+    for (size_t i = 0; i + 1 < kept.size(); ++i) touch(kept[i]);
+    std::filesystem::create_symlink(docs + "/keep.txt", kept.back());
+    {
+        std::ofstream r(record, std::ios::app);
+        r << docs << "/keep.txt\t" << docs << "/keep.txt\n";                    // not a temporary name
+        r << docs << "/a.bin\t" << docs << "/sub/a.bin.tmp-Ab3x9Z\n";            // another folder
+        r << docs << "/b.bin\t" << docs << "/b.bin.tmp-Ab3x9\n";                 // short tail
+        r << docs << "/sub/../c.bin\t" << docs << "/sub/../c.bin.tmp-Ab3x9Z\n";  // not plain
+        r << "c.bin\tc.bin.tmp-Ab3x9Z\n";                                       // relative
+        r << docs << "/link.bin\t" << docs << "/link.bin.tmp-Ab3x9Z\n";          // a link
+        r << "no tab at all\n" << docs << "/d.bin\\q\t" << docs << "/d.bin.tmp-Ab3x9Z\n";  // unreadable
+    }
+
+    EXPECT_EQ(saveFile::removeRecordedLeftovers(), 1);
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
+    for (const std::string& k : kept) EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(k))) << k;
+    EXPECT_TRUE(std::filesystem::exists(docs + "/keep.txt"));
+    // Only the running save stays noted; it writes on and is forgotten when done.
+    std::ifstream r(record);
+    const std::string rest((std::istreambuf_iterator<char>(r)), {});
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << rest;
+    EXPECT_NE(rest.find("running.bin.tmp-"), std::string::npos) << rest;
+    running.WriteBYTE(1);
+    ASSERT_TRUE(running.Close());
+    EXPECT_EQ(fileBytes(docs + "/running.bin"), (std::vector<uint8_t>{1}));
+    EXPECT_EQ(std::filesystem::file_size(record), 0u);
+    EXPECT_EQ(saveFile::removeRecordedLeftovers(), 0);
+
+    if (oldState) ::setenv("XDG_STATE_HOME", keepState.c_str(), 1);
+    else ::unsetenv("XDG_STATE_HOME");
 }
 
 // Past the file size limit the write fails and is reported; the signal the

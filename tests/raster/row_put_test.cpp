@@ -52,7 +52,7 @@ TEST(RowPut, EveryFormEqualsItsPutPixelByPixel)
     std::vector<uint32_t> weights;
     for (uint32_t a = 0; a < 256; ++a) weights.push_back(a);
     weights.insert(weights.end(), {256u, 300u, 511u, 0xFFFFFFFFu});
-    const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 33, 161};
+    const int lengths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 161};
 
     for (int level = rowPut::kSimdPlain; level <= rowPut::maxSimdLevel(); ++level) {
         SimdLevel scope(level);
@@ -144,6 +144,44 @@ TEST(RowPut, BlendColourKernelsMatchOverEdgeColours)
                     for (int i = 0; i < n; ++i)
                         ASSERT_EQ(got[i].all, want[i].all) << "level " << level << " mode " << mode << " src "
                                                            << std::hex << src[i].all << " dst " << colours[i].all;
+                }
+            }
+        }
+    }
+}
+
+// The rectangle form equals the row form row by row, with rows apart in
+// either direction, narrow and wide, with and without the next piece to ask
+// for (which it must only read ahead of, never write).
+TEST(RowPut, RectFormsEqualTheirRowsAtEveryLevel)
+{
+    constexpr int W = 70, H = 9;
+    for (int level = rowPut::kSimdPlain; level <= rowPut::maxSimdLevel(); ++level) {
+        SimdLevel scope(level);
+        for (const int mode : {LM_STD, LM_ADD, LM_MUL, LM_SCR, LM_SOFTLIGHT, LM_HUE}) {
+            const fptrPixelPut4core put = getLayerModeInfo(mode)->fnPutA;
+            const SRowPutForms f = rowPut::formsOf(put);
+            Rng rng{uint32_t(mode * 31 + level)};
+            const auto src = randomPixels(rng, W * H), dst = randomPixels(rng, W * H);
+            const auto next = randomPixels(rng, W * H);
+            for (const int w : {1, 16, 17, 48, 64}) {
+                for (const bool upward : {false, true}) {
+                    for (const bool ahead : {false, true}) {
+                        auto want = dst, got = dst, nextGot = next;
+                        // Rows from the bottom up when upward: a negative stride.
+                        const int first = upward ? H - 1 : 0, stride = upward ? -W : W;
+                        for (int y = 0; y < H; ++y)
+                            for (int x = 0; x < w; ++x)
+                                put(&want[size_t((first + y * (upward ? -1 : 1)) * W + x)],
+                                    src[size_t(y * W + x)].all, 200);
+                        rowPut::putRect(f, got.data() + first * W, stride, src.data(), W, w, H, 200,
+                                        ahead ? nextGot.data() + first * W : nullptr, ahead ? src.data() : nullptr);
+                        ASSERT_EQ(got.size(), want.size());
+                        for (size_t i = 0; i < got.size(); ++i)
+                            ASSERT_EQ(got[i].all, want[i].all) << "level " << level << " mode " << mode << " width "
+                                                               << w << " pixel " << i;
+                        for (size_t i = 0; i < next.size(); ++i) ASSERT_EQ(nextGot[i].all, next[i].all);
+                    }
                 }
             }
         }

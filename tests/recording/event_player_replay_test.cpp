@@ -1164,7 +1164,7 @@ TEST_F(PlayerReplay, DeleteSelectedPartReplays)
 }
 
 // Text painted with the brush (each engine's stroke before it) and text made
-// the selection, new and added, replay from the recorded coverage with its
+// the selection, new, added, subtracted and intersected, replay from the recorded coverage with its
 // font and text records; the painted text really changed the layer.
 TEST_F(PlayerReplay, TextReplaysFromItsCoverage)
 {
@@ -1172,10 +1172,12 @@ TEST_F(PlayerReplay, TextReplaysFromItsCoverage)
     // b % 3 == 0: the selection; c % 4: the mask-add type.
     const Op painted{opText, 7, 0x20C041, 13, 9, {}}, painted2{opText, 99, 0xC02042, 30, 20, {}};
     const Op selNew{opText, 5, 0x30, 12, 5, {}}, selAdd{opText, 6, 0x33, 25, 21, {}};  // new, add
+    const Op selSub{opText, 7, 0x36, 14, 9, {}}, selAnd{opText, 8, 0x39, 27, 11, {}};  // subtract, intersect
     const std::vector<std::vector<Op>> cases = {
         {painted},
         {fill, painted, painted2},
         {selNew, selAdd, {opFill, 0, 0, 0x8040A0, 0x2A1F, {}}},
+        {selNew, selAdd, selSub, selAnd, {opFill, 0, 0, 0x8040A0, 0x2A1F, {}}},
         {painted, {opUndo, 0, 0, 0, 0, {}}, painted2},
     };
     for (size_t n = 0; n < cases.size(); ++n) {

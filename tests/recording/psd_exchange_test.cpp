@@ -425,8 +425,13 @@ TEST_F(PsdExchange, DamagedFilesAreRefusedWithTheirCodes)
         {"psd_layer_run_past_row.psd", PSD_ERR_NO_LAYER},
         {"psd_layer_row_count_short.psd", PSD_ERR_NO_LAYER},
         {"psd_layer_channel_compression_3.psd", PSD_ERR_NO_LAYER},
+        {"psd_layer_zip_stream_cut.psd", PSD_ERR_NO_LAYER},
+        {"psd_layer_zip_not_zlib.psd", PSD_ERR_NO_LAYER},
+        {"psd_layer_zip_rows_short.psd", PSD_ERR_NO_LAYER},
+        {"psd_layer_zip_20000_square_from_few_bytes.psd", PSD_ERR_NO_LAYER},
         {"psd_merged_run_past_row.psd", PSD_ERR_NO_MERGED},
         {"psd_merged_cut.psd", PSD_ERR_NO_MERGED},
+        {"psd_merged_zip_cut.psd", PSD_ERR_NO_MERGED},
     };
     for (const Case& c : cases) {
         SPsdImport in;
@@ -469,6 +474,67 @@ TEST_F(PsdExchange, ForeignLayersOpenAsTheirMakersShowThem)
     ASSERT_EQ(in.layers.size(), 1u);
     EXPECT_TRUE(in.layers[0]->visible);
     EXPECT_EQ(in.layers[0]->imageTC->getColor(0, 0) & 0xFFFF0000u, 0xFFC80000u);  // opaque, red 200
+}
+
+// The pixel values of the ZIP samples (tests/data/psd/zip_layers.py):
+// canvas position x, y; plane 0 red, 1 green, 2 blue, 3 alpha.
+uint32_t zipSample(int layer, int plane, int x, int y)
+{
+    switch (plane) {
+    case 0: return uint32_t(x * 7 + y * 13 + layer * 50) & 255;
+    case 1: return uint32_t(x * x + y * 3 + layer) & 255;
+    case 2: return uint32_t(255 - x * 5 - y + layer * 9) & 255;
+    default: return uint32_t(x * 9 + y * 11 + 40 * layer + 60) & 255;
+    }
+}
+
+// ZIP channels (compression 2, and 3 with prediction) as a peer writes
+// them, mixed with raw and run-length ones in one layer, in colour and in
+// grey, and a merged image of one predicted stream: every pixel as written.
+TEST_F(PsdExchange, ZipChannelsOfAPeerWriterReadPixelForPixel)
+{
+    struct Layer {
+        const char* name;
+        int left, top, right, bottom;
+    };
+    const Layer rgb[] = {{"zip", 3, 2, 20, 14}, {"predict", 0, 0, 24, 16}, {"mixed", 5, 4, 13, 9}};
+    SPsdImport in;
+    ASSERT_EQ(importPSD(testsupport::dataPath("psd/zip_layers.psd"), in), 0);
+    ASSERT_EQ(in.layers.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const Layer& L = rgb[i];
+        const CLayerData& ld = *in.layers[size_t(i)];
+        EXPECT_EQ(ld.title, L.name);
+        ASSERT_EQ(ld.imageTC->imageSize.x, 24);
+        ASSERT_EQ(ld.imageTC->imageSize.y, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const bool inside = x >= L.left && x < L.right && y >= L.top && y < L.bottom;
+                const uint32_t want = zipSample(i, 3, x, y) << 24 | zipSample(i, 0, x, y) << 16 |
+                                      zipSample(i, 1, x, y) << 8 | zipSample(i, 2, x, y);
+                const uint32_t got = ld.imageTC->getColor(x, y);
+                if (inside) ASSERT_EQ(got, want) << L.name << " at " << x << ", " << y;
+                else ASSERT_EQ(got >> 24, 0u) << L.name << " at " << x << ", " << y;
+            }
+    }
+
+    ASSERT_EQ(importPSD(testsupport::dataPath("psd/zip_gray.psd"), in), 0);
+    ASSERT_EQ(in.layers.size(), 1u);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const uint32_t g = zipSample(0, 0, x, y);
+            ASSERT_EQ(in.layers[0]->imageTC->getColor(x, y), zipSample(0, 3, x, y) << 24 | g << 16 | g << 8 | g)
+                << x << ", " << y;
+        }
+
+    ASSERT_EQ(importPSD(testsupport::dataPath("psd/zip_merged.psd"), in), 0);
+    ASSERT_EQ(in.layers.size(), 1u);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(in.layers[0]->imageTC->getColor(x, y),
+                      0xFF000000u | zipSample(0, 0, x, y) << 16 | zipSample(0, 1, x, y) << 8 | zipSample(0, 2, x, y))
+                << x << ", " << y;
+    EXPECT_TRUE(boxes->shown.empty());
 }
 
 struct PsdPaperExport : papertest::PaperEnvTest {

@@ -94,7 +94,9 @@ TEST_F(AppProfile, FirstRunTakesTheDefaultsAndWritesEverySection)
     EXPECT_EQ(p.appPath.back(), '/');
     EXPECT_EQ(p.tmpPath.back(), '/');
     // fileIO and config.
-    EXPECT_EQ(p.loadPath, p.appPath);
+    // No remembered folders: the file dialogs start in the pictures folder
+    // or home, never beside the program.
+    EXPECT_TRUE(p.loadPath.empty() && p.savePath.empty() && p.eventPath.empty());
     EXPECT_EQ(p.palPath, p.presetPath + "/preset");
     EXPECT_EQ(p.gradPath, p.presetPath + "/preset");
     EXPECT_EQ(p.FileIODir, 1u);
@@ -147,6 +149,23 @@ TEST_F(AppProfile, FirstRunTakesTheDefaultsAndWritesEverySection)
     again.profileStartup();
     EXPECT_EQ(again.appVerID, 20);
     EXPECT_FALSE(migrateSettings(again));
+}
+
+// Earlier versions stored the program's folder as the default remembered
+// folder: it reads as none; a folder the user chose stays.
+TEST_F(AppProfile, TheProgramsFolderIsNoRememberedFolder)
+{
+    CAppProfile first;
+    first.profileStartup();
+    ASSERT_FALSE(first.appPath.empty());
+    const std::string chosen = dir + "/";
+    store(appPrf::secFileIO,
+          {{"loadPath", first.appPath.c_str()}, {"savePath", chosen.c_str()}, {"eventPath", first.appPath.c_str()}});
+    CAppProfile p;
+    p.profileStartup();
+    EXPECT_TRUE(p.loadPath.empty());
+    EXPECT_EQ(p.savePath, chosen);
+    EXPECT_TRUE(p.eventPath.empty());
 }
 
 TEST_F(AppProfile, LoadedValuesAreCorrected)

@@ -2,7 +2,11 @@
 // its dialog, Cancel records nothing, OK records one event that one undo
 // takes back.
 #include <QAction>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,8 +60,9 @@ struct DialogCommands : MainFormTest {
     QAction* act(const char* name) const { return m->commands().find(name); }
 
     // Triggers the action; when its dialog shows, fill (nullptr: Esc) runs on
-    // it. Answers the dialog's title, empty when none showed.
-    QString run(const char* action, const std::function<void(QDialog*)>& fill)
+    // it, then OK (or Esc with cancel). Answers the dialog's title, empty
+    // when none showed.
+    QString run(const char* action, const std::function<void(QDialog*)>& fill, bool cancel = false)
     {
         QString title;
         QTimer poll;
@@ -67,11 +72,11 @@ struct DialogCommands : MainFormTest {
             if (!d || !d->isVisible()) return;
             poll.stop();
             title = d->windowTitle();
-            if (!fill) {
+            if (fill) fill(d);
+            if (!fill || cancel) {
                 QTest::keyClick(d, Qt::Key_Escape);
                 return;
             }
-            fill(d);
             // A number field commits when the focus leaves it for OK.
             if (auto* base = dynamic_cast<TDialogBaseForm*>(d))
                 QTest::mouseClick(base->ButtonOK, Qt::LeftButton);
@@ -86,6 +91,30 @@ struct DialogCommands : MainFormTest {
         return title;
     }
 };
+
+// With no remembered folder (the first start), Open and Save As open in the
+// user's pictures folder, else home: never beside the program.
+TEST_F(DialogCommands, FirstFileDialogsStartInPicturesElseHome)
+{
+    ASSERT_TRUE(p);
+    CAppProfile& prf = appProfile();
+    prf.loadPath.clear();
+    prf.savePath.clear();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString expected = !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    for (const char* action : {"ActFileOpen", "ActFileSaveAs"}) {
+        SCOPED_TRACE(action);
+        QString folder;
+        run(
+            action,
+            [&](QDialog* d) {
+                if (auto* f = qobject_cast<QFileDialog*>(d)) folder = f->directory().absolutePath();
+            },
+            true);
+        EXPECT_EQ(QDir(folder), QDir(expected)) << folder.toStdString();
+        EXPECT_NE(QDir(folder), QDir(QString::fromStdString(prf.appPath)));
+    }
+}
 
 TEST_F(DialogCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent)
 {

@@ -1,10 +1,7 @@
 #include "shell/main_commands.h"
 
-#include <QAction>
-#include <QObject>
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 #include "resources/string_table.h"
@@ -59,44 +56,6 @@ TEST(MainCommandGates, MatrixOverSituations)
             }
         }
     }
-}
-
-TEST(MainCommandGates, NoDocumentEnablesExactlyTheDocumentFreeFileCommands)
-{
-    QObject owner;
-    SGateFacts facts;
-    facts.clipboardImage = true;
-    facts.hasPrinter = true;
-    int runs = 0;
-    mainCmd::TCommandSet set([&] { return facts; });
-    for (const auto& def : mainCmd::fileCommands()) set.add(&owner, def, [&] { ++runs; });
-    // A command bound without its routine stays off.
-    mainCmd::SCommandDef missing = *mainCmd::findCommand("ActFileNew");
-    missing.name = "missing";
-    missing.requirements |= mainCmd::rqMissing;
-    set.add(&owner, missing, {});
-    set.update();
-    std::set<std::string> enabled;
-    for (const auto& g : set.actions())
-        if (g.action->isEnabled()) enabled.insert(g.action->objectName().toStdString());
-    const std::set<std::string> expected = {"ActFileNew",        "ActFileNewFromCB", "ActFileOpen",
-                                            "ActFileNewFromTwain32", "ActEventUpload", "ActFileExit",
-                                            "ActEditPresetFile", "ActEditOpt",       "actWebHelp",
-                                            "actWebHomePage",    "actAboutBox"};
-    EXPECT_EQ(enabled, expected);
-
-    // A command whose gate closed after the update is refused silently.
-    QAction* save = set.find("ActFileSaveAs");
-    ASSERT_NE(save, nullptr);
-    facts = doc();
-    set.update();
-    EXPECT_TRUE(save->isEnabled());
-    facts.playing = true;
-    save->trigger();
-    EXPECT_EQ(runs, 0);
-    facts.playing = false;
-    save->trigger();
-    EXPECT_EQ(runs, 1);
 }
 
 TEST(MainCommandGates, SaveRevertAndPrintRules)

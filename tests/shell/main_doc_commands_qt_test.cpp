@@ -6,24 +6,32 @@
 #include <QDate>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "docwindow/draw_window.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "docwindow/draw_window_replay.h"
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "platform/fakes.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/registry_store.h"
 #include "platform/scoped_install.h"
 #include "raster/block_vmtc.h"
+#include "raster/mtc.h"
 #include "recording/event_mngr.h"
+#include "recording/imaging/image_readers.h"
 #include "shell/app_profile.h"
 #include "shell/event_commands.h"
 #include "shell/main_commands.h"
@@ -104,6 +112,84 @@ TEST_F(MainDocCommands, SaveAsThenReopenGivesTheSamePixelsInEveryFormat)
     EXPECT_EQ(windows(), 0);
 }
 
+// File → save layer: the file dialog proposes the document's name with the
+// active layer's index and title; the layer alone is written, its whole image
+// with its alpha, as PNG or 32-bit BMP by the name typed. Another kind, or a
+// folder that is not there, writes nothing and says so.
+TEST_F(MainDocCommands, SaveLayerWritesTheActiveLayerAloneWithItsAlpha)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(m->saveActiveAs(dir + "/picture.zbi"));
+    TPaper* p = w->paper();
+    ASSERT_TRUE(p->eventLayerAdd(w->flowImage(), LM_STD, true));
+    ASSERT_EQ(p->ActiveLayer(), 1);
+    CBlockVMTC* top = p->getLayerData(1)->imageTC;
+    top->setPixel(3, 4, 0x80FF0000u);
+    top->setPixel(20, 15, 0xFF00FF00u);
+    const std::string proposal = "picture[1](" + p->getLayerData(1)->title + ")";
+    struct Case {
+        const char* name;
+        bool written;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"layer.png", true, "レイヤを保存しました"},
+        {"layer.bmp", true, "レイヤを保存しました"},
+        {"layer.gif", false, ".gif は未対応の形式です"},
+        {"missing/layer.png", false, "レイヤの保存に失敗しました！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        QString proposed;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            poll.stop();
+            proposed = d->nameText();
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            edit->setText(QString::fromStdString(path));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start();
+        boxes->shown.clear();
+        m->updateCommands();
+        ASSERT_TRUE(act("ActLyrSaveAs")->isEnabled());
+        act("ActLyrSaveAs")->trigger();
+        poll.stop();
+        EXPECT_EQ(proposed.toStdString(), proposal);
+        EXPECT_EQ(std::filesystem::exists(path), c.written);
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].kind, c.written ? platform::FakeMessageBoxes::Shown::Information
+                                                  : platform::FakeMessageBoxes::Shown::Warning);
+        EXPECT_NE(boxes->shown[0].text.find(c.message), std::string::npos) << boxes->shown[0].text;
+        if (!c.written) continue;
+        // Every pixel of the layer, alpha included; nothing of the layer below.
+        const bool bmp = std::string(c.name).ends_with(".bmp");
+        gutil::SDibImage img;
+        ASSERT_EQ(gutil::readImageFile(bmp ? gutil::TImageKind::bmp : gutil::TImageKind::png, path, img),
+                  gutil::GDLLERR_NOTHING);
+        TMTC back;
+        ASSERT_TRUE(back.Resize(img.width(), img.height()));
+        for (int y = 0; y < back.m_dwHeight; ++y)
+            std::memcpy(back.seek(0, y), img.bits.data() + size_t(y) * size_t(img.width()) * 4, size_t(img.width()) * 4);
+        ASSERT_EQ(back.m_dwWidth, 24);
+        ASSERT_EQ(back.m_dwHeight, 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                uint32_t v = 0;
+                std::memcpy(&v, back.seek(x, y), 4);
+                const uint32_t want = top->getColor(x, y);
+                // A clear pixel's colour is not kept by every writer.
+                if ((want >> 24) == 0) EXPECT_EQ(v >> 24, 0u) << x << "," << y;
+                else EXPECT_EQ(v, want) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(w->filePath, dir + "/picture.zbi") << "the document keeps its name";
+}
+
 TEST_F(MainDocCommands, DatedBmpTakesTheNextFreeNameAndLeavesTheDocumentAsItWas)
 {
     TDrawWindow* w = paintedDocument();
@@ -119,6 +205,20 @@ TEST_F(MainDocCommands, DatedBmpTakesTheNextFreeNameAndLeavesTheDocumentAsItWas)
     EXPECT_TRUE(std::filesystem::exists(base + "(2).bmp"));
     EXPECT_EQ(w->filePath, dir + "/doc.zbi");
     EXPECT_TRUE(w->m_bModified);
+
+    // A document never saved, with no remembered folder, goes where a file
+    // dialog would open: the pictures folder, else home (not the current
+    // folder, nor beside the program).
+    TDrawWindow* fresh = paintedDocument();
+    appProfile().loadPath.clear();
+    appProfile().savePath.clear();
+    m->updateCommands();
+    act("ActFileSaveAuto")->trigger();
+    const std::string home = platform::startFolder(nullptr).toStdString() + "/" +
+                             QString::asprintf("%d-%.2d-%.2d", d.year(), d.month(), d.day()).toStdString() + ".bmp";
+    EXPECT_TRUE(std::filesystem::exists(home)) << home;
+    std::filesystem::remove(home);
+    closeQuietly(fresh);
 }
 
 TEST_F(MainDocCommands, SaveAsksFirstAndNoLeavesTheFileAlone)

@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include "docwindow/draw_window.h"
+#include "docwindow/draw_canvas.h"
+#include "docwindow/grid_snap.h"
 #include "brush/stroke.h"
 #include "document/flow_image.h"
 #include "document/layer_data.h"
@@ -37,6 +39,8 @@
 #include "platform/virtual_keys.h"
 #include "raster/block_vmtc.h"
 #include "recording/clipboard_exchange.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
@@ -44,10 +48,44 @@
 #include "recording/event_mngr.h"
 #include "shell/web_pages.h"
 #include "toolpalette/tool_form.h"
+#include "tests/docwindow/replay_check.h"
 #include "tests/shell/main_form_test_profile.h"
 #include "tests/support/test_support.h"
+#include "toolpalette/glyph_button.h"
+#include "toolpalette/layer_panel.h"
 
 namespace {
+
+// The build's web pages replaced for one test.
+struct ScopedWebPages {
+    zbConfig::SWebPages saved = zbConfig::webPages();
+    explicit ScopedWebPages(zbConfig::SWebPages pages) { zbConfig::webPages() = std::move(pages); }
+    ~ScopedWebPages() { zbConfig::webPages() = saved; }
+};
+
+// An entry picked from an open menu with the keyboard: the highlight goes to
+// each entry of the path, Right opens a submenu, Return runs the last one.
+void pickFromMenu(QMenu* menu, const std::vector<const char*>& path)
+{
+    menu->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    for (const char* name : path) {
+        QAction* a = nullptr;
+        for (QAction* e : menu->actions())
+            if (e->objectName() == QLatin1String(name) || (e->menu() && e->text() == QString::fromUtf8(name))) a = e;
+        ASSERT_TRUE(a) << name;
+        menu->setActiveAction(a);
+        if (!a->menu()) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            break;
+        }
+        QTest::keyClick(menu, Qt::Key_Right);
+        QApplication::processEvents();
+        ASSERT_TRUE(a->menu()->isVisible()) << name;
+        menu = a->menu();
+    }
+    QApplication::processEvents();
+}
 
 struct MainMenus : ::testing::Test {
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
@@ -116,9 +154,17 @@ TEST_F(MainMenus, MenuBarHoldsTheMenusInOrderAndOpens)
     (void)view;
 }
 
+// Every command of the table runs a routine of the program: none is bound
+// without one (which would leave it greyed for good).
+TEST_F(MainMenus, EveryCommandOfTheTableHasItsRoutine)
+{
+    ASSERT_EQ(m->commands().actions().size(), mainCmd::allCommands().size());
+    for (const mainCmd::SGatedAction& g : m->commands().actions())
+        EXPECT_FALSE(g.requirements & mainCmd::rqMissing) << g.action->objectName().toStdString();
+}
+
 TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
 {
-    // The table's no-document set, less what has no address here (web pages).
     std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
                                       "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos",
                                       "ActEditPresetFile", "ActEditOpt", "actAboutBox"};
@@ -128,9 +174,19 @@ TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
                               "actShowSelectWindow", "ActShowLoupeWindow", "actShowZB5CtrlWindow"})
         expected.insert(panel);
     for (int i = 0; i < 6; ++i) expected.insert("ActEventWait" + std::to_string(i));
-    std::set<std::string> on = enabledNow();
-    on.erase("ActFileNewFromCB");  // follows whatever the clipboard holds
-    EXPECT_EQ(on, expected);
+    auto onNow = [this] {
+        std::set<std::string> on = enabledNow();
+        on.erase("ActFileNewFromCB");  // follows whatever the clipboard holds
+        return on;
+    };
+    {
+        // A build given no web addresses keeps the two page entries greyed.
+        ScopedWebPages none({"", "", "", zbConfig::onlineHelpUrl()});
+        EXPECT_EQ(onNow(), expected);
+    }
+    ScopedWebPages given({"", "https://home.test/", "https://upload.test/events", zbConfig::onlineHelpUrl()});
+    expected.insert({"ActEventUpload", "actWebHomePage"});
+    EXPECT_EQ(onNow(), expected);
 }
 
 TEST_F(MainMenus, CommandsReachTheActiveDocumentAndRecordTheirEdit)
@@ -171,6 +227,111 @@ TEST_F(MainMenus, CommandsReachTheActiveDocumentAndRecordTheirEdit)
     EXPECT_FALSE(dw->paper()->hasActiveMaskImage());
     dw->m_eventPlaying = false;
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+// View → Snap switches snapping through the window, which takes the
+// highlight of the nearest grid line away as snapping ends; View → Snap to →
+// Grid, ticked at first, switches the target and its tick follows.
+TEST_F(MainMenus, SnapAndItsGridTargetFromTheViewMenu)
+{
+    m->resize(1000, 700);
+    auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(96, 64));
+    ASSERT_TRUE(dw);
+    QApplication::processEvents();
+    QMenu* view = m->menuBar()->actions()[6]->menu();
+    appProfile().gridSize = sSize{16, 16};
+    pickFromMenu(view, {"ActViewGrid"});
+    ASSERT_TRUE(dw->paper()->m_visGrid);
+    // The window draws the grid over its view; the view image keeps the picture alone.
+    EXPECT_EQ(dw->paper()->m_vram->getColor(32, 10), dw->paper()->m_vram->getColor(31, 10));
+    EXPECT_TRUE(dw->bSnapGrid);
+    EXPECT_TRUE(act("ActViewSnapGrid")->isEnabled());
+    EXPECT_TRUE(act("ActViewSnapGrid")->isChecked());
+
+    pickFromMenu(view, {"ActViewSnap"});
+    ASSERT_TRUE(dw->bSnap);
+    EXPECT_TRUE(act("ActViewSnap")->isChecked());
+    // The pointer beside the line x = 32 highlights it.
+    sFPos near{31.5f, 20.5f};
+    dw->paper()->convToViewPos(near);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(near.x, near.y), dw->canvas()->mapToGlobal(QPointF(near.x, near.y)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(dw->canvas(), &hover);
+    ASSERT_TRUE(dw->FGridHiX);
+    EXPECT_EQ(dw->FOldGridX, 2);
+    pickFromMenu(view, {"ActViewSnap"});
+    EXPECT_FALSE(dw->bSnap);
+    EXPECT_FALSE(dw->hasState(stSnap));
+    EXPECT_FALSE(dw->FGridHiX) << "the highlight goes with the snapping";
+
+    pickFromMenu(view, {zbRes::loadStr(zbStr::S_MENU_SNAP_TO), "ActViewSnapGrid"});
+    EXPECT_FALSE(dw->bSnapGrid);
+    m->updateCommands();
+    EXPECT_FALSE(act("ActViewSnapGrid")->isChecked());
+    pickFromMenu(view, {"ActViewSnap"});
+    EXPECT_FALSE(gridSnap::canSnapWithBrush(*dw)) << "snapping on, but not to the grid";
+    pickFromMenu(view, {zbRes::loadStr(zbStr::S_MENU_SNAP_TO), "ActViewSnapGrid"});
+    EXPECT_TRUE(dw->bSnapGrid);
+    EXPECT_TRUE(gridSnap::canSnapWithBrush(*dw));
+    m->updateCommands();
+    EXPECT_TRUE(act("ActViewSnapGrid")->isChecked());
+}
+
+// Layer → Delete and the layer panel's delete button take a group head's
+// members out of the group (they do not join the group of the layer below);
+// a member goes alone; each deletion is one undo step and replays; the last
+// layer stays.
+TEST_F(MainMenus, DeletingAGroupHeadTakesItsMembersOutOfTheGroup)
+{
+    struct Case {
+        const char* name;
+        int32_t active;
+        bool panel;  // the panel's button, else the menu
+    };
+    for (const Case c : {Case{"head from the menu", 1, false}, Case{"head from the panel", 1, true},
+                         Case{"member from the menu", 2, false}}) {
+        SCOPED_TRACE(c.name);
+        auto* dw = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+        ASSERT_TRUE(dw);
+        QApplication::processEvents();
+        TPaper* p = dw->paper();
+        // Three layers, layer 2 in the group headed by layer 1.
+        while (p->getLayerCount() < 3) ASSERT_TRUE(p->eventLayerAdd(dw->flowImage(), LM_STD, true));
+        ASSERT_TRUE(p->eventLayerGroup(dw->flowImage(), 2, true, true));
+        ASSERT_EQ(p->getLayerGroupCount(1), 2);
+        ASSERT_TRUE(p->EventLayerActive(dw->flowImage(), c.active));
+        const int32_t keptId = p->getLayerData(c.active == 1 ? 2 : 1)->uniqueID;
+        const int32_t units = p->eventMngr->getUndoCnt();
+        if (c.panel) {
+            m->updateCommands();
+            m->tool()->UpdateLayerView();
+            boxes->answer = platform::mrYes;
+            m->tool()->FLayerPanel->FBtnLyrDel->click();
+        } else {
+            ASSERT_TRUE(enabledNow().count("ActLyrDel"));
+            act("ActLyrDel")->trigger();
+        }
+        ASSERT_EQ(p->getLayerCount(), 2);
+        EXPECT_EQ(p->eventMngr->getUndoCnt(), units + 1);
+        EXPECT_EQ(p->getLayerData(1)->uniqueID, keptId);
+        EXPECT_EQ(p->getLayerData(1)->groupLevel, 0);
+        EXPECT_EQ(p->getLayerGroupCount(0), 1) << "the bottom layer heads no group";
+        EXPECT_FALSE(p->hasLayerGroup());
+        dwtest::expectReplays(dw);
+        ASSERT_TRUE(dw->Undo());
+        ASSERT_EQ(p->getLayerCount(), 3);
+        EXPECT_EQ(p->getLayerData(2)->groupLevel, 1);
+        EXPECT_EQ(p->getLayerGroupCount(1), 2);
+        dw->setModified(false);
+        dw->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    auto* one = qobject_cast<TDrawWindow*>(m->newDocument(40, 30));
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->paper()->getLayerCount(), 1);
+    EXPECT_FALSE(enabledNow().count("ActLyrDel"));
+    act("ActLyrDel")->trigger();
+    EXPECT_EQ(one->paper()->getLayerCount(), 1);
 }
 
 // A filter with a dialog asks for its values in the main window's modal loop:
@@ -473,7 +634,7 @@ public:
         for (const char* scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(scheme);
     }
     QStringList urls;
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { urls << url.toString(); }
 };
 
@@ -495,6 +656,30 @@ TEST_F(MainMenus, WebHelpFallsBackToTheOnlinePage)
     EXPECT_EQ(log.urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(dir + "index.html")).toString()});
     appProfile().appPath = saved;
     std::filesystem::remove_all(dir);
+}
+
+// File → event upload and Help → the home page open the build's addresses;
+// the home page's entry shows the site name, the product's without one.
+TEST_F(MainMenus, WebPagesOpenTheBuildsAddresses)
+{
+    UrlLog log;
+    {
+        ScopedWebPages none({"", "", "", zbConfig::onlineHelpUrl()});
+        m.reset();
+        m = std::make_unique<TMainForm>();
+        EXPECT_EQ(act("actWebHomePage")->text(), "Lorvane &Online...");
+        act("ActEventUpload")->trigger();
+        act("actWebHomePage")->trigger();
+        EXPECT_TRUE(log.urls.isEmpty());
+    }
+    ScopedWebPages given({"Example", "https://home.test/", "https://upload.test/events", zbConfig::onlineHelpUrl()});
+    m.reset();
+    m = std::make_unique<TMainForm>();
+    EXPECT_EQ(act("actWebHomePage")->text(), "Example &Online...");
+    m->updateCommands();
+    act("ActEventUpload")->trigger();
+    act("actWebHomePage")->trigger();
+    EXPECT_EQ(log.urls, (QStringList{"https://upload.test/events", "https://home.test/"}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "shell/main_form_docs.h"
 #include "tests/shell/main_form_fixture.h"
 #include "tests/support/test_support.h"
+#include "toolpalette/tool_form.h"
 
 namespace {
 
@@ -88,6 +89,29 @@ TEST_F(MainOpenFile, PicturesOpenByTheirSignature)
             for (int x = 0; x < 5; ++x) EXPECT_EQ(pixel(w, x, y), uint32_t(q.pixel(x, y))) << x << "," << y;
     }
     EXPECT_TRUE(boxes->shown.empty());
+}
+
+// A picture opened as the command line opens it lands right of the palette,
+// as File > New places a window, also when the room there is narrower than
+// the picture (the main window not yet at its full size at the first
+// start): the window is narrowed, not moved under the palette.
+TEST_F(MainOpenFile, APictureLandsRightOfThePalette)
+{
+    m->show();
+    QCoreApplication::processEvents();
+    const int palette = m->tool()->frameGeometry().width();
+    ASSERT_GT(palette, 0);
+    const QSize room = m->mdiArea()->viewport()->size();
+    QImage q(room.width() - palette / 2, 40, QImage::Format_ARGB32);
+    q.fill(qRgb(200, 40, 40));
+    const std::string path = dir + "/wide.png";
+    ASSERT_TRUE(q.save(QString::fromStdString(path), "PNG"));
+    ASSERT_TRUE(m->openFile(path));
+    TDrawWindow* w = active();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->x(), palette);
+    EXPECT_LE(w->geometry().right(), room.width() - 1);
+    EXPECT_TRUE(m->grab().save(QCoreApplication::applicationDirPath() + "/shell_open_beside_palette.png"));
 }
 
 TEST_F(MainOpenFile, PsdOpensLayerByLayer)

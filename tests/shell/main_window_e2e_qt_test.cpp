@@ -292,7 +292,7 @@ TEST_F(MainWindowEndToEnd, WindowMenuListsAndTilesTheDocuments)
     QMdiSubWindow* b = m->newDocument(80, 60);
     ASSERT_TRUE(a && b);
     QApplication::processEvents();
-    emit m->MenuWindowDocument->aboutToShow();
+    Q_EMIT m->MenuWindowDocument->aboutToShow();
     const QList<QAction*> items = m->MenuWindowDocument->actions();
     // Cascade, side by side, one above another, arrange, minimise all, a
     // separator, the hidden place of the list, then the two documents.

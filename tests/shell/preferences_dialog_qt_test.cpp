@@ -30,6 +30,7 @@
 #include "document/paper_services.h"
 #include "tests/shell/main_form_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/screen_checks.h"
 #include <QTimer>
 
 namespace {
@@ -299,18 +300,26 @@ TEST_F(PreferencesMain, EditPreferencesAppliesTheGridToTheActiveWindow)
     EXPECT_TRUE(dw->ScrollBar1.visible);
 }
 
-TEST_F(Preferences, Screenshot)
+// Each page with the first run's settings: every control whole inside the
+// dialog, every caption whole, and the values shown.
+TEST_F(Preferences, EachPageShowsItsControlsWhole)
 {
-    // The first run's settings.
     ASSERT_TRUE(appProfile().loadConfigSection());
     ASSERT_TRUE(appProfile().loadFileIOSection());
     TFormPreference d;
     d.show();
     for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
         page(d, i);
+        QApplication::processEvents();
+        EXPECT_TRUE(d.GrpPage[size_t(i)]->isVisible());
+        for (const std::string& w : screenCheck::controlsOutside(&d)) ADD_FAILURE() << "outside: " << w;
+        for (const std::string& w : screenCheck::captionsCutOff(&d)) ADD_FAILURE() << "cut off: " << w;
         const QString name = QStringLiteral("preferences_dialog_%1.png").arg(i + 1);
-        EXPECT_TRUE(d.grab().save(QCoreApplication::applicationDirPath() + "/" + name));
+        d.grab().save(QCoreApplication::applicationDirPath() + "/" + name);
     }
+    EXPECT_EQ(d.NumUndo.edit->text(), "100");
+    EXPECT_EQ(d.NumGridX.edit->text(), "32");
     close(d, false);
 }
 

@@ -277,7 +277,7 @@ TEST_F(GradEditor, CommonAttributesReachEveryGradientWithoutItsOwn)
     ASSERT_FALSE(e.ChkUnique->isChecked());
     e.CmbType->setFocus();
     e.CmbType->setCurrentIndex(2);
-    emit e.CmbType->activated(2);
+    Q_EMIT e.CmbType->activated(2);
     for (int i = 0; i < set.Count(); ++i) {
         if (i == 2 || set.isSpecialIdx(i)) continue;
         EXPECT_EQ(set.getGrad(i)->attr.gradType, gtGrade) << i;

@@ -53,7 +53,7 @@ protected:
         paletteProfile::install(nullptr);
     }
     // A menu as the user opens it.
-    static void open(QMenu* m) { emit m->aboutToShow(); }
+    static void open(QMenu* m) { Q_EMIT m->aboutToShow(); }
     static void choose(QMenu* m, QAction* a)
     {
         open(m);

@@ -143,7 +143,7 @@ struct PaletteSets : ::testing::Test {
     // A menu as the user opens it, then one of its items.
     static void choose(QMenu* m, QAction* a)
     {
-        emit m->aboutToShow();
+        Q_EMIT m->aboutToShow();
         ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
         a->trigger();
     }

@@ -118,7 +118,7 @@ TEST_F(ToneEditor, AutomaticNameAndPreviewFollowTheFields)
     typeNumber(e.EdtBlur, "5");
     typeNumber(e.EdtLineWidth, "10.5");
     e.CmbType->setCurrentIndex(tptLine);
-    emit e.CmbType->activated(tptLine);
+    Q_EMIT e.CmbType->activated(tptLine);
     EXPECT_EQ(e.EdtName->text().toStdString(), tone::getTonePatternName(tptLine) + " 10.5px 45° 30, 5%");
     EXPECT_TRUE(e.ButtonOK->isEnabled());
     EXPECT_NEAR(e.FTrkLineWidth->GetPosition(), (10.5f - 4) / 124, 1e-6f);

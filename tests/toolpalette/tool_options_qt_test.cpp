@@ -2,6 +2,9 @@
 // each control takes real mouse and key events, writes its parameter into
 // the working brush, and the push leaves it in the paper's stroke manager
 // and the pen renderer the next stroke paints with.
+#include <QDir>
+
+#include "brush/stroke.h"
 #include "tests/toolpalette/tool_options_fixture.h"
 
 namespace {
@@ -84,14 +87,105 @@ TEST_F(ToolOptions, EachControlReachesTheStrokeParameters)
     EXPECT_EQ(alias().FDigitize, aa);
 }
 
-// The brush picker opens the brush pop-up: every brush of the set; a click
-// on one of another kind takes its tool and its values at once, Esc gives
-// back the brush and tool from before, Enter keeps the choice.
+// The brush strip is the palette's brush list shown as a strip of the
+// kind's brushes; a click on a brush in it chooses that brush.
+TEST_F(ToolOptions, TheBrushStripShowsAndChoosesTheKindsBrushes)
+{
+    TToolOptionPanel& p = *panel();
+    TPenMethodListView& L = *tool().FDrpPenMtd;
+    ASSERT_EQ(p.FDrpPenMtd, &L);
+    EXPECT_EQ(L.FType, lvDropMulti);
+    EXPECT_TRUE(L.isVisible());
+    EXPECT_EQ(L.parentWidget(), &p);
+    // Three pencils to choose from.
+    CPenMethodMngr& set = *L.Manager();
+    for (int k = 0; k < 2; ++k) {
+        const int32_t b = set.appendMethodDup(set.getCurObj());
+        bool made = false;
+        TPaintParam spaced(set.getObj(b), made);
+        ASSERT_TRUE(made);
+        spaced.FSpace = 0.3f + 0.1f * float(k);
+        spaced.Write(set.getObj(b));
+    }
+    L.UpdateDisplayPosition(true);
+    ASSERT_GE(L.GetItemCount(), 3);
+    const int32_t before = L.GetSelectIndex();
+    int32_t other = -1;
+    for (int32_t i = L.FDisplayFirst; i <= L.GetDisplayLast() && other < 0; ++i)
+        if (i != before) other = i;
+    ASSERT_GE(other, 0);
+    TRectL r{};
+    L.GetItemRect(other, r);
+    const QPoint at(other < before ? r.left + 1 : r.right - 2, (r.top + r.bottom) / 2);
+    ASSERT_EQ(L.GetStripIndexAt(at.x(), at.y()), other);
+    press(&L, at);
+    QApplication::processEvents();
+    EXPECT_EQ(L.GetSelectIndex(), other);
+    bool ok = false;
+    const TPaintParam chosen(L.GetPenMtdObjRef(other), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_FLOAT_EQ(alias().FSpace, chosen.FSpace);
+    EXPECT_EQ(tool().FToolMode, tdPencil5);
+    shot("toolpalette_options_brush_strip.png");
+}
+
+// Under the tool buttons the gradient and tone lists show as check-drop
+// lists: their check marks decide whether the stroke paints through the
+// gradient and the tone, their drop buttons open their pop-ups.
+TEST_F(ToolOptions, TheCheckDropListsSwitchGradientAndTone)
+{
+    TToolForm& t = tool();
+    t.show();
+    QApplication::processEvents();
+    t.selectToolDetail(tdPencil1);
+    QApplication::processEvents();
+    TStroke& st = *t.stroke();
+    ASSERT_TRUE(st.isGradationSupported());
+    ASSERT_TRUE(st.isScreenToneSupported());
+    struct Case {
+        TzBListView* l;
+        bool TStroke::*flag;
+        QRect at;
+    };
+    const Case cases[] = {{t.FChkGrad, &TStroke::m_bUseGradation, QRect(1, 260, 54, 32)},
+                          {t.FChkTone, &TStroke::m_bUseTone, QRect(1, 296, 54, 32)}};
+    for (const Case& c : cases) {
+        TzBListView& l = *c.l;
+        SCOPED_TRACE(l.metaObject()->className());
+        EXPECT_EQ(l.FType, lvCheckDrop);
+        EXPECT_EQ(l.parentWidget(), &t);
+        EXPECT_EQ(l.geometry(), c.at);
+        EXPECT_TRUE(l.isVisible());
+        EXPECT_FALSE(st.*c.flag);
+        const QPoint box((l.FCheckRect.left + l.FCheckRect.right) / 2, (l.FCheckRect.top + l.FCheckRect.bottom) / 2);
+        QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, box);
+        EXPECT_TRUE(l.FChecked);
+        EXPECT_TRUE(st.*c.flag) << "the stroke paints through it";
+        // The drop button opens the list's pop-up; Esc closes it.
+        QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, QPoint(l.width() - 6, l.height() / 2));
+        ASSERT_TRUE(l.FPopupForm);
+        EXPECT_TRUE(l.FPopupForm->isVisible());
+        QTest::keyClick(l.FPopupForm.data(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(l.FPopupForm);
+        QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, box);
+        EXPECT_FALSE(st.*c.flag);
+    }
+    QDir().mkpath("screenshots");
+    t.grab().save("screenshots/toolpalette_check_drops.png");
+}
+
+// The brush strip's drop button opens the list's own brush pop-up: every
+// brush of the set; a click on one of another kind takes its tool and its
+// values at once, Esc gives back the brush and tool from before, Enter keeps
+// the choice.
 TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
 {
     TToolOptionPanel& p = *panel();
     TPenMethodListView& L = *tool().FDrpPenMtd;
     CPenMethodMngr& set = *L.Manager();
+    const QPoint dropButton(L.width() - 6, L.height() / 2);
+    ASSERT_EQ(L.GetHitArea(dropButton.x(), dropButton.y()), haDropButton);
     type(p.EdtBrushSpace, QStringLiteral("150"));
     EXPECT_FLOAT_EQ(alias().FSpace, 1.5f);
     int32_t eraser = -1;
@@ -108,12 +202,12 @@ TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
 
     for (auto [key, keeps] : {std::pair{Qt::Key_Escape, false}, std::pair{Qt::Key_Return, true}}) {
         SCOPED_TRACE(keeps);
-        press(p.FDrpPenMtd, QPoint(20, 10));
-        TPresetPopupForm* f = p.FPopPenMtd;
+        press(p.FDrpPenMtd, dropButton);
+        auto* f = qobject_cast<TPresetPopupForm*>(L.FPopupForm.data());
         ASSERT_TRUE(f);
         ASSERT_TRUE(f->IsOpen());
-        EXPECT_TRUE(p.FDrpPenMtd->PopupOpen());
         TzBListView* list = f->ListView();
+        EXPECT_EQ(L.PopupList(), list);
         EXPECT_EQ(list->GetItemCount(), set.Count()) << "every brush, not only the pencils";
         TRectL r{};
         list->GetItemRect(eraser, r);
@@ -128,8 +222,7 @@ TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
         QKeyEvent k(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(f, &k);
         QApplication::processEvents();
-        EXPECT_FALSE(p.FPopPenMtd);
-        EXPECT_FALSE(p.FDrpPenMtd->PopupOpen());
+        EXPECT_FALSE(L.FPopupForm);
         EXPECT_EQ(tool().FToolMode, keeps ? tdEraser5 : tdPencil5);
         EXPECT_EQ(set.getCurIndex(), keeps ? eraser : pencil);
         // Cancelled, the pencil is chosen again and its brush read anew.

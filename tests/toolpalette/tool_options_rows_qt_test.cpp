@@ -51,25 +51,34 @@ TEST_F(ToolOptions, TheGradientRowSetsTheGradientsAttributes)
     EXPECT_TRUE(drawn.enbAttr);
     EXPECT_EQ(set->getCommonAttr().gradType, gtRot);
 
-    // The picker opens the gradient pop-up: a gradient clicked is the tool's
-    // at once; Esc gives back the one from before.
+    // The strip's drop button opens the gradient list's own pop-up: a
+    // gradient clicked is the tool's at once, the pop-up's strip and the
+    // palette's check-drop list follow; Esc gives back the one from before.
     const int32_t before = set->getCurIndex();
     ASSERT_GE(set->Count(), 2);
     const int32_t other = before == 0 ? 1 : 0;
-    press(p.FDrpGrad, QPoint(20, 10));
-    ASSERT_TRUE(p.FPopGrad);
-    TzBListView* list = p.FPopGrad->ListView();
+    TGradientListView& strip = *p.FDrpGrad;
+    EXPECT_EQ(strip.FType, lvDropMulti);
+    EXPECT_EQ(tool().FDrpGrad, &strip);
+    press(&strip, QPoint(strip.width() - 6, strip.height() / 2));
+    auto* pop = qobject_cast<TPresetPopupForm*>(strip.FPopupForm.data());
+    ASSERT_TRUE(pop);
+    TzBListView* list = pop->ListView();
     TRectL r{};
     list->GetItemRect(other, r);
     QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     QApplication::processEvents();
     EXPECT_EQ(set->getCurIndex(), other);
     EXPECT_EQ(p.EdtToolName->text().toStdString(), set->getCurGrad()->crsg->name);
+    EXPECT_EQ(strip.GetSelectIndex(), other);
+    EXPECT_EQ(tool().FChkGrad->GetSelectIndex(), other);
+    EXPECT_EQ(pop->FBtnGradRemind->GetDown(), p.FBtnGradRemind->GetDown()) << "the pop-up's strip reads the gradient";
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(p.FPopGrad, &esc);
+    QApplication::sendEvent(pop, &esc);
     QApplication::processEvents();
-    EXPECT_FALSE(p.FPopGrad);
+    EXPECT_FALSE(strip.FPopupForm);
     EXPECT_EQ(set->getCurIndex(), before);
+    EXPECT_EQ(strip.GetSelectIndex(), before);
 
     // The row shows the attributes again after another tool.
     tool().selectToolDetail(tdPencil5);

@@ -26,8 +26,9 @@
 namespace {
 
 // The document area of a main window whose menu bar ends at y = 60, tall
-// enough for the default column at its least sizes.
-const QRect kArea(40, 60, 760, 620);
+// enough for the default column at its least sizes (four windows, each with
+// its caption and frame).
+const QRect kArea(40, 60, 760, 700);
 
 struct PaletteFixture : ::testing::Test {
     static void SetUpTestSuite() { Appearance::initAppearance(); }

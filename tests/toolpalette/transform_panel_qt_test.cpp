@@ -56,10 +56,16 @@ TEST_F(TransformPanel, TypedValuesMoveTheTransformAndButtonsEndIt)
     EXPECT_FLOAT_EQ(tp.NumOptDatXRange.Value(), t->getMarkerPoints(8).x);
     EXPECT_EQ(tp.NumOptScaleWRange.Value(), 100);
 
-    tool->FOptionView->setParent(nullptr);
-    tool->FOptionView->resize(212, 196);
-    tool->FOptionView->show();
-    QApplication::processEvents();
+    // At the option view's first-start size every row (the vertical shear
+    // last) and both buttons lie whole inside the view.
+    TCustomDockView* view = showView(pvOption, tool->FOptionView->minimumWidth(), tool->FOptionView->minimumHeight());
+    for (QWidget* c : tp.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(view->rect().contains(r)) << c->metaObject()->className() << " at " << r.y() << "+" << r.height()
+                                              << " outside " << view->height();
+        EXPECT_TRUE(c->isVisibleTo(view));
+    }
+    EXPECT_EQ(tp.Edits.size(), 7u);
 
     // With the aspect lock down, 50 typed as the width scales both ways.
     QTest::mouseClick(tp.FBtnScaleFix, Qt::LeftButton);

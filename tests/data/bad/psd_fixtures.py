@@ -2,6 +2,7 @@
 """Writes the broken PSD files beside this script; each is named for its fault."""
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -56,7 +57,13 @@ def psd(hdr=None, resources=b"", lm=None, merged=None):
     return hdr + section(b"") + section(resources) + lm + merged
 
 
+def zip_channel(data, predicted=False):
+    """data: the zlib stream (compression 3 when predicted)."""
+    return struct.pack(">H", 3 if predicted else 2) + data
+
+
 red = raw_channel(bytes([200] * 4))
+zipped = zlib.compress(bytes([200] * 4))
 
 FILES = {
     "psd_wrong_signature.psd": psd(header(sig=b"8BPX")),
@@ -84,6 +91,14 @@ FILES = {
         lm=layers([layer(channels=[(0, rle_channel([bytes([0]), bytes([1, 0, 0])]))])])),
     "psd_layer_channel_compression_3.psd": psd(
         lm=layers([layer(channels=[(0, struct.pack(">H", 3) + bytes(4))])])),
+    "psd_layer_zip_stream_cut.psd": psd(lm=layers([layer(channels=[(0, zip_channel(zipped[:5]))])])),
+    "psd_layer_zip_not_zlib.psd": psd(lm=layers([layer(channels=[(0, zip_channel(bytes([0x78, 0x9C, 0xFF, 0xFF, 1, 2])))])])),
+    "psd_layer_zip_rows_short.psd": psd(
+        lm=layers([layer(channels=[(0, zip_channel(zlib.compress(bytes([200] * 3)), predicted=True))])])),
+    # A layer of 20000 x 20000 claimed by a few bytes that cannot fill it.
+    "psd_layer_zip_20000_square_from_few_bytes.psd": psd(
+        lm=layers([layer(bounds=(0, 0, 20000, 20000), channels=[(0, zip_channel(zlib.compress(bytes(40000))))])])),
+    "psd_merged_zip_cut.psd": psd(merged=struct.pack(">H", 3) + zlib.compress(bytes(12))[:6]),
     "psd_merged_run_past_row.psd": psd(
         merged=struct.pack(">H", 1) + struct.pack(">" + "H" * 6, *([3] * 6)) + bytes([0x81, 0, 0]) * 6),
     "psd_merged_cut.psd": psd(merged=struct.pack(">H", 0) + bytes(3)),
