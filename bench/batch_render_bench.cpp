@@ -52,7 +52,7 @@ constexpr double kSamplesPerSecond = 200.0;
 constexpr int32_t kEmptyW = 4000, kEmptyH = 3000;
 
 struct Recording {
-    std::string dir, file, emptyFile;
+    std::string dir, file, emptyFile, tinyFile;
     int samples = 0;
 };
 
@@ -60,11 +60,7 @@ const Recording& recording()
 {
     static const Recording rec = [] {
         Recording r;
-        static papertest::PaintMain main;
-        static BenchPalette palette;
-        static BenchProfile profile;
-        Paper::initPixelProcs();
-        paperServices::paperEnv() = SPaperEnv{&main, &palette, &profile};
+        BenchEnv& e = benchEnv();
         r.dir = (std::filesystem::temp_directory_path() / "lorvane_bench_batch_render").string();
         std::filesystem::create_directories(r.dir);
         r.file = r.dir + "/drawing.le5";
@@ -79,7 +75,7 @@ const Recording& recording()
         BenchRandom rnd{777};
         for (int s = 0; s < kStrokes; ++s) {
             if (s % 50 == 0) paper->eventLayerAdd(&flow, paper->getLayerCount(), kW, kH, LM_STD, 255, true, true);
-            r.samples += benchRandomStroke(*paper, flow, main.stroke, rnd, kW, kH, kSamples);
+            r.samples += benchRandomStroke(*paper, flow, e.main.stroke, rnd, kW, kH, kSamples);
         }
         eventFile::SaveEventFile(r.file, *paper, true, true, -1, -1);
         Paper::setActiveDrawWindow(nullptr);
@@ -91,6 +87,14 @@ const Recording& recording()
         w2.flow = &flow2;
         empty->eventEditCreate("empty.lvn", &flow2, kEmptyW, kEmptyH, kEmptyW, kEmptyH, 72, false, false);
         eventFile::SaveEventFile(r.emptyFile, *empty, true, true, -1, -1);
+        // And one of 32 x 32: the program's own start-up and end.
+        r.tinyFile = r.dir + "/tiny.le5";
+        NullWindow w3;
+        auto tiny = TPaper::Create(&w3);
+        TFlowImage flow3(tiny.get());
+        w3.flow = &flow3;
+        tiny->eventEditCreate("tiny.lvn", &flow3, 32, 32, 32, 32, 72, false, false);
+        eventFile::SaveEventFile(r.tinyFile, *tiny, true, true, -1, -1);
         return r;
     }();
     return rec;
@@ -125,27 +129,36 @@ std::map<std::string, double>& figures()
     return f;
 }
 
+// Renders file once per iteration; wall and CPU seconds of one render.
+bool renderRuns(benchmark::State& state, const std::string& file, double& wall, double& cpu)
+{
+    const std::string out = recording().dir + "/out";
+    std::filesystem::create_directories(out);
+    double total = 0, used = 0;
+    for (auto _ : state) {
+        double w = 0, c = 0;
+        if (!renderOnce(file, out, w, c)) {
+            state.SkipWithError("the render did not end with status 8");
+            return false;
+        }
+        total += w;
+        used += c;
+    }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    wall = total / n;
+    cpu = used / n;
+    state.counters["render_s"] = wall;
+    state.counters["cpu_s"] = cpu;
+    return true;
+}
+
 void BM_batch_render_process(benchmark::State& state)
 {
     const Recording& rec = recording();
-    const std::string out = rec.dir + "/out";
-    std::filesystem::create_directories(out);
-    double total = 0, cpu = 0;
-    for (auto _ : state) {
-        double w = 0, c = 0;
-        if (!renderOnce(rec.file, out, w, c)) {
-            state.SkipWithError("the render did not end with status 8");
-            break;
-        }
-        total += w;
-        cpu += c;
-    }
+    double per = 0, perCpu = 0;
+    if (!renderRuns(state, rec.file, per, perCpu)) return;
     const double drawn = double(rec.samples) / kSamplesPerSecond;
-    const double n = double(std::max<int64_t>(state.iterations(), 1));
-    const double per = total / n, perCpu = cpu / n;
     state.counters["drawn_s"] = drawn;
-    state.counters["render_s"] = per;
-    state.counters["cpu_s"] = perCpu;
     state.counters["x_faster"] = per > 0 ? drawn / per : 0;
     state.counters["x_faster_cpu"] = perCpu > 0 ? drawn / perCpu : 0;
     figures()["drawn"] = drawn;
@@ -156,26 +169,21 @@ BENCHMARK(BM_batch_render_process)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_batch_render_empty(benchmark::State& state)
 {
-    const Recording& rec = recording();
-    const std::string out = rec.dir + "/out";
-    std::filesystem::create_directories(out);
-    double total = 0, cpu = 0;
-    for (auto _ : state) {
-        double w = 0, c = 0;
-        if (!renderOnce(rec.emptyFile, out, w, c)) {
-            state.SkipWithError("the render did not end with status 8");
-            break;
-        }
-        total += w;
-        cpu += c;
-    }
-    const double n = double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["render_s"] = total / n;
-    state.counters["cpu_s"] = cpu / n;
-    figures()["empty render"] = total / n;
-    figures()["empty render cpu"] = cpu / n;
+    double per = 0, perCpu = 0;
+    if (!renderRuns(state, recording().emptyFile, per, perCpu)) return;
+    figures()["empty render"] = per;
+    figures()["empty render cpu"] = perCpu;
 }
 BENCHMARK(BM_batch_render_empty)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_batch_render_startup(benchmark::State& state)
+{
+    double per = 0, perCpu = 0;
+    if (!renderRuns(state, recording().tinyFile, per, perCpu)) return;
+    figures()["startup"] = per;
+    figures()["startup cpu"] = perCpu;
+}
+BENCHMARK(BM_batch_render_startup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The yardstick: the paper of the stroke-less file created and its picture
 // written as the render writes it, in this process.
@@ -234,6 +242,13 @@ void printRatios()
                 "%.0f ms: %.2fx (goal: at most 1)\n",
                 f["empty render"] * 1e3, f["empty render cpu"] * 1e3, f["yardstick"] * 1e3,
                 f["yardstick"] > 0 ? f["empty render"] / f["yardstick"] : 0.0);
+    // The process's start-up and end (a 32 x 32 stroke-less file) is a
+    // fixed part of every render that the in-process yardstick has not.
+    const double rest = f["empty render"] - f["startup"], drawnRest = f["render"] - f["startup"];
+    std::printf("the program's start-up and end %.0f ms (CPU %.0f ms); without it: stroke-less render %.2fx the "
+                "yardstick, the drawing %.1fx faster than it was drawn\n",
+                f["startup"] * 1e3, f["startup cpu"] * 1e3, f["yardstick"] > 0 ? rest / f["yardstick"] : 0.0,
+                drawnRest > 0 ? f["drawn"] / drawnRest : 0.0);
 }
 
 }  // namespace

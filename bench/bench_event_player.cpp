@@ -41,28 +41,12 @@ struct Recording {
     double liveSeconds = 0;
 };
 
-struct Env {
-    papertest::PaintMain main;
-    BenchPalette palette;
-    BenchProfile profile;
-    Env()
-    {
-        Paper::initPixelProcs();
-        paperServices::paperEnv() = SPaperEnv{&main, &palette, &profile};
-    }
-};
-
-Env& env()
-{
-    static Env e;
-    return e;
-}
 
 const Recording& recording()
 {
     static const Recording rec = [] {
         Recording r;
-        Env& e = env();
+        BenchEnv& e = benchEnv();
         NullWindow window;
         auto paper = TPaper::Create(&window);
         TFlowImage flow(paper.get());

@@ -32,22 +32,6 @@
 
 namespace {
 
-struct Env {
-    papertest::PaintMain main;
-    BenchPalette palette;
-    BenchProfile profile;
-    Env()
-    {
-        Paper::initPixelProcs();
-        paperServices::paperEnv() = SPaperEnv{&main, &palette, &profile};
-    }
-};
-
-Env& env()
-{
-    static Env e;
-    return e;
-}
 
 // Resident bytes of this process.
 int64_t residentBytes()
@@ -74,7 +58,7 @@ struct Doc {
 // File → New: the paper, its work image, the first layer made active.
 std::unique_ptr<Doc> newDocument(int32_t w, int32_t h)
 {
-    env();
+    benchEnv();
     auto d = std::make_unique<Doc>();
     d->paper = TPaper::Create(&d->window);
     d->flow = std::make_unique<TFlowImage>(d->paper.get());
@@ -199,7 +183,7 @@ void BM_UndoMemory(benchmark::State& state)
 {
     constexpr int32_t kSide = 4000;
     const int32_t strokes = int32_t(state.range(0));
-    Env& e = env();
+    BenchEnv& e = benchEnv();
     double held = 0, bound = 0;
     for (auto _ : state) {
         auto d = newDocument(kSide, kSide);
