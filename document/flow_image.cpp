@@ -68,6 +68,14 @@ void TFlowImage::load()
     m_kept.reset();
 }
 
+void TFlowImage::dropPending()
+{
+    if (m_pending == pendNone) return;
+    defer(pendNone, nullptr);
+    m_imageType = fitEmpty;
+    m_layerIdx = -1;
+}
+
 // The image still holds its pixels here. A copy of it (its blocks only: an
 // empty layer costs next to nothing) stands in for it; loading at once is
 // the way out when even that cannot be had.

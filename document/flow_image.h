@@ -75,6 +75,10 @@ public:
     // unchanged (or cannot be had).
     bool changeSize(bool shrink);
     void clearAlpha();
+    // A pending load is forgotten and nothing counts as loaded: for a window
+    // closing, whose paper goes first (its layers going would otherwise be
+    // copied for a load no one will read).
+    void dropPending();
 
     // A stroke on a layer smaller than the work image paints beyond the
     // layer too: that part of box is set back to the value a load leaves
