@@ -38,6 +38,7 @@
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
+#include "raster/dib_core.h"
 #include "raster/row_bands.h"
 #include "raster/ttc.h"
 #include "recording/event_file.h"
@@ -204,9 +205,10 @@ void BM_create_and_write(benchmark::State& state)
             // As the render converts it: 64-row pieces on the pool's threads.
             const TTC& v = *paper->m_vram;
             const int w = v.m_dwWidth, h = v.m_dwHeight;
-            QImage img(w, h, QImage::Format_RGB888);
-            uint8_t* bits = img.bits();
-            const qsizetype stride = img.bytesPerLine();
+            const qsizetype stride = (qsizetype(w) * 3 + 3) & ~qsizetype(3);
+            uint8_t* bits = dibCore::allocPixels(int64_t(stride) * h);
+            QImage img(bits, w, h, stride, QImage::Format_RGB888,
+                       [](void* p) { dibCore::freePixels(static_cast<uint8_t*>(p)); }, bits);
             rowBands::spread((h + 63) / 64, rowBands::threadsFor(int64_t(w) * h), [&](int32_t piece) {
                 for (int y = piece * 64; y < std::min(h, piece * 64 + 64); ++y) {
                     const uint8_t* s = v.seek(0, y);

@@ -41,7 +41,6 @@ struct Recording {
     double liveSeconds = 0;
 };
 
-
 const Recording& recording()
 {
     static const Recording rec = [] {

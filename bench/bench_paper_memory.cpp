@@ -32,7 +32,6 @@
 
 namespace {
 
-
 // Resident bytes of this process.
 int64_t residentBytes()
 {

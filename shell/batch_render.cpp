@@ -20,6 +20,7 @@
 #include "document/paper.h"
 #include "platform/zb_config.h"
 #include "raster/bmp_file.h"
+#include "raster/dib_core.h"
 #include "raster/mtc.h"
 #include "raster/row_bands.h"
 #include "raster/ttc.h"
@@ -54,11 +55,15 @@ QImage composedImage(TPaper& paper)
     if (!v || !v->isEnable()) return {};
     if (!paper.bVisCanvasCol) v->convert32to24(paper.m_canvascolor);
     const int w = v->m_dwWidth, h = v->m_dwHeight;
-    QImage img(w, h, QImage::Format_RGB888);
+    // In pixel memory of the program's own: a large picture's comes in large
+    // pages, one fault where there were 512.
+    const qsizetype stride = (qsizetype(w) * 3 + 3) & ~qsizetype(3);
+    uint8_t* bits = dibCore::allocPixels(int64_t(stride) * h);
+    if (!bits) return {};
+    QImage img(bits, w, h, stride, QImage::Format_RGB888,
+               [](void* p) { dibCore::freePixels(static_cast<uint8_t*>(p)); }, bits);
     if (img.isNull()) return {};
     // Rows apart on the pool's threads: each writes only its own row.
-    uint8_t* bits = img.bits();
-    const qsizetype stride = img.bytesPerLine();
     constexpr int kRows = 64;
     rowBands::spread((h + kRows - 1) / kRows, rowBands::threadsFor(int64_t(w) * h), [&](int32_t piece) {
         for (int y = piece * kRows; y < std::min(h, (piece + 1) * kRows); ++y) {
