@@ -71,15 +71,16 @@ DISPLAY=":$disp" QT_QPA_PLATFORM=xcb "$prog" "$work/picture.png" >"$work/out.log
 app=$!
 pids+=("$app")
 
-# Settled: the picture's window is up and the process has stopped working
-# hard (at most 5 % of a core over a second), or 120 s have passed.
+# Settled: the program's windows are up (the picture's is inside the main
+# one) and the process has stopped working hard (at most 5 % of a core over
+# a second), or 120 s have passed.
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$app/stat"; }
 rss() { awk '/VmRSS/ {print $2}' "/proc/$app/status"; }
 for _ in $(seq 120); do
   kill -0 "$app" 2>/dev/null || { echo "the program ended early:" >&2; cat "$work/out.log" >&2; exit 1; }
   a=$(cpu); sleep 1; b=$(cpu)
-  if DISPLAY=":$disp" xdotool search --name picture >/dev/null 2>&1 && [ $((b - a)) -le $((ticks / 20)) ]; then
+  if DISPLAY=":$disp" xdotool search --pid "$app" >/dev/null 2>&1 && [ $((b - a)) -le $((ticks / 20)) ]; then
     break
   fi
 done
