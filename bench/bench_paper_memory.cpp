@@ -1,15 +1,17 @@
 // What an open picture costs. A new empty document (paper, work image,
 // first layer made active, as File → New does) beside the yardstick measured
 // in the same run: a plain fill of 4 bytes per pixel of the same size in
-// fresh memory. Then how the cost grows: documents of 1000², 4000² and
-// 10000² pixels, with 1, 10, 50 and 100 layers added as the layer panel adds
-// them, and the undo memory of strokes against the bound the undo depth
-// sets. Counters: resident memory the document added ("rss_MB", read from
-// /proc), bytes per pixel, and time per megapixel or per layer. The program
-// ends with the table of ratios (goals: creation at most 1.5× the fill,
-// at most 600 MB for 10000², growth linear, undo within its bound).
+// fresh memory (and the same in memory asking for large pages). Then how
+// the cost grows: documents of 1000², 4000² and 10000² pixels, with 1, 10,
+// 50 and 100 layers added as the layer panel adds them, and the undo memory
+// of strokes against the bound the undo depth sets. Counters: resident
+// memory the document added ("rss_MB", read from /proc), bytes per pixel,
+// and time per megapixel or per layer. The program ends with the table of
+// ratios (goals: creation at most 1.5× the fill, at most 600 MB for 10000²,
+// growth linear, undo within its bound).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +105,36 @@ void BM_PlainFill(benchmark::State& state)
     }
     const double per = total / double(state.iterations());
     figures()["fill " + std::to_string(state.range(0))] = per;
+    state.counters["ms"] = per * 1e3;
+}
+
+// The same fill in fresh memory that asks for large pages, as the
+// document's large images do: where touching fresh memory is slow this is
+// the fairer yardstick.
+void BM_LargePageFill(benchmark::State& state)
+{
+    const int64_t n = state.range(0) * state.range(0);
+    const size_t bytes = size_t(n) * 4;
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        madvise(m, bytes, MADV_HUGEPAGE);
+        auto* p = static_cast<uint32_t*>(m);
+        std::fill_n(p, n, 0xFFFFFFFFu);
+        benchmark::DoNotOptimize(p);
+        benchmark::ClobberMemory();
+        total += seconds(t0);
+        state.PauseTiming();
+        munmap(m, bytes);
+        state.ResumeTiming();
+    }
+    const double per = total / double(std::max<int64_t>(state.iterations(), 1));
+    figures()["large fill " + std::to_string(state.range(0))] = per;
     state.counters["ms"] = per * 1e3;
 }
 
@@ -214,6 +246,7 @@ void BM_UndoMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainFill)->ArgName("side")->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePageFill)->ArgName("side")->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewDocument)->ArgName("side")->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layers)
     ->ArgNames({"side", "layers"})
@@ -231,15 +264,17 @@ double fig(const std::string& k)
 void printTable()
 {
     std::printf("\nnew empty document against a plain 4-byte fill of the same size (same run):\n");
-    std::printf("  %-8s %10s %10s %8s %10s %8s\n", "side", "fill ms", "new ms", "ratio", "rss MB", "B/px");
+    std::printf("  %-8s %10s %10s %10s %8s %12s %10s %8s\n", "side", "fill ms", "large ms", "new ms", "ratio",
+                "large ratio", "rss MB", "B/px");
     for (const int side : {1000, 4000, 10000}) {
         const std::string s = std::to_string(side);
-        const double f = fig("fill " + s), n = fig("new " + s), r = fig("rss " + s);
+        const double f = fig("fill " + s), l = fig("large fill " + s), n = fig("new " + s), r = fig("rss " + s);
         if (f <= 0 || n <= 0) continue;
-        std::printf("  %-8d %10.1f %10.1f %7.2fx %10.1f %8.2f\n", side, f * 1e3, n * 1e3, n / f, r / 1e6,
-                    r / (double(side) * side));
+        std::printf("  %-8d %10.1f %10.1f %10.1f %7.2fx %11.2fx %10.1f %8.2f\n", side, f * 1e3, l * 1e3, n * 1e3,
+                    n / f, l > 0 ? n / l : 0.0, r / 1e6, r / (double(side) * side));
     }
-    std::printf("  (goals: ratio at most 1.5, 10000 at most 600 MB)\n");
+    std::printf("  (goals: ratio at most 1.5, 10000 at most 600 MB; \"large\": the fill in memory asking for large "
+                "pages)\n");
     std::printf("\ngrowth with pixels and layers (time to add the layers, memory of the whole document):\n");
     std::printf("  %-14s %12s %12s %14s\n", "side x layers", "add ms", "rss MB", "rss/layer MB");
     for (const int side : {1000, 4000, 10000})
