@@ -655,3 +655,31 @@ TEST_F(PaperStrokeTest, LiveStrokesPaintWithThePalettesImageNib)
         EXPECT_EQ(sides(&roundNib), (std::pair<int, int>{l0, r0}));
     }
 }
+
+namespace {
+
+// The box a stroke ends with is in its layer's pixels; the thumbnail is laid
+// out in the paper's. On a moved layer the refresh after a stroke still
+// reaches every thumbnail pixel the stroke changed: the thumbnail equals one
+// drawn whole.
+TEST_F(PaperStrokeTest, AStrokeOnAMovedLayerRefreshesItsThumbnailWhereItPainted)
+{
+    makePaper();
+    ASSERT_TRUE(paper->eventLayerAdd(flow.get(), 1, 96, 72, LM_STD, 255, true, true));
+    ASSERT_TRUE(paper->EventLayerActive(flow.get(), 1));
+    ASSERT_TRUE(paper->eventLayerMove(flow.get(), 1, -20, -12, true));
+    CLayerData* ld = paper->getLayerData(1);
+    ASSERT_NE(xy(ld->viewPos), xy(TPoint{0, 0}));
+    ld->updatePreview();
+    const std::vector<uint32_t> before = pixelsOf(*ld->previewTC);
+    main.stroke.m_drawLayer = 1;
+    main.stroke.m_penWidth = 6;
+    const sBox box = paint(kLine);
+    paper->strokePreviewRefresh(1, box);
+    const std::vector<uint32_t> refreshed = pixelsOf(*ld->previewTC);
+    ASSERT_NE(refreshed, before) << "the stroke shows in the thumbnail";
+    ld->updatePreview();
+    EXPECT_EQ(refreshed, pixelsOf(*ld->previewTC));
+}
+
+}  // namespace
