@@ -4,9 +4,13 @@
 // then replayed onto a fresh paper per iteration. Counters: the seconds the
 // drawing took to draw at 200 samples per second ("drawn_s"), the live
 // computation of the same drawing ("live_s"), and how many times faster than
-// it was drawn the replay runs ("x_faster"; the goal is at least 200).
+// it was drawn the replay runs ("x_faster"; the goal is at least 200). The
+// same by the process's CPU time over the replays, all threads
+// ("x_faster_cpu"): on a machine shared with other work the wall clock
+// counts the others too, so both are shown.
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,28 +41,11 @@ struct Recording {
     double liveSeconds = 0;
 };
 
-struct Env {
-    papertest::PaintMain main;
-    BenchPalette palette;
-    BenchProfile profile;
-    Env()
-    {
-        Paper::initPixelProcs();
-        paperServices::paperEnv() = SPaperEnv{&main, &palette, &profile};
-    }
-};
-
-Env& env()
-{
-    static Env e;
-    return e;
-}
-
 const Recording& recording()
 {
     static const Recording rec = [] {
         Recording r;
-        Env& e = env();
+        BenchEnv& e = benchEnv();
         NullWindow window;
         auto paper = TPaper::Create(&window);
         TFlowImage flow(paper.get());
@@ -91,10 +78,17 @@ const Recording& recording()
     return rec;
 }
 
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 void BM_replay_drawing(benchmark::State& state)
 {
     const Recording& rec = recording();
-    double played = 0;
+    double played = 0, cpu = 0;
     for (auto _ : state) {
         NullWindow window;
         auto paper = TPaper::Create(&window);
@@ -104,6 +98,7 @@ void BM_replay_drawing(benchmark::State& state)
         ms.Write(rec.bytes.data(), int64_t(rec.bytes.size()));
         ms.SetPosition(0);
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = processCpuSeconds();
         CEventMngr& m = *paper->eventMngr;
         m.loadData(ms, int32_t(rec.bytes.size()), int32_t(rec.units));
         m.playAtOnce = state.range(0) != 0;
@@ -115,6 +110,7 @@ void BM_replay_drawing(benchmark::State& state)
         eEvPlayStat r = epsContinue;
         while (r == epsContinue) r = m.playEventSingle();
         played += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu += processCpuSeconds() - c0;
         if (r != epsEnd) {
             state.SkipWithError("the replay did not reach the end");
             break;
@@ -127,6 +123,9 @@ void BM_replay_drawing(benchmark::State& state)
     state.counters["live_s"] = rec.liveSeconds;
     state.counters["replay_s"] = perReplay;
     state.counters["x_faster"] = perReplay > 0 ? drawn / perReplay : 0;
+    const double cpuPerReplay = cpu / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["cpu_s"] = cpuPerReplay;
+    state.counters["x_faster_cpu"] = cpuPerReplay > 0 ? drawn / cpuPerReplay : 0;
     state.counters["units"] = rec.units;
 }
 // Arg 0: the view redrawn per dab as a window shows it; 1: played at once,

@@ -16,9 +16,10 @@ struct BenchRandom {
 };
 
 // Draws samples points on the active layer of a w × h paper; answers the
-// number of samples drawn (0 when the paper refused the stroke).
+// number of samples drawn (0 when the paper refused the stroke). box, when
+// given, gets the box the stroke painted.
 inline int benchRandomStroke(TPaper& paper, TFlowImage& flow, TStroke& st, BenchRandom& rnd, int w, int h,
-                             int samples)
+                             int samples, sBox* box = nullptr)
 {
     st.m_drawLayer = paper.ActiveLayer();
     st.m_drawColor = rnd.next() & 0xFFFFFF;
@@ -33,5 +34,6 @@ inline int benchRandomStroke(TPaper& paper, TFlowImage& flow, TStroke& st, Bench
     }
     sBox b{};
     paper.strokeEnd(&flow, &st, nullptr, b, true);
+    if (box) *box = b;
     return samples;
 }

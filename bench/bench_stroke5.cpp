@@ -53,8 +53,8 @@ struct HeadlessFlow : IFlowTarget {
 // The paper's work image as the manager sees it.
 struct PaperFlow : IFlowTarget {
     TFlowImage* flow = nullptr;
-    TMTC& flowImage() override { return flow->m_image; }
-    TChannel& flowAlpha() override { return flow->m_alpha; }
+    TMTC& flowImage() override { return flow->image(); }
+    TChannel& flowAlpha() override { return flow->alpha(); }
     TPoint flowViewPos() const override { return flow->viewPos; }
 };
 
@@ -160,7 +160,7 @@ void BM_stroke5_view(benchmark::State& state)
     paper->CreateLayer(1, LM_STD, 255, true);
     paper->setActiveLayer(flowImage.get(), 1);
     paper->UpdateVRAM(false, true);
-    if (!flowImage->m_image.isEnable() || flowImage->m_image.m_dwWidth < 4000) {
+    if (!flowImage->image().isEnable() || flowImage->image().m_dwWidth < 4000) {
         state.SkipWithError("the paper gave no work image");
         return;
     }

@@ -3,11 +3,19 @@
 // run. Counters: bytes per second of pixel memory (MB/s), file bytes per
 // layer against the PNG's bytes. LORVANE_BENCH_ZBI_LAYERS sets the layer
 // count (default 4; the stated figure is for 20, which needs about 1 GB).
+// The program ends with the speed of opening the document (paper creation
+// included) against libpng decoding the composed picture, per picture: the
+// decode into an image made once, and into a fresh image per decode, as
+// opening a picture must (goal: at least 0.5).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +121,26 @@ void decodePng(const std::vector<uint8_t>& in, TMTC& img)
 
 const double kLayerBytes = double(kW) * kH * 4;
 
+// The median seconds of one iteration of each timed case, for the table at
+// the end (the machine may be shared: the median of several runs).
+std::map<std::string, double>& perRun()
+{
+    static std::map<std::string, double> m;
+    return m;
+}
+
+void noteTimes(const std::string& name, std::vector<double> t)
+{
+    if (t.empty()) return;
+    std::sort(t.begin(), t.end());
+    perRun()[name] = t[t.size() / 2];
+}
+
+double since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void BM_ZbiSave(benchmark::State& state)
 {
     Doc& d = doc();
@@ -132,18 +160,21 @@ void BM_ZbiLoad(benchmark::State& state)
     Doc& d = doc();
     const std::string path = "/tmp/lorvane_bench.zbi";
     zbiFile::saveZBI(path, *d.paper, zbiFile::kSecLayers);
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         NullWindow w;
         auto p = TPaper::Create(&w);
         TFlowImage flow(p.get());
         w.flow = &flow;
         zbiFile::loadZBI(path, *p);
-        // Freeing the document is no part of loading it (the PNG side
-        // decodes into an image made once).
+        times.push_back(since(t0));
+        // Freeing the document is no part of loading it.
         state.PauseTiming();
         p.reset();
         state.ResumeTiming();
     }
+    noteTimes("open", times);
     std::remove(path.c_str());
     state.counters["MB/s"] = benchmark::Counter(kLayerBytes * layerCount() * double(state.iterations()) / 1e6,
                                                 benchmark::Counter::kIsRate);
@@ -187,16 +218,61 @@ void BM_PngDecode(benchmark::State& state)
     Doc& d = doc();
     const std::vector<uint8_t> png = encodePng(*d.paper->m_vram);
     TMTC img(kW, kH);
-    for (auto _ : state) decodePng(png, img);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        decodePng(png, img);
+        times.push_back(since(t0));
+    }
+    noteTimes("png", times);
+    state.counters["MB/s"] =
+        benchmark::Counter(kLayerBytes * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+// The same into a fresh image each time: its memory is new, as a picture
+// being opened gets (freeing it is not timed).
+void BM_PngDecodeFresh(benchmark::State& state)
+{
+    Doc& d = doc();
+    const std::vector<uint8_t> png = encodePng(*d.paper->m_vram);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto img = std::make_unique<TMTC>(kW, kH);
+        decodePng(png, *img);
+        times.push_back(since(t0));
+        state.PauseTiming();
+        img.reset();
+        state.ResumeTiming();
+    }
+    noteTimes("png fresh", times);
     state.counters["MB/s"] =
         benchmark::Counter(kLayerBytes * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 // Wall-clock time throughout: the loader unpacks on worker threads.
 BENCHMARK(BM_ZbiSave)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_ZbiLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ZbiLoad)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ZbiReadLayers)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PngDecodeFresh)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    const auto& t = perRun();
+    if (t.count("open") && t.count("png") && t.count("png fresh") && t.at("open") > 0) {
+        std::printf("\nopening the %d-layer document %.0f ms; libpng decoding its picture %.0f ms (image made once), "
+                    "%.0f ms (fresh image)\n",
+                    int(layerCount()), t.at("open") * 1e3, t.at("png") * 1e3, t.at("png fresh") * 1e3);
+        std::printf("speed of opening against libpng: %.2fx (image made once), %.2fx (fresh image); goal 0.5\n",
+                    t.at("png") / t.at("open"), t.at("png fresh") / t.at("open"));
+    }
+    benchmark::Shutdown();
+    return 0;
+}

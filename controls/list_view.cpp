@@ -813,10 +813,17 @@ void TzBListView::wheelEvent(QWheelEvent* event)
 
 void TzBListView::InvalidateImage(const TRectL& r)
 {
+    FShown.clear();
     update(QRect(FInnerRect.left + r.left, FInnerRect.top + r.top, rw(r), rh(r)));
 }
 
-void TzBListView::InvalidateImage() { update(); }
+void TzBListView::InvalidateImage()
+{
+    const size_t n = FImage.GetPrepared() ? size_t(FImage.FWidth) * size_t(FImage.FHeight) : 0;
+    if (n > 0 && FShown.size() == n && std::equal(FShown.begin(), FShown.end(), FImage.FImage)) return;
+    FShown.assign(FImage.FImage, FImage.FImage + n);
+    update();
+}
 
 void TzBListView::PlaceWork(const TRectL& R)
 {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -199,6 +200,7 @@ public:
     TRectL FInnerRect{2, 2, 2, 2};
     TRectL FCheckRect{0, 0, 0, 0};
     TMemoryGraphic FImage;
+    std::vector<TColor32> FShown;  // FImage at the last whole repaint; empty: unknown
     TMemoryGraphic FWork;
     TMemoryGraphic FButton;
     int FRatio = 1;
@@ -282,6 +284,9 @@ protected:
 
     // Repaints the rectangle of FImage (image coordinates) on the screen.
     void InvalidateImage(const TRectL& r);
+    // Repaints the whole list, unless FImage holds exactly what the last
+    // whole repaint showed: a periodic refresh of an unchanged list costs
+    // no repaint.
     void InvalidateImage();
     void UpdateCursor(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y);
     void UpdateArrowStates(int32_t X, int32_t Y);

@@ -114,9 +114,9 @@ bool runColorRange(TPaper& paper, TFlowImage* flow, int32_t idx, int32_t m, cons
     if (!flow || !paper.maskMngr) return false;
     const int32_t mi = m < 0 ? paper.maskMngr->curIndex : m;
     flow->clearAlpha();
-    const int64_t n = computeColorRange(paper, idx, mi, flow->m_alpha, param, col);
+    const int64_t n = computeColorRange(paper, idx, mi, flow->alpha(), param, col);
     // Nothing selected: nothing changes, nothing is recorded.
-    const bool ok = n == 0 || (n > 0 && replaceMaskByColorRange(paper, flow->m_alpha, idx, mi, param, col, record));
+    const bool ok = n == 0 || (n > 0 && replaceMaskByColorRange(paper, flow->alpha(), idx, mi, param, col, record));
     flow->clearAlpha();
     return ok;
 }

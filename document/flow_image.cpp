@@ -25,9 +25,90 @@ void clearBeyond(TMTC& image, const sSize& layer)
 
 TFlowImage::TFlowImage(TPaper* paper) : m_paper(paper) {}
 
+TFlowImage::~TFlowImage()
+{
+    if (m_pendingBlk && m_pendingBlk != m_kept.get()) m_pendingBlk->releaseWatch = nullptr;
+}
+
+// Every load writes the whole image and alpha, so only the last one asked
+// for matters: it replaces whatever was pending.
+void TFlowImage::defer(ePending what, CBlockVMTC* blk)
+{
+    if (m_pendingBlk && m_pendingBlk != m_kept.get()) m_pendingBlk->releaseWatch = nullptr;
+    m_pendingBlk = nullptr;
+    m_kept.reset();
+    m_pending = what;
+    if (what != pendLayer) return;
+    // One watch per block image: a second work image on the same layer loads now.
+    if (blk->releaseWatch) {
+        m_pending = pendNone;
+        blk->bltTo(&m_image, 0, 0, 255, false);
+        clearBeyond(m_image, blk->imageSize);
+        m_alpha.PixelFill(0);
+        return;
+    }
+    m_pendingBlk = blk;
+    blk->releaseWatch = this;
+}
+
+void TFlowImage::load()
+{
+    const ePending what = m_pending;
+    CBlockVMTC* blk = m_pendingBlk;
+    if (blk) blk->releaseWatch = nullptr;
+    m_pending = pendNone;
+    m_pendingBlk = nullptr;
+    if (what == pendEmpty) {
+        m_image.fillAll(kEmptyWork);
+    } else if (what == pendLayer) {
+        blk->bltTo(&m_image, 0, 0, 255, false);
+        clearBeyond(m_image, blk->imageSize);
+    }
+    if (what != pendNone && m_alpha.isEnable()) m_alpha.PixelFill(0);
+    m_kept.reset();
+}
+
+void TFlowImage::dropPending()
+{
+    if (m_pending == pendNone) return;
+    defer(pendNone, nullptr);
+    m_imageType = fitEmpty;
+    m_layerIdx = -1;
+}
+
+// The image still holds its pixels here. A copy of it (its blocks only: an
+// empty layer costs next to nothing) stands in for it; loading at once is
+// the way out when even that cannot be had.
+void TFlowImage::released(CBlockVMTC* img)
+{
+    if (img != m_pendingBlk) return;
+    img->releaseWatch = nullptr;
+    std::unique_ptr<CBlockVMTC> copy;
+    try {
+        copy = std::make_unique<CBlockVMTC>(img);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!copy || !copy->isEnable() || copy->getImageDataBytes() != img->getImageDataBytes()) {
+        load();
+        return;
+    }
+    m_kept = std::move(copy);
+    m_pendingBlk = m_kept.get();
+}
+
+bool TFlowImage::deferCopyOver(CBlockVMTC* blk)
+{
+    if (!blk || !blk->isEnable() || !m_image.isEnable() || blk->imageSize.x < m_image.m_dwWidth ||
+        blk->imageSize.y < m_image.m_dwHeight)
+        return false;
+    defer(pendLayer, blk);
+    return true;
+}
+
 void TFlowImage::resetBeyond(const sSize& layer, const sBox& box)
 {
     if (!m_image.isEnable()) return;
+    load();
     const int64_t w = m_image.m_dwWidth, h = m_image.m_dwHeight;
     const int64_t lw = std::clamp<int64_t>(layer.x, 0, w), lh = std::clamp<int64_t>(layer.y, 0, h);
     const int64_t x0 = std::clamp<int64_t>(box.x, 0, w), x1 = std::clamp<int64_t>(int64_t(box.x) + box.w, 0, w);
@@ -44,7 +125,8 @@ void TFlowImage::resetBeyond(const sSize& layer, const sBox& box)
 
 void TFlowImage::clearAlpha()
 {
-    if (m_alpha.isEnable()) m_alpha.PixelFill(0);
+    // A pending load clears the alpha anyway.
+    if (m_pending == pendNone && m_alpha.isEnable()) m_alpha.PixelFill(0);
 }
 
 bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force)
@@ -67,6 +149,8 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force)
     const bool loaded = m_layerIdx == idx && m_imageType == fitActiveLayer;
     bool result = false;
     if (resized) {
+        // A pending load has nothing left to write into.
+        defer(pendNone, nullptr);
         if (!m_image.Resize(nw, nh)) {
             m_imageType = fitEmpty;
             m_layerIdx = -1;
@@ -78,15 +162,12 @@ bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force)
             m_layerIdx = -1;
             return false;
         }
-        blk->bltTo(&m_image, 0, 0, 255, false);
-        clearBeyond(m_image, blk->imageSize);
+        defer(pendLayer, blk);
     } else if (force || !loaded) {
         blk->shrinkMemory();
-        blk->bltTo(&m_image, 0, 0, 255, false);
-        clearBeyond(m_image, blk->imageSize);
+        defer(pendLayer, blk);
     }
     if (resized || force || !loaded) {
-        clearAlpha();
         m_layerIdx = idx;
         result = true;
         m_imageType = fitActiveLayer;
@@ -111,9 +192,9 @@ bool TFlowImage::changeSize(bool shrink)
     if (m_image.isEnable() && sz.x == m_image.m_dwWidth && sz.y == m_image.m_dwHeight) return false;
     m_imageType = fitEmpty;
     m_layerIdx = -1;
+    defer(pendNone, nullptr);
     if (!m_image.Resize(sz.x, sz.y) || !m_alpha.Resize(sz.x, sz.y)) return false;
-    m_image.fillAll(kEmptyWork);
-    m_alpha.PixelFill(0);
+    defer(pendEmpty, nullptr);
     viewPos = TPoint{0, 0};
     viewSize = m_paper->m_paperSize;
     return true;

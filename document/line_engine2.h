@@ -11,7 +11,7 @@
 //
 // The engine reaches the paper through ILineEngine2Paper and the paper's
 // direction fields (SLineEngine2Dir); the work image and its alpha (the
-// window's TFlowImage m_image and m_alpha) come as they are.
+// window's TFlowImage image and alpha) come as they are.
 // Positions arrive in paper pixels and are painted in the target layer's
 // coordinates. Hostile samples (not finite, or a segment longer than any
 // image could be) draw nothing; pressures are held to 0..1.

@@ -59,7 +59,11 @@ int32_t profileUndoMax()
 
 }  // namespace
 
-TPaper::TPaper(IDrawWindow* dw) : m_ownerDW(dw) {}
+TPaper::TPaper(IDrawWindow* dw) : m_ownerDW(dw)
+{
+    static uint64_t s_next = 0;
+    m_pictureId = ++s_next;
+}
 
 std::unique_ptr<TPaper> TPaper::Create(IDrawWindow* dw, const SPaperMakers* makers)
 {
@@ -302,11 +306,14 @@ bool TPaper::setFlow(TFlowImage* flow, int32_t index, bool force)
 void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, bool f2l)
 {
     CLayerData* ld = getLayerData(index);
-    if (!flow || !ld || !ld->imageTC || !flow->m_image.isEnable()) return;
+    if (!flow || !ld || !ld->imageTC || !flow->shape().isEnable()) return;
+    // A layer covering the whole work image is copied in whole: a load, so
+    // it waits like one (and clears the alpha).
+    if (!f2l && flow->deferCopyOver(ld->imageTC)) return;
     if (f2l) {
-        ld->imageTC->bltFrom(&flow->m_image, 0, 0, 255);
+        ld->imageTC->bltFrom(&flow->image(), 0, 0, 255);
     } else {
-        ld->imageTC->bltTo(&flow->m_image, 0, 0, 255, false);
+        ld->imageTC->bltTo(&flow->image(), 0, 0, 255, false);
     }
     flow->clearAlpha();
 }
@@ -318,15 +325,19 @@ void TPaper::RefreshFlow(TFlowImage* flow, int32_t index, const sRect* r, bool f
         return;
     }
     CLayerData* ld = getLayerData(index);
-    if (!flow || !ld || !ld->imageTC || !flow->m_image.isEnable()) return;
+    if (!flow || !ld || !ld->imageTC || !flow->shape().isEnable()) return;
     sRect c = *r;
-    if (flow->m_image.clipping(c)) {
+    if (!f2l && flow->pendingOn(ld->imageTC)) {
+        if (flow->shape().clipping(c)) flow->m_imageType = fitActiveLayer;
+        return;
+    }
+    if (flow->shape().clipping(c)) {
         const sBox b{.x = c.x0, .y = c.y0, .w = c.x1 - c.x0, .h = c.y1 - c.y0};
         if (f2l) {
-            ld->imageTC->bltFrom(&flow->m_image, TPoint{b.x, b.y}, b, 255);
+            ld->imageTC->bltFrom(&flow->image(), TPoint{b.x, b.y}, b, 255);
             ld->imageTC->shrinkMemory();
         } else {
-            ld->imageTC->bltTo(&flow->m_image, TPoint{b.x, b.y}, b, 255, false);
+            ld->imageTC->bltTo(&flow->image(), TPoint{b.x, b.y}, b, 255, false);
             flow->m_imageType = fitActiveLayer;
         }
     }

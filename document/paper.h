@@ -142,9 +142,15 @@ public:
     float m_degree = 0;
     float m_sin = 0, m_cos = 1;
     std::unique_ptr<TTC> m_vram;
+    // m_vram was just allocated and holds zeros nobody has read or written:
+    // its first composition writes the canvas without reading the old alpha
+    // (which is 0), so each fresh page is touched once, not twice.
+    bool m_vramFresh = false;
     std::unique_ptr<TTC> m_rotation;
     std::unique_ptr<TTC> m_mixTC;
     std::unique_ptr<TMTC> m_preview;
+    uint64_t m_pictureId = 0;
+    sBox m_pictureChanged{};
     // What a held view still owes: paper boxes of the composed view and of
     // the paper preview, and thumbnail boxes per layer (a layer is looked
     // up among the paper's layers before it is touched).
@@ -342,7 +348,24 @@ public:
     // ---- previews ----
     void PreviewRefresh(bool vramonly, int32_t layer, const sBox& box);
     void PreviewRefresh(bool vramonly, int32_t layer);
+    // After a stroke: its box comes in its layer's pixels (as strokeEnd
+    // gives it), the thumbnail and the preview are laid out in the paper's.
+    void strokePreviewRefresh(int32_t layer, const sBox& layerBox);
     void makePreviewImage(const sBox& box);
+    // The part of a reduced copy of the composed image that a change of the
+    // paper's box reaches, redrawn from m_vram: the area average of its
+    // source pixels, over the checkerboard (or white) where the canvas is
+    // hidden. dst may have any size; the navigator preview is one.
+    void reducePicture(TMTC& dst, const sBox& paperBox);
+
+    // ---- what changed in the composed image ----
+    // Each composition (and the view while painting) adds its box; a reader
+    // that keeps its own copy (the navigator) takes the union gathered since
+    // it last looked, and redraws that part only, or nothing. pictureId
+    // tells papers apart, also one made where another was freed.
+    uint64_t pictureId() const { return m_pictureId; }
+    sBox takePictureChanges();
+    void notePictureChanged(const sBox& b);
     void updatePreview(int32_t idx);
     void updatePreview(int32_t idx, int32_t dx, int32_t dy, int32_t dw, int32_t dh);
     void updatePreviewAll();
@@ -402,6 +425,8 @@ private:
     void drawRotPart(const sRect& r, bool mirror);
     void rebuildZoomCache(int32_t k, const sBox& srcBox, const TMTC* src);
     void mixBackground(TMTC* tc, const sRect& r, TPoint anchor) const;
+    // reducePicture for a box of dst already worked out.
+    void reduceCovered(TMTC& dst, const sBox& dstBox);
     bool pointSampleCheck(TMTC* dst, const TMTC* src, const TPoint& srcO, const sBox& bx, float rot, float zoom,
                           uint32_t ocol, bool mirror) const;
     // With area (a box of src), only the pixels that a change inside it can

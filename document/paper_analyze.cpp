@@ -125,7 +125,7 @@ bool TPaper::EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke
         EventStrokeAdd(flow, stroke, x, y, p, handle, true);
         if (last) {
             sBox box{};
-            if (EventStrokeEnd(flow, stroke, handle, box, true)) PreviewRefresh(false, stroke->m_drawLayer, box);
+            if (EventStrokeEnd(flow, stroke, handle, box, true)) strokePreviewRefresh(stroke->m_drawLayer, box);
         }
         return true;
     }
@@ -168,7 +168,7 @@ bool TPaper::EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke
         // A stroke of no further points ends with its first.
         if (begun && !event.IfStroking()) {
             sBox box{};
-            if (EventStrokeEnd(flow, stroke, handle, box, true)) PreviewRefresh(false, stroke->m_drawLayer, box);
+            if (EventStrokeEnd(flow, stroke, handle, box, true)) strokePreviewRefresh(stroke->m_drawLayer, box);
         }
         return true;
     }
@@ -266,7 +266,7 @@ bool TPaper::EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke
         if (stroke && isIndexValid(stroke->m_drawLayer) && EventStrokeBeginOld(f, stroke, float(x), float(y), 1.0f, true)) {
             // The whole line is one segment of the stroke.
             stroke->setStrokePos(float(x), float(y), 1.0f, float(x2), float(y2), 1.0f);
-            if (f) stroke->DrawLine(float(x), float(y), 1.0f, float(x2), float(y2), 1.0f, f->m_image, f->m_alpha,
+            if (f) stroke->DrawLine(float(x), float(y), 1.0f, float(x2), float(y2), 1.0f, f->image(), f->alpha(),
                                     stroke->m_drawLayer);
             sBox box{};
             stroke->GetMinimumMoveRange(box);

@@ -183,15 +183,15 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
     sBox box{.x = lr.x0, .y = lr.y0, .w = lr.x1 - lr.x0, .h = lr.y1 - lr.y0};
     if (!exUtils::clipBoxByBox(box, wholeBox(ld))) return false;
     TFlowImage* f = flow ? flow : getActiveFlow();
-    if (!f || !setFlow(f, idx, true) || !f->m_image.isEnable()) return false;
+    if (!f || !setFlow(f, idx, true) || !f->image().isEnable()) return false;
     bool ok = false;
     switch (cn) {
-    case udcnCmdFlipLR: ok = mtcTransform::flipLR(f->m_image, box); break;
-    case udcnCmdFlipTB: ok = mtcTransform::flipTB(f->m_image, box); break;
-    case udcnCmdRot180: ok = mtcTransform::rot180(f->m_image, box); break;
+    case udcnCmdFlipLR: ok = mtcTransform::flipLR(f->image(), box); break;
+    case udcnCmdFlipTB: ok = mtcTransform::flipTB(f->image(), box); break;
+    case udcnCmdRot180: ok = mtcTransform::rot180(f->image(), box); break;
     default: {
         sBox b = box;
-        ok = f->m_image.effectXor(b, 0x00FFFFFF);
+        ok = f->image().effectXor(b, 0x00FFFFFF);
         break;
     }
     }
@@ -209,9 +209,9 @@ bool TPaper::eventLayerCmdEx(TFlowImage* flow, int32_t idx, int32_t midx, udCmdN
     }
     const TPoint dpos{box.x, box.y};
     if (noprt)
-        layer2::bltLayerToLayerAlpha(*ld, f->m_image, dpos, *md, box);
+        layer2::bltLayerToLayerAlpha(*ld, f->image(), dpos, *md, box);
     else
-        layer2::bltLayerToLayer(*ld, f->m_image, dpos, *md, box);
+        layer2::bltLayerToLayer(*ld, f->image(), dpos, *md, box);
     const sRect br = exUtils::boxToRect(box);
     RefreshFlow(f, idx, &br, false);
     dispatchView(idx, sRect{.x0 = br.x0 - ld->viewPos.x, .y0 = br.y0 - ld->viewPos.y, .x1 = br.x1 - ld->viewPos.x,

@@ -50,7 +50,10 @@ bool TPaper::changePaperSize(TFlowImage* flow, int32_t w, int32_t h)
     maskMngr->updatePreviewAll();
     if (IToolPalette* t = paperServices::paperEnv().tool) t->UpdateMaskView();
     if (flow) flow->changeSize(false);
+    const bool fresh = !m_vram->isEnable() || m_vram->m_dwWidth != w || m_vram->m_dwHeight != h;
     const bool ok = m_vram->Resize(w, h) && resizeClippingImage(w, h) && resizeZoomCache(w, h);
+    m_vramFresh = ok && fresh;
+    notePictureChanged(sBox{.x = 0, .y = 0, .w = w, .h = h});
     if (m_ownerDW) m_ownerDW->resetScrollBars();
     return ok;
 }

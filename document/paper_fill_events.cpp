@@ -160,7 +160,7 @@ bool TPaper::fillCover(TFlowImage* flow, int32_t idx, const std::function<bool(T
     if (st->m_bUseGradation) syncGradation();
     setFlow(f, idx, false);
     const sSize sz = ld->imageTC->imageSize;
-    TChannel& ch = f->m_alpha;
+    TChannel& ch = f->alpha();
     if (ch.m_dwWidth < sz.x || ch.m_dwHeight < sz.y) return false;
     ch.PixelFill(0);
     const CMaskData* sel = bEnbMask && hasActiveMaskImage() ? maskMngr->getActiveMask() : nullptr;
@@ -248,7 +248,7 @@ bool TPaper::eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool 
     if (!toMask) {
         // Painted text covers its box only; the record keeps what the paint
         // uses, so the replay paints the same.
-        TChannel& a = f->m_alpha;
+        TChannel& a = f->alpha();
         const int64_t x0 = std::clamp<int64_t>(box.x, 0, a.m_dwWidth);
         const int64_t x1 = std::clamp<int64_t>(int64_t(box.x) + box.w, x0, a.m_dwWidth);
         for (int32_t y = 0; y < a.m_dwHeight; ++y) {
@@ -271,15 +271,15 @@ bool TPaper::eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool 
         const sSize sz = ld->imageTC->imageSize;
         CMaskData* old = nullptr;
         TChannel cover;
-        if (!maskMngr || !maskMngr->hasActiveMask() || f->m_alpha.m_dwWidth < sz.x || f->m_alpha.m_dwHeight < sz.y ||
-            (undo && !cover.Resize(f->m_alpha.m_dwWidth, f->m_alpha.m_dwHeight))) {
+        if (!maskMngr || !maskMngr->hasActiveMask() || f->alpha().m_dwWidth < sz.x || f->alpha().m_dwHeight < sz.y ||
+            (undo && !cover.Resize(f->alpha().m_dwWidth, f->alpha().m_dwHeight))) {
             f->clearAlpha();
             return false;
         }
         if (undo)
             for (int32_t y = 0; y < cover.m_dwHeight; ++y)
-                std::memcpy(cover.seek(0, y), f->m_alpha.seek(0, y), size_t(cover.m_dwWidth));
-        const bool ok = maskMngr->replaceMask(midx, &f->m_alpha, sz, ld->viewPos, old, eMaskAddType(mat));
+                std::memcpy(cover.seek(0, y), f->alpha().seek(0, y), size_t(cover.m_dwWidth));
+        const bool ok = maskMngr->replaceMask(midx, &f->alpha(), sz, ld->viewPos, old, eMaskAddType(mat));
         f->clearAlpha();
         if (!ok || !commitMaskReplace(idx, midx, old, [&] { return record(cover); }, undo)) return false;
         bEnbMask = bVisMask = true;
@@ -290,7 +290,7 @@ bool TPaper::eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool 
     const sSize sz = ld->imageTC->imageSize;
     const int64_t x0 = std::max<int64_t>(box.x, 0), y0 = std::max<int64_t>(box.y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(box.x) + box.w, sz.x), y1 = std::min<int64_t>(int64_t(box.y) + box.h, sz.y);
-    if (x0 >= x1 || y0 >= y1 || (undo && !record(f->m_alpha))) {
+    if (x0 >= x1 || y0 >= y1 || (undo && !record(f->alpha()))) {
         f->clearAlpha();
         return false;
     }
@@ -450,7 +450,7 @@ bool TPaper::eventMagicWand(TFlowImage* flow, int32_t idx, TPoint pos, int32_t m
     if (!findRegion(idx, pos, s.target, s.limit, anti, false, region)) return false;
     if (ld->viewPos.x <= 0 && ld->viewPos.y <= 0) {
         setFlow(f, idx, false);
-        placeShifted(f->m_alpha, region, ld->viewPos);
+        placeShifted(f->alpha(), region, ld->viewPos);
         return __eventMagicWand_Old(f, idx, pos, mat, anti, undo);
     }
     // An image reaching left of or above the paper: the region in paper pixels.
@@ -472,12 +472,12 @@ bool TPaper::__eventMagicWand_Old(TFlowImage* flow, int32_t idx, TPoint pos, int
     TFlowImage* f = flow ? flow : getActiveFlow();
     if (!ld || !ld->imageTC || !f) return false;
     const sSize sz = ld->imageTC->imageSize;
-    if (f->m_alpha.m_dwWidth < sz.x || f->m_alpha.m_dwHeight < sz.y) return false;
+    if (f->alpha().m_dwWidth < sz.x || f->alpha().m_dwHeight < sz.y) return false;
     const SSettings s = fillSettings(true);
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
     const bool ok = combineSelection(
-        idx, &f->m_alpha, sz, ld->viewPos, mat,
-        [&] { return eventMngr->pushEventAlpha(idx, m, &f->m_alpha, &pos, uint8_t(mat), s.target, s.limit, anti, 1); },
+        idx, &f->alpha(), sz, ld->viewPos, mat,
+        [&] { return eventMngr->pushEventAlpha(idx, m, &f->alpha(), &pos, uint8_t(mat), s.target, s.limit, anti, 1); },
         undo);
     f->clearAlpha();
     return ok;
@@ -490,13 +490,13 @@ bool TPaper::__eventMagicWandEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoin
     if (!f || sz.x <= 0 || sz.y <= 0) return false;
     // The recorded size is the paper's, which may exceed the work image:
     // bounded by the larger of the two.
-    const TChannel* src = &f->m_alpha;
+    const TChannel* src = &f->alpha();
     TChannel wide;
-    if (sz.x > f->m_alpha.m_dwWidth || sz.y > f->m_alpha.m_dwHeight) {
-        const int32_t mw = std::max(m_paperSize.x, f->m_alpha.m_dwWidth);
-        const int32_t mh = std::max(m_paperSize.y, f->m_alpha.m_dwHeight);
+    if (sz.x > f->alpha().m_dwWidth || sz.y > f->alpha().m_dwHeight) {
+        const int32_t mw = std::max(m_paperSize.x, f->alpha().m_dwWidth);
+        const int32_t mh = std::max(m_paperSize.y, f->alpha().m_dwHeight);
         if (sz.x > mw || sz.y > mh || !wide.Resize(sz.x, sz.y)) return false;
-        placeShifted(wide, f->m_alpha, TPoint{0, 0});
+        placeShifted(wide, f->alpha(), TPoint{0, 0});
         src = &wide;
     }
     const SSettings s = fillSettings(true);
@@ -523,12 +523,12 @@ bool TPaper::seedApply(TFlowImage* f, int32_t idx, bool erase, const std::functi
     sBox box{};
     // The packet keeps the region as found; the selection scales it after,
     // here and in the player alike.
-    if (!coveredBox(f->m_alpha, sz, ld->viewPos, sel, false, box) || (undo && !recorded(record()))) {
+    if (!coveredBox(f->alpha(), sz, ld->viewPos, sel, false, box) || (undo && !recorded(record()))) {
         f->clearAlpha();
         return false;
     }
     if (undo) alignAfterPush(undoStockPart(idx, box, udcnImageBox));
-    coveredBox(f->m_alpha, sz, ld->viewPos, sel, true, box);
+    coveredBox(f->alpha(), sz, ld->viewPos, sel, true, box);
     return applyCoverage(f, idx, box, erase);
 }
 
@@ -542,9 +542,9 @@ bool TPaper::eventSeedFill(TFlowImage* flow, int32_t idx, TPoint pos, bool anti,
     TChannel region;
     if (!findRegion(idx, pos, s.target, s.limit, anti, true, region)) return false;
     setFlow(f, idx, false);
-    if (f->m_alpha.m_dwWidth < ld->imageTC->imageSize.x || f->m_alpha.m_dwHeight < ld->imageTC->imageSize.y)
+    if (f->alpha().m_dwWidth < ld->imageTC->imageSize.x || f->alpha().m_dwHeight < ld->imageTC->imageSize.y)
         return false;
-    placeShifted(f->m_alpha, region, ld->viewPos);
+    placeShifted(f->alpha(), region, ld->viewPos);
     if (ld->viewPos.x <= 0 && ld->viewPos.y <= 0) return __eventSeedFill_Old(f, idx, pos, anti, erase, undo);
     return __eventSeedFillEx(f, idx, pos, ld->viewPos, ld->imageTC->imageSize, anti, erase, undo);
 }
@@ -558,7 +558,7 @@ bool TPaper::__eventSeedFill_Old(TFlowImage* flow, int32_t idx, TPoint pos, bool
     return seedApply(
         f, idx, erase,
         [&] {
-            return eventMngr->pushEventAlpha(idx, m, &f->m_alpha, &pos, matNew, s.target, s.limit, anti,
+            return eventMngr->pushEventAlpha(idx, m, &f->alpha(), &pos, matNew, s.target, s.limit, anti,
                                              erase ? 4 : 0);
         },
         undo);
@@ -577,16 +577,16 @@ bool TPaper::__eventSeedFillEx(TFlowImage* flow, int32_t idx, TPoint pos, TPoint
         constexpr int64_t lim = std::numeric_limits<int32_t>::max() / 2;
         if (dx < -lim || dx > lim || dy < -lim || dy > lim) return false;
         TChannel copy;
-        if (!copy.Resize(f->m_alpha.m_dwWidth, f->m_alpha.m_dwHeight)) return false;
-        placeShifted(copy, f->m_alpha, TPoint{0, 0});
-        placeShifted(f->m_alpha, copy, TPoint{int32_t(dx), int32_t(dy)});
+        if (!copy.Resize(f->alpha().m_dwWidth, f->alpha().m_dwHeight)) return false;
+        placeShifted(copy, f->alpha(), TPoint{0, 0});
+        placeShifted(f->alpha(), copy, TPoint{int32_t(dx), int32_t(dy)});
     }
     const SSettings s = fillSettings(false);
     const int32_t m = maskMngr ? maskMngr->curIndex : -1;
     return seedApply(
         f, idx, erase,
         [&] {
-            return eventMngr->pushEventAlphaEx(idx, m, &f->m_alpha, &pos, &ofs, &sz, matNew, s.target, s.limit, anti,
+            return eventMngr->pushEventAlphaEx(idx, m, &f->alpha(), &pos, &ofs, &sz, matNew, s.target, s.limit, anti,
                                                erase ? 5 : 2);
         },
         undo);

@@ -113,7 +113,7 @@ bool TPaper::selectShape(TFlowImage* flow, int32_t idx, int32_t mat,
     if (!ld || !ld->imageTC || !f || !maskMngr || !maskMngr->hasActiveMask() || !validMat(mat)) return false;
     setFlow(f, idx, false);  // false also when already loaded
     const sSize sz = ld->imageTC->imageSize;
-    TChannel& ch = f->m_alpha;
+    TChannel& ch = f->alpha();
     if (ch.m_dwWidth < sz.x || ch.m_dwHeight < sz.y) return false;
     ch.PixelFill(0);
     // The points are the layer's pixels, as the channel is.
@@ -316,8 +316,8 @@ bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, const sBox& box, int
     const sSize sz = ld->imageTC->imageSize;
     const int32_t m = maskMngr->curIndex;
     CMaskData* old = nullptr;
-    const bool ok = f->m_alpha.m_dwWidth >= sz.x && f->m_alpha.m_dwHeight >= sz.y &&
-                    maskMngr->replaceMask(m, &f->m_alpha, sz, ld->viewPos, old, eMaskAddType(mat));
+    const bool ok = f->alpha().m_dwWidth >= sz.x && f->alpha().m_dwHeight >= sz.y &&
+                    maskMngr->replaceMask(m, &f->alpha(), sz, ld->viewPos, old, eMaskAddType(mat));
     f->clearAlpha();
     // The text tool has recorded the text before.
     if (!ok || !commitMaskReplace(idx, m, old, [] { return true; }, undo)) return false;

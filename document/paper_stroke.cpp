@@ -63,8 +63,8 @@ int32_t CPaperStrokeLink::getStrokeLM(const TStroke& stroke) const { return pape
 const Paper::IPaintMask* CPaperStrokeLink::activeMask() const { return paper.activeMask(); }
 TPoint CPaperStrokeLink::maskOffset() const { return paper.maskOffset(); }
 
-TMTC& CFlowTargetLink::flowImage() { return flow->m_image; }
-TChannel& CFlowTargetLink::flowAlpha() { return flow->m_alpha; }
+TMTC& CFlowTargetLink::flowImage() { return flow->image(); }
+TChannel& CFlowTargetLink::flowAlpha() { return flow->alpha(); }
 TPoint CFlowTargetLink::flowViewPos() const { return flow ? flow->viewPos : TPoint{0, 0}; }
 
 namespace {
@@ -100,8 +100,7 @@ int32_t profileUndo()
 // answers false, so the state is what tells).
 bool flowHolds(const TFlowImage* flow, int32_t idx)
 {
-    return flow->m_layerIdx == idx && flow->m_imageType == fitActiveLayer && flow->m_image.isEnable() &&
-           flow->m_alpha.isEnable();
+    return flow->m_layerIdx == idx && flow->m_imageType == fitActiveLayer && flow->allocated();
 }
 
 }  // namespace
@@ -215,7 +214,7 @@ void TPaper::changePaintModeZB1toZB2()
             ld->freeUndo();
         }
     }
-    if (TFlowImage* fl = getActiveFlow(); fl && fl->m_image.isEnable()) fl->m_image.setAlphaAll(255);
+    if (TFlowImage* fl = getActiveFlow(); fl && fl->image().isEnable()) fl->image().setAlphaAll(255);
     maxPaintLevel = PAINT_LEVEL_zB2;
     actPaintLevel = PAINT_LEVEL_zB2;
     startPaintModeZB5();
@@ -314,9 +313,9 @@ bool TPaper::beginEngine(TFlowImage* flow, TStroke* stroke, float x, float y, fl
             lv == PAINT_LEVEL_zB2)
             return false;
         if (lv == PAINT_LEVEL_zB1) {
-            stroke->InitBeginStrokeOld(this, x, y, p, flow->m_image);
+            stroke->InitBeginStrokeOld(this, x, y, p, flow->image());
         } else {
-            stroke->initBeginStroke(this, flow->m_image, flow->viewPos, x, y, p);
+            stroke->initBeginStroke(this, flow->image(), flow->viewPos, x, y, p);
         }
     } else {
         g.flowLink.flow = flow;
@@ -430,7 +429,7 @@ bool TPaper::endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, s
     }
     if (!boxEmpty(lb)) {
         const TPoint dpos{lb.x, lb.y};
-        bltToLayer(idx, &flow->m_image, &dpos, &lb, 255);
+        bltToLayer(idx, &flow->image(), &dpos, &lb, 255);
     }
     if (ld && ld->imageTC) flow->resetBeyond(ld->imageTC->imageSize, box);
     if (lv == PAINT_LEVEL_zB4 && strokeMngr4) {
@@ -442,7 +441,7 @@ bool TPaper::endEngine(TFlowImage* flow, TStroke* stroke, IDrawWindow* handle, s
     } else {
         if (isUsingAlphaPaint(stroke) && !boxEmpty(lb)) {
             sBox ab = lb;
-            flow->m_alpha.fillBox(ab, 0);
+            flow->alpha().fillBox(ab, 0);
         }
         if (m_paperMode == PM_NETWORK) {
             sBox pb = box;
@@ -543,7 +542,7 @@ bool TPaper::Draw(TFlowImage* flow, TStroke* stroke)
         a.p = std::clamp(std::pow(std::clamp(a.p, 0.0f, 1.0f), stroke->m_penGamma), 0.0f, 1.0f);
         b.p = std::clamp(std::pow(std::clamp(b.p, 0.0f, 1.0f), stroke->m_penGamma), 0.0f, 1.0f);
     }
-    stroke->DrawLine(a.x, a.y, a.p, b.x, b.y, b.p, flow->m_image, flow->m_alpha, stroke->m_drawLayer);
+    stroke->DrawLine(a.x, a.y, a.p, b.x, b.y, b.p, flow->image(), flow->alpha(), stroke->m_drawLayer);
     return true;
 }
 
@@ -551,7 +550,7 @@ bool TPaper::Draw2(TFlowImage* flow, TStroke* stroke)
 {
     if (!flow || !stroke) return false;
     const SLineEngine2Dir dir{m_bDirW, m_bDirWold, m_lastPos};
-    lineEngine2::Draw2(glue().paperLink, dir, flow->m_image, flow->m_alpha, *stroke);
+    lineEngine2::Draw2(glue().paperLink, dir, flow->image(), flow->alpha(), *stroke);
     return true;
 }
 
@@ -637,15 +636,15 @@ bool TPaper::flowBltAlphaStd(TFlowImage* flow, TStroke* stroke, const sBox& box)
     CLayerData* ld = getLayerData(stroke->m_drawLayer);
     if (!ld || !ld->imageTC || boxEmpty(box)) return false;
     sBox b = box;
-    if (!flow->m_image.clipping(b)) return false;
+    if (!flow->shape().clipping(b)) return false;
     // The layer under the box, then the stroke through the work alpha.
-    ld->imageTC->bltTo(&flow->m_image, TPoint{b.x, b.y}, b, 255, false);
+    ld->imageTC->bltTo(&flow->image(), TPoint{b.x, b.y}, b, 255, false);
     const uint32_t op = stroke->OpaqueDWORD();
     if (stroke->m_bUseGradation && m_grad) {
-        return exPaint2::bltAlphaGradation(flow->m_image, flow->m_alpha, *m_grad, op, b, TPoint{b.x, b.y},
+        return exPaint2::bltAlphaGradation(flow->image(), flow->alpha(), *m_grad, op, b, TPoint{b.x, b.y},
                                            Paper::fnPutBase);
     }
-    return exPaint2::bltAlphaColor(flow->m_image, flow->m_alpha, TPoint{b.x, b.y}, op, stroke->m_drawColor, b);
+    return exPaint2::bltAlphaColor(flow->image(), flow->alpha(), TPoint{b.x, b.y}, op, stroke->m_drawColor, b);
 }
 
 bool TPaper::flowBltAlphaEraseMask(TFlowImage* flow, TStroke* stroke, const sBox& box)
@@ -654,12 +653,12 @@ bool TPaper::flowBltAlphaEraseMask(TFlowImage* flow, TStroke* stroke, const sBox
     CLayerData* ld = getLayerData(stroke->m_drawLayer);
     if (!ld || !ld->imageTC || boxEmpty(box)) return false;
     sBox b = box;
-    if (!flow->m_image.clipping(b)) return false;
-    ld->imageTC->bltTo(&flow->m_image, TPoint{b.x, b.y}, b, 255, false);
+    if (!flow->shape().clipping(b)) return false;
+    ld->imageTC->bltTo(&flow->image(), TPoint{b.x, b.y}, b, 255, false);
     // Under transparency protection the neutral colour is painted instead.
     Paper::CPixelProcSaver<fptrPixelPut4core> keep(Paper::fnPutBase);
     if (!stroke->m_bProtectMask) Paper::fnPutBase = Paper::alphaErase;
-    return exPaint2::bltAlphaColor(flow->m_image, flow->m_alpha, TPoint{b.x, b.y}, stroke->OpaqueDWORD(),
+    return exPaint2::bltAlphaColor(flow->image(), flow->alpha(), TPoint{b.x, b.y}, stroke->OpaqueDWORD(),
                                    getLayerModeBgColor(ld->mode), b);
 }
 
@@ -669,8 +668,8 @@ bool TPaper::flowBltAlphaBlur2(TFlowImage* flow, TStroke* stroke, const sBox& bo
     CLayerData* ld = getLayerData(stroke->m_drawLayer);
     if (!ld || !ld->imageTC || boxEmpty(box)) return false;
     sBox b = box;
-    if (!flow->m_image.clipping(b)) return false;
-    exPaint2::applyFlowBlur3x3(flow->m_image, *ld->imageTC, flow->m_alpha, nullptr, b);
+    if (!flow->shape().clipping(b)) return false;
+    exPaint2::applyFlowBlur3x3(flow->image(), *ld->imageTC, flow->alpha(), nullptr, b);
     return true;
 }
 
@@ -722,6 +721,8 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
 
     tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
     fillCanvasColor(m_vram.get(), b);
+    m_vramFresh = false;
+    notePictureChanged(b);
     const bool newProc = isDrawProcNew();
     const TPoint dpos{b.x, b.y};
     const int32_t count = getLayerCount();
@@ -735,7 +736,7 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
             continue;
         }
         const bool inGroup = n > 0 && act >= i && act <= i + n;
-        const bool clip = n > 0 && (inGroup ? updateClippingImage_inFlow(&flow->m_image, i, b, act)
+        const bool clip = n > 0 && (inGroup ? updateClippingImage_inFlow(&flow->image(), i, b, act)
                                             : updateClippingImage(i, b));
         const uint8_t old = ld->trans;
         ld->trans = e;
@@ -747,16 +748,16 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
                 if (newProc) {
                     overActive(*ld, b, [&](const sBox& in) {
                         const sBox sb{.x = in.x + ld->viewPos.x, .y = in.y + ld->viewPos.y, .w = in.w, .h = in.h};
-                        bltLayerPart(m_vram.get(), &flow->m_image, sb, false, *ld, TPoint{in.x, in.y});
+                        bltLayerPart(m_vram.get(), &flow->image(), sb, false, *ld, TPoint{in.x, in.y});
                     }, [&](const sBox& out) { ld->bltPartTo(m_vram.get(), out.x, out.y, out.w, out.h); });
                 } else if (ld->mode <= LM_STD) {
                     // The oldest level blits with the older routines of its modes.
                     const SOldBltProcs& pr = getOldBltProcs(ld->mode);
                     sBox sb = lb;
                     TPoint dp = dpos;
-                    if (channel::clipBltArea(m_vram->m_size, flow->m_image.m_size, dp, sb)) {
+                    if (channel::clipBltArea(m_vram->m_size, flow->image().m_size, dp, sb)) {
                         for (int32_t y = 0; y < sb.h; ++y)
-                            pr.fnLine(m_vram->seekBGRA(dp.x, dp.y + y), flow->m_image.seekBGRA(sb.x, sb.y + y), sb.w,
+                            pr.fnLine(m_vram->seekBGRA(dp.x, dp.y + y), flow->image().seekBGRA(sb.x, sb.y + y), sb.w,
                                       ld->trans);
                     }
                 }
@@ -770,7 +771,7 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
         } else if (i == act) {
             overActive(*ld, b, [&](const sBox& in) {
                 const sBox sb{.x = in.x + ld->viewPos.x, .y = in.y + ld->viewPos.y, .w = in.w, .h = in.h};
-                mixLayerTC(m_vram.get(), &flow->m_image, *ld, 0x30003, TPoint{in.x, in.y}, sb);
+                mixLayerTC(m_vram.get(), &flow->image(), *ld, 0x30003, TPoint{in.x, in.y}, sb);
             }, [&](const sBox& out) {
                 const sBox sb{.x = out.x + ld->viewPos.x, .y = out.y + ld->viewPos.y, .w = out.w, .h = out.h};
                 ld->mixToEx(m_vram.get(), TPoint{out.x, out.y}, sb, 0x30003);

@@ -129,7 +129,7 @@ bool TPaper::eventLayerUndo(TFlowImage* flow, int32_t index, sRect& rect)
         // image too when it holds that layer.
         CLayerData* ld = getLayerData(index);
         sBox b{};
-        TMTC* view = (flow && flow->m_layerIdx == index && flow->m_imageType == fitActiveLayer) ? &flow->m_image
+        TMTC* view = (flow && flow->m_layerIdx == index && flow->m_imageType == fitActiveLayer) ? &flow->image()
                                                                                               : nullptr;
         const bool ok = ld->doUndo(view, b);
         if (ok) {
@@ -329,7 +329,7 @@ bool TPaper::orgEventLayerUndo(TFlowImage* flow, int32_t index, IDrawWindow* han
     TFlowImage* f = flow ? flow : getActiveFlow();
     if (f) setFlow(f, index, true);
     sBox b{};
-    const bool ok = ld->doUndo(f && f->m_layerIdx == index ? &f->m_image : nullptr, b);
+    const bool ok = ld->doUndo(f && f->m_layerIdx == index ? &f->image() : nullptr, b);
     if (ok) {
         rect = sRect{.x0 = b.x, .y0 = b.y, .x1 = b.x + b.w, .y1 = b.y + b.h};
         const TPoint o = getLayerOfs(index);

@@ -409,6 +409,10 @@ void TPaper::fillCanvasColor(TMTC* tc, const sBox& box) const
     // the compiler's vector form does every band of a composition.
     const uint32_t keep = bVisCanvasCol ? 0xFF000000u : 0u;
     const uint32_t set = bVisCanvasCol ? (m_canvascolor & 0x00FFFFFFu) : 0x00FFFFFFu;
+    if (m_vramFresh && tc == m_vram.get()) {
+        for (int32_t y = b.y; y < b.y + b.h; ++y) std::fill_n(&tc->seekBGRA(b.x, y)->all, b.w, set);
+        return;
+    }
     for (int32_t y = b.y; y < b.y + b.h; ++y) {
         const psBGRA row = tc->seekBGRA(b.x, y);
         for (int32_t i = 0; i < b.w; ++i) row[i].all = set | (row[i].all & keep);
@@ -678,6 +682,8 @@ void TPaper::UpdateVRAMPart(const sBox& box, bool grid, bool updateCache)
     } else {
         composeKeepAlpha(b);
     }
+    m_vramFresh = false;
+    notePictureChanged(b);
     if (updateCache) updateZoomCache(b);
     if (grid) drawOptionalImage(b);
 }
@@ -717,12 +723,10 @@ bool TPaper::resizeZoomCache(int32_t w, int32_t h)
     return ok;
 }
 
-void TPaper::clearZoomCache()
-{
-    for (auto& c : zoom_vramCaches)
-        if (c->isEnable()) c->fillAll(0xFFFFFFFFu);
-    m_zoomStale.fill(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y});
-}
+// Every cache is marked stale over the whole paper, so none is read before
+// it is rebuilt whole: filling them first would only write memory that a
+// view at that zoom may never read.
+void TPaper::clearZoomCache() { m_zoomStale.fill(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}); }
 
 void TPaper::updateZoomCache() { updateZoomCache(sBox{.x = 0, .y = 0, .w = m_paperSize.x, .h = m_paperSize.y}); }
 
@@ -1181,11 +1185,8 @@ void TPaper::showHeldView()
             updateViewPart(m_ownerDW, &r);
         }
     }
-    if (owed.preview.w > 0 && owed.preview.h > 0 && m_preview && m_preview->isEnable() && m_vram) {
-        mtcTransform::FilterSmallenPart(*m_vram, *m_preview, owed.preview.x, owed.preview.y, owed.preview.w,
-                                        owed.preview.h);
-        if (!bVisCanvasCol) makePreviewImage(owed.preview);
-    }
+    if (owed.preview.w > 0 && owed.preview.h > 0 && m_preview && m_preview->isEnable() && m_vram)
+        reduceCovered(*m_preview, owed.preview);
 }
 
 void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
@@ -1193,22 +1194,17 @@ void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
     if (!vramonly) {
         CLayerData* ld = getLayerData(layer);
         if (ld && ld->previewTC && ld->previewTC->isEnable() && ld->viewSize.x > 0 && ld->viewSize.y > 0) {
-            const double sx = double(ld->previewTC->m_dwWidth) / ld->viewSize.x;
-            const double sy = double(ld->previewTC->m_dwHeight) / ld->viewSize.y;
-            sBox tb = reducedCover(box, sx, sy);
-            // A thumbnail pixel past the layer's edge repeats the edge's
-            // pixels: a change at an edge reaches every one beyond it.
+            // Exactly the thumbnail pixels whose source squares meet the
+            // change (the layer's edge repeating beyond it).
+            sBox tb{};
             if (ld->imageTC) {
-                const sBox ib{.x = -ld->viewPos.x, .y = -ld->viewPos.y, .w = ld->imageTC->imageSize.x,
-                              .h = ld->imageTC->imageSize.y};
-                int32_t x0 = tb.x, y0 = tb.y, x1 = tb.x + tb.w, y1 = tb.y + tb.h;
-                if (box.x <= ib.x) x0 = std::min(x0, 0);
-                if (box.y <= ib.y) y0 = std::min(y0, 0);
-                if (int64_t(box.x) + box.w >= int64_t(ib.x) + ib.w) x1 = std::max(x1, ld->previewTC->m_dwWidth);
-                if (int64_t(box.y) + box.h >= int64_t(ib.y) + ib.h) y1 = std::max(y1, ld->previewTC->m_dwHeight);
-                tb = sBox{.x = x0, .y = y0, .w = x1 - x0, .h = y1 - y0};
+                const sBox changed{.x = box.x + ld->viewPos.x, .y = box.y + ld->viewPos.y, .w = box.w, .h = box.h};
+                tb = ld->imageTC->smallenCover(*ld->previewTC, ld->viewPos.x, ld->viewPos.y, ld->viewSize.x,
+                                               ld->viewSize.y, changed);
             }
-            if (m_held.on) {
+            if (tb.w <= 0 || tb.h <= 0) {
+                // Nothing of this thumbnail reads the change.
+            } else if (m_held.on) {
                 auto it = std::find_if(m_held.thumbs.begin(), m_held.thumbs.end(),
                                        [&](const auto& e) { return e.first == ld; });
                 if (it == m_held.thumbs.end()) {
@@ -1225,17 +1221,39 @@ void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
         }
     }
     if (m_preview && m_preview->isEnable() && m_paperSize.x > 0 && m_paperSize.y > 0) {
-        const double sx = double(m_preview->m_dwWidth) / m_paperSize.x;
-        const double sy = double(m_preview->m_dwHeight) / m_paperSize.y;
-        sBox pb = reducedCover(box, sx, sy);
-        if (!m_preview->clipping(pb)) return;
         if (m_held.on) {
-            SHeldView::gather(m_held.preview, pb);
+            sBox pb = reducedCover(box, double(m_preview->m_dwWidth) / m_paperSize.x,
+                                   double(m_preview->m_dwHeight) / m_paperSize.y);
+            if (m_preview->clipping(pb)) SHeldView::gather(m_held.preview, pb);
             return;
         }
-        mtcTransform::FilterSmallenPart(*m_vram, *m_preview, pb.x, pb.y, pb.w, pb.h);
-        if (!bVisCanvasCol) makePreviewImage(pb);
+        reducePicture(*m_preview, box);
     }
+}
+
+void TPaper::reducePicture(TMTC& dst, const sBox& paperBox)
+{
+    if (!dst.isEnable() || !m_vram || !m_vram->isEnable() || m_paperSize.x <= 0 || m_paperSize.y <= 0) return;
+    reduceCovered(dst, reducedCover(paperBox, double(dst.m_dwWidth) / m_paperSize.x,
+                                    double(dst.m_dwHeight) / m_paperSize.y));
+}
+
+void TPaper::reduceCovered(TMTC& dst, const sBox& dstBox)
+{
+    sBox pb = dstBox;
+    if (!dst.clipping(pb)) return;
+    mtcTransform::FilterSmallenPart(*m_vram, dst, pb.x, pb.y, pb.w, pb.h);
+    if (!bVisCanvasCol) mixBackground(&dst, rectOf(pb), TPoint{0, 0});
+}
+
+void TPaper::notePictureChanged(const sBox& b) { SHeldView::gather(m_pictureChanged, b); }
+
+sBox TPaper::takePictureChanges() { return std::exchange(m_pictureChanged, sBox{}); }
+
+void TPaper::strokePreviewRefresh(int32_t layer, const sBox& layerBox)
+{
+    const TPoint o = getLayerOfs(layer);
+    PreviewRefresh(false, layer, sBox{.x = layerBox.x - o.x, .y = layerBox.y - o.y, .w = layerBox.w, .h = layerBox.h});
 }
 
 void TPaper::PreviewRefresh(bool vramonly, int32_t layer)

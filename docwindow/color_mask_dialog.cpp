@@ -111,7 +111,7 @@ void TPreviewLayer::DrawViewTC()
         if (Paper->bVisCanvasCol) FSrcTC.setAlphaAll(255);
     } else {
         const sBox lb{.x = box.x + LayerData->viewPos.x, .y = box.y + LayerData->viewPos.y, .w = box.w, .h = box.h};
-        FSrcTC.copyArea(&FlowImage->m_image, TPoint{0, 0}, lb);
+        FSrcTC.copyArea(&FlowImage->image(), TPoint{0, 0}, lb);
     }
     composeView();
 }

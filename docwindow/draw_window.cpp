@@ -127,6 +127,7 @@ TDrawWindow::~TDrawWindow()
     }
     freeViewCache();
     // The paper goes before the work image, the canvas after both.
+    if (m_canvas->flow) m_canvas->flow->dropPending();
     m_canvas->paper.reset();
     m_canvas->flow.reset();
     delete m_canvas;

@@ -504,7 +504,7 @@ void TDrawWindow::endStroke(TStroke* strk)
 {
     sBox box{};
     paper()->strokeEnd(flowImage(), strk, m_canvas, box, true);
-    paper()->PreviewRefresh(false, strk->m_drawLayer, box);
+    paper()->strokePreviewRefresh(strk->m_drawLayer, box);
     nowTabletPaint = false;
     m_host->m_lastStroke = nowMs();
 }

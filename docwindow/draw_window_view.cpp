@@ -388,6 +388,7 @@ bool TDrawWindow::beginLayerCache(bool whole)
     // rest composed over them again, so the canvas image ends as it was.
     p->tblLyrGrpAttr.fill(SLyrGrpAttr{0, 0, 0});
     p->fillCanvasColor(p->m_vram.get(), box);
+    p->m_vramFresh = false;
     if (!composeLayers(*p, box, 0, idx)) {
         freeViewCache();
         p->UpdateVRAMPart(box, false, false);

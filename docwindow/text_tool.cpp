@@ -308,7 +308,7 @@ int32_t TFontWindow::render(TPoint start, sBox& box, SLogFontW* lf)
     const std::u16string text = textForRender();
     fontUty::SGlyphTextParam p;
     p.text = text.c_str();
-    p.channel = &flow->m_alpha;
+    p.channel = &flow->alpha();
     p.x = start.x;
     p.y = start.y;
     p.spacing = spacing;
@@ -337,7 +337,7 @@ int32_t TFontWindow::previewText()
         const TStroke* st = targetDW->currentStroke();
         const uint32_t col = st ? st->m_drawColor : 0;
         const uint32_t op = st ? uint32_t(std::clamp(st->m_opaque, 0.0f, 1.0f) * 255.0f) : 255;
-        const TChannel& a = targetDW->flowImage()->m_alpha;
+        const TChannel& a = targetDW->flowImage()->alpha();
         const sBox b = canvasPreview::paperBox(*targetDW);
         const int32_t bw = b.w, bh = b.h;
         for (int32_t y = 0; y < std::min(bh, a.m_dwHeight); ++y) {

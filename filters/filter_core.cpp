@@ -250,8 +250,8 @@ bool makeFlt4Params(sFlt4Params& p, const CFlt4Core& core, const sRect* clip)
     p.maskData = core.FMaskData;
     p.maskRect = core.FMaskRect;
     p.bkupTC = core.FBkupTC;
-    p.flowTC = &core.FFlowImage->m_image;
-    p.flowCh = &core.FFlowImage->m_alpha;
+    p.flowTC = &core.FFlowImage->image();
+    p.flowCh = &core.FFlowImage->alpha();
     p.dstRect = p.maskRect;
     if (clip && !intersect(p.dstRect, *clip)) p.dstRect = sRect{};
     p.fnEffectMask = core.FMaskData->hasMask() ? maskWeightOf : maskWeightFull;
@@ -265,7 +265,7 @@ void CFlt4Core::restoreArea(const sRect& r)
     if (!FLayerData || !FLayerData->imageTC || !FBkupTC || emptyRect(r)) return;
     FLayerData->imageTC->copyArea(FBkupTC, TPoint{r.x0, r.y0}, boxOf(r));
     // The blurs use the work image as scratch: give it the untouched layer back.
-    if (FFlowImage && FFlowImage->m_image.isEnable()) FBkupTC->bltTo(&FFlowImage->m_image, 0, 0, 255, false);
+    if (FFlowImage && FFlowImage->image().isEnable()) FBkupTC->bltTo(&FFlowImage->image(), 0, 0, 255, false);
 }
 
 bool CFlt4Core::Filter(const void* argp, int32_t args, const sRect* viewRect)

@@ -674,6 +674,33 @@ void CBlockVMTC::FilterSmallenPart(TMTC* dst, int32_t dx, int32_t dy, int32_t dw
     });
 }
 
+sBox CBlockVMTC::smallenCover(const TMTC& dst, int32_t sx, int32_t sy, int32_t simgW, int32_t simgH,
+                              const sBox& changed) const
+{
+    if (!dst.isEnable() || !isEnable() || simgW < 0 || simgH < 0 || changed.w <= 0 || changed.h <= 0) return sBox{};
+    // Destination pixel i reads source [c, c + n] from c = (step * i >> 10) + s,
+    // each end held inside the image; the pixels whose span meets [a, b).
+    auto axis = [](int32_t dstN, int32_t simgN, int32_t s, int32_t imgN, int64_t a, int64_t b, int32_t& lo,
+                   int32_t& hi) {
+        const int64_t step = (int64_t(simgN) << 10) / dstN;
+        const int32_t n = simgN / dstN;
+        lo = dstN, hi = -1;
+        for (int32_t i = 0; i < dstN; ++i) {
+            const int64_t c = ((step * i) >> 10) + s;
+            const int64_t k0 = std::clamp<int64_t>(c, 0, imgN - 1), k1 = std::clamp<int64_t>(c + n, 0, imgN - 1);
+            if (k0 < b && k1 >= a) {
+                lo = std::min(lo, i);
+                hi = i;
+            }
+        }
+    };
+    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    axis(dst.m_dwWidth, simgW, sx, imageSize.x, changed.x, int64_t(changed.x) + changed.w, x0, x1);
+    axis(dst.m_dwHeight, simgH, sy, imageSize.y, changed.y, int64_t(changed.y) + changed.h, y0, y1);
+    if (x1 < x0 || y1 < y0) return sBox{};
+    return sBox{{{x0, y0, x1 - x0 + 1, y1 - y0 + 1}}};
+}
+
 bool CBlockVMTC::FilterSmallenHQ(CBlockVMTC* dst)
 {
     if (!dst || !dst->isEnable() || !isEnable()) return false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/zb_config.h"
+#include "raster/block_pool.h"
 #include "raster/ex_utils.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -13,15 +14,23 @@ namespace blockImage {
 
 namespace {
 
-void* defaultAlloc(size_t bytes) { return std::malloc(bytes); }
-
+// Block buffers come from the pool (the C heap when it has none, and under
+// the address sanitizer, which watches only the heap); rows from the heap.
 // Block buffers start on a cache line: a malloc'd one sits 16 bytes past
 // one, so every other vector of the compositing kernels would straddle two
-// lines, and every 64-byte one would.
-void* defaultBlockAlloc(size_t bytes) { return std::aligned_alloc(64, (bytes + 63) & ~size_t(63)); }
+// lines, and every 64-byte one would. The pool's start on a page.
+void* defaultAlloc(size_t bytes)
+{
+#ifndef __SANITIZE_ADDRESS__
+    if (void* p = blockPool::pooledAlloc(bytes)) return p;
+#endif
+    return std::aligned_alloc(64, (bytes + 63) & ~size_t(63));
+}
 
-TBlockAllocProc g_alloc = defaultBlockAlloc;
-TBlockAllocProc g_rowAlloc = defaultAlloc;
+void* defaultRowAlloc(size_t bytes) { return std::malloc(bytes); }
+
+TBlockAllocProc g_alloc = defaultAlloc;
+TBlockAllocProc g_rowAlloc = defaultRowAlloc;
 
 // One UI thread paints; the counters are per thread so a worker never
 // swallows another thread's warning.
@@ -33,14 +42,14 @@ thread_local bool g_failed = false;
 TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc)
 {
     TBlockAllocProc old = g_alloc;
-    g_alloc = proc ? proc : defaultBlockAlloc;
+    g_alloc = proc ? proc : defaultAlloc;
     return old;
 }
 
 TBlockAllocProc setRowAllocProc(TBlockAllocProc proc)
 {
     TBlockAllocProc old = g_rowAlloc;
-    g_rowAlloc = proc ? proc : defaultAlloc;
+    g_rowAlloc = proc ? proc : defaultRowAlloc;
     return old;
 }
 
@@ -68,7 +77,10 @@ void noteCommitFailure()
 
 void* allocBlock(size_t bytes) { return g_alloc(bytes); }
 
-void freeBlock(void* buffer) { std::free(buffer); }
+void freeBlock(void* buffer)
+{
+    if (!blockPool::release(buffer)) std::free(buffer);
+}
 
 void* allocRow(size_t bytes) { return g_rowAlloc(bytes); }
 
@@ -84,7 +96,7 @@ CBlockImage::~CBlockImage()
         for (int32_t r = 0; r < repSize.y; ++r) {
             SBlockPack* row = blkRows[r];
             if (!row) continue;
-            for (int32_t c = 0; c < repSize.x; ++c) std::free(row[c].vAddr);
+            for (int32_t c = 0; c < repSize.x; ++c) blockImage::freeBlock(row[c].vAddr);
             std::free(row);
         }
         std::free(blkRows);
@@ -254,7 +266,7 @@ bool CBlockImage::decommitBlock(SBlockPack* pack)
 {
     if (pack->vAddr && pack->commit) {
         pack->commit = false;
-        std::free(pack->vAddr);
+        blockImage::freeBlock(pack->vAddr);
         pack->vAddr = nullptr;
     }
     return true;

@@ -65,11 +65,12 @@ typedef bool (*fptrBlkEfct)(CBlockImage* dst, CBlockImage* src, const TPoint& dp
 
 namespace blockImage {
 
-// The allocator of block buffers; memory must come from std::malloc or
-// std::aligned_alloc (it is released with std::free), and the file reader
-// calls it on worker threads. The default one aligns buffers to 64 bytes.
-// Tests install one that fails. nullptr restores the default. Returns the
-// previous one.
+// The allocator of block buffers; the file reader calls it on worker
+// threads. The default one takes 4096-byte buffers from the block pool
+// (raster/block_pool.h), which start on a page; an installed one gives
+// memory from std::malloc or std::aligned_alloc (freeBlock hands what the
+// pool did not give to std::free). Tests install one that fails. nullptr
+// restores the default. Returns the previous one.
 using TBlockAllocProc = void* (*)(size_t bytes);
 TBlockAllocProc setBlockAllocProc(TBlockAllocProc proc);
 // The same for the rows of block records (also std::free'd).

@@ -40,6 +40,7 @@ CBlockVMTC::CBlockVMTC(CBlockVMTC* src)
 
 CBlockVMTC::~CBlockVMTC()
 {
+    if (releaseWatch) releaseWatch->released(this);
     freeBlocks();
     dynArray::freeDynArray(ytblArray);
 }
@@ -58,6 +59,7 @@ void CBlockVMTC::construct(int32_t w, int32_t h)
 
 bool CBlockVMTC::Resize(int32_t w, int32_t h)
 {
+    if (releaseWatch) releaseWatch->released(this);
     const bool ok = CBlockImage::Resize(w, h);
     exUtils2::resetRectTracer(rectTrace, imageSize);
     return ok;
@@ -82,7 +84,7 @@ bool CBlockVMTC::commitBlock(SBlockPack* pack)
     // The view lives while the block holds a buffer: uniform blocks cost
     // only their record.
     if (!commitWithView<TVMTC>(pack, dynArray::items<int32_t>(ytblArray))) return false;
-    if (!written) fillWords(words(pack), pack->bgCol.all, kWords);
+    if (!written && !m_replacing) fillWords(words(pack), pack->bgCol.all, kWords);
     exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(pack->box));
     return true;
 }
@@ -467,7 +469,11 @@ bool CBlockVMTC::bltFrom(const TMTC* src, TPoint dpos, sBox box, uint32_t alpha)
     const bool r = forEachPieceFrom(src->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         if ((alpha & 255) == 0) return;  // draws nothing: no need to commit
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
-        if (!commitForWrite(d)) return;
+        // A straight copy over the whole square (the part past the image's
+        // edge included) leaves nothing of the fill.
+        const bool replaces = (alpha & 255) == 255 && (dp.x & kMask) == 0 && (dp.y & kMask) == 0 && sp.w == kUnit &&
+                              sp.h == kUnit;
+        if (!(replaces ? commitToReplace(d) : commitForWrite(d))) return;
         src->bltEx(viewOf(d), TPoint{dp.x & kMask, dp.y & kMask}, sp, alpha);
     });
     setupTraceRect();

@@ -47,9 +47,18 @@ public:
     explicit CBlockVMTC(CBlockVMTC* src);
     ~CBlockVMTC() override;
 
+    // Told when this image is about to lose its pixels (Resize, destruction),
+    // for a reader that copies them later than it asked to.
+    class IReleaseWatch {
+    public:
+        virtual ~IReleaseWatch() = default;
+        virtual void released(CBlockVMTC* img) = 0;
+    };
+
     SDynArray ytblArray{};     // 32 row offsets shared by every view: i * 128
     sBGRA initColor{};         // value of every block of a fresh grid
     SRectTracer rectTrace{};   // covers every committed block and every uniform block with alpha
+    IReleaseWatch* releaseWatch = nullptr;  // at most one; not copied
 
     bool isEnable() const override { return enable && ytblArray.ptr; }
     bool commitBlock(SBlockPack* pack) override;
@@ -183,6 +192,11 @@ public:
                      int32_t doch);
     void FilterSmallenPart(TMTC* dst, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
                            int32_t simgW, int32_t simgH);
+    // The pixels of a FilterSmallenPart into dst (same sx, sy, simgW, simgH)
+    // that read a source pixel of changed (this image's coordinates, the
+    // edge repeating as the reduction reads it): redrawing just those after
+    // a change gives the bytes of a whole redraw. Empty when none.
+    sBox smallenCover(const TMTC& dst, int32_t sx, int32_t sy, int32_t simgW, int32_t simgH, const sBox& changed) const;
     bool FilterSmallenHQ(CBlockVMTC* dst);
 
 protected:
@@ -192,6 +206,17 @@ private:
     void construct(int32_t w, int32_t h);
     // Commits pack (a failed commit drops the piece: answers false).
     bool commitForWrite(SBlockPack* pack) { return pack->commit || commitBlock(pack); }
+    // The same for a write that replaces every byte of the block's square:
+    // its buffer is not filled first.
+    bool commitToReplace(SBlockPack* pack)
+    {
+        if (pack->commit) return true;
+        m_replacing = true;
+        const bool ok = commitBlock(pack);
+        m_replacing = false;
+        return ok;
+    }
+    bool m_replacing = false;
     // Piece rule of a write with a uniform-value form and a pixel form.
     template <class OnValue, class OnView>
     bool writePieces(const sBox& box, OnValue onValue, OnView onView);

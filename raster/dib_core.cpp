@@ -3,7 +3,18 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include <sys/mman.h>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "platform/debug_out.h"
 #include "raster/ex_utils.h"
@@ -105,16 +116,115 @@ bool CDibCore::checkResize(const char* who, int32_t x, int32_t y, int32_t bpp)
 namespace dibCore {
 
 namespace {
-constexpr std::align_val_t kPixelAlign{64};
+
+// Every buffer is preceded by a head of kHead bytes that records how it was
+// had: the block it lies in and how many bytes of it were mapped (0: it came
+// from the heap), so that freePixels knows how to give it back.
+constexpr size_t kHead = 64;
+constexpr std::align_val_t kPixelAlign{kHead};
+struct SHead {
+    uint8_t* block;
+    size_t mapped;
+};
+// Zeroed buffers from here up are mapped fresh instead of cleared.
+constexpr size_t kMapFrom = size_t(1) << 20;
+constexpr size_t kPage = 4096;
+constexpr size_t kLarge = size_t(2) << 20;
+
+// A large image is written whole (composed, loaded, rebuilt), so its pages
+// may as well come in large pages: one fault where there were 512. Where
+// the system gives large pages only on request this asks for them; the
+// bytes are the same either way.
+void adviseLarge(void* p, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    if (bytes >= 4 * kLarge) {
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+        const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLarge - 1);
+        if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+    }
+#endif
 }
+
+uint8_t* withHead(uint8_t* pixels, uint8_t* block, size_t mapped)
+{
+    const SHead h{block, mapped};
+    std::memcpy(pixels - kHead, &h, sizeof h);
+    ASAN_POISON_MEMORY_REGION(pixels - kHead, kHead);
+    return pixels;
+}
+
+uint8_t* heapPixels(size_t bytes)
+{
+    auto* block = new (kPixelAlign, std::nothrow) uint8_t[bytes + kHead];
+    if (!block) return nullptr;
+    adviseLarge(block, bytes + kHead);
+    return withHead(block + kHead, block, 0);
+}
+
+#ifndef __SANITIZE_ADDRESS__
+// Fresh zeroed pages. From 2 MB up the pixels start on a large page's
+// boundary and every whole large page of them is asked for as one (the last
+// one partly past the end, never written); the head lies in the small page
+// before them.
+uint8_t* mappedPixels(size_t bytes)
+{
+    const bool large = bytes >= kLarge;
+    const size_t body = large ? (bytes + kLarge - 1) & ~(kLarge - 1) : (bytes + kPage - 1) & ~(kPage - 1);
+    const size_t slack = large ? kLarge : 0;
+    const size_t whole = kPage + body + slack;
+    void* m = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    auto* raw = static_cast<uint8_t*>(m);
+    uint8_t* pixels = raw + kPage;
+    if (large) {
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(pixels) + kLarge - 1) & ~(kLarge - 1);
+        pixels = reinterpret_cast<uint8_t*>(a);
+        // What lies before the head's page and past the body goes back.
+        uint8_t* block = pixels - kPage;
+        if (block > raw) munmap(raw, size_t(block - raw));
+        uint8_t* end = pixels + body;
+        if (end < raw + whole) munmap(end, size_t(raw + whole - end));
+#ifdef MADV_HUGEPAGE
+        madvise(pixels, body, MADV_HUGEPAGE);
+#endif
+        return withHead(pixels, block, kPage + body);
+    }
+    return withHead(pixels, raw, whole);
+}
+#endif
+
+}  // namespace
 
 uint8_t* allocPixels(int64_t bytes)
 {
     if (bytes <= 0) return nullptr;
-    return new (kPixelAlign, std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+    return heapPixels(static_cast<size_t>(bytes));
 }
 
-void freePixels(uint8_t* pixels) { ::operator delete[](pixels, kPixelAlign); }
+uint8_t* allocZeroPixels(int64_t bytes)
+{
+    if (bytes <= 0) return nullptr;
+    const size_t size = static_cast<size_t>(bytes);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer watches only the heap
+    if (size >= kMapFrom) return mappedPixels(size);
+#endif
+    uint8_t* pixels = heapPixels(size);
+    if (pixels) std::memset(pixels, 0, size);
+    return pixels;
+}
+
+void freePixels(uint8_t* pixels)
+{
+    if (!pixels) return;
+    ASAN_UNPOISON_MEMORY_REGION(pixels - kHead, kHead);
+    SHead h;
+    std::memcpy(&h, pixels - kHead, sizeof h);
+    if (h.mapped)
+        munmap(h.block, h.mapped);
+    else
+        ::operator delete[](h.block, kPixelAlign);
+}
 
 paInt allocTable(int32_t rows)
 {

@@ -83,9 +83,12 @@ public:
 
 // Allocation that answers nullptr instead of throwing. Pixel buffers start
 // on a cache line (64 bytes), so that rows of a width in whole lines do not
-// straddle two with every vector; freePixels releases them.
+// straddle two with every vector, and go back with freePixels. A large
+// buffer from allocZeroPixels is mapped fresh, so its pages cost nothing
+// until written and its zeros are had without touching them.
 namespace dibCore {
 uint8_t* allocPixels(int64_t bytes);
+uint8_t* allocZeroPixels(int64_t bytes);
 void freePixels(uint8_t* pixels);
 paInt allocTable(int32_t rows);
 }  // namespace dibCore

@@ -1,6 +1,5 @@
 #include "raster/ttc.h"
 
-#include <cstring>
 
 #include "platform/debug_out.h"
 
@@ -52,7 +51,9 @@ bool TTC::Resize(int32_t x, int32_t y)
     if (y < 1) y = 1;
     if (!checkResize("TTC", x, y, 4)) return false;
     const int64_t bytes = int64_t(x) * y * 4;
-    uint8_t* buf = dibCore::allocPixels(bytes);
+    // Zeros without a pass over the memory: the pages are written when the
+    // picture is composed into them, not twice.
+    uint8_t* buf = dibCore::allocZeroPixels(bytes);
     paInt table = dibCore::allocTable(y);
     if (!buf || !table) {
         dibCore::freePixels(buf);
@@ -60,7 +61,6 @@ bool TTC::Resize(int32_t x, int32_t y)
         exUtils::debugOut("TTC::Resize: caught an exception!\n");
         return false;
     }
-    std::memset(buf, 0, static_cast<size_t>(bytes));
     m_dwWidth = x;
     m_dwHeight = y;
     m_pBuffer = buf;

@@ -656,11 +656,7 @@ bool CEventMngr::endPlayStroke()
     const bool ok = v >= 5   ? paper->eventStrokeEnd5(flow, st, paper->m_ownerDW, box, false)
                     : v == 4 ? paper->eventStrokeEnd4(flow, st, paper->m_ownerDW, box, false)
                              : paper->EventStrokeEnd(flow, st, paper->m_ownerDW, box, false);
-    // The stroke's box is in its layer's pixels; the thumbnail is laid out
-    // in the paper's.
-    const TPoint ofs = paper->getLayerOfs(st->m_drawLayer);
-    paper->PreviewRefresh(false, st->m_drawLayer,
-                          sBox{.x = box.x - ofs.x, .y = box.y - ofs.y, .w = box.w, .h = box.h});
+    paper->strokePreviewRefresh(st->m_drawLayer, box);
     giveBack();
     return ok;
 }

@@ -577,7 +577,7 @@ bool CEventMngr::playAlphaPacket(uint8_t code, const uint8_t* p, uint32_t n)
     paper->setFlow(flow, idx, false);
     // The box lies in the channel it was taken from: the work alpha, or for
     // the wand's paper-sized form the paper. Nothing larger is allocated.
-    TChannel& alpha = flow->m_alpha;
+    TChannel& alpha = flow->alpha();
     const sSize ps = paper->m_paperSize;
     const int64_t limX = std::max<int64_t>(alpha.m_dwWidth, ps.x), limY = std::max<int64_t>(alpha.m_dwHeight, ps.y);
     if (int64_t(bx) + bw > limX || int64_t(by) + bh > limY || uint64_t(bw) * uint64_t(bh) != unpacked) return false;

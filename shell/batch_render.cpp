@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,9 @@
 #include "document/paper.h"
 #include "platform/zb_config.h"
 #include "raster/bmp_file.h"
+#include "raster/dib_core.h"
 #include "raster/mtc.h"
+#include "raster/row_bands.h"
 #include "raster/ttc.h"
 #include "recording/event_file.h"
 #include "recording/event_mngr.h"
@@ -44,24 +47,35 @@ std::string folderOf(const std::string& path)
     return d.empty() ? std::string(".") : d;
 }
 
-// The composed picture, flattened onto the canvas colour when the canvas is hidden.
+// The composed picture (composed by the caller), flattened onto the canvas
+// colour when the canvas is hidden.
 QImage composedImage(TPaper& paper)
 {
-    paper.UpdateVRAM(false, true);
     TTC* v = paper.m_vram.get();
     if (!v || !v->isEnable()) return {};
     if (!paper.bVisCanvasCol) v->convert32to24(paper.m_canvascolor);
     const int w = v->m_dwWidth, h = v->m_dwHeight;
-    QImage img(w, h, QImage::Format_RGB888);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* s = v->seek(0, y);
-        uint8_t* d = img.scanLine(y);
-        for (int x = 0; x < w; ++x, s += 4, d += 3) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
+    // In pixel memory of the program's own: a large picture's comes in large
+    // pages, one fault where there were 512.
+    const qsizetype stride = (qsizetype(w) * 3 + 3) & ~qsizetype(3);
+    uint8_t* bits = dibCore::allocPixels(int64_t(stride) * h);
+    if (!bits) return {};
+    QImage img(bits, w, h, stride, QImage::Format_RGB888,
+               [](void* p) { dibCore::freePixels(static_cast<uint8_t*>(p)); }, bits);
+    if (img.isNull()) return {};
+    // Rows apart on the pool's threads: each writes only its own row.
+    constexpr int kRows = 64;
+    rowBands::spread((h + kRows - 1) / kRows, rowBands::threadsFor(int64_t(w) * h), [&](int32_t piece) {
+        for (int y = piece * kRows; y < std::min(h, (piece + 1) * kRows); ++y) {
+            const uint8_t* s = v->seek(0, y);
+            uint8_t* d = bits + stride * y;
+            for (int x = 0; x < w; ++x, s += 4, d += 3) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
         }
-    }
+    });
     const int dpm = int(paper.m_paperDPI / 0.0254 + 0.5);
     if (dpm > 0) {
         img.setDotsPerMeterX(dpm);

@@ -133,7 +133,7 @@ IDrawWindowHost* hostOf(TMainForm& m)
 
 }  // namespace
 
-SDocFacts activeFacts(const TMainForm& m)
+SDocFacts activeFacts(const TMainForm& m, bool withMemory)
 {
     SDocFacts f;
     TDrawWindow* dw = AC(m);
@@ -148,6 +148,7 @@ SDocFacts activeFacts(const TMainForm& m)
         f.networkMode = p->m_paperMode == PM_NETWORK;
         f.width = p->getPaperSize().x;
         f.height = p->getPaperSize().y;
+        if (!withMemory) return f;
         int64_t layer = 0, undo = 0;
         const int64_t all = p->UsedMemory(layer, undo);
         f.memAll = uint64_t(std::max<int64_t>(all, 0));

@@ -25,11 +25,13 @@ struct SDocFacts {
     bool paperReady = false;  // the paper has a layer and a mask
     bool networkMode = false;
     int width = 0, height = 0;
-    std::uint64_t memAll = 0, memLayer = 0, memUndo = 0;
+    std::uint64_t memAll = 0, memLayer = 0, memUndo = 0;  // only withMemory
     std::uint32_t lastStroke = 0;  // time of the last stroke begin or end (ms)
 };
 
-SDocFacts activeFacts(const TMainForm& m);
+// withMemory: also the memory figures, which walk every layer's blocks (the
+// status bar asks for them only while it shows them).
+SDocFacts activeFacts(const TMainForm& m, bool withMemory = false);
 // The widget whose rectangle is the active window's client area; nullptr without one.
 QWidget* activeClient(const TMainForm& m);
 

@@ -42,6 +42,7 @@
 #include "resources/string_table.h"
 #include "shell/about_box.h"
 #include "shell/app_profile.h"
+#include "shell/command_line.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
@@ -73,7 +74,10 @@ mainCmd::SGateFacts TMainForm::commandFacts() const
 {
     mainCmd::SGateFacts f = mainCmd::factsOf(AC(), bModalLoop, zbConfig::isBatchMode());
     f.clipboardImage = zbClip::canPasteImage(platform::TWindowHandle(const_cast<TMainForm*>(this)));
-    f.hasPrinter = printCmds::hasPrinter();
+    // A batch render shows no menu: the print system (a plug-in to load and
+    // a query of its own) is not asked.
+    const zbConfig::TStartVars& sv = zbConfig::startVars();
+    f.hasPrinter = !(sv.renderMode && !sv.viewerMode) && printCmds::hasPrinter();
     f.repeatFilter = flt4::canRepeatFilter();
     f.homePage = !zbConfig::webPages().homePage.empty();
     f.uploadPage = !zbConfig::webPages().uploadPage.empty();

@@ -98,7 +98,7 @@ void TMainForm::outputStatusTabletMode(bool b) { outputStatusText(mainStatus::ta
 
 void TMainForm::outputStatus()
 {
-    const mainDocs::SDocFacts dw = mainDocs::activeFacts(*this);
+    const mainDocs::SDocFacts dw = mainDocs::activeFacts(*this, FStatusType != stSize);
     if (!dw.exists) {
         outputStatusText({}, stiReso);
         return;

@@ -501,6 +501,12 @@ private:
     std::unique_ptr<TDockFloatManager> FPalMngr;
     TPreviewControl* FPreview = nullptr;
     bool FNavigatorSync = false;  // the navigator follows the window: no moves back
+    // The navigator's reduced copy of the bound paper's picture, redrawn only
+    // where the picture changed (tool_navigator.cpp).
+    struct SNavPicture;
+    std::shared_ptr<SNavPicture> FNavPicture;
+    // True when the copy was redrawn (a new paper or size, or a change).
+    bool refreshNavigatorPicture();
     std::array<QMenu*, zBTool::kToolGroupCount> FPopups{};
     std::array<QAction*, zbToolDetailCount> FMenuItems{};
     QButtonGroup* FGroup = nullptr;

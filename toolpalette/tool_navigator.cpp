@@ -7,31 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "controls/dock_view.h"
 #include "controls/navigator_preview.h"
 #include "docwindow/draw_window.h"
 #include "document/paper.h"
+#include "raster/mtc.h"
 #include "raster/ttc.h"
 #include "toolpalette/navigator_panel.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
-
-// The composed paper as a picture (alpha ignored: the paper is opaque here).
-QImage paperPicture(const TPaper& p)
-{
-    const TTC* v = p.m_vram.get();
-    if (!v || v->m_dwWidth <= 0 || v->m_dwHeight <= 0) return {};
-    QImage img(v->m_dwWidth, v->m_dwHeight, QImage::Format_RGB32);
-    for (int32_t y = 0; y < v->m_dwHeight; ++y) {
-        const uint8_t* row = v->seek(0, y);
-        if (!row) return {};
-        std::memcpy(img.scanLine(y), row, size_t(v->m_dwWidth) * 4);
-    }
-    return img;
-}
 
 constexpr int kBarHeight = 22;
 
@@ -80,6 +66,11 @@ private:
 
 }  // namespace
 
+struct TToolForm::SNavPicture {
+    uint64_t paperId = 0;  // 0: nothing drawn
+    TMTC image;
+};
+
 void TToolForm::bindNavigator()
 {
     FNavBar = new TNavigatorBar(*this, FNavigatorView);
@@ -88,13 +79,19 @@ void TToolForm::bindNavigator()
     FNavigatorView->installEventFilter(new TNavigatorLayout(FNavigatorView, FPreview, FNavBar));
     FPreview->installEventFilter(new TPreviewPress(FPreview, FNavBar));
 
+    FNavPicture = std::make_shared<SNavPicture>();
     FPreview->OnDrawImage = [this](QImage& img, int w, int h) {
-        const auto* dw = qobject_cast<TDrawWindow*>(FWindow);
-        const TPaper* p = dw ? dw->paper() : nullptr;
-        const QImage pic = p ? paperPicture(*p) : QImage();
-        if (pic.isNull() || w <= 0 || h <= 0) return;
-        img = pic.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        refreshNavigatorPicture();
+        const TMTC& pic = FNavPicture->image;
+        if (!FNavPicture->paperId || pic.m_dwWidth != w || pic.m_dwHeight != h) return;
+        if (img.size() != QSize(w, h) || img.format() != QImage::Format_ARGB32_Premultiplied)
+            img = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        // Opaque: over the canvas the composed image's alpha means nothing.
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* s = &pic.seekBGRA(0, y)->all;
+            auto* d = reinterpret_cast<uint32_t*>(img.scanLine(y));
+            for (int x = 0; x < w; ++x) d[x] = s[x] | 0xFF000000u;
+        }
     };
     FPreview->OnDisplayCenterChange = [this](int x, int y) {
         auto* dw = qobject_cast<TDrawWindow*>(FWindow);
@@ -103,6 +100,32 @@ void TToolForm::bindNavigator()
         dw->applyZoomCentre(false, x, y);
         FNavigatorSync = false;
     };
+}
+
+bool TToolForm::refreshNavigatorPicture()
+{
+    SNavPicture& n = *FNavPicture;
+    auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+    TPaper* p = dw ? dw->paper() : nullptr;
+    const int w = FPreview->GetInnerWidth(), h = FPreview->GetInnerHeight();
+    if (!p || w <= 0 || h <= 0 || !p->m_vram || !p->m_vram->isEnable()) {
+        n.paperId = 0;
+        return false;
+    }
+    if (n.paperId != p->pictureId() || n.image.m_dwWidth != w || n.image.m_dwHeight != h) {
+        if (!n.image.Resize(w, h)) {
+            n.paperId = 0;
+            return false;
+        }
+        p->takePictureChanges();
+        p->reducePicture(n.image, sBox{.x = 0, .y = 0, .w = p->m_paperSize.x, .h = p->m_paperSize.y});
+        n.paperId = p->pictureId();
+        return true;
+    }
+    const sBox changed = p->takePictureChanges();
+    if (changed.w <= 0 || changed.h <= 0) return false;
+    p->reducePicture(n.image, changed);
+    return true;
 }
 
 void TToolForm::UpdateNavigatorView()
@@ -127,6 +150,9 @@ void TToolForm::UpdateNavigatorView()
     FPreview->SetDisplayCenter(QPoint(cx, cy));
     FNavBar->FollowWindow();
     FNavigatorSync = was;
-    FPreview->UpdatePreview(TPreviewControl::psModifyImage | TPreviewControl::psModifyBorder);
+    // Nothing is drawn while neither the picture nor the view changed (the
+    // setters above redraw the frame when the view moved).
+    if (refreshNavigatorPicture())
+        FPreview->UpdatePreview(TPreviewControl::psModifyImage | TPreviewControl::psModifyBorder);
     followGrabber();
 }

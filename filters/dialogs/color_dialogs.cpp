@@ -83,7 +83,7 @@ bool CHistogram::SetParams(const CFlt4Core& core)
         redraw();
         return false;
     }
-    return SetParams(&core.FFlowImage->m_image, core.FLayerData->viewPos, core.FMaskData, core.FMaskRect);
+    return SetParams(&core.FFlowImage->image(), core.FLayerData->viewPos, core.FMaskData, core.FMaskRect);
 }
 
 void CHistogram::count(const TMTC* src, TPoint ofs, const CMaskData* mask, const sRect& r0)

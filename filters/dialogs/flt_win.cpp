@@ -413,7 +413,7 @@ void TPreviewFrame::readPiece()
 {
     const sBox box{{{FSrcPos.x, FSrcPos.y, GetSrcWidth(), GetSrcHeight()}}};
     FSrcTC.fillAll(0);
-    FSrcTC.copyArea(&FlowImage->m_image, TPoint{0, 0}, box);
+    FSrcTC.copyArea(&FlowImage->image(), TPoint{0, 0}, box);
 }
 
 void TPreviewFrame::composeView()

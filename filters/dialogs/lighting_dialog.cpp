@@ -109,7 +109,7 @@ bool TLightPreview::Attach(CFlt4Core* AMngr)
     FTargetSize = QSize(tw, th);
     FTargetPos = QPoint((width() - tw) / 2, (height() - th) / 2);
     if (!FSrcTC.Resize(tw, th)) return false;
-    CScaleImageTMTC scaler(&AMngr->FFlowImage->m_image, &FSrcTC);
+    CScaleImageTMTC scaler(&AMngr->FFlowImage->image(), &FSrcTC);
     if (!scaler.scale(sBox{.x = m.x0, .y = m.y0, .w = sw, .h = sh}, sBox{.x = 0, .y = 0, .w = tw, .h = th}))
         return false;
     UpdatePos();

@@ -613,7 +613,7 @@ bool TFormFloor4::TextureFromLayer(int index)
 {
     // The filter rectangle, as the replay rebuilds a layer texture.
     if (!FltMngr || !FltMngr->FFlowImage || !FltMngr->FPaper) return false;
-    return SetTexture(index, FltMngr->FFlowImage->m_image, std::string(), FltMngr->FPaper->m_paperDPI,
+    return SetTexture(index, FltMngr->FFlowImage->image(), std::string(), FltMngr->FPaper->m_paperDPI,
                       FltMngr->FMaskRect);
 }
 

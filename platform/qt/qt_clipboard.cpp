@@ -137,6 +137,8 @@ protected:
 
 QtClipboard::QtClipboard() : m_render(std::make_shared<TClipRenderProc>()) {}
 
+QtClipboard::~QtClipboard() { QObject::disconnect(m_watch); }
+
 bool QtClipboard::ours() const
 {
     QClipboard* cb = QGuiApplication::clipboard();
@@ -148,8 +150,16 @@ bool QtClipboard::hasFormat(int format)
     QString mime = QString::fromStdString(clipboardFormatMime(format));
     QClipboard* cb = QGuiApplication::clipboard();
     if (mime.isEmpty() || !cb) return false;
+    if (!m_watch) m_watch = QObject::connect(cb, &QClipboard::dataChanged, [this] { m_known.clear(); });
+    if (!m_knownAge.isValid() || m_knownAge.hasExpired(1000)) {
+        m_known.clear();
+        m_knownAge.start();
+    }
+    if (const auto it = m_known.find(format); it != m_known.end()) return it->second;
     const QMimeData* md = cb->mimeData();
-    return md && md->hasFormat(mime);
+    const bool has = md && md->hasFormat(mime);
+    m_known[format] = has;
+    return has;
 }
 
 TWindowHandle QtClipboard::owner() { return ours() ? m_owner : nullptr; }
@@ -160,6 +170,7 @@ bool QtClipboard::clear(TWindowHandle window)
     if (!cb) return false;
     auto* md = new LorvaneMimeData;
     md->render = m_render;
+    m_known.clear();
     cb->setMimeData(md);
     m_current = md;
     m_owner = window;
@@ -175,6 +186,7 @@ bool QtClipboard::put(TWindowHandle window, int format, const ClipBlock* data)
     if (ours()) md->entries = m_current->entries;
     if (data) md->entries[format] = toMime(format, *data);
     else md->entries[format] = std::nullopt;
+    m_known.clear();
     cb->setMimeData(md);
     m_current = md;
     m_owner = window;

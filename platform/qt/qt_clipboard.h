@@ -5,7 +5,11 @@
 // asks for them.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QMetaObject>
 #include <QPointer>
+
+#include <map>
 
 #include "platform/clipboard.h"
 
@@ -18,6 +22,10 @@ class LorvaneMimeData;
 class QtClipboard : public IClipboard {
 public:
     QtClipboard();
+    ~QtClipboard() override;
+    // Asking the system is a round trip to the display server, and the menus
+    // ask on every timer tick: an answer holds until the clipboard says it
+    // changed, this side writes it, or a second has passed.
     bool hasFormat(int format) override;
     TWindowHandle owner() override;
     bool clear(TWindowHandle window) override;
@@ -33,6 +41,9 @@ private:
     QPointer<LorvaneMimeData> m_current;
     TWindowHandle m_owner = nullptr;
     std::shared_ptr<TClipRenderProc> m_render;
+    std::map<int, bool> m_known;
+    QElapsedTimer m_knownAge;
+    QMetaObject::Connection m_watch;
 };
 
 }  // namespace platform

@@ -133,14 +133,14 @@ TEST(PaperDeterminism, WorkImageBeyondTheLayerHoldsAFixedValue)
     for (const Case c : {Case{"grows taller", {8, 40}, {20, 40}}, Case{"grows wider", {30, 4}, {30, 10}},
                          Case{"stays larger", {40, 30}, {40, 30}}}) {
         TFlowImage flow(nullptr);
-        ASSERT_TRUE(flow.m_image.Resize(c.before.x, c.before.y));
-        flow.m_image.fillAll(0x12345678u);
+        ASSERT_TRUE(flow.image().Resize(c.before.x, c.before.y));
+        flow.image().fillAll(0x12345678u);
         ASSERT_TRUE(flow.SetFlow(0, &layer, false)) << c.what;
-        ASSERT_EQ(flow.m_image.m_dwWidth, c.after.x) << c.what;
-        ASSERT_EQ(flow.m_image.m_dwHeight, c.after.y) << c.what;
+        ASSERT_EQ(flow.image().m_dwWidth, c.after.x) << c.what;
+        ASSERT_EQ(flow.image().m_dwHeight, c.after.y) << c.what;
         for (int32_t y = 0; y < c.after.y; ++y)
             for (int32_t x = 0; x < c.after.x; ++x)
-                ASSERT_EQ(flow.m_image.getColor(x, y), x < 20 && y < 10 ? layer.getColor(x, y) : 0x00FFFFFFu)
+                ASSERT_EQ(flow.image().getColor(x, y), x < 20 && y < 10 ? layer.getColor(x, y) : 0x00FFFFFFu)
                     << c.what << " at " << x << "," << y;
     }
 }

@@ -331,7 +331,7 @@ TEST_F(FillEventsTest, PlacedCoverageIsAppliedAsThePlayerGivesIt)
         doc();
         twoSquares(*paper, flow.get(), false);
         ASSERT_TRUE(paper->setFlow(flow.get(), 1, true));
-        flow->m_alpha.fillBox(4, 4, 3, 2, 255);
+        flow->alpha().fillBox(4, 4, 3, 2, 255);
         const bool ok = ex ? paper->__eventSeedFillEx(flow.get(), 1, {4, 4}, {2, 1}, {kW, kH}, false, false, false)
                            : paper->__eventSeedFill_Old(flow.get(), 1, {4, 4}, false, false, false);
         ASSERT_TRUE(ok);
@@ -346,11 +346,11 @@ TEST_F(FillEventsTest, PlacedCoverageIsAppliedAsThePlayerGivesIt)
     // The wand's: the coverage combined into the mask, the text selection alike.
     doc();
     ASSERT_TRUE(paper->setFlow(flow.get(), 1, true));
-    flow->m_alpha.fillBox(4, 4, 3, 2, 255);
+    flow->alpha().fillBox(4, 4, 3, 2, 255);
     ASSERT_TRUE(paper->__eventMagicWand_Old(flow.get(), 1, {4, 4}, matNew, false, false));
     EXPECT_EQ(cover(*paper, 6, 5), 255);
     EXPECT_EQ(cover(*paper, 7, 5), 0);
-    flow->m_alpha.fillBox(20, 20, 2, 2, 255);
+    flow->alpha().fillBox(20, 20, 2, 2, 255);
     ASSERT_TRUE(paper->__eventMagicWandEx(flow.get(), 1, {20, 20}, {1, 1}, {kW, kH}, matAdd, false, false));
     EXPECT_EQ(cover(*paper, 19, 19), 255);
     EXPECT_EQ(cover(*paper, 21, 21), 0);
@@ -369,14 +369,14 @@ TEST_F(FillEventsTest, TheTextSelectionIsUndoneWithoutAnEvent)
     const auto before = paperhistory::snapshot(*paper, true, true);
     const uint32_t len = paper->eventMngr->curLength;
     ASSERT_TRUE(paper->setFlow(flow.get(), 1, true));
-    flow->m_alpha.fillBox(10, 10, 4, 3, 255);
+    flow->alpha().fillBox(10, 10, 4, 3, 255);
     ASSERT_TRUE(paper->eventSelectText(flow.get(), 1, sBox{}, matAdd, true));
     EXPECT_EQ(cover(*paper, 2, 2), 255);
     EXPECT_EQ(cover(*paper, 13, 12), 255);
     EXPECT_EQ(cover(*paper, 14, 12), 0);
     EXPECT_EQ(paper->eventMngr->curLength, len);
     EXPECT_EQ(records(), 1);
-    EXPECT_EQ(flow->m_alpha.getColor(10, 10), 0);
+    EXPECT_EQ(flow->alpha().getColor(10, 10), 0);
     EXPECT_FALSE(paper->eventSelectText(flow.get(), 1, sBox{}, 7, true));
     // The history is one record ahead of the stream here (the text tool
     // records its own event): the step back is the document's.

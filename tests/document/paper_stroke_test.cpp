@@ -197,7 +197,7 @@ void PaperStrokeTest::paintUndoRedo(ePaintLevel level)
     const std::vector<uint32_t> after = layerPixels();
     EXPECT_NE(after, before);
     // The work image equals the layer again, its alpha is clear.
-    EXPECT_EQ(pixelsOf(flow->m_image), after);
+    EXPECT_EQ(pixelsOf(flow->image()), after);
     EXPECT_EQ(eventUnits(), units + 1);
     EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 1);
     // The unit opens with the level's stroke begin.
@@ -210,14 +210,14 @@ void PaperStrokeTest::paintUndoRedo(ePaintLevel level)
     sRect r{};
     ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
     EXPECT_TRUE(testsupport::gridsEqual(before, layerPixels(), 64));
-    EXPECT_EQ(pixelsOf(flow->m_image), before);
+    EXPECT_EQ(pixelsOf(flow->image()), before);
     EXPECT_EQ(pixelsOf(window.screen), screenBefore);
     EXPECT_EQ(eventUnits(), units);
     EXPECT_FALSE(paper->CanLayerUndo(0));
 
     ASSERT_TRUE(paper->eventLayerRedo(flow.get(), 0, r));
     EXPECT_TRUE(testsupport::gridsEqual(after, layerPixels(), 64));
-    EXPECT_EQ(pixelsOf(flow->m_image), after);
+    EXPECT_EQ(pixelsOf(flow->image()), after);
     EXPECT_EQ(eventUnits(), units + 1);
     EXPECT_FALSE(paper->canLayerRedo(0));
 }
@@ -328,17 +328,17 @@ TEST_F(PaperStrokeTest, ABeginTheStreamCannotHoldIsRefused)
         };
         setGamma(70000);  // beyond the record's 16 bits
         const std::vector<uint32_t> layer = layerPixels();
-        const std::vector<uint32_t> work = pixelsOf(flow->m_image);
+        const std::vector<uint32_t> work = pixelsOf(flow->image());
         const int32_t units = eventUnits();
         EXPECT_FALSE(paper->strokeBegin(flow.get(), &main.stroke, 20, 20, 1, true));
         EXPECT_FALSE(paper->nowStroking());
         EXPECT_FALSE(paper->eventMngr->isStroking());
         EXPECT_EQ(eventUnits(), units);
         EXPECT_EQ(paper->undoMngrEx->getUndoCnt(), 0);
-        EXPECT_EQ(pixelsOf(flow->m_image), work);
+        EXPECT_EQ(pixelsOf(flow->image()), work);
         EXPECT_EQ(layerPixels(), layer);
         for (int32_t y = 0; y < 48; ++y)
-            for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(flow->m_alpha.getColor(x, y), 0) << x << "," << y;
+            for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(flow->alpha().getColor(x, y), 0) << x << "," << y;
         // Within the record the same stroke is painted and recorded.
         setGamma(100);
         paint(kLine, true);
@@ -359,19 +359,19 @@ TEST_F(PaperStrokeTest, AlphaPaintingLaysTheColourThroughTheWorkAlpha)
     TStroke* st = &main.stroke;
     ASSERT_TRUE(paper->strokeBegin(flow.get(), st, 10, 10, 1, true));
     ASSERT_TRUE(paper->strokeAdd(flow.get(), st, 30, 10, 1, &window, true));
-    const uint32_t a = flow->m_alpha.getColor(20, 10);
+    const uint32_t a = flow->alpha().getColor(20, 10);
     ASSERT_GT(a, 0u);
     // The work image holds the white layer with the colour laid over it at
     // the work alpha's weight.
-    const uint32_t laid = flow->m_image.getColor(20, 10);
+    const uint32_t laid = flow->image().getColor(20, 10);
     for (int sh : {0, 8, 16}) {
         const int want = 255 - int((255 - ((0xC03020u >> sh) & 255)) * a + 127) / 255;
         EXPECT_NEAR(int((laid >> sh) & 255), want, 1) << sh;
     }
-    EXPECT_EQ(flow->m_image.getColor(60, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(flow->image().getColor(60, 40), 0xFFFFFFFFu);
     sBox b{};
     ASSERT_TRUE(paper->strokeEnd(flow.get(), st, &window, b, true));
-    EXPECT_EQ(flow->m_alpha.getColor(20, 10), 0);
+    EXPECT_EQ(flow->alpha().getColor(20, 10), 0);
     EXPECT_EQ(paper->getLayerData(0)->imageTC->getColor(20, 10), laid);
     sRect r{};
     ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
@@ -427,7 +427,7 @@ TEST_F(PaperStrokeTest, HistoriesThatDisagreeAreReportedAndTheStepStands)
     // Reported as repaired (the oldest records, which have no units, go);
     // the step stands.
     EXPECT_EQ(layerPixels(), before);
-    EXPECT_EQ(pixelsOf(flow->m_image), before);
+    EXPECT_EQ(pixelsOf(flow->image()), before);
     std::vector<std::string> texts;
     for (const auto& m : boxes->shown) texts.push_back(m.text);
     EXPECT_EQ(texts, (std::vector<std::string>{zbRes::loadString(zbStr::S_PAPER_EVENT_REPAIRED)}));
@@ -458,7 +458,7 @@ TEST_F(PaperStrokeTest, OldestLevelUsesTheLayersOwnHistory)
     sRect r{};
     ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
     EXPECT_EQ(layerPixels(), before);
-    EXPECT_EQ(pixelsOf(flow->m_image), before);
+    EXPECT_EQ(pixelsOf(flow->image()), before);
     // Without a document history nothing is redone.
     EXPECT_FALSE(paper->eventLayerRedo(flow.get(), 0, r));
 }
@@ -569,20 +569,20 @@ TEST_F(PaperStrokeTest, ErasingThroughTheWorkAlphaClearsAlphaOrPaintsTheNeutralC
         ASSERT_EQ(main.stroke.m_bProtectMask, protect);
         const fptrPixelPut4core put = Paper::fnPutBase;
         // Stale work pixels are replaced by the layer's before the erase.
-        flow->m_image.fillBox(0, 0, 64, 48, 0xFF00FF00u);
-        flow->m_alpha.fillBox(10, 10, 8, 8, 255);
-        flow->m_alpha.fillBox(20, 10, 4, 4, 128);
+        flow->image().fillBox(0, 0, 64, 48, 0xFF00FF00u);
+        flow->alpha().fillBox(10, 10, 8, 8, 255);
+        flow->alpha().fillBox(20, 10, 4, 4, 128);
         ASSERT_TRUE(paper->flowBltAlphaEraseMask(flow.get(), &main.stroke, sBox{.x = 0, .y = 0, .w = 40, .h = 30}));
         EXPECT_EQ(Paper::fnPutBase, put);
-        EXPECT_EQ(flow->m_image.getColor(30, 25), 0xFF204060u);
-        EXPECT_EQ(flow->m_image.getColor(50, 40), 0xFF00FF00u);  // outside the box
+        EXPECT_EQ(flow->image().getColor(30, 25), 0xFF204060u);
+        EXPECT_EQ(flow->image().getColor(50, 40), 0xFF00FF00u);  // outside the box
         if (protect) {
-            EXPECT_EQ(flow->m_image.getColor(12, 12), 0xFF000000u | neutral);
-            EXPECT_EQ(flow->m_image.getColor(21, 11) >> 24, 255u);
-            EXPECT_NE(flow->m_image.getColor(21, 11), 0xFF204060u);
+            EXPECT_EQ(flow->image().getColor(12, 12), 0xFF000000u | neutral);
+            EXPECT_EQ(flow->image().getColor(21, 11) >> 24, 255u);
+            EXPECT_NE(flow->image().getColor(21, 11), 0xFF204060u);
         } else {
-            EXPECT_EQ(flow->m_image.getColor(12, 12), 0x00204060u);
-            EXPECT_EQ(flow->m_image.getColor(21, 11), 0x7F204060u);
+            EXPECT_EQ(flow->image().getColor(12, 12), 0x00204060u);
+            EXPECT_EQ(flow->image().getColor(21, 11), 0x7F204060u);
         }
         EXPECT_FALSE(paper->flowBltAlphaEraseMask(flow.get(), &main.stroke, sBox{.x = 0, .y = 0, .w = 0, .h = 5}));
     }
@@ -606,7 +606,7 @@ TEST_F(PaperStrokeTest, AnEraserWhoseDabsGoToTheWorkAlphaErasesTheLayer)
         EXPECT_LT(on >> 24, 128u);
         EXPECT_EQ(on & 0xFFFFFFu, 0xFFFFFFu);
         EXPECT_EQ(paper->getLayerData(0)->imageTC->getColor(60, 44), 0xFFFFFFFFu);
-        EXPECT_EQ(flow->m_alpha.getColor(20, 12), 0);
+        EXPECT_EQ(flow->alpha().getColor(20, 12), 0);
         sRect r{};
         ASSERT_TRUE(paper->eventLayerUndo(flow.get(), 0, r));
         EXPECT_EQ(layerPixels(), before);
@@ -655,3 +655,31 @@ TEST_F(PaperStrokeTest, LiveStrokesPaintWithThePalettesImageNib)
         EXPECT_EQ(sides(&roundNib), (std::pair<int, int>{l0, r0}));
     }
 }
+
+namespace {
+
+// The box a stroke ends with is in its layer's pixels; the thumbnail is laid
+// out in the paper's. On a moved layer the refresh after a stroke still
+// reaches every thumbnail pixel the stroke changed: the thumbnail equals one
+// drawn whole.
+TEST_F(PaperStrokeTest, AStrokeOnAMovedLayerRefreshesItsThumbnailWhereItPainted)
+{
+    makePaper();
+    ASSERT_TRUE(paper->eventLayerAdd(flow.get(), 1, 96, 72, LM_STD, 255, true, true));
+    ASSERT_TRUE(paper->EventLayerActive(flow.get(), 1));
+    ASSERT_TRUE(paper->eventLayerMove(flow.get(), 1, -20, -12, true));
+    CLayerData* ld = paper->getLayerData(1);
+    ASSERT_NE(xy(ld->viewPos), xy(TPoint{0, 0}));
+    ld->updatePreview();
+    const std::vector<uint32_t> before = pixelsOf(*ld->previewTC);
+    main.stroke.m_drawLayer = 1;
+    main.stroke.m_penWidth = 6;
+    const sBox box = paint(kLine);
+    paper->strokePreviewRefresh(1, box);
+    const std::vector<uint32_t> refreshed = pixelsOf(*ld->previewTC);
+    ASSERT_NE(refreshed, before) << "the stroke shows in the thumbnail";
+    ld->updatePreview();
+    EXPECT_EQ(refreshed, pixelsOf(*ld->previewTC));
+}
+
+}  // namespace

@@ -289,25 +289,25 @@ TEST_F(PaperTest, SetFlowCopiesOnceAndStillTellsTheStroke)
     ASSERT_EQ(p->CreateLayer(1, LM_STD, 255, true), 1);
     p->getLayerData(1)->imageTC->setPixel(3, 3, 0xFF112233u);
     EXPECT_TRUE(p->setFlow(&fl, 1, false));
-    EXPECT_EQ(fl.m_image.getColor(3, 3), 0xFF112233u);
-    *fl.m_alpha.seek(3, 3) = 99;
+    EXPECT_EQ(fl.image().getColor(3, 3), 0xFF112233u);
+    *fl.alpha().seek(3, 3) = 99;
     main.stroke.SetDrawLayer(-5);
     p->getLayerData(1)->imageTC->setPixel(3, 3, 0xFF445566u);
     EXPECT_FALSE(p->setFlow(&fl, 1, false));  // already loaded: no copy, alpha kept
-    EXPECT_EQ(fl.m_image.getColor(3, 3), 0xFF112233u);
-    EXPECT_EQ(fl.m_alpha.getColor(3, 3), 99);
+    EXPECT_EQ(fl.image().getColor(3, 3), 0xFF112233u);
+    EXPECT_EQ(fl.alpha().getColor(3, 3), 99);
     EXPECT_EQ(main.stroke.m_drawLayer, 1);
     EXPECT_TRUE(p->setFlow(&fl, 1, true));
-    EXPECT_EQ(fl.m_image.getColor(3, 3), 0xFF445566u);
-    EXPECT_EQ(fl.m_alpha.getColor(3, 3), 0);
+    EXPECT_EQ(fl.image().getColor(3, 3), 0xFF445566u);
+    EXPECT_EQ(fl.alpha().getColor(3, 3), 0);
 
     // Written back into the layer, and the rectangle form.
-    fl.m_image.seekBGRA(4, 4)->all = 0xFF0000FFu;
+    fl.image().seekBGRA(4, 4)->all = 0xFF0000FFu;
     p->RefreshFlow(&fl, 1, true);
     EXPECT_EQ(p->getLayerData(1)->imageTC->getColor(4, 4), 0xFF0000FFu);
     const sRect r{.x0 = 0, .y0 = 0, .x1 = 2, .y1 = 2};
-    fl.m_image.seekBGRA(1, 1)->all = 0xFF00FF00u;
-    fl.m_image.seekBGRA(5, 5)->all = 0xFF00FF00u;
+    fl.image().seekBGRA(1, 1)->all = 0xFF00FF00u;
+    fl.image().seekBGRA(5, 5)->all = 0xFF00FF00u;
     p->RefreshFlow(&fl, 1, &r, true);
     EXPECT_EQ(p->getLayerData(1)->imageTC->getColor(1, 1), 0xFF00FF00u);
     EXPECT_NE(p->getLayerData(1)->imageTC->getColor(5, 5), 0xFF00FF00u);
@@ -319,16 +319,16 @@ TEST_F(PaperTest, ChangeSizeGrowsUnlessShrinkIsAsked)
     ASSERT_TRUE(p);
     TFlowImage fl(p.get());
     ASSERT_TRUE(fl.changeSize(false));
-    EXPECT_EQ(+(fl.m_image.m_dwWidth), 20);
+    EXPECT_EQ(+(fl.image().m_dwWidth), 20);
     EXPECT_EQ(fl.m_imageType, fitEmpty);
-    EXPECT_EQ(fl.m_image.getColor(0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(fl.image().getColor(0, 0), 0x00FFFFFFu);
     EXPECT_FALSE(fl.changeSize(false));  // unchanged
-    ASSERT_TRUE(fl.m_image.Resize(30, 12));
+    ASSERT_TRUE(fl.image().Resize(30, 12));
     EXPECT_FALSE(fl.changeSize(false));  // never shrinks
-    EXPECT_EQ(+(fl.m_image.m_dwWidth), 30);
+    EXPECT_EQ(+(fl.image().m_dwWidth), 30);
     EXPECT_TRUE(fl.changeSize(true));
-    EXPECT_EQ(+(fl.m_image.m_dwWidth), 20);
-    EXPECT_EQ(+(fl.m_alpha.m_dwHeight), 10);
+    EXPECT_EQ(+(fl.image().m_dwWidth), 20);
+    EXPECT_EQ(+(fl.alpha().m_dwHeight), 10);
 }
 
 TEST_F(PaperTest, EventLayerActiveLoadsTheLayerAndRefreshesThePalette)

@@ -156,7 +156,7 @@ TEST_F(TextTool, TypedHorizontalTextIsPreviewedMovedAndPainted)
         }
     EXPECT_GT(red, 20);
     EXPECT_EQ(outside, 0);
-    EXPECT_EQ(w->flowImage()->m_alpha.seek(0, 0)[0], 0);
+    EXPECT_EQ(w->flowImage()->alpha().seek(0, 0)[0], 0);
     // Replaying draws no glyph: the stream carries the coverage.
     const int64_t made = glyphQt::TGlyphSource::created();
     dwtest::expectReplays(w);

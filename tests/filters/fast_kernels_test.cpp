@@ -147,7 +147,7 @@ protected:
                 ASSERT_TRUE(run(r, c.fn, &rec, c.len, view)) << c.name;
                 got[fixture] = digest(layerOf(r));
                 if (view) {
-                    const TMTC& work = r.flow->m_image;
+                    const TMTC& work = r.flow->image();
                     int32_t changed = 0;
                     for (int32_t y = 0; y < H; ++y)
                         for (int32_t x = 0; x < W; ++x) changed += work.seekBGRA(x, y)->all != before[size_t(y * W + x)];

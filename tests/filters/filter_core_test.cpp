@@ -180,9 +180,9 @@ TEST_F(FilterCore, AKernelFailingAfterWritingIsUndoneFromTheBackup)
         else
             EXPECT_FALSE(core.EventFilter(12));
         EXPECT_EQ(layerOf(r), before);
-        EXPECT_EQ(testsupport::pixelsOf(r.flow->m_image).size(), size_t(r.flow->m_image.m_dwWidth) *
-                                                                     size_t(r.flow->m_image.m_dwHeight));
-        EXPECT_EQ(r.flow->m_image.getColor(2, 2), before[2 * 6 + 2]);
+        EXPECT_EQ(testsupport::pixelsOf(r.flow->image()).size(), size_t(r.flow->image().m_dwWidth) *
+                                                                     size_t(r.flow->image().m_dwHeight));
+        EXPECT_EQ(r.flow->image().getColor(2, 2), before[2 * 6 + 2]);
         EXPECT_TRUE(commandsFrom(*r.paper->eventMngr, from).empty());
         EXPECT_FALSE(r.paper->CanLayerUndo(0));
     }

@@ -141,7 +141,7 @@ TEST_F(NeighbourKernels, WorkImageHoldsTheUnfilteredLayerAfterTheIterativeBlurs)
         }
         ASSERT_TRUE(run(r, fn, &rec, 8));
         EXPECT_NE(layerOf(r), in) << which;
-        EXPECT_EQ(testsupport::pixelsOf(r.flow->m_image), in) << which;
+        EXPECT_EQ(testsupport::pixelsOf(r.flow->image()), in) << which;
     }
 }
 

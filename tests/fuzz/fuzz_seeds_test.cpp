@@ -734,7 +734,7 @@ playertest::SavedStream recordPlayerSeed(papertest::PaintMain& main, int kind)
         for (bool toMask : {false, true}) {
             p.setFlow(flow, 0, false);
             for (int32_t y = 8; y < 20; ++y)
-                for (int32_t x = 6; x < 30; ++x) *flow->m_alpha.seek(x, y) = uint8_t((x * 29 + y * 13) % 3 ? 0 : 200);
+                for (int32_t x = 6; x < 30; ++x) *flow->alpha().seek(x, y) = uint8_t((x * 29 + y * 13) % 3 ? 0 : 200);
             EXPECT_TRUE(p.eventTextDraw(flow, 0, sBox{.x = 6, .y = 8, .w = 24, .h = 12}, toMask, 0, u"文字", &lf, 0, 0,
                                         true));
         }

@@ -307,7 +307,7 @@ TEST_F(PlayerReplay, FinalViewAndSelectionStatesReplay)
     auto stateOf = [](TPaper& p) {
         TFlowImage* f = p.getActiveFlow();
         return State{p.bVisCanvasCol, p.bVisBGPat, p.bVisMask, p.bEnbMask,
-                     f ? sSize{f->m_image.m_dwWidth, f->m_image.m_dwHeight} : sSize{0, 0}};
+                     f ? sSize{f->image().m_dwWidth, f->image().m_dwHeight} : sSize{0, 0}};
     };
     const std::vector<std::pair<const char*, std::function<void(TPaper&, TFlowImage*)>>> cases = {
         // A toggle no command follows.

@@ -463,16 +463,16 @@ inline void runOp(TPaper& p, TFlowImage* flow, ToneMain& main, NibPalette& palet
         // blots), painted with the brush or made the selection.
         TFlowImage& f = *flow;
         p.setFlow(&f, p.ActiveLayer(), false);
-        if (!f.m_alpha.m_dwWidth) return;
+        if (!f.alpha().m_dwWidth) return;
         f.clearAlpha();
         const sBox box{.x = int32_t(o.c % 40) - 4, .y = int32_t(o.d % 30) - 4, .w = 8 + int32_t(o.c % 24),
                        .h = 6 + int32_t(o.d % 16)};
         uint32_t v = o.a;
-        for (int32_t y = 0; y < f.m_alpha.m_dwHeight; ++y)
-            for (int32_t x = 0; x < f.m_alpha.m_dwWidth; ++x) {
+        for (int32_t y = 0; y < f.alpha().m_dwHeight; ++y)
+            for (int32_t x = 0; x < f.alpha().m_dwWidth; ++x) {
                 v = v * 1664525u + 1013904223u;
                 const bool in = x >= box.x - 2 && x < box.x + box.w + 2 && y >= box.y - 2 && y < box.y + box.h + 2;
-                if (in && (x / 3 + y / 4 + int32_t(o.b % 5)) % 3 == 0) *f.m_alpha.seek(x, y) = uint8_t(v >> 24 | 0x40);
+                if (in && (x / 3 + y / 4 + int32_t(o.b % 5)) % 3 == 0) *f.alpha().seek(x, y) = uint8_t(v >> 24 | 0x40);
             }
         SLogFontW lf{};
         lf.lfHeight = -12 - int32_t(o.b % 20);

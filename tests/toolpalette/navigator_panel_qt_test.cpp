@@ -103,6 +103,42 @@ TEST_F(Navigator, TheWindowsViewComesInWithoutGoingBack)
     tool->view(pvNavigator)->grab().save(QStringLiteral("screenshots/navigator.png"));
 }
 
+// Idle means idle: the navigator's picture is redrawn when the paper's
+// picture changed, from that change, and not at all when nothing changed;
+// what it shows is the reduced picture.
+TEST_F(Navigator, ThePictureIsRedrawnOnlyWhenThePaperChanged)
+{
+    TDrawWindow* w = bindShown();
+    ASSERT_TRUE(w);
+    TPaper* p = w->paper();
+    TPreviewControl* pv = tool->preview();
+    int draws = 0;
+    const auto draw = pv->OnDrawImage;
+    pv->OnDrawImage = [&](QImage& img, int iw, int ih) {
+        ++draws;
+        draw(img, iw, ih);
+    };
+    tool->UpdateNavigatorView();
+    const int settled = draws;
+    for (int i = 0; i < 3; ++i) tool->UpdateNavigatorView();
+    EXPECT_EQ(draws, settled) << "nothing changed: nothing drawn";
+
+    // The top left quarter painted red: drawn once, and red there.
+    const sBox quarter{.x = 0, .y = 0, .w = 150, .h = 100};
+    p->getLayerData(0)->imageTC->fillImage(quarter, 0xFF0000);
+    p->getLayerData(0)->imageTC->setAlpha(quarter, 255);
+    p->UpdateVRAMPart(quarter, false, true);
+    tool->UpdateNavigatorView();
+    EXPECT_EQ(draws, settled + 1);
+    tool->UpdateNavigatorView();
+    EXPECT_EQ(draws, settled + 1);
+    const QRect in = pv->GetInnerRect();
+    const QColor red = pv->Image().pixelColor(in.left() + in.width() / 5, in.top() + in.height() / 3);
+    const QColor white = pv->Image().pixelColor(in.left() + in.width() * 4 / 5, in.top() + in.height() * 2 / 3);
+    EXPECT_EQ(red, QColor(255, 0, 0));
+    EXPECT_EQ(white, QColor(255, 255, 255));
+}
+
 TEST_F(Navigator, DraggingInThePreviewDrawsUnsmoothed)
 {
     TDrawWindow* w = bindShown();

@@ -1,0 +1,115 @@
+#include "raster/block_pool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "raster/block_image.h"
+#include "raster/block_vmtc.h"
+#include "raster/mtc.h"
+
+namespace {
+
+constexpr size_t kPerSlab = blockPool::kSlabBytes / blockPool::kBlockBytes;
+
+// Buffers are distinct, each inside one slab, reused once freed; a slab
+// whose blocks are all free is kept as the one spare, a second empty one
+// goes back to the system; what the pool did not give it does not take.
+TEST(BlockPool, HandsOutDistinctBuffersReusesThemAndGivesEmptySlabsBack)
+{
+    const int32_t before = blockPool::slabCount();
+    std::vector<void*> a;
+    for (size_t i = 0; i < kPerSlab + 3; ++i) a.push_back(blockPool::pooledAlloc(blockPool::kBlockBytes));
+    std::set<uintptr_t> seen;
+    for (void* p : a) {
+        ASSERT_NE(p, nullptr);
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        EXPECT_EQ(at % blockPool::kBlockBytes, 0u);
+        EXPECT_TRUE(seen.insert(at).second);
+        std::memset(p, 0x5A, blockPool::kBlockBytes);  // the whole buffer is writable
+    }
+    EXPECT_GE(blockPool::slabCount(), before + 2);
+    EXPECT_EQ(blockPool::pooledAlloc(100), nullptr) << "other sizes are not pooled";
+
+    void* again = a[7];
+    ASSERT_TRUE(blockPool::release(again));
+    EXPECT_EQ(blockPool::pooledAlloc(blockPool::kBlockBytes), again) << "a freed buffer is reused first";
+
+    void* heap = std::malloc(blockPool::kBlockBytes);
+    EXPECT_FALSE(blockPool::release(heap));
+    std::free(heap);
+    EXPECT_FALSE(blockPool::release(nullptr));
+
+    for (void* p : a) EXPECT_TRUE(blockPool::release(p));
+    EXPECT_LE(blockPool::slabCount(), before + 1) << "at most one empty slab is kept";
+}
+
+// The reader allocates on worker threads: no buffer is handed out twice.
+TEST(BlockPool, ThreadsGetDistinctBuffers)
+{
+    constexpr int kThreads = 4, kEach = 700;
+    std::vector<std::vector<void*>> got(kThreads);
+    std::vector<std::thread> ts;
+    for (int t = 0; t < kThreads; ++t)
+        ts.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                void* p = blockPool::pooledAlloc(blockPool::kBlockBytes);
+                if (!p) continue;
+                *static_cast<uint32_t*>(p) = uint32_t(t * kEach + i);
+                got[size_t(t)].push_back(p);
+                if (i % 3 == 0) {
+                    blockPool::release(got[size_t(t)].back());
+                    got[size_t(t)].pop_back();
+                }
+            }
+        });
+    for (std::thread& t : ts) t.join();
+    std::set<void*> all;
+    for (const auto& v : got)
+        for (void* p : v) EXPECT_TRUE(all.insert(p).second);
+    for (const auto& v : got)
+        for (void* p : v) blockPool::release(p);
+}
+
+// A layer image whose blocks come from the pool holds the same pixels as
+// one whose blocks come from the C heap, through writes, copies, releases
+// of uniform blocks and its end.
+TEST(BlockPool, LayerImagesHoldTheSameBytesWithPooledBlocks)
+{
+    auto draw = [](CBlockVMTC& img) {
+        TMTC flat(150, 90);
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 150; ++x) flat.seekBGRA(x, y)->all = uint32_t(x * 2654435761u) ^ uint32_t(y * 40503u);
+        img.bltFrom(&flat, 7, 5, 255);
+        img.fillImage(sBox{.x = 40, .y = 0, .w = 64, .h = 64}, 0x80102030u);
+        img.shrinkMemory();
+        CBlockVMTC copy(&img);
+        img.simpleCopy(&copy);
+    };
+    auto pixels = [](CBlockVMTC& img) {
+        TMTC out(img.imageSize.x, img.imageSize.y);
+        img.bltTo(&out, 0, 0, 255, false);
+        std::vector<uint32_t> v;
+        for (int y = 0; y < out.m_dwHeight; ++y)
+            for (int x = 0; x < out.m_dwWidth; ++x) v.push_back(out.getColor(x, y));
+        return v;
+    };
+    const auto prev = blockImage::setBlockAllocProc([](size_t n) { return std::malloc(n); });
+    CBlockVMTC heap(200, 120);
+    draw(heap);
+    blockImage::setBlockAllocProc([](size_t n) { return blockPool::pooledAlloc(n); });
+    {
+        CBlockVMTC pooled(200, 120);
+        draw(pooled);
+        EXPECT_EQ(pixels(pooled), pixels(heap));
+        EXPECT_EQ(pooled.getImageDataBytes(), heap.getImageDataBytes());
+    }
+    blockImage::setBlockAllocProc(prev);
+}
+
+}  // namespace
