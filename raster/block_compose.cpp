@@ -174,6 +174,12 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
         TPoint dp = dpos;
         sBox b = box;
         if (!intersectTraceRect(i, dp, b)) continue;
+        // Cut to the destination first, so that the walk's columns and rows
+        // below are the ones forEachPieceTo visits.
+        if (!channel::clipBltArea(dst->m_size, imageSize, dp, b)) {
+            result = false;
+            continue;
+        }
         // The walk's piece k on from source piece sp, going on into the next
         // row of blocks at the end of a row: its top left corner, or false
         // past the box.
