@@ -4,8 +4,11 @@
 // paint event does (the scroll bar beside it is Qt's own and not counted). The goal is
 // every repaint under 8 ms with the tiles' previews cached; the first visit of
 // each page, which renders every preview, is measured in the same run for
-// comparison. Counters: mean and worst repaint in milliseconds, and "goal",
-// 8 ms over the worst (1 or more: met).
+// comparison, with a goal of its own: under 100 ms a page. It renders 880
+// previews, once per page, so the frame goal of a cached repaint does not
+// apply; a page turned within a tenth of a second still answers the key or
+// click at once. Counters: mean and worst repaint in milliseconds, and
+// "goal", the goal over the worst (1 or more: met).
 #include "brush/grad_mngr.h"
 #include "brush/grad_obj.h"
 
@@ -59,12 +62,12 @@ struct Setup {
     }
 };
 
-void report(benchmark::State& state, double sum, double worst, int64_t n, double drawMs)
+void report(benchmark::State& state, double sum, double worst, int64_t n, double drawMs, double goalMs)
 {
     state.counters["compose_ms"] = drawMs / double(std::max<int64_t>(n, 1));
     state.counters["mean_ms"] = sum / double(std::max<int64_t>(n, 1));
     state.counters["worst_ms"] = worst;
-    state.counters["goal"] = 8.0 / std::max(worst, 1e-9);
+    state.counters["goal"] = goalMs / std::max(worst, 1e-9);
 }
 
 // Every page visited once before timing: previews come from the cache.
@@ -82,7 +85,7 @@ void BM_list_page_cached(benchmark::State& state)
         worst = std::max(worst, ms);
         ++n;
     }
-    report(state, sum, worst, n, s.drawMs);
+    report(state, sum, worst, n, s.drawMs, 8.0);
 }
 
 // Each page's first visit: every preview is rendered.
@@ -103,7 +106,7 @@ void BM_list_page_first_visit(benchmark::State& state)
         }
         drawMs += s.drawMs;
     }
-    report(state, sum, worst, n, drawMs);
+    report(state, sum, worst, n, drawMs, 100.0);
 }
 
 BENCHMARK(BM_list_page_cached)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);

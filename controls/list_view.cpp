@@ -102,20 +102,20 @@ void checkerRGB(TMemoryGraphic& dst, int32_t dx, int32_t dy, const TMemoryGraphi
         TColor32* d = dst.Seek(r.left, y);
         const TColor32* s = src.Seek(r.left - dx, y - dy);
         const int32_t cy = (y - dy) / cell.cy;
-        for (int32_t x = r.left; x < r.right; ++x, ++d, ++s) {
-            const uint32_t a = *s >> 24;
-            uint32_t out;
-            // Previews are mostly opaque: only partly clear pixels are mixed.
-            if (a == 255) out = *s & 0x00FFFFFFu;
-            else {
-                const TColor32 board = (((x - dx) / cell.cx + cy) & 1) ? c2 : c1;
-                out = 0;
-                for (int sh = 0; sh < 24; sh += 8) {
-                    const uint32_t b = (board >> sh) & 0xFF, f = (*s >> sh) & 0xFF;
-                    out |= ((b * (255 - a) + f * a + 127) / 255) << sh;
-                }
+        const int32_t n = r.right - r.left;
+        // Previews are mostly opaque: the row's colours are copied as they
+        // are, then only its partly clear pixels are mixed.
+        for (int32_t i = 0; i < n; ++i) d[i] = (d[i] & 0xFF000000u) | (s[i] & 0x00FFFFFFu);
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t a = s[i] >> 24;
+            if (a == 255) continue;
+            const TColor32 board = (((r.left + i - dx) / cell.cx + cy) & 1) ? c2 : c1;
+            uint32_t out = 0;
+            for (int sh = 0; sh < 24; sh += 8) {
+                const uint32_t b = (board >> sh) & 0xFF, f = (s[i] >> sh) & 0xFF;
+                out |= ((b * (255 - a) + f * a + 127) / 255) << sh;
             }
-            *d = (*d & 0xFF000000u) | out;
+            d[i] = (d[i] & 0xFF000000u) | out;
         }
     }
 }

@@ -70,17 +70,21 @@ void frameRGB(TMemoryGraphic& g, const TRectL& r, int32_t e, TColor32 c)
 }
 
 // A cached block into g at (dx, dy): all four bytes, or the colour only.
+// Clipped once, then row by row (every visible tile of every repaint).
 void putBlock(TMemoryGraphic& g, int32_t dx, int32_t dy, const TPreviewCache::Entry& e, bool keepAlpha)
 {
-    for (int32_t y = 0; y < e.h; ++y) {
-        const int32_t ty = dy + y;
-        if (ty < 0 || ty >= g.FHeight) continue;
-        const TColor32* s = e.pixels.data() + size_t(y) * size_t(e.w);
-        for (int32_t x = 0; x < e.w; ++x) {
-            const int32_t tx = dx + x;
-            if (tx < 0 || tx >= g.FWidth) continue;
-            TColor32* d = g.Seek(tx, ty);
-            *d = keepAlpha ? ((*d & 0xFF000000u) | (s[x] & 0xFFFFFFu)) : s[x];
+    if (!g.GetPrepared()) return;
+    const int32_t x0 = std::max(dx, 0), x1 = std::min(dx + e.w, g.FWidth);
+    const int32_t y0 = std::max(dy, 0), y1 = std::min(dy + e.h, g.FHeight);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int32_t n = x1 - x0;
+    for (int32_t y = y0; y < y1; ++y) {
+        const TColor32* s = e.pixels.data() + size_t(y - dy) * size_t(e.w) + size_t(x0 - dx);
+        TColor32* d = g.Seek(x0, y);
+        if (keepAlpha) {
+            for (int32_t x = 0; x < n; ++x) d[x] = (d[x] & 0xFF000000u) | (s[x] & 0xFFFFFFu);
+        } else {
+            std::memcpy(d, s, size_t(n) * sizeof(TColor32));
         }
     }
 }

@@ -174,18 +174,40 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
         TPoint dp = dpos;
         sBox b = box;
         if (!intersectTraceRect(i, dp, b)) continue;
+        // Cut to the destination first, so that the walk's columns and rows
+        // below are the ones forEachPieceTo visits.
+        if (!channel::clipBltArea(dst->m_size, imageSize, dp, b)) {
+            result = false;
+            continue;
+        }
+        // The walk's piece k on from source piece sp, going on into the next
+        // row of blocks at the end of a row: its top left corner, or false
+        // past the box.
+        const int32_t c0 = b.x >> kShift, cols = ((b.x + b.w - 1) >> kShift) - c0 + 1;
+        auto pieceOn = [&](const sBox& sp, int32_t k, TPoint& at) {
+            int32_t c = (sp.x >> kShift) - c0 + k, y = sp.y;
+            if (c >= cols) {
+                c -= cols;
+                y = (sp.y & ~kMask) + kUnit;
+                if (c >= cols || y >= b.y + b.h) return false;
+            }
+            at = TPoint{c == 0 ? b.x : (c0 + c) << kShift, y};
+            return true;
+        };
         result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
             const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
             if (s->commit) {
-                // The next piece of these rows lies in the source's next block
-                // and further along the destination rows, a page away from
-                // this one: its lines are asked for while this piece runs.
+                // The next piece lies in the source's next block and further
+                // along the destination rows (or rows on, at the end of a
+                // row of blocks), a page away from this one: its lines are
+                // asked for while this piece runs; the destination's two
+                // pieces on, as one on came too late to help.
                 const sBox l = localBox(sp);
                 const psBGRA d = dst->seekBGRA(p.x, p.y);
-                // The destination two pieces on: one on came too late to help.
-                const int32_t ahead = 2 * kUnit;
-                const SBlockPack* next = nextCommitted(this, TPoint{sp.x, sp.y});
-                const bool nextDest = next && p.x + sp.w + ahead <= dst->m_dwWidth;
+                TPoint at1, at2;
+                const SBlockPack* next = pieceOn(sp, 1, at1) ? peekBlock(at1.x, at1.y) : nullptr;
+                const bool ahead = next && next->commit && pieceOn(sp, 2, at2) &&
+                                   at2.y + (p.y - sp.y) + l.h <= dst->m_dwHeight;
                 // The destination's rows a constant stride apart (top-down or
                 // bottom-up); else row by row.
                 const intptr_t stride = l.h > 1 ? dst->seekBGRA(p.x, p.y + 1) - d : 0;
@@ -194,7 +216,8 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
                         rowPut::putRow(f, dst->seekBGRA(p.x, p.y + r), pixelAt(s, l.x, l.y + r), l.w, trans & 255);
                 } else {
                     rowPut::putRect(f, d, int32_t(stride), pixelAt(s, l.x, l.y), kUnit, l.w, l.h, trans & 255,
-                                    nextDest ? d + ahead : nullptr, nextDest ? pixelAt(next, l.x, l.y) : nullptr);
+                                    ahead ? dst->seekBGRA(at2.x + p.x - sp.x, at2.y + p.y - sp.y) : nullptr,
+                                    ahead ? pixelAt(next, at1.x & kMask, at1.y & kMask) : nullptr);
                 }
             } else if (s->bgCol.A != 0)
                 dst->fillBoxNC(sBox{{{p.x, p.y, sp.w, sp.h}}}, s->bgCol.all, trans, fnPutA);

@@ -33,15 +33,23 @@ bool clipSource(const TMemoryGraphic& g, int32_t& dx, int32_t& dy, int32_t& w, i
 
 // A copy of the block with every alpha byte set: Qt takes the alpha bytes of
 // an RGB32 source as they are, so the pixels cannot be shown in place.
-QImage colourBlock(const TMemoryGraphic& g, int32_t sx, int32_t sy, int32_t w, int32_t h)
+// Written into img, which is made anew only when its size differs.
+void colourBlockInto(QImage& img, const TMemoryGraphic& g, int32_t sx, int32_t sy, int32_t w, int32_t h)
 {
-    QImage img(w, h, QImage::Format_RGB32);
-    if (img.isNull()) return img;
+    if (img.width() != w || img.height() != h || img.format() != QImage::Format_RGB32)
+        img = QImage(w, h, QImage::Format_RGB32);
+    if (img.isNull()) return;
     for (int32_t y = 0; y < h; ++y) {
         const TColor32* s = g.Seek(sx, sy + y);
         auto* d = reinterpret_cast<uint32_t*>(img.scanLine(y));
         for (int32_t x = 0; x < w; ++x) d[x] = s[x] | 0xFF000000u;
     }
+}
+
+QImage colourBlock(const TMemoryGraphic& g, int32_t sx, int32_t sy, int32_t w, int32_t h)
+{
+    QImage img;
+    colourBlockInto(img, g, sx, sy, w, h);
     return img;
 }
 
@@ -71,7 +79,10 @@ QImage imageOf(const TMemoryGraphic& g)
 bool Draw(const TMemoryGraphic& g, QPainter& dc, int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy)
 {
     if (!dc.isActive() || !clipSource(g, dx, dy, w, h, sx, sy)) return false;
-    const QImage block = colourBlock(g, sx, sy, w, h);
+    // Kept between calls: a list or picker redraws its whole surface on every
+    // step of a scroll or drag, and a fresh image costs its pages each time.
+    thread_local QImage block;
+    colourBlockInto(block, g, sx, sy, w, h);
     if (block.isNull()) return false;
     const QPainter::CompositionMode mode = dc.compositionMode();
     dc.setCompositionMode(QPainter::CompositionMode_Source);

@@ -1,6 +1,7 @@
 // The list view framework over a plain list of names: geometry per display
 // type, hit tests, scrolling, the item commands and their gestures, and drag
 // and drop inside a list and between two lists with real mouse events.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,60 @@ TEST_F(ListView, ItemRectanglesPerDisplayType)
         EXPECT_EQ(r.right, c.rect.right) << int(c.type) << " " << c.index;
         EXPECT_EQ(r.bottom, c.rect.bottom) << int(c.type) << " " << c.index;
     }
+}
+
+// Icons of every alpha over the checkerboard: each placed tile is the icon
+// mixed over the board cells counted from the tile's corner, opaque pixels
+// copied, the list image's alpha kept; a tile cut by the list's edge keeps
+// its visible part only.
+TEST_F(ListView, CheckerboardTilesMixEveryAlpha)
+{
+    struct IconList : NameList {
+        using NameList::NameList;
+        std::map<int32_t, std::vector<TColor32>> works;  // each item's finished cell
+        void DrawPreviewIcon(TMemoryGraphic& g, const TRectL& r, int32_t index, TListViewItemStatus) override
+        {
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                for (int32_t x = r.left; x < r.right; ++x) {
+                    const uint32_t a = (x * 37 + y * 11 + index * 5) % 3 == 0 ? 255u : uint32_t(x * 29 + y * 7) & 255;
+                    *g.Seek(x, y) = a << 24 | uint32_t(x * 2654435761u ^ y * 40503u ^ uint32_t(index)) >> 8;
+                }
+            works[index].assign(g.FImage, g.FImage + size_t(g.FWidth) * g.FHeight);
+        }
+    };
+    IconList l(&host, 30);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.FUseCheckBoard = true;
+    l.FCheckSize = {3, 5};
+    l.SetBounds(0, 0, 118 + 20, 104);  // inner 120 x 100: the fourth column cut
+    l.SetDisplayType(lvIconM);
+    l.works.clear();
+    l.DrawItems();
+    ASSERT_FALSE(l.works.empty());
+    const TMemoryGraphic& img = l.FImage;
+    int mixed = 0, cut = 0;
+    for (const auto& [index, work] : l.works) {
+        TRectL r;
+        l.GetGridItemRect(index, r);
+        const int32_t w = l.FWork.FWidth;
+        for (int32_t y = 0; y < l.FWork.FHeight; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                if (r.left + x >= img.FWidth || r.top + y >= img.FHeight) {
+                    ++cut;
+                    continue;
+                }
+                const uint32_t s = work[size_t(y) * size_t(w) + size_t(x)], a = s >> 24;
+                const uint32_t board = ((x / 3 + y / 5) & 1) ? l.FCheckColor2 : l.FCheckColor1;
+                uint32_t want = 0;
+                for (int sh = 0; sh < 24; sh += 8)
+                    want |= (((board >> sh & 255) * (255 - a) + (s >> sh & 255) * a + 127) / 255) << sh;
+                if (a != 255) ++mixed;
+                ASSERT_EQ(*img.Seek(r.left + x, r.top + y) & 0xFFFFFFu, want)
+                    << "item " << index << " at " << x << "," << y;
+            }
+    }
+    EXPECT_GT(mixed, 100);
+    EXPECT_GT(cut, 0);
 }
 
 TEST_F(ListView, HitTestsAndDropIndexes)

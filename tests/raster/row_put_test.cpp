@@ -313,18 +313,19 @@ TEST(RowPut, TiledLayerBlitsOfEveryModeMatchThePerPixelPut)
     painted(layer);
     painted(base);
     const auto basePx = pixelsOf(base), layerPx = pixelsOf(layer);
-    // Off the grid (pieces of every size), and on it (whole blocks).
+    // Off the grid (pieces of every size), on it (whole blocks), and over
+    // the destination's right and bottom edges (cut to it).
     const struct {
         TPoint at;
         sBox sb;
-    } placements[] = {{{5, 3}, box(3, 2, 90, 64)}, {{32, 32}, box(0, 0, 64, 38)}};
+    } placements[] = {{{5, 3}, box(3, 2, 90, 64)}, {{32, 32}, box(0, 0, 64, 38)}, {{41, 30}, box(2, 1, 90, 64)}};
     for (const auto& [at, sb] : placements)
         for (int mode = 0; mode < LM_MAX_NUM; ++mode) {
             const SLayerParam* p = getLayerModeInfo(mode);
             for (uint32_t op : {0u, 1u, 128u, 200u, 254u, 255u}) {
                 std::vector<uint32_t> want = basePx;
-                for (int y = 0; y < sb.h; ++y)
-                    for (int x = 0; x < sb.w; ++x) {
+                for (int y = 0; y < sb.h && at.y + y < H; ++y)
+                    for (int x = 0; x < sb.w && at.x + x < W; ++x) {
                         sBGRA px;
                         px.all = want[size_t(at.y + y) * W + at.x + x];
                         p->fnPutA(&px, layerPx[size_t(sb.y + y) * W + sb.x + x], op);
