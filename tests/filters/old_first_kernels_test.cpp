@@ -301,6 +301,14 @@ TEST_F(OldFirstKernels, MosaicAndMotionBlurRepeatTheEdgePixels)
     EXPECT_NE(ro, pic);
 }
 
+// A record's group and code, the kernel it stands for and its cells.
+struct SKernelCase {
+    uint8_t group, code;
+    fptrFilter4 kernel;
+    const LDATA* rec;
+    int32_t cells;
+};
+
 TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
 {
     const Grid in = pattern(12, 8);
@@ -310,12 +318,7 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
     const sFltObj4 hs{cellI(-40), cellI(30), cellI(-20), cellI(0)};
     const sFltObj4 radial{cellI(5), cellI(3), cellI(6), cellI(0)};
     const sFltObj6 lv{cellI(10), cellI(100), cellI(200), cellI(30), cellI(240), cellI(0)};
-    struct SCase {
-        uint8_t group, code;
-        fptrFilter4 kernel;
-        const LDATA* rec;
-        int32_t cells;
-    } cases[] = {
+    const SKernelCase cases[] = {
         {32, 8, Filters::sharpen, nullptr, 0},
         {32, 9, Filters::sharpenMore, nullptr, 0},
         {32, 20, Filters::grayscale, nullptr, 0},
@@ -329,7 +332,7 @@ TEST_F(OldFirstKernels, EveryCodeReplaysFromItsCells)
         {33, 18, Filters::brightnessContrast, &bc.data0, 2},
         {34, 19, Filters::hueSaturation, &hs.data0, 4},
     };
-    for (const SCase& c : cases) {
+    for (const SKernelCase& c : cases) {
         SCOPED_TRACE(int(c.code));
         std::vector<uint8_t> pkt = cellPacket(0, {});
         for (int32_t k = 0; k < c.cells; ++k)
@@ -347,19 +350,14 @@ TEST_F(OldFirstKernels, OldBlursAndMosaicPutByThePlayersProtection)
     const Grid in = pattern(12, 8);
     const sFltObj2 cells = one(cellI(3)), motion{cellI(4), cellF(0.6f)};
     const sFltObj4 radial{cellI(5), cellI(3), cellI(6), cellI(0)};
-    struct SCase {
-        uint8_t group, code;
-        fptrFilter4 kernel;
-        const LDATA* rec;
-        int32_t cells;
-    } cases[] = {
+    const SKernelCase cases[] = {
         {33, 23, Filters::mosaic, &cells.data0, 2},
         {33, 2, Filters::motionBlur, &motion.data0, 2},
         {34, 3, Filters::radialBlur, &radial.data0, 4},
     };
     std::vector<uint8_t> sel(96, 0);
     for (size_t i = 20; i < 90; ++i) sel[i] = uint8_t(i * 3);
-    for (const SCase& c : cases)
+    for (const SKernelCase& c : cases)
         for (const bool layerProtected : {true, false}) {
             SCOPED_TRACE(std::to_string(c.code) + (layerProtected ? " protected layer" : " unprotected layer"));
             const bool player = !layerProtected;
