@@ -16,49 +16,41 @@ namespace {
 
 constexpr int kCell = 24;
 
-}  // namespace
+const QString kStrip = QStringLiteral(":/glyphs/glyph_strip.png");
+const QString kStrip2x = QStringLiteral(":/glyphs/glyph_strip@2x.png");
 
-namespace {
-
-// Tints a strip of cell-sized glyphs into the sets; false (sets left as they
-// were) when the strip cannot be read or has the wrong size.
-bool tintStrip(const QString& path, int cell, std::array<TGraphicGlyphSet, zbGlyphTypeCount>& sets)
+// The three images of a glyph, cleared.
+void sizeGlyph(TGraphicGlyphSet& set, int cell)
 {
-    // The strip: red = opacity, green = 255 - ink weight, one cell a glyph.
-    const QImage strip = QImage(path).convertToFormat(QImage::Format_RGB32);
-    if (strip.width() != cell || strip.height() != cell * zbGlyphTypeCount) return false;
-    const uint8_t normalBg = red32(clWindow32), normalFg = red32(clWindowText32);
-    const uint8_t disabledBg = red32(clBtnFace32), disabledFg = red32(clGrayText32);
-    for (int k = 0; k < zbGlyphTypeCount; ++k) {
-        auto& set = sets[size_t(k)];
-        for (int y = 0; y < cell; ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(strip.constScanLine(k * cell + y));
-            TColor32* n = set[gsNone].Seek(0, y);
-            TColor32* a = set[gsActive].Seek(0, y);
-            TColor32* d = set[gsDisabled].Seek(0, y);
-            for (int x = 0; x < cell; ++x) {
-                const uint8_t alpha = uint8_t(qRed(src[x]));
-                const float w = float(255 - qGreen(src[x])) / 255.0f;
-                const uint8_t gn = blendLinear(normalBg, normalFg, w);
-                n[x] = color32(gn, gn, gn, alpha);
-                a[x] = color32(blendLinear(blue32(clHighlightText32), blue32(clHighlight32), w),
-                               blendLinear(green32(clHighlightText32), green32(clHighlight32), w),
-                               blendLinear(red32(clHighlightText32), red32(clHighlight32), w), alpha);
-                const uint8_t gd = blendLinear(disabledBg, disabledFg, w);
-                d[x] = color32(gd, gd, gd, alpha);
-            }
-        }
-    }
-    return true;
+    set[gsNone].FColor = clBtnFaceClear32;
+    set[gsActive].FColor = clBtnFaceClear32;
+    set[gsDisabled].FColor = withAlpha32(clGrayText32, 0);
+    for (TMemoryGraphic& g : set) g.SetSize(cell, cell);
 }
 
-void sizeSets(std::array<TGraphicGlyphSet, zbGlyphTypeCount>& sets, int cell)
+// Tints glyph k of the strip into its set in the current system colours.
+// The strip: red = opacity, green = 255 - ink weight, one cell a glyph.
+void tintGlyph(const QImage& strip, int cell, int k, TGraphicGlyphSet& set)
 {
-    for (auto& set : sets) {
-        set[gsNone].FColor = clBtnFaceClear32;
-        set[gsActive].FColor = clBtnFaceClear32;
-        set[gsDisabled].FColor = withAlpha32(clGrayText32, 0);
-        for (TMemoryGraphic& g : set) g.SetSize(cell, cell);
+    sizeGlyph(set, cell);
+    const uint8_t normalBg = red32(clWindow32), normalFg = red32(clWindowText32);
+    const uint8_t disabledBg = red32(clBtnFace32), disabledFg = red32(clGrayText32);
+    for (int y = 0; y < cell; ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(strip.constScanLine(k * cell + y));
+        TColor32* n = set[gsNone].Seek(0, y);
+        TColor32* a = set[gsActive].Seek(0, y);
+        TColor32* d = set[gsDisabled].Seek(0, y);
+        for (int x = 0; x < cell; ++x) {
+            const uint8_t alpha = uint8_t(qRed(src[x]));
+            const float w = float(255 - qGreen(src[x])) / 255.0f;
+            const uint8_t gn = blendLinear(normalBg, normalFg, w);
+            n[x] = color32(gn, gn, gn, alpha);
+            a[x] = color32(blendLinear(blue32(clHighlightText32), blue32(clHighlight32), w),
+                           blendLinear(green32(clHighlightText32), green32(clHighlight32), w),
+                           blendLinear(red32(clHighlightText32), red32(clHighlight32), w), alpha);
+            const uint8_t gd = blendLinear(disabledBg, disabledFg, w);
+            d[x] = color32(gd, gd, gd, alpha);
+        }
     }
 }
 
@@ -66,16 +58,45 @@ void sizeSets(std::array<TGraphicGlyphSet, zbGlyphTypeCount>& sets, int cell)
 
 TzBGlyphManager::TzBGlyphManager()
 {
-    sizeSets(FGlyphs, kCell);
-    sizeSets(FGlyphs2x, kCell * 2);
-    SetGlyphs();
+    FLow.cell = kCell;
+    FHigh.cell = kCell * 2;
+    loadStrip(FLow, kStrip);
+}
+
+bool TzBGlyphManager::loadStrip(Store& s, const QString& path)
+{
+    QImage strip = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (strip.width() != s.cell || strip.height() != s.cell * zbGlyphTypeCount) return false;
+    s.strip = std::move(strip);
+    // Glyphs already handed out are tinted anew in place: their holders keep them.
+    for (int k = 0; k < zbGlyphTypeCount; ++k)
+        if (s.made[size_t(k)]) tintGlyph(s.strip, s.cell, k, s.sets[size_t(k)]);
+    return true;
+}
+
+TGraphicGlyphSet& TzBGlyphManager::glyphSet(Store& s, size_t k)
+{
+    TGraphicGlyphSet& set = s.sets[k];
+    if (!s.made[k]) {
+        s.made[k] = true;
+        // Without a strip, blank glyphs of the right size.
+        if (s.strip.isNull()) sizeGlyph(set, s.cell);
+        else tintGlyph(s.strip, s.cell, int(k), set);
+    }
+    return set;
+}
+
+bool TzBGlyphManager::hiRes()
+{
+    if (FHiRes < 0) FHiRes = !FLow.strip.isNull() && loadStrip(FHigh, kStrip2x);
+    return FHiRes > 0;
 }
 
 bool TzBGlyphManager::SetGlyphs()
 {
-    const bool ok = tintStrip(QStringLiteral(":/glyphs/glyph_strip.png"), kCell, FGlyphs);
-    if (ok) FHiRes = tintStrip(QStringLiteral(":/glyphs/glyph_strip@2x.png"), kCell * 2, FGlyphs2x);
-    return ok;
+    if (!loadStrip(FLow, kStrip)) return false;
+    if (FHiRes > 0) FHiRes = loadStrip(FHigh, kStrip2x);
+    return true;
 }
 
 QImage TzBGlyphManager::GlyphImage(TzBGlyphType AIndex, TGlyphState AState, qreal ratio)

@@ -139,6 +139,9 @@ TzBListView::TzBListView(QWidget* parent)
     : QWidget(parent), FItemSizes(kListViewItemSizes), FCheckColor1(color32(255, 255, 255, 255)),
       FCheckColor2(color32(204, 204, 204, 255))
 {
+    // A list made without a parent is placed later; until then Qt's default
+    // window size would cost surfaces of 640 x 480.
+    if (!parent) resize(24, 24);
     setFont(listFont());
     setMouseTracking(true);
     // Keys only after a click, so that the palette's shortcuts stay its own.
@@ -819,6 +822,11 @@ void TzBListView::InvalidateImage(const TRectL& r)
 
 void TzBListView::InvalidateImage()
 {
+    // A hidden list is painted in full when it shows.
+    if (!isVisible()) {
+        FShown.clear();
+        return;
+    }
     const size_t n = FImage.GetPrepared() ? size_t(FImage.FWidth) * size_t(FImage.FHeight) : 0;
     if (n > 0 && FShown.size() == n && std::equal(FShown.begin(), FShown.end(), FImage.FImage)) return;
     FShown.assign(FImage.FImage, FImage.FImage + n);

@@ -17,6 +17,7 @@
 
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_replay.h"
+#include "docwindow/image_save.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
 #include "raster/bmp_file.h"
@@ -48,12 +49,20 @@ std::string folderOf(const std::string& path)
 }
 
 // The composed picture (composed by the caller), flattened onto the canvas
-// colour when the canvas is hidden.
-QImage composedImage(TPaper& paper)
+// colour when the canvas is hidden; null when there is none.
+TTC* flattenedPicture(TPaper& paper)
 {
     TTC* v = paper.m_vram.get();
-    if (!v || !v->isEnable()) return {};
+    if (!v || !v->isEnable()) return nullptr;
     if (!paper.bVisCanvasCol) v->convert32to24(paper.m_canvascolor);
+    return v;
+}
+
+// The flattened picture as 24-bit rows, for the JPEG writer.
+QImage composedImage(TPaper& paper)
+{
+    TTC* v = flattenedPicture(paper);
+    if (!v) return {};
     const int w = v->m_dwWidth, h = v->m_dwHeight;
     // In pixel memory of the program's own: a large picture's comes in large
     // pages, one fault where there were 512.
@@ -130,11 +139,11 @@ void writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string&
     const zbConfig::TStartVars& v = zbConfig::startVars();
     paper.UpdateVRAM(false, true);
     if (v.renderBmp && paper.m_vram) bmpFile::saveBitmap(*paper.m_vram, base + ".bmp", paper.m_paperDPI);
-    if (v.renderJpg || v.renderPng) {
-        const QImage img = composedImage(paper);
-        if (v.renderJpg) img.save(QString::fromStdString(base + ".jpg"), "JPG", v.renderJpgQuality);
-        if (v.renderPng) img.save(QString::fromStdString(base + ".png"), "PNG");
-    }
+    if (v.renderJpg) composedImage(paper).save(QString::fromStdString(base + ".jpg"), "JPG", v.renderJpgQuality);
+    // PNG rows come straight from the 32-bit picture: no 24-bit copy of a
+    // large paper.
+    if (v.renderPng)
+        if (const TTC* pic = flattenedPicture(paper)) imageSave::pngSaveImage(*pic, paper.m_paperDPI, false, base + ".png");
     if (v.renderTxt) {
         std::ofstream f(base + ".txt", std::ios::binary | std::ios::trunc);
         f << statisticsText(info);

@@ -1,5 +1,6 @@
 #include "toolpalette/glyph_button.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 
@@ -19,11 +20,14 @@ void TzBGlyphButton::SetGlyphType(TzBGlyphType t)
 {
     FType = t;
     if (!zBGlyphManager) return;
-    // One picture per state at 24 pixels and one at 48 for ratio-2 screens.
+    // One picture per state at 24 pixels, and one at 48 when a screen of
+    // ratio 2 is attached.
+    const bool hiRes = qGuiApp && qGuiApp->devicePixelRatio() >= 1.5;
     QIcon icon;
     for (auto [state, mode] : {std::pair{Appearance::gsNone, QIcon::Normal}, std::pair{Appearance::gsActive, QIcon::Active},
                                std::pair{Appearance::gsDisabled, QIcon::Disabled}})
         for (qreal ratio : {1.0, 2.0})
-            icon.addPixmap(QPixmap::fromImage(zBGlyphManager->GlyphImage(t, state, ratio).copy()), mode);
+            if (ratio == 1.0 || hiRes)
+                icon.addPixmap(QPixmap::fromImage(zBGlyphManager->GlyphImage(t, state, ratio).copy()), mode);
     setIcon(icon);
 }

@@ -63,6 +63,8 @@ TEST_F(Glyphs, TintTakesTheRedComponentForTheGreys)
     clWindow32 = color32(255, 0, 0, 255);  // blue 255
     clWindowText32 = color32(0, 0, 255, 255);  // red text
     ASSERT_TRUE(m.SetGlyphs());
+    // A glyph handed out before is tinted anew where its holder keeps it.
+    EXPECT_EQ(red32(*stop.Seek(12, 12)), 255);
     const TMemoryGraphic& save = m.GetGlyphs(zgSave, gsNone);  // paper window in the middle of the disk
     const TColor32 paper = *save.Seek(4 + 8, 4 + 3);
     EXPECT_EQ(alpha32(paper), 255);
