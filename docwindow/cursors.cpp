@@ -350,18 +350,39 @@ int screenRatio()
 
 }  // namespace
 
-void loadCursors(int ratio)
+namespace {
+
+// The ratio the table's cursors are drawn at; 0 before they are loaded.
+int& loadedRatio()
 {
-    const int k = ratio > 0 ? std::min(ratio, 4) : screenRatio();
-    for (const SCursorRow& r : cursorTable) screenList()[r.index] = drawCursor(r, k);
+    static int k = 0;
+    return k;
 }
 
-bool hasScreenCursor(int index) { return screenList().count(index) != 0; }
+const SCursorRow* tableRow(int index)
+{
+    for (const SCursorRow& r : cursorTable)
+        if (r.index == index) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+void loadCursors(int ratio)
+{
+    loadedRatio() = ratio > 0 ? std::min(ratio, 4) : screenRatio();
+    // Each is drawn when first asked for: a session shows few of them.
+    for (const SCursorRow& r : cursorTable) screenList().erase(r.index);
+}
+
+bool hasScreenCursor(int index) { return screenList().count(index) != 0 || (loadedRatio() > 0 && tableRow(index)); }
 
 QCursor screenCursor(int index)
 {
-    const auto it = screenList().find(index);
-    return it == screenList().end() ? QCursor(Qt::ArrowCursor) : it->second;
+    if (const auto it = screenList().find(index); it != screenList().end()) return it->second;
+    const SCursorRow* r = loadedRatio() > 0 ? tableRow(index) : nullptr;
+    if (!r) return QCursor(Qt::ArrowCursor);
+    return screenList()[index] = drawCursor(*r, loadedRatio());
 }
 
 bool loadCursorFile(const std::string& path)
