@@ -1,5 +1,6 @@
 #include "docwindow/image_save.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -7,10 +8,11 @@
 #include <new>
 
 #include <jpeglib.h>
-#include <png.h>
+#include <zlib.h>
 
 #include "raster/dib_core.h"
 #include "raster/file_stream.h"
+#include "raster/row_bands.h"
 #include "raster/vcl_util.h"
 
 namespace imageSave {
@@ -75,46 +77,159 @@ bool jpegCompress(const std::uint8_t* rows, int w, int h, bool grey, std::int32_
 }
 
 // ---- PNG ----
-struct PngSink {
-    std::vector<std::uint8_t>* out;
-};
+// Written here rather than through libpng so that large pictures compress on
+// several threads: the rows go in bands of fixed height, each band filtered
+// and deflated on its own and ended with a sync flush, and the bands joined
+// into one zlib stream. The bands do not depend on the threads, so neither do
+// the bytes.
+constexpr std::int32_t kPngBandRows = 128;
+constexpr std::size_t kPngChunk = std::size_t(1) << 20;
 
-void pngWrite(png_structp p, png_bytep data, png_size_t len)
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(p));
-    sink->out->insert(sink->out->end(), data, data + len);
+    const std::uint8_t b[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
 }
 
-void pngFlush(png_structp) {}
+void putChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t len)
+{
+    putU32(out, std::uint32_t(len));
+    const std::size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (len) out.insert(out.end(), data, data + len);
+    putU32(out, std::uint32_t(crc32(0, out.data() + at, uInt(len + 4))));
+}
+
+// Sum of the filtered bytes as signed magnitudes: the usual guess at which
+// filter compresses a row best.
+std::uint64_t filterCost(const std::uint8_t* f, std::size_t n)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += f[i] < 128 ? f[i] : 256 - f[i];
+    return sum;
+}
+
+// The row filtered with each of the five filters; the cheapest goes to out
+// after its type byte.
+void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, int bpp,
+               std::vector<std::uint8_t>& work, std::uint8_t* out)
+{
+    std::uint8_t* f[5];
+    for (int k = 0; k < 5; ++k) f[k] = work.data() + std::size_t(k) * n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
+        const int b = prev ? prev[i] : 0;
+        const int c = prev && i >= std::size_t(bpp) ? prev[i - bpp] : 0;
+        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        f[0][i] = row[i];
+        f[1][i] = std::uint8_t(row[i] - a);
+        f[2][i] = std::uint8_t(row[i] - b);
+        f[3][i] = std::uint8_t(row[i] - ((a + b) >> 1));
+        f[4][i] = std::uint8_t(row[i] - paeth);
+    }
+    int best = 0;
+    std::uint64_t least = filterCost(f[0], n);
+    for (int k = 1; k < 5; ++k)
+        if (const std::uint64_t c = filterCost(f[k], n); c < least) {
+            least = c;
+            best = k;
+        }
+    out[0] = std::uint8_t(best);
+    std::memcpy(out + 1, f[best], n);
+}
+
+// One band of rows as raw deflate data, with the Adler-32 of what went in.
+struct PngBand {
+    std::vector<std::uint8_t> bytes;
+    uLong adler = 1;
+    uLong length = 0;
+    bool ok = false;
+};
+
+void packRow(const CDibCore& img, std::int32_t y, bool alpha, std::uint8_t* d)
+{
+    const std::uint8_t* s = img.seek(0, y);
+    const int w = img.m_dwWidth;
+    if (alpha) {
+        for (int x = 0; x < w; ++x, s += 4, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
+    } else {
+        for (int x = 0; x < w; ++x, s += 4, d += 3) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    }
+}
+
+void deflateBand(const CDibCore& img, bool alpha, std::int32_t y0, std::int32_t y1, bool last, PngBand& band)
+{
+    const int bpp = alpha ? 4 : 3;
+    const std::size_t n = std::size_t(img.m_dwWidth) * std::size_t(bpp);
+    std::vector<std::uint8_t> prev(n), row(n), work(5 * n), filtered((n + 1) * std::size_t(y1 - y0));
+    if (y0 > 0) packRow(img, y0 - 1, alpha, prev.data());
+    for (std::int32_t y = y0; y < y1; ++y) {
+        packRow(img, y, alpha, row.data());
+        filterRow(row.data(), y > 0 ? prev.data() : nullptr, n, bpp, work, filtered.data() + (n + 1) * std::size_t(y - y0));
+        row.swap(prev);
+    }
+    band.length = uLong(filtered.size());
+    band.adler = adler32(1, filtered.data(), uInt(filtered.size()));
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    band.bytes.resize(deflateBound(&z, uLong(filtered.size())) + 16);
+    z.next_in = filtered.data();
+    z.avail_in = uInt(filtered.size());
+    z.next_out = band.bytes.data();
+    z.avail_out = uInt(band.bytes.size());
+    const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    band.ok = last ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+    band.bytes.resize(band.bytes.size() - z.avail_out);
+    deflateEnd(&z);
+}
 
 bool pngCompress(const CDibCore& img, std::int32_t dpi, bool alpha, std::vector<std::uint8_t>& out)
 {
-    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!p) return false;
-    png_infop info = png_create_info_struct(p);
-    if (!info) {
-        png_destroy_write_struct(&p, nullptr);
-        return false;
+    const std::int32_t w = img.m_dwWidth, h = img.m_dwHeight;
+    const std::int32_t bands = (h + kPngBandRows - 1) / kPngBandRows;
+    std::vector<PngBand> parts(static_cast<std::size_t>(bands));
+    rowBands::spread(bands, rowBands::threadsFor(int64_t(w) * h), [&](std::int32_t i) {
+        deflateBand(img, alpha, i * kPngBandRows, std::min(h, (i + 1) * kPngBandRows), i == bands - 1,
+                    parts[std::size_t(i)]);
+    });
+    // The zlib stream: its header, the bands in order, and the Adler-32 of all.
+    std::vector<std::uint8_t> z = {0x78, 0x9C};
+    uLong adler = 1;
+    for (const PngBand& b : parts) {
+        if (!b.ok) return false;
+        z.insert(z.end(), b.bytes.begin(), b.bytes.end());
+        adler = adler32_combine(adler, b.adler, z_off_t(b.length));
     }
-    PngSink sink{&out};
-    if (setjmp(png_jmpbuf(p))) {
-        png_destroy_write_struct(&p, &info);
-        return false;
-    }
-    png_set_write_fn(p, &sink, pngWrite, pngFlush);
-    png_set_IHDR(p, info, png_uint_32(img.m_dwWidth), png_uint_32(img.m_dwHeight), 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    putU32(z, std::uint32_t(adler));
+
+    static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.assign(signature, signature + 8);
+    std::vector<std::uint8_t> head;
+    putU32(head, std::uint32_t(w));
+    putU32(head, std::uint32_t(h));
+    head.insert(head.end(), {8, std::uint8_t(alpha ? 6 : 2), 0, 0, 0});
+    putChunk(out, "IHDR", head.data(), head.size());
     if (dpi > 0) {
-        const auto ppm = png_uint_32(dpi / 0.0254 + 0.5);
-        png_set_pHYs(p, info, ppm, ppm, PNG_RESOLUTION_METER);
+        const auto ppm = std::uint32_t(dpi / 0.0254 + 0.5);
+        std::vector<std::uint8_t> phys;
+        putU32(phys, ppm);
+        putU32(phys, ppm);
+        phys.push_back(1);  // per metre
+        putChunk(out, "pHYs", phys.data(), phys.size());
     }
-    png_write_info(p, info);
-    png_set_bgr(p);  // rows are B, G, R(, A)
-    if (!alpha) png_set_filler(p, 0, PNG_FILLER_AFTER);  // drop the fourth byte
-    for (int32_t y = 0; y < img.m_dwHeight; ++y) png_write_row(p, img.seek(0, y));
-    png_write_end(p, info);
-    png_destroy_write_struct(&p, &info);
+    for (std::size_t at = 0; at < z.size(); at += kPngChunk)
+        putChunk(out, "IDAT", z.data() + at, std::min(kPngChunk, z.size() - at));
+    putChunk(out, "IEND", nullptr, 0);
     return true;
 }
 
@@ -177,7 +292,12 @@ int pngEncode(const CDibCore& img, std::int32_t dpi, bool alpha, std::vector<std
 {
     out.clear();
     if (!usable(img)) return kSaveBadImage;
-    return pngCompress(img, dpi, alpha, out) ? kSaveOk : kSaveEncode;
+    try {
+        return pngCompress(img, dpi, alpha, out) ? kSaveOk : kSaveEncode;
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return kSaveEncode;
+    }
 }
 
 int pngSaveImage(const CDibCore& img, std::int32_t dpi, bool alpha, const std::string& path)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "raster/mtc.h"
+#include "raster/row_bands.h"
 #include "recording/imaging/image_readers.h"
 
 namespace {
@@ -77,6 +78,45 @@ TEST(ImageSave, JpegOptionsReachTheFile)
     const uint8_t* g = px(grey, 2, 4);
     EXPECT_EQ(g[0], g[1]);
     EXPECT_EQ(g[1], g[2]);
+}
+
+// Several bands of rows compressed apart: every pixel comes back, whatever
+// the filters chose, and the bytes do not depend on the threads.
+TEST(ImageSave, PngOfManyBandsComesBackExactly)
+{
+    TMTC tc(257, 300);
+    uint32_t seed = 12345;
+    for (int y = 0; y < tc.m_dwHeight; ++y)
+        for (int x = 0; x < tc.m_dwWidth; ++x) {
+            uint8_t* p = tc.seek(x, y);
+            seed = seed * 1103515245u + 12345u;
+            // Smooth areas, noise and flat runs, so that each filter wins somewhere.
+            const bool noisy = (y / 40 + x / 60) % 3 == 0;
+            p[0] = noisy ? uint8_t(seed >> 24) : uint8_t(x + y);
+            p[1] = y % 50 < 10 ? 0 : uint8_t(x * 3);
+            p[2] = uint8_t(y * 2 - x);
+            p[3] = noisy ? uint8_t(seed >> 16) : uint8_t(255 - y / 2);
+        }
+    for (const bool alpha : {false, true}) {
+        std::vector<uint8_t> bytes, alone;
+        ASSERT_EQ(imageSave::pngEncode(tc, 96, alpha, bytes), imageSave::kSaveOk);
+        gutil::SDibImage img = decode(gutil::TImageKind::png, bytes);
+        ASSERT_EQ(img.width(), 257);
+        ASSERT_EQ(img.height(), 300);
+        int wrong = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 257; ++x) {
+                const uint8_t* a = px(img, x, y);
+                const uint8_t* b = tc.seek(x, y);
+                wrong += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != (alpha ? b[3] : 255);
+            }
+        EXPECT_EQ(wrong, 0) << alpha;
+        const rowBands::SConfig keep = rowBands::config();
+        rowBands::config().threads = 1;
+        ASSERT_EQ(imageSave::pngEncode(tc, 96, alpha, alone), imageSave::kSaveOk);
+        rowBands::config() = keep;
+        EXPECT_EQ(alone, bytes) << alpha;
+    }
 }
 
 TEST(ImageSave, PngIs24BitForTheDocumentAndKeepsAlphaForALayer)
