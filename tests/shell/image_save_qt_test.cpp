@@ -97,8 +97,11 @@ TEST(ImageSave, PngOfManyBandsComesBackExactly)
             p[2] = uint8_t(y * 2 - x);
             p[3] = noisy ? uint8_t(seed >> 16) : uint8_t(255 - y / 2);
         }
+    const rowBands::SConfig keep = rowBands::config();
     for (const bool alpha : {false, true}) {
         std::vector<uint8_t> bytes, alone;
+        rowBands::config().threads = 4;
+        rowBands::config().minPixelsForThreads = 1;
         ASSERT_EQ(imageSave::pngEncode(tc, 96, alpha, bytes), imageSave::kSaveOk);
         gutil::SDibImage img = decode(gutil::TImageKind::png, bytes);
         ASSERT_EQ(img.width(), 257);
@@ -111,7 +114,6 @@ TEST(ImageSave, PngOfManyBandsComesBackExactly)
                 wrong += a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != (alpha ? b[3] : 255);
             }
         EXPECT_EQ(wrong, 0) << alpha;
-        const rowBands::SConfig keep = rowBands::config();
         rowBands::config().threads = 1;
         ASSERT_EQ(imageSave::pngEncode(tc, 96, alpha, alone), imageSave::kSaveOk);
         rowBands::config() = keep;
