@@ -11,8 +11,9 @@
 //
 // Then a stroke-less event file of a 4000 x 3000 paper rendered the same
 // way, beside its yardstick measured in the same run inside this process:
-// creating the paper and writing its picture as the render writes it (the
-// composed image as 24-bit rows, saved as PNG). The program ends with the
+// creating the paper and writing its picture the plain way (the composed
+// image copied to 24-bit rows and saved by Qt's PNG writer; the render writes
+// its rows with the program's own banded writer). The program ends with the
 // ratio (goal: the render costs no more than the yardstick).
 #include <algorithm>
 #include <chrono>
@@ -187,7 +188,7 @@ void BM_batch_render_startup(benchmark::State& state)
 BENCHMARK(BM_batch_render_startup)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The yardstick: the paper of the stroke-less file created and its picture
-// written as the render writes it, in this process.
+// written the plain way, in this process.
 void BM_create_and_write(benchmark::State& state)
 {
     const Recording& rec = recording();
@@ -202,7 +203,7 @@ void BM_create_and_write(benchmark::State& state)
             window.flow = &flow;
             // Creating the paper composes it.
             paper->eventEditCreate("empty.lvn", &flow, kEmptyW, kEmptyH, kEmptyW, kEmptyH, 72, false, false);
-            // As the render converts it: 64-row pieces on the pool's threads.
+            // Converted in 64-row pieces on the pool's threads.
             const TTC& v = *paper->m_vram;
             const int w = v.m_dwWidth, h = v.m_dwHeight;
             const qsizetype stride = (qsizetype(w) * 3 + 3) & ~qsizetype(3);
