@@ -91,6 +91,10 @@ template <class Form> void previewLatency(benchmark::State& state, fptrFilter4 k
     }
     dlg.CheckBoxPreview->setChecked(true);
     dlg.PrePreview = true;
+    // The preview the dialog draws as it opens (which also gives a fresh
+    // layer its blocks) is not counted: the changes after it are.
+    dlg.CanUpdateAll(true);
+    QApplication::processEvents();
     int n = 0;
     double secs = 0, fullSecs = 0;
     using clock = std::chrono::steady_clock;
@@ -162,9 +166,9 @@ void BM_hue_saturation_screen(benchmark::State& s)
 }
 
 BENCHMARK(BM_gaussian_view)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_gaussian_whole_paper)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gaussian_whole_paper)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_polar_view)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_polar_whole_paper)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_polar_whole_paper)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_motion_blur_screen)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_hue_saturation_screen)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
