@@ -147,6 +147,7 @@ struct SReducedCase {
     const char* name;
     fptrFilter4 kernel;
     std::function<bool(CFlt4Core&)> run;  // opens the dialog
+    double meanDiff, maxDiff;             // allowed, per channel of a 4 x 4 square
 };
 
 }  // namespace
@@ -165,8 +166,16 @@ TEST_F(PreviewView, ZoomedOutGaussianAndPolarPreviewAtTheViewsScale)
     PolarCoordinates4::last().preview = true;
     sFltObj2 rec{};
     const SReducedCase cases[] = {
-        {"gaussian", Filters4::gaussianBlur, [&](CFlt4Core& c) { return GaussianBlur4::executeDialog(rec, c); }},
-        {"polar", Filters4::polar, [&](CFlt4Core& c) { return PolarCoordinates4::executeDialog(rec, c); }},
+        // A blur of the reduced picture is the reduced blur but for rounding
+        // and the square's own spread: a few levels at most.
+        {"gaussian", Filters4::gaussianBlur, [&](CFlt4Core& c) { return GaussianBlur4::executeDialog(rec, c); },
+         1.0, 8.0},
+        // The polar map samples once per reduced pixel where the full one
+        // averages 16 samples: an edge may land one square over, so a square
+        // may differ by as much as the picture's largest step (the checker's
+        // 0x60), but few do.
+        {"polar", Filters4::polar, [&](CFlt4Core& c) { return PolarCoordinates4::executeDialog(rec, c); }, 1.5,
+         96.0},
     };
     for (const SReducedCase& tc : cases)
         for (const int32_t den : {4, 1}) {
@@ -182,9 +191,12 @@ TEST_F(PreviewView, ZoomedOutGaussianAndPolarPreviewAtTheViewsScale)
             CFlt4Core core(paper, w->flowImage(), 0, tc.kernel, false);
             ASSERT_TRUE(core.CheckParams());
             sFltObj2 cur{};
-            fltWin::showModal() = [&](QDialog* d) {
+            fltWin::showModal() = [&](QDialog* d) -> int {
                 auto* f = dynamic_cast<TFormFilter*>(d);
-                EXPECT_TRUE(f);
+                if (!f) {
+                    ADD_FAILURE() << "not a filter dialog";
+                    return 0;
+                }
                 d->show();
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
                 EXPECT_EQ(f->previewReduction(), den);
@@ -205,26 +217,29 @@ TEST_F(PreviewView, ZoomedOutGaussianAndPolarPreviewAtTheViewsScale)
                 EXPECT_TRUE(core.Filter(f->GetCurParam(), f->GetParamSize(), &view));
                 core.AddDirtyRect(view);
                 if (den == 1) {
-                    size_t i = 0;
+                    size_t i = 0, differ = 0;
                     for (int32_t y = view.y0; y < view.y1; ++y)
-                        for (int32_t x = view.x0; x < view.x1; ++x, ++i)
-                            ASSERT_EQ(preview[i], img->getColor(x, y)) << x << "," << y;
+                        for (int32_t x = view.x0; x < view.x1; ++x, ++i) differ += preview[i] != img->getColor(x, y);
+                    EXPECT_EQ(differ, 0u);
                 } else {
-                    // Seen at 25 %, per channel: the mean difference within
-                    // a level and a half, none beyond 24 (a sharp checker
-                    // edge blurred over a few reduced pixels, or a polar
-                    // sample falling in the neighbouring square).
+                    // Seen at 25 %, per channel of each square: close on
+                    // the whole, and beyond 16 levels in under 2 % of them.
                     const std::vector<double> want = reduced(img, W, H, 4);
-                    ASSERT_EQ(seen.size(), want.size());
+                    EXPECT_EQ(seen.size(), want.size());
+                    const size_t n = std::min(seen.size(), want.size());
                     double sum = 0, most = 0;
-                    for (size_t i = 0; i < seen.size(); ++i) {
+                    size_t far = 0;
+                    for (size_t i = 0; i < n; ++i) {
                         const double e = std::fabs(seen[i] - want[i]);
                         sum += e;
                         most = std::max(most, e);
+                        far += e > 16;
                     }
-                    std::printf("%s 1/%d: mean %.3f max %.1f\n", tc.name, den, sum / double(seen.size()), most);
-                    EXPECT_LT(sum / double(seen.size()), 1.5);
-                    EXPECT_LT(most, 24.0);
+                    std::printf("%s at 1/%d: mean %.3f, max %.1f, beyond 16: %zu of %zu\n", tc.name, den,
+                                sum / double(n), most, far, n);
+                    EXPECT_LT(sum / double(n), tc.meanDiff);
+                    EXPECT_LE(most, tc.maxDiff);
+                    EXPECT_LT(far, n / 50);
                 }
                 QDir().mkpath("screenshots");
                 w->canvas()->grab().save(QString("screenshots/preview_reduced_%1_%2.png").arg(tc.name).arg(den));
