@@ -114,7 +114,7 @@ Scene& scene()
 double g_strokeMean = 0;
 
 // Times step once per iteration (prepare runs untimed before it) and
-// reports the mean, the worst and the goal over the worst.
+// reports the mean, the worst and the goal over the worst; answers the mean.
 template <class Prepare, class Step>
 double timed(benchmark::State& state, double goal, Prepare prepare, Step step)
 {
@@ -129,24 +129,18 @@ double timed(benchmark::State& state, double goal, Prepare prepare, Step step)
         worst = std::max(worst, ms);
         ++n;
     }
-    state.counters["mean_ms"] = sum / double(std::max<int64_t>(n, 1));
+    const double mean = sum / double(std::max<int64_t>(n, 1));
+    state.counters["mean_ms"] = mean;
     state.counters["worst_ms"] = worst;
     state.counters["goal"] = goal / std::max(worst, 1e-9);
-    return sum / double(std::max<int64_t>(n, 1));
+    return mean;
 }
 
-// A 64 x 64 dab on the top layer (the active one, shown first) at the k-th
-// place; answers its box in the layer's pixels.
-sBox dab(CLayerData* ld, int k)
-{
-    const int32_t x = 200 + (k * 97) % 3500, y = 200 + (k * 61) % 2500;
-    for (int yy = 0; yy < 64; ++yy)
-        for (int xx = 0; xx < 64; ++xx) ld->imageTC->setPixel(x + xx, y + yy, 0xFF102030u + uint32_t(k));
-    return sBox{.x = x, .y = y, .w = 64, .h = 64};
-}
-
-// A dab, then the stroke's refresh: its thumbnail part, its row and the paint.
-void BM_stroke_thumbnail_refresh(benchmark::State& state)
+// A 64 x 64 dab on the top layer (the active one, shown first), then the
+// stroke's refresh (its thumbnail part, its row) and the paint; whole: the
+// palette told to refresh the whole panel instead, every shown row
+// recomposed (the comparison). Answers the mean.
+double strokeRefresh(benchmark::State& state, bool whole)
 {
     Scene& s = scene();
     TPaper& p = *s.paper;
@@ -154,27 +148,24 @@ void BM_stroke_thumbnail_refresh(benchmark::State& state)
     CLayerData* ld = p.getLayerData(top);
     int k = 0;
     sBox box{};
-    g_strokeMean = timed(state, 5.0, [&] { box = dab(ld, ++k); }, [&] {
-        p.strokePreviewRefresh(top, box);
+    auto dab = [&] {
+        ++k;
+        box = sBox{.x = 200 + (k * 97) % 3500, .y = 200 + (k * 61) % 2500, .w = 64, .h = 64};
+        for (int yy = 0; yy < 64; ++yy)
+            for (int xx = 0; xx < 64; ++xx) ld->imageTC->setPixel(box.x + xx, box.y + yy, 0xFF102030u + uint32_t(k));
+    };
+    return timed(state, 5.0, dab, [&] {
+        if (whole) p.PreviewRefresh(false, top, box);
+        else p.strokePreviewRefresh(top, box);
         s.paint();
     });
 }
 
-// The same with every shown row recomposed, as the whole panel's refresh
-// does (the comparison).
+void BM_stroke_thumbnail_refresh(benchmark::State& state) { g_strokeMean = strokeRefresh(state, false); }
+
 void BM_stroke_refresh_whole_list(benchmark::State& state)
 {
-    Scene& s = scene();
-    TPaper& p = *s.paper;
-    const int32_t top = p.getLayerCount() - 1;
-    CLayerData* ld = p.getLayerData(top);
-    int k = 0;
-    sBox box{};
-    const double mean = timed(state, 5.0, [&] { box = dab(ld, ++k); }, [&] {
-        p.PreviewRefresh(false, top, box);
-        s.paint();
-    });
-    state.counters["speedup"] = mean / std::max(g_strokeMean, 1e-9);
+    state.counters["speedup"] = strokeRefresh(state, true) / std::max(g_strokeMean, 1e-9);
 }
 
 // The same with the whole thumbnail shrunk afresh (the comparison).
