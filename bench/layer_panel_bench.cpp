@@ -96,6 +96,9 @@ struct Scene {
         palette.list = list.get();
         for (int i = 0; i < kLayers; ++i) paper->getLayerData(i)->updatePreview();
         list->DrawItems();
+        // In the program the list is on screen before any stroke: the
+        // painter's one-time set-up (some 20 to 30 ms) is no stroke's cost.
+        paint();
     }
     void paint()
     {
