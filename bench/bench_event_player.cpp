@@ -7,7 +7,9 @@
 // it was drawn the replay runs ("x_faster"; the goal is at least 200). The
 // same by the process's CPU time over the replays, all threads
 // ("x_faster_cpu"): on a machine shared with other work the wall clock
-// counts the others too, so both are shown.
+// counts the others too, so both are shown. Each replay's paper takes its
+// layer blocks from the memory the previous paper gave back, as a document
+// opened after another one closed does.
 #include <chrono>
 #include <cmath>
 #include <ctime>

@@ -6,8 +6,10 @@
 // dialog's value, runs the settled preview (the canvas and the pane) and lets
 // the window repaint; the settle time the dialogs wait before a preview is
 // not counted. The goal is under 150 ms; "goal" is 150 ms over the time taken
-// (1 or more: met). The whole-paper preview the dialogs used to run is
-// measured beside the first two.
+// (1 or more: met). The first two are measured again with the paper zoomed
+// out to 20 %, so that the window shows all of it ("whole_paper"), beside the
+// preview at full resolution that the dialogs ran there before ("full_ms";
+// "speedup" is full_ms over ms, measured in the same run).
 #include <chrono>
 
 #include <QApplication>
@@ -35,7 +37,7 @@ namespace {
 // The canvas is viewW x viewH; noise fills the layer with random colours of
 // random alphas (a fresh paper's layer is left as it is).
 struct SWindow {
-    SWindow(int viewW = 800, int viewH = 600, bool noise = false)
+    SWindow(int viewW = 800, int viewH = 600, bool noise = false, int zoomDen = 1)
     {
         saved = paperServices::paperEnv();
         paperServices::paperEnv() = SPaperEnv{&main, nullptr, nullptr};
@@ -57,7 +59,7 @@ struct SWindow {
         w->adjustSize();
         QApplication::processEvents();
         w->FormResize();
-        w->changeZoom(1, 1, false, TPoint{2000, 1500});
+        w->changeZoom(1, zoomDen, false, TPoint{2000, 1500});
         QApplication::processEvents();
     }
     ~SWindow()
@@ -73,41 +75,51 @@ struct SWindow {
 };
 
 // change() alters the dialog's value; the settled preview follows at once.
+// wholePaper: the window zoomed out to show the whole paper, and each value
+// previewed also at full resolution (the canvas preview the dialogs ran at
+// any zoom before), timed apart.
 template <class Form> void previewLatency(benchmark::State& state, fptrFilter4 kernel,
                                           const std::function<void(Form&, int)>& change, bool wholePaper,
                                           int viewW = 800, int viewH = 600, bool noise = false)
 {
-    SWindow win(viewW, viewH, noise);
+    SWindow win(viewW, viewH, noise, wholePaper ? 5 : 1);
     CFlt4Core core(win.w->paper(), win.w->flowImage(), 0, kernel, false);
     Form dlg;
     if (!dlg.Attach(&core)) {
         state.SkipWithError("no core");
         return;
     }
-    // The whole-paper run keeps the dialog's own canvas preview off; the pane
-    // draws in both.
-    dlg.CheckBoxPreview->setChecked(!wholePaper);
-    dlg.PrePreview = !wholePaper;
-    const sSize paper = win.w->paper()->getPaperSize();
-    const sRect all{0, 0, paper.x, paper.y};
+    dlg.CheckBoxPreview->setChecked(true);
+    dlg.PrePreview = true;
+    // The preview the dialog draws as it opens (which also gives a fresh
+    // layer its blocks) is not counted: the changes after it are.
+    dlg.CanUpdateAll(true);
+    QApplication::processEvents();
     int n = 0;
-    double secs = 0;
+    double secs = 0, fullSecs = 0;
+    using clock = std::chrono::steady_clock;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        auto t0 = clock::now();
         change(dlg, ++n);
-        if (wholePaper) {
-            dlg.SetPreParam(dlg.GetCurParam());
-            core.Updates(dlg.GetCurParam(), dlg.GetParamSize(), all);
-        } else {
-            dlg.CanUpdateAll(false);
-        }
+        dlg.CanUpdateAll(false);
         QApplication::processEvents();
-        secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        secs += std::chrono::duration<double>(clock::now() - t0).count();
+        if (wholePaper) {
+            t0 = clock::now();
+            core.Updates(dlg.GetCurParam(), dlg.GetParamSize(), dlg.previewRect());
+            QApplication::processEvents();
+            fullSecs += std::chrono::duration<double>(clock::now() - t0).count();
+        }
     }
     core.Revert(false);
     const double ms = secs * 1000 / double(state.iterations());
     state.counters["ms"] = ms;
     state.counters["goal"] = ms > 0 ? 150.0 / ms : 0.0;
+    if (wholePaper) {
+        const double full = fullSecs * 1000 / double(state.iterations());
+        state.counters["full_ms"] = full;
+        state.counters["speedup"] = ms > 0 ? full / ms : 0.0;
+    }
     // The canvas area the preview filtered.
     const sRect v = dlg.previewRect();
     state.counters["view_px"] = double(v.x1 - v.x0) * (v.y1 - v.y0);
@@ -154,9 +166,9 @@ void BM_hue_saturation_screen(benchmark::State& s)
 }
 
 BENCHMARK(BM_gaussian_view)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_gaussian_whole_paper)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gaussian_whole_paper)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_polar_view)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_polar_whole_paper)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_polar_whole_paper)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_motion_blur_screen)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_hue_saturation_screen)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,13 @@
 // The layer panel over a 4000 x 3000 paper of 100 layers (sparse tiled: each
 // holds a painted 256 x 256 patch): a stroke's thumbnail refresh (the dirty
-// part of the layer's thumbnail shrunk anew, then the list's rows recomposed
-// and painted) against the whole thumbnail shrunk afresh, measured in the
-// same run; and scrolling the panel a page at a time. Goals: the refresh
-// under 5 ms, a scrolled repaint under 8 ms. Counters: mean and worst in
-// milliseconds and "goal", the goal over the worst (1 or more: met).
+// part of the layer's thumbnail shrunk anew, then the stroke layer's row
+// recomposed and the list painted) against, in the same run, the same with
+// every shown row recomposed (the whole panel's refresh) and with the whole
+// thumbnail shrunk afresh; and scrolling the panel a page at a time. Goals:
+// the refresh under 5 ms, a scrolled repaint under 8 ms. Counters: mean and
+// worst in milliseconds and "goal", the goal over the worst (1 or more:
+// met); the comparisons also print "speedup", their mean over the stroke
+// refresh's.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -45,13 +48,18 @@ public:
     bool doLayerVisAll(bool) override { return false; }
 };
 
-// The palette the paper tells about thumbnail changes: the list redraws.
+// The palette the paper tells about thumbnail changes: the list redraws,
+// wholly or the one row.
 class ListPalette : public BenchPalette {
 public:
     TLayerListView* list = nullptr;
     void UpdateLayerView() override
     {
         if (list) list->DrawItems();
+    }
+    void UpdateLayerView(int32_t AIndex) override
+    {
+        if (list) list->RedrawItem(AIndex);
     }
 };
 
@@ -88,6 +96,9 @@ struct Scene {
         palette.list = list.get();
         for (int i = 0; i < kLayers; ++i) paper->getLayerData(i)->updatePreview();
         list->DrawItems();
+        // In the program the list is on screen before any stroke: the
+        // painter's one-time set-up (some 20 to 30 ms) is no stroke's cost.
+        paint();
     }
     void paint()
     {
@@ -102,10 +113,13 @@ Scene& scene()
     return *s;
 }
 
+// The stroke refresh's mean, for the comparisons' speedups.
+double g_strokeMean = 0;
+
 // Times step once per iteration (prepare runs untimed before it) and
-// reports the mean, the worst and the goal over the worst.
+// reports the mean, the worst and the goal over the worst; answers the mean.
 template <class Prepare, class Step>
-void timed(benchmark::State& state, double goal, Prepare prepare, Step step)
+double timed(benchmark::State& state, double goal, Prepare prepare, Step step)
 {
     double sum = 0, worst = 0;
     int64_t n = 0;
@@ -118,34 +132,43 @@ void timed(benchmark::State& state, double goal, Prepare prepare, Step step)
         worst = std::max(worst, ms);
         ++n;
     }
-    state.counters["mean_ms"] = sum / double(std::max<int64_t>(n, 1));
+    const double mean = sum / double(std::max<int64_t>(n, 1));
+    state.counters["mean_ms"] = mean;
     state.counters["worst_ms"] = worst;
     state.counters["goal"] = goal / std::max(worst, 1e-9);
+    return mean;
 }
 
-// A 64 x 64 dab on the active (top, shown) layer, then its thumbnail part,
-// the rows and the paint.
-void BM_stroke_thumbnail_refresh(benchmark::State& state)
+// A 64 x 64 dab on the top layer (the active one, shown first), then the
+// stroke's refresh (its thumbnail part, its row) and the paint; whole: the
+// palette told to refresh the whole panel instead, every shown row
+// recomposed (the comparison). Answers the mean.
+double strokeRefresh(benchmark::State& state, bool whole)
 {
     Scene& s = scene();
     TPaper& p = *s.paper;
     const int32_t top = p.getLayerCount() - 1;
     CLayerData* ld = p.getLayerData(top);
     int k = 0;
-    int32_t x = 0, y = 0;
-    timed(
-        state, 5.0,
-        [&] {
-            ++k;
-            x = 200 + (k * 97) % 3500;
-            y = 200 + (k * 61) % 2500;
-            for (int yy = 0; yy < 64; ++yy)
-                for (int xx = 0; xx < 64; ++xx) ld->imageTC->setPixel(x + xx, y + yy, 0xFF102030u + uint32_t(k));
-        },
-        [&] {
-            p.PreviewRefresh(false, top, sBox{.x = x, .y = y, .w = 64, .h = 64});
-            s.paint();
-        });
+    sBox box{};
+    auto dab = [&] {
+        ++k;
+        box = sBox{.x = 200 + (k * 97) % 3500, .y = 200 + (k * 61) % 2500, .w = 64, .h = 64};
+        for (int yy = 0; yy < 64; ++yy)
+            for (int xx = 0; xx < 64; ++xx) ld->imageTC->setPixel(box.x + xx, box.y + yy, 0xFF102030u + uint32_t(k));
+    };
+    return timed(state, 5.0, dab, [&] {
+        if (whole) p.PreviewRefresh(false, top, box);
+        else p.strokePreviewRefresh(top, box);
+        s.paint();
+    });
+}
+
+void BM_stroke_thumbnail_refresh(benchmark::State& state) { g_strokeMean = strokeRefresh(state, false); }
+
+void BM_stroke_refresh_whole_list(benchmark::State& state)
+{
+    state.counters["speedup"] = strokeRefresh(state, true) / std::max(g_strokeMean, 1e-9);
 }
 
 // The same with the whole thumbnail shrunk afresh (the comparison).
@@ -153,11 +176,12 @@ void BM_whole_thumbnail_refresh(benchmark::State& state)
 {
     Scene& s = scene();
     CLayerData* ld = s.paper->getLayerData(s.paper->getLayerCount() - 1);
-    timed(state, 5.0, [] {}, [&] {
+    const double mean = timed(state, 5.0, [] {}, [&] {
         ld->updatePreview();
         s.list->DrawItems();
         s.paint();
     });
+    state.counters["speedup"] = mean / std::max(g_strokeMean, 1e-9);
 }
 
 // One page down (wrapping to the top) and the paint.
@@ -174,6 +198,7 @@ void BM_scroll_repaint(benchmark::State& state)
 }
 
 BENCHMARK(BM_stroke_thumbnail_refresh)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stroke_refresh_whole_list)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whole_thumbnail_refresh)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_scroll_repaint)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -864,17 +864,50 @@ void TzBListView::DrawItems()
     else DrawItemsNormal();
 }
 
-void TzBListView::DrawItemsNormal()
+void TzBListView::NormalRange(int32_t& first, int32_t& last)
 {
-    int32_t first = GetGridIndexAt(FInnerRect.left, FInnerRect.top);
-    int32_t last = GetGridIndexAt(FInnerRect.right - 1, FInnerRect.bottom - 1);
+    first = GetGridIndexAt(FInnerRect.left, FInnerRect.top);
+    last = GetGridIndexAt(FInnerRect.right - 1, FInnerRect.bottom - 1);
     if (first < 0 && FDirection == lvdTopDown) first = GetScrollPos() * GetColumnCount();
     if (last < 0) last = FDirection == lvdTopDown ? (GetScrollPos() + GetVisibleRows()) * GetColumnCount() - 1 : 0;
     if (first > last) std::swap(first, last);
+}
+
+void TzBListView::DrawItemsNormal()
+{
+    int32_t first = 0, last = 0;
+    NormalRange(first, last);
     const int32_t n = GetItemCount();
     for (int32_t i = std::max(first, 0); i <= std::min(n - 1, last); ++i) DrawItemNormal(i, GetItemState(i));
     if (FDragging && FLastAccept) DrawDragPos(FDropIndex);
     InvalidateImage();
+}
+
+void TzBListView::RedrawItem(int32_t AIndex)
+{
+    if (!FImage.GetPrepared() || !IsValidIndex(AIndex)) return;
+    // The drop types and a drag's insertion marker span more than one cell.
+    if (isDropType(FType) || (FDragging && FLastAccept)) {
+        DrawItems();
+        return;
+    }
+    int32_t first = 0, last = 0;
+    NormalRange(first, last);
+    if (AIndex < first || AIndex > last) return;
+    DrawItemNormal(AIndex, GetItemState(AIndex));
+    TRectL r;
+    GetGridItemRect(AIndex, r);
+    const int k = FRatio;
+    const int32_t x0 = std::max(r.left * k, 0), x1 = std::min(r.right * k, FImage.FWidth);
+    const int32_t y0 = std::max(r.top * k, 0), y1 = std::min(r.bottom * k, FImage.FHeight);
+    if (x0 >= x1 || y0 >= y1) return;
+    // The record of the last whole repaint follows the cell, so that the
+    // next periodic refresh of an unchanged list still repaints nothing.
+    if (FShown.size() == size_t(FImage.FWidth) * size_t(FImage.FHeight)) {
+        for (int32_t y = y0; y < y1; ++y)
+            std::copy(FImage.Seek(x0, y), FImage.Seek(x1, y), FShown.begin() + (int64_t(y) * FImage.FWidth + x0));
+    }
+    update(QRect(FInnerRect.left + r.left, FInnerRect.top + r.top, rw(r), rh(r)));
 }
 
 void TzBListView::DrawItemNormal(int32_t AIndex, TListViewItemStatus State)

@@ -87,6 +87,10 @@ public:
     virtual void DrawItemsNormal();
     virtual void DrawItemsDrop();
     virtual void DrawItemNormal(int32_t AIndex, TListViewItemStatus State);
+    // Draws one item anew and repaints only its cell, when it is in sight;
+    // the image then holds what DrawItems would have drawn, as long as
+    // nothing else of the list changed since.
+    void RedrawItem(int32_t AIndex);
     virtual void DrawItemDrop(int32_t AIndex, const TRectL& ARect, TListViewItemStatus State);
     virtual void DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex, TListViewItemStatus State);
     virtual void DrawDragPos(int32_t AIndex);
@@ -297,6 +301,8 @@ protected:
     void PlaceWork(const TRectL& R);
 
 private:
+    // The first and last index DrawItemsNormal draws.
+    void NormalRange(int32_t& first, int32_t& last);
     void layout(bool sizeChanged);
     // Takes the screen's ratio when it changed (true, after a new layout).
     bool followRatio();

@@ -346,10 +346,13 @@ public:
                                float zoom, uint32_t ocol);
 
     // ---- previews ----
-    void PreviewRefresh(bool vramonly, int32_t layer, const sBox& box);
+    // rowOnly: only the layer's pixels changed, so the palette redraws that
+    // layer's row of its list alone; otherwise it refreshes the whole panel.
+    void PreviewRefresh(bool vramonly, int32_t layer, const sBox& box, bool rowOnly = false);
     void PreviewRefresh(bool vramonly, int32_t layer);
     // After a stroke: its box comes in its layer's pixels (as strokeEnd
-    // gives it), the thumbnail and the preview are laid out in the paper's.
+    // gives it), the thumbnail and the preview are laid out in the paper's;
+    // the palette redraws the layer's row alone.
     void strokePreviewRefresh(int32_t layer, const sBox& layerBox);
     void makePreviewImage(const sBox& box);
     // The part of a reduced copy of the composed image that a change of the

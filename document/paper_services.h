@@ -87,6 +87,8 @@ public:
 class IToolPalette {
 public:
     virtual ~IToolPalette() = default;
+    // The whole layer panel, or only layer AIndex's row of its list (that
+    // layer's thumbnail or opacity changed, nothing else of the panel).
     virtual void UpdateLayerView() = 0;
     virtual void UpdateLayerView(int32_t AIndex) = 0;
     virtual void UpdateMaskView() = 0;

@@ -1189,7 +1189,7 @@ void TPaper::showHeldView()
         reduceCovered(*m_preview, owed.preview);
 }
 
-void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
+void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box, bool rowOnly)
 {
     if (!vramonly) {
         CLayerData* ld = getLayerData(layer);
@@ -1217,7 +1217,10 @@ void TPaper::PreviewRefresh(bool vramonly, int32_t layer, const sBox& box)
             }
         }
         if (!eventPlaying()) {
-            if (IToolPalette* t = paperServices::paperEnv().tool) t->UpdateLayerView();
+            if (IToolPalette* t = paperServices::paperEnv().tool) {
+                if (rowOnly) t->UpdateLayerView(layer);
+                else t->UpdateLayerView();
+            }
         }
     }
     if (m_preview && m_preview->isEnable() && m_paperSize.x > 0 && m_paperSize.y > 0) {
@@ -1253,7 +1256,8 @@ sBox TPaper::takePictureChanges() { return std::exchange(m_pictureChanged, sBox{
 void TPaper::strokePreviewRefresh(int32_t layer, const sBox& layerBox)
 {
     const TPoint o = getLayerOfs(layer);
-    PreviewRefresh(false, layer, sBox{.x = layerBox.x - o.x, .y = layerBox.y - o.y, .w = layerBox.w, .h = layerBox.h});
+    PreviewRefresh(false, layer, sBox{.x = layerBox.x - o.x, .y = layerBox.y - o.y, .w = layerBox.w, .h = layerBox.h},
+                   true);
 }
 
 void TPaper::PreviewRefresh(bool vramonly, int32_t layer)

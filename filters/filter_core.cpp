@@ -9,10 +9,12 @@
 #include "document/mask_data.h"
 #include "document/paper.h"
 #include "document/paper_services.h"
+#include "filters/filter_loops.h"
 #include "platform/cursor.h"
 #include "platform/zb_config.h"
 #include "raster/block_vmtc.h"
 #include "raster/draw_trunc.h"
+#include "raster/row_bands.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -184,6 +186,74 @@ void refreshAfterFilter(TPaper& paper, TFlowImage* flow, int32_t idx)
 
 // ---- the core
 
+// The unfiltered layer reduced by s, flat (the kernel's flowTC) and tiled
+// (its bkupTC, and what its layer is reset from before each run); the layer
+// the kernel writes; its result over the reduced destination, flat.
+struct CFlt4Core::SReduced {
+    int32_t s = 0;
+    TMTC flow;
+    std::unique_ptr<CBlockVMTC> bkup, layer;
+    TMTC result;
+};
+
+namespace {
+
+// dst pixel (i, j) := the alpha-weighted average of the square [i s, i s + s)
+// x [j s, j s + s) of src, cut to w x h: its alpha the mean of the alphas,
+// its colour weighted by them (0 where nothing shows).
+void reduceBy(TMTC& dst, const TMTC& src, int32_t w, int32_t h, int32_t s)
+{
+    const int32_t rw = dst.m_dwWidth, rh = dst.m_dwHeight;
+    rowBands::run(0, rh, int64_t(rw) * s * s, [&](int32_t j0, int32_t j1) {
+        std::vector<uint64_t> sum(size_t(rw) * 4);
+        for (int32_t j = j0; j < j1; ++j) {
+            std::fill(sum.begin(), sum.end(), 0);
+            const int32_t y0 = j * s, y1 = lo(h, y0 + s);
+            for (int32_t y = y0; y < y1; ++y) {
+                const sBGRA* row = src.seekBGRA(0, y);
+                for (int32_t i = 0, x = 0; i < rw; ++i) {
+                    uint64_t* t = &sum[size_t(i) * 4];
+                    for (const int32_t e = lo(w, x + s); x < e; ++x) {
+                        const sBGRA c = row[x];
+                        t[0] += uint64_t(c.B) * c.A, t[1] += uint64_t(c.G) * c.A, t[2] += uint64_t(c.R) * c.A;
+                        t[3] += c.A;
+                    }
+                }
+            }
+            psBGRA out = dst.seekBGRA(0, j);
+            for (int32_t i = 0; i < rw; ++i, ++out) {
+                const uint64_t* t = &sum[size_t(i) * 4];
+                const uint64_t n = uint64_t(lo(w, i * s + s) - i * s) * uint64_t(y1 - y0), a = t[3];
+                if (a == 0) {
+                    out->all = 0;
+                    continue;
+                }
+                out->B = uint8_t((t[0] + a / 2) / a);
+                out->G = uint8_t((t[1] + a / 2) / a);
+                out->R = uint8_t((t[2] + a / 2) / a);
+                out->A = uint8_t((a + n / 2) / n);
+            }
+        }
+    });
+}
+
+// The tiled copy of a flat image.
+bool tiledCopy(CBlockVMTC& dst, const TMTC& src)
+{
+    const int32_t w = src.m_dwWidth, h = src.m_dwHeight;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w;) {
+            const int32_t end = lo(w, (x | (FilterUtil4::kLayerRun - 1)) + 1);
+            psBGRA first = dst.seekPixelNC(x, y);
+            if (dst.seekPixelNC(end - 1, y) != first + (end - 1 - x)) return false;
+            std::memcpy(first, src.seekBGRA(x, y), size_t(end - x) * 4);
+            x = end;
+        }
+    return true;
+}
+
+}  // namespace
+
 CFlt4Core::CFlt4Core() { InitParams(); }
 
 CFlt4Core::CFlt4Core(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilter4 fn, bool undo)
@@ -227,6 +297,7 @@ bool CFlt4Core::SetParams(TPaper* paper, TFlowImage* flow, int32_t idx, fptrFilt
     if (!FilterUtil::getFilterRect(FLayerData, FMaskData, FMaskRect)) return false;
     AttachFilter(fn);
     Push = undo;
+    FReduced.reset();
     delete FBkupTC;
     if (!flt::makeLayerBackup(FBkupTC, FLayerData)) return false;
     return CheckParams();
@@ -399,6 +470,84 @@ bool CFlt4Core::Updates(const void* argp, int32_t args, const sRect& viewRect)
     const TPoint lp = FLayerData->viewPos;
     sRect r = moved(viewRect, lp.x, lp.y);
     if (!Filter(argp, args, &r)) return false;
+    AddDirtyRect(r);
+    sRect c = moved(r, -lp.x, -lp.y);
+    if (intersect(c, viewRect)) FPaper->dispatchViewFast(FLayerIndex, &c, false);
+    return true;
+}
+
+CFlt4Core::SReduced* CFlt4Core::reducedFor(int32_t s)
+{
+    if (FReduced && FReduced->s == s) return FReduced.get();
+    FReduced.reset();
+    const sSize sz = FLayerData->imageTC->imageSize;
+    const TMTC& flow = FFlowImage->image();
+    if (!flow.isEnable() || flow.m_dwWidth < sz.x || flow.m_dwHeight < sz.y) return nullptr;
+    auto r = std::make_unique<SReduced>();
+    r->s = s;
+    const int32_t rw = (sz.x + s - 1) / s, rh = (sz.y + s - 1) / s;
+    if (!r->flow.Resize(rw, rh)) return nullptr;
+    reduceBy(r->flow, flow, sz.x, sz.y, s);
+    r->bkup = std::make_unique<CBlockVMTC>(rw, rh);
+    r->layer = std::make_unique<CBlockVMTC>(rw, rh);
+    if (!r->bkup->isEnable() || !r->layer->isEnable() || !tiledCopy(*r->bkup, r->flow) ||
+        !tiledCopy(*r->layer, r->flow))
+        return nullptr;
+    FReduced = std::move(r);
+    return FReduced.get();
+}
+
+bool CFlt4Core::UpdatesReduced(const void* argp, int32_t args, const sRect& viewRect, int32_t s)
+{
+    if (s <= 1) return Updates(argp, args, viewRect);
+    if (!CheckParams()) return false;
+    flt::SWaitCursor wait;
+    Recovery(nullptr);
+    const TPoint lp = FLayerData->viewPos;
+    const sRect r = moved(viewRect, lp.x, lp.y);
+    sFlt4Params full;
+    if (!FilterUtil4::makeFlt4Params(full, *this, &r)) return false;
+    const sRect d = full.dstRect;
+    // Nothing of the filter rectangle shown: nothing filtered, as Updates.
+    if (emptyRect(d)) return false;
+    SReduced* red = reducedFor(s);
+    if (!red) return false;
+    // The filter and destination rectangles on the reduced grid: every
+    // square that meets them.
+    auto down = [s](const sRect& a) {
+        return sRect{.x0 = a.x0 / s, .y0 = a.y0 / s, .x1 = (a.x1 + s - 1) / s, .y1 = (a.y1 + s - 1) / s};
+    };
+    sFlt4Params p = full;
+    p.layerTC = red->layer.get();
+    p.bkupTC = red->bkup.get();
+    p.flowTC = &red->flow;
+    p.layerPos = TPoint{lp.x / s, lp.y / s};
+    p.maskRect = down(FMaskRect);
+    p.dstRect = down(d);
+    // The selection's weights are taken at full size below.
+    p.fnEffectMask = FilterUtil4::maskWeightFull;
+    const sBox db = boxOf(p.dstRect);
+    red->layer->copyArea(red->bkup.get(), TPoint{db.x, db.y}, db);
+    if (!fnFilter(&p, argp, args) || !red->result.Resize(db.w, db.h)) return false;
+    red->result.fillAll(0);
+    red->layer->bltTo(&red->result, TPoint{0, 0}, db, 255, false);
+    // Each layer pixel of the destination takes its square's result, with
+    // the selection's weight and the layer's put.
+    std::vector<int32_t> col(size_t(d.x1 - d.x0)), row(size_t(d.y1 - d.y0));
+    for (int32_t x = d.x0; x < d.x1; ++x) col[size_t(x - d.x0)] = x / s - db.x;
+    for (int32_t y = d.y0; y < d.y1; ++y) row[size_t(y - d.y0)] = y / s - db.y;
+    const TMTC& res = red->result;
+    const bool keepAlpha = full.layerPrt;
+    FilterUtil4::withLayerPut(keepAlpha, [&]<fptrPixelPut4core Put>() {
+        FilterUtil4::forEachDstPixelBands(full, [&](psBGRA q, uint32_t m, int32_t x, int32_t y) {
+            const uint32_t c = res.seekBGRA(col[size_t(x - d.x0)], row[size_t(y - d.y0)])->all;
+            if (m == 255 && !keepAlpha)
+                q->all = c;
+            else
+                Put(q, c, m);
+        });
+        return true;
+    });
     AddDirtyRect(r);
     sRect c = moved(r, -lp.x, -lp.y);
     if (intersect(c, viewRect)) FPaper->dispatchViewFast(FLayerIndex, &c, false);

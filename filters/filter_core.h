@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "document/layer_mode.h"
@@ -150,10 +151,22 @@ public:
     // The live preview: previous preview taken back, the kernel run on
     // viewRect (canvas coordinates, the visible part), view redrawn.
     bool Updates(const void* argp, int32_t args, const sRect& viewRect);
+    // The live preview for a window that shows the picture reduced: the
+    // layer reduced by s in each direction (s > 1; each pixel the average of
+    // an s x s square), the kernel run there with argp (the record the
+    // dialog scaled for that size), and each result pixel put over its
+    // square of the visible part. The work follows what the window shows;
+    // only a kernel that reads no more than flowTC, bkupTC and its own
+    // layer pixels may run this way. s of 1 or less is Updates.
+    bool UpdatesReduced(const void* argp, int32_t args, const sRect& viewRect, int32_t s);
     bool Recovery(sRect* ARect);
     bool Revert(bool updt);
 
 private:
+    // The reduced images of UpdatesReduced, kept while the scale stays.
+    struct SReduced;
+    std::unique_ptr<SReduced> FReduced;
+    SReduced* reducedFor(int32_t s);
     template <class Rec> bool applyAndRecord(uint8_t code, const Rec* obj, int32_t len);
     void restoreArea(const sRect& r);
 };

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -16,7 +17,7 @@ constexpr uint32_t kPerSlab = uint32_t(kSlabBytes / kBlockBytes);
 struct SSlab {
     uint8_t* base = nullptr;
     uint32_t used = 0;    // blocks handed out
-    uint32_t carved = 0;  // blocks ever handed out (the rest has never been touched)
+    uint32_t carved = 0;  // blocks handed out since the slab was (last) empty
     void* freeList = nullptr;
     SSlab* prev = nullptr;  // in the list of slabs with room
     SSlab* next = nullptr;
@@ -25,13 +26,19 @@ struct SSlab {
 
 class CPool {
 public:
+    CPool() { m_spares.reserve(kSpareSlabs); }
+
     void* alloc()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         SSlab* s = m_open;
         if (!s) {
-            s = std::exchange(m_spare, nullptr);
-            if (!s) s = newSlab();
+            if (!m_spares.empty()) {
+                s = m_spares.back();
+                m_spares.pop_back();
+            } else {
+                s = newSlab();
+            }
             if (!s) return nullptr;
             link(s);
         }
@@ -59,12 +66,19 @@ public:
         if (!s->listed) link(s);
         if (s->used == 0) {
             unlink(s);
-            if (m_spare) {
+            if (m_spares.size() < kSpareSlabs) {
+                // Its blocks are carved afresh: the free list would
+                // otherwise lead through pages the kernel may have taken.
+                s->freeList = nullptr;
+                s->carved = 0;
+#ifdef MADV_FREE
+                if (!m_spares.empty()) madvise(s->base, kSlabBytes, MADV_FREE);
+#endif
+                m_spares.push_back(s);
+            } else {
                 m_slabs.erase(it);
                 munmap(s->base, kSlabBytes);
                 delete s;
-            } else {
-                m_spare = s;
             }
         }
         return true;
@@ -122,7 +136,13 @@ private:
     std::mutex m_mutex;
     std::unordered_map<uintptr_t, SSlab*> m_slabs;
     SSlab* m_open = nullptr;   // slabs with room, most recent first
-    SSlab* m_spare = nullptr;  // an empty slab kept for the next
+    // Empty slabs kept for the next blocks: closing a picture and opening
+    // (or replaying) the next one, or old undo steps dropped while strokes
+    // go on, would otherwise map, fault in and zero as much memory again,
+    // which on a virtual machine costs more than the painting. Those beyond
+    // the first are offered to the kernel (MADV_FREE): reused, they cost
+    // nothing unless memory ran short and the kernel took them meanwhile.
+    std::vector<SSlab*> m_spares;
 };
 
 // Never freed: blocks of static images may be released at exit after it.

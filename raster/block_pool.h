@@ -1,8 +1,8 @@
 // Block buffers of 4096 bytes carved from 2 MB slabs. Writing a layer's
 // blocks for the first time costs a page fault per block when each comes
 // from the C heap; a slab asks for large pages, so one fault brings 512
-// blocks in. A slab whose blocks are all free again goes back to the system
-// (one empty slab is kept for the next).
+// blocks in. Slabs whose blocks are all free again are kept for the next
+// blocks, up to kSpareSlabs of them (the rest go back to the system).
 //
 // Rules of use:
 // - Thread-safe: the file reader allocates on worker threads.
@@ -19,6 +19,9 @@ namespace blockPool {
 
 constexpr size_t kBlockBytes = 4096;
 constexpr size_t kSlabBytes = size_t(2) << 20;
+// Empty slabs kept: 128 MB, about what the blocks of a painted 4000 x 3000
+// picture with its undo take.
+constexpr size_t kSpareSlabs = 64;
 
 // A buffer of kBlockBytes; nullptr when no slab can be had. Another size
 // is not pooled (nullptr).

@@ -26,6 +26,17 @@ inline void fillWords(uint32_t* w, uint32_t v, int32_t n)
 
 inline sBox localBox(const sBox& piece) { return sBox{{{piece.x & kMask, piece.y & kMask, piece.w, piece.h}}}; }
 
+// Whether every pixel of piece (at most one block's square) in src is value.
+bool pieceIsAll(const TMTC& src, const sBox& piece, uint32_t value)
+{
+    for (int32_t y = 0; y < piece.h; ++y) {
+        const sBGRA* s = src.seekBGRA(piece.x, piece.y + y);
+        for (int32_t x = 0; x < piece.w; ++x)
+            if (s[x].all != value) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- construction ----
@@ -468,6 +479,14 @@ bool CBlockVMTC::bltFrom(const TMTC* src, TPoint dpos, sBox box, uint32_t alpha)
     if (!src || !src->isEnable()) return false;
     const bool r = forEachPieceFrom(src->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         if ((alpha & 255) == 0) return;  // draws nothing: no need to commit
+        // A straight copy of what an uncommitted block already shows leaves it
+        // uncommitted: a stroke's end copies back its whole box, most of it
+        // untouched, and each commit costs fresh memory (and the next undo
+        // record a copy of it).
+        if ((alpha & 255) == 255) {
+            const SBlockPack* seen = peekBlock(dp.x, dp.y);
+            if (seen && !seen->commit && pieceIsAll(*src, sp, seen->bgCol.all)) return;
+        }
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         // A straight copy over the whole square (the part past the image's
         // edge included) leaves nothing of the fill.

@@ -167,9 +167,11 @@ bool TLayerPanel::Accepting() const
 
 bool TLayerPanel::Usable() const { return Accepting() && !FForm.FIsPlay; }
 
-void TLayerPanel::UpdateLayerView(int32_t)
+void TLayerPanel::UpdateLayerView(int32_t AIndex)
 {
-    if (FForm.FWindow) FLstLyr->UpdateDisplayPosition(false);
+    // Only that layer changed (its thumbnail, its opacity): its row alone is
+    // drawn again, the rest of the panel and the scroll position stay.
+    if (FForm.FWindow && FLstLyr->Paper()) FLstLyr->RedrawItem(AIndex);
 }
 
 void TLayerPanel::UpdateLayerView()

@@ -35,6 +35,7 @@ public:
     ~TLayerPanel() override;
 
     void UpdateLayerView();
+    // Only layer AIndex's row of the list is drawn again.
     void UpdateLayerView(int32_t AIndex);
 
     void LayerBlendChange(QObject* Sender);

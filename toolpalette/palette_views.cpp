@@ -347,7 +347,10 @@ void TToolForm::UpdateLayerView()
 
 void TToolForm::UpdateLayerView(int32_t AIndex)
 {
-    if (FLayerPanel) FLayerPanel->UpdateLayerView(AIndex);
+    if (!FLayerPanel) return;
+    // The index would name a layer of another paper: everything anew.
+    if (FWindowLink && FLayerPanel->FLstLyr->Paper() != FWindowLink->paper()) return attachPanels();
+    FLayerPanel->UpdateLayerView(AIndex);
 }
 
 void TToolForm::UpdateMaskView()

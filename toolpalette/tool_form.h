@@ -292,7 +292,8 @@ public:
     // Binds the palette to a document window (nullptr: none).
     void SetWindow(QObject* window);
     // The layer and mask panels show the bound document anew (with an
-    // index: only scroll to the current item).
+    // index: the layer panel redraws only that layer's row; the mask panel
+    // only scrolls to the current item).
     void UpdateLayerView();
     void UpdateLayerView(int32_t AIndex);
     void UpdateMaskView();

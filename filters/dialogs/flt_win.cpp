@@ -128,9 +128,24 @@ sRect TFormFilter::previewRect() const
     return sRect{.x0 = 0, .y0 = 0, .x1 = sz.x, .y1 = sz.y};
 }
 
+const void* TFormFilter::ReducedParam(int32_t) { return nullptr; }
+
+int32_t TFormFilter::previewReduction() const
+{
+    const TPaper* paper = FltMngr ? FltMngr->FPaper : nullptr;
+    if (!paper || !paper->m_ownerDW) return 1;
+    const float z = paper->GetZoomScale();
+    if (!(z > 0.0f) || z >= 1.0f) return 1;
+    return std::max(1, int32_t(std::floor(1.0f / z + 1e-4f)));
+}
+
 bool TFormFilter::UpdatePreview()
 {
     if (!FltMngr) return false;
+    // A window showing the picture reduced is previewed at its own scale:
+    // the whole paper at full size would take seconds.
+    if (const int32_t s = previewReduction(); s > 1)
+        if (const void* rec = ReducedParam(s)) return FltMngr->UpdatesReduced(rec, GetParamSize(), previewRect(), s);
     return FltMngr->Updates(GetCurParam(), GetParamSize(), previewRect());
 }
 

@@ -99,6 +99,10 @@ public:
     virtual bool NeedUpdate();
     virtual bool Attach(CFlt4Core* AMngr);
     virtual bool CanUpdateAll(bool Force);
+    // The record of a canvas preview on the picture reduced by s (s > 1),
+    // for a window that shows it so; nullptr where the filter previews at
+    // full size only.
+    virtual const void* ReducedParam(int32_t s);
 
     bool UpdatePreview();
     bool RevertPreview();
@@ -120,6 +124,9 @@ public:
     // The canvas area the live preview covers: what the document window
     // shows, the whole paper when the paper has no window view.
     sRect previewRect() const;
+    // What the canvas preview is reduced by: the window's zoom in whole
+    // steps (a view at 40 % filters at a half), 1 at 100 % and above.
+    int32_t previewReduction() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

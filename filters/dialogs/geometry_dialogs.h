@@ -44,6 +44,8 @@ class TFormPolarCoordinates4 : public TFormFilterPreview, public TFormFilterRec<
 public:
     explicit TFormPolarCoordinates4(QWidget* parent = nullptr);
     LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
+    // The mapping follows the filter rectangle: the reduced picture takes the record as it is.
+    const void* ReducedParam(int32_t) override { return &FCurParam; }
 
     QGroupBox* RadM;
     QRadioButton* RadM0;

@@ -83,6 +83,15 @@ void TFormGaussianBlur4::ReadParam()
     FCurParam.data0._float = A.num.Value();
 }
 
+// The radius shrinks with the picture, so the reduced preview looks as the
+// blur will at that zoom.
+const void* TFormGaussianBlur4::ReducedParam(int32_t s)
+{
+    FRedParam = FCurParam;
+    FRedParam.data0._float = FCurParam.data0._float / float(s);
+    return &FRedParam;
+}
+
 void TFormGaussianBlur4::ButtonOKClick()
 {
     TFormFilter::ButtonOKClick();

@@ -19,8 +19,10 @@ class TFormGaussianBlur4 : public TFormFilterPreview, public TFormFilterRec<sFlt
 public:
     explicit TFormGaussianBlur4(QWidget* parent = nullptr);
     LORVANE_FILTER_DIALOG_SLOTS(sFltObj2, kFltObj2Len)
+    const void* ReducedParam(int32_t s) override;
 
     fltWin::SNumRow A;
+    sFltObj2 FRedParam{};
 };
 
 class TFormMedian4 : public TFormFilterPreview, public TFormFilterRec<sFltObj2> {

@@ -17,10 +17,11 @@ namespace {
 
 constexpr size_t kPerSlab = blockPool::kSlabBytes / blockPool::kBlockBytes;
 
-// Buffers are distinct, each inside one slab, reused once freed; a slab
-// whose blocks are all free is kept as the one spare, a second empty one
-// goes back to the system; what the pool did not give it does not take.
-TEST(BlockPool, HandsOutDistinctBuffersReusesThemAndGivesEmptySlabsBack)
+// Buffers are distinct, each inside one slab, reused once freed; slabs whose
+// blocks are all free are kept for the next blocks (no new slab is mapped
+// for them), up to kSpareSlabs, and the rest go back to the system; what the
+// pool did not give it does not take.
+TEST(BlockPool, HandsOutDistinctBuffersReusesThemAndKeepsEmptySlabsUpToABound)
 {
     const int32_t before = blockPool::slabCount();
     std::vector<void*> a;
@@ -45,8 +46,29 @@ TEST(BlockPool, HandsOutDistinctBuffersReusesThemAndGivesEmptySlabsBack)
     std::free(heap);
     EXPECT_FALSE(blockPool::release(nullptr));
 
+    const int32_t held = blockPool::slabCount();
     for (void* p : a) EXPECT_TRUE(blockPool::release(p));
-    EXPECT_LE(blockPool::slabCount(), before + 1) << "at most one empty slab is kept";
+    EXPECT_EQ(blockPool::slabCount(), held) << "emptied slabs are kept";
+    // The kept slabs give the next blocks (each written whole, as users do).
+    a.clear();
+    for (size_t i = 0; i < 2 * kPerSlab; ++i) {
+        a.push_back(blockPool::pooledAlloc(blockPool::kBlockBytes));
+        ASSERT_NE(a.back(), nullptr);
+        std::memset(a.back(), 0x3C, blockPool::kBlockBytes);
+    }
+    EXPECT_EQ(blockPool::slabCount(), held) << "no slab mapped while kept ones have room";
+    EXPECT_EQ(std::set<void*>(a.begin(), a.end()).size(), a.size());
+    for (void* p : a) EXPECT_TRUE(blockPool::release(p));
+
+    // More empty slabs than are kept: the rest go back.
+    a.clear();
+    for (size_t i = 0; i < (blockPool::kSpareSlabs + 3) * kPerSlab; ++i) {
+        a.push_back(blockPool::pooledAlloc(blockPool::kBlockBytes));
+        ASSERT_NE(a.back(), nullptr);
+    }
+    EXPECT_GT(blockPool::slabCount(), int32_t(blockPool::kSpareSlabs));
+    for (void* p : a) EXPECT_TRUE(blockPool::release(p));
+    EXPECT_LE(blockPool::slabCount(), int32_t(blockPool::kSpareSlabs)) << "no blocks are in use";
 }
 
 // The reader allocates on worker threads: no buffer is handed out twice.

@@ -260,6 +260,42 @@ TEST(BlockVMTC, ExchangeWithFlatImages)
     EXPECT_EQ(painted.getColor(34, 1), kFresh);
 }
 
+// A stroke's end copies its whole box back from the work image, which holds
+// the layer's own pixels outside the stroke: the blocks it does not change
+// stay uncommitted (uniform ones with their own value too), and the pixels
+// are those of the flat image, block aligned or not, up to the ragged edge.
+TEST(BlockVMTC, CopyBackCommitsOnlyWhatChanged)
+{
+    struct SCase {
+        int w, h;    // block image (the last column and row ragged when not 32s)
+        TPoint at;   // where the flat image goes
+        sBox paint;  // the stroke, in flat image pixels
+        int blocks;  // committed afterwards
+    };
+    const SCase cases[] = {
+        {128, 96, {0, 0}, box(40, 40, 10, 10), 1 + 1},   // inside block (1, 1), plus the committed block
+        {128, 96, {16, 8}, box(40, 40, 10, 10), 2 + 1},  // off the grid: across blocks (1, 1) and (2, 1)
+        {100, 70, {0, 0}, box(96, 64, 4, 6), 1 + 1},     // the ragged corner block
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.w);
+        CBlockVMTC layer(c.w, c.h);
+        layer.fillImage(box(64, 0, 32, 32), 0x000000FF);  // block (2, 0): uniform, not the blank value
+        layer.setPixel(5, 40, 0xFF102030);                // block (0, 1): committed
+        const int before = committed(layer);
+        ASSERT_EQ(before, 1);
+        TMTC flow(c.w - c.at.x, c.h - c.at.y);
+        layer.bltTo(&flow, TPoint{0, 0}, box(c.at.x, c.at.y, flow.m_dwWidth, flow.m_dwHeight), 255, false);
+        flow.fillBoxC(c.paint, 0xFF00AA00);
+        ASSERT_TRUE(layer.bltFrom(&flow, c.at, box(0, 0, flow.m_dwWidth, flow.m_dwHeight), 255));
+        EXPECT_EQ(committed(layer), c.blocks);
+        EXPECT_EQ(layer.seekBlockBP(2, 0, false)->bgCol.all, 0x000000FFu);
+        TMTC back(flow.m_dwWidth, flow.m_dwHeight);
+        layer.bltTo(&back, TPoint{0, 0}, box(c.at.x, c.at.y, flow.m_dwWidth, flow.m_dwHeight), 255, false);
+        EXPECT_EQ(pixelsOf(back), pixelsOf(flow));
+    }
+}
+
 TEST(BlockVMTC, AlphaPlanesAndByteRects)
 {
     CBlockVMTC img(40, 40);

@@ -4,6 +4,7 @@
 // edit records one event however many previews it showed.
 #include <QDir>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -284,17 +285,34 @@ TEST_F(LayerPanel, DoubleClickRenamesInPlace)
     expectReplays(w);
 }
 
-TEST_F(LayerPanel, ThumbnailFollowsAStroke)
+// Gathers the region of every paint event a widget gets.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+TEST_F(LayerPanel, ThumbnailFollowsAStrokeInItsRowAlone)
 {
     TDrawWindow* w = bind();
     ASSERT_TRUE(w);
     CLayerData* ld = w->paper()->getActiveLayerData();
+    const int32_t active = w->paper()->ActiveLayer();
     ASSERT_TRUE(ld->previewTC);
     EXPECT_EQ(ld->previewTC->m_dwWidth, list->GetPreviewSize()) << "the list sizes the thumbnails";
     const std::vector<uint32_t> blank = testsupport::pixelsOf(*ld->previewTC);
     const QPoint o(w->paper()->m_dx, w->paper()->m_dy);
     press(w, o + QPoint(10, 10));
     for (int i = 1; i <= 10; ++i) move(w, o + QPoint(10 + 10 * i, 10 + 7 * i));
+    QApplication::processEvents();
+    const std::vector<TColor32> before(list->FImage.FImage,
+                                       list->FImage.FImage + list->FImage.FWidth * list->FImage.FHeight);
+    PaintSpy spy(list);
     release(w, o + QPoint(110, 80));
     QApplication::processEvents();
     const std::vector<uint32_t> after = testsupport::pixelsOf(*ld->previewTC);
@@ -305,13 +323,32 @@ TEST_F(LayerPanel, ThumbnailFollowsAStroke)
     ld->imageTC->FilterSmallenPart(&fresh, 0, 0, fresh.m_dwWidth, fresh.m_dwHeight, ld->viewPos.x, ld->viewPos.y,
                                    ld->viewSize.x, ld->viewSize.y);
     EXPECT_EQ(after, testsupport::pixelsOf(fresh));
-    // And the row shows it: a thumbnail pixel the stroke darkened is on screen.
-    list->DrawItems();
+    // Only the stroke layer's row changed and was repainted.
+    TRectL r;
+    list->GetItemRect(active, r);
+    const QRect cell(list->FInnerRect.left + r.left, list->FInnerRect.top + r.top, r.right - r.left,
+                     r.bottom - r.top);
+    EXPECT_FALSE(spy.painted.isEmpty());
+    EXPECT_EQ(spy.painted.subtracted(cell), QRegion()) << "painted beyond the row: " << spy.painted.boundingRect().height();
+    const int k = list->Ratio(), iw = list->FImage.FWidth;
+    int changedInRow = 0;
+    for (int y = 0; y < list->FImage.FHeight; ++y) {
+        const bool inRow = y >= r.top * k && y < r.bottom * k;
+        const bool same = std::equal(before.begin() + y * iw, before.begin() + (y + 1) * iw, list->FImage.Seek(0, y));
+        if (inRow) changedInRow += same ? 0 : 1;
+        else ASSERT_TRUE(same) << "image line " << y << " outside the row";
+    }
+    EXPECT_GT(changedInRow, 0);
+    // The row shows the stroke: a thumbnail pixel it darkened is on screen.
     const QImage shot = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
     bool dark = false;
-    for (int y = 0; y < shot.height() && !dark; ++y)
+    for (int y = cell.top(); y <= cell.bottom() && !dark; ++y)
         for (int x = 0; x < 80 && !dark; ++x) dark = qGray(shot.pixel(x, y)) < 40;
     EXPECT_TRUE(dark);
+    // And the list holds exactly what a whole redraw makes.
+    const std::vector<TColor32> shown(list->FImage.FImage, list->FImage.FImage + iw * list->FImage.FHeight);
+    list->DrawItems();
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), list->FImage.FImage));
 }
 
 TEST_F(LayerPanel, DeleteButtonAsksAndAltSkipsTheQuestion)
