@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <jpeglib.h>
@@ -100,43 +101,50 @@ void putChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8
     putU32(out, std::uint32_t(crc32(0, out.data() + at, uInt(len + 4))));
 }
 
-// Sum of the filtered bytes as signed magnitudes: the usual guess at which
-// filter compresses a row best.
-std::uint64_t filterCost(const std::uint8_t* f, std::size_t n)
+// Signed magnitude of a filtered byte: summed over a row, the usual guess at
+// which filter compresses it best.
+inline std::uint32_t magnitude(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+
+inline int paethOf(int a, int b, int c)
 {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) sum += f[i] < 128 ? f[i] : 256 - f[i];
-    return sum;
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// The row filtered with each of the five filters; the cheapest goes to out
-// after its type byte.
-void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, int bpp,
-               std::vector<std::uint8_t>& work, std::uint8_t* out)
+// The row with the filter whose bytes sum smallest, after its type byte.
+// prev is the row above, zeros for the first row.
+void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp, std::uint8_t* out)
 {
-    std::uint8_t* f[5];
-    for (int k = 0; k < 5; ++k) f[k] = work.data() + std::size_t(k) * n;
+    std::uint64_t sum[5] = {};
     for (std::size_t i = 0; i < n; ++i) {
-        const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
-        const int b = prev ? prev[i] : 0;
-        const int c = prev && i >= std::size_t(bpp) ? prev[i - bpp] : 0;
-        const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-        const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        f[0][i] = row[i];
-        f[1][i] = std::uint8_t(row[i] - a);
-        f[2][i] = std::uint8_t(row[i] - b);
-        f[3][i] = std::uint8_t(row[i] - ((a + b) >> 1));
-        f[4][i] = std::uint8_t(row[i] - paeth);
+        const int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+        sum[0] += magnitude(row[i]);
+        sum[1] += magnitude(std::uint8_t(row[i] - a));
+        sum[2] += magnitude(std::uint8_t(row[i] - b));
+        sum[3] += magnitude(std::uint8_t(row[i] - ((a + b) >> 1)));
+        sum[4] += magnitude(std::uint8_t(row[i] - paethOf(a, b, c)));
     }
     int best = 0;
-    std::uint64_t least = filterCost(f[0], n);
     for (int k = 1; k < 5; ++k)
-        if (const std::uint64_t c = filterCost(f[k], n); c < least) {
-            least = c;
-            best = k;
-        }
+        if (sum[k] < sum[best]) best = k;
     out[0] = std::uint8_t(best);
-    std::memcpy(out + 1, f[best], n);
+    std::uint8_t* d = out + 1;
+    switch (best) {
+    case 0: std::memcpy(d, row, n); break;
+    case 1:
+        for (std::size_t i = 0; i < n; ++i) d[i] = std::uint8_t(row[i] - (i >= bpp ? row[i - bpp] : 0));
+        break;
+    case 2:
+        for (std::size_t i = 0; i < n; ++i) d[i] = std::uint8_t(row[i] - prev[i]);
+        break;
+    case 3:
+        for (std::size_t i = 0; i < n; ++i) d[i] = std::uint8_t(row[i] - (((i >= bpp ? row[i - bpp] : 0) + prev[i]) >> 1));
+        break;
+    default:
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = std::uint8_t(row[i] - paethOf(i >= bpp ? row[i - bpp] : 0, prev[i], i >= bpp ? prev[i - bpp] : 0));
+        break;
+    }
 }
 
 // One band of rows as raw deflate data, with the Adler-32 of what went in.
@@ -167,29 +175,48 @@ void packRow(const CDibCore& img, std::int32_t y, bool alpha, std::uint8_t* d)
     }
 }
 
+// Grows without clearing: a band's buffers are written before they are read,
+// and each thread keeps its own from band to band rather than fault in fresh
+// memory for each.
+std::uint8_t* scratch(std::unique_ptr<std::uint8_t[]>& buf, std::size_t& have, std::size_t need)
+{
+    if (have < need) {
+        buf.reset(new std::uint8_t[need]);
+        have = need;
+    }
+    return buf.get();
+}
+
 void deflateBand(const CDibCore& img, bool alpha, std::int32_t y0, std::int32_t y1, bool last, PngBand& band)
 {
-    const int bpp = alpha ? 4 : 3;
-    const std::size_t n = std::size_t(img.m_dwWidth) * std::size_t(bpp);
-    std::vector<std::uint8_t> prev(n), row(n), work(5 * n), filtered((n + 1) * std::size_t(y1 - y0));
-    if (y0 > 0) packRow(img, y0 - 1, alpha, prev.data());
+    thread_local std::unique_ptr<std::uint8_t[]> rowsBuf, filteredBuf, outBuf;
+    thread_local std::size_t rowsHave = 0, filteredHave = 0, outHave = 0;
+    const std::size_t bpp = alpha ? 4 : 3;
+    const std::size_t n = std::size_t(img.m_dwWidth) * bpp;
+    std::uint8_t* rows = scratch(rowsBuf, rowsHave, 2 * n);
+    std::uint8_t* prev = rows;
+    std::uint8_t* row = rows + n;
+    const std::size_t length = (n + 1) * std::size_t(y1 - y0);
+    std::uint8_t* filtered = scratch(filteredBuf, filteredHave, length);
+    if (y0 > 0) packRow(img, y0 - 1, alpha, prev);
+    else std::memset(prev, 0, n);
     for (std::int32_t y = y0; y < y1; ++y) {
-        packRow(img, y, alpha, row.data());
-        filterRow(row.data(), y > 0 ? prev.data() : nullptr, n, bpp, work, filtered.data() + (n + 1) * std::size_t(y - y0));
-        row.swap(prev);
+        packRow(img, y, alpha, row);
+        filterRow(row, prev, n, bpp, filtered + (n + 1) * std::size_t(y - y0));
+        std::swap(row, prev);
     }
-    band.length = uLong(filtered.size());
-    band.adler = adler32(1, filtered.data(), uInt(filtered.size()));
+    band.length = uLong(length);
+    band.adler = adler32(1, filtered, uInt(length));
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    band.bytes.resize(deflateBound(&z, uLong(filtered.size())) + 16);
-    z.next_in = filtered.data();
-    z.avail_in = uInt(filtered.size());
-    z.next_out = band.bytes.data();
-    z.avail_out = uInt(band.bytes.size());
+    const std::size_t room = deflateBound(&z, uLong(length)) + 16;
+    z.next_in = filtered;
+    z.avail_in = uInt(length);
+    z.next_out = scratch(outBuf, outHave, room);
+    z.avail_out = uInt(room);
     const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     band.ok = last ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-    band.bytes.resize(band.bytes.size() - z.avail_out);
+    band.bytes.assign(outBuf.get(), outBuf.get() + (room - z.avail_out));
     deflateEnd(&z);
 }
 
