@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include <jpeglib.h>
@@ -175,29 +176,56 @@ void packRow(const CDibCore& img, std::int32_t y, bool alpha, std::uint8_t* d)
     }
 }
 
-// Grows without clearing: a band's buffers are written before they are read,
-// and each thread keeps its own from band to band rather than fault in fresh
-// memory for each.
-std::uint8_t* scratch(std::unique_ptr<std::uint8_t[]>& buf, std::size_t& have, std::size_t need)
-{
-    if (have < need) {
-        buf.reset(new std::uint8_t[need]);
-        have = need;
-    }
-    return buf.get();
-}
+// A band's buffers, grown without clearing: they are written before they
+// are read.
+struct PngScratch {
+    std::unique_ptr<std::uint8_t[]> rows, filtered, out;
+    std::size_t rowsHave = 0, filteredHave = 0, outHave = 0;
 
-void deflateBand(const CDibCore& img, bool alpha, std::int32_t y0, std::int32_t y1, bool last, PngBand& band)
+    static std::uint8_t* grow(std::unique_ptr<std::uint8_t[]>& buf, std::size_t& have, std::size_t need)
+    {
+        if (have < need) {
+            buf.reset(new std::uint8_t[need]);
+            have = need;
+        }
+        return buf.get();
+    }
+};
+
+// The scratch buffers of one encoding, passed from band to band so that each
+// thread faults in its buffers once rather than once a band; freed with the
+// encoding.
+class PngScratchPool {
+public:
+    std::unique_ptr<PngScratch> take()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FFree.empty()) return std::make_unique<PngScratch>();
+        std::unique_ptr<PngScratch> s = std::move(FFree.back());
+        FFree.pop_back();
+        return s;
+    }
+    void give(std::unique_ptr<PngScratch> s)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FFree.push_back(std::move(s));
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<std::unique_ptr<PngScratch>> FFree;
+};
+
+void deflateBand(const CDibCore& img, bool alpha, std::int32_t y0, std::int32_t y1, bool last, PngScratch& sc,
+                 PngBand& band)
 {
-    thread_local std::unique_ptr<std::uint8_t[]> rowsBuf, filteredBuf, outBuf;
-    thread_local std::size_t rowsHave = 0, filteredHave = 0, outHave = 0;
     const std::size_t bpp = alpha ? 4 : 3;
     const std::size_t n = std::size_t(img.m_dwWidth) * bpp;
-    std::uint8_t* rows = scratch(rowsBuf, rowsHave, 2 * n);
+    std::uint8_t* rows = PngScratch::grow(sc.rows, sc.rowsHave, 2 * n);
     std::uint8_t* prev = rows;
     std::uint8_t* row = rows + n;
     const std::size_t length = (n + 1) * std::size_t(y1 - y0);
-    std::uint8_t* filtered = scratch(filteredBuf, filteredHave, length);
+    std::uint8_t* filtered = PngScratch::grow(sc.filtered, sc.filteredHave, length);
     if (y0 > 0) packRow(img, y0 - 1, alpha, prev);
     else std::memset(prev, 0, n);
     for (std::int32_t y = y0; y < y1; ++y) {
@@ -210,13 +238,14 @@ void deflateBand(const CDibCore& img, bool alpha, std::int32_t y0, std::int32_t 
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     const std::size_t room = deflateBound(&z, uLong(length)) + 16;
+    std::uint8_t* out = PngScratch::grow(sc.out, sc.outHave, room);
     z.next_in = filtered;
     z.avail_in = uInt(length);
-    z.next_out = scratch(outBuf, outHave, room);
+    z.next_out = out;
     z.avail_out = uInt(room);
     const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     band.ok = last ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-    band.bytes.assign(outBuf.get(), outBuf.get() + (room - z.avail_out));
+    band.bytes.assign(out, out + (room - z.avail_out));
     deflateEnd(&z);
 }
 
@@ -225,9 +254,12 @@ bool pngCompress(const CDibCore& img, std::int32_t dpi, bool alpha, std::vector<
     const std::int32_t w = img.m_dwWidth, h = img.m_dwHeight;
     const std::int32_t bands = (h + kPngBandRows - 1) / kPngBandRows;
     std::vector<PngBand> parts(static_cast<std::size_t>(bands));
+    PngScratchPool pool;
     rowBands::spread(bands, rowBands::threadsFor(int64_t(w) * h), [&](std::int32_t i) {
-        deflateBand(img, alpha, i * kPngBandRows, std::min(h, (i + 1) * kPngBandRows), i == bands - 1,
+        std::unique_ptr<PngScratch> sc = pool.take();
+        deflateBand(img, alpha, i * kPngBandRows, std::min(h, (i + 1) * kPngBandRows), i == bands - 1, *sc,
                     parts[std::size_t(i)]);
+        pool.give(std::move(sc));
     });
     // The zlib stream: its header, the bands in order, and the Adler-32 of all.
     std::vector<std::uint8_t> z = {0x78, 0x9C};
