@@ -117,13 +117,34 @@ inline int paethOf(int a, int b, int c)
 void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp, std::uint8_t* out)
 {
     std::uint64_t sum[5] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-        const int a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+    // The first pixel has nothing to its left.
+    for (std::size_t i = 0; i < std::min(bpp, n); ++i) {
+        const int b = prev[i];
         sum[0] += magnitude(row[i]);
-        sum[1] += magnitude(std::uint8_t(row[i] - a));
+        sum[1] += magnitude(row[i]);
         sum[2] += magnitude(std::uint8_t(row[i] - b));
-        sum[3] += magnitude(std::uint8_t(row[i] - ((a + b) >> 1)));
-        sum[4] += magnitude(std::uint8_t(row[i] - paethOf(a, b, c)));
+        sum[3] += magnitude(std::uint8_t(row[i] - (b >> 1)));
+        sum[4] += magnitude(std::uint8_t(row[i] - b));  // the Paeth guess of (0, b, 0) is b
+    }
+    // The rest without a test per byte, in pieces short enough for 32-bit sums.
+    for (std::size_t from = bpp; from < n; from += std::size_t(1) << 20) {
+        const std::size_t to = std::min(n, from + (std::size_t(1) << 20));
+        std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const int x = row[i], a = row[i - bpp], b = prev[i], c = prev[i - bpp];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            s0 += magnitude(std::uint8_t(x));
+            s1 += magnitude(std::uint8_t(x - a));
+            s2 += magnitude(std::uint8_t(x - b));
+            s3 += magnitude(std::uint8_t(x - ((a + b) >> 1)));
+            s4 += magnitude(std::uint8_t(x - paeth));
+        }
+        sum[0] += s0;
+        sum[1] += s1;
+        sum[2] += s2;
+        sum[3] += s3;
+        sum[4] += s4;
     }
     int best = 0;
     for (int k = 1; k < 5; ++k)
