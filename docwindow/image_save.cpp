@@ -104,41 +104,47 @@ void putChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8
 
 // Signed magnitude of a filtered byte: summed over a row, the usual guess at
 // which filter compresses it best.
-inline std::uint32_t magnitude(std::uint8_t v) { return v < 128 ? v : 256u - v; }
+inline std::uint32_t magnitude(int v) { return std::uint8_t(v) < 128 ? std::uint8_t(v) : 256u - std::uint8_t(v); }
 
-inline int paethOf(int a, int b, int c)
+// What filter K subtracts from a byte, given the byte to its left (a), above
+// (b) and above-left (c).
+template <int K>
+inline int predict(int a, int b, int c)
 {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    if constexpr (K == 0) return 0;
+    else if constexpr (K == 1) return a;
+    else if constexpr (K == 2) return b;
+    else if constexpr (K == 3) return (a + b) >> 1;
+    else {
+        // Paeth: the neighbour nearest a + b - c.
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    }
 }
 
-// The row with the filter whose bytes sum smallest, after its type byte.
-// prev is the row above, zeros for the first row.
-void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp, std::uint8_t* out)
+// The row through filter K. The first pixel has nothing to its left.
+template <int K>
+void writeFiltered(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp, std::uint8_t* d)
 {
-    std::uint64_t sum[5] = {};
-    // The first pixel has nothing to its left.
-    for (std::size_t i = 0; i < std::min(bpp, n); ++i) {
-        const int b = prev[i];
-        sum[0] += magnitude(row[i]);
-        sum[1] += magnitude(row[i]);
-        sum[2] += magnitude(std::uint8_t(row[i] - b));
-        sum[3] += magnitude(std::uint8_t(row[i] - (b >> 1)));
-        sum[4] += magnitude(std::uint8_t(row[i] - b));  // the Paeth guess of (0, b, 0) is b
-    }
-    // The rest without a test per byte, in pieces short enough for 32-bit sums.
-    for (std::size_t from = bpp; from < n; from += std::size_t(1) << 20) {
-        const std::size_t to = std::min(n, from + (std::size_t(1) << 20));
+    for (std::size_t i = 0; i < bpp; ++i) d[i] = std::uint8_t(row[i] - predict<K>(0, prev[i], 0));
+    for (std::size_t i = bpp; i < n; ++i) d[i] = std::uint8_t(row[i] - predict<K>(row[i - bpp], prev[i], prev[i - bpp]));
+}
+
+// The five filters' sums over bytes [from, to), which start past the first pixel.
+void addFilterSums(const std::uint8_t* row, const std::uint8_t* prev, std::size_t from, std::size_t to,
+                   std::size_t bpp, std::uint64_t sum[5])
+{
+    // 32-bit sums over pieces short enough not to overflow.
+    for (; from < to; from += std::size_t(1) << 20) {
+        const std::size_t end = std::min(to, from + (std::size_t(1) << 20));
         std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-        for (std::size_t i = from; i < to; ++i) {
+        for (std::size_t i = from; i < end; ++i) {
             const int x = row[i], a = row[i - bpp], b = prev[i], c = prev[i - bpp];
-            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-            const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            s0 += magnitude(std::uint8_t(x));
-            s1 += magnitude(std::uint8_t(x - a));
-            s2 += magnitude(std::uint8_t(x - b));
-            s3 += magnitude(std::uint8_t(x - ((a + b) >> 1)));
-            s4 += magnitude(std::uint8_t(x - paeth));
+            s0 += magnitude(x);
+            s1 += magnitude(x - predict<1>(a, b, c));
+            s2 += magnitude(x - predict<2>(a, b, c));
+            s3 += magnitude(x - predict<3>(a, b, c));
+            s4 += magnitude(x - predict<4>(a, b, c));
         }
         sum[0] += s0;
         sum[1] += s1;
@@ -146,26 +152,32 @@ void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
         sum[3] += s3;
         sum[4] += s4;
     }
+}
+
+// The row with the filter whose bytes sum smallest, after its type byte.
+// prev is the row above, zeros for the first row.
+void filterRow(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n, std::size_t bpp, std::uint8_t* out)
+{
+    std::uint64_t sum[5] = {};
+    for (std::size_t i = 0; i < bpp; ++i) {
+        const int x = row[i], b = prev[i];
+        sum[0] += magnitude(x);
+        sum[1] += magnitude(x - predict<1>(0, b, 0));
+        sum[2] += magnitude(x - predict<2>(0, b, 0));
+        sum[3] += magnitude(x - predict<3>(0, b, 0));
+        sum[4] += magnitude(x - predict<4>(0, b, 0));
+    }
+    addFilterSums(row, prev, bpp, n, bpp, sum);
     int best = 0;
     for (int k = 1; k < 5; ++k)
         if (sum[k] < sum[best]) best = k;
     out[0] = std::uint8_t(best);
-    std::uint8_t* d = out + 1;
     switch (best) {
-    case 0: std::memcpy(d, row, n); break;
-    case 1:
-        for (std::size_t i = 0; i < n; ++i) d[i] = std::uint8_t(row[i] - (i >= bpp ? row[i - bpp] : 0));
-        break;
-    case 2:
-        for (std::size_t i = 0; i < n; ++i) d[i] = std::uint8_t(row[i] - prev[i]);
-        break;
-    case 3:
-        for (std::size_t i = 0; i < n; ++i) d[i] = std::uint8_t(row[i] - (((i >= bpp ? row[i - bpp] : 0) + prev[i]) >> 1));
-        break;
-    default:
-        for (std::size_t i = 0; i < n; ++i)
-            d[i] = std::uint8_t(row[i] - paethOf(i >= bpp ? row[i - bpp] : 0, prev[i], i >= bpp ? prev[i - bpp] : 0));
-        break;
+    case 0: std::memcpy(out + 1, row, n); break;
+    case 1: writeFiltered<1>(row, prev, n, bpp, out + 1); break;
+    case 2: writeFiltered<2>(row, prev, n, bpp, out + 1); break;
+    case 3: writeFiltered<3>(row, prev, n, bpp, out + 1); break;
+    default: writeFiltered<4>(row, prev, n, bpp, out + 1); break;
     }
 }
 
