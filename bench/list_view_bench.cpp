@@ -52,8 +52,9 @@ struct Setup {
         const auto t0 = std::chrono::steady_clock::now();
         int next = list->GetScrollPos() + list->GetVisibleRows();
         if (next > list->FVertScroll->maximum()) next = 0;
-        list->SetScrollPos(next);
-        if (next == 0) list->DrawItems();
+        // A list of one page does not scroll: it is repainted in place.
+        if (next == list->GetScrollPos()) list->DrawItems();
+        else list->SetScrollPos(next);
         drawMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         QPainter p(&screen);
         list->PaintTo(p);

@@ -60,6 +60,18 @@ void paint(QPainter& p, int32_t x, int32_t y, const TMemoryGraphic& g, int k)
     p.setCompositionMode(mode);
 }
 
+void paintOpaque(QPainter& p, int32_t x, int32_t y, const TMemoryGraphic& g, int k)
+{
+    if (!g.GetPrepared()) return;
+    QImage img(reinterpret_cast<const uchar*>(g.FImage), g.FWidth, g.FHeight, qsizetype(g.FWidth) * 4,
+               QImage::Format_RGB32);
+    img.setDevicePixelRatio(std::max(k, 1));
+    const QPainter::CompositionMode mode = p.compositionMode();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(x, y), img);
+    p.setCompositionMode(mode);
+}
+
 bool fill(TMemoryGraphic& g, int k, const TRectL& r, TColor32 c, TBlendProc rgb, TBlendProc a)
 {
     return g.FillRectangle(scaled(r, k), c, rgb, a);

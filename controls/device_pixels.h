@@ -39,6 +39,9 @@ bool resize(TMemoryGraphic& g, int32_t w, int32_t h, int k);
 // The surface's colour bytes (alpha ignored) at logical (x, y) of the
 // painter's device, one surface pixel to a device pixel.
 void paint(QPainter& p, int32_t x, int32_t y, const TMemoryGraphic& g, int k);
+// The same for a surface whose alpha bytes are all 255: painted from its own
+// pixels, without a copy.
+void paintOpaque(QPainter& p, int32_t x, int32_t y, const TMemoryGraphic& g, int k);
 
 // Rectangle painters over logical rectangles: the fill, and an outline of
 // edge logical pixels (in one colour, or top-left and bottom-right).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -54,17 +55,14 @@ bool clipTo(const TMemoryGraphic& g, TRectL& r)
     return r.left < r.right && r.top < r.bottom;
 }
 
-// Colour channels of the rectangle replaced, alpha kept: the cell fills run
-// for every item of every repaint, so they loop here rather than through the
-// per-pixel blend callbacks.
+// The rectangle filled opaque: cells, their frames and the list's surface
+// show no checkerboard through them. The fills run for every item of every
+// repaint, so they loop here rather than through the per-pixel blend callbacks.
 void fillRGB(TMemoryGraphic& g, TRectL r, TColor32 c)
 {
     if (!clipTo(g, r)) return;
-    const TColor32 rgb = c & 0x00FFFFFFu;
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        TColor32* p = g.Seek(r.left, y);
-        for (int32_t x = r.left; x < r.right; ++x, ++p) *p = (*p & 0xFF000000u) | rgb;
-    }
+    const TColor32 opaque = c | 0xFF000000u;
+    for (int32_t y = r.top; y < r.bottom; ++y) std::fill_n(g.Seek(r.left, y), r.right - r.left, opaque);
 }
 
 // A one-logical-pixel outline of a logical rectangle in a surface of k
@@ -79,7 +77,9 @@ void frameRGB(TMemoryGraphic& g, int k, const TRectL& lr, TColor32 c)
     fillRGB(g, {r.right - k, r.top, r.right, r.bottom}, c);
 }
 
-// src placed at (dx, dy) of dst, colour channels copied, dst alpha kept.
+// src placed at (dx, dy) of dst, colour channels copied, alpha opaque: the
+// list's surface is opaque throughout, so its pixels are written without
+// being read.
 void copyRGB(TMemoryGraphic& dst, int32_t dx, int32_t dy, const TMemoryGraphic& src)
 {
     TRectL r{dx, dy, dx + src.FWidth, dy + src.FHeight};
@@ -87,12 +87,12 @@ void copyRGB(TMemoryGraphic& dst, int32_t dx, int32_t dy, const TMemoryGraphic& 
     for (int32_t y = r.top; y < r.bottom; ++y) {
         TColor32* d = dst.Seek(r.left, y);
         const TColor32* s = src.Seek(r.left - dx, y - dy);
-        for (int32_t x = r.left; x < r.right; ++x, ++d, ++s) *d = (*d & 0xFF000000u) | (*s & 0x00FFFFFFu);
+        for (int32_t x = r.left; x < r.right; ++x, ++d, ++s) *d = *s | 0xFF000000u;
     }
 }
 
 // src over a checkerboard at (dx, dy) of dst: the board cells counted from
-// (dx, dy), src blended by its own alpha, dst alpha kept.
+// (dx, dy), src blended by its own alpha, alpha opaque as copyRGB's.
 void checkerRGB(TMemoryGraphic& dst, int32_t dx, int32_t dy, const TMemoryGraphic& src, tagSIZE cell, TColor32 c1,
                 TColor32 c2)
 {
@@ -104,8 +104,14 @@ void checkerRGB(TMemoryGraphic& dst, int32_t dx, int32_t dy, const TMemoryGraphi
         const int32_t cy = (y - dy) / cell.cy;
         const int32_t n = r.right - r.left;
         // Previews are mostly opaque: the row's colours are copied as they
-        // are, then only its partly clear pixels are mixed.
-        for (int32_t i = 0; i < n; ++i) d[i] = (d[i] & 0xFF000000u) | (s[i] & 0x00FFFFFFu);
+        // are while their alphas are and-ed, and only a row with partly
+        // clear pixels is mixed.
+        uint32_t opaque = 0xFF000000u;
+        for (int32_t i = 0; i < n; ++i) {
+            d[i] = s[i] | 0xFF000000u;
+            opaque &= s[i];
+        }
+        if (opaque >> 24 == 255) continue;
         for (int32_t i = 0; i < n; ++i) {
             const uint32_t a = s[i] >> 24;
             if (a == 255) continue;
@@ -115,7 +121,7 @@ void checkerRGB(TMemoryGraphic& dst, int32_t dx, int32_t dy, const TMemoryGraphi
                 const uint32_t b = (board >> sh) & 0xFF, f = (s[i] >> sh) & 0xFF;
                 out |= ((b * (255 - a) + f * a + 127) / 255) << sh;
             }
-            d[i] = (d[i] & 0xFF000000u) | out;
+            d[i] = 0xFF000000u | out;
         }
     }
 }
@@ -146,7 +152,7 @@ TzBListView::TzBListView(QWidget* parent)
     setMouseTracking(true);
     // Keys only after a click, so that the palette's shortcuts stay its own.
     setFocusPolicy(Qt::ClickFocus);
-    FImage.FColor = clGrayText32;
+    FImage.FColor = clGrayText32 | 0xFF000000u;
     FButton.FColor = clBtnFace32;
     FWork.FColor = clBtnFace32;
     FWork.SetSize(FItemSizes[lvIconM].cx, FItemSizes[lvIconM].cy);
@@ -461,6 +467,7 @@ void TzBListView::SetScrollPos(int32_t P)
     FSettingScroll = true;
     FVertScroll->setValue(P);
     FSettingScroll = false;
+    FScrolled = true;
     DrawItems();
 }
 
@@ -473,6 +480,7 @@ void TzBListView::VertScrollScroll(int action)
 void TzBListView::VertScrollChange(int)
 {
     if (FSettingScroll) return;
+    FScrolled = true;
     DrawItems();
 }
 
@@ -822,14 +830,25 @@ void TzBListView::InvalidateImage(const TRectL& r)
 
 void TzBListView::InvalidateImage()
 {
+    const bool scrolled = std::exchange(FScrolled, false);
     // A hidden list is painted in full when it shows.
     if (!isVisible()) {
         FShown.clear();
         return;
     }
+    // A scroll always shows something new: the record of it is taken by the
+    // next refresh that is not a scroll, so that a page turn does not pay for
+    // a copy of the whole surface.
+    if (scrolled) {
+        FShownStale = true;
+        update();
+        return;
+    }
     const size_t n = FImage.GetPrepared() ? size_t(FImage.FWidth) * size_t(FImage.FHeight) : 0;
-    if (n > 0 && FShown.size() == n && std::equal(FShown.begin(), FShown.end(), FImage.FImage)) return;
+    if (n > 0 && !FShownStale && FShown.size() == n && std::equal(FShown.begin(), FShown.end(), FImage.FImage))
+        return;
     FShown.assign(FImage.FImage, FImage.FImage + n);
+    FShownStale = false;
     update();
 }
 
@@ -845,12 +864,16 @@ void TzBListView::PlaceWork(const TRectL& R)
 void TzBListView::DrawItems()
 {
     if (!FImage.GetPrepared()) return;
-    FImage.FColor = clGrayText32;
-    FImage.Clear();
+    // Opaque, as every other write to the surface keeps its alpha: it is
+    // shown as it is, without a copy.
+    FImage.FColor = clGrayText32 | 0xFF000000u;
     if (GetItemCount() <= 0) {
+        FImage.Clear();
         InvalidateImage();
         return;
     }
+    // The grid's cells cover their own area: DrawItemsNormal clears the rest.
+    if (isDropType(FType)) FImage.Clear();
     const TRectL whole{0, 0, FImage.FWidth / FRatio, FImage.FHeight / FRatio};
     if (FType == lvDrop || FType == lvCheckDrop) {
         DrawItemDrop(GetSelectIndex(), whole, lvsBit(lviSelect));
@@ -878,9 +901,37 @@ void TzBListView::DrawItemsNormal()
     int32_t first = 0, last = 0;
     NormalRange(first, last);
     const int32_t n = GetItemCount();
+    ClearOutsideCells(first, last);
     for (int32_t i = std::max(first, 0); i <= std::min(n - 1, last); ++i) DrawItemNormal(i, GetItemState(i));
     if (FDragging && FLastAccept) DrawDragPos(FDropIndex);
     InvalidateImage();
+}
+
+void TzBListView::ClearOutsideCells(int32_t first, int32_t last)
+{
+    // Whole rows of cells from column 0 to the last: they cover the bounding
+    // box of the first and last cells. Anything else is cleared whole.
+    const int32_t cols = GetColumnCount();
+    if (first < 0 || last >= GetItemCount() || cols <= 0) {
+        FImage.Clear();
+        return;
+    }
+    const bool down = FDirection == lvdTopDown;
+    if (GetColumnOfIndex(down ? first : last) != 1 || GetColumnOfIndex(down ? last : first) != cols) {
+        FImage.Clear();
+        return;
+    }
+    TRectL a, b;
+    GetGridItemRect(first, a);
+    GetGridItemRect(last, b);
+    const int k = FRatio, w = FImage.FWidth, h = FImage.FHeight;
+    const int32_t x1 = std::clamp(std::max(a.right, b.right) * k, 0, w);
+    const int32_t y0 = std::clamp(std::min(a.top, b.top) * k, 0, h);
+    const int32_t y1 = std::clamp(std::max(a.bottom, b.bottom) * k, y0, h);
+    const TColor32 c = FImage.FColor;
+    FImage.FillRectangle(TRectL{x1, 0, w, h}, c, blendCopy, blendCopy);
+    FImage.FillRectangle(TRectL{0, 0, x1, y0}, c, blendCopy, blendCopy);
+    FImage.FillRectangle(TRectL{0, y1, x1, h}, c, blendCopy, blendCopy);
 }
 
 void TzBListView::RedrawItem(int32_t AIndex)
@@ -903,7 +954,7 @@ void TzBListView::RedrawItem(int32_t AIndex)
     if (x0 >= x1 || y0 >= y1) return;
     // The record of the last whole repaint follows the cell, so that the
     // next periodic refresh of an unchanged list still repaints nothing.
-    if (FShown.size() == size_t(FImage.FWidth) * size_t(FImage.FHeight)) {
+    if (!FShownStale && FShown.size() == size_t(FImage.FWidth) * size_t(FImage.FHeight)) {
         for (int32_t y = y0; y < y1; ++y)
             std::copy(FImage.Seek(x0, y), FImage.Seek(x1, y), FShown.begin() + (int64_t(y) * FImage.FWidth + x0));
     }
@@ -1130,7 +1181,7 @@ void TzBListView::PaintTo(QPainter& p)
     p.fillRect(w - 1, 0, 1, h, light);
     p.fillRect(0, h - 1, w, 1, light);
     devicePixels::outline(p, QRect(1, 1, w - 2, h - 2), QColor::fromRgba(clWindowFrame32));
-    devicePixels::paint(p, FInnerRect.left, FInnerRect.top, FImage, FRatio);
+    devicePixels::paintOpaque(p, FInnerRect.left, FInnerRect.top, FImage, FRatio);
     if (isDropType(FType)) devicePixels::paint(p, FInnerRect.right, FInnerRect.top, FButton, FRatio);
 }
 

@@ -205,6 +205,8 @@ public:
     TRectL FCheckRect{0, 0, 0, 0};
     TMemoryGraphic FImage;
     std::vector<TColor32> FShown;  // FImage at the last whole repaint; empty: unknown
+    bool FShownStale = false;      // FShown older than a scroll's repaint
+    bool FScrolled = false;        // the repaint under way follows a scroll
     TMemoryGraphic FWork;
     TMemoryGraphic FButton;
     int FRatio = 1;
@@ -303,6 +305,8 @@ protected:
 private:
     // The first and last index DrawItemsNormal draws.
     void NormalRange(int32_t& first, int32_t& last);
+    // FImage cleared outside the cells of items first to last.
+    void ClearOutsideCells(int32_t first, int32_t last);
     void layout(bool sizeChanged);
     // Takes the screen's ratio when it changed (true, after a new layout).
     bool followRatio();

@@ -1,6 +1,7 @@
 // The list view framework over a plain list of names: geometry per display
 // type, hit tests, scrolling, the item commands and their gestures, and drag
 // and drop inside a list and between two lists with real mouse events.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -144,6 +145,77 @@ TEST_F(ListView, CheckerboardTilesMixEveryAlpha)
     }
     EXPECT_GT(mixed, 100);
     EXPECT_GT(cut, 0);
+}
+
+// Whatever the surface held before, a repaint gives the same opaque pixels:
+// nothing is left over from an earlier page, a part page or the strip right
+// of the last column. What the window shows is those pixels.
+TEST_F(ListView, RepaintLeavesNothingOfWhatTheSurfaceHeld)
+{
+    struct Case {
+        TListViewType type;
+        TListViewDirection dir;
+        int scroll;
+    };
+    const Case cases[] = {
+        {lvIconM, lvdTopDown, 0},  {lvIconM, lvdTopDown, 2},  {lvIconM, lvdTopDown, 100},
+        {lvIconM, lvdBottomUp, 0}, {lvIconM, lvdBottomUp, 100}, {lvListS, lvdTopDown, 3},
+        {lvListS, lvdBottomUp, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " dir " << int(c.dir) << " scroll " << c.scroll);
+        NameList l(&host, 23);
+        l.FDirection = c.dir;
+        l.SetBounds(0, 0, 118 + 20, 104);  // inner 120 x 100: a column cut for icons
+        l.SetDisplayType(c.type);
+        l.SetScrollPos(c.scroll);
+        std::vector<std::vector<TColor32>> shown;
+        for (const TColor32 junk : {0x00FE01FEu, 0x7F10E020u}) {
+            std::fill_n(l.FImage.FImage, size_t(l.FImage.FWidth) * l.FImage.FHeight, junk);
+            l.DrawItems();
+            shown.emplace_back(l.FImage.FImage, l.FImage.FImage + size_t(l.FImage.FWidth) * l.FImage.FHeight);
+        }
+        ASSERT_TRUE(shown[0] == shown[1]) << "a pixel kept what the surface held";
+        for (const TColor32 p : shown[0]) ASSERT_EQ(p >> 24, 255u);
+        const QImage grabbed = l.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int32_t y = 0; y < l.FImage.FHeight; ++y)
+            for (int32_t x = 0; x < l.FImage.FWidth; ++x)
+                ASSERT_EQ(grabbed.pixel(l.FInnerRect.left + x, l.FInnerRect.top + y), *l.FImage.Seek(x, y))
+                    << x << "," << y;
+    }
+}
+
+// A scroll repaints; the refresh after it, with nothing changed, repaints
+// once more to take the record of what is shown, and then no more.
+TEST_F(ListView, RefreshAfterAScrollRepaintsOnce)
+{
+    struct Spy : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } spy;
+    NameList l(&host, 40);
+    l.SetBounds(0, 0, 118, 104);
+    l.SetDisplayType(lvListS);
+    l.show();
+    l.installEventFilter(&spy);
+    auto paintsAfter = [&](auto step) {
+        QApplication::processEvents();
+        spy.paints = 0;
+        step();
+        QApplication::processEvents();
+        return spy.paints;
+    };
+    l.DrawItems();  // the record of the list as it first shows
+    EXPECT_EQ(paintsAfter([&] { l.DrawItems(); }), 0);
+    EXPECT_EQ(paintsAfter([&] { l.SetScrollPos(3); }), 1);
+    EXPECT_EQ(paintsAfter([&] { l.DrawItems(); }), 1);
+    EXPECT_EQ(paintsAfter([&] { l.DrawItems(); }), 0);
+    l.items[4] = "renamed";
+    EXPECT_EQ(paintsAfter([&] { l.DrawItems(); }), 1);
 }
 
 TEST_F(ListView, HitTestsAndDropIndexes)
