@@ -612,29 +612,55 @@ void CBlockVMTC::makePreview(TMTC* dst, int32_t dx, int32_t dy, int32_t dw, int3
 
 namespace {
 
-// Pixels [x0, x0 + n) of row y as PixelGet reads them: coordinates limited
-// into the image, uniform blocks as their value. Block by block, not pixel
-// by pixel.
-void clampedRow(const CBlockVMTC& img, int32_t y, int32_t x0, int32_t n, uint32_t* out)
+// Adds m source rows of pixels [x0, x0 + n), as PixelGet reads them
+// (coordinates limited into the image, uniform blocks as their value), byte
+// by byte into part. The rows ys[0..m) lie in one row of blocks, so a
+// uniform block adds its value m times at once, and a committed block's
+// rows are added from its buffer.
+void addRows(const CBlockVMTC& img, const int32_t* ys, int32_t m, int32_t x0, int32_t n, uint16_t* part)
 {
     const int32_t maxX = img.imageSize.x - 1;
-    y = std::clamp(y, 0, img.imageSize.y - 1);
+    // Pixels [i, i + len) of the span from block p, starting at its column x
+    // (step 0: every one from column x, as the edges repeat).
+    auto add = [&](const SBlockPack* p, int32_t x, int32_t step, int32_t i, int32_t len) {
+        uint16_t* d = part + size_t(i) * 4;
+        if (!p->commit) {
+            // A pixel's four lanes as one word: no lane carries into the next,
+            // as none passes 65535.
+            uint64_t v = 0;
+            for (int c = 0; c < 4; ++c) v |= uint64_t(((p->bgCol.all >> (8 * c)) & 255) * uint32_t(m)) << (16 * c);
+            for (int32_t k = 0; k < len; ++k) {
+                uint64_t w;
+                std::memcpy(&w, d + k * 4, 8);
+                w += v;
+                std::memcpy(d + k * 4, &w, 8);
+            }
+            return;
+        }
+        for (int32_t r = 0; r < m; ++r) {
+            const auto* s = reinterpret_cast<const uint8_t*>(pixelAt(p, x, ys[r] & kMask));
+            if (step) {
+                for (int32_t k = 0; k < len * 4; ++k) d[k] = uint16_t(d[k] + s[k]);
+            } else {
+                for (int32_t k = 0; k < len; ++k)
+                    for (int c = 0; c < 4; ++c) d[k * 4 + c] = uint16_t(d[k * 4 + c] + s[c]);
+            }
+        }
+    };
+    const int32_t y = ys[0];
     int32_t i = 0;
     if (x0 < 0) {
-        const uint32_t v = img.getColor(0, y);
-        for (; i < n && x0 + i < 0; ++i) out[i] = v;
+        const int32_t len = std::min(n, -x0);
+        add(img.peekBlock(0, y), 0, 0, 0, len);
+        i = len;
     }
     while (i < n && x0 + i <= maxX) {
         const int32_t x = x0 + i;
         const int32_t len = std::min({n - i, kUnit - (x & kMask), maxX + 1 - x});
-        const SBlockPack* p = img.peekBlock(x, y);
-        if (p->commit)
-            std::memcpy(out + i, pixelAt(p, x & kMask, y & kMask), size_t(len) * 4);
-        else
-            std::fill_n(out + i, len, p->bgCol.all);
+        add(img.peekBlock(x, y), x & kMask, 1, i, len);
         i += len;
     }
-    if (i < n) std::fill_n(out + i, n - i, img.getColor(maxX, y));
+    if (i < n) add(img.peekBlock(maxX, y), maxX & kMask, 0, i, n - i);
 }
 
 }  // namespace
@@ -658,19 +684,24 @@ void CBlockVMTC::FilterSmallenPart(TMTC* dst, int32_t dx, int32_t dy, int32_t dw
     const size_t lanes = size_t(span) * 4;
     constexpr int32_t kRows16 = 257;  // 257 x 255 = 65535
     auto band = [&](int32_t y0, int32_t y1) {
-        std::vector<uint32_t> line(static_cast<size_t>(span)), sums(lanes);
+        std::vector<uint32_t> sums(lanes);
         std::vector<uint16_t> part(lanes);
+        int32_t ys[kUnit];
+        const int32_t maxY = imageSize.y - 1;
         for (int32_t y = y0; y < y1; ++y) {
             psBGRA row = dst->seekBGRA(0, y);
             const int32_t oy = int32_t((stepY * y) >> 10) + sy;
             std::fill(sums.begin(), sums.end(), 0u);
             for (int32_t j0 = 0; j0 <= nY; j0 += kRows16) {
                 std::fill(part.begin(), part.end(), uint16_t(0));
-                for (int32_t j = j0; j <= nY && j < j0 + kRows16; ++j) {
-                    clampedRow(*this, oy + j, c0, span, line.data());
-                    const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
-                    uint16_t* p = part.data();
-                    for (size_t k = 0; k < lanes; ++k) p[k] = uint16_t(p[k] + bytes[k]);
+                const int32_t jEnd = std::min(nY + 1, j0 + kRows16);
+                // The rows in runs within one row of blocks.
+                for (int32_t j = j0; j < jEnd;) {
+                    int32_t m = 0;
+                    const int32_t band = std::clamp(oy + j, 0, maxY) >> kShift;
+                    while (j < jEnd && m < kUnit && (std::clamp(oy + j, 0, maxY) >> kShift) == band)
+                        ys[m++] = std::clamp(oy + j++, 0, maxY);
+                    addRows(*this, ys, m, c0, span, part.data());
                 }
                 for (size_t k = 0; k < lanes; ++k) sums[k] += part[k];
             }

@@ -495,6 +495,7 @@ TEST(BlockCompose, PreviewRowLoopEqualsThePixelByPixelMean)
         {"preview larger than the image", 20, 10, 64, 48, 0, 0, 64, 48, 0, 0, 20, 10},
         {"more than 257 rows per sample", 40, 3000, 4, 10, 0, 0, 4, 10, 0, 0, 40, 3000},
         {"large enough for threads", 2400, 1200, 48, 24, 0, 0, 48, 24, 0, 0, 2400, 1200},
+        {"mixed blocks, 258 rows per sample, past every edge", 70, 1900, 6, 12, 0, 0, 6, 12, -20, -40, 120, 3100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
