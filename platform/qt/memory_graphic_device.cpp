@@ -130,23 +130,31 @@ bool DrawText(TMemoryGraphic& g, const QString& str, TRectL& rect, const QFont& 
         return measured.height() > 0;
     }
     // Text is drawn on an opaque copy, as the platform's text output mixes
-    // colour only; its colour bytes come back, then the rectangle is made opaque.
-    QImage work = colourBlock(g, 0, 0, g.FWidth, g.FHeight);
+    // colour only; its colour bytes come back, then the rectangle is made
+    // opaque. Clipped text changes its box alone: only the box is copied.
+    QRect area(0, 0, g.FWidth, g.FHeight);
+    if (!(format & DT_NOCLIP)) area &= box;
+    if (area.isEmpty()) return !str.isEmpty();
+    QImage work = colourBlock(g, area.x(), area.y(), area.width(), area.height());
     if (work.isNull()) return false;
     {
         QPainter p(&work);
+        p.translate(-area.x(), -area.y());
         p.setFont(font);
         p.setPen(QColor(red32(color), green32(color), blue32(color)));
         p.setBackgroundMode(Qt::TransparentMode);
         if (!(format & DT_NOCLIP)) p.setClipRect(box);
         p.drawText(box, flags, drawTextFormat::shownText(str, format, font, box.width()));
     }
-    for (int32_t y = 0; y < g.FHeight; ++y) {
-        const auto* s = reinterpret_cast<const uint32_t*>(work.constScanLine(y));
-        TColor32* d = g.Seek(0, y);
-        for (int32_t x = 0; x < g.FWidth; ++x) d[x] = (d[x] & 0xFF000000u) | (s[x] & 0x00FFFFFFu);
+    const QRect opaque = box & QRect(0, 0, g.FWidth, g.FHeight);
+    for (int32_t y = area.top(); y <= area.bottom(); ++y) {
+        const auto* s = reinterpret_cast<const uint32_t*>(work.constScanLine(y - area.y()));
+        TColor32* d = g.Seek(area.x(), y);
+        for (int32_t x = 0; x < area.width(); ++x) d[x] = (d[x] & 0xFF000000u) | (s[x] & 0x00FFFFFFu);
+        if (y < opaque.top() || y > opaque.bottom()) continue;
+        TColor32* o = g.Seek(opaque.left(), y);
+        for (int32_t x = 0; x < opaque.width(); ++x) o[x] |= 0xFF000000u;
     }
-    g.FillRectangle(rect, clWhite32, blendKeep, blendCopy);
     return !str.isEmpty();
 }
 

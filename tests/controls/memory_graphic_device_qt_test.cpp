@@ -110,6 +110,23 @@ TEST(MemoryGraphicDevice, TextLeavesItsRectangleOpaque)
             if (red32(p) < 128) ++dark;
         }
     EXPECT_GT(dark, 10);  // the glyphs drew
+    // The same text in a larger surface, its box elsewhere: the same pixels
+    // in the box, none changed around it.
+    TMemoryGraphic big(200, 60, 0x00FFFFFFu);
+    TRectL moved{5 + 77, 2 + 31, 50 + 77, 18 + 31};
+    ASSERT_TRUE(DrawText(big, QStringLiteral("あいう"), moved, font, 0xFF000000u, DT_SINGLELINE | DT_VCENTER));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool inside = x >= 82 && x < 127 && y >= 33 && y < 49;
+            ASSERT_EQ(*big.Seek(x, y), inside ? *g.Seek(x - 77, y - 31) : 0x00FFFFFFu) << x << "," << y;
+        }
+    // Unclipped text is drawn over the whole surface: inside the box, the same.
+    TMemoryGraphic whole(60, 20, 0x00FFFFFFu);
+    TRectL same = box;
+    ASSERT_TRUE(DrawText(whole, QStringLiteral("あいう"), same, font, 0xFF000000u,
+                         DT_SINGLELINE | DT_VCENTER | DT_NOCLIP));
+    for (int y = 2; y < 18; ++y)
+        for (int x = 5; x < 50; ++x) ASSERT_EQ(*whole.Seek(x, y), *g.Seek(x, y)) << x << "," << y;
     TMemoryGraphic none;
     EXPECT_FALSE(DrawText(none, QStringLiteral("x"), box, font, 0, DT_SINGLELINE));
 }
