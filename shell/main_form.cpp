@@ -171,7 +171,7 @@ TMainForm::TMainForm()
     grads.presetPath = p.presetPath;
     grads.appPath = p.appPath;
     // The palette, then the renderers on its stroke.
-    FTool = std::make_unique<TToolForm>(this);
+    FTool = std::make_unique<TToolForm>(this, zbConfig::startVars().headlessRender());
     FTool->Host.switchPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
     FTool->Host.documentArea = [this] { return documentArea(); };
     FTool->Host.focusMain = [this] { activateWindow(); };

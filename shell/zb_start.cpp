@@ -54,6 +54,14 @@ std::vector<std::string> argsOf(int argc, char** argv)
     return a;
 }
 
+// The switches alone, read before the application object (no warnings).
+TStartVars switchesOf(int argc, char** argv)
+{
+    TStartVars v;
+    parseSwitches(argsOf(argc, argv), v, nullptr);
+    return v;
+}
+
 // The values a paper reads from the profile.
 class TPaperProfile : public IAppProfile {
 public:
@@ -89,8 +97,7 @@ TInstanceServer* instanceServer() { return serverStore().get(); }
 void prepareQpaPlatform(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
-    TStartVars v;
-    parseSwitches(argsOf(argc, argv), v, nullptr);
+    const TStartVars v = switchesOf(argc, argv);
     const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (v.renderMode && !x11 && !wayland) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -182,7 +189,8 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
 {
     prepareQpaPlatform(argc, argv);
     QApplication app(argc, argv);
-    platform::installDesktopIntegration();
+    // Qt's translations and the program's icon are for windows and boxes.
+    if (!switchesOf(argc, argv).headlessRender()) platform::installDesktopIntegration();
     platform::routeDebugOutToLog();
     platform::QtMessageBoxes& boxes = platform::installQtPlatform();
     if (const int r = parseCommandLine(argsOf(argc, argv)); r > 0) return r == kStartError ? kStartErrorExitCode : 0;
@@ -192,7 +200,8 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
         appInitialize();
         std::unique_ptr<IMainForm> main = createMainForm();
         boxes.setMainWindow(main->widget());
-        installDocumentDialogs(main->widget());
+        // A render shows no progress.
+        if (!startVars().headlessRender()) installDocumentDialogs(main->widget());
         if (TInstanceServer* s = instanceServer()) s->setMainForm(main.get());
         code = app.exec();
         if (TInstanceServer* s = instanceServer()) s->setMainForm(nullptr);
