@@ -235,7 +235,9 @@ TMainForm::TMainForm()
     fileMRUList->OnMRUItemClick = [this](const std::string& name) { fileMRUListMRUItemClick(name); };
     fileMRUList->setMenu(MenuMRU);
     fileMRUList->Load();
-    createStatusBar();
+    // A render's status is its exit code: the bar's Japanese captions would
+    // load the fonts when it is laid out.
+    if (!zbConfig::startVars().headlessRender()) createStatusBar();
     eventCapTime = 0;
     bMenuLoop = false;
     bDisableTablet = false;
@@ -383,6 +385,7 @@ void TMainForm::createStatusBar()
 
 void TMainForm::StatusBarResize()
 {
+    if (!FPanels[0]) return;
     const int w = statusBar()->width();
     for (int i = 0; i < zbStatusItemCount; ++i) {
         if (i == stiHint) FPanels[i]->setMinimumWidth(0);
