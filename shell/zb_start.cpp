@@ -141,7 +141,9 @@ bool appInitialize()
     saveFile::removeRecordedLeftovers();
     appProfile().profileStartup();
     Appearance::initAppearance();
-    initGlyphManager();
+    // The glyphs are the buttons' and the lists' pictures; a render shows
+    // none, and its buttons take none while there is no manager.
+    if (!startVars().headlessRender()) initGlyphManager();
     static TPaperProfile paperProfile;
     paperServices::paperEnv().profile = &paperProfile;
     return true;
