@@ -334,6 +334,7 @@ TMainForm::~TMainForm()
     }
     FMdi->setActiveSubWindow(nullptr);
     for (QMdiSubWindow* w : docs) delete w;
+    batchRender::releaseWindow();
     mainDocs::unbind(*this);
     // Batch runs leave the settings alone.
     if (fileMRUList && !zbConfig::isBatchMode()) fileMRUList->Save();

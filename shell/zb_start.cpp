@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "controls/appearance_manager.h"
+#include "controls/appearance_ui.h"
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
 #include "document/paper_services.h"
@@ -141,6 +142,7 @@ bool appInitialize()
     saveFile::removeRecordedLeftovers();
     appProfile().profileStartup();
     Appearance::initAppearance();
+    Appearance::setUIFontChoice(!startVars().headlessRender());
     // The glyphs are the buttons' and the lists' pictures; a render shows
     // none, and its buttons take none while there is no manager.
     if (!startVars().headlessRender()) initGlyphManager();
@@ -163,6 +165,7 @@ void appFinalize()
     if (!isBatchMode()) appProfile().profileExit();
     freeCaptureEdits();
     finalGlyphManager();
+    Appearance::setUIFontChoice(true);
     Appearance::finalAppearance();
 }
 
