@@ -207,8 +207,11 @@ TMainForm::TMainForm()
     FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
 
     paintLevel = evBrush::PAINT_LEVEL_zB5;
-    createMenus();
-    setupActionCaptions();
+    // A render runs no command: no menus, shortcuts or captions.
+    if (!zbConfig::startVars().headlessRender()) {
+        createMenus();
+        setupActionCaptions();
+    }
     // The palette's layer and mask panels run the same commands as the menus.
     FTool->Host.findAction = [this](const char* name) { return FCommands ? FCommands->find(name) : nullptr; };
     FTool->Host.runAction = [this](const char* name) {
