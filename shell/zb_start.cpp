@@ -217,6 +217,16 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
         paperServices::paperEnv().profile = nullptr;
     }
     releaseInstanceMutex();
+#ifndef __SANITIZE_ADDRESS__
+    // A render's files are written and closed and its status sent: the
+    // application object's teardown, which reads the whole font
+    // configuration only to free it, is left to the process's end. (Builds
+    // with the address sanitizer end the long way, for its leak check.)
+    if (startVars().headlessRender()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+#endif
     return code;
 }
 
