@@ -305,10 +305,15 @@ bool FilterSmallenHQ(const TMTC& tc, TMTC& dest)
         psBGRA out = dest.seekBGRA(0, y);
         const int32_t* c = cols.data();
         for (int32_t x = 0; x < w; ++x, c += 4) {
-            Sum4 sum;
+            // B and R, G and A summed two to a word: 16 bytes stay below 2^16.
+            uint32_t br = 0, ga = 0;
             for (const sBGRA* row : rows)
-                for (int i = 0; i < 4; ++i) sum.add(row[c[i]].all);
-            out[x].all = sum.shr4();
+                for (int i = 0; i < 4; ++i) {
+                    const uint32_t px = row[c[i]].all;
+                    br += px & 0x00FF00FFu;
+                    ga += (px >> 8) & 0x00FF00FFu;
+                }
+            out[x].all = ((br >> 4) & 0x00FF00FFu) | ((ga << 4) & 0xFF00FF00u);
         }
     }
     return true;
