@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QUrl>
 
@@ -62,6 +63,14 @@ TStartVars switchesOf(int argc, char** argv)
     parseSwitches(argsOf(argc, argv), v, nullptr);
     return v;
 }
+
+// A render's windows are never shown: its style hands out no standard icons
+// (the document window's system menu would read them from image files,
+// loading the image plugins to do so).
+class TIconlessStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap, const QStyleOption*, const QWidget*) const override { return {}; }
+};
 
 // The values a paper reads from the profile.
 class TPaperProfile : public IAppProfile {
@@ -196,6 +205,7 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
     QApplication app(argc, argv);
     // Qt's translations and the program's icon are for windows and boxes.
     if (!switchesOf(argc, argv).headlessRender()) platform::installDesktopIntegration();
+    else QApplication::setStyle(new TIconlessStyle);
     platform::routeDebugOutToLog();
     platform::QtMessageBoxes& boxes = platform::installQtPlatform();
     if (const int r = parseCommandLine(argsOf(argc, argv)); r > 0) return r == kStartError ? kStartErrorExitCode : 0;
