@@ -134,8 +134,15 @@ bool fontExists(const QString& name, uint8_t charset)
                        [&](const QString& f) { return f.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
+namespace {
+bool g_fontChoice = true;
+}  // namespace
+
+void setUIFontChoice(bool on) { g_fontChoice = on; }
+
 bool chooseUIFont(QFont& font, uint8_t charset)
 {
+    if (!g_fontChoice) return false;
     struct Choice {
         const char16_t* name;
         int height;

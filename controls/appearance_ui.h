@@ -48,5 +48,8 @@ bool fontExists(const QString& name, uint8_t charset);
 // pixel heights), each tried as itself and then through the fallbacks. The
 // font keeps its family and size when none is found (false).
 bool chooseUIFont(QFont& font, uint8_t charset);
+// Off in a run that shows no window (a render): choosing reads the whole font
+// database, and chooseUIFont then keeps the font as it is (false).
+void setUIFontChoice(bool on);
 
 }  // namespace Appearance

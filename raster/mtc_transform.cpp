@@ -292,14 +292,28 @@ bool FilterSmallenHQ(const TMTC& tc, TMTC& dest)
     if (!reductionSteps(tc, dest, stepX, stepY)) return false;
     SourceView src(tc, dest);
     const int64_t subX = stepX / 4, subY = stepY / 4;
+    // The 4 by 4 samples of a pixel, limited into the source as PixelGet
+    // limits them: the columns worked out once, the rows once per row.
+    auto limit = [](int32_t v, int32_t hi) { return std::clamp(v, int32_t(0), hi); };
+    const int32_t w = dest.m_dwWidth, maxX = src->m_dwWidth - 1, maxY = src->m_dwHeight - 1;
+    std::vector<int32_t> cols(size_t(w) * 4);
+    for (int32_t x = 0; x < w; ++x)
+        for (int64_t i = 0; i < 4; ++i) cols[size_t(x) * 4 + size_t(i)] = limit(int32_t((x * stepX + i * subX) >> 10), maxX);
     for (int32_t y = 0; y < dest.m_dwHeight; ++y) {
+        const sBGRA* rows[4];
+        for (int64_t j = 0; j < 4; ++j) rows[j] = src->seekBGRA(0, limit(int32_t((y * stepY + j * subY) >> 10), maxY));
         psBGRA out = dest.seekBGRA(0, y);
-        for (int32_t x = 0; x < dest.m_dwWidth; ++x) {
-            Sum4 sum;
-            for (int64_t j = 0; j < 4; ++j)
-                for (int64_t i = 0; i < 4; ++i)
-                    sum.add(src->PixelGet(int32_t((x * stepX + i * subX) >> 10), int32_t((y * stepY + j * subY) >> 10)));
-            out[x].all = sum.shr4();
+        const int32_t* c = cols.data();
+        for (int32_t x = 0; x < w; ++x, c += 4) {
+            // B and R, G and A summed two to a word: 16 bytes stay below 2^16.
+            uint32_t br = 0, ga = 0;
+            for (const sBGRA* row : rows)
+                for (int i = 0; i < 4; ++i) {
+                    const uint32_t px = row[c[i]].all;
+                    br += px & 0x00FF00FFu;
+                    ga += (px >> 8) & 0x00FF00FFu;
+                }
+            out[x].all = ((br >> 4) & 0x00FF00FFu) | ((ga << 4) & 0xFF00FF00u);
         }
     }
     return true;

@@ -259,7 +259,7 @@ void start(QMdiArea* area)
         return;
     }
     auto* w = new TDrawWindow(nullptr);
-    if (area) area->addSubWindow(w);
+    if (area && !zbConfig::startVars().headlessRender()) area->addSubWindow(w);
     r.win = w;
     r.replay = std::make_unique<TEventReplay>(*w);
     const bool render = !zbConfig::startVars().viewerMode;
@@ -269,6 +269,14 @@ void start(QMdiArea* area)
     if (s != ersOK) return r.end(rsBad);
     if (!render) w->show();
     QTimer::singleShot(0, w, [] { run().tick(); });
+}
+
+void releaseWindow()
+{
+    BatchRun& r = run();
+    if (!r.win || r.win->mdiArea()) return;
+    r.replay.reset();
+    delete r.win.data();
 }
 
 }  // namespace batchRender

@@ -46,7 +46,11 @@ bool saveGuardedCopy(TEventPacket& legacy, const std::string& base, const std::s
 int renderQuit(const std::string& evpath, int code);
 
 // Starts the batch run of the first file named on the command line in a
-// replay window of area; the event loop ends with the status.
+// replay window of area (a render's window is in no area: none is shown, and
+// an area's window lays out its title); the event loop ends with the status.
 void start(QMdiArea* area);
+// The replay and a window in no area go, while the main window's services
+// they use still exist.
+void releaseWindow();
 
 }  // namespace batchRender

@@ -31,6 +31,9 @@ struct TStartVars {
     int32_t viewerWaitSec = 0;
     int64_t renderNotifyWnd = 0;  // where the batch mode reports its result; 0 none
     int32_t renderMarkCount = 0;  // marker files the batch mode has written
+
+    // A render shows no window and asks nothing: what only windows use is not made.
+    bool headlessRender() const { return renderMode && !viewerMode; }
 };
 
 // The process-wide start-up variables.

@@ -171,7 +171,7 @@ TMainForm::TMainForm()
     grads.presetPath = p.presetPath;
     grads.appPath = p.appPath;
     // The palette, then the renderers on its stroke.
-    FTool = std::make_unique<TToolForm>(this);
+    FTool = std::make_unique<TToolForm>(this, zbConfig::startVars().headlessRender());
     FTool->Host.switchPaintLevel = [this](ePaintLevel l) { switchPaintLevel(l); };
     FTool->Host.documentArea = [this] { return documentArea(); };
     FTool->Host.focusMain = [this] { activateWindow(); };
@@ -207,8 +207,11 @@ TMainForm::TMainForm()
     FOldPaperMain = std::exchange(paperServices::paperEnv().main, FPaperMain.get());
 
     paintLevel = evBrush::PAINT_LEVEL_zB5;
-    createMenus();
-    setupActionCaptions();
+    // A render runs no command: no menus, shortcuts or captions.
+    if (!zbConfig::startVars().headlessRender()) {
+        createMenus();
+        setupActionCaptions();
+    }
     // The palette's layer and mask panels run the same commands as the menus.
     FTool->Host.findAction = [this](const char* name) { return FCommands ? FCommands->find(name) : nullptr; };
     FTool->Host.runAction = [this](const char* name) {
@@ -235,7 +238,9 @@ TMainForm::TMainForm()
     fileMRUList->OnMRUItemClick = [this](const std::string& name) { fileMRUListMRUItemClick(name); };
     fileMRUList->setMenu(MenuMRU);
     fileMRUList->Load();
-    createStatusBar();
+    // A render's status is its exit code: the bar's Japanese captions would
+    // load the fonts when it is laid out.
+    if (!zbConfig::startVars().headlessRender()) createStatusBar();
     eventCapTime = 0;
     bMenuLoop = false;
     bDisableTablet = false;
@@ -332,6 +337,7 @@ TMainForm::~TMainForm()
     }
     FMdi->setActiveSubWindow(nullptr);
     for (QMdiSubWindow* w : docs) delete w;
+    batchRender::releaseWindow();
     mainDocs::unbind(*this);
     // Batch runs leave the settings alone.
     if (fileMRUList && !zbConfig::isBatchMode()) fileMRUList->Save();
@@ -383,6 +389,7 @@ void TMainForm::createStatusBar()
 
 void TMainForm::StatusBarResize()
 {
+    if (!FPanels[0]) return;
     const int w = statusBar()->width();
     for (int i = 0; i < zbStatusItemCount; ++i) {
         if (i == stiHint) FPanels[i]->setMinimumWidth(0);

@@ -35,8 +35,8 @@ void TMainForm::timerTick()
     mainDocs::replayStep(*this);
     refreshPalette();
     outputStatus();
-    FPanels[stiTabletEnabled]->setText(QString::fromStdString(
-        mainStatus::tabletEnabledText(Ftablet && Ftablet->isEnable() && Ftablet->isOpened())));
+    outputStatusText(mainStatus::tabletEnabledText(Ftablet && Ftablet->isEnable() && Ftablet->isOpened()),
+                     stiTabletEnabled);
 }
 
 void TMainForm::refreshPalette()

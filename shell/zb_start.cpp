@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QUrl>
 
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "controls/appearance_manager.h"
+#include "controls/appearance_ui.h"
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
 #include "document/paper_services.h"
@@ -54,6 +56,22 @@ std::vector<std::string> argsOf(int argc, char** argv)
     return a;
 }
 
+// The switches alone, read before the application object (no warnings).
+TStartVars switchesOf(int argc, char** argv)
+{
+    TStartVars v;
+    parseSwitches(argsOf(argc, argv), v, nullptr);
+    return v;
+}
+
+// A render's windows are never shown: its style hands out no standard icons
+// (the document window's system menu would read them from image files,
+// loading the image plugins to do so).
+class TIconlessStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap, const QStyleOption*, const QWidget*) const override { return {}; }
+};
+
 // The values a paper reads from the profile.
 class TPaperProfile : public IAppProfile {
 public:
@@ -89,8 +107,7 @@ TInstanceServer* instanceServer() { return serverStore().get(); }
 void prepareQpaPlatform(int argc, char** argv)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return;
-    TStartVars v;
-    parseSwitches(argsOf(argc, argv), v, nullptr);
+    const TStartVars v = switchesOf(argc, argv);
     const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (v.renderMode && !x11 && !wayland) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -134,7 +151,10 @@ bool appInitialize()
     saveFile::removeRecordedLeftovers();
     appProfile().profileStartup();
     Appearance::initAppearance();
-    initGlyphManager();
+    Appearance::setUIFontChoice(!startVars().headlessRender());
+    // The glyphs are the buttons' and the lists' pictures; a render shows
+    // none, and its buttons take none while there is no manager.
+    if (!startVars().headlessRender()) initGlyphManager();
     static TPaperProfile paperProfile;
     paperServices::paperEnv().profile = &paperProfile;
     return true;
@@ -154,6 +174,7 @@ void appFinalize()
     if (!isBatchMode()) appProfile().profileExit();
     freeCaptureEdits();
     finalGlyphManager();
+    Appearance::setUIFontChoice(true);
     Appearance::finalAppearance();
 }
 
@@ -182,7 +203,9 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
 {
     prepareQpaPlatform(argc, argv);
     QApplication app(argc, argv);
-    platform::installDesktopIntegration();
+    // Qt's translations and the program's icon are for windows and boxes.
+    if (!switchesOf(argc, argv).headlessRender()) platform::installDesktopIntegration();
+    else QApplication::setStyle(new TIconlessStyle);
     platform::routeDebugOutToLog();
     platform::QtMessageBoxes& boxes = platform::installQtPlatform();
     if (const int r = parseCommandLine(argsOf(argc, argv)); r > 0) return r == kStartError ? kStartErrorExitCode : 0;
@@ -192,7 +215,8 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
         appInitialize();
         std::unique_ptr<IMainForm> main = createMainForm();
         boxes.setMainWindow(main->widget());
-        installDocumentDialogs(main->widget());
+        // A render shows no progress.
+        if (!startVars().headlessRender()) installDocumentDialogs(main->widget());
         if (TInstanceServer* s = instanceServer()) s->setMainForm(main.get());
         code = app.exec();
         if (TInstanceServer* s = instanceServer()) s->setMainForm(nullptr);
@@ -203,6 +227,16 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
         paperServices::paperEnv().profile = nullptr;
     }
     releaseInstanceMutex();
+#ifndef __SANITIZE_ADDRESS__
+    // A render's files are written and closed and its status sent: the
+    // application object's teardown, which reads the whole font
+    // configuration only to free it, is left to the process's end. (Builds
+    // with the address sanitizer end the long way, for its leak check.)
+    if (startVars().headlessRender()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+#endif
     return code;
 }
 

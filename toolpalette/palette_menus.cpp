@@ -535,8 +535,26 @@ void TToolForm::createSetViews()
     FLstPenNib->SetSupportCommand(FLstPenNib->FSupportCommand | lvcBit(lvcSelect));
     FLstPenNib->Attach(FPenNibMngr.get());
     FLstPenNib->hide();
-    // Under the tool buttons: the gradient and the tone to paint through,
-    // each with its check mark and its pop-up.
+    createSetChecks();
+
+    // The event log: a placeholder until the log's own view is set.
+    if (!FLstEvent) {
+        auto* log = new QLabel(str(S_TPV_EVENT_PLACEHOLDER));
+        log->setAlignment(Qt::AlignCenter);
+        log->setEnabled(false);
+        SetEventListView(log);
+    }
+
+    FZB5Options = new TStrokeOptionPanel(*this);
+    paletteViews::fillView(FZB5OptionView, FZB5Options);
+
+    FMenus = std::make_unique<TPaletteMenus>(*this);
+}
+
+// Under the tool buttons: the gradient and the tone to paint through, each
+// with its check mark and its pop-up. Their checks decide the stroke's.
+void TToolForm::createSetChecks()
+{
     FChkGrad = new TGradientListView(this);
     FChkTone = new TToneListView(this);
     for (TzBListView* l : std::initializer_list<TzBListView*>{FChkGrad, FChkTone}) {
@@ -551,19 +569,6 @@ void TToolForm::createSetViews()
     FChkTone->FOnChange = [this](TzBListView*) { ToneChange(); };
     FChkGrad->show();
     FChkTone->show();
-
-    // The event log: a placeholder until the log's own view is set.
-    if (!FLstEvent) {
-        auto* log = new QLabel(str(S_TPV_EVENT_PLACEHOLDER));
-        log->setAlignment(Qt::AlignCenter);
-        log->setEnabled(false);
-        SetEventListView(log);
-    }
-
-    FZB5Options = new TStrokeOptionPanel(*this);
-    paletteViews::fillView(FZB5OptionView, FZB5Options);
-
-    FMenus = std::make_unique<TPaletteMenus>(*this);
 }
 
 void TToolForm::SetEventListView(QWidget* list)

@@ -297,9 +297,37 @@ TPlaybackPanel* create(TToolForm& form) { return new TPlaybackPanel(form, form.F
 void attach(TToolForm& form, TDrawWindow* w)
 {
     if (form.FTransformPanel) form.FTransformPanel->SetWindow(w);
-    if (!form.FPlayback) return;
-    form.FPlayback->SetWindow(w);
-    form.SetPlayMode(form.FPlayback->GetPlayMode());
+    if (form.FPlayback) {
+        form.FPlayback->SetWindow(w);
+        form.SetPlayMode(form.FPlayback->GetPlayMode());
+    } else if (form.FPlayWatch) {
+        form.SetPlayMode(w && w->m_eventPlaying);
+    }
 }
+
+namespace {
+
+class TPlayWatch : public IReplayWatch {
+public:
+    explicit TPlayWatch(TToolForm& form) : FForm(form) { drawReplay::addWatch(this); }
+    ~TPlayWatch() override { drawReplay::removeWatch(this); }
+    void replayEvent(TEventReplay&, TEventCode) override {}
+    void replayStepped(TEventReplay& r) override
+    {
+        if (ours(r) && !FForm.FIsPlay && r.window().m_eventPlaying) FForm.SetPlayMode(true);
+    }
+    void replayEnded(TEventReplay& r) override
+    {
+        if (ours(r)) FForm.SetPlayMode(false);
+    }
+
+private:
+    bool ours(TEventReplay& r) const { return &r.window() == FForm.FWindow; }
+    TToolForm& FForm;
+};
+
+}  // namespace
+
+std::unique_ptr<IReplayWatch> watchWithoutPanel(TToolForm& form) { return std::make_unique<TPlayWatch>(form); }
 
 }  // namespace playbackPanel

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QPointer>
 #include <QWidget>
@@ -97,5 +98,8 @@ TPlaybackPanel* create(TToolForm& form);
 // The palette took a window: both panels follow it, and the palette enters
 // or leaves playback by the window's replay state.
 void attach(TToolForm& form, TDrawWindow* w);
+// A palette without the panel (a render's) enters and leaves playback with
+// the replays of its window as the panel would have it.
+std::unique_ptr<IReplayWatch> watchWithoutPanel(TToolForm& form);
 
 }  // namespace playbackPanel

@@ -2,6 +2,7 @@
 #include "brush/color_slot_group.h"
 
 #include "toolpalette/tool_form.h"
+#include "toolpalette/playback_panel.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -65,7 +66,7 @@ int buttonTop(int row) { return 2 + row * kBtnH + (row >= 3 ? 6 : 0) + (row >= 6
 
 }  // namespace
 
-TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TToolForm::TToolForm(QWidget* AOwner, bool headless) : QWidget(AOwner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("ToolForm"));
     setWindowTitle(qstr(zbStr::S_TP_CAPTION));
@@ -104,11 +105,13 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
     FToolButtons[15]->installEventFilter(this);
 
     NumToolDens.SetValues(nullptr, 100, 0, 100);
-    EdtToolDens = new TNumEdit(this);
-    EdtToolDens->setGeometry(3, 236, 37, 16);
-    EdtToolDens->SetAssociate(&NumToolDens);
-    auto* pct = new QLabel(qstr(zbStr::S_TP_PERCENT), this);
-    pct->setGeometry(41, 238, 15, 14);
+    if (!headless) {
+        EdtToolDens = new TNumEdit(this);
+        EdtToolDens->setGeometry(3, 236, 37, 16);
+        EdtToolDens->SetAssociate(&NumToolDens);
+        auto* pct = new QLabel(qstr(zbStr::S_TP_PERCENT), this);
+        pct->setGeometry(41, 238, 15, 14);
+    }
     NumNibRadius.SetValues(nullptr, 5, 0.1f, 500);
     NumNibRadius.SetWrapMax(500);
     NumNibRadius.SetValueCenter(50);
@@ -130,6 +133,14 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
         if (Host.documentArea) return Host.documentArea();
         return std::nullopt;
     };
+    if (headless) {
+        // Text widgets load the fonts, the views' captions a fallback font
+        // for their script: a render shows none of them.
+        loadAliasControls();
+        createSetChecks();
+        FPlayWatch = playbackPanel::watchWithoutPanel(*this);
+        return;
+    }
     createViews();
     FOptions = new TToolOptionPanel(*this, FOptionView);
     loadAliasControls();
@@ -139,6 +150,7 @@ TToolForm::TToolForm(QWidget* AOwner) : QWidget(AOwner, Qt::Tool | Qt::WindowTit
 
 TToolForm::~TToolForm()
 {
+    FPlayWatch.reset();
     FPaletteLink.reset();
     FWindow = nullptr;
     attachPanels();
@@ -242,7 +254,7 @@ void TToolForm::selectToolDetail(TToolDetail D)
 
     {
         TPalGuard guard(FPalStat, psToolModeUpdate);
-        EdtToolDens->setEnabled(zBTool::toolDetailHasDensity(D));
+        if (EdtToolDens) EdtToolDens->setEnabled(zBTool::toolDetailHasDensity(D));
         FToolMode = D;
 
         TToolSubKind kind = mode::toolDetailToSubKind(D);

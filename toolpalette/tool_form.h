@@ -31,6 +31,7 @@
 class QMenu;
 class QAction;
 class QButtonGroup;
+class IReplayWatch;
 class TStroke;
 class TNumEdit;
 class TzBGlyphButton;
@@ -181,7 +182,10 @@ struct TToolFormHost {
 class TToolForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TToolForm(QWidget* AOwner = nullptr);
+    // headless: a render's palette: the stroke, the brushes and the sets the
+    // strokes read, and the playback state, without the buttons' edit, the
+    // panels and their views.
+    explicit TToolForm(QWidget* AOwner = nullptr, bool headless = false);
     ~TToolForm() override;
 
     // ---- tool selection ----
@@ -466,6 +470,8 @@ public:
     TStrokeOptionPanel* FZB5Options = nullptr;
     // The replay's playback strip and log, and the free transform's values.
     TPlaybackPanel* FPlayback = nullptr;
+    // Without the panel, what follows the replays in its place.
+    std::unique_ptr<IReplayWatch> FPlayWatch;
     TTransformPanel* FTransformPanel = nullptr;
 
 protected:
@@ -493,6 +499,7 @@ private:
     void createPresetSets();
     void releasePresetSets();
     void createSetViews();
+    void createSetChecks();
     void createMenus();
     void bindNavigator();
     // A view not in any floating window gets a window of its own.

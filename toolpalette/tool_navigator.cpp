@@ -130,6 +130,7 @@ bool TToolForm::refreshNavigatorPicture()
 
 void TToolForm::UpdateNavigatorView()
 {
+    if (!FPreview) return;  // a render's palette has no navigator
     auto* dw = qobject_cast<TDrawWindow*>(FWindow);
     const TPaper* p = dw ? dw->paper() : nullptr;
     FPreview->SetWindow(p ? FWindow : nullptr);

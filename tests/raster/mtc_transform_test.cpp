@@ -256,3 +256,50 @@ TEST(MtcTransform, Reductions)
     EXPECT_FALSE(mtcTransform::FilterSmallen(src, none));
     EXPECT_FALSE(mtcTransform::FilterSmallenHQ(src, none));
 }
+
+// The fast reduction gives the bytes of sampling each of the 4 x 4 points
+// through PixelGet: shrinking, growing (a small paper's 256-pixel
+// thumbnail), uneven steps and an image reduced into itself.
+TEST(MtcTransform, SmallenHQMatchesPlainSampling)
+{
+    auto plain = [](const TMTC& tc, int w, int h) {
+        TMTC out = filled(w, h, 0);
+        const int64_t stepX = (int64_t(tc.m_dwWidth) << 10) / w, stepY = (int64_t(tc.m_dwHeight) << 10) / h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint64_t sum[4] = {};
+                for (int64_t j = 0; j < 4; ++j)
+                    for (int64_t i = 0; i < 4; ++i) {
+                        const uint32_t px = tc.PixelGet(int32_t((x * stepX + i * (stepX / 4)) >> 10),
+                                                        int32_t((y * stepY + j * (stepY / 4)) >> 10));
+                        for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 255;
+                    }
+                uint32_t v = 0;
+                for (int c = 0; c < 4; ++c) v |= uint32_t(sum[c] >> 4) << (8 * c);
+                out.seekBGRA(x, y)->all = v;
+            }
+        return out;
+    };
+    auto noise = [](int w, int h, uint32_t seed) {
+        TMTC tc = filled(w, h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                tc.seekBGRA(x, y)->all = seed;
+            }
+        return tc;
+    };
+    const struct {
+        int sw, sh, dw, dh;
+    } cases[] = {{32, 32, 256, 256}, {2000, 1500, 256, 192}, {97, 61, 13, 7}, {5, 3, 11, 17}, {1, 1, 3, 2}};
+    for (const auto& c : cases) {
+        const TMTC src = noise(c.sw, c.sh, uint32_t(c.sw * 31 + c.dh));
+        TMTC fast = filled(c.dw, c.dh, 0);
+        ASSERT_TRUE(mtcTransform::FilterSmallenHQ(src, fast));
+        EXPECT_EQ(pixelsOf(fast), pixelsOf(plain(src, c.dw, c.dh))) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+    }
+    TMTC self = noise(40, 30, 5);
+    const TMTC want = plain(self, 40, 30);
+    ASSERT_TRUE(mtcTransform::FilterSmallenHQ(self, self));
+    EXPECT_EQ(pixelsOf(self), pixelsOf(want));
+}

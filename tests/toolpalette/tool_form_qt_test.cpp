@@ -5,14 +5,18 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "controls/num_controls.h"
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "platform/virtual_keys.h"
+#include "brush/stroke.h"
 #include "shell/app_profile.h"
 #include "toolpalette/glyph_button.h"
+#include "toolpalette/playback_panel.h"
 
 namespace {
 
@@ -154,6 +158,76 @@ TEST_F(ToolFormTest, PenTailSelectsTheTailGroupAndRemembersTheNibTool)
     EXPECT_EQ(form.FToolMode, tdSeedEraser);
     EXPECT_EQ(form.FLastTool[ssTail], 1);
     EXPECT_EQ(form.FLastTool[ssNib], 2);
+}
+
+// What a palette hands the renderers and leaves on its stroke for a tool.
+struct SHanded {
+    TPaintPush push;
+    uint32_t fore = 0, back = 0;
+    bool tone = false, gradation = false;
+};
+
+std::vector<SHanded> handedFor(bool headless, std::initializer_list<TToolDetail> tools)
+{
+    TToolForm form(nullptr, headless);
+    SHanded h;
+    form.Host.applyPaintParam = [&h](const TPaintPush& p) { h.push = p; };
+    form.SetPlayMode(false);
+    std::vector<SHanded> out;
+    for (TToolDetail td : tools) {
+        form.selectToolDetail(td);
+        form.DispatchPaintParam();
+        const TStroke& s = *form.stroke();
+        h.fore = s.m_drawColor;
+        h.back = s.m_bgCol;
+        h.tone = s.m_bUseTone;
+        h.gradation = s.m_bUseGradation;
+        out.push_back(h);
+    }
+    return out;
+}
+
+template <class T>
+bool sameBytes(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// A render's palette has no panels, views or edits, yet hands the renderers
+// and the stroke what the full palette hands them: the brush of each engine
+// and the gradient and tone checks under the buttons.
+TEST(ToolFormHeadless, HandsTheStrokeWhatTheFullPaletteHands)
+{
+    const auto tools = {tdPencil5, tdAirBrush5, tdWaterColor5, tdEraser4, tdPencil1};
+    const std::vector<SHanded> full = handedFor(false, tools), render = handedFor(true, tools);
+    ASSERT_EQ(full.size(), render.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TPaintPush &a = full[i].push, &b = render[i].push;
+        EXPECT_EQ(a.level, b.level);
+        EXPECT_TRUE(sameBytes(a.stroke, b.stroke));
+        EXPECT_TRUE(sameBytes(a.pen, b.pen));
+        EXPECT_TRUE(sameBytes(a.attr, b.attr));
+        EXPECT_TRUE(sameBytes(a.grade, b.grade));
+        EXPECT_TRUE(sameBytes(a.render, b.render));
+        EXPECT_EQ(full[i].fore, render[i].fore);
+        EXPECT_EQ(full[i].back, render[i].back);
+        EXPECT_EQ(full[i].tone, render[i].tone);
+        EXPECT_EQ(full[i].gradation, render[i].gradation);
+    }
+
+    TToolForm form(nullptr, true);
+    EXPECT_EQ(form.FOptions, nullptr);
+    EXPECT_EQ(form.FLayerPanel, nullptr);
+    EXPECT_EQ(form.FPlayback, nullptr);
+    EXPECT_EQ(form.EdtToolDens, nullptr);
+    EXPECT_NE(form.FChkGrad, nullptr);
+    EXPECT_NE(form.FChkTone, nullptr);
+    // Without the playback panel the palette still leaves play mode when it
+    // takes a window that replays nothing.
+    EXPECT_TRUE(form.FIsPlay);
+    form.SetWindow(nullptr);
+    EXPECT_FALSE(form.FIsPlay);
 }
 
 }  // namespace
