@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "document/flow_image.h"
 #include "document/paper.h"
 #include "document/select_transform.h"
 #include "platform/zb_config.h"
@@ -82,6 +83,12 @@ void TPaper::doTransformEnd(bool apply)
         reloadFlowAfterTransform();
     } else {
         t->transformCancel();
+        // The previews drew into the layer in place and the cancel put a
+        // copy back: a work image whose load was still pending on the layer
+        // took the drawn-over pixels with it. A replay never saw them.
+        if (const TFlowImage* f = getActiveFlow();
+            f && f->m_imageType == fitActiveLayer && f->m_layerIdx == ActiveLayer())
+            reloadFlowAfterTransform();
     }
 }
 

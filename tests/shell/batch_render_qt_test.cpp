@@ -433,6 +433,18 @@ TEST_F(RenderedSessions, SeededSessionsRenderAsTheyWereDrawn)
     EXPECT_TRUE(seenCodes.count(4 << 8 | 56) || seenCodes.count(4 << 8 | 57));
 }
 
+// Seed 2014's shortest failing list: a free transform of a moved layer,
+// sheared by typed values and cancelled, then a stroke over the layer.
+TEST_F(RenderedSessions, CancelledTypedTransformThenStrokeReplays)
+{
+    std::vector<replaysession::Op> ops;
+    for (replaysession::Op& o : replaysession::makeOps(2014, 120))
+        if (o.a == 2212752003u || o.a == 1886662236u) ops.push_back(std::move(o));
+    ASSERT_EQ(ops.size(), 2u);
+    std::string why;
+    EXPECT_TRUE(roundTrip(ops, why, nullptr, nullptr, replaysession::rpAll)) << why;
+}
+
 // Many more seeds, longer sessions, on request (see sweepOnRequest); the
 // failing seeds' event files stay in the test's folder.
 TEST_F(RenderedSessions, Sweep)
