@@ -34,24 +34,67 @@ inline psBGRA pixelAt(const SBlockPack* p, int32_t x, int32_t y)
     return reinterpret_cast<psBGRA>(p->vAddr + (y * kUnit + x) * 4);
 }
 
-// The committed block after p in a walk's row of pieces, whose lines are
-// asked for while p's piece is worked: nullptr when there is none.
-const SBlockPack* nextCommitted(const CBlockImage* img, const TPoint& p)
+inline psBGRA pixelAt(uint8_t* buf, int32_t x, int32_t y) { return reinterpret_cast<psBGRA>(buf + (y * kUnit + x) * 4); }
+
+constexpr size_t kBlockBytes = size_t(kUnit) * kUnit * 4;
+
+// The buffers of the committed blocks of one row of blocks, columns first to
+// last, read from the records in one pass when the walk enters the row. A
+// walk that reads two records per block between its pixel streams runs a
+// tenth slower than one that reads them like this, a row at a time.
+class RowBuffers {
+public:
+    // Columns first to last, cut to the image's; none when last < first.
+    RowBuffers(const CBlockImage* img, int64_t first, int64_t last)
+        : m_img(img), m_first(int32_t(std::clamp<int64_t>(first, 0, img->repSize.x)))
+    {
+        last = std::min<int64_t>(last, img->repSize.x - 1);
+        if (last >= m_first) m_buf.resize(size_t(last - m_first + 1));
+    }
+    // Block (c, r)'s buffer; nullptr when it is uncommitted or outside the columns.
+    uint8_t* at(int32_t c, int32_t r)
+    {
+        if (r != m_row) load(r);
+        const uint32_t i = uint32_t(c - m_first);
+        return i < m_buf.size() ? m_buf[i] : nullptr;
+    }
+
+private:
+    void load(int32_t r)
+    {
+        m_row = r;
+        for (size_t i = 0; i < m_buf.size(); ++i) {
+            const SBlockPack* p = m_img->peekBlockBP(m_first + int32_t(i), r);
+            m_buf[i] = p && p->commit ? p->vAddr : nullptr;
+        }
+    }
+    const CBlockImage* m_img;
+    int32_t m_first;
+    int32_t m_row = -1;
+    std::vector<uint8_t*> m_buf;
+};
+
+// The buffer of the committed block after p in a walk's row of pieces:
+// nullptr when there is none.
+uint8_t* nextBuffer(const CBlockImage* img, const TPoint& p)
 {
     const SBlockPack* n = img->peekBlockBP((p.x >> kShift) + 1, p.y >> kShift);
-    return n && n->commit ? n : nullptr;
+    return n && n->commit ? n->vAddr : nullptr;
 }
 
 // The rows of a piece of committed block s put onto committed block d, on
 // their buffers directly (the layout is fixed, and the views are one more
 // pointer to chase per block): a piece of whole rows is one run. nd and ns,
-// when both are given, are the blocks of the walk's next piece.
-void putPiece(const SRowPutForms& f, const SBlockPack* d, TPoint dl, const SBlockPack* s, const sBox& sl, uint32_t a,
-              const SBlockPack* nd = nullptr, const SBlockPack* ns = nullptr)
+// when both are given, are the buffers of the walk's next piece: their lines
+// are asked for while this piece is worked, unless they lie straight after d
+// and s in memory, where the processor's own prefetch runs on into them and
+// asking as well only slows it.
+void putPiece(const SRowPutForms& f, uint8_t* d, TPoint dl, uint8_t* s, const sBox& sl, uint32_t a,
+              uint8_t* nd = nullptr, uint8_t* ns = nullptr)
 {
     a &= 255;
     if (a == 0) return;
-    const bool ahead = nd && ns;
+    const bool ahead = nd && ns && !(nd == d + kBlockBytes && ns == s + kBlockBytes);
     if (sl.w == kUnit) {
         rowPut::putRect(f, pixelAt(d, 0, dl.y), 0, pixelAt(s, 0, sl.y), 0, kUnit * sl.h, 1, a,
                         ahead ? pixelAt(nd, 0, dl.y) : nullptr, ahead ? pixelAt(ns, 0, sl.y) : nullptr);
@@ -194,9 +237,16 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
             at = TPoint{c == 0 ? b.x : (c0 + c) << kShift, y};
             return true;
         };
+        RowBuffers rows(this, c0, c0 + cols - 1);
+        // The buffer of the block at (x, y), from the row's buffers within
+        // the row of sp, else (the next row's first) from its record.
+        auto bufferAt = [&](const sBox& sp, int32_t x, int32_t y) -> uint8_t* {
+            if ((y >> kShift) == (sp.y >> kShift)) return rows.at(x >> kShift, y >> kShift);
+            const SBlockPack* n = peekBlock(x, y);
+            return n && n->commit ? n->vAddr : nullptr;
+        };
         result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
-            const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
-            if (s->commit) {
+            if (uint8_t* const sb = rows.at(sp.x >> kShift, sp.y >> kShift)) {
                 // The next piece lies in the source's next block and further
                 // along the destination rows (or rows on, at the end of a
                 // row of blocks), a page away from this one: its lines are
@@ -205,22 +255,22 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
                 const sBox l = localBox(sp);
                 const psBGRA d = dst->seekBGRA(p.x, p.y);
                 TPoint at1, at2;
-                const SBlockPack* next = pieceOn(sp, 1, at1) ? peekBlock(at1.x, at1.y) : nullptr;
-                const bool ahead = next && next->commit && pieceOn(sp, 2, at2) &&
-                                   at2.y + (p.y - sp.y) + l.h <= dst->m_dwHeight;
+                uint8_t* const next = pieceOn(sp, 1, at1) ? bufferAt(sp, at1.x, at1.y) : nullptr;
+                const bool ahead = next && pieceOn(sp, 2, at2) && at2.y + (p.y - sp.y) + l.h <= dst->m_dwHeight;
                 // The destination's rows a constant stride apart (top-down or
                 // bottom-up); else row by row.
                 const intptr_t stride = l.h > 1 ? dst->seekBGRA(p.x, p.y + 1) - d : 0;
                 if (l.h > 1 && dst->seekBGRA(p.x, p.y + l.h - 1) != d + stride * (l.h - 1)) {
                     for (int32_t r = 0; r < l.h; ++r)
-                        rowPut::putRow(f, dst->seekBGRA(p.x, p.y + r), pixelAt(s, l.x, l.y + r), l.w, trans & 255);
+                        rowPut::putRow(f, dst->seekBGRA(p.x, p.y + r), pixelAt(sb, l.x, l.y + r), l.w, trans & 255);
                 } else {
-                    rowPut::putRect(f, d, int32_t(stride), pixelAt(s, l.x, l.y), kUnit, l.w, l.h, trans & 255,
+                    rowPut::putRect(f, d, int32_t(stride), pixelAt(sb, l.x, l.y), kUnit, l.w, l.h, trans & 255,
                                     ahead ? dst->seekBGRA(at2.x + p.x - sp.x, at2.y + p.y - sp.y) : nullptr,
                                     ahead ? pixelAt(next, at1.x & kMask, at1.y & kMask) : nullptr);
                 }
-            } else if (s->bgCol.A != 0)
+            } else if (const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift); s->bgCol.A != 0) {
                 dst->fillBoxNC(sBox{{{p.x, p.y, sp.w, sp.h}}}, s->bgCol.all, trans, fnPutA);
+            }
         });
     }
     return result;
@@ -230,15 +280,30 @@ bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans
 {
     if (!src || !fnPutA) return false;
     const SRowPutForms f = rowPut::formsOf(fnPutA);
+    // Where the two grids coincide, each piece is one block of each, and
+    // the committed pairs are worked from their rows' buffers.
+    const int32_t ox = dpos.x - box.x, oy = dpos.y - box.y;
+    const bool aligned = (ox & kMask) == 0 && (oy & kMask) == 0;
+    const int64_t c0 = box.x >> kShift, c1 = aligned ? (int64_t(box.x) + box.w - 1) >> kShift : c0 - 1;
+    RowBuffers dRows(this, c0 + (ox >> kShift), c1 + 1 + (ox >> kShift)), sRows(src, c0, c1 + 1);
     const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+        if (aligned) {
+            const int32_t sc = sp.x >> kShift, sr = sp.y >> kShift, dc = dp.x >> kShift, dr = dp.y >> kShift;
+            uint8_t* const db = dRows.at(dc, dr);
+            uint8_t* const sb = sRows.at(sc, sr);
+            if (db && sb) {
+                putPiece(f, db, localPos(dp), sb, localBox(sp), trans, dRows.at(dc + 1, dr), sRows.at(sc + 1, sr));
+                return;
+            }
+        }
         const SBlockPack* s = src->peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (!s->commit && s->bgCol.A == 0) return;
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
         if (s->commit) {
             if (commitForWrite(d))
-                putPiece(f, d, localPos(dp), s, localBox(sp), trans, nextCommitted(this, dp),
-                         nextCommitted(src, TPoint{sp.x, sp.y}));
+                putPiece(f, d->vAddr, localPos(dp), s->vAddr, localBox(sp), trans, nextBuffer(this, dp),
+                         nextBuffer(src, TPoint{sp.x, sp.y}));
         } else if (d->commit) {
             fillPiece(f, d, localBox(dpiece), s->bgCol.all, trans);
         } else if (isWholeBlock(d, dpiece)) {

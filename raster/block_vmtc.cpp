@@ -124,9 +124,25 @@ uint8_t* CBlockVMTC::seekBlockPixel(int32_t x, int32_t y, bool need)
 int32_t CBlockVMTC::setupTraceRect()
 {
     exUtils2::resetRectTracer(rectTrace, imageSize);
+    // A run of painted blocks along a row goes in as one rectangle: per
+    // block, the tracer's merging cost as much as compositing a whole layer.
+    int32_t runRow = -1, runFirst = 0, runEnd = 0;
+    auto flush = [&] {
+        if (runRow < 0) return;
+        const sBox a = blockBox(runFirst, runRow), b = blockBox(runEnd - 1, runRow);
+        exUtils2::addTraceRect(rectTrace, sRect{{{a.x, a.y, b.x + b.w, b.y + b.h}}});
+        runRow = -1;
+    };
     forEachBlock(blankPack.bgCol.A != 0, [&](const SBlockPack* p, int32_t c, int32_t r) {
-        if (p->commit || p->bgCol.A != 0) exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(blockBox(c, r)));
+        if (!p->commit && p->bgCol.A == 0) return;
+        if (runRow != r || runEnd != c) {
+            flush();
+            runRow = r;
+            runFirst = c;
+        }
+        runEnd = c + 1;
     });
+    flush();
     return rectTrace.cnt;
 }
 

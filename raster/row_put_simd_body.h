@@ -112,7 +112,8 @@ constexpr int32_t kLine = 16;
 // n pixels of a row. With dn and sn given, each line worked first asks for
 // the line at the same place of dn and sn: the next piece of a walk, whose
 // memory the processor's own prefetch cannot foresee (each block is a buffer
-// of its own). Without them a long run asks for its own lines kAhead pixels on.
+// of its own). A run asks for nothing within itself: the processor follows a
+// run better alone, and requests ahead in it cost a quarter of the rate.
 template <Kind K, bool SA>
 [[gnu::always_inline]] inline void rowBody(psBGRA d, const sBGRA* s, int32_t n, uint32_t a, psBGRA dn = nullptr,
                                            const sBGRA* sn = nullptr)
@@ -124,16 +125,6 @@ template <Kind K, bool SA>
         for (; i + kLine <= n; i += kLine) {
             __builtin_prefetch(sn + i);
             __builtin_prefetch(dn + i);
-            for (int32_t j = 0; j < kLine; j += P)
-                step<K, SA>(reinterpret_cast<uint8_t*>(d + i + j), Ops::load(s + i + j), a);
-        }
-    } else {
-        // Nearer than this the requests only get in the way of the
-        // processor's own, which follows a long run well.
-        constexpr int32_t kAhead = 512;
-        for (; i + kLine + kAhead <= n; i += kLine) {
-            __builtin_prefetch(s + i + kAhead);
-            __builtin_prefetch(d + i + kAhead);
             for (int32_t j = 0; j < kLine; j += P)
                 step<K, SA>(reinterpret_cast<uint8_t*>(d + i + j), Ops::load(s + i + j), a);
         }

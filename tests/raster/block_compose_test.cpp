@@ -80,50 +80,59 @@ TEST(BlockCompose, AllModesMatchTheFlatOperators)
     ASSERT_GT(uniformWithAlpha, 0);
     auto flatLayer = flatOf(*layer);
     auto flatBase = flatOf(*base);
-    const TPoint dpos{7, 3};
-    const sBox sb = box(3, 2, 85, 66);
-    for (int m = 0; m < LM_MAX_NUM; ++m) {
-        SCOPED_TRACE(testing::Message() << "mode " << m);
-        const SLayerParam* row = getLayerModeInfo(m);
-        ASSERT_NE(row, nullptr);
+    // Across the block grids, and along them (each piece then one block of
+    // each image, whole or cut at the box).
+    struct Placement {
+        TPoint dpos;
+        sBox sb;
+    };
+    for (const Placement& pl : {Placement{TPoint{7, 3}, box(3, 2, 85, 66)}, Placement{TPoint{35, 0}, box(3, 32, 60, 38)},
+                                Placement{TPoint{0, 0}, box(0, 0, 90, 70)}}) {
+        for (int m = 0; m < LM_MAX_NUM; ++m) {
+            SCOPED_TRACE(testing::Message() << "mode " << m << " at " << pl.dpos.x << ", " << pl.dpos.y);
+            const TPoint dpos = pl.dpos;
+            const sBox sb = pl.sb;
+            const SLayerParam* row = getLayerModeInfo(m);
+            ASSERT_NE(row, nullptr);
 
-        // Onto a flat view image.
-        TMTC view(100, 80), ref(100, 80);
-        flatBase->bltEx(&view, 0, 0, 255);
-        flatBase->bltEx(&ref, 0, 0, 255);
-        layer->layerBltTo(&view, dpos, sb, 200, row->fnPutA);
-        flatLayer->bltPartEx2(&ref, dpos, sb, 200, row->fnPutA);
-        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 100));
+            // Onto a flat view image.
+            TMTC view(100, 80), ref(100, 80);
+            flatBase->bltEx(&view, 0, 0, 255);
+            flatBase->bltEx(&ref, 0, 0, 255);
+            layer->layerBltTo(&view, dpos, sb, 200, row->fnPutA);
+            flatLayer->bltPartEx2(&ref, dpos, sb, 200, row->fnPutA);
+            ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 100));
 
-        // Into another layer image.
-        CBlockVMTC dst(base.get());
-        dst.layerBlt(layer.get(), dpos, sb, 200, row->fnPutA);
-        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(dst), 100));
+            // Into another layer image.
+            CBlockVMTC dst(base.get());
+            dst.layerBlt(layer.get(), dpos, sb, 200, row->fnPutA);
+            ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(dst), 100));
 
-        // Merges keeping alpha: the mode's mix routine, then the general mixer.
-        CBlockVMTC mixed(base.get());
-        mixed.mixWith(layer.get(), dpos, sb, 230, 180, tblLayerMix[m]);
-        flatBase->bltEx(&ref, 0, 0, 255);
-        ref.mixWith(flatLayer.get(), dpos, sb, 230, 180, tblLayerMix[m]);
-        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(mixed), 100));
+            // Merges keeping alpha: the mode's mix routine, then the general mixer.
+            CBlockVMTC mixed(base.get());
+            mixed.mixWith(layer.get(), dpos, sb, 230, 180, tblLayerMix[m]);
+            flatBase->bltEx(&ref, 0, 0, 255);
+            ref.mixWith(flatLayer.get(), dpos, sb, 230, 180, tblLayerMix[m]);
+            ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(mixed), 100));
 
-        sTCMixParam mix{};
-        mix.c0 = row->c0;
-        mix.flags = row->flags | mtfNopSrcTP;
-        mix.fnPut1 = tblLayerParam[LM_STD].fnPut;
-        mix.fnPut2 = row->fnPut;
-        CBlockVMTC mixedEx(base.get());
-        mixedEx.mixWithEx(layer.get(), dpos, sb, 230, 180, mix);
-        flatBase->bltEx(&ref, 0, 0, 255);
-        mixExFlat(ref, *flatLayer, dpos, sb, 230, 180, mix);
-        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(mixedEx), 100));
+            sTCMixParam mix{};
+            mix.c0 = row->c0;
+            mix.flags = row->flags | mtfNopSrcTP;
+            mix.fnPut1 = tblLayerParam[LM_STD].fnPut;
+            mix.fnPut2 = row->fnPut;
+            CBlockVMTC mixedEx(base.get());
+            mixedEx.mixWithEx(layer.get(), dpos, sb, 230, 180, mix);
+            flatBase->bltEx(&ref, 0, 0, 255);
+            mixExFlat(ref, *flatLayer, dpos, sb, 230, 180, mix);
+            ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(mixedEx), 100));
 
-        // This layer into a flat image keeping alpha.
-        flatBase->bltEx(&view, 0, 0, 255);
-        flatBase->bltEx(&ref, 0, 0, 255);
-        layer->mixTo(&view, dpos, sb, 255, 180, tblLayerMix[m]);
-        ref.mixWith(flatLayer.get(), dpos, sb, 255, 180, tblLayerMix[m]);
-        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 100));
+            // This layer into a flat image keeping alpha.
+            flatBase->bltEx(&view, 0, 0, 255);
+            flatBase->bltEx(&ref, 0, 0, 255);
+            layer->mixTo(&view, dpos, sb, 255, 180, tblLayerMix[m]);
+            ref.mixWith(flatLayer.get(), dpos, sb, 255, 180, tblLayerMix[m]);
+            ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 100));
+        }
     }
 }
 

@@ -121,6 +121,39 @@ TEST(BlockVMTC, AllocationFollowsThePieceRule)
 
 // Area writes with boxes that straddle block edges give the same pixels as
 // the same operations on a flat image.
+// The tracer covers every block with content, in at most four rectangles;
+// runs of blocks along a row and down a column make one.
+TEST(BlockVMTC, TracerCoversEveryBlockWithContent)
+{
+    CBlockVMTC img(330, 260);  // 11 x 9 blocks, the last column and row partial
+    for (const TPoint& p : {TPoint{40, 5}, TPoint{70, 5}, TPoint{100, 5}, TPoint{40, 40}, TPoint{100, 40},
+                            TPoint{250, 100}, TPoint{329, 259}, TPoint{0, 170}, TPoint{200, 170}})
+        img.setPixel(p.x, p.y, 0x80112233);
+    img.maskImage(box(288, 0, 32, 32), 0xFFFFFFFF, 0x40FFFFFF);  // a uniform block with alpha
+    const int n = img.setupTraceRect();
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 4);
+    int blocks = 0;
+    for (int i = 0; i < img.getBlockCount(); ++i) {
+        const SBlockPack* b = img.getBlock(i);
+        if (!b->commit && b->bgCol.A == 0) continue;
+        ++blocks;
+        const sRect r = exUtils::boxToRect(b->box);
+        bool inside = false;
+        for (int k = 0; k < n; ++k) {
+            const sRect& t = img.rectTrace.rects[k];
+            inside |= t.x0 <= r.x0 && t.y0 <= r.y0 && r.x1 <= t.x1 && r.y1 <= t.y1;
+        }
+        EXPECT_TRUE(inside) << "block " << i;
+    }
+    EXPECT_EQ(blocks, 10);
+
+    CBlockVMTC band(330, 260);
+    band.maskImage(box(32, 64, 200, 96), 0xFFFFFFFF, 0xFF000000);
+    ASSERT_EQ(band.setupTraceRect(), 1);
+    EXPECT_EQ(corners(band.rectTrace.rects[0]), (std::vector<int>{32, 64, 256, 160}));
+}
+
 TEST(BlockVMTC, AreaWritesMatchAFlatImage)
 {
     CBlockVMTC img(70, 45);
