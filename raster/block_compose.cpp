@@ -245,29 +245,33 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
             const SBlockPack* n = peekBlock(x, y);
             return n && n->commit ? n->vAddr : nullptr;
         };
+        // The destination's rows over the box a constant stride apart (top-
+        // down or bottom-up): pixels are then found without its row table,
+        // whose lines would come and go between the pixel streams.
+        const psBGRA row0 = dst->seekBGRA(0, dp.y);
+        const intptr_t stride = b.h > 1 ? dst->seekBGRA(0, dp.y + 1) - row0 : 0;
+        bool even = true;
+        for (int32_t r = 2; r < b.h && even; ++r) even = dst->seekBGRA(0, dp.y + r) == row0 + stride * r;
+        auto dstAt = [&](int32_t x, int32_t y) { return row0 + stride * (y - dp.y) + x; };
         result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
             if (uint8_t* const sb = rows.at(sp.x >> kShift, sp.y >> kShift)) {
+                const sBox l = localBox(sp);
+                if (!even) {
+                    for (int32_t r = 0; r < l.h; ++r)
+                        rowPut::putRow(f, dst->seekBGRA(p.x, p.y + r), pixelAt(sb, l.x, l.y + r), l.w, trans & 255);
+                    return;
+                }
                 // The next piece lies in the source's next block and further
                 // along the destination rows (or rows on, at the end of a
                 // row of blocks), a page away from this one: its lines are
                 // asked for while this piece runs; the destination's two
                 // pieces on, as one on came too late to help.
-                const sBox l = localBox(sp);
-                const psBGRA d = dst->seekBGRA(p.x, p.y);
                 TPoint at1, at2;
                 uint8_t* const next = pieceOn(sp, 1, at1) ? bufferAt(sp, at1.x, at1.y) : nullptr;
-                const bool ahead = next && pieceOn(sp, 2, at2) && at2.y + (p.y - sp.y) + l.h <= dst->m_dwHeight;
-                // The destination's rows a constant stride apart (top-down or
-                // bottom-up); else row by row.
-                const intptr_t stride = l.h > 1 ? dst->seekBGRA(p.x, p.y + 1) - d : 0;
-                if (l.h > 1 && dst->seekBGRA(p.x, p.y + l.h - 1) != d + stride * (l.h - 1)) {
-                    for (int32_t r = 0; r < l.h; ++r)
-                        rowPut::putRow(f, dst->seekBGRA(p.x, p.y + r), pixelAt(sb, l.x, l.y + r), l.w, trans & 255);
-                } else {
-                    rowPut::putRect(f, d, int32_t(stride), pixelAt(sb, l.x, l.y), kUnit, l.w, l.h, trans & 255,
-                                    ahead ? dst->seekBGRA(at2.x + p.x - sp.x, at2.y + p.y - sp.y) : nullptr,
-                                    ahead ? pixelAt(next, at1.x & kMask, at1.y & kMask) : nullptr);
-                }
+                const bool ahead = next && pieceOn(sp, 2, at2) && at2.y + (p.y - sp.y) + l.h <= dp.y + b.h;
+                rowPut::putRect(f, dstAt(p.x, p.y), int32_t(stride), pixelAt(sb, l.x, l.y), kUnit, l.w, l.h,
+                                trans & 255, ahead ? dstAt(at2.x + p.x - sp.x, at2.y + p.y - sp.y) : nullptr,
+                                ahead ? pixelAt(next, at1.x & kMask, at1.y & kMask) : nullptr);
             } else if (const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift); s->bgCol.A != 0) {
                 dst->fillBoxNC(sBox{{{p.x, p.y, sp.w, sp.h}}}, s->bgCol.all, trans, fnPutA);
             }
