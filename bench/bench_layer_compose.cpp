@@ -11,7 +11,9 @@
 // pixman peer. On a shared machine run them interleaved, e.g.
 // --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true;
 // the normal mode is also timed in pairs with the bound, which holds up
-// better to a load that comes and goes.
+// better to a load that comes and goes. Onto a flat image it is also paired
+// with the same block walk doing no arithmetic: what the memory gives that
+// walk's pattern, the destination's rows touched a block's width at a time.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -79,6 +81,41 @@ void readReadWrite(std::vector<uint64_t>& d, const std::vector<uint64_t>& s)
     benchmark::ClobberMemory();
 }
 
+// The walk of compositing a layer onto a flat image with no arithmetic: each
+// destination word or-ed with the source word, block by block in the same
+// order, asking for the same lines ahead (the destination's two blocks on,
+// the source's next block). The memory's rate for that walk's pattern.
+void walkReadReadWrite(const CBlockVMTC& src, TMTC& flat)
+{
+    constexpr int32_t kCols = kSide / 32, kBlocks = kCols * kCols;
+    static const std::vector<const uint64_t*> blocks = [&] {
+        std::vector<const uint64_t*> b(kBlocks);
+        for (int32_t k = 0; k < kBlocks; ++k)
+            b[size_t(k)] = reinterpret_cast<const uint64_t*>(src.peekBlockBP(k % kCols, k / kCols)->vAddr);
+        return b;
+    }();
+    auto* const base = reinterpret_cast<uint64_t*>(flat.seekBGRA(0, 0));
+    const intptr_t stride = reinterpret_cast<uint64_t*>(flat.seekBGRA(0, 1)) - base;
+    auto dstOf = [&](int32_t k) { return base + (k / kCols) * 32 * stride + (k % kCols) * 16; };
+    for (int32_t k = 0; k < kBlocks; ++k) {
+        uint64_t* d = dstOf(k);
+        const uint64_t* s = blocks[size_t(k)];
+        const bool ahead = k + 2 < kBlocks;
+        uint64_t* dn = ahead ? dstOf(k + 2) : nullptr;
+        const uint64_t* sn = ahead ? blocks[size_t(k) + 1] : nullptr;
+        for (int32_t y = 0; y < 32; ++y, d += stride, s += 16) {
+            if (ahead) {
+                __builtin_prefetch(sn + y * 16);
+                __builtin_prefetch(dn + y * stride);
+                __builtin_prefetch(sn + y * 16 + 8);
+                __builtin_prefetch(dn + y * stride + 8);
+            }
+            for (int32_t i = 0; i < 16; ++i) d[i] |= s[i];
+        }
+    }
+    benchmark::ClobberMemory();
+}
+
 double threadSeconds()
 {
     timespec t;
@@ -89,19 +126,20 @@ double threadSeconds()
 // The normal mode against the bound in pairs: each iteration times the bound,
 // the compositing and the bound again, so that both meet the same load of a
 // shared machine; "of_bound" is the median of the bound's time over the
-// compositing's. Argument: 0 onto a layer, 1 onto a flat image.
+// compositing's. Argument: 0 onto a layer, 1 onto a flat image, 2 onto a
+// flat image against the same walk with no arithmetic.
 void BM_NormalAgainstBound(benchmark::State& state)
 {
     static auto src = paintedLayer(1);
     static auto dst = paintedLayer(2);
-    const bool flat = state.range(0) != 0;
+    const bool flat = state.range(0) != 0, walk = state.range(0) == 2;
     std::vector<uint64_t> a(size_t(kPixels) / 2, 1), b(size_t(kPixels) / 2, 2);
     const fptrPixelPut4core put = getLayerModeInfo(LM_STD)->fnPutA;
     const sBox all{{{0, 0, kSide, kSide}}};
     std::vector<double> ratios;
     for (auto _ : state) {
         const double t0 = threadSeconds();
-        readReadWrite(b, a);
+        walk ? walkReadReadWrite(*src, flatImage()) : readReadWrite(b, a);
         const double t1 = threadSeconds();
         if (flat)
             src->layerBltTo(&flatImage(), TPoint{0, 0}, all, 200, put);
@@ -109,13 +147,15 @@ void BM_NormalAgainstBound(benchmark::State& state)
             dst->layerBlt(src.get(), TPoint{0, 0}, all, 200, put);
         benchmark::ClobberMemory();
         const double t2 = threadSeconds();
-        readReadWrite(b, a);
+        walk ? walkReadReadWrite(*src, flatImage()) : readReadWrite(b, a);
         const double t3 = threadSeconds();
         ratios.push_back((t1 - t0 + t3 - t2) / 2 / (t2 - t1));
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["of_bound"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-    state.SetLabel(flat ? "normal onto a flat image, paired with the bound" : "normal onto a layer, paired with the bound");
+    state.SetLabel(walk   ? "normal onto a flat image, paired with its walk without arithmetic"
+                   : flat ? "normal onto a flat image, paired with the bound"
+                          : "normal onto a layer, paired with the bound");
 }
 
 void BM_LayerBlt(benchmark::State& state)
@@ -317,7 +357,9 @@ public:
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         const double r = v[v.size() / 2];
-        std::printf("  %-44s %6.2f  (goal %.2f%s)\n", label, r, goal, r >= goal ? ", met" : ", NOT MET");
+        std::printf("  %-44s %6.2f", label, r);
+        if (goal > 0) std::printf("  (goal %.2f%s)", goal, r >= goal ? ", met" : ", NOT MET");
+        std::printf("\n");
     }
     std::map<std::string, std::vector<double>> times;
     std::map<std::string, double> medians;
@@ -336,7 +378,7 @@ BENCHMARK(BM_LayerBltSSE2)
     ->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Arg(LM_SOFTLIGHT)->Arg(LM_HUE)->Arg(LM_LUMINOSITY)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBltAVX2)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NormalAgainstBound)->Arg(0)->Arg(1)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalAgainstBound)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
 #ifdef LORVANE_BENCH_PIXMAN
 BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);
 #endif
@@ -353,6 +395,7 @@ int main(int argc, char** argv)
     reporter.ratio("normal onto a flat image / the bound", "BM_LayerBltToFlat" + arg(LM_STD), "BM_ReadReadWrite", 0.85);
     reporter.pairedRatio("the same onto a layer, paired", "BM_NormalAgainstBound/0", 0.85);
     reporter.pairedRatio("the same onto a flat image, paired", "BM_NormalAgainstBound/1", 0.85);
+    reporter.pairedRatio("onto a flat image / its walk, no arithmetic", "BM_NormalAgainstBound/2", 0);
 #ifdef LORVANE_BENCH_PIXMAN
     for (int i = 0; i < int(std::size(kPeers)); ++i) {
         if (kPeers[i].mode != LM_ADD) continue;
