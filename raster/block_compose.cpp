@@ -286,7 +286,7 @@ bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans
     const SRowPutForms f = rowPut::formsOf(fnPutA);
     // Where the two grids coincide, each piece is one block of each, and
     // the committed pairs are worked from their rows' buffers.
-    const int32_t ox = dpos.x - box.x, oy = dpos.y - box.y;
+    const int64_t ox = int64_t(dpos.x) - box.x, oy = int64_t(dpos.y) - box.y;
     const bool aligned = (ox & kMask) == 0 && (oy & kMask) == 0;
     const int64_t c0 = box.x >> kShift, c1 = aligned ? (int64_t(box.x) + box.w - 1) >> kShift : c0 - 1;
     RowBuffers dRows(this, c0 + (ox >> kShift), c1 + 1 + (ox >> kShift)), sRows(src, c0, c1 + 1);
