@@ -124,8 +124,9 @@ uint8_t* CBlockVMTC::seekBlockPixel(int32_t x, int32_t y, bool need)
 int32_t CBlockVMTC::setupTraceRect()
 {
     exUtils2::resetRectTracer(rectTrace, imageSize);
-    // A run of painted blocks along a row goes in as one rectangle: per
-    // block, the tracer's merging cost as much as compositing a whole layer.
+    // A run of painted blocks along a row goes in as one rectangle: merged
+    // block by block, a whole layer's took a tenth of the time of the
+    // composite that called for it.
     int32_t runRow = -1, runFirst = 0, runEnd = 0;
     auto flush = [&] {
         if (runRow < 0) return;
