@@ -289,10 +289,9 @@ void row(psBGRA d, const sBGRA* s, int32_t n, uint32_t a)
 }
 
 template <Kind K, bool SA>
-void rect(psBGRA d, int32_t dStride, const sBGRA* s, int32_t sStride, int32_t w, int32_t h, uint32_t a, psBGRA dn,
-          const sBGRA* sn)
+[[gnu::always_inline]] inline void rectRows(psBGRA d, int32_t dStride, const sBGRA* s, int32_t sStride, int32_t w,
+                                            int32_t h, uint32_t a, psBGRA dn, const sBGRA* sn)
 {
-    a &= 255;
     for (int32_t y = 0; y < h; ++y) {
         const int32_t dy = y * dStride, sy = y * sStride;
         if constexpr (K >= kSoftLight)
@@ -300,6 +299,23 @@ void rect(psBGRA d, int32_t dStride, const sBGRA* s, int32_t sStride, int32_t w,
         else
             rowBody<K, SA>(d + dy, s + sy, w, a, dn ? dn + dy : nullptr, dn ? sn + sy : nullptr);
     }
+}
+
+template <Kind K, bool SA>
+void rect(psBGRA d, int32_t dStride, const sBGRA* s, int32_t sStride, int32_t w, int32_t h, uint32_t a, psBGRA dn,
+          const sBGRA* sn)
+{
+    a &= 255;
+    // A block's width, the piece of a walk onto a flat image: with the width
+    // known the row's loops unroll, which is worth a tenth of that walk's
+    // rate. (The staged kinds work through a buffer and gain little.)
+    if constexpr (K < kSoftLight) {
+        if (w == 32) {
+            rectRows<K, SA>(d, dStride, s, sStride, 32, h, a, dn, sn);
+            return;
+        }
+    }
+    rectRows<K, SA>(d, dStride, s, sStride, w, h, a, dn, sn);
 }
 
 template <Kind K, bool SA>

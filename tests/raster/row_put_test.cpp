@@ -151,8 +151,8 @@ TEST(RowPut, BlendColourKernelsMatchOverEdgeColours)
 }
 
 // The rectangle form equals the row form row by row, with rows apart in
-// either direction, narrow and wide, with and without the next piece to ask
-// for (which it must only read ahead of, never write).
+// either direction, narrow, a block wide and wide, with and without the
+// next piece to ask for (which it must only read ahead of, never write).
 TEST(RowPut, RectFormsEqualTheirRowsAtEveryLevel)
 {
     constexpr int W = 70, H = 9;
@@ -164,7 +164,7 @@ TEST(RowPut, RectFormsEqualTheirRowsAtEveryLevel)
             Rng rng{uint32_t(mode * 31 + level)};
             const auto src = randomPixels(rng, W * H), dst = randomPixels(rng, W * H);
             const auto next = randomPixels(rng, W * H);
-            for (const int w : {1, 16, 17, 48, 64}) {
+            for (const int w : {1, 16, 17, 32, 48, 64}) {
                 for (const bool upward : {false, true}) {
                     for (const bool ahead : {false, true}) {
                         auto want = dst, got = dst, nextGot = next;
