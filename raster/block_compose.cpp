@@ -29,12 +29,11 @@ constexpr int32_t kShift = 5;
 
 inline sBox localBox(const sBox& piece) { return sBox{{{piece.x & kMask, piece.y & kMask, piece.w, piece.h}}}; }
 inline TPoint localPos(const TPoint& p) { return TPoint{p.x & kMask, p.y & kMask}; }
-inline psBGRA pixelAt(const SBlockPack* p, int32_t x, int32_t y)
-{
-    return reinterpret_cast<psBGRA>(p->vAddr + (y * kUnit + x) * 4);
-}
-
 inline psBGRA pixelAt(uint8_t* buf, int32_t x, int32_t y) { return reinterpret_cast<psBGRA>(buf + (y * kUnit + x) * 4); }
+inline psBGRA pixelAt(const SBlockPack* p, int32_t x, int32_t y) { return pixelAt(p->vAddr, x, y); }
+
+// The buffer of record p (nullptr outside the grid) when committed, else nullptr.
+inline uint8_t* bufferOf(const SBlockPack* p) { return p && p->commit ? p->vAddr : nullptr; }
 
 constexpr size_t kBlockBytes = size_t(kUnit) * kUnit * 4;
 
@@ -63,10 +62,7 @@ private:
     void load(int32_t r)
     {
         m_row = r;
-        for (size_t i = 0; i < m_buf.size(); ++i) {
-            const SBlockPack* p = m_img->peekBlockBP(m_first + int32_t(i), r);
-            m_buf[i] = p && p->commit ? p->vAddr : nullptr;
-        }
+        for (size_t i = 0; i < m_buf.size(); ++i) m_buf[i] = bufferOf(m_img->peekBlockBP(m_first + int32_t(i), r));
     }
     const CBlockImage* m_img;
     int32_t m_first;
@@ -78,8 +74,7 @@ private:
 // nullptr when there is none.
 uint8_t* nextBuffer(const CBlockImage* img, const TPoint& p)
 {
-    const SBlockPack* n = img->peekBlockBP((p.x >> kShift) + 1, p.y >> kShift);
-    return n && n->commit ? n->vAddr : nullptr;
+    return bufferOf(img->peekBlockBP((p.x >> kShift) + 1, p.y >> kShift));
 }
 
 // The rows of a piece of committed block s put onto committed block d, on
@@ -241,9 +236,7 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
         // The buffer of the block at (x, y), from the row's buffers within
         // the row of sp, else (the next row's first) from its record.
         auto bufferAt = [&](const sBox& sp, int32_t x, int32_t y) -> uint8_t* {
-            if ((y >> kShift) == (sp.y >> kShift)) return rows.at(x >> kShift, y >> kShift);
-            const SBlockPack* n = peekBlock(x, y);
-            return n && n->commit ? n->vAddr : nullptr;
+            return (y >> kShift) == (sp.y >> kShift) ? rows.at(x >> kShift, y >> kShift) : bufferOf(peekBlock(x, y));
         };
         // The destination's rows over the box a constant stride apart (top-
         // down or bottom-up): pixels are then found without its row table,
