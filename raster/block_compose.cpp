@@ -55,7 +55,13 @@ public:
     {
         if (r != m_row) load(r);
         const uint32_t i = uint32_t(c - m_first);
-        return i < m_buf.size() ? m_buf[i] : nullptr;
+        if (i >= m_buf.size()) return nullptr;
+        // The next row's record below this block, a line of its own, comes
+        // in while the block is worked. Read cold when the walk got to that
+        // row, the records cost a composite of a whole layer a twentieth of
+        // its time; asked for all at once, the requests stall the walk.
+        if (m_next) __builtin_prefetch(m_next + i);
+        return m_buf[i];
     }
 
 private:
@@ -63,11 +69,14 @@ private:
     {
         m_row = r;
         for (size_t i = 0; i < m_buf.size(); ++i) m_buf[i] = bufferOf(m_img->peekBlockBP(m_first + int32_t(i), r));
+        const SBlockPack* next = r >= 0 && r + 1 < m_img->repSize.y ? m_img->rowOf(r + 1) : nullptr;
+        m_next = next ? next + m_first : nullptr;
     }
     const CBlockImage* m_img;
     int32_t m_first;
     int32_t m_row = -1;
     std::vector<uint8_t*> m_buf;
+    const SBlockPack* m_next = nullptr;  // the next row's records from column m_first
 };
 
 // The buffer of the committed block after p in a walk's row of pieces:
@@ -283,6 +292,9 @@ bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans
     const bool aligned = (ox & kMask) == 0 && (oy & kMask) == 0;
     const int64_t c0 = box.x >> kShift, c1 = aligned ? (int64_t(box.x) + box.w - 1) >> kShift : c0 - 1;
     RowBuffers dRows(this, c0 + (ox >> kShift), c1 + 1 + (ox >> kShift)), sRows(src, c0, c1 + 1);
+    // Whether a block record may have changed: pieces put onto committed
+    // blocks change pixels only, and the tracer still covers what it did.
+    bool records = false;
     const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         if (aligned) {
             const int32_t sc = sp.x >> kShift, sr = sp.y >> kShift, dc = dp.x >> kShift, dr = dp.y >> kShift;
@@ -295,6 +307,7 @@ bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans
         }
         const SBlockPack* s = src->peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (!s->commit && s->bgCol.A == 0) return;
+        records = true;
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
         if (s->commit) {
@@ -309,7 +322,7 @@ bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans
             fillPiece(f, d, localBox(dpiece), s->bgCol.all, trans);
         }
     });
-    setupTraceRect();
+    if (records) setupTraceRect();
     return r;
 }
 

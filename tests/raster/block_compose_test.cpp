@@ -182,6 +182,40 @@ TEST(BlockCompose, UniformLayersComposeWithoutCommitting)
     EXPECT_EQ(dst.getColor(40, 0), 0xC8000000u);
 }
 
+// The tracer after compositing onto a layer still covers every block with
+// content: those the composite commits, and, after a composite onto
+// committed blocks only, which leaves the records alone, those it covered.
+TEST(BlockCompose, LayerBltKeepsTheTracerCovering)
+{
+    const fptrPixelPut4core put = getLayerModeInfo(LM_STD)->fnPutA;
+    CBlockVMTC base(200, 100), dots(200, 100);
+    const TPoint at[] = {{5, 5}, {150, 70}, {199, 99}};
+    for (const TPoint& p : at) dots.setPixel(p.x, p.y, 0xFF0000FF);
+    base.setPixel(5, 5, 0xFF00FF00);
+    base.setupTraceRect();
+    auto traced = [&](const TPoint& p) {
+        for (int k = 0; k < base.rectTrace.cnt; ++k) {
+            const sRect& t = base.rectTrace.rects[k];
+            if (t.x0 <= p.x && p.x < t.x1 && t.y0 <= p.y && p.y < t.y1) return true;
+        }
+        return false;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(base.layerBlt(&dots, TPoint{0, 0}, box(0, 0, 200, 100), 255, put)) << pass;
+        EXPECT_EQ(committed(base), 3) << pass;
+        for (const TPoint& p : at) EXPECT_TRUE(traced(p)) << pass << " at " << p.x << "," << p.y;
+    }
+    // A put that gives a uniform block alpha changes only its record.
+    CBlockVMTC solid(200, 100);
+    solid.fillImageAll(0x102030);
+    solid.setAlphaAll(255);
+    auto opaque = [](psBGRA d, uint32_t c, uint32_t) { d->all = c | 0xFF000000u; };
+    ASSERT_TRUE(base.layerBlt(&solid, TPoint{96, 0}, box(96, 0, 64, 32), 255, opaque));
+    EXPECT_EQ(committed(base), 3);
+    EXPECT_EQ(base.getColor(100, 10), 0xFF102030u);
+    EXPECT_TRUE(traced(TPoint{100, 10}));
+}
+
 TEST(BlockCompose, LayerBltToEdgeCases)
 {
     const SLayerParam* std = getLayerModeInfo(LM_STD);
