@@ -10,9 +10,9 @@
 // when the surface's atomic section ends, so every 16 dabs end one.
 //
 // The program ends with the ratio of each case: libmypaint's CPU time per
-// dab over this renderer's, the median over repetitions. On a shared machine
-// run the two interleaved, e.g. --benchmark_repetitions=11
-// --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1.
+// dab over this renderer's, the median over repetitions. Unless the command
+// line says otherwise, every case runs 9 times in random order with the
+// others', so that a case and its peer meet the same drifts of the machine.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +22,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_rate.h"
 
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
@@ -132,41 +134,21 @@ BENCHMARK(BM_mypaint_dab)
     ->Args({5, 30});
 #endif
 
-// Collects each case's CPU time per dab while the console shows the runs.
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.run_name.str()].push_back(r.GetAdjustedCPUTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, std::vector<double>> times;
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    initializeInterleaved(&argc, argv, 9, 0.1);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SRatioReporter reporter;
+    SMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nlibmypaint time / this renderer's time per dab (median CPU time):\n");
-    for (const auto& [name, t] : reporter.times) {
+    for (const std::string& name : reporter.names()) {
         if (name.rfind("BM_dab5/", 0) != 0) continue;
-        const auto peer = reporter.times.find("BM_mypaint_dab/" + name.substr(8));
-        if (peer == reporter.times.end()) continue;
-        const double ratio = median(peer->second) / median(t);
-        std::printf("  %-22s %8.0f ns  libmypaint %8.0f ns  %.2fx", name.substr(8).c_str(), median(t),
-                    median(peer->second), ratio);
+        const double ours = reporter.median(name), peer = reporter.median("BM_mypaint_dab/" + name.substr(8));
+        if (peer <= 0) continue;
+        const double ratio = peer / ours;
+        std::printf("  %-22s %8.0f ns  libmypaint %8.0f ns  %.2fx", name.substr(8).c_str(), ours, peer, ratio);
         // Small dabs are most of a fine stroke's work: 1.2 times the peer's rate is their goal.
         if (name.rfind("BM_dab5/radius:5/", 0) == 0) std::printf("  (goal 1.20%s)", ratio >= 1.2 ? ", met" : ", NOT MET");
         std::printf("\n");

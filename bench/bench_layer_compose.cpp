@@ -8,10 +8,10 @@
 // case over the other's: the normal mode onto a layer and onto a flat image
 // against the read-read-write bound (goal 0.85 or more), the add mode both
 // ways against pixman's ADD (goal 1.2 or more), and every mode against its
-// pixman peer. On a shared machine run them interleaved, e.g.
-// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true;
-// the normal mode is also timed in pairs with the bound, which holds up
-// better to a load that comes and goes. Onto a flat image it is also paired
+// pixman peer. Unless the command line says otherwise every case runs 5
+// times, in random order with the others', as the machine's memory speed
+// drifts within a run. The normal mode is also timed in pairs with the
+// bound, which holds up better to a load that comes and goes. Onto a flat image it is also paired
 // with the same block walk doing no arithmetic: what the memory gives that
 // walk's pattern, the destination's rows touched a block's width at a time.
 #include <algorithm>
@@ -116,6 +116,20 @@ void walkReadReadWrite(const CBlockVMTC& src, TMTC& flat)
     benchmark::ClobberMemory();
 }
 
+// The same onto a layer: each destination block's words or-ed with the
+// source block's, block by block in the walk's order.
+void walkLayerReadReadWrite(const CBlockVMTC& src, const CBlockVMTC& dst)
+{
+    constexpr int32_t kCols = kSide / 32;
+    for (int32_t by = 0; by < kCols; ++by)
+        for (int32_t bx = 0; bx < kCols; ++bx) {
+            auto* d = reinterpret_cast<uint64_t*>(dst.peekBlockBP(bx, by)->vAddr);
+            const auto* s = reinterpret_cast<const uint64_t*>(src.peekBlockBP(bx, by)->vAddr);
+            for (int32_t i = 0; i < 512; ++i) d[i] |= s[i];
+        }
+    benchmark::ClobberMemory();
+}
+
 double threadSeconds()
 {
     timespec t;
@@ -127,19 +141,21 @@ double threadSeconds()
 // the compositing and the bound again, so that both meet the same load of a
 // shared machine; "of_bound" is the median of the bound's time over the
 // compositing's. Argument: 0 onto a layer, 1 onto a flat image, 2 onto a
-// flat image against the same walk with no arithmetic.
+// flat image against the same walk with no arithmetic, 3 onto a layer
+// against its walk with no arithmetic.
 void BM_NormalAgainstBound(benchmark::State& state)
 {
     static auto src = paintedLayer(1);
     static auto dst = paintedLayer(2);
-    const bool flat = state.range(0) != 0, walk = state.range(0) == 2;
+    const bool flat = state.range(0) == 1 || state.range(0) == 2, walk = state.range(0) == 2;
+    const bool layerWalk = state.range(0) == 3;
     std::vector<uint64_t> a(size_t(kPixels) / 2, 1), b(size_t(kPixels) / 2, 2);
     const fptrPixelPut4core put = getLayerModeInfo(LM_STD)->fnPutA;
     const sBox all{{{0, 0, kSide, kSide}}};
     std::vector<double> ratios;
     for (auto _ : state) {
         const double t0 = threadSeconds();
-        walk ? walkReadReadWrite(*src, flatImage()) : readReadWrite(b, a);
+        layerWalk ? walkLayerReadReadWrite(*src, *dst) : walk ? walkReadReadWrite(*src, flatImage()) : readReadWrite(b, a);
         const double t1 = threadSeconds();
         if (flat)
             src->layerBltTo(&flatImage(), TPoint{0, 0}, all, 200, put);
@@ -147,13 +163,14 @@ void BM_NormalAgainstBound(benchmark::State& state)
             dst->layerBlt(src.get(), TPoint{0, 0}, all, 200, put);
         benchmark::ClobberMemory();
         const double t2 = threadSeconds();
-        walk ? walkReadReadWrite(*src, flatImage()) : readReadWrite(b, a);
+        layerWalk ? walkLayerReadReadWrite(*src, *dst) : walk ? walkReadReadWrite(*src, flatImage()) : readReadWrite(b, a);
         const double t3 = threadSeconds();
         ratios.push_back((t1 - t0 + t3 - t2) / 2 / (t2 - t1));
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["of_bound"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-    state.SetLabel(walk   ? "normal onto a flat image, paired with its walk without arithmetic"
+    state.SetLabel(layerWalk ? "normal onto a layer, paired with its walk without arithmetic"
+                   : walk    ? "normal onto a flat image, paired with its walk without arithmetic"
                    : flat ? "normal onto a flat image, paired with the bound"
                           : "normal onto a layer, paired with the bound");
 }
@@ -312,58 +329,31 @@ void BM_PixmanPeer(benchmark::State& state)
 }
 #endif
 
-// Collects each case's CPU time per iteration while the console shows the runs.
-class SRatioReporter : public benchmark::ConsoleReporter {
+// The comparisons of the cases' medians, printed after the runs.
+class SRatioReporter : public SMedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.run_name.str()].push_back(r.GetAdjustedCPUTime());
-            // With --benchmark_report_aggregates_only only the aggregates come.
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.str()] = r.GetAdjustedCPUTime();
-            const auto c = r.counters.find("of_bound");
-            if (c != r.counters.end() && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
-                paired[r.run_name.str()].push_back(c->second.value);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double median(const std::string& name) const
-    {
-        const auto m = medians.find(name);
-        if (m != medians.end()) return m->second;
-        const auto it = times.find(name);
-        if (it == times.end() || it->second.empty()) return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
+    SRatioReporter() : SMedianReporter("of_bound") {}
     // "label: ratio" of the reference's median time over the case's, when both ran.
     void ratio(const char* label, const std::string& ours, const std::string& reference, double goal) const
     {
         const double a = median(ours), b = median(reference);
         if (a <= 0 || b <= 0) return;
-        std::printf("  %-44s %6.2f", label, b / a);
-        if (goal > 0) std::printf("  (goal %.2f%s)", goal, b / a >= goal ? ", met" : ", NOT MET");
-        std::printf("\n");
+        print(label, b / a, goal);
     }
     // The paired ratio's median over the runs of a case.
     void pairedRatio(const char* label, const std::string& name, double goal) const
     {
-        // The case's name goes on with its iteration count.
-        const auto it = paired.lower_bound(name);
-        if (it == paired.end() || it->first.rfind(name, 0) != 0 || it->second.empty()) return;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const double r = v[v.size() / 2];
+        const double r = counterMedian(name);
+        if (r > 0) print(label, r, goal);
+    }
+
+private:
+    static void print(const char* label, double r, double goal)
+    {
         std::printf("  %-44s %6.2f", label, r);
         if (goal > 0) std::printf("  (goal %.2f%s)", goal, r >= goal ? ", met" : ", NOT MET");
         std::printf("\n");
     }
-    std::map<std::string, std::vector<double>> times;
-    std::map<std::string, double> medians;
-    std::map<std::string, std::vector<double>> paired;
 };
 
 }  // namespace
@@ -378,14 +368,14 @@ BENCHMARK(BM_LayerBltSSE2)
     ->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Arg(LM_SOFTLIGHT)->Arg(LM_HUE)->Arg(LM_LUMINOSITY)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerBltAVX2)->Arg(LM_STD)->Arg(LM_ADD)->Arg(LM_MUL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NormalAgainstBound)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalAgainstBound)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(10)->Unit(benchmark::kMillisecond);
 #ifdef LORVANE_BENCH_PIXMAN
 BENCHMARK(BM_PixmanPeer)->DenseRange(0, int(std::size(kPeers)) - 1)->Unit(benchmark::kMillisecond);
 #endif
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    initializeInterleaved(&argc, argv, 5, 0.1);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -396,6 +386,7 @@ int main(int argc, char** argv)
     reporter.pairedRatio("the same onto a layer, paired", "BM_NormalAgainstBound/0", 0.85);
     reporter.pairedRatio("the same onto a flat image, paired", "BM_NormalAgainstBound/1", 0.85);
     reporter.pairedRatio("onto a flat image / its walk, no arithmetic", "BM_NormalAgainstBound/2", 0);
+    reporter.pairedRatio("onto a layer / its walk, no arithmetic", "BM_NormalAgainstBound/3", 0);
 #ifdef LORVANE_BENCH_PIXMAN
     for (int i = 0; i < int(std::size(kPeers)); ++i) {
         if (kPeers[i].mode != LM_ADD) continue;
