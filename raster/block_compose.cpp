@@ -55,13 +55,7 @@ public:
     {
         if (r != m_row) load(r);
         const uint32_t i = uint32_t(c - m_first);
-        if (i >= m_buf.size()) return nullptr;
-        // The next row's record below this block, a line of its own, comes
-        // in while the block is worked. Read cold when the walk got to that
-        // row, the records cost a composite of a whole layer a twentieth of
-        // its time; asked for all at once, the requests stall the walk.
-        if (m_next) __builtin_prefetch(m_next + i);
-        return m_buf[i];
+        return i < m_buf.size() ? m_buf[i] : nullptr;
     }
 
 private:
@@ -69,14 +63,11 @@ private:
     {
         m_row = r;
         for (size_t i = 0; i < m_buf.size(); ++i) m_buf[i] = bufferOf(m_img->peekBlockBP(m_first + int32_t(i), r));
-        const SBlockPack* next = r >= 0 && r + 1 < m_img->repSize.y ? m_img->rowOf(r + 1) : nullptr;
-        m_next = next ? next + m_first : nullptr;
     }
     const CBlockImage* m_img;
     int32_t m_first;
     int32_t m_row = -1;
     std::vector<uint8_t*> m_buf;
-    const SBlockPack* m_next = nullptr;  // the next row's records from column m_first
 };
 
 // The buffer of the committed block after p in a walk's row of pieces:
