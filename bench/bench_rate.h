@@ -1,5 +1,6 @@
-// Shared counter of the pixel benchmarks: pixels per second, printed by
-// Google Benchmark as e.g. "pixels=1.3G/s" (1300 megapixels per second).
+// Shared parts of the benchmarks: the pixel benchmarks' counter, pixels per
+// second, printed by Google Benchmark as e.g. "pixels=1.3G/s" (1300
+// megapixels per second); interleaved repetitions; a reporter of medians.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,15 +8,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 inline void setPixelRate(benchmark::State& state, double pixelsPerIteration)
 {
     state.counters["pixels"] =
         benchmark::Counter(pixelsPerIteration * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-
-#include <string>
-#include <vector>
 
 // Initialize for a benchmark whose ratios compare cases timed apart, on a
 // machine whose memory and clock speed drift within a run: unless the command
@@ -38,6 +39,7 @@ inline void initializeInterleaved(int* argc, char** argv, int repetitions, doubl
     int n = int(args.size()) - 1;
     benchmark::Initialize(&n, args.data());
     // What benchmark left unparsed goes back to the caller's argv.
+    n = std::min(n, *argc);
     for (int i = 0; i < n; ++i) argv[i] = args[size_t(i)];
     *argc = n;
 }
