@@ -181,18 +181,12 @@ bool maskImageToBg(TMTC* img, int mode)
     return img->maskImage(b, 0x00FFFFFFu, row->bg.all);
 }
 
-bool bltLayerPart(TMTC* dst, const TMTC* src, const sBox& box, bool reseed, const SLayerAttr& layer, TPoint pos)
+bool bltLayerPart(TMTC* dst, const TMTC* src, const sBox& box, const SLayerAttr& layer, TPoint pos)
 {
     if (!dst || !src) return false;
-    SLayerAttr attr = layer;
-    if (reseed && attr.ditherEnable) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-        exUtils::initRand(attr.dizRand, uint32_t(ms.count()), 0, 255);
-    }
     SLayerParam row;
-    if (!layerAttr::makeLayerParam(attr, row)) return false;
-    return src->bltPartEx2(dst, pos, box, attr.trans, row.fnPutA);
+    if (!layerAttr::makeLayerParam(layer, row)) return false;
+    return src->bltPartEx2(dst, pos, box, layer.trans, row.fnPutA);
 }
 
 bool mixLayerTC(TMTC* dst, const TMTC* src, const SLayerAttr& layer, int ver, TPoint pos, const sBox& box)

@@ -113,8 +113,9 @@ bool chooseLayerMix(int dstMode, int srcMode, int ver, const SMixShortcut*& shor
 bool maskImageToBg(TMTC* img, int mode);
 // A box of src onto dst at pos through layer's mode put (fnPutA) at its
 // opacity; a dithering layer goes through the dithering put with a copy of its
-// generator, or with a generator freshly seeded from the clock when reseed.
-bool bltLayerPart(TMTC* dst, const TMTC* src, const sBox& box, bool reseed, const SLayerAttr& layer, TPoint pos);
+// generator (never one seeded from the clock: a replay must draw the picture
+// again, bit for bit).
+bool bltLayerPart(TMTC* dst, const TMTC* src, const sBox& box, const SLayerAttr& layer, TPoint pos);
 // A box of src (a layer's pixels) mixed into dst keeping alpha, as if dst were
 // a normal-mode layer at full opacity: the shortcut or the general mixer of
 // chooseLayerMix at layer's opacity.

@@ -743,12 +743,12 @@ void TPaper::updateStrokeView(TFlowImage* flow, TStroke* stroke, const sBox& box
         const sBox lb{.x = b.x + ld->viewPos.x, .y = b.y + ld->viewPos.y, .w = b.w, .h = b.h};
         if (bVisCanvasCol) {
             if (clip) {
-                bltLayerPart(m_vram.get(), clipTempTC.get(), b, true, *ld, dpos);
+                bltLayerPart(m_vram.get(), clipTempTC.get(), b, *ld, dpos);
             } else if (i == act) {
                 if (newProc) {
                     overActive(*ld, b, [&](const sBox& in) {
                         const sBox sb{.x = in.x + ld->viewPos.x, .y = in.y + ld->viewPos.y, .w = in.w, .h = in.h};
-                        bltLayerPart(m_vram.get(), &flow->image(), sb, false, *ld, TPoint{in.x, in.y});
+                        bltLayerPart(m_vram.get(), &flow->image(), sb, *ld, TPoint{in.x, in.y});
                     }, [&](const sBox& out) { ld->bltPartTo(m_vram.get(), out.x, out.y, out.w, out.h); });
                 } else if (ld->mode <= LM_STD) {
                     // The oldest level blits with the older routines of its modes.

@@ -510,7 +510,7 @@ void TPaper::fillClippingImage(TMTC* flow, int32_t idx, const sBox& box, int32_t
         if (!m || !m->visible || m->trans == 0 || !m->imageTC) continue;
         const sBox mb{.x = b.x + m->viewPos.x, .y = b.y + m->viewPos.y, .w = b.w, .h = b.h};
         if (flow && act == i) {
-            bltLayerPart(clipTempTC.get(), flow, mb, false, *m, dpos);
+            bltLayerPart(clipTempTC.get(), flow, mb, *m, dpos);
         } else {
             layerBlt::layerBltTo(m->imageTC, clipTempTC.get(), *m, dpos, mb, true);
         }
@@ -645,7 +645,7 @@ void TPaper::composeOverCanvas(const sBox& b)
     const bool newProc = isDrawProcNew();
     composeSteps(*this, b, true, [&](const SComposeStep& s, const sBox& band) {
         if (s.clip) {
-            bltLayerPart(m_vram.get(), clipTempTC.get(), band, true, *s.ld, TPoint{band.x, band.y});
+            bltLayerPart(m_vram.get(), clipTempTC.get(), band, *s.ld, TPoint{band.x, band.y});
         } else if (newProc) {
             s.ld->bltPartTo(m_vram.get(), band.x, band.y, band.w, band.h);
         } else {

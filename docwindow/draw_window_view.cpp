@@ -318,7 +318,7 @@ bool composeLayers(TPaper& p, const sBox& b, int32_t from, int32_t to)
         ld->trans = e;
         if (p.bVisCanvasCol) {
             if (clip)
-                bltLayerPart(dst, p.clipTempTC.get(), b, true, *ld, at);
+                bltLayerPart(dst, p.clipTempTC.get(), b, *ld, at);
             else if (newProc)
                 ld->bltPartTo(dst, b.x, b.y, b.w, b.h);
             else

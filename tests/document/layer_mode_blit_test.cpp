@@ -86,7 +86,7 @@ TEST(LayerModeBlit, BltLayerPartThroughTheModeAndDither)
     layer.mode = LM_MUL;
     layer.trans = 200;
     TMTC viaPart(base), expected(base);
-    ASSERT_TRUE(bltLayerPart(&viaPart, &src, box(0, 0, 16, 4), false, layer, TPoint{0, 0}));
+    ASSERT_TRUE(bltLayerPart(&viaPart, &src, box(0, 0, 16, 4), layer, TPoint{0, 0}));
     src.bltPartEx2(&expected, TPoint{0, 0}, box(0, 0, 16, 4), 200, Paper::pixelPutMultiply);
     EXPECT_EQ(pixels(viaPart), pixels(expected));
 
@@ -97,16 +97,15 @@ TEST(LayerModeBlit, BltLayerPartThroughTheModeAndDither)
     layer.dizRand = SRand{77, {0, 255}, 0, 77};
     const uint32_t before = layer.dizRand.val;
     TMTC d1(base), d2(base);
-    ASSERT_TRUE(bltLayerPart(&d1, &src, box(0, 0, 16, 4), false, layer, TPoint{0, 0}));
-    ASSERT_TRUE(bltLayerPart(&d2, &src, box(0, 0, 16, 4), false, layer, TPoint{0, 0}));
+    ASSERT_TRUE(bltLayerPart(&d1, &src, box(0, 0, 16, 4), layer, TPoint{0, 0}));
+    ASSERT_TRUE(bltLayerPart(&d2, &src, box(0, 0, 16, 4), layer, TPoint{0, 0}));
     EXPECT_EQ(pixels(d1), pixels(d2));
     EXPECT_NE(pixels(d1), pixels(viaPart));
     const uint32_t after = layer.dizRand.val;
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(bltLayerPart(&d2, &src, box(0, 0, 16, 4), true, layer, TPoint{0, 0}));
 
     layer.mode = TLayerMode(22);
-    EXPECT_FALSE(bltLayerPart(&d2, &src, box(0, 0, 16, 4), false, layer, TPoint{0, 0}));
+    EXPECT_FALSE(bltLayerPart(&d2, &src, box(0, 0, 16, 4), layer, TPoint{0, 0}));
 }
 
 // The flat mix gives the bytes of the layer's own mix into a flat image, for

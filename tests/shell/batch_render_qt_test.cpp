@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -443,6 +444,23 @@ TEST_F(RenderedSessions, CancelledTypedTransformThenStrokeReplays)
     ASSERT_EQ(ops.size(), 2u);
     std::string why;
     EXPECT_TRUE(roundTrip(ops, why, nullptr, nullptr, replaysession::rpAll)) << why;
+}
+
+// Seed 4029's shortest failing list: a dithered layer in a clipping group.
+// The group was composed with a generator seeded from the clock, so that
+// every render of the file gave another picture.
+TEST_F(RenderedSessions, DitheredClippingGroupRendersTheSame)
+{
+    keepRecordings();
+    sessionSeed = 4029;
+    const uint32_t kept[] = {1784037853u, 1617776678u, 1742327109u, 3833712196u, 542196328u, 3873411330u};
+    std::vector<replaysession::Op> ops;
+    for (replaysession::Op& o : replaysession::makeOps(4029, 120))
+        if (std::find(std::begin(kept), std::end(kept), o.a) != std::end(kept)) ops.push_back(std::move(o));
+    ASSERT_EQ(ops.size(), 6u);
+    std::string why;
+    ASSERT_TRUE(roundTrip(ops, why, nullptr, nullptr, replaysession::rpAll)) << why;
+    EXPECT_TRUE(rendersTheSame(4029, why)) << why;
 }
 
 // Many more seeds, longer sessions, on request (see sweepOnRequest); the
