@@ -1,6 +1,5 @@
 #include "document/layer_mode.h"
 
-
 #include "document/layer_attr.h"
 #include "raster/blend_ops.h"
 #include "raster/ex_utils.h"
