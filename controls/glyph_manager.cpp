@@ -217,6 +217,13 @@ void TzBGlyphLabel::mouseMoveEvent(QMouseEvent* event)
     if (OnDrag) OnDrag(this, FPosition);
 }
 
+void TzBGlyphLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click starts a drag as the first did.
+    mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && ModCtrls::controlAcceptsMouse(this) && OnDblClick) OnDblClick(this);
+}
+
 void TzBGlyphLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);

@@ -81,6 +81,7 @@ public:
     TBeginDrag OnBeginDrag;
     TDrag OnDrag;
     TDrag OnEndDrag;
+    std::function<void(TzBGlyphLabel* Sender)> OnDblClick;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -88,6 +89,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void takeImage();

@@ -633,6 +633,14 @@ public:
     int32_t otherToolCursor() const override { return appProfile().OtherToolCursor; }
     std::string cursorFile() const override { return appProfile().CursorFile; }
     int32_t presetSaveAsQuit() const override { return appProfile().PresetSaveAsQuit; }
+    bool useVertSlider() const override { return appProfile().UseVertSlider; }
+    bool useLastFile() const override { return appProfile().UseLastFile; }
+    std::string& presetFile(int k) override
+    {
+        CAppProfile& p = appProfile();
+        std::string* const files[5] = {&p.brushFile, &p.nibFile, &p.palFile, &p.gradFile, &p.toneFile};
+        return *files[size_t(k) % 5];
+    }
     sBGRA& colorFG() override { return appProfile().colorFG; }
     sBGRA& colorBG() override { return appProfile().colorBG; }
     int32_t& eventWait() override { return appProfile().eventWait; }

@@ -112,6 +112,12 @@ public:
         if (t && w && t->FWindow == w) t->UpdateInfomationView(w, x, y, option);
     }
     void refreshPalette(TDrawWindow*, bool, bool) override { refreshPaletteViews(m_main, true); }
+    void setMoveOkEnabled(bool on) override { m_main.tool()->SetMoveOkEnabled(on); }
+    sSize ghostSize() const override
+    {
+        const QSize s = m_main.tool()->FGhostSize;
+        return sSize{s.width(), s.height()};
+    }
     IGrabberControl* grabberControl() const override { return m_main.tool() ? m_main.tool()->grabberControl() : nullptr; }
 
 private:

@@ -177,7 +177,10 @@ void TMainForm::createMenus()
              // Whichever button closed it: the palette's cursors and the
              // active window's grid, undo count and scroll bars follow.
              execPreferences(this, [this](QDialog* d) { return doShowModal(d); }, [this] {
-                 if (FTool) FTool->SetCursorTable();
+                 if (FTool) {
+                     FTool->SetCursorTable();
+                     FTool->UpdateSettings();
+                 }
                  if (TDrawWindow* dw = AC(); dw && dw->paper()) {
                      dw->dispatchProfile(dw->paper()->m_visGrid);
                      dw->UpdateAll();

@@ -83,6 +83,7 @@ TLayerPanel::TLayerPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
     };
 
     NumLyrDens.SetValues(nullptr, 100, 0, 100);
+    NumLyrDens.SetValueDefault(100);
     NumLyrDens.OnChange = [this](TNumMngr*) { LayerDensityChange(nullptr); };
     FLblLyrDens = new TzBGlyphLabel(this);
     FLblLyrDens->SetGlyphType(zgDensity);
@@ -100,6 +101,7 @@ TLayerPanel::TLayerPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
             NumLyrDens.SetPosition(std::clamp(pos, 0.0f, 1.0f));
     };
     FLblLyrDens->OnEndDrag = [this](TzBGlyphLabel* l, float) { LayerDensityEnd(l); };
+    FLblLyrDens->OnDblClick = [this](TzBGlyphLabel* l) { FForm.LblDblClick(l); };
     EdtLyrDens = new TNumLabelEditPopup(this);
     EdtLyrDens->SetAssociate(&NumLyrDens);
     EdtLyrDens->FFormatString = QStringLiteral("%1.0f");
@@ -156,7 +158,12 @@ TLayerPanel::TLayerPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
 
 TLayerPanel::~TLayerPanel()
 {
-    if (EdtLyrDens) EdtLyrDens->SetAssociate(nullptr);
+    // Its pop-up closes as the children go: no edit's end reaches this panel then.
+    if (EdtLyrDens) {
+        EdtLyrDens->OnEditEnter = EdtLyrDens->OnPopupOpen = nullptr;
+        EdtLyrDens->OnEditExit = EdtLyrDens->OnPopupClose = nullptr;
+        EdtLyrDens->SetAssociate(nullptr);
+    }
 }
 
 bool TLayerPanel::Accepting() const

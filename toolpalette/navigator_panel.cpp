@@ -134,8 +134,10 @@ TNavigatorBar::~TNavigatorBar()
 {
     NumDispScale.OnChange = nullptr;
     NumDispRot.OnChange = nullptr;
-    EdtDispScale->SetAssociate(nullptr);
-    EdtDispRot->SetAssociate(nullptr);
+    for (TNumLabelEditPopup* e : {EdtDispScale, EdtDispRot}) {
+        e->OnEditEnter = e->OnPopupOpen = e->OnEditExit = e->OnPopupClose = nullptr;
+        e->SetAssociate(nullptr);
+    }
 }
 
 void TNavigatorBar::bindLabel(TzBGlyphLabel* l, TNumMngr* m)
@@ -153,6 +155,7 @@ void TNavigatorBar::bindLabel(TzBGlyphLabel* l, TNumMngr* m)
     l->OnEndDrag = [this](TzBGlyphLabel*, float) {
         if (paletteProfile::get().enbLblDrag()) DisplayAntiRestore();
     };
+    l->OnDblClick = [this](TzBGlyphLabel* s) { FForm.LblDblClick(s); };
 }
 
 void TNavigatorBar::SetDisplayScale(const void* Sender, float AValue)
@@ -176,6 +179,7 @@ void TNavigatorBar::SetDisplayScale(const void* Sender, float AValue)
     }
     if (TPreviewControl* pv = FForm.preview()) pv->SetDisplayScale(zoom);
     if (FForm.FOptions && FForm.FOptions->FAspRot) FForm.FOptions->FAspRot->SetDisplayScale(zoom);
+    FForm.UpdateGhostSize();
 }
 
 void TNavigatorBar::SetDisplayRotation(const void* Sender, float AValue)

@@ -204,10 +204,13 @@ TPaletteMenus::TPaletteMenus(TToolForm& form) : F(form)
     });
 
     F.PopMask = new QMenu(F.FMaskView);
+    FMaskDispSeparator = F.PopMask->addSeparator();
+    FMaskDispSeparator->setVisible(false);
     MaskDisp = dispItems(F.PopMask, {lvText, lvIconS, lvIconM, lvIconL, lvListS, lvListM, lvListL});
     QObject::connect(F.PopMask, &QMenu::aboutToShow, F.PopMask, [this] { PopMaskPopup(); });
     QObject::connect(F.PopMask, &QMenu::triggered, F.PopMask, [this](QAction* a) {
-        if (F.FMaskPanel) F.FMaskPanel->FLstMask->SetDisplayType(TListViewType(a->data().toInt()));
+        if (F.FMaskPanel && std::find(MaskDisp.begin(), MaskDisp.end(), a) != MaskDisp.end())
+            F.FMaskPanel->FLstMask->SetDisplayType(TListViewType(a->data().toInt()));
     });
 
     F.PopNavigator = new QMenu(F.FNavigatorView);
@@ -335,35 +338,75 @@ void TPaletteMenus::click(TSetMenu& m, QAction* a)
 
 // ---------------------------------------------------------------- plain menus
 
+namespace {
+
+// The main window's commands of these names, group by group with a
+// separator between groups, at the end of menu or before "before"; the
+// actions put there are kept in added (and taken out again first).
+void attachActions(TToolForm& F, QMenu* menu, QAction* before,
+                   std::initializer_list<std::initializer_list<const char*>> groups, std::vector<QAction*>& added)
+{
+    for (QAction* a : added) {
+        menu->removeAction(a);
+        if (a->isSeparator() && a->parent() == menu) delete a;
+    }
+    added.clear();
+    if (!F.Host.findAction) return;
+    for (const auto& g : groups) {
+        std::vector<QAction*> found;
+        for (const char* n : g)
+            if (QAction* a = F.Host.findAction(n)) found.push_back(a);
+        if (found.empty()) continue;
+        if (!added.empty()) {
+            auto* sep = new QAction(menu);
+            sep->setSeparator(true);
+            found.insert(found.begin(), sep);
+        }
+        for (QAction* a : found) {
+            menu->insertAction(before, a);
+            added.push_back(a);
+        }
+    }
+}
+
+}  // namespace
+
 void TPaletteMenus::PopLayerPopup()
 {
     auto* dw = qobject_cast<TDrawWindow*>(F.FWindow);
     const bool edit = dw && dw->canAcceptEditCmd(true, false, true);
     // The main window's commands, attached anew each time.
-    struct Sub {
-        QMenu* menu;
-        std::vector<const char*> names;
-    };
-    const Sub subs[] = {
-        {MenuLayerArrange,
-         {"ActLyrDup", "ActLyrDel", "ActLyrMergeD", "ActLyrMergeV", "ActLyrMergeV2", "ActLyrClipUnder",
-          "ActLyrReleaseClipGroup", "ActLyrMergeClipGroup", "ActLyrTrimOut"}},
-        {MenuLayerVisible, {"ActViewCurLyr", "ActViewAllLyr", "ActViewNoLyr", "ActViewFlipLyr"}},
-        {MenuLayerAlpha, {"ActLyrProtectA", "ActLyrClearA", "ActLyrFillA", "ActLyrInvertA", "ActLyrSel2A"}},
-    };
-    for (const Sub& s : subs) {
-        s.menu->clear();
-        if (!F.Host.findAction) continue;
-        for (const char* n : s.names)
-            if (QAction* a = F.Host.findAction(n)) s.menu->addAction(a);
-    }
+    attachActions(F, MenuLayerArrange, nullptr,
+                  {{"ActLyrNew", "ActLyrDup", "ActLyrDel"},
+                   {"ActLyrSelDup", "ActLyrSelNew"},
+                   {"ActLyrMergeD", "ActLyrMergeV", "ActLyrMergeV2"},
+                   {"ActLyrClipUnder", "ActLyrReleaseClipGroup", "ActLyrMergeClipGroup"},
+                   {"actLyrFlipLR", "actLyrFlipTB", "ActLyrRot90", "ActLyrRot270", "actLyrRot180", "ActLyrRot",
+                    "ActLyrScale"},
+                   {"ActLyrTrimOut"},
+                   {"ActLyrOpt"}},
+                  FLayerArrangeItems);
+    attachActions(F, MenuLayerVisible, nullptr, {{"ActViewCurLyr", "ActViewAllLyr", "ActViewNoLyr", "ActViewFlipLyr"}},
+                  FLayerVisibleItems);
+    attachActions(F, MenuLayerAlpha, nullptr,
+                  {{"ActLyrProtectA", "ActLyrClearA", "ActLyrFillA", "ActLyrInvertA", "ActLyrSel2A"}}, FLayerAlphaItems);
     MenuLayerArrange->setEnabled(edit);
     MenuLayerVisible->setEnabled(edit);
     MenuLayerAlpha->setEnabled(edit && dw->paper() && dw->paper()->isDrawProcNew());
     checkTypes(LayerDisp, F.FLayerPanel ? F.FLayerPanel->FLstLyr : nullptr, true);
 }
 
-void TPaletteMenus::PopMaskPopup() { checkTypes(MaskDisp, F.FMaskPanel ? F.FMaskPanel->FLstMask : nullptr, true); }
+void TPaletteMenus::PopMaskPopup()
+{
+    // The main window's mask commands above the display types.
+    attachActions(F, F.PopMask, FMaskDispSeparator,
+                  {{"ActMaskNew", "ActMaskNewFromLyrD", "ActMaskNewFromLyrA", "ActMaskDup", "ActMaskDel"},
+                   {"ActMaskTrimOut"},
+                   {"ActMaskOption"}},
+                  FMaskItems);
+    FMaskDispSeparator->setVisible(!FMaskItems.empty());
+    checkTypes(MaskDisp, F.FMaskPanel ? F.FMaskPanel->FLstMask : nullptr, true);
+}
 
 void TPaletteMenus::PopNavigatorPopup()
 {
@@ -585,6 +628,16 @@ void TToolForm::FBtnToolNewClick()
     if (!l) return;
     if (l->CanPutItem(l->GetItemCount())) l->PutItem(l->GetItemCount(), true);
     UpdateOptionView(true);
+}
+
+void TToolForm::BtnMoveClick()
+{
+    if (auto* dw = qobject_cast<TDrawWindow*>(FWindow)) dw->stopCurrentEvent();
+}
+
+void TToolForm::SetMoveOkEnabled(bool on)
+{
+    if (FOptions) FOptions->BtnMoveOK->setEnabled(on);
 }
 
 void TToolForm::FBtnToolDelClick()

@@ -72,6 +72,10 @@ public:
     // Layer: the three sub-menus of the main window's commands, the display types.
     QMenu *MenuLayerArrange = nullptr, *MenuLayerVisible = nullptr, *MenuLayerAlpha = nullptr;
     std::vector<QAction*> LayerDisp, MaskDisp;
+    // The main window's commands the layer and mask menus show (attached at
+    // each pop-up), and the separator above the mask menu's display types.
+    std::vector<QAction*> FLayerArrangeItems, FLayerVisibleItems, FLayerAlphaItems, FMaskItems;
+    QAction* FMaskDispSeparator = nullptr;
     QAction *MenuNavigatorConterRot = nullptr, *MenuNavigatorFree = nullptr, *MenuNavigatorCustom = nullptr;
     std::vector<QAction*> MenuNavigatorSizes;  // 32, 64, 96, 128
     std::vector<QAction*> MenuLoupeScales;     // 100 %, 200 %, 400 %, 800 %

@@ -47,6 +47,13 @@ public:
     virtual std::string cursorFile() const = 0;
     // 0 ask, 1 overwrite, 2 leave the modified preset sets alone at exit.
     virtual int32_t presetSaveAsQuit() const = 0;
+    // The pop-up sliders stand upright (else they lie across).
+    virtual bool useVertSlider() const = 0;
+    // The preset sets' files remembered at exit are the ones last used.
+    virtual bool useLastFile() const = 0;
+    // The preset set files read at start: 0 brushes, 1 nibs, 2 swatches,
+    // 3 gradients, 4 tones.
+    virtual std::string& presetFile(int kind) = 0;
 
     // ---- values the palette changes ----
     virtual sBGRA& colorFG() = 0;
@@ -118,6 +125,8 @@ public:
     bool ToolFindNext = false, AutoFreeHand = false, RotGrabDblClk = false, RotZoomDblClk = false;
     int32_t DrawToolCursor = 0, OtherToolCursor = 0, PresetSaveAsQuit = 0;
     std::string CursorFile;
+    bool UseVertSlider = true, UseLastFile = true;
+    std::array<std::string, 5> PresetFiles;
     sBGRA ColorFG{{{0, 0, 0, 0}}}, ColorBG{{{0xFF, 0xFF, 0xFF, 0}}};
     int32_t EventWait = 0, FloatFormCount = 0;
     uint32_t ToolSubMode = 0;
@@ -146,6 +155,9 @@ public:
     int32_t otherToolCursor() const override { return OtherToolCursor; }
     std::string cursorFile() const override { return CursorFile; }
     int32_t presetSaveAsQuit() const override { return PresetSaveAsQuit; }
+    bool useVertSlider() const override { return UseVertSlider; }
+    bool useLastFile() const override { return UseLastFile; }
+    std::string& presetFile(int k) override { return PresetFiles[size_t(k) % PresetFiles.size()]; }
     sBGRA& colorFG() override { return ColorFG; }
     sBGRA& colorBG() override { return ColorBG; }
     int32_t& eventWait() override { return EventWait; }

@@ -49,6 +49,7 @@ private:
 
 void TDrawWindowLink::setWindow(TDrawWindow* w, TToolForm* form)
 {
+    m_form = form;
     if (m_window == w) return;
     delete m_watch.data();
     m_window = w;
@@ -81,6 +82,20 @@ void TDrawWindowLink::refreshAfterEvent(bool formsize, bool prev, bool mk)
 }
 
 bool TDrawWindowLink::doLayerVisAll(bool vis) { return m_window && drawCmds::doLayerVisAll(*m_window, vis); }
+
+namespace {
+
+bool runPaletteAction(QObject* form, const char* name)
+{
+    auto* f = qobject_cast<TToolForm*>(form);
+    return f && f->Host.runAction && f->Host.runAction(name);
+}
+
+}  // namespace
+
+bool TDrawWindowLink::doLayerInfoWin() { return m_window && runPaletteAction(m_form, "ActLyrOpt"); }
+
+bool TDrawWindowLink::doMaskInfoWin() { return m_window && runPaletteAction(m_form, "ActMaskOption"); }
 
 void TDrawWindowLink::beginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 void TDrawWindowLink::endWait() { QApplication::restoreOverrideCursor(); }

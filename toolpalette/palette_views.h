@@ -33,12 +33,16 @@ public:
     void updateEventProcs(bool forceEnd) override;
     void refreshAfterEvent(bool formsize, bool prev, bool mk) override;
     bool doLayerVisAll(bool vis) override;
+    // The main window's layer and mask property commands.
+    bool doLayerInfoWin() override;
+    bool doMaskInfoWin() override;
     void beginWait() override;
     void endWait() override;
 
 private:
     QPointer<TDrawWindow> m_window;
     QPointer<QObject> m_watch;
+    QPointer<QObject> m_form;  // the palette
 };
 
 // Installed while the palette lives; what the palette does not answer

@@ -105,6 +105,7 @@ TToolForm::TToolForm(QWidget* AOwner, bool headless) : QWidget(AOwner, Qt::Tool 
     FToolButtons[15]->installEventFilter(this);
 
     NumToolDens.SetValues(nullptr, 100, 0, 100);
+    NumToolDens.SetValueDefault(100);
     if (!headless) {
         EdtToolDens = new TNumEdit(this);
         EdtToolDens->setGeometry(3, 236, 37, 16);
@@ -115,6 +116,7 @@ TToolForm::TToolForm(QWidget* AOwner, bool headless) : QWidget(AOwner, Qt::Tool 
     NumNibRadius.SetValues(nullptr, 5, 0.1f, 500);
     NumNibRadius.SetWrapMax(500);
     NumNibRadius.SetValueCenter(50);
+    NumNibRadius.SetValueDefault(1);
 
     FStroke = std::make_unique<TStroke>(2);
     initPaintParams();
@@ -280,6 +282,8 @@ void TToolForm::selectToolDetail(TToolDetail D)
             if (paletteProfile::get().autoFreeHand()) {
                 FSubPaintMode = spmDrawLocus;
                 FToolSubMode = tskDrawLocus;
+                // The drop-down shows it (its change does nothing meanwhile).
+                if (FOptions) FOptions->FDrpSubMode->SetSubPaintMode(spmDrawLocus);
             }
         }
         selectToolBrush();

@@ -35,6 +35,7 @@ class IReplayWatch;
 class TStroke;
 class TNumEdit;
 class TzBGlyphButton;
+class TzBGlyphLabel;
 class QWidget;
 class TCustomDockView;
 class TDockFloatManager;
@@ -162,11 +163,6 @@ struct TToolFormHost {
     std::function<void()> paintParamChanged;
     // The main window's pen renderers take the current brush.
     std::function<void(const TPaintPush&)> applyPaintParam;
-    // The bound document's selected layer moves up or down past its
-    // neighbour (with its group); the next or previous visible layer
-    // becomes the selected one.
-    std::function<void(bool up)> moveSelectedLayer;
-    std::function<void(bool next)> selectVisibleLayer;
     // The main window's document area in screen coordinates (the default
     // layout starts at its top-left); the primary screen's when empty.
     std::function<QRect()> documentArea;
@@ -238,6 +234,15 @@ public:
     void ToneChange();
     // The option panel lays itself out for the current tool and pushes.
     void UpdateOptionView(bool Redraw);
+    // The tool buttons, the colour controls and the list panels take input
+    // (not during a free transform).
+    void SetEditingEnabled(bool on);
+    // The brush outline's half size (FGhostSize): the brush's radius at the
+    // bound window's zoom, at least a pixel.
+    void UpdateGhostSize();
+    // A double click on a value's glyph label puts the value back to its
+    // default (with the EnbLblDblClk preference).
+    void LblDblClick(TzBGlyphLabel* Sender);
     float GetPenRadius() const;
     void SetPenRadius(float AValue);
     // The palette's single-key shortcuts (key a virtual key, shift the
@@ -277,6 +282,8 @@ public:
     bool LoadSettings();
     bool ApplySettings();
     bool LoadDockLayout();
+    // The pop-up sliders take the orientation the preferences ask for.
+    bool UpdateSettings();
     // Writes the layout and the settings into the profile.
     void SaveSettings();
     // The default layout: the palette at the document area's top-left, the
@@ -458,6 +465,10 @@ public:
     // The option view's new and delete buttons (the brush or gradient list).
     void FBtnToolNewClick();
     void FBtnToolDelClick();
+    // The option view's "end the cursor-key move" button: the bound window's
+    // key move ends; the window enables the button while one runs.
+    void BtnMoveClick();
+    void SetMoveOkEnabled(bool on);
     // What the menus switch, from the profile: the loupe's place while
     // drawing and the option lists' double-click.
     void ApplyMenuSettings();

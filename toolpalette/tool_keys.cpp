@@ -9,6 +9,9 @@
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
 #include "controls/float_window.h"
+#include "controls/layer_list_view.h"
+#include "document/paper.h"
+#include "toolpalette/layer_panel.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/slider_curves.h"
 #include "brush/paint_param.h"
@@ -86,12 +89,16 @@ bool TToolForm::ProcessKey(int key, std::uint32_t shift)
     case VK_OEM_4:  // [
     {
         const bool up = key == VK_OEM_6;
+        TLayerListView* list = FWindow && FLayerPanel ? FLayerPanel->FLstLyr : nullptr;
+        const TPaper* paper = list ? list->Paper() : nullptr;
         if (ctrl) {
-            if (FWindow && Host.moveSelectedLayer) Host.moveSelectedLayer(up);
+            // Up past the next layer (the selected one's group goes along), or down one.
+            if (const int32_t src = list ? list->GetSelectIndex() : -1; paper && src >= 0)
+                list->MoveItem(up ? src + paper->getLayerGroupCount(src) + 1 : std::max(src - 1, 0), src, true);
             return true;
         }
         if (alt) {
-            if (FWindow && Host.selectVisibleLayer) Host.selectVisibleLayer(up);
+            if (paper) up ? list->SelectNextVisible() : list->SelectPreviousVisible();
             return true;
         }
         return up ? SetPenNibSizeNext(sh) : SetPenNibSizePrev(sh);

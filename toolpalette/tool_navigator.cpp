@@ -93,6 +93,11 @@ void TToolForm::bindNavigator()
             for (int x = 0; x < w; ++x) d[x] = s[x] | 0xFF000000u;
         }
     };
+    // A right or Alt drag turns the frame, a right click puts it straight:
+    // the window turns with it (the preview keeps the window's sense).
+    FPreview->OnDisplayRotationChange = [this](float v) {
+        if (!FNavigatorSync && FNavBar) FNavBar->SetDisplayRotation(FPreview, -v);
+    };
     FPreview->OnDisplayCenterChange = [this](int x, int y) {
         auto* dw = qobject_cast<TDrawWindow*>(FWindow);
         if (FNavigatorSync || !dw || !dw->paper()) return;

@@ -23,6 +23,7 @@
 #include "brush/stroke_mngr.h"
 #include "brush/stroke_mngr5.h"
 #include "brush/stroke_param.h"
+#include "controls/color_cell.h"
 #include "controls/dock_view.h"
 #include "controls/glyph_manager.h"
 #include "controls/num_controls.h"
@@ -40,6 +41,10 @@
 #include "toolpalette/slider_curves.h"
 #include "toolpalette/tool_form.h"
 #include "toolpalette/tool_options.h"
+#include "toolpalette/color_panel.h"
+#include "toolpalette/glyph_button.h"
+#include "toolpalette/layer_panel.h"
+#include "toolpalette/navigator_panel.h"
 
 #include "toolpalette/brush_editor.h"
 
@@ -157,6 +162,7 @@ void TToolForm::initPaintParams()
     FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
 
     NumNibShpScl.SetValues(nullptr, 100, 1, 1000);
+    NumNibShpScl.SetValueDefault(100);
     NumToolDens.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
     NumNibRadius.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
     NumNibShpScl.OnChange = [this](TNumMngr* s) { PaintParamChange(s); };
@@ -212,6 +218,35 @@ void TToolForm::loadAliasControls()
     TPalGuardFlag guard(FPalStat, psPaintParamChange);
     loadSizeModels(*A);
     if (FOptions) FOptions->LoadFrom(*A);
+    UpdateGhostSize();
+}
+
+void TToolForm::LblDblClick(TzBGlyphLabel* Sender)
+{
+    if (!Sender || !paletteProfile::get().enbLblDblClk()) return;
+    if (FLayerPanel && Sender == FLayerPanel->FLblLyrDens) {
+        // One recorded opacity change, as an edit of the value makes (the
+        // press of the double click may have begun it already).
+        const bool begun = FPalStat.test(psLayerDensityUpdate);
+        if (!begun) FLayerPanel->LayerDensityStart(Sender);
+        FLayerPanel->NumLyrDens.Reset(nullptr);
+        if (!begun) FLayerPanel->LayerDensityEnd(Sender);
+        return;
+    }
+    TNumMngr* m = FOptions ? FOptions->GetNumMngr(Sender) : nullptr;
+    if (!m && FNavBar) m = Sender == FNavBar->FLblDispScale ? &FNavBar->NumDispScale
+                         : Sender == FNavBar->FLblDispRot   ? &FNavBar->NumDispRot
+                                                            : nullptr;
+    if (m) m->Reset(nullptr);
+}
+
+void TToolForm::UpdateGhostSize()
+{
+    const TPaintParam* A = GetPaintParam();
+    if (!A) return;
+    const float scale = FOptions ? FOptions->FAspRot->DisplayScale() : 1.0f;
+    const int side = std::max(int(std::ceil(A->RealRadius() * scale)), 1);
+    FGhostSize = QSize(side, side);
 }
 
 void TToolForm::loadSizeModels(const TPaintParam& A)
@@ -253,6 +288,7 @@ void TToolForm::PaintParamChange(const void* Sender)
             }
         }
         FOldNibIndex = 0;
+        UpdateGhostSize();
         if (changed && paletteProfile::get().drawToolAutoSave() && FDrpPenMtd && A == FDrpPenMtd->GetAliasParam())
             FDrpPenMtd->SaveAlias();
     }
@@ -289,9 +325,25 @@ void TToolForm::ToneChange()
 void TToolForm::UpdateOptionView(bool Redraw)
 {
     if (FIsPlay) return;
-    if (Redraw && FOptions) FOptions->Layout();
+    if (Redraw) {
+        if (FOptions) FOptions->Layout();
+        // While a free transform runs only its own panel takes input.
+        SetEditingEnabled(!(FWindow && Host.isFreeTransform && Host.isFreeTransform()));
+    }
     FPalStat.reset(psOptionUpdate);
     DispatchPaintParam();
+}
+
+void TToolForm::SetEditingEnabled(bool on)
+{
+    for (TzBGlyphButton* b : FToolButtons)
+        if (b) b->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{FChkGrad, FChkTone, FColorPanel ? FColorPanel->FToolCell : nullptr})
+        if (w) w->setEnabled(on);
+    // The panels inside these views (their tabs stay usable).
+    for (QWidget* v : {FColorView, FSwatchView, FPenMtdView, FLayerView, FMaskView, FEventView})
+        if (v)
+            for (QWidget* c : v->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) c->setEnabled(on);
 }
 
 float TToolForm::GetPenRadius() const
@@ -367,12 +419,15 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
 {
     setObjectName(QStringLiteral("ToolOptionPanel"));
     NumBrushSpace.SetValues(nullptr, 10, 1, 200);
+    NumBrushSpace.SetValueDefault(10);
     for (TNumMngr* m : {&NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3}) m->SetValues(nullptr, 0, 0, 100);
     NumBrushPresG.SetValues(nullptr, 1, 0.05f, 6);
     NumBrushPresG.Amount = 0.05f;
+    NumBrushPresG.SetValueDefault(1);
     NumNibMinRad.SetValues(nullptr, 0, 0, 100);
     NumSmoothLevel.SetValues(nullptr, 0, 0, 24);
     NumSeedRange.SetValues(nullptr, 50, 0, 255);
+    NumSeedRange.SetValueDefault(50);
 
     createBrushStrip();
     FDrpSubMode = new TSubPaintDropDown(this);
@@ -425,6 +480,19 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         if (FTool.FDrpPenMtd && FTool.GetPaintParam() == FTool.FDrpPenMtd->GetAliasParam()) FTool.FDrpPenMtd->SaveAlias();
         FTool.DispatchPaintParam();
     };
+
+    FBtnToolNew = new TItemButton(this);
+    FBtnToolNew->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgCreate, s->isEnabled()); };
+    FBtnToolNew->setToolTip(qstr(zbStr::S_TPO_NEW_HINT));
+    FBtnToolNew->OnClick = [this](TItemPicker*) { FTool.FBtnToolNewClick(); };
+    FBtnToolDel = new TItemButton(this);
+    FBtnToolDel->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgDelete, s->isEnabled()); };
+    FBtnToolDel->setToolTip(qstr(zbStr::S_TPO_DEL_HINT));
+    FBtnToolDel->OnClick = [this](TItemPicker*) { FTool.FBtnToolDelClick(); };
+    for (TItemButton* b : {FBtnToolNew, FBtnToolDel}) b->DrawWork();
+    BtnMoveOK = new QPushButton(qstr(zbStr::S_TPT_MOVE_OK), this);
+    BtnMoveOK->setEnabled(false);
+    connect(BtnMoveOK, &QPushButton::clicked, this, [this] { FTool.BtnMoveClick(); });
 
     FAspRot = new TAspectRotation(this);
     FAspRot->SetRotationUnit(QStringLiteral("°"));
@@ -519,6 +587,7 @@ TzBGlyphLabel* TToolOptionPanel::label(TzBGlyphType g, TNumMngr* m)
         if (paletteProfile::get().enbLblDrag() && GetNumMngr(s) == m)
             m->SetPosition(sliderCurves::curveOut(FTool, m, std::clamp(pos, 0.0f, 1.0f)));
     };
+    l->OnDblClick = [this](TzBGlyphLabel* s) { FTool.LblDblClick(s); };
     return l;
 }
 
@@ -770,7 +839,12 @@ void TToolOptionPanel::Layout()
     rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
     rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, 30},
                     {CheckBSplineEnable, P && level5, 80}});
-    rows.push_back({{EdtToolName, P || G, 150}, {FBtnToolSave, P, 20}});
+    const bool M = !T && ((td >= tdSelectRectangle && td <= tdSelectLasso) || td == tdLayerMove ||
+                          td == tdLayerMoveWithSelection);
+    rows.push_back({{BtnMoveOK, M, 204}});
+    const bool newDel = G || (P && !L);
+    rows.push_back({{FBtnToolSave, P, 20}, {EdtToolName, P || G, newDel ? 112 : 150}, {FBtnToolNew, newDel, 20},
+                    {FBtnToolDel, newDel, 20}});
     rows.push_back({{FDrpGrad, G, 120}, {FBtnGradLine, G, 18}, {FBtnGradRad, G, 18}, {FBtnGradCir, G, 18},
                     {FBtnGradRet, G, 18}});
     rows.push_back({{FPrevGrad, G, 120}, {FBtnGradInf, G, 18}, {FBtnGradRemind, G, 18}});
@@ -818,6 +892,11 @@ void TToolOptionPanel::Layout()
         static_cast<TGradientPreview*>(FPrevGrad)->SetGradient(nullptr, SGradAttr{});
     }
     FBtnToolSave->setEnabled(!paletteProfile::get().drawToolAutoSave());
+    // New and delete work on the brush strip or the gradient list.
+    if (TzBListView* l = G ? static_cast<TzBListView*>(FTool.FChkGrad) : P && !L ? FDrpPenMtd : nullptr) {
+        FBtnToolNew->setEnabled(l->CanPutItem(l->GetItemCount()));
+        FBtnToolDel->setEnabled(l->CanDeleteItem(l->GetSelectIndex()));
+    }
     FDrpAirMap->setEnabled(A && (A->SupportAirMaps() != pamtNo || ppHas(sup, ppSmoothEdge)));
     LblNibRadius->setText(qstr(I ? zbStr::S_TPO_PERCENT : zbStr::S_TPO_PX));
     if (A) {

@@ -125,6 +125,11 @@ public:
     TItemButton* FBtnPresSize = nullptr;
     TItemButton* FBtnToolAA = nullptr;
     TItemButton* FBtnToolSave = nullptr;
+    // New and delete of the current brush or gradient (the palette's handlers).
+    TItemButton* FBtnToolNew = nullptr;
+    TItemButton* FBtnToolDel = nullptr;
+    // Ends the cursor-key move of a selection or layer (enabled while one runs).
+    QPushButton* BtnMoveOK = nullptr;
     TzBGlyphLabel* FLblOptDens = nullptr;
     TzBGlyphLabel* FLblNibRadius = nullptr;
     TzBGlyphLabel* FLblNibMinRad = nullptr;

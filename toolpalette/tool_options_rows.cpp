@@ -43,6 +43,7 @@ CGradMngr* TToolOptionPanel::gradientSet()
 void TToolOptionPanel::createGradientRow()
 {
     NumGradRep.SetValues(nullptr, 1, 1, 500);
+    NumGradRep.SetValueDefault(1);
     // The palette's gradient strip: the set's gradients; its drop button
     // opens the gradient pop-up, whose Cancel gives back the gradient from
     // before.

@@ -14,6 +14,13 @@
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
 #include "controls/navigator_preview.h"
+#include "controls/num_controls.h"
+#include "brush/grad_mngr.h"
+#include "brush/pen_method.h"
+#include "brush/pen_shape_mngr.h"
+#include "brush/swatch_mngr.h"
+#include "brush/tone_mngr.h"
+#include "toolpalette/layer_panel.h"
 #include "controls/glyph_manager.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_file_dialog.h"
@@ -301,6 +308,17 @@ bool TToolForm::ApplySettings()
     if (FColorPanel) FColorPanel->LoadSettings(p);
     if (FLoupe) navigatorPanel::loadLoupe(*FLoupe, p);
     ApplyMenuSettings();
+    UpdateSettings();
+    return true;
+}
+
+bool TToolForm::UpdateSettings()
+{
+    const bool vert = paletteProfile::get().useVertSlider();
+    for (TNumLabelEditPopup* e : {FNavBar ? FNavBar->EdtDispScale : nullptr, FLayerPanel ? FLayerPanel->EdtLyrDens : nullptr})
+        if (e) e->FOrientation = vert ? gtVertical : gtHorizontal;
+    // The angle's slider turns round (a dial) unless sliders stand upright.
+    if (FNavBar) FNavBar->EdtDispRot->FOrientation = vert ? gtVertical : gtCounterClockWise;
     return true;
 }
 
@@ -320,6 +338,13 @@ void TToolForm::SaveSettings()
     for (const SSubModeBit& b : kSubModeBits)
         if (FLastTools[b.button] == b.detail) bits |= 1u << b.bit;
     p.toolSubMode() = bits;
+    // The sets used last are the ones read at the next start.
+    if (p.useLastFile()) {
+        const std::string paths[5] = {FPenMtdMngr->LastPath(), FPenNibMngr->LastPath(),
+                                      FSwtMngr ? FSwtMngr->LastPath() : std::string(), FGradMngr->getLastPath(),
+                                      FToneMngr->LastPath()};
+        for (int k = 0; k < 5; ++k) p.presetFile(k) = paths[k];
+    }
 
     // Windows and their panes, top pane first, one pane counter for all.
     const int n = std::min(FPalMngr->GetCount(), kPaletteMaxFloatForms);

@@ -143,6 +143,7 @@ void TTransformPanel::setTransPopup(TDrawWindow& w)
     move(0, 0);
     raise();
     show();
+    FForm.UpdateOptionView(true);
 }
 
 void TTransformPanel::setTransDat(TDrawWindow& w, float x, float y)
@@ -177,7 +178,9 @@ void TTransformPanel::setTransDist(float h, float v)
 
 void TTransformPanel::transformEnded(TDrawWindow& w)
 {
-    if (&w == FWindow.data()) hide();
+    if (&w != FWindow.data()) return;
+    hide();
+    FForm.UpdateOptionView(true);
 }
 
 void TTransformPanel::TransformParamChange(const TNumMngr* Sender)

@@ -1,0 +1,399 @@
+// The palette's buttons, keys, labels and menus as a user reaches them in the
+// main window: the option view's new, delete and key-move buttons, the
+// bracket keys with Ctrl and Alt, the palette during a free transform, the
+// brush outline's size, double clicks on the value labels, the layer and
+// mask tab menus, the navigator's rotation and the lists' edit command.
+#include "tests/toolpalette/tool_options_fixture.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+
+#include "brush/pen_method.h"
+#include "docwindow/draw_canvas.h"
+#include "controls/color_cell.h"
+#include "controls/layer_list_view.h"
+#include "controls/num_controls.h"
+#include "controls/mask_list_view.h"
+#include "controls/navigator_preview.h"
+#include "document/layer_data.h"
+#include "document/mask_mngr.h"
+#include "platform/key_state.h"
+#include "platform/virtual_keys.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+#include "shell/main_commands.h"
+#include "toolpalette/color_panel.h"
+#include "toolpalette/glyph_button.h"
+#include "toolpalette/layer_panel.h"
+#include "toolpalette/mask_panel.h"
+#include "toolpalette/navigator_panel.h"
+#include "toolpalette/palette_menus.h"
+
+namespace {
+
+using optionstest::ToolOptions;
+
+QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
+
+struct PaletteCommands : ToolOptions {
+    QAction* act(const char* name) const { return m->commands().find(name); }
+    TPaper& paper() const { return *dw->paper(); }
+    TLayerListView& layers() { return *tool().FLayerPanel->FLstLyr; }
+    // A menu as the user opens it, then one of its items.
+    static void open(QMenu* menu) { Q_EMIT menu->aboutToShow(); }
+    static void mouse(QWidget* w, QEvent::Type t, Qt::MouseButton b, QPoint p, Qt::MouseButtons held)
+    {
+        QMouseEvent e(t, QPointF(p), w->mapToGlobal(QPointF(p)), b, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    // The title of the modal dialog the action brings up (closed at once).
+    static QString dialogOf(const std::function<void()>& action)
+    {
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                title = d->windowTitle();
+                d->reject();
+            }
+        });
+        action();
+        return title;
+    }
+};
+
+TEST_F(PaletteCommands, NewAndDeleteToolButtonsWorkOnTheBrushOrTheGradient)
+{
+    TItemButton* add = panel()->FBtnToolNew;
+    TItemButton* del = panel()->FBtnToolDel;
+    EXPECT_EQ(add->toolTip(), str(zbStr::S_TPO_NEW_HINT));
+    EXPECT_EQ(del->toolTip(), str(zbStr::S_TPO_DEL_HINT));
+    ASSERT_TRUE(add->isVisible());
+    TzBListView* brushes = tool().FDrpPenMtd;
+    const int32_t n = brushes->GetItemCount();
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(brushes->GetItemCount(), n + 1);
+
+    // Delete asks first: No keeps the brush, Yes deletes it.
+    boxes->answer = platform::mrNo;
+    QTest::mouseClick(del, Qt::LeftButton);
+    EXPECT_EQ(brushes->GetItemCount(), n + 1);
+    ASSERT_FALSE(boxes->shown.empty());
+    EXPECT_EQ(QString::fromStdString(boxes->shown.back().text), QStringLiteral("選択されたブラシを削除してよろしいですか？"));
+    boxes->answer = platform::mrYes;
+    QTest::mouseClick(del, Qt::LeftButton);
+    EXPECT_EQ(brushes->GetItemCount(), n);
+
+    // The gradient tool's buttons work on the gradients; an old engine's
+    // pencil has neither.
+    tool().selectToolDetail(tdGradient);
+    TzBListView* grads = tool().FChkGrad;
+    const int32_t g = grads->GetItemCount();
+    ASSERT_TRUE(add->isVisible());
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(grads->GetItemCount(), g + 1);
+    EXPECT_EQ(brushes->GetItemCount(), n);
+    tool().selectToolDetail(tdPencil1);
+    EXPECT_FALSE(add->isVisible());
+    EXPECT_FALSE(del->isVisible());
+}
+
+TEST_F(PaletteCommands, CtrlBracketsMoveTheLayerAltBracketsSelectTheVisibleOnes)
+{
+    // Four layers, the bottom one selected; the third hidden.
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(tool().FLayerPanel->FBtnLyrNew, Qt::LeftButton);
+    ASSERT_EQ(paper().getLayerCount(), 4);
+    const auto nameAt = [this](int i) { return paper().getLayerData(i)->uniqueID; };
+    const int32_t bottom = nameAt(0);
+    layers().SelectItem(0, true);
+    paper().getLayerData(2)->visible = false;
+    QWidget* c = dw->canvas();
+
+    QTest::keyClick(c, Qt::Key_BracketRight, Qt::ControlModifier);
+    EXPECT_EQ(nameAt(1), bottom);
+    EXPECT_EQ(paper().ActiveLayer(), 1);
+    QTest::keyClick(c, Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(nameAt(0), bottom);
+    EXPECT_EQ(paper().ActiveLayer(), 0);
+    // At the bottom it stays.
+    QTest::keyClick(c, Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(nameAt(0), bottom);
+
+    // Alt steps over the hidden layer, and round from the top.
+    QTest::keyClick(c, Qt::Key_BracketRight, Qt::AltModifier);
+    EXPECT_EQ(paper().ActiveLayer(), 1);
+    QTest::keyClick(c, Qt::Key_BracketRight, Qt::AltModifier);
+    EXPECT_EQ(paper().ActiveLayer(), 3);
+    QTest::keyClick(c, Qt::Key_BracketRight, Qt::AltModifier);
+    EXPECT_EQ(paper().ActiveLayer(), 0);
+    QTest::keyClick(c, Qt::Key_BracketLeft, Qt::AltModifier);
+    EXPECT_EQ(paper().ActiveLayer(), 3);
+    // The pen size is not touched by either.
+    EXPECT_EQ(paper().getLayerCount(), 4);
+}
+
+TEST_F(PaletteCommands, WithAutoFreeHandChoosingAPaintingToolShowsFreehandAgain)
+{
+    TSubPaintDropDown* shape = panel()->FDrpSubMode;
+    itemPickers::menuRunner = [](QMenu& menu) { menu.actions().at(spmDrawLine)->trigger(); };
+    QTest::mouseClick(shape, Qt::LeftButton, {}, shape->rect().center());
+    itemPickers::menuRunner = nullptr;
+    ASSERT_EQ(shape->SubPaintMode(), spmDrawLine);
+    EXPECT_EQ(tool().FToolSubMode, mode::subPaintModeToSubKind(spmDrawLine));
+    appProfile().AutoFreeHand = false;
+    QTest::mouseClick(tool().FToolButtons[1], Qt::LeftButton);
+    EXPECT_EQ(shape->SubPaintMode(), spmDrawLine);
+    appProfile().AutoFreeHand = true;
+    QTest::mouseClick(tool().FToolButtons[0], Qt::LeftButton);
+    EXPECT_EQ(tool().FToolMode, tdPencil5);
+    EXPECT_EQ(shape->SubPaintMode(), spmDrawLocus);
+    EXPECT_EQ(tool().FToolSubMode, tskDrawLocus);
+    appProfile().AutoFreeHand = false;
+}
+
+TEST_F(PaletteCommands, DuringAFreeTransformTheToolsAndColourPanelsTakeNoInput)
+{
+    const auto editable = [this] {
+        std::vector<QWidget*> w(tool().FToolButtons.begin(), tool().FToolButtons.end());
+        for (QWidget* x : {static_cast<QWidget*>(tool().FChkGrad), static_cast<QWidget*>(tool().FChkTone),
+                           static_cast<QWidget*>(tool().FColorPanel), static_cast<QWidget*>(tool().FColorPanel->FToolCell),
+                           static_cast<QWidget*>(tool().FLayerPanel), static_cast<QWidget*>(tool().FMaskPanel),
+                           static_cast<QWidget*>(tool().FLstPenMtd), static_cast<QWidget*>(tool().FLstSwt)})
+            w.push_back(x);
+        return w;
+    };
+    for (QWidget* w : editable()) EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+    act("ActLyrTrans")->trigger();
+    ASSERT_TRUE(m->canFreeTransform());
+    for (QWidget* w : editable()) EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    // A press on a tool button neither changes the tool nor asks anything.
+    const TToolDetail before = tool().FToolMode;
+    QTest::mouseClick(tool().FToolButtons[1], Qt::LeftButton);
+    EXPECT_EQ(tool().FToolMode, before);
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_TRUE(m->canFreeTransform());
+
+    QTest::keyClick(dw->canvas(), Qt::Key_Return);
+    ASSERT_FALSE(m->canFreeTransform());
+    for (QWidget* w : editable()) EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+}
+
+TEST_F(PaletteCommands, TheBrushOutlineHasTheBrushsRadiusAtTheWindowsZoom)
+{
+    appProfile().BrushGhost = true;
+    type(panel()->EdtNibRadius, QStringLiteral("10"));
+    ASSERT_FLOAT_EQ(alias().FRadius, 10.0f);
+    const auto outlineWidth = [this] {
+        QWidget* c = dw->canvas();
+        mouse(c, QEvent::MouseMove, Qt::NoButton, c->rect().center(), Qt::NoButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(dw->FGhostVis);
+        return dw->FGhostRect.x1 - dw->FGhostRect.x0;
+    };
+    EXPECT_EQ(outlineWidth(), 2 * 10 + 1);
+    act("ActViewZoomI")->trigger();
+    QApplication::processEvents();
+    const float zoom = dw->zoom();
+    ASSERT_GT(zoom, 1.0f);
+    const int half = int(std::ceil(10.0f * zoom));
+    EXPECT_EQ(outlineWidth(), 2 * half + 1);
+    // A new radius takes effect at the next move.
+    type(panel()->EdtNibRadius, QStringLiteral("3.2"));
+    EXPECT_EQ(outlineWidth(), 2 * int(std::ceil(3.2f * zoom)) + 1);
+    appProfile().BrushGhost = false;
+}
+
+TEST_F(PaletteCommands, TheMoveButtonEndsTheCursorKeyMove)
+{
+    QPushButton* ok = panel()->BtnMoveOK;
+    EXPECT_EQ(ok->text(), str(zbStr::S_TPT_MOVE_OK));
+    EXPECT_FALSE(ok->isVisible());
+    tool().selectToolDetail(tdLayerMove);
+    ASSERT_TRUE(ok->isVisible());
+    ASSERT_FALSE(dw->m_bModified);
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClick(dw->canvas(), Qt::Key_Right);
+    ASSERT_TRUE(dw->isInKeyOnly());
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(dw->isInKeyOnly());
+    EXPECT_FALSE(ok->isEnabled());
+    // The step was kept: the document changed.
+    EXPECT_TRUE(dw->m_bModified);
+    tool().selectToolDetail(tdPencil5);
+    EXPECT_FALSE(ok->isVisible());
+}
+
+TEST_F(PaletteCommands, ADoubleClickOnAValuesLabelPutsItsDefaultBack)
+{
+    type(panel()->EdtOptDens, QStringLiteral("40"));
+    type(panel()->EdtBrushSpace, QStringLiteral("55"));
+    ASSERT_FLOAT_EQ(alias().FDensity, 0.4f);
+    appProfile().EnbLblDblClk = false;
+    QTest::mouseDClick(panel()->FLblOptDens, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(tool().NumToolDens.Value(), 40.0f);
+    appProfile().EnbLblDblClk = true;
+    QTest::mouseDClick(panel()->FLblOptDens, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(tool().NumToolDens.Value(), 100.0f);
+    EXPECT_FLOAT_EQ(alias().FDensity, 1.0f);
+    QTest::mouseDClick(panel()->FLblBrushSpace, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(alias().FSpace, 0.1f);
+
+    // The navigator's zoom label: the window back at 100 %.
+    act("ActViewZoomI")->trigger();
+    ASSERT_NE(dw->zoom(), 1.0f);
+    QTest::mouseDClick(tool().FNavBar->FLblDispScale, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(dw->zoom(), 1.0f);
+
+    // The layer's opacity label: one recorded change back to full.
+    ASSERT_TRUE(paper().EventLayerTrans(paper().ActiveLayer(), 102, true));
+    tool().UpdateLayerView();
+    QTest::mouseDClick(tool().FLayerPanel->FLblLyrDens, Qt::LeftButton);
+    EXPECT_EQ(paper().getActiveLayerData()->trans, 255);
+    m->commands().update();
+    act("ActEditUndo")->trigger();
+    EXPECT_EQ(paper().getActiveLayerData()->trans, 102);
+}
+
+TEST_F(PaletteCommands, TheLayerAndMaskMenusCarryTheMainWindowsCommands)
+{
+    TPaletteMenus& menus = *tool().FMenus;
+    open(tool().PopLayer);
+    const QList<QAction*> arrange = menus.MenuLayerArrange->actions();
+    for (const char* n : {"ActLyrNew", "ActLyrDup", "ActLyrSelNew", "actLyrFlipLR", "ActLyrRot90", "ActLyrScale", "ActLyrOpt"})
+        EXPECT_TRUE(arrange.contains(act(n))) << n;
+    const int layers = paper().getLayerCount();
+    m->commands().update();
+    act("ActLyrDup")->trigger();  // as the item of the palette's menu
+    EXPECT_EQ(paper().getLayerCount(), layers + 1);
+    // Opened again, each command is there once.
+    open(tool().PopLayer);
+    EXPECT_EQ(menus.MenuLayerArrange->actions().count(act("ActLyrNew")), 1);
+
+    open(tool().PopMask);
+    const QList<QAction*> mask = tool().PopMask->actions();
+    for (const char* n : {"ActMaskNew", "ActMaskNewFromLyrD", "ActMaskNewFromLyrA", "ActMaskDup", "ActMaskDel",
+                          "ActMaskTrimOut", "ActMaskOption"})
+        EXPECT_TRUE(mask.contains(act(n))) << n;
+    // The commands stand above the display types.
+    EXPECT_LT(mask.indexOf(act("ActMaskOption")), mask.indexOf(menus.MaskDisp.front()));
+    const int masks = paper().maskMngr->getMaskCount();
+    m->commands().update();
+    act("ActMaskNew")->trigger();
+    EXPECT_EQ(paper().maskMngr->getMaskCount(), masks + 1);
+}
+
+TEST_F(PaletteCommands, TurningTheNavigatorTurnsTheWindow)
+{
+    TPreviewControl* pv = tool().preview();
+    pv->window()->show();
+    QApplication::processEvents();
+    const QPoint c = pv->rect().center();
+    // A right drag a quarter turn round the centre.
+    mouse(pv, QEvent::MouseButtonPress, Qt::RightButton, c + QPoint(30, 0), Qt::RightButton);
+    mouse(pv, QEvent::MouseMove, Qt::NoButton, c + QPoint(21, 21), Qt::RightButton);
+    mouse(pv, QEvent::MouseMove, Qt::NoButton, c + QPoint(0, 30), Qt::RightButton);
+    mouse(pv, QEvent::MouseButtonRelease, Qt::RightButton, c + QPoint(0, 30), Qt::NoButton);
+    // The window's angle within -180 .. 180.
+    const float turned = std::remainder(paper().m_degree, 360.0f);
+    EXPECT_NEAR(std::abs(turned), 90.0f, 1.0f);
+    // The palette's angle shows the window's turn with the opposite sign.
+    EXPECT_NEAR(tool().FNavBar->NumDispRot.Value(), -turned, 0.5f);
+    // A right click puts the view straight.
+    mouse(pv, QEvent::MouseButtonPress, Qt::RightButton, c + QPoint(10, 10), Qt::RightButton);
+    mouse(pv, QEvent::MouseButtonRelease, Qt::RightButton, c + QPoint(10, 10), Qt::NoButton);
+    EXPECT_EQ(paper().m_degree, 0.0f);
+    EXPECT_EQ(tool().FNavBar->NumDispRot.Value(), 0.0f);
+}
+
+TEST_F(PaletteCommands, TheListsEditCommandRunsThePropertyCommand)
+{
+    TToolForm& t = tool();
+    t.FLayerView->window()->show();
+    struct Row {
+        TPaperListView* list;
+        const char* action;
+    };
+    for (const Row& r : {Row{t.FLayerPanel->FLstLyr, "ActLyrOpt"}}) {
+        // Its view in front of the tabs it shares a pane with.
+        auto* view = qobject_cast<TCustomDockView*>(r.list->parentWidget()->parentWidget());
+        ASSERT_TRUE(view && view->Manager());
+        view->Manager()->SetActiveIndex(view->Manager()->IndexOf(view));
+        QApplication::processEvents();
+        int runs = 0;
+        const QMetaObject::Connection c = QObject::connect(act(r.action), &QAction::triggered, [&runs] { ++runs; });
+        TRectL rc{}, text{};
+        r.list->GetItemRect(r.list->GetSelectIndex(), rc);
+        r.list->GetItemTextRect(r.list->GetSelectIndex(), text);
+        // On the item beside its name (a press on the selected item's name renames it).
+        QPoint p(-1, -1);
+        for (int y = rc.top; y < rc.bottom && p.x() < 0; ++y)
+            for (int x = rc.left; x < rc.right && p.x() < 0; ++x)
+                if (!(x >= text.left && x < text.right && y >= text.top && y < text.bottom) &&
+                    r.list->GetItemIndexAt(x, y) == r.list->GetSelectIndex() && r.list->GetHitArea(x, y) == haItem)
+                    p = QPoint(x + 2, y + 2);
+        ASSERT_GE(p.x(), 0) << r.action;
+        const QString title = dialogOf([&] {
+            QTest::mouseClick(r.list, Qt::LeftButton, {}, p);
+            QTest::mouseDClick(r.list, Qt::LeftButton, {}, p);
+        });
+        QObject::disconnect(c);
+        EXPECT_EQ(runs, 1) << r.action;
+        EXPECT_TRUE(!r.list->NameEditor() || !r.list->NameEditor()->isVisible()) << r.action;
+        EXPECT_EQ(title, dialogOf([&] { act(r.action)->trigger(); }));
+    }
+}
+
+TEST_F(PaletteCommands, ThePreferencesTurnThePopUpSlidersUpright)
+{
+    TNavigatorBar& nav = *tool().FNavBar;
+    TNumLabelEditPopup* density = tool().FLayerPanel->EdtLyrDens;
+    const auto closePreferences = [this](bool vertical) {
+        appProfile().UseVertSlider = vertical;
+        QTimer::singleShot(0, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+        });
+        act("ActEditOpt")->trigger();
+        ASSERT_EQ(appProfile().UseVertSlider, vertical);
+    };
+    closePreferences(false);
+    EXPECT_EQ(nav.EdtDispScale->FOrientation, gtHorizontal);
+    EXPECT_EQ(density->FOrientation, gtHorizontal);
+    EXPECT_EQ(nav.EdtDispRot->FOrientation, gtCounterClockWise);
+    closePreferences(true);
+    for (TNumLabelEditPopup* e : {nav.EdtDispScale, nav.EdtDispRot, density})
+        EXPECT_EQ(e->FOrientation, gtVertical);
+    // The slider that drops from the edit stands upright.
+    tool().FLayerView->window()->show();
+    QApplication::processEvents();
+    QTest::mouseClick(density, Qt::LeftButton, {}, density->ButtonRect().center());
+    ASSERT_TRUE(density->Form());
+    EXPECT_EQ(density->Form()->FOrientation, gtVertical);
+    density->Form()->hide();
+}
+
+TEST_F(PaletteCommands, WithUseLastFileTheSetsLoadedLastAreRememberedAtExit)
+{
+    const std::string file = (QDir::tempPath() + QStringLiteral("/palette_commands_last.pmt")).toStdString();
+    ASSERT_TRUE(tool().SavePMT(file));
+    tool().SetFileDialog = [&](std::string& path, TOpenFilterType) {
+        path = file;
+        return true;
+    };
+    open(tool().PopBrush);
+    tool().FMenus->Brush.Open->trigger();
+    tool().SetFileDialog = nullptr;
+    ASSERT_EQ(tool().FPenMtdMngr->LastPath(), file);
+
+    appProfile().brushFile = "before.pmt";
+    appProfile().UseLastFile = false;
+    appProfile().saveWindowSection();
+    EXPECT_EQ(appProfile().brushFile, "before.pmt");
+    appProfile().UseLastFile = true;
+    appProfile().saveWindowSection();
+    EXPECT_EQ(appProfile().brushFile, file);
+    std::remove(file.c_str());
+}
+
+}  // namespace
