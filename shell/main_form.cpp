@@ -567,9 +567,16 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // The documents are asked first; one that stays keeps the program open.
-    FMdi->closeAllSubWindows();
-    if (!FMdi->subWindowList().isEmpty() || !FormCloseQuery()) {
+    // The documents are asked first, in order; the first one that stays
+    // (Cancel, or a save that did not happen) keeps the program open and
+    // the rest are not asked.
+    const auto docs = FMdi->subWindowList();
+    for (const QPointer<QMdiSubWindow> w : docs) {
+        if (!w || w->close()) continue;
+        event->ignore();
+        return;
+    }
+    if (!FormCloseQuery()) {
         event->ignore();
         return;
     }

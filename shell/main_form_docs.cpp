@@ -112,6 +112,14 @@ public:
         if (t && w && t->FWindow == w) t->UpdateInfomationView(w, x, y, option);
     }
     void refreshPalette(TDrawWindow*, bool, bool) override { refreshPaletteViews(m_main, true); }
+    bool saveDocumentAs(TDrawWindow* w) override
+    {
+        // The save dialog works on the active document: the one being
+        // closed comes to the front first, so the user sees what is saved.
+        if (!w) return false;
+        if (m_main.mdiArea()->activeSubWindow() != w) m_main.mdiArea()->setActiveSubWindow(w);
+        return m_main.AC() == w && m_main.doSaveAs();
+    }
     IGrabberControl* grabberControl() const override { return m_main.tool() ? m_main.tool()->grabberControl() : nullptr; }
 
 private:
