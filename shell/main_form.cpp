@@ -117,6 +117,8 @@ TMainForm::TMainForm()
     FMdi = new QMdiArea(this);
     FMdi->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(FMdi);
+    // A double click on the empty frame opens a file (FormDblClick).
+    FMdi->viewport()->installEventFilter(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(250);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);

@@ -385,6 +385,7 @@ void TMainForm::createMenus()
         {"ActShowLoupeWindow", [this] { FTool->TogglePanel(pvLoupe); }},
         {"actShowZB5CtrlWindow", [this] { FTool->TogglePanel(pvZB5Option); }},
         // ---- Help: the page beside the program.
+        {"actOpenHtmlHelp", [] { zbConfig::openHelpFile(appProfile().appPath); }},
         {"actWebHelp", [] { zbConfig::openWebHelp(appProfile().appPath); }},
         {"actWebHomePage", [] { zbConfig::openHomePage(); }},
         {"actAboutBox", [this] { DlgAbout::execAbout(this, [this](QDialog* d) { return doShowModal(d); }); }},
