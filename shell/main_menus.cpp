@@ -286,8 +286,10 @@ void TMainForm::createMenus()
         {"ActViewFlipLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisFlip(i, true); })},
         // The free transform: the window switches to the transform tool.
         {"ActLyrTrans", viewCmd([this](TDrawWindow& w) {
-             if (w.canAcceptEditCmd(true, false, true) && drawTransform::transformLayer(w))
-                 mainDocs::refreshPaletteViews(*this, false);
+             if (!w.canAcceptEditCmd(true, false, true) || !drawTransform::transformLayer(w)) return;
+             mainDocs::refreshPaletteViews(*this, false);
+             // The options follow: the brush's give way to the transform's.
+             FTool->UpdateOptionView(true);
          })},
         {"ActLyrTrimOut", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerCutOutside(f, i, true); })},
         // ---- Selection
@@ -302,8 +304,10 @@ void TMainForm::createMenus()
         {"ActSelExp", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectExpand(w, m); })},
         {"ActSelCol2", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectContract(w, m); })},
         {"ActSelTrans", viewCmd([this](TDrawWindow& w) {
-             if (w.canAcceptEditCmd(true, false, true) && drawTransform::transformSelect(w))
-                 mainDocs::refreshPaletteViews(*this, false);
+             if (!w.canAcceptEditCmd(true, false, true) || !drawTransform::transformSelect(w)) return;
+             mainDocs::refreshPaletteViews(*this, false);
+             // The options follow: the brush's give way to the transform's.
+             FTool->UpdateOptionView(true);
          })},
         {"ActMaskNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInsert(f, i, -1, true); })},
         {"ActMaskNewFromLyrD", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
