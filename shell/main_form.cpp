@@ -230,6 +230,7 @@ TMainForm::TMainForm()
         pb->StepAction = [this] { FTool->Host.runAction("ActEventStep"); };
         if (appProfile().EventCapacity >= 0) pb->FLstEvent->SetDisplayCount(appProfile().EventCapacity);
         pb->StoreLogCapacity = [](int32_t n) { appProfile().EventCapacity = n; };
+        pb->HoldProgress = [this] { return bMenuLoop; };
     }
     // The recent files: newest first, nine at most, kept in the settings.
     fileMRUList = std::make_unique<TMRUFileList>();
