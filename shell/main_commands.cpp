@@ -203,7 +203,7 @@ const std::vector<SCommandDef>& allCommands()
         {"ActImgSize", S_ACT_IMG_SIZE, "Ctrl+Alt+C", kEditLock},
         {"ActImgTrim", S_ACT_IMG_TRIM, "", rqSelect | rqNoFT},
         {"ActImgReso", S_ACT_IMG_RESO, "Ctrl+Alt+I", kEditLock},
-        {"ActImgCanvasCol", S_ACT_IMG_CANVAS_COL, "", kEditLock | rqVisCanvasCol},
+        {"ActImgCanvasCol", S_ACT_IMG_CANVAS_COL_DLG, "", kEditLock | rqVisCanvasCol},
         {"ActImgFlipH", S_ACT_FLIP_H, "Ctrl+R", kEditLock},
         {"ActImgFlipV", S_ACT_FLIP_V, "", kEditLock},
         {"ActImgRot90", S_ACT_ROT90, "", kEditLock},
@@ -350,6 +350,7 @@ const std::vector<SCommandDef>& allCommands()
         {"actShowZB5CtrlWindow", S_ACT_SHOW_ZB5_CTRL, "", 0, ECheck::PanelZB5Option},
         {"actWindowInitAllPos", S_ACT_WIN_INIT_ALL_POS, "", 0},
         // ---- Help
+        {"actOpenHtmlHelp", S_MAIN_ACT_HTML_HELP, "", 0},
         {"actWebHelp", 0, "F1", 0},
         {"actWebHomePage", 0, "", rqFile | rqHomePage},
         {"actAboutBox", 0, "", 0},
@@ -363,7 +364,7 @@ std::vector<SCommandDef> fileCommands()
         "ActFileNew", "ActFileNewFromCB", "ActFileOpen", "ActFileClose", "ActFileSave", "ActFileSaveAs",
         "ActFileRevert", "ActFileNewFromTwain32", "ActLyrSaveAs", "ActFileSaveAuto", "ActFilePrinterSetup",
         "ActFilePrintPreview", "ActFilePrint", "ActEventUpload", "ActFileExit", "ActEditPresetFile", "ActEditOpt",
-        "actWebHelp", "actWebHomePage", "actAboutBox",
+        "actOpenHtmlHelp", "actWebHelp", "actWebHomePage", "actAboutBox",
     };
     std::vector<SCommandDef> out;
     for (const char* n : kNames)
@@ -381,6 +382,8 @@ const SCommandDef* findCommand(const std::string& name)
 const std::vector<SMenuDef>& menuLayout()
 {
     auto sub = [](int id) { return ">" + std::to_string(id); };
+    // An entry that shows its own caption instead of its action's.
+    auto own = [](const char* name, int id) { return std::string(name) + ":" + std::to_string(id); };
     static const std::vector<SMenuDef> kMenus = {
         {S_MAIN_MENU_FILE,
          {"ActFileNew", "ActFileNewFromCB", "ActFileOpen", "ActEventOpen", "@mru", "-", "ActFileClose", "ActFileSave",
@@ -392,7 +395,7 @@ const std::vector<SMenuDef>& menuLayout()
           "ActEditPasteNew", "-", "ActEditFill", "ActEditDelete", "ActEditDens2A", "-", "ActEditUndoClear",
           "ActEventRecStop", "-", "ActEditPresetFile", "ActEditOpt"}},
         {S_MENU_IMAGE,
-         {"ActImgSize", "ActImgTrim", "-", "ActImgReso", "ActImgCanvasCol", "-", "ActImgFlipH", "ActImgFlipV", "-",
+         {"ActImgSize", "ActImgTrim", "-", "ActImgReso", own("ActImgCanvasCol", S_ACT_IMG_CANVAS_COL), "-", "ActImgFlipH", "ActImgFlipV", "-",
           "ActImgRot90", "ActImgRot270", "ActImgRot180", "-", "ActImgInvert"}},
         {S_MENU_LAYER,
          {"ActLyrNew", "ActLyrDup", "ActLyrDel", "-", "ActLyrSelDup", "ActLyrSelNew", "-", "ActLyrClipUnder",
@@ -432,7 +435,7 @@ const std::vector<SMenuDef>& menuLayout()
           "actShowCtrlWindow", "-", "actShowPreviewWindow", "ActShowInfomationView", "ActShowEventView", "-",
           "actShowColorWindow", "actShowPalWindow", "actShowPenMtdList", "-", "actShowLayerWindow",
           "actShowSelectWindow", "-", "ActShowLoupeWindow", "actShowZB5CtrlWindow", "-", "actWindowInitAllPos"}},
-        {S_MAIN_MENU_HELP, {"actWebHelp", "actWebHomePage", "-", "actAboutBox"}},
+        {S_MAIN_MENU_HELP, {"actOpenHtmlHelp", "actWebHelp", "actWebHomePage", "-", "actAboutBox"}},
     };
     return kMenus;
 }
@@ -557,6 +560,21 @@ void buildMenus(QMenuBar* bar, const TCommandSet& set, QMenu** mru, int mruCapti
                 QAction* place = cur->addAction(QString());
                 place->setObjectName(QString::fromStdString(e));
                 place->setVisible(false);
+            } else if (const size_t colon = e.find(':'); colon != std::string::npos) {
+                QAction* a = set.find(e.substr(0, colon).c_str());
+                if (!a) continue;
+                // A stand-in with the entry's caption that follows the action
+                // and runs it.
+                QAction* entry = cur->addAction(text(std::stoi(e.substr(colon + 1))));
+                entry->setObjectName(a->objectName());
+                const auto follow = [a, entry] {
+                    entry->setEnabled(a->isEnabled());
+                    entry->setCheckable(a->isCheckable());
+                    entry->setChecked(a->isChecked());
+                };
+                follow();
+                QObject::connect(a, &QAction::changed, entry, follow);
+                QObject::connect(entry, &QAction::triggered, a, &QAction::trigger);
             } else if (QAction* a = set.find(e.c_str())) {
                 cur->addAction(a);
             }

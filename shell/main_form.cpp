@@ -117,6 +117,8 @@ TMainForm::TMainForm()
     FMdi = new QMdiArea(this);
     FMdi->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(FMdi);
+    // A double click on the empty frame opens a file (FormDblClick).
+    FMdi->viewport()->installEventFilter(this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(250);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
@@ -228,6 +230,7 @@ TMainForm::TMainForm()
         pb->StepAction = [this] { FTool->Host.runAction("ActEventStep"); };
         if (appProfile().EventCapacity >= 0) pb->FLstEvent->SetDisplayCount(appProfile().EventCapacity);
         pb->StoreLogCapacity = [](int32_t n) { appProfile().EventCapacity = n; };
+        pb->HoldProgress = [this] { return bMenuLoop; };
     }
     // The recent files: newest first, nine at most, kept in the settings.
     fileMRUList = std::make_unique<TMRUFileList>();
@@ -567,9 +570,16 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // The documents are asked first; one that stays keeps the program open.
-    FMdi->closeAllSubWindows();
-    if (!FMdi->subWindowList().isEmpty() || !FormCloseQuery()) {
+    // The documents are asked first, in order; the first one that stays
+    // (Cancel, or a save that did not happen) keeps the program open and
+    // the rest are not asked.
+    const auto docs = FMdi->subWindowList();
+    for (const QPointer<QMdiSubWindow> w : docs) {
+        if (!w || w->close()) continue;
+        event->ignore();
+        return;
+    }
+    if (!FormCloseQuery()) {
         event->ignore();
         return;
     }

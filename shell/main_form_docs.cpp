@@ -3,6 +3,7 @@
 #include "shell/main_form_docs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -117,6 +118,14 @@ public:
     {
         const QSize s = m_main.tool()->FGhostSize;
         return sSize{s.width(), s.height()};
+    }
+    bool saveDocumentAs(TDrawWindow* w) override
+    {
+        // The save dialog works on the active document: the one being
+        // closed comes to the front first, so the user sees what is saved.
+        if (!w) return false;
+        if (m_main.mdiArea()->activeSubWindow() != w) m_main.mdiArea()->setActiveSubWindow(w);
+        return m_main.AC() == w && m_main.doSaveAs();
     }
     IGrabberControl* grabberControl() const override { return m_main.tool() ? m_main.tool()->grabberControl() : nullptr; }
 
@@ -320,10 +329,22 @@ TDrawWindow* openLegacyImage(TMainForm& m, const std::string& path)
 
 // The open window showing exactly this path (names differing in letter case
 // are different files here).
+// The file a path names, links and "." or ".." resolved; empty when it does not exist.
+QString sameFileKey(const std::string& path)
+{
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).canonicalFilePath();
+}
+
 TDrawWindow* findDrawWindow(TMainForm& m, const std::string& path)
 {
-    for (QMdiSubWindow* w : m.mdiArea()->subWindowList())
-        if (auto* dw = qobject_cast<TDrawWindow*>(w); dw && dw->filePath == path) return dw;
+    // One file under two spellings (a relative name handed over by a second
+    // start, a link) is one document. Letter case tells names apart here.
+    const QString key = sameFileKey(path);
+    for (QMdiSubWindow* w : m.mdiArea()->subWindowList()) {
+        auto* dw = qobject_cast<TDrawWindow*>(w);
+        if (!dw || dw->filePath.empty()) continue;
+        if (dw->filePath == path || (!key.isEmpty() && sameFileKey(dw->filePath) == key)) return dw;
+    }
     return nullptr;
 }
 

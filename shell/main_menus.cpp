@@ -289,8 +289,10 @@ void TMainForm::createMenus()
         {"ActViewFlipLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisFlip(i, true); })},
         // The free transform: the window switches to the transform tool.
         {"ActLyrTrans", viewCmd([this](TDrawWindow& w) {
-             if (w.canAcceptEditCmd(true, false, true) && drawTransform::transformLayer(w))
-                 mainDocs::refreshPaletteViews(*this, false);
+             if (!w.canAcceptEditCmd(true, false, true) || !drawTransform::transformLayer(w)) return;
+             mainDocs::refreshPaletteViews(*this, false);
+             // The options follow: the brush's give way to the transform's.
+             FTool->UpdateOptionView(true);
          })},
         {"ActLyrTrimOut", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerCutOutside(f, i, true); })},
         // ---- Selection
@@ -305,8 +307,10 @@ void TMainForm::createMenus()
         {"ActSelExp", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectExpand(w, m); })},
         {"ActSelCol2", selectDialog([](TDrawWindow& w, const TModal& m) { return DlgSelExt::doSelectContract(w, m); })},
         {"ActSelTrans", viewCmd([this](TDrawWindow& w) {
-             if (w.canAcceptEditCmd(true, false, true) && drawTransform::transformSelect(w))
-                 mainDocs::refreshPaletteViews(*this, false);
+             if (!w.canAcceptEditCmd(true, false, true) || !drawTransform::transformSelect(w)) return;
+             mainDocs::refreshPaletteViews(*this, false);
+             // The options follow: the brush's give way to the transform's.
+             FTool->UpdateOptionView(true);
          })},
         {"ActMaskNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectInsert(f, i, -1, true); })},
         {"ActMaskNewFromLyrD", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
@@ -388,6 +392,7 @@ void TMainForm::createMenus()
         {"ActShowLoupeWindow", [this] { FTool->TogglePanel(pvLoupe); }},
         {"actShowZB5CtrlWindow", [this] { FTool->TogglePanel(pvZB5Option); }},
         // ---- Help: the page beside the program.
+        {"actOpenHtmlHelp", [] { zbConfig::openHelpFile(appProfile().appPath); }},
         {"actWebHelp", [] { zbConfig::openWebHelp(appProfile().appPath); }},
         {"actWebHomePage", [] { zbConfig::openHomePage(); }},
         {"actAboutBox", [this] { DlgAbout::execAbout(this, [this](QDialog* d) { return doShowModal(d); }); }},

@@ -2,6 +2,7 @@
 // idle passes while the active window replays or shares its paper), the
 // palette's views refreshed at most twice a second and never right after a
 // stroke, and the texts of the seven status panels.
+#include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include "toolpalette/tool_form.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
+#include "shell/main_commands.h"
 
 void TMainForm::Timer1Timer()
 {
@@ -234,6 +236,15 @@ QMenu* TMainForm::StatusBarMouseDown(int x)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && FMdi && watched == FMdi->viewport()) {
+        // Only the frame itself: a double click a document window passed on is not one.
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton && !FMdi->viewport()->childAt(me->position().toPoint())) {
+            updateCommands();
+            if (QAction* open = FCommands->find("ActFileOpen"); open && open->isEnabled()) open->trigger();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
         auto* w = qobject_cast<QWidget*>(watched);

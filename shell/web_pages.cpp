@@ -1,7 +1,10 @@
 #include "shell/web_pages.h"
 
+#include <cstdio>
+
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "platform/zb_config.h"
 #include "shell/zb_start.h"
 
 #ifndef LORVANE_ONLINE_HELP_URL
@@ -31,6 +34,16 @@ std::string siteCaptionName()
 {
     const std::string& name = webPages().siteName;
     return name.empty() ? zbRes::loadString(zbStr::S_PRODUCT_NAME) : name;
+}
+
+bool openHelpFile(const std::string& appPath)
+{
+    const std::string path = appPath + "help/index.html";
+    if (shellOpen(path)) return true;
+    char text[4096];
+    std::snprintf(text, sizeof text, zbRes::loadStr(zbStr::S_MAIN_HELP_FAILED), path.c_str());
+    showWarning(text);
+    return false;
 }
 
 bool openWebHelp(const std::string& appPath)

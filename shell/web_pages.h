@@ -22,7 +22,10 @@ std::string onlineHelpUrl();
 // build gave none.
 std::string siteCaptionName();
 
-// Help: "index.html" in the program folder, and the online help page when
+// Help: "help/index.html" under the program folder in its associated
+// program; a warning with the path when it cannot be shown.
+bool openHelpFile(const std::string& appPath);
+// Web help: "index.html" in the program folder, and the online help page when
 // that cannot be opened (a missing file included). True when either opened.
 bool openWebHelp(const std::string& appPath);
 // The home page and the event upload page in the browser; false without an

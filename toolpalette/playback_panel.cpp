@@ -280,6 +280,7 @@ void TPlaybackPanel::replayStepped(TEventReplay& r)
 {
     if (&r.window() != FWindow.data()) return;
     if (!FIsPlay && GetPlayMode()) FForm.SetPlayMode(true);
+    if (HoldProgress && HoldProgress()) return;
     showProgress(r, false);
 }
 

@@ -57,6 +57,8 @@ public:
     std::function<void()> StepAction;
     // The capacity the user chose, for the profile.
     std::function<void(int32_t count)> StoreLogCapacity;
+    // True while the progress waits (a menu of the main window is open).
+    std::function<bool()> HoldProgress;
     // Milliseconds between progress redraws (the bar shows the time).
     int32_t ProgressInterval = 1000;
 

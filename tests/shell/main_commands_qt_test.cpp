@@ -191,8 +191,10 @@ TEST(MainCommandGates, MenusHoldEveryCommandOnceInTheirOrder)
             if (e == "<") --depth;
             else if (e[0] == '>') ++depth;
             else if (e != "-" && e[0] != '@') {
-                EXPECT_NE(mainCmd::findCommand(e), nullptr) << e;
-                placed.insert(e);
+                // "name:caption": an entry showing its own caption.
+                const std::string name = e.substr(0, e.find(':'));
+                EXPECT_NE(mainCmd::findCommand(name), nullptr) << e;
+                placed.insert(name);
             }
             EXPECT_GE(depth, 0);
         }

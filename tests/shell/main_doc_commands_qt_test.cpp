@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +40,9 @@
 #include "tests/shell/main_form_test_profile.h"
 #include "shell/mru_list.h"
 #include "tests/support/test_support.h"
+#include "controls/graphic_progress_bar.h"
+#include "toolpalette/playback_panel.h"
+#include "toolpalette/tool_form.h"
 
 namespace {
 
@@ -434,6 +438,43 @@ TEST_F(MainDocCommands, EventsExportGuardedCopiesAndReplayCommandsFollowTheRepla
     EXPECT_FALSE(m->openEventFile(dir + "/nothing.le5", false));
     EXPECT_FALSE(boxes->shown.empty());
     rw->m_eventPlaying = false;
+}
+
+}  // namespace
+
+namespace {
+
+// While a menu of the main window is open, the replay's progress in the
+// palette waits; it moves on once the menu is closed.
+TEST_F(MainDocCommands, ReplayProgressWaitsWhileAMenuIsOpen)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(w);
+    TPaper* p = w->paper();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(i % 2 ? p->eventSelectDelete(w->flowImage(), 0, true)
+                                                  : p->eventSelectAll(w->flowImage(), 0, true));
+    const std::string path = dir + "/steps.le5";
+    ASSERT_TRUE(m->exportEvents(*w, path, false));
+    ASSERT_TRUE(m->openEventFile(path, true));
+    TPlaybackPanel* panel = m->tool()->FPlayback;
+    ASSERT_TRUE(panel);
+    panel->ProgressInterval = 0;  // every step shows
+    const auto position = [&] { return panel->FPlayProgress->Position(); };
+    m->updateCommands();
+    act("ActEventStep")->trigger();
+    const int32_t shown = position();
+    ASSERT_GT(shown, 0);
+
+    QMenu* file = m->menuBar()->actions()[0]->menu();
+    file->popup(QPoint(0, 0));
+    QApplication::processEvents();
+    ASSERT_TRUE(file->isVisible());
+    act("ActEventStep")->trigger();
+    EXPECT_EQ(position(), shown) << "held back while the menu is open";
+    file->hide();
+    QApplication::processEvents();
+    act("ActEventStep")->trigger();
+    EXPECT_GT(position(), shown);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -167,7 +169,7 @@ TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
 {
     std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
                                       "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos",
-                                      "ActEditPresetFile", "ActEditOpt", "actAboutBox"};
+                                      "ActEditPresetFile", "ActEditOpt", "actAboutBox", "actOpenHtmlHelp"};
     // The palette's eleven panel entries are always enabled.
     for (const char* panel : {"actShowCtrlWindow", "actShowPreviewWindow", "ActShowInfomationView", "ActShowEventView",
                               "actShowColorWindow", "actShowPalWindow", "actShowPenMtdList", "actShowLayerWindow",
@@ -656,6 +658,97 @@ TEST_F(MainMenus, WebHelpFallsBackToTheOnlinePage)
     EXPECT_EQ(log.urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(dir + "index.html")).toString()});
     appProfile().appPath = saved;
     std::filesystem::remove_all(dir);
+}
+
+// Help → help opens help/index.html under the program folder, and warns
+// with the path when that cannot be shown.
+TEST_F(MainMenus, HelpOpensTheHelpFolderPageOrWarnsWithItsPath)
+{
+    const std::string dir = testsupport::makeTempDir("html_help") + "/";
+    const std::string saved = appProfile().appPath;
+    appProfile().appPath = dir;
+    QMenu* help = m->menuBar()->actions().last()->menu();
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->actions().first()->text(), "ヘルプ(&H)...");
+    UrlLog log;
+    pickFromMenu(help, {"actOpenHtmlHelp"});
+    EXPECT_TRUE(log.urls.isEmpty());
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "ヘルプファイルの表示に失敗しました!\r   file = " + dir + "help/index.html");
+    std::filesystem::create_directories(dir + "help");
+    std::ofstream(dir + "help/index.html") << "<html></html>";
+    boxes->shown.clear();
+    pickFromMenu(help, {"actOpenHtmlHelp"});
+    EXPECT_EQ(log.urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(dir + "help/index.html")).toString()});
+    EXPECT_TRUE(boxes->shown.empty());
+    appProfile().appPath = saved;
+    std::filesystem::remove_all(dir);
+}
+
+// A double click on the empty document area opens the file dialog, and the
+// file chosen there opens; one on a document window does not.
+TEST_F(MainMenus, DoubleClickOnTheEmptyFrameOpensAFile)
+{
+    const std::string dir = testsupport::makeTempDir("dbl_open");
+    QImage img(6, 4, QImage::Format_ARGB32);
+    img.fill(0xFF336699u);
+    ASSERT_TRUE(img.save(QString::fromStdString(dir + "/pic.png")));
+    m->show();
+    QApplication::processEvents();
+    int dialogs = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || d->property("answered").toBool()) return;
+        d->setProperty("answered", true);
+        ++dialogs;
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        edit->setText(QString::fromStdString(dir + "/pic.png"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start();
+    QWidget* frame = m->mdiArea()->viewport();
+    QTest::mouseDClick(frame, Qt::LeftButton, {}, QPoint(frame->width() - 5, frame->height() - 5));
+    EXPECT_EQ(dialogs, 1);
+    auto* dw = m->AC();
+    ASSERT_TRUE(dw);
+    EXPECT_EQ(dw->filePath, dir + "/pic.png");
+    EXPECT_EQ(dw->paper()->getPaperSize().x, 6);
+    // On the document itself it is the document's double click.
+    dw->showNormal();
+    dw->move(0, 0);
+    QApplication::processEvents();
+    QTest::mouseDClick(frame, Qt::LeftButton, {}, dw->geometry().center());
+    QTest::mouseDClick(dw->canvas(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(int(m->mdiArea()->subWindowList().size()), 1);
+    poll.stop();
+    std::filesystem::remove_all(dir);
+}
+
+// Image → canvas colour is the dialog-style command "画像背景色(&B)...",
+// shown in its menu without the dots; View keeps its own toggle.
+TEST_F(MainMenus, CanvasColourCommandHasItsOwnCaption)
+{
+    EXPECT_EQ(act("ActImgCanvasCol")->text(), "画像背景色(&B)...");
+    EXPECT_EQ(act("ActViewCanvasCol")->text(), "画像背景色(&B)");
+    QMenu* image = m->menuBar()->actions()[2]->menu();
+    QAction* entry = nullptr;
+    for (QAction* a : image->actions())
+        if (a->objectName() == "ActImgCanvasCol") entry = a;
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), "画像背景色(&B)");
+    auto* dw = shadedDocument();
+    ASSERT_TRUE(dw);
+    TPaper* p = dw->paper();
+    p->bVisCanvasCol = false;
+    m->updateCommands();
+    EXPECT_FALSE(entry->isEnabled()) << "the entry follows its command's rule";
+    p->bVisCanvasCol = true;
+    m->GetStroke()->m_drawColor = 0xFF204060u;
+    pickFromMenu(image, {"ActImgCanvasCol"});
+    EXPECT_EQ(p->m_canvascolor & 0xFFFFFFu, 0x204060u);
 }
 
 // File → event upload and Help → the home page open the build's addresses;

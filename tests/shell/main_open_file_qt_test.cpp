@@ -2,9 +2,12 @@
 // windows holding their pixels; a file that cannot be read says so and leaves
 // no window behind.
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -58,13 +61,25 @@ TEST_F(MainOpenFile, NativeFileOpensWithItsPixelsAndEachSpellingIsItsOwnDocument
     EXPECT_TRUE(boxes->shown.empty());
 
     // The same path again only brings its window forward; another spelling
-    // is another file.
+    // (letter case) is another file.
     m->mdiArea()->setActiveSubWindow(src);
     ASSERT_TRUE(mainDocs::openFile(*m, path));
     EXPECT_EQ(active(), got);
     EXPECT_EQ(windows(), 2);
     ASSERT_TRUE(mainDocs::openFile(*m, dir + "/doc.zbi"));
     EXPECT_NE(active(), got);
+    EXPECT_EQ(windows(), 3);
+    // A second name of the same file (a link) is the same document: dropped
+    // on the window, it brings that document forward.
+    std::filesystem::create_symlink(path, dir + "/link.zbi");
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir + "/link.zbi"))});
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QCoreApplication::sendEvent(m.get(), &drop);
+    EXPECT_EQ(active(), got);
     EXPECT_EQ(windows(), 3);
     EXPECT_TRUE(m->grab().save(QCoreApplication::applicationDirPath() + "/shell_open_native.png"));
 }

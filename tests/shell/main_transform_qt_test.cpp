@@ -26,6 +26,7 @@
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
 #include "toolpalette/tool_form.h"
+#include "toolpalette/tool_options.h"
 #include "tests/shell/main_form_test_profile.h"
 
 namespace {
@@ -59,8 +60,12 @@ TEST_F(MainTransform, CtrlTStartsTheLayerTransformAndEnterEndsIt)
     EXPECT_FALSE(m->canFreeTransform());
     ASSERT_TRUE(enabled("ActLyrTrans"));
     const TToolSubKind tool = m->tool()->FToolSubMode;
+    // The brush's options give way to the transform's.
+    QWidget* brushes = m->tool()->FOptions->FDrpPenMtd;
+    ASSERT_FALSE(brushes->isHidden());
     act("ActLyrTrans")->trigger();
     EXPECT_TRUE(m->canFreeTransform());
+    EXPECT_TRUE(brushes->isHidden());
     EXPECT_EQ(m->tool()->FToolSubMode, tskTransformSelectionWithLayer);
     // The lock: no edit, and no second transform, meanwhile.
     for (const char* n : {"ActLyrTrans", "ActImgFlipH", "ActLyrRot", "ActLyrScale", "ActEditUndo"})
@@ -80,9 +85,11 @@ TEST_F(MainTransform, TheSelectionsTransformAndActivationOfAnotherDocument)
     EXPECT_FALSE(enabled("ActSelTrans"));
     act("ActSelAll")->trigger();
     ASSERT_TRUE(enabled("ActSelTrans"));
+    ASSERT_FALSE(m->tool()->FOptions->FDrpPenMtd->isHidden());
     act("ActSelTrans")->trigger();
     EXPECT_TRUE(m->canFreeTransform());
     EXPECT_EQ(m->tool()->FToolSubMode, tskTransformSelection);
+    EXPECT_TRUE(m->tool()->FOptions->FDrpPenMtd->isHidden()) << "the options show the transform's";
     QTest::keyClick(a->canvas(), Qt::Key_Escape);
     EXPECT_FALSE(m->canFreeTransform());
     // Only one transform in the program: a document activated over it drops it.
