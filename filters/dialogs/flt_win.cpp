@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -12,6 +13,7 @@
 #include "document/paper.h"
 #include "raster/block_vmtc.h"
 #include "raster/mtc_transform.h"
+#include "raster/scale_image.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 
@@ -215,7 +217,20 @@ void TFormFilter::makeRow(fltWin::SNumRow& row, int captionId, int unitId, const
 void TFormFilter::showEvent(QShowEvent* event)
 {
     TDialogBaseForm::showEvent(event);
+    if (!event->spontaneous()) focusFirstValue();
     CanUpdateAll(true);
+}
+
+void TFormFilter::focusFirstValue()
+{
+    // The dialog's own first control, its text selected as by a Tab, so that
+    // a typed value replaces it and Return applies it.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (w == ButtonOK || w == ButtonCancel || w == CheckBoxPreview || w->window() != this) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this)) continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
 }
 
 // ---- the preview pane
@@ -433,9 +448,14 @@ void TPreviewFrame::readPiece()
 
 void TPreviewFrame::composeView()
 {
-    const sBox dbx{{{0, 0, GetDstWidth(), GetDstHeight()}}};
-    const sBox sbx{{{0, 0, GetSrcWidth(), GetSrcHeight()}}};
-    mtcTransform::stretchImage(FDstTC, FSrcTC, dbx, sbx);
+    // Smoothed like the window it belongs to, but never while the picture
+    // or the zoom is being dragged: those redraws must stay quick.
+    const bool smooth = !Drag && !Scale && Paper && Paper->m_ownerDW && Paper->m_ownerDW->smoothZoom();
+    if (!smooth || !gutil::scaleImageToFit(&FDstTC, &FSrcTC, false, 0)) {
+        const sBox dbx{{{0, 0, GetDstWidth(), GetDstHeight()}}};
+        const sBox sbx{{{0, 0, GetSrcWidth(), GetSrcHeight()}}};
+        mtcTransform::stretchImage(FDstTC, FSrcTC, dbx, sbx);
+    }
     const QColor face = palette().color(QPalette::Button);
     const QColor frame = palette().color(QPalette::WindowText);
     FViewTC.fill(face);

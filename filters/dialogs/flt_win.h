@@ -130,6 +130,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Puts the focus on the dialog's first value as it opens.
+    void focusFirstValue();
 };
 
 // A record-typed dialog: the slots that only copy and compare the records.
