@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "docwindow/select_transform.h"
 #include "document/paper.h"
@@ -61,21 +62,30 @@ QImage flattened(TPaper& p)
     return img;
 }
 
-QProcess* launch(const QStringList& args)
+// With a shell line first (a limit, a variable), the program runs after it
+// under sh.
+QProcess* launch(const QStringList& args, const QString& shellFirst = {})
 {
     auto* p = new QProcess;
-    p->setProgram(QStringLiteral(LORVANE_EXE));
-    p->setArguments(args);
+    if (shellFirst.isEmpty()) {
+        p->setProgram(QStringLiteral(LORVANE_EXE));
+        p->setArguments(args);
+    } else {
+        p->setProgram(QStringLiteral("/bin/sh"));
+        p->setArguments(QStringList{QStringLiteral("-c"), shellFirst + QStringLiteral("; exec \"$0\" \"$@\""),
+                                    QStringLiteral(LORVANE_EXE)} +
+                        args);
+    }
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start();
     return p;
 }
 
-RunResult run(const QStringList& args, int limitMs = 60000)
+RunResult run(const QStringList& args, int limitMs = 60000, const QString& shellFirst = {})
 {
     QElapsedTimer t;
     t.start();
-    std::unique_ptr<QProcess> p(launch(args));
+    std::unique_ptr<QProcess> p(launch(args, shellFirst));
     RunResult r;
     if (!p->waitForFinished(limitMs)) {
         p->kill();
@@ -202,6 +212,27 @@ TEST_F(BatchRender, RenderWritesThePictureStatisticsAndAGuardedCopy)
     EXPECT_FALSE(fs::exists(out2 + "/a.le5"));
     EXPECT_EQ(run({"-viewer", "-png", q("-o:" + out2), q(out + "/a.le5")}).code, batchRender::rsDone);
     EXPECT_TRUE(fs::exists(out2 + "/a.png"));
+}
+
+// When nothing can be written (a full disk, the file size limit) every
+// earlier output stays whole: each is written beside and renamed over only
+// when complete.
+TEST_F(BatchRender, OutputsThatCannotBeWrittenLeaveTheEarlierOnesWhole)
+{
+    const std::string ev = dir + "/f.le5";
+    record(ev);
+    const std::string out = dir + "/out";
+    fs::create_directories(out);
+    const QStringList args{"-render", "-png", "-bmp", "-jpg:90", "-txt", q("-o:" + out), q(ev)};
+    ASSERT_EQ(run(args).code, batchRender::rsDone);
+    std::map<std::string, std::string> before;
+    for (const char* ext : {".png", ".bmp", ".jpg", ".txt", ".le5"}) {
+        before[ext] = readAll(out + "/f" + ext);
+        ASSERT_FALSE(before[ext].empty()) << ext;
+    }
+    EXPECT_EQ(run(args, 60000, QStringLiteral("ulimit -f 0")).code, batchRender::rsResaveFailed);
+    for (const auto& [ext, bytes] : before) EXPECT_EQ(readAll(out + "/f" + ext), bytes) << ext;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 5) << "no temporary file is left";
 }
 
 TEST_F(BatchRender, WithoutAnOutputFolderTheEventFileIsNotWrittenOver)
