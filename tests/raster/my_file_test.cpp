@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/file_stream.h"
+#include "raster/my_memory.h"
 #include "raster/save_file.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -68,6 +71,24 @@ TEST_F(MyFile, ReadSucceedsOnlyForTheFullCount)
     EXPECT_FALSE(f.Read(buf, 1));
     EXPECT_FALSE(f.OpenRead(dir + "/missing"));
     EXPECT_FALSE(f.OpenRead(dir));
+}
+
+// A FIFO or a device is no file to read: every way of opening one refuses it
+// at once instead of waiting for a writer or reading without end.
+TEST_F(MyFile, AFifoOrADeviceIsRefusedAtOnce)
+{
+    testsupport::FifoWatch fifo(dir + "/set.pmt");
+    ASSERT_TRUE(fifo.made());
+    for (const std::string& path : {dir + "/set.pmt", std::string("/dev/zero"), dir}) {
+        SCOPED_TRACE(path);
+        TMyFile f;
+        EXPECT_FALSE(f.OpenRead(path));
+        TMyMemory m(16);
+        EXPECT_FALSE(m.LoadFromFile(path));
+        for (uint16_t mode : {fmOpenRead, fmOpenReadWrite, fmOpenWrite})
+            EXPECT_FALSE(TFileStream::Open(path, mode)) << mode;
+    }
+    EXPECT_TRUE(fifo.stillAFifo());
 }
 
 TEST_F(MyFile, OldFileStaysUntilTheNewOneIsComplete)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/stat.h>
 
 #include "docwindow/select_transform.h"
 #include "document/paper.h"
@@ -233,6 +234,21 @@ TEST_F(BatchRender, OutputsThatCannotBeWrittenLeaveTheEarlierOnesWhole)
     EXPECT_EQ(run(args, 60000, QStringLiteral("ulimit -f 0")).code, batchRender::rsResaveFailed);
     for (const auto& [ext, bytes] : before) EXPECT_EQ(readAll(out + "/f" + ext), bytes) << ext;
     EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 5) << "no temporary file is left";
+}
+
+// A settings file that is a FIFO does not hold up the start (nothing ever
+// writes to it): the run goes on with the defaults and leaves it as it was.
+TEST_F(BatchRender, ASettingsFileThatIsAFifoDoesNotHoldUpTheRun)
+{
+    const std::string ev = dir + "/g.le5";
+    record(ev);
+    const std::string config = dir + "/config", ini = config + "/Tamblewick/Lorvane5.ini";
+    fs::create_directories(config + "/Tamblewick");
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    const RunResult r = run({"-render", "-png", q("-o:" + dir), q(ev)}, 60000, q("export XDG_CONFIG_HOME='" + config + "'"));
+    EXPECT_EQ(r.code, batchRender::rsDone);
+    EXPECT_TRUE(fs::exists(dir + "/g.png"));
+    EXPECT_TRUE(fs::is_fifo(ini));
 }
 
 TEST_F(BatchRender, WithoutAnOutputFolderTheEventFileIsNotWrittenOver)
