@@ -7,6 +7,7 @@
 
 #include "brush/grad_profile.h"
 #include "brush/grd_file.h"
+#include "brush/preset_default.h"
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -45,12 +46,6 @@ std::string formatMessage(int fmtId, int code)
     char buf[512];
     std::snprintf(buf, sizeof buf, zbRes::loadStr(fmtId), name.c_str(), code);
     return buf;
-}
-
-bool fileExists(const std::string& f)
-{
-    std::error_code ec;
-    return !f.empty() && std::filesystem::is_regular_file(f, ec);
 }
 
 }  // namespace
@@ -342,11 +337,11 @@ bool CGradMngr::loadDefault(bool make)
     auto tryDir = [&](const std::string& dir) {
         if (dir.empty()) return false;
         const std::string f = (fs::path(dir) / kDefaultFile).string();
-        if (!fileExists(f)) return false;
+        if (!presetDefault::fileExists(f)) return false;
         found = f;
         return true;
     };
-    if (fileExists(p.gradFile)) {
+    if (presetDefault::fileExists(p.gradFile)) {
         found = p.gradFile;
     } else if (!tryDir(p.gradPath)) {
         if (!p.presetPath.empty()) {

@@ -160,7 +160,7 @@ int readPenShapeChunk(TStream& s, uint32_t length, std::unique_ptr<CPenShapeObj>
 int openSetFile(const std::string& path, std::unique_ptr<TFileStream>& out)
 {
     std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return PF_ERR_MISSING;
+    if (path.empty() || !std::filesystem::exists(path, ec)) return PF_ERR_MISSING;
     out = vclUtil::tryCreateFileStream(path, fmOpenRead | fmShareDenyWrite);
     return out ? PF_OK : PF_ERR_OPEN;
 }

@@ -9,7 +9,7 @@ namespace presetDefault {
 bool fileExists(const std::string& p)
 {
     std::error_code ec;
-    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+    return !p.empty() && std::filesystem::exists(p, ec);
 }
 
 bool findDefaultFile(const std::string& namedFile, const std::string& setFolder, const std::string& presetPath,

@@ -14,6 +14,9 @@ namespace presetDefault {
 bool findDefaultFile(const std::string& namedFile, const std::string& setFolder, const std::string& presetPath,
                      const std::string& appPath, const char* defaultName, std::string& file, std::string& folder);
 
+// True when something is there under the name, a regular file or not: a
+// set file that is a FIFO or a folder is then tried, refused by the reader
+// and said like a damaged one, instead of being passed over in silence.
 bool fileExists(const std::string& path);
 
 }  // namespace presetDefault

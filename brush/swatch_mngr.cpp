@@ -6,6 +6,7 @@
 #include <new>
 
 #include "brush/pal_file.h"
+#include "brush/preset_default.h"
 #include "brush/swatch_services.h"
 #include "platform/zb_config.h"
 #include "raster/vcl_util.h"
@@ -13,12 +14,6 @@
 #include "resources/string_table.h"
 
 namespace {
-
-bool fileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
 
 void showFailure(int id, int32_t code)
 {
@@ -125,12 +120,12 @@ bool TSwatchMngr::LoadDefault(bool Make)
     Swatch::ISwatchServices& sv = Swatch::swatchServices();
     std::string found;
     const std::string named = sv.palFile();
-    if (fileExists(named)) {
+    if (presetDefault::fileExists(named)) {
         found = named;
     } else {
         auto tryDir = [&](const std::string& dir) {
             const std::string f = vclUtil::joinPath(dir, Swatch::kDefaultPaletteFile);
-            if (!fileExists(f)) return false;
+            if (!presetDefault::fileExists(f)) return false;
             found = f;
             return true;
         };
@@ -176,7 +171,8 @@ namespace Swatch {
 
 int32_t loadSwatchFile(const std::string& path, TSwatchMngr& mngr, bool append)
 {
-    if (!fileExists(path)) return seFileMissing;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return seFileMissing;
     if (palFile::paletteFileKind(path) == palFile::pfkNone) return seUnknownKind;
     DynArrayHolder list;
     // The file's sizes replace the manager's only when the load succeeds.

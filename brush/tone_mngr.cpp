@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "brush/preset_default.h"
 #include "brush/tone_file.h"
 #include "platform/zb_config.h"
 #include "raster/channel_draw.h"
@@ -416,12 +417,6 @@ std::string formatCode(int fmtId, int code)
     return buf;
 }
 
-bool fileExists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
-
 std::string joinPath(const std::string& folder, const std::string& name)
 {
     if (folder.empty()) return name;
@@ -472,19 +467,19 @@ bool CToneMngr::loadDefault(bool make, SToneProfile& prof)
 {
     static const char* const kDefault = "default.lts";
     std::string found;
-    if (fileExists(prof.toneFile)) {
+    if (presetDefault::fileExists(prof.toneFile)) {
         found = prof.toneFile;
     } else {
         prof.toneFile = joinPath(prof.tonePath, kDefault);
-        if (!fileExists(prof.toneFile)) {
+        if (!presetDefault::fileExists(prof.toneFile)) {
             prof.tonePath = joinPath(prof.presetPath, "preset");
             prof.toneFile = joinPath(prof.tonePath, kDefault);
-            if (!fileExists(prof.toneFile)) {
+            if (!presetDefault::fileExists(prof.toneFile)) {
                 prof.tonePath = joinPath(prof.appPath, "preset");
                 prof.toneFile = joinPath(prof.tonePath, kDefault);
             }
         }
-        if (fileExists(prof.toneFile)) found = prof.toneFile;
+        if (presetDefault::fileExists(prof.toneFile)) found = prof.toneFile;
     }
     if (!found.empty() && load(found, false)) return true;
     bool r = false;

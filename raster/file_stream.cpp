@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "raster/my_file.h"
 #include "raster/save_file.h"
 
 std::unique_ptr<TFileStream> TFileStream::Open(const std::string& filename, uint16_t mode)
@@ -23,10 +23,8 @@ std::unique_ptr<TFileStream> TFileStream::Open(const std::string& filename, uint
     case fmOpenReadWrite: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
     }
-    s->m_fd = ::open(filename.c_str(), flags);
+    s->m_fd = myFile::openRegular(filename, flags);
     if (s->m_fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(s->m_fd, &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
     return s;
 }
 

@@ -7,6 +7,26 @@
 
 #include "raster/save_file.h"
 
+namespace myFile {
+
+int openRegular(const std::string& path, int flags)
+{
+    // Without waiting for a FIFO's other end; blocking again once it is known
+    // to be a file.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+        ((flags & O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace myFile
+
 TMyFile::~TMyFile() { Close(); }
 
 void TMyFile::closeFd()
@@ -18,14 +38,8 @@ void TMyFile::closeFd()
 bool TMyFile::OpenRead(const std::string& filename)
 {
     Close();
-    m_fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) return false;
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        closeFd();
-        return false;
-    }
-    return true;
+    m_fd = myFile::openRegular(filename, O_RDONLY);
+    return m_fd >= 0;
 }
 
 bool TMyFile::OpenWrite(const std::string& filename)

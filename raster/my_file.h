@@ -52,3 +52,12 @@ private:
     std::string m_target;  // non-empty while writing
     std::string m_temp;
 };
+
+namespace myFile {
+
+// Opens an existing file with open(2)'s flags only when it is a regular
+// file: a FIFO, a device or a folder is refused at once (-1) instead of
+// blocking in the open or reading without end.
+int openRegular(const std::string& path, int flags);
+
+}  // namespace myFile

@@ -36,32 +36,46 @@ bool isTempNameOf(const std::string& name, const std::string& targetName)
 
 enum class TempState { Gone, Held, Removed, Kept };
 
-// Removes a temporary file whose writer is gone (killed, crashed): a save in
-// progress holds a lock on its file until its name is gone. Only a regular
-// file (no link followed) of this user is taken.
-TempState removeIfAbandoned(const std::string& path)
+// Opens the folder dir (absolute, plain) one name at a time from the root,
+// following no link: a record naming a path through a linked folder reaches
+// nothing. -1 when it cannot be reached so.
+int openRealFolder(const std::filesystem::path& dir)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? TempState::Gone : TempState::Kept;
-    TempState r = TempState::Kept;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) r = TempState::Held;
-        else if (::unlink(path.c_str()) == 0) r = TempState::Removed;
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const std::filesystem::path& name : dir.relative_path()) {
+        if (fd < 0) break;
+        if (name.empty()) continue;
+        const int next = ::openat(fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        struct stat st;
+        fd = next >= 0 && ::fstat(next, &st) == 0 && S_ISDIR(st.st_mode) ? next : -1;
+        if (fd < 0 && next >= 0) ::close(next);
     }
-    ::close(fd);
-    return r;
+    return fd;
 }
 
-// Removes the temporary files that interrupted saves of target left beside it.
-void removeLeftovers(const std::string& real)
+// Removes a temporary file whose writer is gone (killed, crashed): a save in
+// progress holds a lock on its file until its name is gone. Only a regular
+// file (no link followed) of this user is taken, in its real folder.
+TempState removeIfAbandoned(const std::string& path)
 {
-    const std::filesystem::path target(real);
-    const std::string targetName = target.filename().string();
-    std::error_code ec;
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (isTempNameOf(it->path().filename().string(), targetName)) removeIfAbandoned(it->path().string());
+    const std::filesystem::path p(path);
+    const int dir = openRealFolder(p.parent_path());
+    if (dir < 0) return TempState::Kept;
+    const std::string name = p.filename().string();
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    TempState r = fd < 0 && errno == ENOENT ? TempState::Gone : TempState::Kept;
+    struct stat st, now;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) r = TempState::Held;
+        // Still the file just checked under that name.
+        else if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+                 now.st_ino == st.st_ino && ::unlinkat(dir, name.c_str(), 0) == 0)
+            r = TempState::Removed;
+    }
+    if (fd >= 0) ::close(fd);
+    ::close(dir);
+    return r;
 }
 
 // ---- the record of saves in progress ----
@@ -222,16 +236,48 @@ bool isSoundEntry(const SRecordEntry& e)
     return isTempNameOf(tmp.filename().string(), t.filename().string());
 }
 
-// A target that is a symbolic link is saved into the file it points at.
-std::string resolveTarget(const std::string& target)
+// The file a save of target writes: a target that is a symbolic link is
+// saved into the file it points at; its folder as the system resolves it, so
+// that the record names no linked folder.
+std::string realTarget(const std::string& target)
 {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_symlink(target, ec)) {
-        auto real = std::filesystem::weakly_canonical(target, ec);
-        if (!ec) return real.string();
+    fs::path t = fs::absolute(target, ec);
+    if (ec) return target;
+    if (fs::is_symlink(t, ec)) {
+        const fs::path linked = fs::weakly_canonical(t, ec);
+        if (ec) return target;
+        t = linked;
     }
-    return target;
+    const fs::path folder = fs::canonical(t.parent_path(), ec);
+    return ec ? t.lexically_normal().string() : (folder / t.filename()).string();
 }
+
+// Removes the recorded leftovers whose save is gone (of one target only when
+// it is given) and forgets them; saves still running stay noted.
+int sweepRecord(TRecordFile& rec, const std::string* target)
+{
+    int removed = 0;
+    std::vector<std::string> keep;
+    const std::vector<std::string> lines = rec.lines();
+    for (const std::string& l : lines) {
+        SRecordEntry e;
+        if (!parseLine(l, e) || !isSoundEntry(e)) continue;
+        if (target && e.target != *target) {
+            keep.push_back(l);
+            continue;
+        }
+        switch (removeIfAbandoned(e.temp)) {
+        case TempState::Removed: ++removed; break;
+        case TempState::Held: keep.push_back(l); break;  // a save running now
+        default: break;
+        }
+    }
+    if (keep.size() != lines.size()) rec.rewrite(keep);
+    return removed;
+}
+
 }  // namespace
 
 std::string recordPath()
@@ -252,20 +298,7 @@ std::string recordPath()
 int removeRecordedLeftovers()
 {
     TRecordFile rec(false);
-    if (!rec.isOpen()) return 0;
-    int removed = 0;
-    std::vector<std::string> keep;
-    for (const std::string& l : rec.lines()) {
-        SRecordEntry e;
-        if (!parseLine(l, e) || !isSoundEntry(e)) continue;
-        switch (removeIfAbandoned(e.temp)) {
-        case TempState::Removed: ++removed; break;
-        case TempState::Held: keep.push_back(l); break;  // a save running now
-        default: break;
-        }
-    }
-    rec.rewrite(keep);
-    return removed;
+    return rec.isOpen() ? sweepRecord(rec, nullptr) : 0;
 }
 
 int createTemp(const std::string& target, std::string& tempName)
@@ -273,8 +306,10 @@ int createTemp(const std::string& target, std::string& tempName)
     // A write past the file size limit fails like a full disk instead of
     // killing the program.
     ::signal(SIGXFSZ, SIG_IGN);
-    std::string real = resolveTarget(target);
-    removeLeftovers(real);
+    const std::string real = realTarget(target);
+    // Only what the record names as this program's own goes: a file of the
+    // user's that merely looks like a temporary name stays.
+    if (TRecordFile rec(false); rec.isOpen()) sweepRecord(rec, &real);
     std::vector<char> tmpl(real.begin(), real.end());
     const char suffix[] = ".tmp-XXXXXX";
     tmpl.insert(tmpl.end(), suffix, suffix + sizeof suffix);  // with the NUL
@@ -303,7 +338,7 @@ bool commit(int fd, const std::string& temp, const std::string& target)
     // under its temporary name.
     // Once flushed, the file is whole: closing it adds nothing to report.
     bool ok = ::fsync(fd) == 0;
-    if (ok) ok = ::rename(temp.c_str(), resolveTarget(target).c_str()) == 0;
+    if (ok) ok = ::rename(temp.c_str(), realTarget(target).c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     ::close(fd);
     forgetSave(temp);

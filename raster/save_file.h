@@ -11,8 +11,9 @@ namespace saveFile {
 
 // Creates the temporary file beside target (same folder, the target's mode
 // when it exists), locked while it is written. Returns the descriptor (-1 on
-// failure) and its name. Temporary files of target that no save holds any
-// more (left by a killed save) are removed first. SIGXFSZ is ignored from
+// failure) and its name. Temporary files of target that the record names
+// and no save holds any more (left by a killed save) are removed first;
+// nothing the record does not name is ever removed. SIGXFSZ is ignored from
 // here on, so a write past the file size limit fails instead of killing.
 int createTemp(const std::string& target, std::string& tempName);
 // Flushes fd, renames temp over target, then closes fd (the lock is held
@@ -29,7 +30,8 @@ std::string recordPath();
 // (no process holds them) and forgets them; saves still running stay noted.
 // The record is not trusted: only a regular file of this user whose name is
 // a recorded target's own temporary name (TARGET.tmp-XXXXXX), in that
-// target's folder, is removed. Answers how many files were removed.
+// target's folder as named (reached through no linked folder), is removed.
+// Targets are noted with their real folder. Answers how many files were removed.
 int removeRecordedLeftovers();
 
 }  // namespace saveFile

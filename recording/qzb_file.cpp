@@ -24,8 +24,7 @@ bool sizeValid(uint32_t w, uint32_t h)
 int32_t readQzb(const uint8_t* data, size_t size, SQzbInfo& info)
 {
     info = SQzbInfo{};
-    static const uint8_t kSignature[8] = {'Q', 0, 'Z', 0, 'B', 0, '2', 0};
-    if (!data || size < kHeaderBytes || std::memcmp(data, kSignature, 8) != 0) return QZB_SIGNATURE;
+    if (!data || size < kHeaderBytes || std::memcmp(data, kSignature, kSignatureBytes) != 0) return QZB_SIGNATURE;
     info.kind = dword(data + 8);
     const uint32_t w = dword(data + 12), h = dword(data + 16);
     if (!sizeValid(w, h)) return QZB_BROKEN;

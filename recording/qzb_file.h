@@ -18,13 +18,19 @@ class TMTC;
 
 namespace qzbFile {
 
+// The signature: "QZB2" in four 16-bit characters (UTF-16LE). The first
+// version's "QZB " is known by it but not read.
+constexpr size_t kSignatureBytes = 8;
+inline constexpr char kSignature[] = "Q\0Z\0B\0" "2\0";
+inline constexpr char kSignatureV1[] = "Q\0Z\0B\0 \0";
+
 constexpr size_t kHeaderBytes = 35;
 constexpr size_t kLayerHeaderBytes = 7;
 constexpr int32_t kMaxLayers = 256;
 
 enum eQzbError : int32_t {
     QZB_OK = 0,
-    QZB_SIGNATURE = 1,  // not "QZB2"
+    QZB_SIGNATURE = 1,  // not kSignature
     QZB_BROKEN = 2,     // sizes, lengths, runs, modes or indices the file cannot hold
     QZB_MEMORY = 3,     // an image of the file's size cannot be had
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QImage>
 #include <QLocalSocket>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_replay.h"
@@ -100,6 +102,21 @@ bool sameFile(const std::string& a, const std::string& b)
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
+// Each output is written beside and renamed over only when whole: a full
+// disk leaves the earlier one as it was.
+void writeWhole(const std::string& path, const char* bytes, size_t size)
+{
+    imageSave::writeWholeFile(path, std::vector<uint8_t>(bytes, bytes + size));
+}
+
+void saveJpeg(const QImage& img, const std::string& path, int quality)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    if (img.isNull() || !buf.open(QIODevice::WriteOnly) || !img.save(&buf, "JPG", quality)) return;
+    writeWhole(path, bytes.constData(), size_t(bytes.size()));
+}
+
 void notify(int code)
 {
     const int64_t wnd = zbConfig::startVars().renderNotifyWnd;
@@ -139,14 +156,14 @@ void writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string&
     const zbConfig::TStartVars& v = zbConfig::startVars();
     paper.UpdateVRAM(false, true);
     if (v.renderBmp && paper.m_vram) bmpFile::saveBitmap(*paper.m_vram, base + ".bmp", paper.m_paperDPI);
-    if (v.renderJpg) composedImage(paper).save(QString::fromStdString(base + ".jpg"), "JPG", v.renderJpgQuality);
+    if (v.renderJpg) saveJpeg(composedImage(paper), base + ".jpg", v.renderJpgQuality);
     // PNG rows come straight from the 32-bit picture: no 24-bit copy of a
     // large paper.
     if (v.renderPng)
         if (const TTC* pic = flattenedPicture(paper)) imageSave::pngSaveImage(*pic, paper.m_paperDPI, false, base + ".png");
     if (v.renderTxt) {
-        std::ofstream f(base + ".txt", std::ios::binary | std::ios::trunc);
-        f << statisticsText(info);
+        const std::string text = statisticsText(info);
+        writeWhole(base + ".txt", text.data(), text.size());
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -24,10 +25,12 @@
 #include "document/paper.h"
 #include "platform/message_box.h"
 #include "platform/zb_config.h"
+#include "raster/my_file.h"
 #include "recording/clipboard_exchange.h"
 #include "recording/event_packet11.h"
 #include "recording/image_file.h"
 #include "recording/psd_exchange.h"
+#include "recording/qzb_file.h"
 #include "recording/zbi_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -306,17 +309,26 @@ TDrawWindow* openPSDFile(TMainForm& m, const std::string& path)
 }
 
 // A version-1.1 image: its events cannot be continued, so they are dropped.
+// Its signature is four 16-bit characters, as its reader reads them.
 TDrawWindow* openLegacyImage(TMainForm& m, const std::string& path)
 {
-    char sig[4] = {};
-    if (std::ifstream f(path, std::ios::binary); !f.read(sig, 4)) return nullptr;
-    if (sig[0] != 'Q' || sig[1] != 'Z' || sig[2] != 'B' || (sig[3] != ' ' && sig[3] != '2')) {
+    char sig[qzbFile::kSignatureBytes] = {};
+    if (TMyFile f; !f.OpenRead(path) || !f.Read(sig, int32_t(sizeof sig))) return nullptr;
+    const bool second = std::memcmp(sig, qzbFile::kSignature, sizeof sig) == 0;
+    if (!second && std::memcmp(sig, qzbFile::kSignatureV1, sizeof sig) != 0) {
         zbConfig::showWarning(zbRes::loadStr(zbStr::S_V11_UNKNOWN_FORMAT));
         return nullptr;
     }
     TEventPacket events;
     TDrawWindow* dw = TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage* flow) {
-        return sig[3] == ' ' ? p.LoadFromFile(flow, path) : p.LoadFromFile2(flow, path, events);
+        if (!second) return p.LoadFromFile(flow, path);
+        if (!p.LoadFromFile2(flow, path, events)) return false;
+        // Version 1.1 knew no transparent pixels: its layers come to the
+        // newer levels as those of a finished version-1.1 replay do.
+        p.changePaintModeZB1toZB2();
+        for (int32_t i = 0; i < p.getLayerCount(); ++i) p.updatePreview(i);
+        p.UpdateVRAM(true, true);
+        return true;
     });
     if (!dw) {
         zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, 1));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/zb_config_tables.h"
+#include "recording/qzb_file.h"
 
 namespace openKinds {
 
@@ -17,7 +18,8 @@ struct SSignature {
 
 const SSignature kSignatures[] = {
     {EOpenKind::zbi, 4, "LPIM"},
-    {EOpenKind::qzb11, 4, "QZB2"},
+    {EOpenKind::qzb11, qzbFile::kSignatureBytes, qzbFile::kSignature},
+    {EOpenKind::qzb11, qzbFile::kSignatureBytes, qzbFile::kSignatureV1},
     {EOpenKind::psd, 4, "8BPS"},
     {EOpenKind::png, 8, "\x89PNG\r\n\x1a\n"},
     {EOpenKind::jpeg, 3, "\xFF\xD8\xFF"},

@@ -1,11 +1,18 @@
 // The settings store on a QSettings INI file: keys are its group paths,
 // text values QString, binary values QByteArray. Values of any other stored
 // type (a list, a variant) read as missing.
+// A path that names something other than a regular file (a FIFO, a device,
+// a folder) is neither read nor written: reading a FIFO would block the
+// start. That is said like a value that cannot be read, and the run keeps
+// its settings in memory.
 #pragma once
 
 #include <QSettings>
 #include <QString>
 
+#include <memory>
+
+#include "platform/fakes.h"
 #include "platform/registry_store.h"
 
 namespace platform {
@@ -26,7 +33,9 @@ public:
     bool flush() override;
 
 private:
-    QSettings m_settings;
+    QString m_path;
+    std::unique_ptr<QSettings> m_settings;  // null when the path is no regular file
+    MemoryRegistryStore m_memory;           // in its place then
 };
 
 }  // namespace platform

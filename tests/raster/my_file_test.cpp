@@ -4,10 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
 #include <iterator>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "raster/file_stream.h"
+#include "raster/my_memory.h"
 #include "raster/save_file.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -72,6 +73,24 @@ TEST_F(MyFile, ReadSucceedsOnlyForTheFullCount)
     EXPECT_FALSE(f.OpenRead(dir));
 }
 
+// A FIFO or a device is no file to read: every way of opening one refuses it
+// at once instead of waiting for a writer or reading without end.
+TEST_F(MyFile, AFifoOrADeviceIsRefusedAtOnce)
+{
+    testsupport::FifoWatch fifo(dir + "/set.pmt");
+    ASSERT_TRUE(fifo.made());
+    for (const std::string& path : {dir + "/set.pmt", std::string("/dev/zero"), dir}) {
+        SCOPED_TRACE(path);
+        TMyFile f;
+        EXPECT_FALSE(f.OpenRead(path));
+        TMyMemory m(16);
+        EXPECT_FALSE(m.LoadFromFile(path));
+        for (uint16_t mode : {fmOpenRead, fmOpenReadWrite, fmOpenWrite})
+            EXPECT_FALSE(TFileStream::Open(path, mode)) << mode;
+    }
+    EXPECT_TRUE(fifo.stillAFifo());
+}
+
 TEST_F(MyFile, OldFileStaysUntilTheNewOneIsComplete)
 {
     std::string path = dir + "/keep.bin";
@@ -117,63 +136,102 @@ TEST_F(MyFile, OldFileStaysUntilTheNewOneIsComplete)
     EXPECT_EQ(filesIn(dir), 1);
 }
 
-// A killed save leaves its temporary file; the next save of the same file
-// removes it, but not one a save in progress still holds, nor another
-// file's or a name that is not a temporary one.
-TEST_F(MyFile, SavingRemovesLeftoversOfInterruptedSavesOfTheSameFile)
+// Points the record of saves in progress at a folder of the test's while it lives.
+class ScopedStateHome {
+public:
+    explicit ScopedStateHome(const std::string& dir)
+    {
+        const char* old = std::getenv("XDG_STATE_HOME");
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
+    }
+    ~ScopedStateHome()
+    {
+        if (m_had) ::setenv("XDG_STATE_HOME", m_old.c_str(), 1);
+        else ::unsetenv("XDG_STATE_HOME");
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+// The names in folder that begin with prefix.
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix)
 {
-    const auto touch = [&](const std::string& name) { std::ofstream(dir + "/" + name) << std::string(1000, 'z'); };
-    const char* gone[] = {"doc.bin.tmp-Ab3x9Z", "doc.bin.tmp-000000"};
-    const char* kept[] = {"doc.bin.tmp-heLd01", "other.bin.tmp-Ab3x9Z", "doc.bin.tmp-short", "doc.bin.tmp-Ab3x9Z7",
-                          "doc.bin.tmp-Ab.x9Z", "xdoc.bin.tmp-Ab3x9Z"};
-    for (const char* n : gone) touch(n);
-    for (const char* n : kept) touch(n);
-    // A save still running elsewhere holds its file.
-    const int held = ::open((dir + "/doc.bin.tmp-heLd01").c_str(), O_RDWR);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
+    return out;
+}
+
+// Saves target in a child that is killed midway; answers what it left.
+std::string leftoverOfAKilledSave(const std::string& target)
+{
+    const std::filesystem::path t(target);
+    const std::string prefix = t.filename().string() + ".tmp-";
+    const std::vector<std::string> before = namesStartingWith(t.parent_path().string(), prefix);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TMyFile f;
+        if (!f.OpenWrite(target)) ::_exit(1);
+        f.WriteDWORD(7);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return {};
+    for (const std::string& n : namesStartingWith(t.parent_path().string(), prefix))
+        if (std::find(before.begin(), before.end(), n) == before.end()) return n;
+    return {};
+}
+
+// A killed save leaves its temporary file, noted in the record; the next save
+// of the same file removes it, but not one a save in progress still holds,
+// nor anything the record does not name: a user's own files that only look
+// like temporary names stay.
+TEST_F(MyFile, SavingRemovesOnlyTheRecordedLeftoversOfTheSameFile)
+{
+    ScopedStateHome state(dir + "/state");
+    const std::string doc = dir + "/doc.bin";
+    const std::string killed = leftoverOfAKilledSave(doc);
+    ASSERT_FALSE(killed.empty()) << "the killed save leaves its temporary file";
+    const char* kept[] = {"doc.bin.tmp-backup", "doc.bin.tmp-2024v1", "doc.bin.tmp-Ab3x9Z", "other.bin.tmp-Ab3x9Z"};
+    for (const char* n : kept) std::ofstream(dir + "/" + n) << std::string(1000, 'z');
+    TMyFile running;  // another save of the same file, still writing
+    ASSERT_TRUE(running.OpenWrite(doc));
 
     TMyFile f;
-    ASSERT_TRUE(f.OpenWrite(dir + "/doc.bin"));
+    ASSERT_TRUE(f.OpenWrite(doc));
     f.WriteBYTE('n');
     ASSERT_TRUE(f.Close());
-    ::close(held);
-    for (const char* n : gone) EXPECT_FALSE(std::filesystem::exists(dir + "/" + n)) << n;
+    EXPECT_FALSE(std::filesystem::exists(killed));
     for (const char* n : kept) EXPECT_TRUE(std::filesystem::exists(dir + "/" + n)) << n;
-    EXPECT_EQ(fileBytes(dir + "/doc.bin"), (std::vector<uint8_t>{'n'}));
+    // Three of the user's, and the running save's own.
+    EXPECT_EQ(namesStartingWith(dir, "doc.bin.tmp-").size(), 4u);
+    EXPECT_EQ(fileBytes(doc), (std::vector<uint8_t>{'n'}));
+    running.Discard();
+    EXPECT_EQ(namesStartingWith(dir, "doc.bin.tmp-").size(), 3u);
 }
 
 // A save killed midway is noted in the record of saves in progress; the next
 // start removes what it left, and nothing else the record names: not a save
 // still running, nor files an edited record names outside the rule (not a
 // temporary name of its target, another folder, a link, a path that is not
-// plain).
+// plain, a path through a linked folder).
 TEST_F(MyFile, TheNextStartRemovesWhatAKilledSaveLeftAndNothingElse)
 {
     const std::string state = dir + "/state";
-    const char* oldState = std::getenv("XDG_STATE_HOME");
-    const std::string keepState = oldState ? oldState : "";
-    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    ScopedStateHome useState(state);
     const std::string record = saveFile::recordPath();
     EXPECT_EQ(record, state + "/Tamblewick/Lorvane5-saves");
 
     const std::string docs = dir + "/docs";
     std::filesystem::create_directories(docs + "/sub");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TMyFile f;
-        if (!f.OpenWrite(docs + "/doc.bin")) ::_exit(1);
-        f.WriteDWORD(7);
-        ::raise(SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(docs))
-        if (e.path().filename().string().rfind("doc.bin.tmp-", 0) == 0) left.push_back(e.path().string());
-    ASSERT_EQ(left.size(), 1u) << "the killed save leaves its temporary file";
+    std::filesystem::create_directories(dir + "/victim");
+    std::filesystem::create_directory_symlink(dir + "/victim", docs + "/link");
+    const std::string left = leftoverOfAKilledSave(docs + "/doc.bin");
+    ASSERT_FALSE(left.empty()) << "the killed save leaves its temporary file";
 
     // A save in progress now, and what an edited record could name.
     TMyFile running;
@@ -181,7 +239,8 @@ TEST_F(MyFile, TheNextStartRemovesWhatAKilledSaveLeftAndNothingElse)
     const auto touch = [](const std::string& p) { std::ofstream(p) << "keep"; };
     const std::vector<std::string> kept = {docs + "/keep.txt",          docs + "/sub/a.bin.tmp-Ab3x9Z",
                                            docs + "/b.bin.tmp-Ab3x9",   docs + "/c.bin.tmp-Ab3x9Z",
-                                           docs + "/d.bin.tmp-Ab3x9Z",  docs + "/link.bin.tmp-Ab3x9Z"};
+                                           docs + "/d.bin.tmp-Ab3x9Z",  dir + "/victim/e.bin.tmp-Ab12Cd",
+                                           docs + "/link.bin.tmp-Ab3x9Z"};
     for (size_t i = 0; i + 1 < kept.size(); ++i) touch(kept[i]);
     std::filesystem::create_symlink(docs + "/keep.txt", kept.back());
     {
@@ -192,11 +251,12 @@ TEST_F(MyFile, TheNextStartRemovesWhatAKilledSaveLeftAndNothingElse)
         r << docs << "/sub/../c.bin\t" << docs << "/sub/../c.bin.tmp-Ab3x9Z\n";  // not plain
         r << "c.bin\tc.bin.tmp-Ab3x9Z\n";                                       // relative
         r << docs << "/link.bin\t" << docs << "/link.bin.tmp-Ab3x9Z\n";          // a link
+        r << docs << "/link/e.bin\t" << docs << "/link/e.bin.tmp-Ab12Cd\n";      // through a linked folder
         r << "no tab at all\n" << docs << "/d.bin\\q\t" << docs << "/d.bin.tmp-Ab3x9Z\n";  // unreadable
     }
 
     EXPECT_EQ(saveFile::removeRecordedLeftovers(), 1);
-    EXPECT_FALSE(std::filesystem::exists(left[0]));
+    EXPECT_FALSE(std::filesystem::exists(left));
     for (const std::string& k : kept) EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(k))) << k;
     EXPECT_TRUE(std::filesystem::exists(docs + "/keep.txt"));
     // Only the running save stays noted; it writes on and is forgotten when done.
@@ -209,9 +269,21 @@ TEST_F(MyFile, TheNextStartRemovesWhatAKilledSaveLeftAndNothingElse)
     EXPECT_EQ(fileBytes(docs + "/running.bin"), (std::vector<uint8_t>{1}));
     EXPECT_EQ(std::filesystem::file_size(record), 0u);
     EXPECT_EQ(saveFile::removeRecordedLeftovers(), 0);
+}
 
-    if (oldState) ::setenv("XDG_STATE_HOME", keepState.c_str(), 1);
-    else ::unsetenv("XDG_STATE_HOME");
+// A save through a linked folder is noted with the real folder, so the next
+// start still removes what it left there.
+TEST_F(MyFile, ASaveThroughALinkedFolderIsNotedWithItsRealFolder)
+{
+    ScopedStateHome state(dir + "/state");
+    std::filesystem::create_directories(dir + "/real");
+    std::filesystem::create_directory_symlink(dir + "/real", dir + "/link");
+    const std::string left = leftoverOfAKilledSave(dir + "/link/doc.bin");
+    ASSERT_FALSE(left.empty());
+    const std::vector<std::string> inReal = namesStartingWith(dir + "/real", "doc.bin.tmp-");
+    ASSERT_EQ(inReal.size(), 1u);
+    EXPECT_EQ(saveFile::removeRecordedLeftovers(), 1);
+    EXPECT_FALSE(std::filesystem::exists(inReal[0]));
 }
 
 // Past the file size limit the write fails and is reported; the signal the

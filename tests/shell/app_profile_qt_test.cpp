@@ -15,6 +15,7 @@
 #include "platform/qt/qt_registry_store.h"
 #include "platform/registry.h"
 #include "platform/scoped_install.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -249,6 +250,23 @@ TEST_F(AppProfile, DamagedValuesReadAsDefaultsAndAreNamed)
     again.profileStartup();
     EXPECT_TRUE(debug.empty()) << debug;
     EXPECT_EQ(again.undoMax, 100);
+}
+
+// A settings file that is no regular file (a FIFO) is neither read nor
+// written: the start is not held up waiting for a writer, the defaults stand
+// in, it is said like a value that cannot be read, and the FIFO stays.
+TEST_F(AppProfile, ASettingsFileThatIsAFifoIsSkipped)
+{
+    testsupport::FifoWatch fifo(ini());
+    ASSERT_TRUE(fifo.made());
+    reopen();
+    CAppProfile p;
+    p.profileStartup();
+    EXPECT_EQ(p.undoMax, 100);
+    EXPECT_NE(debug.find("'" + ini() + "' の取得に失敗しました\n"), std::string::npos) << debug;
+    p.undoMax = 5;
+    p.profileExit();
+    EXPECT_TRUE(fifo.stillAFifo());
 }
 
 TEST_F(AppProfile, FloatingWindowsAreCutAt16AndSkippedWithoutPaneCount)

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sys/stat.h>
 
 #include "docwindow/select_transform.h"
 #include "document/paper.h"
@@ -61,21 +63,30 @@ QImage flattened(TPaper& p)
     return img;
 }
 
-QProcess* launch(const QStringList& args)
+// With a shell line first (a limit, a variable), the program runs after it
+// under sh.
+QProcess* launch(const QStringList& args, const QString& shellFirst = {})
 {
     auto* p = new QProcess;
-    p->setProgram(QStringLiteral(LORVANE_EXE));
-    p->setArguments(args);
+    if (shellFirst.isEmpty()) {
+        p->setProgram(QStringLiteral(LORVANE_EXE));
+        p->setArguments(args);
+    } else {
+        p->setProgram(QStringLiteral("/bin/sh"));
+        p->setArguments(QStringList{QStringLiteral("-c"), shellFirst + QStringLiteral("; exec \"$0\" \"$@\""),
+                                    QStringLiteral(LORVANE_EXE)} +
+                        args);
+    }
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start();
     return p;
 }
 
-RunResult run(const QStringList& args, int limitMs = 60000)
+RunResult run(const QStringList& args, int limitMs = 60000, const QString& shellFirst = {})
 {
     QElapsedTimer t;
     t.start();
-    std::unique_ptr<QProcess> p(launch(args));
+    std::unique_ptr<QProcess> p(launch(args, shellFirst));
     RunResult r;
     if (!p->waitForFinished(limitMs)) {
         p->kill();
@@ -202,6 +213,42 @@ TEST_F(BatchRender, RenderWritesThePictureStatisticsAndAGuardedCopy)
     EXPECT_FALSE(fs::exists(out2 + "/a.le5"));
     EXPECT_EQ(run({"-viewer", "-png", q("-o:" + out2), q(out + "/a.le5")}).code, batchRender::rsDone);
     EXPECT_TRUE(fs::exists(out2 + "/a.png"));
+}
+
+// When nothing can be written (a full disk, the file size limit) every
+// earlier output stays whole: each is written beside and renamed over only
+// when complete.
+TEST_F(BatchRender, OutputsThatCannotBeWrittenLeaveTheEarlierOnesWhole)
+{
+    const std::string ev = dir + "/f.le5";
+    record(ev);
+    const std::string out = dir + "/out";
+    fs::create_directories(out);
+    const QStringList args{"-render", "-png", "-bmp", "-jpg:90", "-txt", q("-o:" + out), q(ev)};
+    ASSERT_EQ(run(args).code, batchRender::rsDone);
+    std::map<std::string, std::string> before;
+    for (const char* ext : {".png", ".bmp", ".jpg", ".txt", ".le5"}) {
+        before[ext] = readAll(out + "/f" + ext);
+        ASSERT_FALSE(before[ext].empty()) << ext;
+    }
+    EXPECT_EQ(run(args, 60000, QStringLiteral("ulimit -f 0")).code, batchRender::rsResaveFailed);
+    for (const auto& [ext, bytes] : before) EXPECT_EQ(readAll(out + "/f" + ext), bytes) << ext;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 5) << "no temporary file is left";
+}
+
+// A settings file that is a FIFO does not hold up the start (nothing ever
+// writes to it): the run goes on with the defaults and leaves it as it was.
+TEST_F(BatchRender, ASettingsFileThatIsAFifoDoesNotHoldUpTheRun)
+{
+    const std::string ev = dir + "/g.le5";
+    record(ev);
+    const std::string config = dir + "/config", ini = config + "/Tamblewick/Lorvane5.ini";
+    fs::create_directories(config + "/Tamblewick");
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    const RunResult r = run({"-render", "-png", q("-o:" + dir), q(ev)}, 60000, q("export XDG_CONFIG_HOME='" + config + "'"));
+    EXPECT_EQ(r.code, batchRender::rsDone);
+    EXPECT_TRUE(fs::exists(dir + "/g.png"));
+    EXPECT_TRUE(fs::is_fifo(ini));
 }
 
 TEST_F(BatchRender, WithoutAnOutputFolderTheEventFileIsNotWrittenOver)

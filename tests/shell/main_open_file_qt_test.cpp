@@ -1,12 +1,18 @@
 // Opening documents in the main window: the native file and pictures become
 // windows holding their pixels; a file that cannot be read says so and leaves
 // no window behind.
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -22,9 +28,11 @@
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
 #include "raster/block_vmtc.h"
+#include "raster/ttc.h"
 #include "recording/psd_exchange.h"
 #include "recording/zbi_file.h"
 #include "shell/app_profile.h"
+#include "shell/main_commands.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
 #include "tests/shell/main_form_fixture.h"
@@ -162,6 +170,59 @@ TEST_F(MainOpenFile, PsdOpensLayerByLayer)
     EXPECT_TRUE(boxes->shown.empty());
 }
 
+// A version-1.1 image opens from File > Open with its layers as the file
+// holds them; its events cannot be continued, which is said once, and no
+// file name is kept (saving asks for one).
+TEST_F(MainOpenFile, VersionOneImageOpensFromTheOpenDialog)
+{
+    const std::string path = testsupport::dataPath("fuzz/qzb_file/ok_two_layers_and_events.qzb");
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name || !d->isVisible()) return;
+        poll.stop();
+        name->setText(QString::fromStdString(path));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll.start();
+    m->updateCommands();
+    m->commands().find("ActFileOpen")->trigger();
+    poll.stop();
+
+    TDrawWindow* w = active();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->filePath.empty());
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_NE(boxes->shown[0].text.find("イベントに追記することは出来ません"), std::string::npos) << boxes->shown[0].text;
+    TPaper& p = *w->paper();
+    ASSERT_EQ(p.getPaperSize().x, 4);
+    ASSERT_EQ(p.getPaperSize().y, 3);
+    ASSERT_EQ(p.getLayerCount(), 2);
+    EXPECT_EQ(p.ActiveLayer(), 1);
+    // The file's rows run bottom first: 6 pixels of one colour, 4 literal, 2 of another.
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) px.push_back(p.getLayerData(0)->imageTC->getColor(x, y) & 0xFFFFFFu);
+    EXPECT_TRUE(testsupport::gridsEqual({0x070809u, 0x0A0B0Cu, 0x090909u, 0x090909u,  //
+                                         0x0A141Eu, 0x0A141Eu, 0x010203u, 0x040506u,  //
+                                         0x0A141Eu, 0x0A141Eu, 0x0A141Eu, 0x0A141Eu},
+                                        px, 4));
+    EXPECT_EQ(p.getLayerData(1)->imageTC->getColor(3, 2), 0xFFFFFFFFu);
+    // Version 1.1 knew no transparency: the picture shows the lower layer
+    // (under a white multiply layer), not the canvas.
+    p.UpdateVRAM(false, true);
+    std::vector<uint32_t> shown;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t* s = p.m_vram->seek(x, y);
+            shown.push_back(uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0]);
+        }
+    EXPECT_TRUE(testsupport::gridsEqual(px, shown, 4));
+    EXPECT_TRUE(m->grab().save(QCoreApplication::applicationDirPath() + "/shell_open_qzb.png"));
+}
+
 // Damage after the header opens what could be read, told in one box.
 TEST_F(MainOpenFile, DamagedNativeFileOpensWithWhatCouldBeRead)
 {
@@ -202,6 +263,7 @@ TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
         {write("/cut.zbi", "LPIM"), "cut.zbi"},
         {write("/notes.txt", "hello"), "notes.txt"},
         {write("/other.qzb", "QZB3...."), "未知の形式です"},
+        {write("/bytes.qzb", "QZB2" + std::string(40, '\0')), "未知の形式です"},
         {testsupport::dataPath("bad/psd_cmyk.psd"), "(err=15)"},
         {testsupport::dataPath("bad/psd_layer_bounds_too_large.psd"), "(err=57)"},
         // Pictures say why, whichever way they came (menu, command line, another start).

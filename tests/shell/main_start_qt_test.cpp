@@ -39,6 +39,7 @@
 #include "shell/main_form.h"
 #include "shell/zb_start.h"
 #include "tests/shell/main_form_test_profile.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/test_support.h"
 #include "toolpalette/tool_form.h"
 
@@ -254,6 +255,33 @@ TEST_F(MainStart, EachDamagedSetIsSaidOnceAndTheBuiltInSetStandsInUntouchedOnDis
             EXPECT_EQ(boxes->texts.size(), 1u);
             fs::remove(path);
         }
+    }
+}
+
+// A set file that is a FIFO is not waited on: the start says it once, as
+// for a damaged file, the built-in set stands in, and the FIFO stays.
+TEST_F(MainStart, ASetFileThatIsAFifoIsSaidOnceAndNotWaitedOn)
+{
+    for (const SetKind& k : kinds()) {
+        SCOPED_TRACE(k.file);
+        testsupport::FifoWatch fifo(preset + "/" + k.file);
+        ASSERT_TRUE(fifo.made());
+        pointSetsAt(dir, preset);
+        boxes->texts.clear();
+        auto m = std::make_unique<TMainForm>();
+        settle();
+        ASSERT_TRUE(m->isVisible());
+        ASSERT_EQ(boxes->texts.size(), 1u) << (boxes->texts.empty() ? "" : boxes->texts[0]);
+        EXPECT_NE(boxes->texts[0].find(std::string(k.name) + "の読み込みに失敗しました"), std::string::npos)
+            << boxes->texts[0];
+        TToolForm& tool = *m->tool();
+        EXPECT_EQ(tool.FSwtMngr->GetItemCount(), 256);
+        EXPECT_EQ(tool.FGradMngr->Count(), 4);
+        EXPECT_EQ(tool.FToneMngr->Count(), 2);
+        m->close();
+        m.reset();
+        settle();
+        EXPECT_TRUE(fifo.stillAFifo());
     }
 }
 

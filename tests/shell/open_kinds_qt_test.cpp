@@ -17,7 +17,9 @@ TEST(OpenKinds, SignatureWinsOverTheExtension)
     };
     const Case cases[] = {
         {"a.zbi", std::string("LPIM\x38\0\0\0", 8), EOpenKind::zbi},
-        {"a.qzb", "QZB2", EOpenKind::qzb11},
+        {"a.qzb", std::string("Q\0Z\0B\0" "2\0", 8), EOpenKind::qzb11},
+        {"old.bmp", std::string("Q\0Z\0B\0 \0", 8), EOpenKind::qzb11},          // misnamed version-1.1 image
+        {"a.png", "QZB2\0\0\0\0", EOpenKind::png},                             // 8-bit letters are no signature
         {"a.psd", "8BPS\0\1", EOpenKind::psd},
         {"a.png", "\x89PNG\r\n\x1a\n", EOpenKind::png},
         {"a.jpg", "\xFF\xD8\xFF\xE0", EOpenKind::jpeg},
