@@ -575,7 +575,8 @@ TEST_F(PenFile, BrokenFilesGiveTheirCode)
     }
     CPenShapeMngr m;
     EXPECT_EQ(penFile::loadPenShapeFile(dir + "/absent.psh", m, false), 4);
-    EXPECT_EQ(penFile::loadPenShapeFile(dir, m, false), 4);
+    // A folder under the name is there but cannot be opened as a set.
+    EXPECT_EQ(penFile::loadPenShapeFile(dir, m, false), 6);
     EXPECT_TRUE(boxes->shown.empty());
 }
 

@@ -77,7 +77,13 @@ TEST_F(QtRegistryStoreTest, UnwritableFileReportsFailedWrites)
     platform::Scoped use(std::make_shared<platform::QtRegistryStore>(ini()));
     platform::TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kProgramRegistryKey, true));
-    EXPECT_FALSE(zBType::regWriteInteger(reg, "a", 1));
+    // The run keeps its values in memory; closing the key says they were not stored.
+    zBType::regWriteInteger(reg, "a", 1);
+    int32_t v = 0;
+    EXPECT_TRUE(zBType::regReadInteger(reg, "a", v, -1));
+    EXPECT_EQ(v, 1);
+    EXPECT_FALSE(reg.CloseKey());
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/Lorvane5.ini"));
 }
 
 }  // namespace
