@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "brush/mode_tables.h"
+#include "document/layer_mode.h"
 #include "filters/filter_loops.h"
 #include "filters/filters4.h"
 #include "raster/blend_ops.h"
@@ -35,38 +37,40 @@ namespace Filters4 {
 
 namespace {
 
-// Runs body.template operator()<Put>() with the blend put of mode m: the
-// standard mode puts over (moving alpha) unless the layer is protected, every
-// other mode keeps the layer's alpha. False for modes without a put.
+// Runs body.template operator()<Put>() with the put of blend mode m: the put
+// of the layer mode the blend mode stands for, whose name the user picked
+// (linear burn is the subtraction of the negative, as on layers and brushes).
+// The standard mode puts over (moving alpha) unless the layer is protected;
+// every other mode keeps the layer's alpha. False for modes without a put.
 template <class Body> bool withBlendPut(uint32_t m, bool prot, Body&& body)
 {
     using namespace blendOps;
     using namespace stdPaint;
-    switch (m) {
-    case 0:
+    switch (modedef2::blendModeToLayerMode(int(m))) {
+    case LM_STD:
         if (prot) return body.template operator()<putAlphaRGB>();
         return body.template operator()<putWithSrcAlpha<Paper::pixelPutOver>>();
-    case 1: return body.template operator()<putLighten>();
-    case 2: return body.template operator()<putScreen>();
-    case 3: return body.template operator()<putDodge>();
-    case 4: return body.template operator()<putAdd>();
-    case 5: return body.template operator()<putDarken>();
-    case 6: return body.template operator()<putMultiply>();
-    case 7: return body.template operator()<putBurn>();
-    case 8:
-    case 9: return body.template operator()<putSubtract>();
-    case 10: return body.template operator()<putOverlay>();
-    case 11: return body.template operator()<putSoftLight>();
-    case 12: return body.template operator()<putHardLight>();
-    case 13: return body.template operator()<putVividLight>();
-    case 14: return body.template operator()<putLinearLight>();
-    case 15: return body.template operator()<putPinLight>();
-    case 16: return body.template operator()<putDifference>();
-    case 17: return body.template operator()<putExclusion>();
-    case 18: return body.template operator()<putHue>();
-    case 19: return body.template operator()<putSaturation>();
-    case 20: return body.template operator()<putColor>();
-    case 21: return body.template operator()<putLuminosity>();
+    case LM_LIGHT: return body.template operator()<putLighten>();
+    case LM_SCR: return body.template operator()<putScreen>();
+    case LM_DODGE: return body.template operator()<putDodge>();
+    case LM_ADD: return body.template operator()<putAdd>();
+    case LM_DARK: return body.template operator()<putDarken>();
+    case LM_MUL: return body.template operator()<putMultiply>();
+    case LM_BURN: return body.template operator()<putBurn>();
+    case LM_SUBNEG: return body.template operator()<putSubNeg>();
+    case LM_SUB: return body.template operator()<putSubtract>();
+    case LM_OVLY: return body.template operator()<putOverlay>();
+    case LM_SOFTLIGHT: return body.template operator()<putSoftLight>();
+    case LM_HARDLIGHT: return body.template operator()<putHardLight>();
+    case LM_VIVIDLIGHT: return body.template operator()<putVividLight>();
+    case LM_LINEARLIGHT: return body.template operator()<putLinearLight>();
+    case LM_PINLIGHT: return body.template operator()<putPinLight>();
+    case LM_DIF: return body.template operator()<putDifference>();
+    case LM_EXCLUSION: return body.template operator()<putExclusion>();
+    case LM_HUE: return body.template operator()<putHue>();
+    case LM_SATURATION: return body.template operator()<putSaturation>();
+    case LM_COLOR: return body.template operator()<putColor>();
+    case LM_LUMINOSITY: return body.template operator()<putLuminosity>();
     default: return false;
     }
 }

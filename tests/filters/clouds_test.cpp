@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "brush/mode_tables.h"
+#include "document/layer_mode.h"
 #include "filter_fixture.h"
 #include "filters/clouds.h"
 #include "filters/render_last.h"
@@ -183,6 +185,28 @@ TEST_F(Clouds, DifferenceKeepsAlphaStandardAddsItAndUnknownModesAreRefused)
     auto r = rig(8, 8, in);
     const sFltObj4 ok = cloudsRec(kBlack, kWhite, 5, 256, 0, 255);
     EXPECT_FALSE(run(r, Filters4::clouds, &ok, 8)) << "record size";
+}
+
+// Every mode but the standard one puts the pattern with the operator of the
+// layer mode it is named after (linear burn, "減算(ネガ)", subtracts the
+// negative): a flat colour on a varied picture gives what that operator
+// gives, on protected layers too.
+TEST_F(Clouds, EachBlendModePutsWithItsOwnOperator)
+{
+    const uint32_t flat = 0xC0508CE0u;
+    const Grid in = pattern(6, 4);
+    for (int mode = 1; mode < 22; ++mode)
+        for (bool prot : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << (prot ? " protected" : ""));
+            const SLayerParam* lm = getLayerModeInfo(modedef2::blendModeToLayerMode(mode));
+            ASSERT_TRUE(lm);
+            Grid want = in;
+            for (uint32_t& px : want) lm->fnPut(reinterpret_cast<psBGRA>(&px), flat, 255);
+            auto r = rig(6, 4, in, prot);
+            const sFltObj4 rec = cloudsRec(flat, flat, 7, 256, uint8_t(mode), 255);
+            ASSERT_TRUE(run(r, Filters4::clouds, &rec, 16));
+            EXPECT_EQ(layerOf(r), want) << hexGrid(layerOf(r), 6) << "want\n" << hexGrid(want, 6);
+        }
 }
 
 TEST_F(Clouds, OctaveAndSofteningWorkedValues)
