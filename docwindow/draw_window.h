@@ -218,7 +218,7 @@ public:
     // ---- freehand stroke road ----
     int32_t doPaint(float x, float y, float prs, TStroke* strk, bool tb);
     void chkStrokeEnd(float x, float y, TStroke* strk, bool tb, bool add);
-    void correctPosition(float& x, float& y, bool tablet) const;
+    void correctPosition(float& x, float& y, bool tablet);
     bool isStrokingNow() const;
     uint32_t getStrokingCount() const;
     bool switchPaintLevel(uint8_t level);
@@ -360,7 +360,10 @@ private:
     // Ends the paper's stroke, refreshes its previews and stamps the time.
     void endStroke(TStroke* strk);
     void doubleClick(TMouseProc proc, uint32_t Shift, const TPoint& pos);
-    void beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos);
+    void beginPress(TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos);
+    // Grid snapping of a pointer position: a tool that snaps to lines gets
+    // pos moved onto them (true); a press catches the lines the brush follows.
+    bool snapPointer(TPoint& pos, bool press);
     void scrollBarScroll(bool horizontal, TScrollCode code, int32_t pos);
     // Both bars positioned so that canvas point (cx, cy) is at the client centre.
     void centreBarsOn(float cx, float cy);

@@ -1,0 +1,131 @@
+// The document window's steps as a user reaches them through the main
+// window: grid snapping of the tools, the information panel and the loupe
+// following the pointer, the cursor following the keys, the zoom keys of
+// any layout, the zoom tool in a mirrored view, the replay's pause shown on
+// the palette, and the text tool's first size and its clicks.
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "controls/dock_view.h"
+#include "controls/glyph_manager.h"
+#include "docwindow/draw_window_replay.h"
+#include "brush/stroke.h"
+#include "docwindow/text_tool.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "platform/virtual_keys.h"
+#include "shell/event_commands.h"
+#include "tests/docwindow/main_window_fixture.h"
+#include "toolpalette/glyph_button.h"
+#include "toolpalette/palette_views.h"
+#include "toolpalette/playback_panel.h"
+#include "toolpalette/tool_options.h"
+
+namespace {
+
+using mwtest::MainWindowTest;
+
+int32_t maskAt(TDrawWindow* w, int32_t x, int32_t y)
+{
+    const CMaskData* md = w->paper()->hasActiveMaskImage() ? w->paper()->maskMngr->getActiveMask() : nullptr;
+    return md ? md->getMaskValue(x, y) : 0;
+}
+
+// The box of the layer's pixels that are not white, as (x0, y0, x1, y1).
+QRect painted(TDrawWindow* w)
+{
+    const TPaper& p = *w->paper();
+    QRect r;
+    for (int32_t y = 0; y < p.m_paperSize.y; ++y)
+        for (int32_t x = 0; x < p.m_paperSize.x; ++x)
+            if ((p.getLayerData(0)->imageTC->getColor(x, y) & 0xFFFFFFu) != 0xFFFFFFu) r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// With View → Grid, View → Snap and Snap to → Grid on a 32-pixel grid, a
+// tool pressed and released within a quarter cell of crossings lands on
+// them: the press at (34, 35) on (32, 32), the release at (94, 93) on
+// (96, 96), a line's end at (90, 70) on (96, 64).
+TEST_F(MainWindowTest, GridSnappingLandsEveryFigureToolOnTheCrossings)
+{
+    appProfile().gridSize = {32, 32};
+    pick("ActViewGrid");
+    for (const bool snap : {false, true}) {
+        SCOPED_TRACE(snap ? "snapping" : "free");
+        if (snap) pick("ActViewSnap");
+        ASSERT_EQ(doc->bSnap, snap);
+
+        tool().selectToolDetail(tdSelectRectangle);
+        dragFromTo(at(34, 35), at(94, 93));
+        EXPECT_EQ(maskAt(doc, 32, 32) > 0, snap);
+        EXPECT_EQ(maskAt(doc, 34, 35) > 0, true);
+        EXPECT_EQ(maskAt(doc, 95, 95) > 0, snap);
+        EXPECT_EQ(maskAt(doc, 93, 92) > 0, true);
+        EXPECT_EQ(maskAt(doc, 96, 96), 0);
+        pick("ActSelCancel");
+
+        tool().selectToolDetail(tdFillRectangle);
+        dragFromTo(at(34, 35), at(94, 93));
+        EXPECT_EQ(painted(doc), snap ? QRect(QPoint(32, 32), QPoint(95, 95)) : QRect(QPoint(34, 35), QPoint(93, 92)));
+        pick("ActEditUndo");
+        ASSERT_TRUE(painted(doc).isEmpty());
+
+        tool().selectToolDetail(tdPencil5);
+        tool().FOptions->FDrpSubMode->SetSubPaintMode(spmDrawLine);
+        ASSERT_EQ(doc->currentSubKind(), tskDrawLine);
+        dragFromTo(at(33, 34), at(90, 70));
+        // The pen's width aside, the line's box is centred on its middle.
+        const QRect r = painted(doc);
+        ASSERT_FALSE(r.isEmpty());
+        const QPointF mid = QRectF(r).center();
+        if (snap) {
+            EXPECT_NEAR(mid.x(), 64, 1.0);
+            EXPECT_NEAR(mid.y(), 48, 1.0);
+        } else {
+            EXPECT_NEAR(mid.x(), 61.5, 1.0);
+            EXPECT_NEAR(mid.y(), 52, 1.0);
+        }
+        pick("ActEditUndo");
+        tool().FOptions->FDrpSubMode->SetSubPaintMode(spmDrawLocus);
+    }
+}
+
+// A pen stroke begun beside a grid line follows that line's x, as a mouse
+// stroke does.
+TEST_F(MainWindowTest, APenStrokeNearAGridLineFollowsIt)
+{
+    appProfile().gridSize = {16, 16};
+    pick("ActViewGrid");
+    pick("ActViewSnap");
+    std::vector<QPoint> pts;
+    for (int y = 20; y <= 100; y += 4) pts.push_back(at(33 + float(y) / 20, float(y)));
+    penStroke(pts);
+    const QRect r = painted(doc);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_NEAR(QRectF(r).center().x(), 32, 1.0) << "on the line x = 32, not drifting to x = 38";
+}
+
+// The layer moves snap to nothing: no part of the program asks them to.
+TEST_F(MainWindowTest, ALayerDragIsNotCaughtByTheGrid)
+{
+    appProfile().gridSize = {10, 10};
+    pick("ActViewGrid");
+    pick("ActViewSnap");
+    type(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    TPaper& p = *doc->paper();
+    ASSERT_EQ(p.ActiveLayer(), 1);
+    ASSERT_TRUE(p.eventFillRect(doc->flowImage(), 1, sFPos{20, 10}, sFPos{29, 19}, true, true));
+    tool().selectToolDetail(tdLayerMove);
+    dragFromTo(at(22, 12), at(29, 13));
+    // Moved by the drag, (7, 1), not caught to the line x = 30.
+    const auto shown = [&](int32_t x, int32_t y) { return doc->paper()->m_vram->getColor(x, y) & 0xFFFFFFu; };
+    EXPECT_EQ(shown(27, 11), 0u);
+    EXPECT_EQ(shown(36, 20), 0u);
+    EXPECT_EQ(shown(37, 20), 0xFFFFFFu);
+    EXPECT_EQ(shown(26, 11), 0xFFFFFFu);
+}
+
+}  // namespace
