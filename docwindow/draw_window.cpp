@@ -382,6 +382,12 @@ void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e)
     m_sysCommand = false;
 }
 
+void TDrawWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    EraseBrushGhost();
+    QMdiSubWindow::mouseMoveEvent(e);
+}
+
 void TDrawWindow::FormActivate()
 {
     updateEventProcs(true);

@@ -223,6 +223,10 @@ public:
     uint32_t getStrokingCount() const;
     bool switchPaintLevel(uint8_t level);
     void updateMousePos(const TPoint& pos);
+    // The loupe's centre, the canvas pixel under the pointer (vramPos to the
+    // nearest); it holds still (fix) while a stroke runs or Caps Lock is on.
+    TPoint loupeCenter() const;
+    bool loupeFix() const;
     // The palette's information panel: a drag's start point, its extent or
     // the offset of what it moves, in canvas pixels.
     void showInformation(float x, float y, TInfomationUpdateOption option) { m_host->updateInformation(this, x, y, option); }
@@ -350,6 +354,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // The pointer over the frame has left the canvas: no brush outline there.
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     friend class TDrawCanvas;

@@ -538,6 +538,13 @@ void TDrawWindow::updateMousePos(const TPoint& pos)
     vramPos = convToCanvasPos(pos);
 }
 
+TPoint TDrawWindow::loupeCenter() const
+{
+    return TPoint{int32_t(std::nearbyint(vramPos.x)), int32_t(std::nearbyint(vramPos.y))};
+}
+
+bool TDrawWindow::loupeFix() const { return isStrokingNow() || exUtils::isKeyToggled(VK_CAPITAL); }
+
 void TDrawWindow::tabletPacket(float sx, float sy, float pressure)
 {
     if (m_bSizeMove || !paper()) return;

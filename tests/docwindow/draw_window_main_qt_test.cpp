@@ -128,4 +128,68 @@ TEST_F(MainWindowTest, ALayerDragIsNotCaughtByTheGrid)
     EXPECT_EQ(shown(26, 11), 0xFFFFFFu);
 }
 
+// The panel shows the pixel under the pointer, and nothing once the pointer
+// has left the canvas or moves over the window's frame; the brush outline
+// goes with it.
+TEST_F(MainWindowTest, TheInformationPanelEmptiesWhenThePointerLeaves)
+{
+    appProfile().BrushGhost = true;
+    TInfoPanel* info = tool().FInfoPanel;
+    ASSERT_TRUE(info);
+    hover(at(85, 65));
+    QApplication::processEvents();
+    EXPECT_EQ(info->LblInfX->text(), QStringLiteral("85.0"));
+    EXPECT_EQ(info->LblInfY->text(), QStringLiteral("65.0"));
+    EXPECT_TRUE(info->FInfColValid);
+    EXPECT_TRUE(doc->FGhostVis);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(doc->canvas(), &leave);
+    QApplication::processEvents();
+    EXPECT_TRUE(info->LblInfX->text().isEmpty());
+    EXPECT_TRUE(info->LblInfCol1->text().isEmpty());
+    EXPECT_FALSE(info->FInfColValid);
+    EXPECT_FALSE(doc->FGhostVis);
+
+    hover(at(40, 30));
+    QApplication::processEvents();
+    EXPECT_EQ(info->LblInfX->text(), QStringLiteral("40.0"));
+    ASSERT_TRUE(doc->FGhostVis);
+    // Over the caption, outside the canvas.
+    const QPoint frame = doc->canvas()->geometry().topLeft() + QPoint(20, -8);
+    ASSERT_FALSE(doc->canvas()->geometry().contains(frame));
+    QMouseEvent over(QEvent::MouseMove, QPointF(frame), doc->mapToGlobal(QPointF(frame)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(doc, &over);
+    QApplication::processEvents();
+    EXPECT_TRUE(info->LblInfX->text().isEmpty());
+    EXPECT_FALSE(doc->FGhostVis);
+}
+
+// At 400 % the loupe centres the pixel shown under the pointer (its nearest
+// canvas pixel, not the one below it), and holds still while Caps Lock is on.
+TEST_F(MainWindowTest, TheLoupeCentresTheShownPixelAndCapsLockHoldsIt)
+{
+    appProfile().LoupeStroking = 1;
+    doc->changeZoom(4, 1, false);
+    // The first screen pixel of canvas pixel 86.
+    sFPos edge{86.05f, 40.5f};
+    doc->paper()->convToViewPos(edge);
+    const QPoint first(int(std::floor(edge.x)), int(std::floor(edge.y)));
+    ASSERT_EQ(canvasAt(first).x, 86);
+    hover(first);
+    QApplication::processEvents();
+    EXPECT_EQ(tool().FLoupeCenter, QPoint(86, 40));
+
+    type(Qt::Key_CapsLock);
+    ASSERT_TRUE(exUtils::isKeyToggled(VK_CAPITAL));
+    hover(at(60, 30));
+    QApplication::processEvents();
+    EXPECT_EQ(tool().FLoupeCenter, QPoint(86, 40)) << "held by Caps Lock";
+    type(Qt::Key_CapsLock);
+    hover(at(61, 30));
+    QApplication::processEvents();
+    EXPECT_EQ(tool().FLoupeCenter, QPoint(61, 30));
+}
+
 }  // namespace

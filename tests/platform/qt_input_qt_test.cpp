@@ -79,6 +79,29 @@ TEST(QtKeyState, TracksKeysFromTheApplicationsKeyEvents)
     EXPECT_EQ(vclUtil::getShiftState(), 0u);
 }
 
+TEST(QtKeyState, CapsLockFlipsWithItsKeyAndShowsInTypedLetters)
+{
+    auto keys = std::make_shared<platform::QtKeyState>();
+    platform::Scoped use(keys);
+    QWidget parent;
+    QWidget w(&parent);
+    auto send = [&](QEvent::Type t, int key, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent e(t, key, m, text);
+        QCoreApplication::sendEvent(&w, &e);
+    };
+    EXPECT_FALSE(exUtils::isKeyToggled(VK_CAPITAL));
+    // Not taken by the child, the press climbs to the parent: it still flips once.
+    send(QEvent::KeyPress, Qt::Key_CapsLock);
+    send(QEvent::KeyRelease, Qt::Key_CapsLock);
+    EXPECT_TRUE(exUtils::isKeyToggled(VK_CAPITAL));
+    // A lower-case letter typed without Shift: the lock went off elsewhere.
+    send(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_FALSE(exUtils::isKeyToggled(VK_CAPITAL));
+    send(QEvent::KeyPress, Qt::Key_B, Qt::ShiftModifier, QStringLiteral("b"));
+    EXPECT_TRUE(exUtils::isKeyToggled(VK_CAPITAL)) << "lower case with Shift";
+    EXPECT_FALSE(exUtils::isKeyToggled(VK_SHIFT));
+}
+
 TEST(QtCursor, WaitCursorLastsUntilTheEventLoopRuns)
 {
     platform::Scoped use(std::make_shared<platform::QtCursor>());
