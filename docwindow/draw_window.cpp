@@ -19,6 +19,8 @@
 #include "docwindow/draw_canvas.h"
 #include "docwindow/cursors.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/figure_tools.h"
+#include "docwindow/pointer_tools.h"
 #include "docwindow/transform_window.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
@@ -508,6 +510,17 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
     } else {
         m_canvas->setCursor(zBCursor::toolCursor(tsk));
     }
+    // The selection tools, the transforms and the wand choose among their
+    // own cursors by the keys held and what lies under the pointer.
+    int c = -1;
+    const TPoint at{X, Y};
+    if (tsk >= tskSelectRectangle && tsk <= tskSelectLasso)
+        c = figureTools::selectCursorIndex(this, at);
+    else if (tsk == tskTransformSelection || tsk == tskTransformLayer || tsk == tskTransformSelectionWithLayer)
+        c = drawTransform::hoverCursor(*this, at);
+    else if (tsk == tskMagicWand)
+        c = drawProcs::wandCursorIndex(*this);
+    if (c >= 0 && zBCursor::hasScreenCursor(c)) m_canvas->setCursor(zBCursor::screenCursor(c));
     // The palette's grabber control stands over the window for the hand tool
     // (not for the middle button's, nor during a replay).
     IGrabberControl* g = m_host->grabberControl();

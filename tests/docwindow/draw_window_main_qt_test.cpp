@@ -192,4 +192,51 @@ TEST_F(MainWindowTest, TheLoupeCentresTheShownPixelAndCapsLockHoldsIt)
     EXPECT_EQ(tool().FLoupeCenter, QPoint(61, 30));
 }
 
+// Holding or letting go of a key changes the cursor at once, before the
+// pointer moves: the selection's combination, the drag cursor over selected
+// pixels, the wand's sign and a transform marker's Ctrl cursor.
+TEST_F(MainWindowTest, TheCursorFollowsTheKeysBeforeAnyClick)
+{
+    TPaper& p = *doc->paper();
+    ASSERT_TRUE(p.eventSelectRect(doc->flowImage(), 0, sFPos{20, 20}, sFPos{79, 59}, matNew, true));
+    tool().selectToolDetail(tdSelectRectangle);
+    const QPoint inside = at(40, 40);
+    QCursor::setPos(doc->canvas()->mapToGlobal(inside));
+    hover(inside);
+    EXPECT_TRUE(showsCursor(9)) << "the drag cursor over the selection";
+    struct Row {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int cursor;
+    };
+    for (const Row r : {Row{Qt::Key_Shift, Qt::ShiftModifier, 6}, Row{Qt::Key_Alt, Qt::AltModifier, 7}}) {
+        SCOPED_TRACE(r.cursor);
+        hold(r.key, r.mods);
+        EXPECT_TRUE(showsCursor(r.cursor));
+        letGo(r.key);
+        EXPECT_TRUE(showsCursor(9)) << "the release keeps the drag cursor";
+    }
+
+    tool().selectToolDetail(tdMagicWand);
+    hover(inside);
+    EXPECT_TRUE(showsCursor(22));
+    hold(Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(showsCursor(23)) << "the wand adds";
+    letGo(Qt::Key_Shift);
+    EXPECT_TRUE(showsCursor(22));
+
+    // A free transform of the selection: Ctrl over its right-edge marker.
+    pick("ActSelTrans");
+    ASSERT_TRUE(doc->paper()->FFreeTransformer);
+    const QPoint marker = at(79.5f, 40);
+    QCursor::setPos(doc->canvas()->mapToGlobal(marker));
+    hover(marker);
+    EXPECT_TRUE(showsCursor(40));
+    hold(Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(showsCursor(53));
+    letGo(Qt::Key_Control);
+    EXPECT_TRUE(showsCursor(40));
+    type(Qt::Key_Escape);
+}
+
 }  // namespace
