@@ -239,4 +239,35 @@ TEST_F(MainWindowTest, TheCursorFollowsTheKeysBeforeAnyClick)
     type(Qt::Key_Escape);
 }
 
+// The key that carries "+" zooms in and the one that carries "-" zooms out,
+// on a US layout ("=" unshifted, "+" shifted) as on a Japanese one (";"
+// unshifted and "+" shifted; "-" unshifted and "=" shifted); the keypad's
+// plus and minus as well.
+TEST_F(MainWindowTest, ZoomKeysFollowTheKeysFacesOnAnyLayout)
+{
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool in;
+    } rows[] = {
+        {"US =", Qt::Key_Equal, Qt::ControlModifier, true},
+        {"US +", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {"US -", Qt::Key_Minus, Qt::ControlModifier, false},
+        {"JP ;", Qt::Key_Semicolon, Qt::ControlModifier, true},
+        {"JP =", Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"keypad +", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, true},
+        {"keypad -", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        doc->changeZoom(1, 1, false);
+        type(r.key, r.mods);
+        if (r.in)
+            EXPECT_GT(doc->zoom(), 1.0f);
+        else
+            EXPECT_LT(doc->zoom(), 1.0f);
+    }
+}
+
 }  // namespace

@@ -36,6 +36,9 @@ TEST(QtVirtualKeys, Table)
         {Qt::Key_5, Qt::KeypadModifier, VK_NUMPAD0 + 5},
         {Qt::Key_Plus, Qt::KeypadModifier, VK_ADD},
         {Qt::Key_Plus, Qt::NoModifier, VK_OEM_PLUS},
+        // "=": unshifted the US face of the "+" key, shifted the Japanese face of the "-" key.
+        {Qt::Key_Equal, Qt::NoModifier, VK_OEM_PLUS},
+        {Qt::Key_Equal, Qt::ShiftModifier, VK_OEM_MINUS},
         {Qt::Key_Left, Qt::NoModifier, VK_LEFT},
         {Qt::Key_Down, Qt::KeypadModifier, VK_DOWN},
         {Qt::Key_F1, Qt::NoModifier, VK_F1},
