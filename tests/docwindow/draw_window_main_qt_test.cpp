@@ -270,4 +270,25 @@ TEST_F(MainWindowTest, ZoomKeysFollowTheKeysFacesOnAnyLayout)
     }
 }
 
+// In a mirrored view (and a turned one) the zoom tool keeps the clicked
+// canvas point under the pointer, as in a plain view.
+TEST_F(MainWindowTest, TheZoomToolKeepsTheClickedPointInAMirroredView)
+{
+    tool().selectToolDetail(tdZoom);
+    ASSERT_EQ(doc->currentSubKind(), tskZoomIn);
+    const QPoint c = at(150, 40);
+    for (const char* view : {"plain", "mirrored", "turned"}) {
+        SCOPED_TRACE(view);
+        if (std::string(view) == "mirrored") pick("ActViewFlipHor");
+        if (std::string(view) == "turned") doc->dispatchRotate(-30.0f, true);
+        const TPoint before = canvasAt(c);
+        const float z = doc->zoom();
+        click(c);
+        ASSERT_GT(doc->zoom(), z);
+        const TPoint after = canvasAt(c);
+        EXPECT_NEAR(after.x, before.x, 1);
+        EXPECT_NEAR(after.y, before.y, 1);
+    }
+}
+
 }  // namespace
