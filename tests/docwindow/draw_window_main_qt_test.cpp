@@ -291,4 +291,53 @@ TEST_F(MainWindowTest, TheZoomToolKeepsTheClickedPointInAMirroredView)
     }
 }
 
+// Pausing a replay, by Enter, the main menu or the panel's button, and a
+// replay opened paused, show on the palette: its option view reads
+// "イベント - 一時停止" with the play glyph, and "イベント - 再生" with the
+// pause glyph when it runs.
+TEST_F(MainWindowTest, TheReplaysPauseShowsOnThePalette)
+{
+    TPaper& p = *doc->paper();
+    for (uint32_t c : {0x336699u, 0x993366u, 0x669933u, 0x123456u}) ASSERT_TRUE(p.eventFillAll(doc->flowImage(), 0, c, true, true));
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/r.le5";
+    ASSERT_TRUE(m->exportEvents(*doc, file, false));
+    appProfile().eventWait = 1000000;  // no step plays while the test looks
+
+    TPlaybackPanel* panel = tool().FPlayback;
+    ASSERT_TRUE(panel);
+    const auto caption = [&] { return tool().FOptionView->Caption().toStdString(); };
+    const std::string playing = "イベント - 再生", paused = "イベント - 一時停止";
+    const auto shows = [&](bool isPaused) {
+        EXPECT_EQ(caption(), isPaused ? paused : playing);
+        EXPECT_EQ(panel->FBtnPlay->GlyphType(), isPaused ? zgPlay : zgPause);
+    };
+
+    ASSERT_TRUE(m->openEventFile(file, false));
+    TDrawWindow* rw = qobject_cast<TDrawWindow*>(m->mdiArea()->activeSubWindow());
+    ASSERT_TRUE(rw && rw->m_eventPlaying);
+    TEventReplay* r = eventCmd::replayOf(rw);
+    ASSERT_TRUE(r);
+    shows(false);
+    type(Qt::Key_Return);
+    ASSERT_TRUE(r->isEventPlayPaused());
+    shows(true);
+    pick("ActEventPause");
+    ASSERT_FALSE(r->isEventPlayPaused());
+    shows(false);
+    panel->FBtnEventClick(panel->FBtnPlay);
+    ASSERT_TRUE(r->isEventPlayPaused());
+    shows(true);
+    type(Qt::Key_Escape);
+    shows(false);
+    rw->m_eventPlaying = false;
+    rw->close();
+
+    ASSERT_TRUE(m->openEventFile(file, true));
+    rw = qobject_cast<TDrawWindow*>(m->mdiArea()->activeSubWindow());
+    ASSERT_TRUE(rw && rw->m_eventPlaying);
+    shows(true);
+    rw->m_eventPlaying = false;
+}
+
 }  // namespace
