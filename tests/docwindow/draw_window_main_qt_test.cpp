@@ -340,4 +340,76 @@ TEST_F(MainWindowTest, TheReplaysPauseShowsOnThePalette)
     rw->m_eventPlaying = false;
 }
 
+// The text tool on its first use takes the window font's size in points,
+// not 1 point (the base forms size their font in pixels); it opens on the grid crossing near the click
+// while snapping; and a click in the document moves the text there.
+TEST_F(MainWindowTest, TheTextWindowStartsAtTheFontsSizeAndFollowsClicks)
+{
+    appProfile().fontPoint = 0;
+    appProfile().fontText = "Ab";
+    appProfile().gridSize = {32, 32};
+    pick("ActViewGrid");
+    pick("ActViewSnap");
+    tool().selectToolDetail(tdFillText);
+    ASSERT_EQ(doc->currentSubKind(), tskFillText);
+    TPoint opened{-1, -1}, moved{-1, -1};
+    int32_t size = 0;
+    QTimer::singleShot(0, [&] {
+        TFontWindow* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFontWindow*>(w); f && f->isVisible()) d = f;
+        ASSERT_TRUE(d);
+        size = int32_t(d->NumSize.Value());
+        opened = d->destination();
+        // A click in the document while the window is open.
+        click(at(120, 70));
+        moved = d->destination();
+        d->ButtonCancel->click();
+    });
+    click(at(33, 34));
+    EXPECT_GT(size, 1);
+    EXPECT_EQ(size, QFontInfo(TFontWindow(doc).font()).pointSize()) << "the window font's size in points";
+    EXPECT_EQ(opened.x, 32);
+    EXPECT_EQ(opened.y, 32);
+    EXPECT_EQ(moved.x, 120) << "a click while the window is open moves the text, unsnapped";
+    EXPECT_EQ(moved.y, 70);
+}
+
+// The end of a move of the text window refreshes the preview as a change
+// of its controls does: it shows the drawing colour of that moment.
+TEST_F(MainWindowTest, MovingTheTextWindowRefreshesItsPreview)
+{
+    appProfile().fontFace = "Noto Sans CJK JP";
+    appProfile().fontPoint = 36;
+    appProfile().fontText = "AB";
+    appProfile().fontPreview = true;
+    tool().selectToolDetail(tdFillText);
+    const auto reds = [&] {
+        const QImage img = doc->canvas()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    };
+    int before = -1, after = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFontWindow*>(w); d && d->isVisible()) {
+                QTest::qWait(2 * TFontWindow::kSizeMoveRestMs);
+                m->GetStroke()->SetDrawColor(0xFF0000);
+                before = reds();
+                d->move(d->pos() + QPoint(40, 10));
+                QTest::qWait(2 * TFontWindow::kSizeMoveRestMs);
+                after = reds();
+                d->ButtonCancel->click();
+            }
+    });
+    click(at(20, 60));
+    EXPECT_EQ(before, 0) << "the preview still shows the colour it was drawn in";
+    EXPECT_GT(after, 20) << "and after the move the new one";
+}
+
 }  // namespace
