@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "brush/stroke.h"
+#include "brush/tablet.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/cursors.h"
 #include "docwindow/draw_window_keys.h"
@@ -365,6 +366,7 @@ void TDrawWindow::changeEvent(QEvent* e)
 void TDrawWindow::mousePressEvent(QMouseEvent* e)
 {
     if (!canChangeView()) return e->accept();
+    if (e->button() == Qt::LeftButton) enterSizeMove();
     QMdiSubWindow::mousePressEvent(e);
 }
 
@@ -374,6 +376,18 @@ void TDrawWindow::mouseReleaseEvent(QMouseEvent* e)
     m_sysCommand = true;
     QMdiSubWindow::mouseReleaseEvent(e);
     m_sysCommand = false;
+    if (e->button() == Qt::LeftButton) exitSizeMove();
+}
+
+void TDrawWindow::enterSizeMove() { m_bSizeMove = true; }
+
+void TDrawWindow::exitSizeMove()
+{
+    if (!m_bSizeMove) return;
+    // What the pen sent while the frame moved is not for the picture.
+    if (TWinTab32* t = m_host->tablet()) t->flushPackets();
+    m_bSizeMove = false;
+    UpdateControls();
 }
 
 void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e)
@@ -433,6 +447,14 @@ void TDrawWindow::DrawBrushGhost(int32_t X, int32_t Y, bool Erase)
     FGhostRect = sRect{X - FGhostSize.x, Y - FGhostSize.y, X + FGhostSize.x + 1, Y + FGhostSize.y + 1};
     m_canvas->updateView(QRect(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0)
                              .adjusted(-1, -1, 1, 1));
+}
+
+void TDrawWindow::ghostAfterLeftButton(int32_t X, int32_t Y, bool up)
+{
+    if (currentSubKind() == tskDrawLocus && m_host->profile().BrushGhost)
+        DrawBrushGhost(X, Y, true);
+    else if (up)
+        EraseBrushGhost();
 }
 
 void TDrawWindow::EraseBrushGhost()

@@ -180,6 +180,12 @@ public:
     bool FormCloseQuery();
     void DrawBrushGhost(int32_t X, int32_t Y, bool Erase);
     void EraseBrushGhost();
+    // The outline after the left button went down or up at (X, Y): drawn
+    // for the brush when the preference shows it, else erased at the release.
+    void ghostAfterLeftButton(int32_t X, int32_t Y, bool up);
+    // The user moves or sizes the window by its frame: tablet packets wait.
+    void enterSizeMove();
+    void exitSizeMove();
 
     // ---- input dispatch ----
     void updateEventProcs(bool forceEnd);

@@ -166,6 +166,44 @@ TEST_F(MainWindowTest, TheInformationPanelEmptiesWhenThePointerLeaves)
     EXPECT_FALSE(doc->FGhostVis);
 }
 
+// The pen-size drag (Ctrl and Alt with the brush) shows the brush outline
+// while dragging, and the release takes it away.
+TEST_F(MainWindowTest, ThePenSizeOutlineGoesWithTheRelease)
+{
+    appProfile().BrushGhost = false;
+    hold(Qt::Key_Control, Qt::ControlModifier);
+    hold(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    press(at(50, 50));
+    ASSERT_EQ(doc->currentSubKind(), tskChangePenSize);
+    drag(at(60, 50));
+    EXPECT_TRUE(doc->FGhostVis);
+    release(at(60, 50));
+    EXPECT_FALSE(doc->FGhostVis);
+    letGo(Qt::Key_Alt);
+    letGo(Qt::Key_Control);
+    EXPECT_TRUE(painted(doc).isEmpty());
+}
+
+// While the window is dragged by its frame the pen paints nothing; after
+// the release it paints again.
+TEST_F(MainWindowTest, APenPaintsNothingWhileTheFrameIsDragged)
+{
+    const QPoint caption = doc->canvas()->geometry().topLeft() + QPoint(60, -8);
+    const auto frame = [&](QEvent::Type t, Qt::MouseButtons held) {
+        QMouseEvent e(t, QPointF(caption), doc->mapToGlobal(QPointF(caption)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(doc, &e);
+    };
+    const std::vector<QPoint> stroke = {at(20, 20), at(40, 25), at(60, 30), at(80, 35)};
+    frame(QEvent::MouseButtonPress, Qt::LeftButton);
+    ASSERT_TRUE(doc->m_bSizeMove);
+    penStroke(stroke);
+    EXPECT_TRUE(painted(doc).isEmpty());
+    frame(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_FALSE(doc->m_bSizeMove);
+    penStroke(stroke);
+    EXPECT_FALSE(painted(doc).isEmpty());
+}
+
 // At 400 % the loupe centres the pixel shown under the pointer (its nearest
 // canvas pixel, not the one below it), and holds still while Caps Lock is on.
 TEST_F(MainWindowTest, TheLoupeCentresTheShownPixelAndCapsLockHoldsIt)
