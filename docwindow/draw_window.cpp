@@ -432,6 +432,8 @@ void TDrawWindow::FormDeactivate()
         p->dispatchStrokeMngr(false);
     }
     EraseBrushGhost();
+    // A curve waiting for its bend is not bent by a press after coming back.
+    if (figureInput) figureTools::state(this).bIsCurveMode = false;
 }
 
 // ---- the brush outline: state drawn by the paint event ----

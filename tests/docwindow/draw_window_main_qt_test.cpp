@@ -128,6 +128,30 @@ TEST_F(MainWindowTest, ALayerDragIsNotCaughtByTheGrid)
     EXPECT_EQ(shown(26, 11), 0xFFFFFFu);
 }
 
+// A curve whose chord was drawn waits for its bend; leaving the window and
+// coming back drops that wait, so the next press bends nothing.
+TEST_F(MainWindowTest, ACurveWaitingForItsBendIsDroppedWhenTheWindowIsLeft)
+{
+    tool().FOptions->FDrpSubMode->SetSubPaintMode(spmDrawCurve);
+    ASSERT_EQ(doc->currentSubKind(), tskDrawCurve);
+    dragFromTo(at(20, 20), at(120, 20));
+    ASSERT_TRUE(painted(doc).isEmpty()) << "only the chord's outline shows";
+    ASSERT_TRUE(m->newDocument(100, 80));
+    m->mdiArea()->setActiveSubWindow(doc);
+    QApplication::processEvents();
+    click(at(70, 60));
+    EXPECT_TRUE(painted(doc).isEmpty());
+    // A right click ends the figure; without leaving, the press after a
+    // chord bends it.
+    mouse(QEvent::MouseButtonPress, at(70, 60), Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, at(70, 60), Qt::RightButton, Qt::NoButton);
+    ASSERT_FALSE(doc->isMultiSelect());
+    dragFromTo(at(20, 100), at(120, 100));
+    click(at(70, 130));
+    EXPECT_FALSE(painted(doc).isEmpty());
+    tool().FOptions->FDrpSubMode->SetSubPaintMode(spmDrawLocus);
+}
+
 // The panel shows the pixel under the pointer, and nothing once the pointer
 // has left the canvas or moves over the window's frame; the brush outline
 // goes with it.
