@@ -71,6 +71,11 @@ public:
         m_main.tool()->NumNibRadius.SetValue(r);
         m_main.tool()->DispatchPaintParam();
     }
+    sSize ghostSize() const override
+    {
+        const QSize g = m_main.tool()->FGhostSize;
+        return sSize{g.width(), g.height()};
+    }
     float penRadiusRange() const override { return m_main.tool()->NumNibRadius.ValueMax(); }
     void beep() override { QApplication::beep(); }
     const SDrawWindowProfile& profile() const override

@@ -240,6 +240,9 @@ public:
     void UpdateOptionView(bool Redraw);
     float GetPenRadius() const;
     void SetPenRadius(float AValue);
+    // The brush outline's half size: the brush's radius at the display
+    // scale, rounded up after a size change, down (at least 1) after a zoom.
+    void UpdateGhostSize(bool roundUp = true);
     // The palette's single-key shortcuts (key a virtual key, shift the
     // platform::ss... bits); false for every key it does not take.
     bool ProcessKey(int key, std::uint32_t shift);

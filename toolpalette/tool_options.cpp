@@ -212,6 +212,7 @@ void TToolForm::loadAliasControls()
     TPalGuardFlag guard(FPalStat, psPaintParamChange);
     loadSizeModels(*A);
     if (FOptions) FOptions->LoadFrom(*A);
+    UpdateGhostSize();
 }
 
 void TToolForm::loadSizeModels(const TPaintParam& A)
@@ -256,6 +257,7 @@ void TToolForm::PaintParamChange(const void* Sender)
         if (changed && paletteProfile::get().drawToolAutoSave() && FDrpPenMtd && A == FDrpPenMtd->GetAliasParam())
             FDrpPenMtd->SaveAlias();
     }
+    UpdateGhostSize();
     UpdateOptionView(true);
 }
 
@@ -299,6 +301,16 @@ float TToolForm::GetPenRadius() const
     const TPaintParam* A = GetPaintParam();
     if (A && A->UseShapeImage()) return A->FShapeImageScale * 100.0f;
     return A ? A->FRadius : NumNibRadius.Value();
+}
+
+void TToolForm::UpdateGhostSize(bool roundUp)
+{
+    const TPaintParam* A = GetPaintParam();
+    if (!A) return;
+    const float scale = FOptions && FOptions->FAspRot ? FOptions->FAspRot->DisplayScale() : 1.0f;
+    const float r = A->RealRadius() * scale;
+    const int side = std::max(1, int(roundUp ? std::ceil(r) : std::trunc(r)));
+    FGhostSize = QSize(side, side);
 }
 
 void TToolForm::SetPenRadius(float AValue)

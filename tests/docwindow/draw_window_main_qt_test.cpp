@@ -2,7 +2,8 @@
 // window: grid snapping of the tools, the information panel and the loupe
 // following the pointer, the cursor following the keys, the zoom keys of
 // any layout, the zoom tool in a mirrored view, the replay's pause shown on
-// the palette, and the text tool's first size and its clicks.
+// the palette, the text tool's first size and its clicks, and the brush
+// outline's size.
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
@@ -206,6 +207,43 @@ TEST_F(MainWindowTest, ThePenSizeOutlineGoesWithTheRelease)
     letGo(Qt::Key_Alt);
     letGo(Qt::Key_Control);
     EXPECT_TRUE(painted(doc).isEmpty());
+}
+
+// The brush outline is the brush on the screen: its half size is the radius
+// typed in the palette, scaled by the zoom, and it follows a pen-size drag.
+TEST_F(MainWindowTest, TheBrushOutlineIsAsLargeAsTheBrushOnTheScreen)
+{
+    appProfile().BrushGhost = true;
+    const auto half = [this] {
+        const sRect& r = doc->FGhostRect;
+        EXPECT_EQ(r.x1 - r.x0, r.y1 - r.y0);
+        return (r.x1 - r.x0 - 1) / 2;
+    };
+    // The radius as the palette's size field commits it.
+    tool().NumNibRadius.SetValue(10.4f);
+    hover(at(85, 65));
+    ASSERT_TRUE(doc->FGhostVis);
+    EXPECT_EQ(half(), 11) << "10.4 pixels rounded up";
+
+    type(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_EQ(doc->zoom(), 1.5f);
+    hover(at(60, 40));
+    EXPECT_EQ(half(), 15) << "15.6 screen pixels, taken down after a zoom";
+    type(Qt::Key_Minus, Qt::ControlModifier);
+    ASSERT_EQ(doc->zoom(), 1.0f);
+
+    // Dragging right with Ctrl and Alt widens the pen and its outline.
+    hold(Qt::Key_Control, Qt::ControlModifier);
+    hold(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    press(at(50, 50));
+    ASSERT_EQ(doc->currentSubKind(), tskChangePenSize);
+    drag(at(90, 50));
+    const float grown = tool().NumNibRadius.Value();
+    ASSERT_GT(grown, 10.4f);
+    EXPECT_EQ(half(), int(std::ceil(grown)));
+    release(at(90, 50));
+    letGo(Qt::Key_Alt);
+    letGo(Qt::Key_Control);
 }
 
 // While the window is dragged by its frame the pen paints nothing; after
