@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "shell/main_form.h"
 #include "shell/open_kinds.h"
 #include "toolpalette/tool_form.h"
+#include "toolpalette/tool_options.h"
 
 namespace mainDocs {
 
@@ -109,6 +111,10 @@ public:
     {
         appProfile().colorBG.all = color;
         m_main.tool()->DispatchPaintParam();
+    }
+    void setMoveOkEnabled(bool on) override
+    {
+        if (m_main.tool() && m_main.tool()->FOptions) m_main.tool()->FOptions->BtnMoveOK->setEnabled(on);
     }
     void outputStatusHint(const std::string& text) override { m_main.outputStatusText(text, stiHint); }
     void updateInformation(TDrawWindow* w, float x, float y, TInfomationUpdateOption option) override

@@ -35,6 +35,7 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "docwindow/draw_window.h"
+#include "docwindow/pointer_tools.h"
 #include "document/paper.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/slider_curves.h"
@@ -491,6 +492,14 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
             FTool.FDrpPenMtd->SaveAlias();
     });
 
+    BtnMoveOK = new QPushButton(qstr(zbStr::S_TPT_MOVE_OK), this);
+    BtnMoveOK->setEnabled(false);
+    BtnMoveOK->setFocusPolicy(Qt::NoFocus);
+    connect(BtnMoveOK, &QPushButton::clicked, this, [this] {
+        auto* dw = qobject_cast<TDrawWindow*>(FTool.FWindow);
+        if (dw && dw->isInKeyOnly()) drawProcs::endKeyMove(*dw, nullptr, true);
+    });
+
     ChkSeedUseAll = new QCheckBox(qstr(zbStr::S_TPO_SEED_ALL), this);
     ChkSeedUseAll->setToolTip(qstr(zbStr::S_TPO_SEED_ALL_HINT));
     connect(ChkSeedUseAll, &QCheckBox::clicked, this, [this] { SeedParamChange(); });
@@ -758,6 +767,8 @@ void TToolOptionPanel::Layout()
                           td == tdFillLasso || td == tdFillText || td == tdGradient;
     const bool dens = !T && (has(ppDensity) || fillDens);
     const bool level5 = A && A->PaintLevel() == pl5;
+    const bool M = !T && ((td >= tdSelectRectangle && td <= tdSelectLasso) || td == tdLayerMove ||
+                          td == tdLayerMoveWithSelection);
 
     // Each row: its widgets left to right; a row with nothing shown takes no room.
     struct Item {
@@ -766,6 +777,7 @@ void TToolOptionPanel::Layout()
         int width;
     };
     std::vector<std::vector<Item>> rows;
+    rows.push_back({{BtnMoveOK, M, std::max(60, width() - 4)}});
     rows.push_back({{ChkSeedUseAll, S, 78}, {FBtnToolAA, S, 20}, {EdtSeedRange, S, 34}});
     rows.push_back({{FDrpPenMtd, P, 104}, {FDrpSubMode, P, 34}, {FDrpAirMap, P, 40}, {FBtnToolAA, P && has(ppDigitize), 20}});
     rows.push_back({{FLblOptDens, dens, 16}, {EdtOptDens, dens, 34}, {StaticOptDens, dens, 14},

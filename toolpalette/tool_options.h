@@ -146,6 +146,9 @@ public:
     QLabel* StaticSmoothLevel = nullptr;
     QCheckBox* CheckBSplineEnable = nullptr;
     QCheckBox* ChkSeedUseAll = nullptr;
+    // Ends a cursor-key move of the layer or the selection, as Enter does;
+    // enabled only while such a move runs.
+    QPushButton* BtnMoveOK = nullptr;
     QLineEdit* EdtToolName = nullptr;
 
     // The gradient row: the palette's gradient list as a strip (its drop

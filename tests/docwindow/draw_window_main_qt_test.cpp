@@ -2,11 +2,12 @@
 // window: grid snapping of the tools, the information panel and the loupe
 // following the pointer, the cursor following the keys, the zoom keys of
 // any layout, the zoom tool in a mirrored view, the replay's pause shown on
-// the palette, the text tool's first size and its clicks, and the brush
-// outline's size.
+// the palette, the text tool's first size and its clicks, the brush
+// outline's size and the palette's button that ends a cursor-key move.
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -244,6 +245,43 @@ TEST_F(MainWindowTest, TheBrushOutlineIsAsLargeAsTheBrushOnTheScreen)
     release(at(90, 50));
     letGo(Qt::Key_Alt);
     letGo(Qt::Key_Control);
+}
+
+// The palette's "end the cursor-key move" button shows with the move and
+// selection tools, is enabled while the arrow keys move the layer, and a
+// click on it ends that move as Enter does: one recorded move.
+TEST_F(MainWindowTest, ThePalettesMoveButtonEndsAKeyMove)
+{
+    QPushButton* ok = tool().FOptions->BtnMoveOK;
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(ok->isVisibleTo(tool().FOptions));
+    click(at(20, 20));
+    const QRect dot = painted(doc);
+    ASSERT_FALSE(dot.isEmpty());
+    tool().selectToolDetail(tdLayerMove);
+    QApplication::processEvents();
+    ASSERT_EQ(doc->currentSubKind(), tskLayerDragMove);
+    EXPECT_TRUE(ok->isVisibleTo(tool().FOptions));
+    EXPECT_FALSE(ok->isEnabled());
+
+    const uint32_t units = doc->paper()->eventMngr->eventCnt;
+    type(Qt::Key_Right);
+    type(Qt::Key_Right);
+    type(Qt::Key_Down);
+    ASSERT_TRUE(doc->isInKeyOnly());
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(doc->isInKeyOnly());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(doc->currentSubKind(), tskLayerDragMove);
+    EXPECT_EQ(painted(doc), dot.translated(2, 1));
+    EXPECT_EQ(doc->paper()->eventMngr->eventCnt, units + 1);
+
+    tool().selectToolDetail(tdSelectRectangle);
+    EXPECT_TRUE(ok->isVisibleTo(tool().FOptions));
+    tool().selectToolDetail(tdPencil4);
+    EXPECT_FALSE(ok->isVisibleTo(tool().FOptions));
 }
 
 // While the window is dragged by its frame the pen paints nothing; after
