@@ -161,6 +161,7 @@ void TDrawCanvas::mousePressEvent(QMouseEvent* e)
     if (!buttonOf(e->button(), b)) return;
     const TPoint p = toView(e->position());
     m_owner->FormMouseDown(b, shiftOf(e->modifiers(), e->buttons()), p.x, p.y);
+    if (b == mbLeft) m_owner->ghostAfterLeftButton(p.x, p.y, false);
 }
 
 void TDrawCanvas::mouseDoubleClickEvent(QMouseEvent* e)
@@ -183,6 +184,7 @@ void TDrawCanvas::mouseReleaseEvent(QMouseEvent* e)
     if (!buttonOf(e->button(), b)) return;
     const TPoint p = toView(e->position());
     m_owner->FormMouseUp(b, shiftOf(e->modifiers(), e->buttons()), p.x, p.y);
+    if (b == mbLeft) m_owner->ghostAfterLeftButton(p.x, p.y, true);
 }
 
 void TDrawCanvas::wheelEvent(QWheelEvent* e)

@@ -16,9 +16,12 @@
 #include <QTimer>
 
 #include "brush/stroke.h"
+#include "brush/tablet.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/cursors.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/figure_tools.h"
+#include "docwindow/pointer_tools.h"
 #include "docwindow/transform_window.h"
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
@@ -363,6 +366,7 @@ void TDrawWindow::changeEvent(QEvent* e)
 void TDrawWindow::mousePressEvent(QMouseEvent* e)
 {
     if (!canChangeView()) return e->accept();
+    if (e->button() == Qt::LeftButton) enterSizeMove();
     QMdiSubWindow::mousePressEvent(e);
 }
 
@@ -372,6 +376,18 @@ void TDrawWindow::mouseReleaseEvent(QMouseEvent* e)
     m_sysCommand = true;
     QMdiSubWindow::mouseReleaseEvent(e);
     m_sysCommand = false;
+    if (e->button() == Qt::LeftButton) exitSizeMove();
+}
+
+void TDrawWindow::enterSizeMove() { m_bSizeMove = true; }
+
+void TDrawWindow::exitSizeMove()
+{
+    if (!m_bSizeMove) return;
+    // What the pen sent while the frame moved is not for the picture.
+    if (TWinTab32* t = m_host->tablet()) t->flushPackets();
+    m_bSizeMove = false;
+    UpdateControls();
 }
 
 void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e)
@@ -380,6 +396,12 @@ void TDrawWindow::mouseDoubleClickEvent(QMouseEvent* e)
     m_sysCommand = true;
     QMdiSubWindow::mouseDoubleClickEvent(e);
     m_sysCommand = false;
+}
+
+void TDrawWindow::mouseMoveEvent(QMouseEvent* e)
+{
+    EraseBrushGhost();
+    QMdiSubWindow::mouseMoveEvent(e);
 }
 
 void TDrawWindow::FormActivate()
@@ -410,6 +432,8 @@ void TDrawWindow::FormDeactivate()
         p->dispatchStrokeMngr(false);
     }
     EraseBrushGhost();
+    // A curve waiting for its bend is not bent by a press after coming back.
+    if (figureInput) figureTools::state(this).bIsCurveMode = false;
 }
 
 // ---- the brush outline: state drawn by the paint event ----
@@ -425,6 +449,14 @@ void TDrawWindow::DrawBrushGhost(int32_t X, int32_t Y, bool Erase)
     FGhostRect = sRect{X - FGhostSize.x, Y - FGhostSize.y, X + FGhostSize.x + 1, Y + FGhostSize.y + 1};
     m_canvas->updateView(QRect(FGhostRect.x0, FGhostRect.y0, FGhostRect.x1 - FGhostRect.x0, FGhostRect.y1 - FGhostRect.y0)
                              .adjusted(-1, -1, 1, 1));
+}
+
+void TDrawWindow::ghostAfterLeftButton(int32_t X, int32_t Y, bool up)
+{
+    if (currentSubKind() == tskDrawLocus && m_host->profile().BrushGhost)
+        DrawBrushGhost(X, Y, true);
+    else if (up)
+        EraseBrushGhost();
 }
 
 void TDrawWindow::EraseBrushGhost()
@@ -502,6 +534,17 @@ void TDrawWindow::UpdateControls(int32_t X, int32_t Y)
     } else {
         m_canvas->setCursor(zBCursor::toolCursor(tsk));
     }
+    // The selection tools, the transforms and the wand choose among their
+    // own cursors by the keys held and what lies under the pointer.
+    int c = -1;
+    const TPoint at{X, Y};
+    if (tsk >= tskSelectRectangle && tsk <= tskSelectLasso)
+        c = figureTools::selectCursorIndex(this, at);
+    else if (tsk == tskTransformSelection || tsk == tskTransformLayer || tsk == tskTransformSelectionWithLayer)
+        c = drawTransform::hoverCursor(*this, at);
+    else if (tsk == tskMagicWand)
+        c = drawProcs::wandCursorIndex(*this);
+    if (c >= 0 && zBCursor::hasScreenCursor(c)) m_canvas->setCursor(zBCursor::screenCursor(c));
     // The palette's grabber control stands over the window for the hand tool
     // (not for the middle button's, nor during a replay).
     IGrabberControl* g = m_host->grabberControl();

@@ -180,6 +180,12 @@ public:
     bool FormCloseQuery();
     void DrawBrushGhost(int32_t X, int32_t Y, bool Erase);
     void EraseBrushGhost();
+    // The outline after the left button went down or up at (X, Y): drawn
+    // for the brush when the preference shows it, else erased at the release.
+    void ghostAfterLeftButton(int32_t X, int32_t Y, bool up);
+    // The user moves or sizes the window by its frame: tablet packets wait.
+    void enterSizeMove();
+    void exitSizeMove();
 
     // ---- input dispatch ----
     void updateEventProcs(bool forceEnd);
@@ -218,11 +224,15 @@ public:
     // ---- freehand stroke road ----
     int32_t doPaint(float x, float y, float prs, TStroke* strk, bool tb);
     void chkStrokeEnd(float x, float y, TStroke* strk, bool tb, bool add);
-    void correctPosition(float& x, float& y, bool tablet) const;
+    void correctPosition(float& x, float& y, bool tablet);
     bool isStrokingNow() const;
     uint32_t getStrokingCount() const;
     bool switchPaintLevel(uint8_t level);
     void updateMousePos(const TPoint& pos);
+    // The loupe's centre, the canvas pixel under the pointer (vramPos to the
+    // nearest); it holds still (fix) while a stroke runs or Caps Lock is on.
+    TPoint loupeCenter() const;
+    bool loupeFix() const;
     // The palette's information panel: a drag's start point, its extent or
     // the offset of what it moves, in canvas pixels.
     void showInformation(float x, float y, TInfomationUpdateOption option) { m_host->updateInformation(this, x, y, option); }
@@ -350,6 +360,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // The pointer over the frame has left the canvas: no brush outline there.
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     friend class TDrawCanvas;
@@ -360,7 +372,10 @@ private:
     // Ends the paper's stroke, refreshes its previews and stamps the time.
     void endStroke(TStroke* strk);
     void doubleClick(TMouseProc proc, uint32_t Shift, const TPoint& pos);
-    void beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos);
+    void beginPress(TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos);
+    // Grid snapping of a pointer position: a tool that snaps to lines gets
+    // pos moved onto them (true); a press catches the lines the brush follows.
+    bool snapPointer(TPoint& pos, bool press);
     void scrollBarScroll(bool horizontal, TScrollCode code, int32_t pos);
     // Both bars positioned so that canvas point (cx, cy) is at the client centre.
     void centreBarsOn(float cx, float cy);

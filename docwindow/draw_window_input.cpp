@@ -90,11 +90,7 @@ PSEventProcs emptyEventProcs() { return &kEmpty; }
 void locusLDown(TDrawWindow* w, uint32_t, const TPoint* pos)
 {
     if (!pos || w->host().tabletRecognised()) return;
-    // With snapping the press catches the grid line the stroke follows.
-    if (gridSnap::canSnapWithBrush(*w)) gridSnap::getNearGrid(*w, *pos);
-    float x = float(pos->x), y = float(pos->y);
-    gridSnap::snapBrushPoint(*w, x, y);
-    w->doPaint(x, y, 1.0f, w->currentStroke(), false);
+    w->doPaint(float(pos->x), float(pos->y), 1.0f, w->currentStroke(), false);
 }
 
 void locusDrag(TDrawWindow* w, uint32_t, const TPoint* pos)
@@ -102,18 +98,13 @@ void locusDrag(TDrawWindow* w, uint32_t, const TPoint* pos)
     if (!pos) return;
     w->updateMousePos(*pos);
     if (w->host().tabletRecognised() || w->nowTabletPaint) return;
-    float x = float(pos->x), y = float(pos->y);
-    gridSnap::snapBrushPoint(*w, x, y);
-    w->doPaint(x, y, 1.0f, w->currentStroke(), false);
+    w->doPaint(float(pos->x), float(pos->y), 1.0f, w->currentStroke(), false);
     w->TimerAutoScroll()->start();
 }
 
 void locusLUp(TDrawWindow* w, uint32_t, const TPoint* pos)
 {
-    float x = pos ? float(pos->x) : 0, y = pos ? float(pos->y) : 0;
-    if (pos) gridSnap::snapBrushPoint(*w, x, y);
-    if (pos) w->chkStrokeEnd(x, y, w->currentStroke(), false, true);
-    w->FSnap = SGridCatch{};
+    if (pos) w->chkStrokeEnd(float(pos->x), float(pos->y), w->currentStroke(), false, true);
     w->restoreSmoothZoom();
 }
 
@@ -277,12 +268,18 @@ void TDrawWindow::FormMouseDown(TMouseButton Button, uint32_t Shift, int32_t X, 
     case mbLeft:
         // A double click with Ctrl is a single press.
         if (dbl && !(Shift & platform::ssCtrl)) {
+            snapPointer(pos, true);
             doubleClick(eventProcs->onLDblClk, Shift, pos);
             return;
         }
         if (hasState(stRBtn)) return;
+        drawState = (drawState | stLBtn | stFirst) & ~stDirty;
+        if (!isMultiSelect()) firstPos = pos;
         drawKeys::enterTempToolOnPress(*this, false);
-        beginPress(stLBtn, mbLeft, platform::ssLeft, Shift, pos);
+        // The press catches the grid lines: a tool lands on them, the brush
+        // follows the caught line until the release.
+        if (snapPointer(pos, true) && !isMultiSelect()) firstPos = pos;
+        beginPress(mbLeft, platform::ssLeft, Shift, pos);
         break;
     case mbRight:
         if (dbl) {
@@ -290,14 +287,18 @@ void TDrawWindow::FormMouseDown(TMouseButton Button, uint32_t Shift, int32_t X, 
             return;
         }
         if (hasState(stLBtn)) return;
+        drawState = (drawState | stRBtn | stFirst) & ~stDirty;
+        if (!isMultiSelect()) firstPos = pos;
         drawKeys::enterTempToolOnPress(*this, true);
-        beginPress(stRBtn, mbRight, platform::ssRight, Shift, pos);
+        beginPress(mbRight, platform::ssRight, Shift, pos);
         break;
     case mbMiddle:
         if (hasState(stMBtn)) return;
+        drawState = (drawState | stMBtn | stFirst) & ~stDirty;
+        if (!isMultiSelect()) firstPos = pos;
         // The middle button drives the left-button procedures of its tool.
         enterMButtonTool(m_host->profile().mouseMBtnFunc);
-        beginPress(stMBtn, mbMiddle, platform::ssMiddle, Shift, pos);
+        beginPress(mbMiddle, platform::ssMiddle, Shift, pos);
         break;
     }
 }
@@ -310,10 +311,20 @@ void TDrawWindow::doubleClick(TMouseProc proc, uint32_t Shift, const TPoint& pos
         beepRefused();
 }
 
-void TDrawWindow::beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos)
+bool TDrawWindow::snapPointer(TPoint& pos, bool press)
 {
-    drawState = (drawState | flag | stFirst) & ~stDirty;
-    if (!isMultiSelect()) firstPos = pos;
+    if (gridSnap::canSnapWithTool(*this)) {
+        gridSnap::getNearGrid(*this, pos);
+        gridSnap::setSnapPos(*this, pos, pos);
+        return true;
+    }
+    // The brush's samples take the line the press caught in the stroke road.
+    if (press && gridSnap::canSnapWithBrush(*this)) gridSnap::getNearGrid(*this, pos);
+    return false;
+}
+
+void TDrawWindow::beginPress(TMouseButton b, uint32_t ss, uint32_t Shift, const TPoint& pos)
+{
     if (!canStartInput()) {
         // Refused: the button is released at once, no procedure runs.
         buttonUpDispatch(b, ss, nullptr);
@@ -326,7 +337,12 @@ void TDrawWindow::beginPress(BDrawStateFlag flag, TMouseButton b, uint32_t ss, u
 void TDrawWindow::FormMouseMove(uint32_t Shift, int32_t X, int32_t Y)
 {
     if (hasState(stIgnore) || !eventProcs) return;
-    const TPoint pos{X, Y};
+    TPoint pos{X, Y};
+    if (gridSnap::canSnapWithBrush(*this) || gridSnap::canSnapWithTool(*this)) {
+        if (pos.x == firstPos.x && pos.y == firstPos.y) return;
+        gridSnap::drawNearGrid(*this, pos);
+        if (hasState(stLBtn)) snapPointer(pos, false);
+    }
     if (hasState(stRBtn)) {
         eventProcs->onRHold(this, Shift, &pos);
     } else if (hasState(stLBtn)) {
@@ -336,7 +352,6 @@ void TDrawWindow::FormMouseMove(uint32_t Shift, int32_t X, int32_t Y)
     } else if (!(Shift & ssDouble)) {
         eventProcs->onMouseMove(this, Shift, &pos);
     }
-    if (gridSnap::canSnap(*this)) gridSnap::drawNearGrid(*this, pos);
     const TToolSubKind tsk = currentSubKind();
     const SDrawWindowProfile& pr = m_host->profile();
     if ((tsk == tskDrawLocus && pr.BrushGhost) || tsk == tskChangePenSize) DrawBrushGhost(X, Y, true);
@@ -346,8 +361,12 @@ void TDrawWindow::FormMouseUp(TMouseButton Button, uint32_t Shift, int32_t X, in
 {
     m_timerHeld = false;
     m_host->setMainTimerEnabled(true);
-    const TPoint pos{X, Y};
+    TPoint pos{X, Y};
+    snapPointer(pos, false);
     buttonUpDispatch(Button, Shift, &pos);
+    // The caught lines last from the press to the release (the brush's
+    // last sample still follows them).
+    FSnap = SGridCatch{};
 }
 
 void TDrawWindow::pressAbandoned()
@@ -427,7 +446,7 @@ bool TDrawWindow::switchPaintLevel(uint8_t level)
     return p->switchPaintLevel(ePaintLevel(level));
 }
 
-void TDrawWindow::correctPosition(float& x, float& y, bool tablet) const
+void TDrawWindow::correctPosition(float& x, float& y, bool tablet)
 {
     if (tablet) {
         // A screen position (logical) to a view position (device pixels).
@@ -435,8 +454,12 @@ void TDrawWindow::correctPosition(float& x, float& y, bool tablet) const
         const float k = float(m_canvas->viewRatio());
         x = (x + float(o.x())) * k;
         y = (y + float(o.y())) * k;
+        // The pen's stroke catches its grid line where it begins, as a press does.
+        if (gridSnap::canSnapWithBrush(*this) && !isStrokingNow())
+            gridSnap::getNearGrid(*this, TPoint{int32_t(std::trunc(x)), int32_t(std::trunc(y))});
     }
     paper()->CursorCorrection(clnSize.x, clnSize.y, x, y);
+    gridSnap::snapBrushSample(*this, x, y);
 }
 
 int32_t TDrawWindow::doPaint(float x, float y, float prs, TStroke* strk, bool tb)
@@ -514,6 +537,13 @@ void TDrawWindow::updateMousePos(const TPoint& pos)
     clientPos = pos;
     vramPos = convToCanvasPos(pos);
 }
+
+TPoint TDrawWindow::loupeCenter() const
+{
+    return TPoint{int32_t(std::nearbyint(vramPos.x)), int32_t(std::nearbyint(vramPos.y))};
+}
+
+bool TDrawWindow::loupeFix() const { return isStrokingNow() || exUtils::isKeyToggled(VK_CAPITAL); }
 
 void TDrawWindow::tabletPacket(float sx, float sy, float pressure)
 {

@@ -274,7 +274,8 @@ TToolSubKind modifierSubKind(const TDrawWindow& w)
     if (w.isHookSysMode()) return w.currentSubKind();
     std::uint8_t set = 0;
     std::int32_t variant = 0;
-    if (chooseModifierTool(w, set, variant, false)) {
+    // Over selected pixels a selection tool shows the drag cursor itself.
+    if (chooseModifierTool(w, set, variant, true)) {
         const TToolSubKind k = mode::subKindOfSet(set, variant);
         if (k != mode::noSubKind) return k;
     }

@@ -103,7 +103,8 @@ bool isFreeTransform(const TDrawWindow& w);
 // noSelMove leaves out the move of the selection under the pointer.
 bool chooseModifierTool(const TDrawWindow& w, std::uint8_t& set, std::int32_t& variant, bool noSelMove);
 // The sub-kind the window shows now: its temporary one while it lasts, else
-// the one the held keys ask for, else the palette's.
+// the one the held keys ask for (not the selection's move, which the
+// selection tools' own cursor shows), else the palette's.
 TToolSubKind modifierSubKind(const TDrawWindow& w);
 // The palette switches to the temporary tool (refused while one is in force,
 // and during a replay for a tool that edits); the window takes its input.

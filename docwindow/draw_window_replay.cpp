@@ -391,6 +391,8 @@ void TEventReplay::pauseEventPlay(bool sw)
     if (m_legacy || !m_win.m_eventPlaying || !p || !p->eventMngr) return;
     p->eventMngr->setPlayPause(sw);
     m_win.m_eventPaused = sw;
+    // Whatever paused it (a key, a menu, the panel), the palette shows it.
+    tellWatches([&](IReplayWatch& w) { w.replayPaused(*this, sw); });
 }
 
 bool TEventReplay::isEventPlayPaused() const

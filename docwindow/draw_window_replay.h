@@ -36,12 +36,14 @@ std::unique_ptr<TMTC> makeSnapshot(TPaper& paper);
 class TEventReplay;
 
 // What follows replays from outside the window (the palette's playback
-// panel): each event kind a step starts, each step that played, the end.
+// panel): each event kind a step starts, each step that played, a pause or
+// resume, the end.
 class IReplayWatch {
 public:
     virtual ~IReplayWatch() = default;
     virtual void replayEvent(TEventReplay& r, TEventCode ec) = 0;
     virtual void replayStepped(TEventReplay& r) = 0;
+    virtual void replayPaused(TEventReplay& r, bool paused) { (void)r, (void)paused; }
     virtual void replayEnded(TEventReplay& r) = 0;
 };
 

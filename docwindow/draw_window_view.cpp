@@ -679,6 +679,8 @@ void TDrawWindow::applyZoomCentre(bool alt, int32_t x, int32_t y)
     if (alt && !isMaximized() && !isMinimized()) formSizeCorrect(false);
     x = std::clamp(x, 0, p->m_paperSize.x);
     y = std::clamp(y, 0, p->m_paperSize.y);
+    // A turned or mirrored view is centred by its rotation centre, not the bars.
+    if (p->m_vr != 0 || p->bVisReverse) p->SetViewRotPoint(float(x), float(y));
     setupScrollBars();
     const float z = zoom();
     ScrollBar1.pos = trunc32(x * z - clnSize.x / 2.0f + 0.5f) + marginSize.x;
@@ -754,8 +756,15 @@ void TDrawWindow::doZoom(const TPoint& pos, bool zin)
     TPaper* p = paper();
     if (!p || !canChangeView()) return;
     const float z = zoom();
-    const int32_t x = p->m_dx < 1 ? trunc32(pos.x / z + p->m_vx) : trunc32(pos.x / z - p->m_dx / z);
-    const int32_t y = p->m_dy < 1 ? trunc32(pos.y / z + p->m_vy) : trunc32(pos.y / z - p->m_dy / z);
+    int32_t x = p->m_dx < 1 ? trunc32(pos.x / z + p->m_vx) : trunc32(pos.x / z - p->m_dx / z);
+    int32_t y = p->m_dy < 1 ? trunc32(pos.y / z + p->m_vy) : trunc32(pos.y / z - p->m_dy / z);
+    if (p->m_vr != 0 || p->bVisReverse) {
+        // Turned or mirrored, the point under the pointer comes through the
+        // view's own mapping: the zoom keeps it where it is.
+        const sFPos c = convToCanvasPos(pos);
+        x = int32_t(std::nearbyint(c.x));
+        y = int32_t(std::nearbyint(c.y));
+    }
     const bool alt = exUtils::isKeyDown(VK_MENU) && !exUtils::isKeyDown(VK_SPACE);
     if (zin && p->CanZoomIn())
         ZoomIn(alt, x, y);

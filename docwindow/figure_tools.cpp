@@ -670,8 +670,7 @@ void selectMouseMove(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         return;
     }
     drawProcs::trackMouseMove(w, shift, pos);
-    TPaper* pp = w->paper();
-    if (!pos || !pp || (w->isHookSysMode() && !w->hasState(stMBtn))) return;
+    if (!pos || !w->paper() || (w->isHookSysMode() && !w->hasState(stMBtn))) return;
     // The keys held lend another tool (Space the hand): its cursor stays.
     std::uint8_t set = 0;
     std::int32_t variant = 0;
@@ -679,23 +678,7 @@ void selectMouseMove(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         w->UpdateControls(pos->x, pos->y);
         return;
     }
-    const bool second = toolSettings::get().OtherToolCursor != 0;
-    int32_t cr = zBCursor::kSelect;
-    if (pp->hasActiveMaskImage()) {
-        const bool sub = subtractKey(), add = shiftKey();
-        const TPoint c = toCanvasInt(w, *pos);
-        if (sub && add)
-            cr = second ? 37 : 8;
-        else if (sub)
-            cr = second ? 36 : 7;
-        else if (add)
-            cr = second ? 35 : 6;
-        else if (pp->maskMngr->getActiveMask()->getMaskValue(c.x, c.y) > 0)
-            cr = 9;
-        else
-            cr = second ? 34 : zBCursor::kSelect;
-    }
-    w->canvas()->setCursor(zBCursor::screenCursor(cr));
+    w->canvas()->setCursor(zBCursor::screenCursor(selectCursorIndex(w, *pos)));
 }
 
 // With nothing under way an arrow key moves the selection from the
@@ -883,6 +866,24 @@ std::vector<sFPos> curvePoints(const sFPos& start, const sFPos& ctrl, const sFPo
     };
     split(split, 0, 0, 1);
     return list;
+}
+
+int selectCursorIndex(TDrawWindow* w, const TPoint& pos)
+{
+    TPaper* pp = w->paper();
+    if (!pp || (w->isHookSysMode() && !w->hasState(stMBtn))) return -1;
+    std::uint8_t set = 0;
+    std::int32_t variant = 0;
+    if (drawKeys::chooseModifierTool(*w, set, variant, true)) return -1;
+    const bool second = toolSettings::get().OtherToolCursor != 0;
+    if (!pp->hasActiveMaskImage()) return zBCursor::kSelect;
+    const bool sub = subtractKey(), add = shiftKey();
+    if (sub && add) return second ? 37 : 8;
+    if (sub) return second ? 36 : 7;
+    if (add) return second ? 35 : 6;
+    const TPoint c = toCanvasInt(w, pos);
+    if (pp->maskMngr->getActiveMask()->getMaskValue(c.x, c.y) > 0) return 9;
+    return second ? 34 : zBCursor::kSelect;
 }
 
 bool eventDrawExecute(TDrawWindow* w, const TPoint* p0, const TPoint* p1, eDRAWMODE dm)

@@ -47,6 +47,11 @@ sFPos squareConstraint(const sFPos& p0, const sFPos& p1);
 // flattened to a quarter pixel.
 std::vector<sFPos> curvePoints(const sFPos& start, const sFPos& ctrl, const sFPos& end);
 
+// The selection tools' cursor over pos with the keys held: the combination
+// the keys ask for, or the drag cursor over selected pixels (screen cursor
+// 5..9, 34..37); -1 to leave the cursor (a lent tool shows its own).
+int selectCursorIndex(TDrawWindow* w, const TPoint& pos);
+
 // Draws the entered figure with the current brush; true when one was drawn.
 bool eventDrawExecute(TDrawWindow* w, const TPoint* p0, const TPoint* p1, eDRAWMODE dm);
 

@@ -116,18 +116,6 @@ void squareConstrain(const TPoint& p0, TPoint& p1)
         p1.x = p0.x + (dx < 0 ? -ay : ay);
 }
 
-TPoint snapDelta(TPoint origin, TPoint d, sSize g, int32_t kx, int32_t ky)
-{
-    const auto axis = [](int32_t o, int32_t dd, int32_t cell, int32_t k) {
-        if (cell < 1) return dd;
-        const int32_t step = cell * std::max(k, 1);
-        const int32_t v = o + dd;
-        const int32_t n = step * floorDiv(v + step / 2, step);
-        return std::abs(v - n) <= step / 4 ? dd + (n - v) : dd;
-    };
-    return TPoint{axis(origin.x, d.x, g.x, kx), axis(origin.y, d.y, g.y, ky)};
-}
-
 // ---- the window ----
 
 bool canSnap(const TDrawWindow& w)
@@ -181,27 +169,15 @@ void setSnapPos(TDrawWindow& w, TPoint& dpos, const TPoint& srcpos)
 {
     const sFPos f = w.convToCanvasPos(srcpos);
     dpos = TPoint{roundi(f.x), roundi(f.y)};
-    if (w.bSnapGrid) {
-        getNearGrid(w, srcpos);
-        getPosNearGrid(w, dpos, dpos);
-    }
+    if (w.bSnapGrid) getPosNearGrid(w, dpos, dpos);
     if (canSnapWithTool(w) && w.paper()) w.paper()->convToViewPos(dpos);
 }
 
-bool snapBrushPoint(TDrawWindow& w, float& x, float& y)
+void snapBrushSample(const TDrawWindow& w, float& x, float& y)
 {
-    const TPaper* p = w.paper();
-    if (!p || !canSnapWithBrush(w) || (!w.FSnap.hasX && !w.FSnap.hasY)) return false;
-    float cx = x, cy = y;
-    p->CursorCorrection(w.clnSize.x, w.clnSize.y, cx, cy);
-    if (w.FSnap.hasX) cx = float(w.FSnap.x);
-    if (w.FSnap.hasY) cy = float(w.FSnap.y);
-    // Back to the client point whose pixel centre is that canvas point.
-    sFPos f{cx + 0.5f, cy + 0.5f};
-    p->convToViewPos(f);
-    x = f.x - 0.5f;
-    y = f.y - 0.5f;
-    return true;
+    if (!canSnapWithBrush(w)) return;
+    if (w.FSnap.hasX) x = float(w.FSnap.x);
+    if (w.FSnap.hasY) y = float(w.FSnap.y);
 }
 
 void drawNearGrid(TDrawWindow& w, const TPoint& pos)
@@ -257,13 +233,6 @@ void showNearGrid(TDrawWindow& w, QPainter& dc)
         line(TPoint{0, y}, TPoint{p->m_paperSize.x, y});
     }
     dc.restore();
-}
-
-TPoint snapMove(const TDrawWindow& w, TPoint origin, TPoint d)
-{
-    const TPaper* p = w.paper();
-    if (!canSnap(w) || !w.bSnapGrid) return d;
-    return snapDelta(origin, d, p->m_gridSize, w.FCroppingXCnt, w.FCroppingYCnt);
 }
 
 }  // namespace gridSnap

@@ -38,9 +38,6 @@ bool scaleNearGrid(TPoint pos, sSize g, int32_t kx, int32_t ky, int32_t oldX, in
 // p1 moved so that both sides of the box p0..p1 are equal, the longer side
 // winning and each direction keeping its sign.
 void squareConstrain(const TPoint& p0, TPoint& p1);
-// A moved origin caught by the grid: d grows so that origin + d lies on the
-// nearest line of an axis when within a quarter cell of it.
-TPoint snapDelta(TPoint origin, TPoint d, sSize g, int32_t kx, int32_t ky);
 
 // ---- the window's switches ----
 bool canSnap(const TDrawWindow& w);
@@ -54,19 +51,16 @@ void resetGridColor(TDrawWindow& w);
 // The caught lines for a client position (FSnapX, FSnapY).
 void getNearGrid(TDrawWindow& w, const TPoint& pos);
 void getPosNearGrid(const TDrawWindow& w, TPoint& dpos, const TPoint& spos);
-// The whole snap of a client position: canvas coordinates for the brush,
-// client coordinates for the tools that snap to lines.
+// The snap of a client position onto the lines caught last: canvas
+// coordinates for the brush, client coordinates for the tools that snap to
+// lines.
 void setSnapPos(TDrawWindow& w, TPoint& dpos, const TPoint& srcpos);
-// A freehand sample (client position, floating) kept on the line its press
-// caught: the caught axis takes the line's canvas coordinate. False when
-// nothing applies.
-bool snapBrushPoint(TDrawWindow& w, float& x, float& y);
+// A freehand sample in canvas coordinates kept on the line its press
+// caught: the caught axis takes the line, the other keeps its fraction.
+void snapBrushSample(const TDrawWindow& w, float& x, float& y);
 // The highlight follows the pointer (client position).
 void drawNearGrid(TDrawWindow& w, const TPoint& pos);
 // The highlighted lines over the view (the paint event).
 void showNearGrid(TDrawWindow& w, QPainter& dc);
-// A drag's canvas delta for a thing whose canvas origin is origin, caught by
-// the grid while snapping applies; unchanged otherwise.
-TPoint snapMove(const TDrawWindow& w, TPoint origin, TPoint d);
 
 }  // namespace gridSnap

@@ -86,13 +86,6 @@ void redrawMovedLayer(TDrawWindow& w)
     w.canvas()->update();
 }
 
-// The layer's own canvas origin, which snapping puts on the grid.
-TPoint layerOrigin(const TDrawWindow& w)
-{
-    const TPoint start = w.ptrDrag.lyrPosList.empty() ? TPoint{0, 0} : w.ptrDrag.lyrPosList[0];
-    return TPoint{-start.x, -start.y};
-}
-
 // ---- selection moves ----
 
 void beginSelectMove(TDrawWindow& w)
@@ -112,24 +105,6 @@ void placeAnts(TDrawWindow& w, TPoint delta)
     const TPoint s = w.ptrDrag.tmpPos;
     p->maskMngr->setAntsOfs(TPoint{s.x + delta.x, s.y + delta.y});
     w.canvas()->update();
-}
-
-// The selection's enabled rectangle's corner, which snapping puts on the grid.
-TPoint selectionOrigin(const TDrawWindow& w)
-{
-    const TPaper* p = w.paper();
-    const CMaskData* md = p->maskMngr ? p->maskMngr->getActiveMask() : nullptr;
-    sRect r{};
-    if (md && md->getMaskEnbRect(r)) return TPoint{r.x0, r.y0};
-    return TPoint{0, 0};
-}
-
-// The drag delta of the thing being moved, caught by the grid when snapping.
-TPoint snappedDelta(const TDrawWindow& w, int32_t v, TPoint d)
-{
-    if (movesLayer(v)) return gridSnap::snapMove(w, layerOrigin(w), d);
-    if (movesSelection(v)) return gridSnap::snapMove(w, selectionOrigin(w), d);
-    return d;
 }
 
 void showDelta(TDrawWindow& w, TPoint d)
@@ -494,7 +469,7 @@ void dragHold(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         if (d.variant != dvLayer) calcViewBound(*w, at);
         TPoint delta{};
         getDragDelta(*w, at, delta.x, delta.y);
-        moveTo(*w, d.variant, snappedDelta(*w, d.variant, delta));
+        moveTo(*w, d.variant, delta);
         break;
     }
     case dvGradient:
@@ -546,7 +521,7 @@ void dragLUp(TDrawWindow* w, uint32_t shift, const TPoint* pos)
         switch (v) {
         case dvLayer:
         case dvSelect:
-        case dvBoth: commitMove(*w, v, snappedDelta(*w, v, delta)); break;
+        case dvBoth: commitMove(*w, v, delta); break;
         case dvGradient:
             // The end the drag showed: angle-snapped while the constraint key is held.
             d.tmpFPos2 = w->convToCanvasPos(figureTools::correctLinePos(w, w->firstPos, *pos));

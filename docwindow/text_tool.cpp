@@ -1,6 +1,7 @@
 #include "docwindow/text_tool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <QAbstractItemView>
@@ -75,6 +76,16 @@ int runLocal(TFontWindow& dlg, const textTool::THook& hook)
     return guard && guard->result() == mrOK ? mrOK : mrCancel;
 }
 
+// The window font's size in points; the base forms size theirs in pixels.
+int32_t windowFontPoints(const QWidget& w)
+{
+    const QFont f = w.font();
+    if (f.pointSize() > 0) return f.pointSize();
+    const int dpi = w.logicalDpiY();
+    if (f.pixelSize() <= 0 || dpi <= 0) return 1;
+    return std::max(1, int32_t(std::lround(f.pixelSize() * 72.0 / dpi)));
+}
+
 }  // namespace
 
 // ---- the window
@@ -82,6 +93,12 @@ int runLocal(TFontWindow& dlg, const textTool::THook& hook)
 TFontWindow::TFontWindow(TDrawWindow* target, QWidget* parent) : TDialogBaseForm(parent), targetDW(target)
 {
     FLoading = true;
+    // The window system tells no end of a move or resize: the last step of
+    // one, after a short rest, stands for it.
+    FSizeMoveEnd = new QTimer(this);
+    FSizeMoveEnd->setSingleShot(true);
+    FSizeMoveEnd->setInterval(kSizeMoveRestMs);
+    connect(FSizeMoveEnd, &QTimer::timeout, this, [this] { refresh(); });
     setWindowTitle(str(zbStr::S_TXT_CAPTION));
     setSizeGripEnabled(true);
     setMinimumSize(384, 256);
@@ -129,7 +146,7 @@ TFontWindow::TFontWindow(TDrawWindow* target, QWidget* parent) : TDialogBaseForm
     STextToolSettings& s = textTool::settings();
     if (profileLink().load) profileLink().load(s);
     faceName = s.face.empty() ? font().family() : QString::fromStdString(s.face);
-    pointNum = s.point > 0 ? s.point : std::max(1, font().pointSize());
+    pointNum = s.point > 0 ? s.point : windowFontPoints(*this);
     spacing = s.spacing;
     leading = s.leading;
     charSet = s.charset < 0 ? 1 : s.charset;
@@ -220,6 +237,13 @@ void TFontWindow::resizeEvent(QResizeEvent* e)
 {
     TDialogBaseForm::resizeEvent(e);
     layoutControls();
+    if (!FLoading) FSizeMoveEnd->start();
+}
+
+void TFontWindow::moveEvent(QMoveEvent* e)
+{
+    TDialogBaseForm::moveEvent(e);
+    if (!FLoading) FSizeMoveEnd->start();
 }
 
 bool TFontWindow::isComboDropped() const
@@ -445,10 +469,8 @@ bool TFontWindow::hookEvent(QObject* receiver, QEvent* event)
     const auto* m = static_cast<QMouseEvent*>(event);
     if (m->button() != Qt::LeftButton) return false;
     // The press moves the text; the canvas sees none of the click.
-    if (t == QEvent::MouseButtonPress) {
-        const QPoint at = m->position().toPoint();
-        setDstPos(drawProcs::convToCanvasPosEx(*targetDW, TPoint{at.x(), at.y()}));
-    }
+    if (t == QEvent::MouseButtonPress)
+        setDstPos(drawProcs::convToCanvasPosEx(*targetDW, targetDW->canvas()->toView(m->position())));
     return true;
 }
 

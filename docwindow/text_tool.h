@@ -25,6 +25,7 @@
 
 class TDrawWindow;
 class QEvent;
+class QTimer;
 class QObject;
 struct SLogFontW;
 
@@ -95,8 +96,13 @@ public:
     // Glyphs drawn by the last OK (0 when nothing was committed).
     int32_t committed = 0;
 
+    // The rest after a move or resize step taken as its end (refreshes then).
+    static constexpr int kSizeMoveRestMs = 200;
+    QTimer* FSizeMoveEnd = nullptr;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 

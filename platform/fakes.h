@@ -57,7 +57,9 @@ class FakeKeyState : public IKeyState {
 public:
     bool isKeyDown(int vk) override { return down.count(vk) != 0; }
     uint32_t shiftState() override { return shift; }
+    bool isKeyToggled(int vk) override { return toggled.count(vk) != 0; }
     std::set<int> down;
+    std::set<int> toggled;
     uint32_t shift = 0;
 };
 

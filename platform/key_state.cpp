@@ -16,4 +16,5 @@ std::shared_ptr<IKeyState> install(std::shared_ptr<IKeyState> impl)
 
 namespace exUtils {
 bool isKeyDown(int vk) { return platform::keyState().isKeyDown(vk); }
+bool isKeyToggled(int vk) { return platform::keyState().isKeyToggled(vk); }
 }  // namespace exUtils

@@ -18,6 +18,12 @@ public:
     virtual bool isKeyDown(int vk) = 0;
     // The ss... bits at the time of the input event being handled.
     virtual uint32_t shiftState() = 0;
+    // True while a toggle key (Caps Lock) is on.
+    virtual bool isKeyToggled(int vk)
+    {
+        (void)vk;
+        return false;
+    }
 };
 
 // The installed implementation (by default every key is up).
@@ -28,4 +34,5 @@ std::shared_ptr<IKeyState> install(std::shared_ptr<IKeyState> impl);
 
 namespace exUtils {
 bool isKeyDown(int vk);
+bool isKeyToggled(int vk);
 }  // namespace exUtils

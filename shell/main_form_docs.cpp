@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include "shell/main_form.h"
 #include "shell/open_kinds.h"
 #include "toolpalette/tool_form.h"
+#include "toolpalette/tool_options.h"
 
 namespace mainDocs {
 
@@ -75,6 +77,11 @@ public:
         m_main.tool()->NumNibRadius.SetValue(r);
         m_main.tool()->DispatchPaintParam();
     }
+    sSize ghostSize() const override
+    {
+        const QSize g = m_main.tool()->FGhostSize;
+        return sSize{g.width(), g.height()};
+    }
     float penRadiusRange() const override { return m_main.tool()->NumNibRadius.ValueMax(); }
     void beep() override { QApplication::beep(); }
     const SDrawWindowProfile& profile() const override
@@ -109,6 +116,10 @@ public:
         appProfile().colorBG.all = color;
         m_main.tool()->DispatchPaintParam();
     }
+    void setMoveOkEnabled(bool on) override
+    {
+        if (m_main.tool()) m_main.tool()->SetMoveOkEnabled(on);
+    }
     void outputStatusHint(const std::string& text) override { m_main.outputStatusText(text, stiHint); }
     void updateInformation(TDrawWindow* w, float x, float y, TInfomationUpdateOption option) override
     {
@@ -116,12 +127,6 @@ public:
         if (t && w && t->FWindow == w) t->UpdateInfomationView(w, x, y, option);
     }
     void refreshPalette(TDrawWindow*, bool, bool) override { refreshPaletteViews(m_main, true); }
-    void setMoveOkEnabled(bool on) override { m_main.tool()->SetMoveOkEnabled(on); }
-    sSize ghostSize() const override
-    {
-        const QSize s = m_main.tool()->FGhostSize;
-        return sSize{s.width(), s.height()};
-    }
     bool saveDocumentAs(TDrawWindow* w) override
     {
         // The save dialog works on the active document: the one being

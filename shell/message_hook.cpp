@@ -214,7 +214,10 @@ bool TMainForm::keyUpRoute()
 
 void TMainForm::afterKeyRoute(bool inDocument, bool repeat)
 {
-    if (!inDocument && !repeat) mainDocs::updateControls(*this);
+    // The document's cursor follows the keys; its canvas, when the key goes
+    // to it, tells it itself.
+    const bool canvasGetsIt = inDocument && QApplication::focusWidget() == mainDocs::activeClient(*this);
+    if (!repeat && !canvasGetsIt) mainDocs::updateControls(*this);
 }
 
 // ---------------------------------------------------------------- tablet

@@ -179,7 +179,7 @@ void TNavigatorBar::SetDisplayScale(const void* Sender, float AValue)
     }
     if (TPreviewControl* pv = FForm.preview()) pv->SetDisplayScale(zoom);
     if (FForm.FOptions && FForm.FOptions->FAspRot) FForm.FOptions->FAspRot->SetDisplayScale(zoom);
-    FForm.UpdateGhostSize();
+    FForm.UpdateGhostSize(false);
 }
 
 void TNavigatorBar::SetDisplayRotation(const void* Sender, float AValue)

@@ -21,25 +21,40 @@
 namespace {
 
 // Passes the pointer over a canvas on to the loupe and the information
-// panel, once the window has taken the move.
+// panel, once the window has taken the move; the pointer leaving the canvas,
+// or moving over the window's frame, empties the panel. Queued, so that the
+// panel sees them in their order.
 class TCanvasWatch : public QObject {
 public:
     TCanvasWatch(TDrawWindow* w, TToolForm* form) : QObject(w), m_window(w), m_form(form) {}
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::MouseMove || e->type() == QEvent::TabletMove)
+        const bool frame = o == m_window.data();
+        const QEvent::Type t = e->type();
+        if ((t == QEvent::MouseMove && !frame) || t == QEvent::TabletMove)
             QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+        else if ((t == QEvent::MouseMove && frame) || (t == QEvent::Leave && !frame))
+            QMetaObject::invokeMethod(this, [this] { leave(); }, Qt::QueuedConnection);
         return false;
     }
 
 private:
-    void follow()
+    bool bound() const
     {
         TDrawWindow* w = m_window.data();
-        if (!w || !w->paper() || !m_form || m_form->FWindow != w) return;
-        const float x = w->vramPos.x, y = w->vramPos.y;
-        m_form->UpdateLoupeView(w->paper(), int32_t(std::floor(x)), int32_t(std::floor(y)), w->isStrokingNow());
-        m_form->UpdateInfomationView(w, x, y, iuoStandard);
+        return w && w->paper() && m_form && m_form->FWindow == w;
+    }
+    void follow()
+    {
+        if (!bound()) return;
+        TDrawWindow* w = m_window.data();
+        const TPoint c = w->loupeCenter();
+        m_form->UpdateLoupeView(w->paper(), c.x, c.y, w->loupeFix());
+        m_form->UpdateInfomationView(w, w->vramPos.x, w->vramPos.y, iuoStandard);
+    }
+    void leave()
+    {
+        if (bound()) m_form->UpdateInfomationView(nullptr, 0, 0, iuoNone);
     }
     QPointer<TDrawWindow> m_window;
     QPointer<TToolForm> m_form;
@@ -56,6 +71,7 @@ void TDrawWindowLink::setWindow(TDrawWindow* w, TToolForm* form)
     if (w && form && w->canvas()) {
         auto* watch = new TCanvasWatch(w, form);
         w->canvas()->installEventFilter(watch);
+        w->installEventFilter(watch);
         m_watch = watch;
     }
 }

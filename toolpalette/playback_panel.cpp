@@ -154,17 +154,31 @@ void TPlaybackPanel::SetPlayMode(bool IsPlay)
         FForm.FLastPlayTool[1] = 14;
         FForm.selectToolGroup(14, false);
     }
-    if (view) {
-        char caption[128];
-        std::snprintf(caption, sizeof caption, zbRes::loadString(zbStr::S_EVCMD_STATE_FMT).c_str(),
-                      zbRes::loadString(zbStr::S_EVCMD_EVENT).c_str(),
-                      zbRes::loadString(zbStr::S_EVCMD_PLAYING).c_str());
-        view->SetCaption(QString::fromUtf8(caption));
-        view->SetPopupMenu(PopEvent);
-    }
+    if (view) view->SetPopupMenu(PopEvent);
     if (TEventReplay* r = replay()) showProgress(*r, true);
     updateButtons();
     showReplayedBrush();
+}
+
+void TPlaybackPanel::showPlayState()
+{
+    TEventReplay* r = replay();
+    auto* view = qobject_cast<TCustomDockView*>(FOptionView);
+    if (view && FIsPlay) {
+        // "イベント - 再生", or "- 一時停止" while paused (also a replay opened paused).
+        const bool paused = r && r->isEventPlayPaused();
+        char caption[128];
+        std::snprintf(caption, sizeof caption, zbRes::loadString(zbStr::S_EVCMD_STATE_FMT).c_str(),
+                      zbRes::loadString(zbStr::S_EVCMD_EVENT).c_str(),
+                      zbRes::loadString(paused ? zbStr::S_EVCMD_PAUSED : zbStr::S_EVCMD_PLAYING).c_str());
+        view->SetCaption(QString::fromUtf8(caption));
+    }
+    FBtnPlay->SetGlyphType(r && r->isEventPlayPaused() ? zgPlay : zgPause);
+}
+
+void TPlaybackPanel::replayPaused(TEventReplay& r, bool)
+{
+    if (&r.window() == FWindow.data()) showPlayState();
 }
 
 void TPlaybackPanel::showReplayedBrush()
@@ -193,7 +207,7 @@ void TPlaybackPanel::updateButtons()
     FBtnStep->setEnabled(r && !legacy);
     FBtnStop->setEnabled(r != nullptr);
     FLblLock->setEnabled(r && (legacy || r->eventProtected));
-    FBtnPlay->SetGlyphType(r && r->isEventPlayPaused() ? zgPlay : zgPause);
+    showPlayState();
 }
 
 void TPlaybackPanel::SetPlayColor(uint32_t AForeground, uint32_t ABackground)

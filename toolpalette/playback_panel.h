@@ -51,6 +51,7 @@ public:
     // IReplayWatch: the bound window's replay only.
     void replayEvent(TEventReplay& r, TEventCode ec) override;
     void replayStepped(TEventReplay& r) override;
+    void replayPaused(TEventReplay& r, bool paused) override;
     void replayEnded(TEventReplay& r) override;
 
     // The main window's step command (MenuStep); the panel's own step when empty.
@@ -82,6 +83,8 @@ public:
 private:
     TEventReplay* replay() const;
     void updateButtons();
+    // The option view's caption and the play button's glyph by the pause state.
+    void showPlayState();
     void showProgress(TEventReplay& r, bool force);
     // The option panel shows the brush the bound replay paints with now.
     void showReplayedBrush();

@@ -237,14 +237,14 @@ public:
     // The tool buttons, the colour controls and the list panels take input
     // (not during a free transform).
     void SetEditingEnabled(bool on);
-    // The brush outline's half size (FGhostSize): the brush's radius at the
-    // bound window's zoom, at least a pixel.
-    void UpdateGhostSize();
     // A double click on a value's glyph label puts the value back to its
     // default (with the EnbLblDblClk preference).
     void LblDblClick(TzBGlyphLabel* Sender);
     float GetPenRadius() const;
     void SetPenRadius(float AValue);
+    // The brush outline's half size: the brush's radius at the display
+    // scale, rounded up after a size change, down (at least 1) after a zoom.
+    void UpdateGhostSize(bool roundUp = true);
     // The palette's single-key shortcuts (key a virtual key, shift the
     // platform::ss... bits); false for every key it does not take.
     bool ProcessKey(int key, std::uint32_t shift);

@@ -240,13 +240,6 @@ void TToolForm::LblDblClick(TzBGlyphLabel* Sender)
     if (m) m->Reset(nullptr);
 }
 
-void TToolForm::UpdateGhostSize()
-{
-    const TPaintParam* A = GetPaintParam();
-    if (!A) return;
-    const float scale = FOptions ? FOptions->FAspRot->DisplayScale() : 1.0f;
-    const int side = std::max(int(std::ceil(A->RealRadius() * scale)), 1);
-    FGhostSize = QSize(side, side);
 }
 
 void TToolForm::loadSizeModels(const TPaintParam& A)
@@ -292,6 +285,7 @@ void TToolForm::PaintParamChange(const void* Sender)
         if (changed && paletteProfile::get().drawToolAutoSave() && FDrpPenMtd && A == FDrpPenMtd->GetAliasParam())
             FDrpPenMtd->SaveAlias();
     }
+    UpdateGhostSize();
     UpdateOptionView(true);
 }
 
@@ -351,6 +345,16 @@ float TToolForm::GetPenRadius() const
     const TPaintParam* A = GetPaintParam();
     if (A && A->UseShapeImage()) return A->FShapeImageScale * 100.0f;
     return A ? A->FRadius : NumNibRadius.Value();
+}
+
+void TToolForm::UpdateGhostSize(bool roundUp)
+{
+    const TPaintParam* A = GetPaintParam();
+    if (!A) return;
+    const float scale = FOptions && FOptions->FAspRot ? FOptions->FAspRot->DisplayScale() : 1.0f;
+    const float r = A->RealRadius() * scale;
+    const int side = std::max(1, int(roundUp ? std::ceil(r) : std::trunc(r)));
+    FGhostSize = QSize(side, side);
 }
 
 void TToolForm::SetPenRadius(float AValue)
@@ -492,6 +496,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     for (TItemButton* b : {FBtnToolNew, FBtnToolDel}) b->DrawWork();
     BtnMoveOK = new QPushButton(qstr(zbStr::S_TPT_MOVE_OK), this);
     BtnMoveOK->setEnabled(false);
+    BtnMoveOK->setFocusPolicy(Qt::NoFocus);
     connect(BtnMoveOK, &QPushButton::clicked, this, [this] { FTool.BtnMoveClick(); });
 
     FAspRot = new TAspectRotation(this);
@@ -815,6 +820,8 @@ void TToolOptionPanel::Layout()
                           td == tdFillLasso || td == tdFillText || td == tdGradient;
     const bool dens = !T && (has(ppDensity) || fillDens);
     const bool level5 = A && A->PaintLevel() == pl5;
+    const bool M = !T && ((td >= tdSelectRectangle && td <= tdSelectLasso) || td == tdLayerMove ||
+                          td == tdLayerMoveWithSelection);
 
     // Each row: its widgets left to right; a row with nothing shown takes no room.
     struct Item {
@@ -823,6 +830,7 @@ void TToolOptionPanel::Layout()
         int width;
     };
     std::vector<std::vector<Item>> rows;
+    rows.push_back({{BtnMoveOK, M, std::max(60, width() - 4)}});
     rows.push_back({{ChkSeedUseAll, S, 78}, {FBtnToolAA, S, 20}, {EdtSeedRange, S, 34}});
     rows.push_back({{FDrpPenMtd, P, 104}, {FDrpSubMode, P, 34}, {FDrpAirMap, P, 40}, {FBtnToolAA, P && has(ppDigitize), 20}});
     rows.push_back({{FLblOptDens, dens, 16}, {EdtOptDens, dens, 34}, {StaticOptDens, dens, 14},
@@ -839,9 +847,6 @@ void TToolOptionPanel::Layout()
     rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
     rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, 30},
                     {CheckBSplineEnable, P && level5, 80}});
-    const bool M = !T && ((td >= tdSelectRectangle && td <= tdSelectLasso) || td == tdLayerMove ||
-                          td == tdLayerMoveWithSelection);
-    rows.push_back({{BtnMoveOK, M, 204}});
     const bool newDel = G || (P && !L);
     rows.push_back({{FBtnToolSave, P, 20}, {EdtToolName, P || G, newDel ? 112 : 150}, {FBtnToolNew, newDel, 20},
                     {FBtnToolDel, newDel, 20}});

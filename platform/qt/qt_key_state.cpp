@@ -32,6 +32,8 @@ bool QtKeyState::isKeyDown(int vk)
     }
 }
 
+bool QtKeyState::isKeyToggled(int vk) { return vk == VK_CAPITAL && m_capsLock; }
+
 uint32_t QtKeyState::shiftState()
 {
     Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
@@ -55,6 +57,14 @@ bool QtKeyState::eventFilter(QObject* watched, QEvent* event)
         if (k->isAutoRepeat()) break;
         int vk = qtKeyToVirtualKey(k->key(), k->modifiers());
         if (!vk) break;
+        if (event->type() == QEvent::KeyPress) {
+            // The filter sees a key once for each widget it climbs through: only the first counts.
+            if (vk == VK_CAPITAL && !m_down.count(vk)) m_capsLock = !m_capsLock;
+            const QString t = k->text();
+            // A letter typed shows the lock: upper case without Shift, or lower case with it.
+            if (vk >= 'A' && vk <= 'Z' && t.size() == 1 && t[0].isLetter())
+                m_capsLock = t[0].isUpper() != k->modifiers().testFlag(Qt::ShiftModifier);
+        }
         if (event->type() == QEvent::KeyPress) m_down.insert(vk);
         else m_down.erase(vk);
         break;

@@ -2,7 +2,8 @@
 // them; other keys tracked from the key events the application sees (the
 // window system offers no query of arbitrary keys). Tracked keys are
 // forgotten when the application loses the focus, since their releases go
-// elsewhere.
+// elsewhere. Caps Lock flips with each press of its key and is read again
+// from the case of every typed letter (it may have changed elsewhere).
 #pragma once
 
 #include <QObject>
@@ -20,12 +21,14 @@ public:
 
     bool isKeyDown(int vk) override;
     uint32_t shiftState() override;
+    bool isKeyToggled(int vk) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::set<int> m_down;
+    bool m_capsLock = false;
 };
 
 }  // namespace platform

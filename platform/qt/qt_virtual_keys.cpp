@@ -10,6 +10,9 @@ struct KeyEntry {
     int qtKey;
     int vk;
     bool keypad;  // only with the keypad modifier
+    // For a symbol two layouts put on different keys: only with Shift (1),
+    // only without it (0), either way (-1).
+    int shifted = -1;
 };
 
 // The one table from Qt keys to virtual keys. Letters and digits follow it
@@ -63,7 +66,9 @@ constexpr KeyEntry kKeys[] = {
     {Qt::Key_Slash, VK_DIVIDE, true},
     {Qt::Key_Enter, VK_RETURN, true},
     // Symbols by the keys that make them on the Japanese layout, unshifted
-    // and shifted.
+    // and shifted. "=" is the exception: unshifted it is the US face of the
+    // key that carries "+", shifted the Japanese face of the one that
+    // carries "-", so that Ctrl with either zooms the way its key says.
     {Qt::Key_Colon, VK_OEM_1, false},
     {Qt::Key_Asterisk, VK_OEM_1, false},
     {Qt::Key_Semicolon, VK_OEM_PLUS, false},
@@ -71,7 +76,8 @@ constexpr KeyEntry kKeys[] = {
     {Qt::Key_Comma, VK_OEM_COMMA, false},
     {Qt::Key_Less, VK_OEM_COMMA, false},
     {Qt::Key_Minus, VK_OEM_MINUS, false},
-    {Qt::Key_Equal, VK_OEM_MINUS, false},
+    {Qt::Key_Equal, VK_OEM_MINUS, false, 1},
+    {Qt::Key_Equal, VK_OEM_PLUS, false, 0},
     {Qt::Key_Period, VK_OEM_PERIOD, false},
     {Qt::Key_Greater, VK_OEM_PERIOD, false},
     {Qt::Key_Slash, VK_OEM_2, false},
@@ -110,8 +116,9 @@ int qtKeyToVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers)
     if (keypad)
         for (const auto& e : kKeys)
             if (e.keypad && e.qtKey == qtKey) return e.vk;
+    const int shift = modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0;
     for (const auto& e : kKeys)
-        if (!e.keypad && e.qtKey == qtKey) return e.vk;
+        if (!e.keypad && e.qtKey == qtKey && (e.shifted < 0 || e.shifted == shift)) return e.vk;
     return 0;
 }
 

@@ -5,11 +5,15 @@
 #include <cmath>
 
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointingDevice>
 #include <QTabletEvent>
 
 #include "document/layer_data.h"
+#include "docwindow/text_tool.h"
 #include "tests/docwindow/draw_window_fixture.h"
+#include "tests/docwindow/main_window_fixture.h"
 
 namespace {
 
@@ -17,6 +21,7 @@ namespace {
 const bool kScaled = qputenv("QT_SCALE_FACTOR", "2");
 
 using dwtest::DrawWindowTest;
+using mwtest::MainWindowTest;
 
 uint32_t patternAt(int x, int y) { return 0xFF000000u | uint32_t(x * 3) << 16 | uint32_t(y * 5) << 8 | ((x ^ y) & 1) * 0xFFu; }
 
@@ -127,6 +132,30 @@ TEST_F(DrawWindowTest, AtRatioTwoThePointerMapsToThePixelShownUnderIt)
     const QImage bars = shown(w);
     EXPECT_EQ(QColor(bars.pixel(cw + 1, ch + 1)), c->palette().color(QPalette::Button));
     EXPECT_NE(QColor(bars.pixel(cw - 2, ch - 2)), c->palette().color(QPalette::Button));
+}
+
+// With the text window open, a click in the document moves the text to the
+// picture pixel under the pointer, in device pixels like every other click.
+TEST_F(MainWindowTest, AtRatioTwoAClickMovesTheTextToThePixelUnderIt)
+{
+    ASSERT_EQ(doc->canvas()->viewRatio(), 2.0);
+    tool().selectToolDetail(tdFillText);
+    const QPoint first = at(40, 30), second = at(120, 70);
+    const TPoint want = canvasAt(second);
+    ASSERT_NEAR(want.x, 120, 1);
+    ASSERT_NEAR(want.y, 70, 1);
+    TPoint moved{-1, -1};
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFontWindow*>(w); d && d->isVisible()) {
+                click(second);
+                moved = d->destination();
+                d->ButtonCancel->click();
+            }
+    });
+    click(first);
+    EXPECT_EQ(moved.x, want.x);
+    EXPECT_EQ(moved.y, want.y);
 }
 
 }  // namespace

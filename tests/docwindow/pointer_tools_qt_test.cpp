@@ -113,16 +113,15 @@ struct MoveCase {
     TPoint expected;  // the recorded move
 };
 
-TEST_F(ToolWindowTest, MoveDragsTheLayerWithOrWithoutTheSelectionAndSnaps)
+TEST_F(ToolWindowTest, MoveDragsTheLayerWithOrWithoutTheSelection)
 {
-    // The grid is 10 pixels: a layer origin within a quarter cell (2) of a
-    // line is caught by it on that axis.
+    // With snapping on a 10-pixel grid the moves still go where dragged:
+    // the grid catches the figure tools, not the moves.
     const MoveCase rows[] = {
         {"layer", false, false, {8, 2}, {8, 2}},
-        {"layer snapped", false, true, {8, 2}, {10, 0}},
-        {"layer far from the grid", false, true, {7, 3}, {7, 3}},
+        {"layer, snapping on", false, true, {8, 2}, {8, 2}},
         {"layer and selection", true, false, {8, 2}, {8, 2}},
-        {"layer and selection snapped", true, true, {-9, 1}, {-10, 0}},
+        {"layer and selection, snapping on", true, true, {-9, 1}, {-9, 1}},
     };
     for (const MoveCase& c : rows) {
         SCOPED_TRACE(c.name);

@@ -36,6 +36,9 @@ TEST(QtVirtualKeys, Table)
         {Qt::Key_5, Qt::KeypadModifier, VK_NUMPAD0 + 5},
         {Qt::Key_Plus, Qt::KeypadModifier, VK_ADD},
         {Qt::Key_Plus, Qt::NoModifier, VK_OEM_PLUS},
+        // "=": unshifted the US face of the "+" key, shifted the Japanese face of the "-" key.
+        {Qt::Key_Equal, Qt::NoModifier, VK_OEM_PLUS},
+        {Qt::Key_Equal, Qt::ShiftModifier, VK_OEM_MINUS},
         {Qt::Key_Left, Qt::NoModifier, VK_LEFT},
         {Qt::Key_Down, Qt::KeypadModifier, VK_DOWN},
         {Qt::Key_F1, Qt::NoModifier, VK_F1},
@@ -77,6 +80,29 @@ TEST(QtKeyState, TracksKeysFromTheApplicationsKeyEvents)
     QCoreApplication::sendEvent(qApp, &deactivate);
     EXPECT_FALSE(exUtils::isKeyDown(VK_SPACE));
     EXPECT_EQ(vclUtil::getShiftState(), 0u);
+}
+
+TEST(QtKeyState, CapsLockFlipsWithItsKeyAndShowsInTypedLetters)
+{
+    auto keys = std::make_shared<platform::QtKeyState>();
+    platform::Scoped use(keys);
+    QWidget parent;
+    QWidget w(&parent);
+    auto send = [&](QEvent::Type t, int key, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent e(t, key, m, text);
+        QCoreApplication::sendEvent(&w, &e);
+    };
+    EXPECT_FALSE(exUtils::isKeyToggled(VK_CAPITAL));
+    // Not taken by the child, the press climbs to the parent: it still flips once.
+    send(QEvent::KeyPress, Qt::Key_CapsLock);
+    send(QEvent::KeyRelease, Qt::Key_CapsLock);
+    EXPECT_TRUE(exUtils::isKeyToggled(VK_CAPITAL));
+    // A lower-case letter typed without Shift: the lock went off elsewhere.
+    send(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_FALSE(exUtils::isKeyToggled(VK_CAPITAL));
+    send(QEvent::KeyPress, Qt::Key_B, Qt::ShiftModifier, QStringLiteral("b"));
+    EXPECT_TRUE(exUtils::isKeyToggled(VK_CAPITAL)) << "lower case with Shift";
+    EXPECT_FALSE(exUtils::isKeyToggled(VK_SHIFT));
 }
 
 TEST(QtCursor, WaitCursorLastsUntilTheEventLoopRuns)

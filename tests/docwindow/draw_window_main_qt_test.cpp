@@ -1,0 +1,553 @@
+// The document window's steps as a user reaches them through the main
+// window: grid snapping of the tools, the information panel and the loupe
+// following the pointer, the cursor following the keys, the zoom keys of
+// any layout, the zoom tool in a mirrored view, the replay's pause shown on
+// the palette, the text tool's first size and its clicks, the brush
+// outline's size and the palette's button that ends a cursor-key move.
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "controls/dock_view.h"
+#include "controls/glyph_manager.h"
+#include "docwindow/draw_window_replay.h"
+#include "brush/stroke.h"
+#include "docwindow/text_tool.h"
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+#include "platform/virtual_keys.h"
+#include "shell/event_commands.h"
+#include "tests/docwindow/main_window_fixture.h"
+#include "toolpalette/glyph_button.h"
+#include "toolpalette/palette_views.h"
+#include "toolpalette/playback_panel.h"
+#include "toolpalette/tool_options.h"
+
+namespace {
+
+using mwtest::MainWindowTest;
+
+int32_t maskAt(TDrawWindow* w, int32_t x, int32_t y)
+{
+    const CMaskData* md = w->paper()->hasActiveMaskImage() ? w->paper()->maskMngr->getActiveMask() : nullptr;
+    return md ? md->getMaskValue(x, y) : 0;
+}
+
+// The box of the layer's pixels that are not white, as (x0, y0, x1, y1).
+QRect painted(TDrawWindow* w)
+{
+    const TPaper& p = *w->paper();
+    QRect r;
+    for (int32_t y = 0; y < p.m_paperSize.y; ++y)
+        for (int32_t x = 0; x < p.m_paperSize.x; ++x)
+            if ((p.getLayerData(0)->imageTC->getColor(x, y) & 0xFFFFFFu) != 0xFFFFFFu) r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// With View → Grid, View → Snap and Snap to → Grid on a 32-pixel grid, a
+// tool pressed and released within a quarter cell of crossings lands on
+// them: the press at (34, 35) on (32, 32), the release at (94, 93) on
+// (96, 96), a line's end at (90, 70) on (96, 64).
+TEST_F(MainWindowTest, GridSnappingLandsEveryFigureToolOnTheCrossings)
+{
+    appProfile().gridSize = {32, 32};
+    pick("ActViewGrid");
+    for (const bool snap : {false, true}) {
+        SCOPED_TRACE(snap ? "snapping" : "free");
+        if (snap) pick("ActViewSnap");
+        ASSERT_EQ(doc->bSnap, snap);
+
+        tool().selectToolDetail(tdSelectRectangle);
+        dragFromTo(at(34, 35), at(94, 93));
+        EXPECT_EQ(maskAt(doc, 32, 32) > 0, snap);
+        EXPECT_EQ(maskAt(doc, 34, 35) > 0, true);
+        EXPECT_EQ(maskAt(doc, 95, 95) > 0, snap);
+        EXPECT_EQ(maskAt(doc, 93, 92) > 0, true);
+        EXPECT_EQ(maskAt(doc, 96, 96), 0);
+        pick("ActSelCancel");
+
+        tool().selectToolDetail(tdFillRectangle);
+        dragFromTo(at(34, 35), at(94, 93));
+        EXPECT_EQ(painted(doc), snap ? QRect(QPoint(32, 32), QPoint(95, 95)) : QRect(QPoint(34, 35), QPoint(93, 92)));
+        pick("ActEditUndo");
+        ASSERT_TRUE(painted(doc).isEmpty());
+
+        tool().selectToolDetail(tdPencil5);
+        tool().FOptions->FDrpSubMode->SetSubPaintMode(spmDrawLine);
+        ASSERT_EQ(doc->currentSubKind(), tskDrawLine);
+        dragFromTo(at(33, 34), at(90, 70));
+        // The pen's width aside, the line's box is centred on its middle.
+        const QRect r = painted(doc);
+        ASSERT_FALSE(r.isEmpty());
+        const QPointF mid = QRectF(r).center();
+        if (snap) {
+            EXPECT_NEAR(mid.x(), 64, 1.0);
+            EXPECT_NEAR(mid.y(), 48, 1.0);
+        } else {
+            EXPECT_NEAR(mid.x(), 61.5, 1.0);
+            EXPECT_NEAR(mid.y(), 52, 1.0);
+        }
+        pick("ActEditUndo");
+        tool().FOptions->FDrpSubMode->SetSubPaintMode(spmDrawLocus);
+    }
+}
+
+// A pen stroke begun beside a grid line follows that line's x, as a mouse
+// stroke does.
+TEST_F(MainWindowTest, APenStrokeNearAGridLineFollowsIt)
+{
+    appProfile().gridSize = {16, 16};
+    pick("ActViewGrid");
+    pick("ActViewSnap");
+    std::vector<QPoint> pts;
+    for (int y = 20; y <= 100; y += 4) pts.push_back(at(33 + float(y) / 20, float(y)));
+    penStroke(pts);
+    const QRect r = painted(doc);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_NEAR(QRectF(r).center().x(), 32, 1.0) << "on the line x = 32, not drifting to x = 38";
+}
+
+// The layer moves snap to nothing: no part of the program asks them to.
+TEST_F(MainWindowTest, ALayerDragIsNotCaughtByTheGrid)
+{
+    appProfile().gridSize = {10, 10};
+    pick("ActViewGrid");
+    pick("ActViewSnap");
+    type(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    TPaper& p = *doc->paper();
+    ASSERT_EQ(p.ActiveLayer(), 1);
+    ASSERT_TRUE(p.eventFillRect(doc->flowImage(), 1, sFPos{20, 10}, sFPos{29, 19}, true, true));
+    tool().selectToolDetail(tdLayerMove);
+    dragFromTo(at(22, 12), at(29, 13));
+    // Moved by the drag, (7, 1), not caught to the line x = 30.
+    const auto shown = [&](int32_t x, int32_t y) { return doc->paper()->m_vram->getColor(x, y) & 0xFFFFFFu; };
+    EXPECT_EQ(shown(27, 11), 0u);
+    EXPECT_EQ(shown(36, 20), 0u);
+    EXPECT_EQ(shown(37, 20), 0xFFFFFFu);
+    EXPECT_EQ(shown(26, 11), 0xFFFFFFu);
+}
+
+// A curve whose chord was drawn waits for its bend; leaving the window and
+// coming back drops that wait, so the next press bends nothing.
+TEST_F(MainWindowTest, ACurveWaitingForItsBendIsDroppedWhenTheWindowIsLeft)
+{
+    tool().FOptions->FDrpSubMode->SetSubPaintMode(spmDrawCurve);
+    ASSERT_EQ(doc->currentSubKind(), tskDrawCurve);
+    dragFromTo(at(20, 20), at(120, 20));
+    ASSERT_TRUE(painted(doc).isEmpty()) << "only the chord's outline shows";
+    ASSERT_TRUE(m->newDocument(100, 80));
+    m->mdiArea()->setActiveSubWindow(doc);
+    QApplication::processEvents();
+    click(at(70, 60));
+    EXPECT_TRUE(painted(doc).isEmpty());
+    // A right click ends the figure; without leaving, the press after a
+    // chord bends it.
+    mouse(QEvent::MouseButtonPress, at(70, 60), Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, at(70, 60), Qt::RightButton, Qt::NoButton);
+    ASSERT_FALSE(doc->isMultiSelect());
+    dragFromTo(at(20, 100), at(120, 100));
+    click(at(70, 130));
+    EXPECT_FALSE(painted(doc).isEmpty());
+    tool().FOptions->FDrpSubMode->SetSubPaintMode(spmDrawLocus);
+}
+
+// The panel shows the pixel under the pointer, and nothing once the pointer
+// has left the canvas or moves over the window's frame; the brush outline
+// goes with it.
+TEST_F(MainWindowTest, TheInformationPanelEmptiesWhenThePointerLeaves)
+{
+    appProfile().BrushGhost = true;
+    TInfoPanel* info = tool().FInfoPanel;
+    ASSERT_TRUE(info);
+    hover(at(85, 65));
+    QApplication::processEvents();
+    EXPECT_EQ(info->LblInfX->text(), QStringLiteral("85.0"));
+    EXPECT_EQ(info->LblInfY->text(), QStringLiteral("65.0"));
+    EXPECT_TRUE(info->FInfColValid);
+    EXPECT_TRUE(doc->FGhostVis);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(doc->canvas(), &leave);
+    QApplication::processEvents();
+    EXPECT_TRUE(info->LblInfX->text().isEmpty());
+    EXPECT_TRUE(info->LblInfCol1->text().isEmpty());
+    EXPECT_FALSE(info->FInfColValid);
+    EXPECT_FALSE(doc->FGhostVis);
+
+    hover(at(40, 30));
+    QApplication::processEvents();
+    EXPECT_EQ(info->LblInfX->text(), QStringLiteral("40.0"));
+    ASSERT_TRUE(doc->FGhostVis);
+    // Over the caption, outside the canvas.
+    const QPoint frame = doc->canvas()->geometry().topLeft() + QPoint(20, -8);
+    ASSERT_FALSE(doc->canvas()->geometry().contains(frame));
+    QMouseEvent over(QEvent::MouseMove, QPointF(frame), doc->mapToGlobal(QPointF(frame)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(doc, &over);
+    QApplication::processEvents();
+    EXPECT_TRUE(info->LblInfX->text().isEmpty());
+    EXPECT_FALSE(doc->FGhostVis);
+}
+
+// The pen-size drag (Ctrl and Alt with the brush) shows the brush outline
+// while dragging, and the release takes it away.
+TEST_F(MainWindowTest, ThePenSizeOutlineGoesWithTheRelease)
+{
+    appProfile().BrushGhost = false;
+    hold(Qt::Key_Control, Qt::ControlModifier);
+    hold(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    press(at(50, 50));
+    ASSERT_EQ(doc->currentSubKind(), tskChangePenSize);
+    drag(at(60, 50));
+    EXPECT_TRUE(doc->FGhostVis);
+    release(at(60, 50));
+    EXPECT_FALSE(doc->FGhostVis);
+    letGo(Qt::Key_Alt);
+    letGo(Qt::Key_Control);
+    EXPECT_TRUE(painted(doc).isEmpty());
+}
+
+// The brush outline is the brush on the screen: its half size is the radius
+// typed in the palette, scaled by the zoom, and it follows a pen-size drag.
+TEST_F(MainWindowTest, TheBrushOutlineIsAsLargeAsTheBrushOnTheScreen)
+{
+    appProfile().BrushGhost = true;
+    const auto half = [this] {
+        const sRect& r = doc->FGhostRect;
+        EXPECT_EQ(r.x1 - r.x0, r.y1 - r.y0);
+        return (r.x1 - r.x0 - 1) / 2;
+    };
+    // The radius as the palette's size field commits it.
+    tool().NumNibRadius.SetValue(10.4f);
+    hover(at(85, 65));
+    ASSERT_TRUE(doc->FGhostVis);
+    EXPECT_EQ(half(), 11) << "10.4 pixels rounded up";
+
+    type(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_EQ(doc->zoom(), 1.5f);
+    hover(at(60, 40));
+    EXPECT_EQ(half(), 15) << "15.6 screen pixels, taken down after a zoom";
+    type(Qt::Key_Minus, Qt::ControlModifier);
+    ASSERT_EQ(doc->zoom(), 1.0f);
+
+    // Dragging right with Ctrl and Alt widens the pen and its outline.
+    hold(Qt::Key_Control, Qt::ControlModifier);
+    hold(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+    press(at(50, 50));
+    ASSERT_EQ(doc->currentSubKind(), tskChangePenSize);
+    drag(at(90, 50));
+    const float grown = tool().NumNibRadius.Value();
+    ASSERT_GT(grown, 10.4f);
+    EXPECT_EQ(half(), int(std::ceil(grown)));
+    release(at(90, 50));
+    letGo(Qt::Key_Alt);
+    letGo(Qt::Key_Control);
+}
+
+// The palette's "end the cursor-key move" button shows with the move and
+// selection tools, is enabled while the arrow keys move the layer, and a
+// click on it ends that move as Enter does: one recorded move.
+TEST_F(MainWindowTest, ThePalettesMoveButtonEndsAKeyMove)
+{
+    QPushButton* ok = tool().FOptions->BtnMoveOK;
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(ok->isVisibleTo(tool().FOptions));
+    click(at(20, 20));
+    const QRect dot = painted(doc);
+    ASSERT_FALSE(dot.isEmpty());
+    tool().selectToolDetail(tdLayerMove);
+    QApplication::processEvents();
+    ASSERT_EQ(doc->currentSubKind(), tskLayerDragMove);
+    EXPECT_TRUE(ok->isVisibleTo(tool().FOptions));
+    EXPECT_FALSE(ok->isEnabled());
+
+    const uint32_t units = doc->paper()->eventMngr->eventCnt;
+    type(Qt::Key_Right);
+    type(Qt::Key_Right);
+    type(Qt::Key_Down);
+    ASSERT_TRUE(doc->isInKeyOnly());
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(doc->isInKeyOnly());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(doc->currentSubKind(), tskLayerDragMove);
+    EXPECT_EQ(painted(doc), dot.translated(2, 1));
+    EXPECT_EQ(doc->paper()->eventMngr->eventCnt, units + 1);
+
+    tool().selectToolDetail(tdSelectRectangle);
+    EXPECT_TRUE(ok->isVisibleTo(tool().FOptions));
+    tool().selectToolDetail(tdPencil4);
+    EXPECT_FALSE(ok->isVisibleTo(tool().FOptions));
+}
+
+// While the window is dragged by its frame the pen paints nothing; after
+// the release it paints again.
+TEST_F(MainWindowTest, APenPaintsNothingWhileTheFrameIsDragged)
+{
+    const QPoint caption = doc->canvas()->geometry().topLeft() + QPoint(60, -8);
+    const auto frame = [&](QEvent::Type t, Qt::MouseButtons held) {
+        QMouseEvent e(t, QPointF(caption), doc->mapToGlobal(QPointF(caption)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(doc, &e);
+    };
+    const std::vector<QPoint> stroke = {at(20, 20), at(40, 25), at(60, 30), at(80, 35)};
+    frame(QEvent::MouseButtonPress, Qt::LeftButton);
+    ASSERT_TRUE(doc->m_bSizeMove);
+    penStroke(stroke);
+    EXPECT_TRUE(painted(doc).isEmpty());
+    frame(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_FALSE(doc->m_bSizeMove);
+    penStroke(stroke);
+    EXPECT_FALSE(painted(doc).isEmpty());
+}
+
+// At 400 % the loupe centres the pixel shown under the pointer (its nearest
+// canvas pixel, not the one below it), and holds still while Caps Lock is on.
+TEST_F(MainWindowTest, TheLoupeCentresTheShownPixelAndCapsLockHoldsIt)
+{
+    appProfile().LoupeStroking = 1;
+    doc->changeZoom(4, 1, false);
+    // The first screen pixel of canvas pixel 86.
+    sFPos edge{86.05f, 40.5f};
+    doc->paper()->convToViewPos(edge);
+    const QPoint first(int(std::floor(edge.x)), int(std::floor(edge.y)));
+    ASSERT_EQ(canvasAt(first).x, 86);
+    hover(first);
+    QApplication::processEvents();
+    EXPECT_EQ(tool().FLoupeCenter, QPoint(86, 40));
+
+    type(Qt::Key_CapsLock);
+    ASSERT_TRUE(exUtils::isKeyToggled(VK_CAPITAL));
+    hover(at(60, 30));
+    QApplication::processEvents();
+    EXPECT_EQ(tool().FLoupeCenter, QPoint(86, 40)) << "held by Caps Lock";
+    type(Qt::Key_CapsLock);
+    hover(at(61, 30));
+    QApplication::processEvents();
+    EXPECT_EQ(tool().FLoupeCenter, QPoint(61, 30));
+}
+
+// Holding or letting go of a key changes the cursor at once, before the
+// pointer moves: the selection's combination, the drag cursor over selected
+// pixels, the wand's sign and a transform marker's Ctrl cursor.
+TEST_F(MainWindowTest, TheCursorFollowsTheKeysBeforeAnyClick)
+{
+    TPaper& p = *doc->paper();
+    ASSERT_TRUE(p.eventSelectRect(doc->flowImage(), 0, sFPos{20, 20}, sFPos{79, 59}, matNew, true));
+    tool().selectToolDetail(tdSelectRectangle);
+    const QPoint inside = at(40, 40);
+    QCursor::setPos(doc->canvas()->mapToGlobal(inside));
+    hover(inside);
+    EXPECT_TRUE(showsCursor(9)) << "the drag cursor over the selection";
+    struct Row {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int cursor;
+    };
+    for (const Row r : {Row{Qt::Key_Shift, Qt::ShiftModifier, 6}, Row{Qt::Key_Alt, Qt::AltModifier, 7}}) {
+        SCOPED_TRACE(r.cursor);
+        hold(r.key, r.mods);
+        EXPECT_TRUE(showsCursor(r.cursor));
+        letGo(r.key);
+        EXPECT_TRUE(showsCursor(9)) << "the release keeps the drag cursor";
+    }
+
+    tool().selectToolDetail(tdMagicWand);
+    hover(inside);
+    EXPECT_TRUE(showsCursor(22));
+    hold(Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(showsCursor(23)) << "the wand adds";
+    letGo(Qt::Key_Shift);
+    EXPECT_TRUE(showsCursor(22));
+
+    // A free transform of the selection: Ctrl over its right-edge marker.
+    pick("ActSelTrans");
+    ASSERT_TRUE(doc->paper()->FFreeTransformer);
+    const QPoint marker = at(79.5f, 40);
+    QCursor::setPos(doc->canvas()->mapToGlobal(marker));
+    hover(marker);
+    EXPECT_TRUE(showsCursor(40));
+    hold(Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_TRUE(showsCursor(53));
+    letGo(Qt::Key_Control);
+    EXPECT_TRUE(showsCursor(40));
+    type(Qt::Key_Escape);
+}
+
+// The key that carries "+" zooms in and the one that carries "-" zooms out,
+// on a US layout ("=" unshifted, "+" shifted) as on a Japanese one (";"
+// unshifted and "+" shifted; "-" unshifted and "=" shifted); the keypad's
+// plus and minus as well.
+TEST_F(MainWindowTest, ZoomKeysFollowTheKeysFacesOnAnyLayout)
+{
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool in;
+    } rows[] = {
+        {"US =", Qt::Key_Equal, Qt::ControlModifier, true},
+        {"US +", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {"US -", Qt::Key_Minus, Qt::ControlModifier, false},
+        {"JP ;", Qt::Key_Semicolon, Qt::ControlModifier, true},
+        {"JP =", Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"keypad +", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, true},
+        {"keypad -", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        doc->changeZoom(1, 1, false);
+        type(r.key, r.mods);
+        if (r.in)
+            EXPECT_GT(doc->zoom(), 1.0f);
+        else
+            EXPECT_LT(doc->zoom(), 1.0f);
+    }
+}
+
+// In a mirrored view (and a turned one) the zoom tool keeps the clicked
+// canvas point under the pointer, as in a plain view.
+TEST_F(MainWindowTest, TheZoomToolKeepsTheClickedPointInAMirroredView)
+{
+    tool().selectToolDetail(tdZoom);
+    ASSERT_EQ(doc->currentSubKind(), tskZoomIn);
+    const QPoint c = at(150, 40);
+    for (const char* view : {"plain", "mirrored", "turned"}) {
+        SCOPED_TRACE(view);
+        if (std::string(view) == "mirrored") pick("ActViewFlipHor");
+        if (std::string(view) == "turned") doc->dispatchRotate(-30.0f, true);
+        const TPoint before = canvasAt(c);
+        const float z = doc->zoom();
+        click(c);
+        ASSERT_GT(doc->zoom(), z);
+        const TPoint after = canvasAt(c);
+        EXPECT_NEAR(after.x, before.x, 1);
+        EXPECT_NEAR(after.y, before.y, 1);
+    }
+}
+
+// Pausing a replay, by Enter, the main menu or the panel's button, and a
+// replay opened paused, show on the palette: its option view reads
+// "イベント - 一時停止" with the play glyph, and "イベント - 再生" with the
+// pause glyph when it runs.
+TEST_F(MainWindowTest, TheReplaysPauseShowsOnThePalette)
+{
+    TPaper& p = *doc->paper();
+    for (uint32_t c : {0x336699u, 0x993366u, 0x669933u, 0x123456u}) ASSERT_TRUE(p.eventFillAll(doc->flowImage(), 0, c, true, true));
+    QTemporaryDir dir;
+    const std::string file = dir.path().toStdString() + "/r.le5";
+    ASSERT_TRUE(m->exportEvents(*doc, file, false));
+    appProfile().eventWait = 1000000;  // no step plays while the test looks
+
+    TPlaybackPanel* panel = tool().FPlayback;
+    ASSERT_TRUE(panel);
+    const auto caption = [&] { return tool().FOptionView->Caption().toStdString(); };
+    const std::string playing = "イベント - 再生", paused = "イベント - 一時停止";
+    const auto shows = [&](bool isPaused) {
+        EXPECT_EQ(caption(), isPaused ? paused : playing);
+        EXPECT_EQ(panel->FBtnPlay->GlyphType(), isPaused ? zgPlay : zgPause);
+    };
+
+    ASSERT_TRUE(m->openEventFile(file, false));
+    TDrawWindow* rw = qobject_cast<TDrawWindow*>(m->mdiArea()->activeSubWindow());
+    ASSERT_TRUE(rw && rw->m_eventPlaying);
+    TEventReplay* r = eventCmd::replayOf(rw);
+    ASSERT_TRUE(r);
+    shows(false);
+    type(Qt::Key_Return);
+    ASSERT_TRUE(r->isEventPlayPaused());
+    shows(true);
+    pick("ActEventPause");
+    ASSERT_FALSE(r->isEventPlayPaused());
+    shows(false);
+    panel->FBtnEventClick(panel->FBtnPlay);
+    ASSERT_TRUE(r->isEventPlayPaused());
+    shows(true);
+    type(Qt::Key_Escape);
+    shows(false);
+    rw->m_eventPlaying = false;
+    rw->close();
+
+    ASSERT_TRUE(m->openEventFile(file, true));
+    rw = qobject_cast<TDrawWindow*>(m->mdiArea()->activeSubWindow());
+    ASSERT_TRUE(rw && rw->m_eventPlaying);
+    shows(true);
+    rw->m_eventPlaying = false;
+}
+
+// The text tool on its first use takes the window font's size in points,
+// not 1 point (the base forms size their font in pixels); it opens on the grid crossing near the click
+// while snapping; and a click in the document moves the text there.
+TEST_F(MainWindowTest, TheTextWindowStartsAtTheFontsSizeAndFollowsClicks)
+{
+    appProfile().fontPoint = 0;
+    appProfile().fontText = "Ab";
+    appProfile().gridSize = {32, 32};
+    pick("ActViewGrid");
+    pick("ActViewSnap");
+    tool().selectToolDetail(tdFillText);
+    ASSERT_EQ(doc->currentSubKind(), tskFillText);
+    TPoint opened{-1, -1}, moved{-1, -1};
+    int32_t size = 0;
+    QTimer::singleShot(0, [&] {
+        TFontWindow* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFontWindow*>(w); f && f->isVisible()) d = f;
+        ASSERT_TRUE(d);
+        size = int32_t(d->NumSize.Value());
+        opened = d->destination();
+        // A click in the document while the window is open.
+        click(at(120, 70));
+        moved = d->destination();
+        d->ButtonCancel->click();
+    });
+    click(at(33, 34));
+    EXPECT_GT(size, 1);
+    EXPECT_EQ(size, QFontInfo(TFontWindow(doc).font()).pointSize()) << "the window font's size in points";
+    EXPECT_EQ(opened.x, 32);
+    EXPECT_EQ(opened.y, 32);
+    EXPECT_EQ(moved.x, 120) << "a click while the window is open moves the text, unsnapped";
+    EXPECT_EQ(moved.y, 70);
+}
+
+// The end of a move of the text window refreshes the preview as a change
+// of its controls does: it shows the drawing colour of that moment.
+TEST_F(MainWindowTest, MovingTheTextWindowRefreshesItsPreview)
+{
+    appProfile().fontFace = "Noto Sans CJK JP";
+    appProfile().fontPoint = 36;
+    appProfile().fontText = "AB";
+    appProfile().fontPreview = true;
+    tool().selectToolDetail(tdFillText);
+    const auto reds = [&] {
+        const QImage img = doc->canvas()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    };
+    int before = -1, after = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFontWindow*>(w); d && d->isVisible()) {
+                QTest::qWait(2 * TFontWindow::kSizeMoveRestMs);
+                m->GetStroke()->SetDrawColor(0xFF0000);
+                before = reds();
+                d->move(d->pos() + QPoint(40, 10));
+                QTest::qWait(2 * TFontWindow::kSizeMoveRestMs);
+                after = reds();
+                d->ButtonCancel->click();
+            }
+    });
+    click(at(20, 60));
+    EXPECT_EQ(before, 0) << "the preview still shows the colour it was drawn in";
+    EXPECT_GT(after, 20) << "and after the move the new one";
+}
+
+}  // namespace
