@@ -240,8 +240,6 @@ void TToolForm::LblDblClick(TzBGlyphLabel* Sender)
     if (m) m->Reset(nullptr);
 }
 
-}
-
 void TToolForm::loadSizeModels(const TPaintParam& A)
 {
     if (ppHas(A.SupportParams(), ppDensity)) NumToolDens.SetValue(A.FDensity * 100.0f);

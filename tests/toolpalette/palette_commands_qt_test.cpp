@@ -38,7 +38,12 @@ using optionstest::ToolOptions;
 QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 
 struct PaletteCommands : ToolOptions {
-    QAction* act(const char* name) const { return m->commands().find(name); }
+    // A command as the user reaches it: the idle update has set its state.
+    QAction* act(const char* name) const
+    {
+        m->updateCommands();
+        return m->commands().find(name);
+    }
     TPaper& paper() const { return *dw->paper(); }
     TLayerListView& layers() { return *tool().FLayerPanel->FLstLyr; }
     // A menu as the user opens it, then one of its items.
@@ -164,6 +169,7 @@ TEST_F(PaletteCommands, DuringAFreeTransformTheToolsAndColourPanelsTakeNoInput)
         return w;
     };
     for (QWidget* w : editable()) EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+    ASSERT_TRUE(act("ActLyrTrans")->isEnabled());
     act("ActLyrTrans")->trigger();
     ASSERT_TRUE(m->canFreeTransform());
     for (QWidget* w : editable()) EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
