@@ -11,8 +11,9 @@
 // taken one step in ten still does. The wall clock counts the time other
 // processes held the core; the process's CPU time does not, and on an idle
 // machine a step's wall time is no longer than its CPU time, since nothing
-// here waits (every thread a step uses works while it runs). The wall
-// clock's percentile is printed too, to show what the load added.
+// here waits (every thread a step uses works while it runs); a step spread
+// over threads counts the time of each, so its goal is judged strictly. The
+// wall clock's percentile is printed too, to show what the load added.
 #pragma once
 
 #include <benchmark/benchmark.h>
