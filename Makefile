@@ -25,7 +25,7 @@ if [ -n "$$missing" ]; then \
 fi
 endef
 
-.PHONY: deps bench-deps fuzz-deps build test bench fuzz fuzz-build run clean
+.PHONY: deps bench-deps fuzz-deps build test release-test bench fuzz fuzz-build run clean
 
 deps:
 	$(call install_missing,$(PACKAGES))
@@ -45,6 +45,14 @@ test: deps
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLORVANE_SANITIZE=ON -DLORVANE_SHARED_LIBS=ON $(LAUNCHER)
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The paths only the Release program takes (the sanitizers watch the heap
+# alone, so the test tree takes the heap there): the core built as the
+# program builds it, and the tests labelled release_paths.
+release-test: deps
+	cmake -S . -B build-release-test -G Ninja -DCMAKE_BUILD_TYPE=Release $(LAUNCHER)
+	cmake --build build-release-test -j $(JOBS) --target release_path_tests
+	cd build-release-test && ctest -L release_paths --output-on-failure -j $(JOBS)
 
 bench: deps bench-deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLORVANE_BENCH=ON $(LAUNCHER)
@@ -71,4 +79,4 @@ run: build
 	./build/lorvane $(ARGS)
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-fuzz-ci
+	rm -rf build build-test build-release-test build-bench build-fuzz build-fuzz-ci

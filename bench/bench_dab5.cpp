@@ -13,6 +13,11 @@
 // dab over this renderer's, the median over repetitions. Unless the command
 // line says otherwise, every case runs 9 times in random order with the
 // others', so that a case and its peer meet the same drifts of the machine.
+// The median, not the mean, because one repetition that met a slow phase
+// moves it least; beside each median the spread of its repetitions,
+// (slowest - fastest) / median: small dabs varied by 19 to 40 % between
+// repetitions, so a ratio whose distance from its goal is within the
+// spreads is not decided by one run.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -82,7 +87,13 @@ void BM_dab5(benchmark::State& state)
     benchmark::DoNotOptimize(tc.m_pBuffer);
     state.counters["dabs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_dab5)->ArgNames({"radius", "hardness"})->ArgsProduct({{5, 20, 100}, {100, 0}})->Args({5, 80})->Args({5, 30});
+// The cases both renderers paint, each with its fastest and slowest repetition.
+void dabCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"radius", "hardness"})->ArgsProduct({{5, 20, 100}, {100, 0}})->Args({5, 80})->Args({5, 30});
+    withRange(b);
+}
+BENCHMARK(BM_dab5)->Apply(dabCases);
 
 #ifdef LORVANE_BENCH_MYPAINT
 // libmypaint may render tiles on OpenMP threads; the comparison is single-threaded.
@@ -127,11 +138,7 @@ void BM_mypaint_dab(benchmark::State& state)
     mypaint_brush_unref(brush);
     state.counters["dabs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_mypaint_dab)
-    ->ArgNames({"radius", "hardness"})
-    ->ArgsProduct({{5, 20, 100}, {100, 0}})
-    ->Args({5, 80})
-    ->Args({5, 30});
+BENCHMARK(BM_mypaint_dab)->Apply(dabCases);
 #endif
 
 }  // namespace
@@ -142,13 +149,16 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nlibmypaint time / this renderer's time per dab (median CPU time):\n");
+    std::printf("\nlibmypaint time / this renderer's time per dab (median CPU time, spread of the repetitions):\n");
     for (const std::string& name : reporter.names()) {
         if (name.rfind("BM_dab5/", 0) != 0) continue;
-        const double ours = reporter.median(name), peer = reporter.median("BM_mypaint_dab/" + name.substr(8));
+        const std::string peerName = "BM_mypaint_dab/" + name.substr(8);
+        const double ours = reporter.median(name), peer = reporter.median(peerName);
         if (peer <= 0) continue;
         const double ratio = peer / ours;
-        std::printf("  %-22s %8.0f ns  libmypaint %8.0f ns  %.2fx", name.substr(8).c_str(), ours, peer, ratio);
+        std::printf("  %-22s %8.0f ns (spread %3.0f %%)  libmypaint %8.0f ns (spread %3.0f %%)  %.2fx",
+                    name.substr(8).c_str(), ours, 100 * reporter.spread(name), peer, 100 * reporter.spread(peerName),
+                    ratio);
         // Small dabs are most of a fine stroke's work: 1.2 times the peer's rate is their goal.
         if (name.rfind("BM_dab5/radius:5/", 0) == 0) std::printf("  (goal 1.20%s)", ratio >= 1.2 ? ", met" : ", NOT MET");
         std::printf("\n");

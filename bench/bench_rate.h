@@ -1,6 +1,7 @@
 // Shared parts of the benchmarks: the pixel benchmarks' counter, pixels per
 // second, printed by Google Benchmark as e.g. "pixels=1.3G/s" (1300
-// megapixels per second); interleaved repetitions; a reporter of medians.
+// megapixels per second); interleaved repetitions; a reporter of medians and
+// of their spread.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -44,6 +45,14 @@ inline void initializeInterleaved(int* argc, char** argv, int repetitions, doubl
     *argc = n;
 }
 
+// The fastest and the slowest repetition as aggregates of their own (rows
+// "min" and "max"), for SMedianReporter::spread.
+inline void withRange(benchmark::internal::Benchmark* b)
+{
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
 // Collects each case's CPU time per iteration, and the values of one counter,
 // while the console shows the runs. A case's median is the aggregate's when
 // repetitions made one, else the median of its runs.
@@ -55,6 +64,8 @@ public:
         for (const Run& r : runs) {
             const std::string name = r.run_name.str();
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "min" || r.aggregate_name == "max"))
+                (r.aggregate_name == "min" ? m_times[name].fastest : m_times[name].slowest) = r.GetAdjustedCPUTime();
             if (!median && !(r.run_type == Run::RT_Iteration && r.iterations > 0)) continue;
             const auto c = m_counter.empty() ? r.counters.end() : r.counters.find(m_counter);
             if (median) {
@@ -69,6 +80,15 @@ public:
     }
     // The median CPU time of the case; 0 when it did not run.
     double median(const std::string& name) const { return medianOf(m_times, name); }
+    // (slowest - fastest) / median of the case's repetitions; 0 without the
+    // aggregates of withRange.
+    double spread(const std::string& name) const
+    {
+        const auto it = m_times.find(name);
+        const double m = median(name);
+        if (it == m_times.end() || m <= 0 || it->second.slowest <= 0) return 0;
+        return (it->second.slowest - it->second.fastest) / m;
+    }
     // The counter's median for the first case whose name begins with prefix.
     double counterMedian(const std::string& prefix) const
     {
@@ -88,6 +108,7 @@ private:
     struct SValues {
         std::vector<double> runs;
         double aggregate = 0;
+        double fastest = 0, slowest = 0;
     };
     static double medianOf(const std::map<std::string, SValues>& m, const std::string& name)
     {

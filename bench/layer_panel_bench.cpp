@@ -4,12 +4,11 @@
 // recomposed and the list painted) against, in the same run, the same with
 // every shown row recomposed (the whole panel's refresh) and with the whole
 // thumbnail shrunk afresh; and scrolling the panel a page at a time. Goals:
-// the refresh under 5 ms, a scrolled repaint under 8 ms. Counters: mean and
-// worst in milliseconds and "goal", the goal over the worst (1 or more:
-// met); the comparisons also print "speedup", their mean over the stroke
-// refresh's.
+// the refresh under 5 ms, a scrolled repaint under 8 ms, judged on the 95th
+// percentile of 200 steps in CPU time (bench_latency.h says why). Counters:
+// those of bench_latency.h; the comparisons also print "speedup", their mean
+// over the stroke refresh's.
 #include <algorithm>
-#include <chrono>
 #include <memory>
 
 #include <QApplication>
@@ -18,6 +17,7 @@
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_latency.h"
 #include "bench/bench_null_window.h"
 #include "bench/bench_paper_env.h"
 #include "controls/appearance_manager.h"
@@ -30,9 +30,6 @@
 namespace {
 
 constexpr int kW = 4000, kH = 3000, kLayers = 100;
-
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // The list's window: always accepting, refreshing nothing.
 class BenchListWindow : public IListViewWindow {
@@ -117,26 +114,19 @@ Scene& scene()
 double g_strokeMean = 0;
 
 // Times step once per iteration (prepare runs untimed before it) and
-// reports the mean, the worst and the goal over the worst; answers the mean.
+// reports it against the goal; answers the mean.
 template <class Prepare, class Step>
 double timed(benchmark::State& state, double goal, Prepare prepare, Step step)
 {
-    double sum = 0, worst = 0;
-    int64_t n = 0;
+    benchLatency::CSteps steps;
     for (auto _ : state) {
+        state.PauseTiming();
         prepare();
-        const auto t0 = Clock::now();
-        step();
-        const double ms = msSince(t0);
-        sum += ms;
-        worst = std::max(worst, ms);
-        ++n;
+        state.ResumeTiming();
+        steps.time(step);
     }
-    const double mean = sum / double(std::max<int64_t>(n, 1));
-    state.counters["mean_ms"] = mean;
-    state.counters["worst_ms"] = worst;
-    state.counters["goal"] = goal / std::max(worst, 1e-9);
-    return mean;
+    steps.report(state, goal);
+    return steps.mean();
 }
 
 // A 64 x 64 dab on the top layer (the active one, shown first), then the
@@ -197,10 +187,10 @@ void BM_scroll_repaint(benchmark::State& state)
     });
 }
 
-BENCHMARK(BM_stroke_thumbnail_refresh)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_stroke_refresh_whole_list)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_whole_thumbnail_refresh)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_scroll_repaint)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stroke_thumbnail_refresh)->Iterations(200)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stroke_refresh_whole_list)->Iterations(200)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_whole_thumbnail_refresh)->Iterations(200)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scroll_repaint)->Iterations(200)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

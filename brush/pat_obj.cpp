@@ -275,7 +275,7 @@ uint8_t CPat8Tone::getValue(int32_t x, int32_t y) const
 {
     // A tone whose maker was never built shows its stored image.
     if (!toneMaker || !toneMaker->isBuilt()) return CPat8::getValue(x, y);
-    uint8_t v = toneMaker->getTone(x - ofs.x, y - ofs.y);
+    uint8_t v = toneMaker->getTone(int64_t(x) - ofs.x, int64_t(y) - ofs.y);
     return Fnega ? uint8_t(255 - v) : v;
 }
 
@@ -307,7 +307,7 @@ void CPat8Tone::drawImageWithOffset(TMTC& tc, const sBox& reqBox, int32_t dx, in
     for (int32_t y = box.y; y < box.y + box.h; ++y) {
         uint8_t* d = tc.seek(box.x, y);
         for (int32_t x = box.x; x < box.x + box.w; ++x, d += 4) {
-            uint8_t v = uint8_t(255 - toneMaker->getTone(x + dx, y + dy));
+            uint8_t v = uint8_t(255 - toneMaker->getTone(int64_t(x) + dx, int64_t(y) + dy));
             d[0] = d[1] = d[2] = v;
         }
     }

@@ -212,15 +212,16 @@ bool CToneMaker::buildTone(int32_t pat, double _d, double deg, double per, int32
     return true;
 }
 
-uint8_t CToneMaker::getTone(int32_t x, int32_t y) const
+uint8_t CToneMaker::getTone(int64_t x, int64_t y) const
 {
     if (!m_valid) return 0;
-    double fx = x + 0.5, fy = y + 0.5;
+    // Coordinates reach about 2^32 either way; doubles hold them exactly.
+    double fx = double(x) + 0.5, fy = double(y) + 0.5;
     double u = (fx * cn - fy * sn) / U;
     double v = (fx * sn + fy * cn) / U;
     int64_t iu = int64_t(fl(u)), iv = int64_t(fl(v));
-    int64_t xs = int64_t(x) - (iu * B + iv * A);
-    int64_t ys = int64_t(y) - (iv * B - iu * A);
+    int64_t xs = x - (iu * B + iv * A);
+    int64_t ys = y - (iv * B - iu * A);
     int64_t j = ys - k;
     int64_t X, Y;
     if (j < 0) {
@@ -263,7 +264,7 @@ bool CToneMaker::fill(TChannel& ch, int32_t dx, int32_t dy) const
 {
     for (int32_t y = 0; y < ch.m_dwHeight; ++y) {
         uint8_t* row = ch.seek(0, y);
-        for (int32_t x = 0; x < ch.m_dwWidth; ++x) row[x] = getTone(x + dx, y + dy);
+        for (int32_t x = 0; x < ch.m_dwWidth; ++x) row[x] = getTone(int64_t(x) + dx, int64_t(y) + dy);
     }
     return true;
 }

@@ -62,8 +62,9 @@ public:
     CToneMaker& operator=(const CToneMaker&) = delete;
 
     bool buildTone(int32_t pat, double _d, double deg, double per, int32_t ba);
-    // 0..255, 255 = full ink; 0 while nothing is built.
-    uint8_t getTone(int32_t x, int32_t y) const;
+    // 0..255, 255 = full ink; 0 while nothing is built. 64-bit coordinates:
+    // a pixel less a pattern origin from a file passes the 32-bit range.
+    uint8_t getTone(int64_t x, int64_t y) const;
     // Every pixel (x, y) of ch gets getTone(x + dx, y + dy).
     bool fill(TChannel& ch, int32_t dx, int32_t dy) const;
 

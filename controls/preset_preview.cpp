@@ -163,7 +163,7 @@ void TTonePreview::DrawPreview()
         if (scale > 0 && FToneMaker->buildTone(a.pattern, scale, a.degree, a.percent, a.band)) {
             for (int32_t y = 0; y < h; ++y)
                 for (int32_t x = 0; x < w; ++x) {
-                    const uint8_t v = FToneMaker->getTone(x - tone->ofs.x, y - tone->ofs.y);
+                    const uint8_t v = FToneMaker->getTone(int64_t(x) - tone->ofs.x, int64_t(y) - tone->ofs.y);
                     g[size_t(y) * w + x] = tone->Fnega ? v : uint8_t(255 - v);
                 }
         }
@@ -184,7 +184,7 @@ void TTonePreview::DrawPreview()
             if (scaled.isEnable() && scaler.scale(src, dst)) {
                 for (int32_t y = 0; y < h; ++y)
                     for (int32_t x = 0; x < w; ++x) {
-                        int32_t sx = int32_t((x - pat->ofs.x) % sw), sy = int32_t((y - pat->ofs.y) % sh);
+                        int32_t sx = int32_t((int64_t(x) - pat->ofs.x) % sw), sy = int32_t((int64_t(y) - pat->ofs.y) % sh);
                         if (sx < 0) sx += int32_t(sw);
                         if (sy < 0) sy += int32_t(sh);
                         const uint8_t v = *scaled.seek(sx, sy);

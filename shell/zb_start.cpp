@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <memory>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "controls/appearance_manager.h"
 #include "controls/appearance_ui.h"
 #include "controls/glyph_manager.h"
@@ -227,16 +231,18 @@ int runProgram(int argc, char** argv, const TMainFormFactory& createMainForm)
         paperServices::paperEnv().profile = nullptr;
     }
     releaseInstanceMutex();
-#ifndef __SANITIZE_ADDRESS__
     // A render's files are written and closed and its status sent: the
     // application object's teardown, which reads the whole font
-    // configuration only to free it, is left to the process's end. (Builds
-    // with the address sanitizer end the long way, for its leak check.)
+    // configuration only to free it, is left to the process's end. The test
+    // build ends the same way, so that its renders take this path too, and
+    // makes the leak check the process's end would have made here.
     if (startVars().headlessRender()) {
         std::fflush(nullptr);
+#ifdef __SANITIZE_ADDRESS__
+        __lsan_do_leak_check();
+#endif
         std::_Exit(code);
     }
-#endif
     return code;
 }
 

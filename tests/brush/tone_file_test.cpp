@@ -10,6 +10,7 @@
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
+#include "tests/brush/tone_offsets.h"
 #include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -129,6 +130,36 @@ TEST_F(ToneFile, HeaderAndRecordLayout)
     const size_t timg = t + 8 + 76;
     EXPECT_EQ(u16(timg + 10), 2);  // tone
     EXPECT_EQ(u32(timg + 24), 64u);
+}
+
+// Origins as far out as the record's 32-bit fields go read back as stored,
+// and the tone screens as at the origin's remainder in its period, pixel for
+// pixel (no overflow on the way).
+TEST_F(ToneFile, FarOutOriginsReadBackAndScreenAsTheirRemainder)
+{
+    CToneMngr near;
+    near.appendTone(dots(), true, nullptr);
+    near.setCurPat(0);
+    const int64_t per = toneOffsets::period(near.getToneMaker());
+    for (const toneOffsets::SCase& c : toneOffsets::cases(per, per)) {
+        SCOPED_TRACE(c.what);
+        CToneMngr m;
+        m.appendTone(dots(), true, nullptr);
+        m.getPattern(0)->ofs = c.ofs;
+        const std::string path = dir + "/far.lts";
+        ASSERT_EQ(WriteToneSetFile(path, m), 0);
+        CToneMngr back;
+        ASSERT_EQ(ReadToneSetFile(path, back, false), 0);
+        ASSERT_EQ(back.Count(), 1);
+        EXPECT_EQ(+back.getPattern(0)->ofs.x, c.ofs.x);
+        EXPECT_EQ(+back.getPattern(0)->ofs.y, c.ofs.y);
+        back.setCurPat(0);
+        near.getPattern(0)->ofs = toneOffsets::remainder(c.ofs, per, per);
+        near.updateModifiedPatParam();
+        for (int32_t y = 0; y < 24; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                ASSERT_EQ(back.effectScreenTone(x, y, 255), near.effectScreenTone(x, y, 255)) << x << "," << y;
+    }
 }
 
 TEST_F(ToneFile, BrokenFilesGiveTheirCodeAndLeaveTheSetAlone)

@@ -2,6 +2,7 @@
 // tones, their item rules and previews; the preview tiles and the menu arrow
 // button and path label; and a sheet of every list kind for a person to look at.
 #include <memory>
+#include <set>
 
 // Before any Qt header: the gradient's slot group has a member named like a Qt keyword.
 #include "brush/grad_obj.h"
@@ -28,6 +29,8 @@
 #include "controls/preset_popup.h"
 #include "controls/preset_preview.h"
 #include "controls/system_colors.h"
+#include "tests/brush/tone_offsets.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/screen_checks.h"
 
 using namespace Appearance;
@@ -325,6 +328,48 @@ TEST_F(PresetLists, PreviewTilesFrameAndFill)
         n.SetBounds(0, 0, side, side);
         EXPECT_GE(n.FWork.FWidth, 1);
     }
+}
+
+// Origins as far out as a file holds them draw the tile of their remainder
+// in the period, for a generated tone and an image pattern alike (no
+// overflow on the way).
+TEST_F(PresetLists, ToneTileOfFarOutOriginsIsThatOfTheirRemainder)
+{
+    SToneAttr a;
+    tone::initToneAttr(a);
+    a.dpi = 600;
+    a.line = 60;
+    a.percent = 30;
+    a.degree = 30;
+    CPat8Tone generated;
+    ASSERT_TRUE(generated.build(&a, nullptr, true, nullptr));
+    CToneMaker same;
+    ASSERT_TRUE(same.buildTone(a.pattern, double(generated.zoom) * a.dpi / (double(a.line) * 100), a.degree,
+                               a.percent, a.band));
+    CPat8 image(3, 2, 2);
+    testsupport::loadPixels(image.channel(), 3, 2, {0, 40, 90, 140, 200, 255});
+    image.setEnable(true);
+    const int64_t per = toneOffsets::period(same);
+    const struct {
+        CPatObj* item;
+        int64_t px, py;
+    } kinds[] = {{&generated, per, per}, {&image, 3, 2}};
+    TTonePreview t(&host);
+    t.SetBounds(0, 0, 30, 30);
+    auto tile = [&](CPatObj* item, TPoint ofs) {
+        item->ofs = ofs;
+        t.SetTone(item);
+        std::vector<TColor32> v;  // the picture inside the frames
+        for (int32_t y = 2; y < 28; ++y) v.insert(v.end(), t.FImage.Seek(2, y), t.FImage.Seek(28, y));
+        return v;
+    };
+    for (const auto& k : kinds)
+        for (const toneOffsets::SCase& c : toneOffsets::cases(k.px, k.py)) {
+            const std::vector<TColor32> near = tile(k.item, toneOffsets::remainder(c.ofs, k.px, k.py));
+            EXPECT_GT(std::set<TColor32>(near.begin(), near.end()).size(), 1u) << "a plain tile proves nothing";
+            EXPECT_EQ(tile(k.item, c.ofs), near) << c.what;
+        }
+    t.SetTone(nullptr);
 }
 
 TEST_F(PresetLists, MenuArrowButtonAndPathLabel)

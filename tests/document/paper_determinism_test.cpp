@@ -151,6 +151,7 @@ TEST(PaperDeterminism, ChildRun)
     const char* out = std::getenv(kOutVar);
     if (!out) GTEST_SKIP() << "run by SameSequenceGivesTheSameBytesWhateverFreshMemoryHeld";
     const char* seed = std::getenv("LORVANE_DETERMINISM_SEED");
+    freshMemory::dirtyPooledBlocksAsTheHeap();
     const std::vector<uint8_t> bytes = runSequence(seed ? uint32_t(std::strtoul(seed, nullptr, 10)) : 1u, 150);
     ASSERT_FALSE(bytes.empty());
     ASSERT_TRUE(freshMemory::writeAll(out, bytes));

@@ -12,6 +12,7 @@
 #include "raster/block_image.h"
 #include "raster/block_vmtc.h"
 #include "raster/mtc.h"
+#include "tests/support/fresh_memory.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(BlockPool, ThreadsGetDistinctBuffers)
 
 // A layer image whose blocks come from the pool holds the same pixels as
 // one whose blocks come from the C heap, through writes, copies, releases
-// of uniform blocks and its end.
+// of uniform blocks and its end, whatever the reused blocks held.
 TEST(BlockPool, LayerImagesHoldTheSameBytesWithPooledBlocks)
 {
     auto draw = [](CBlockVMTC& img) {
@@ -125,13 +126,29 @@ TEST(BlockPool, LayerImagesHoldTheSameBytesWithPooledBlocks)
     CBlockVMTC heap(200, 120);
     draw(heap);
     blockImage::setBlockAllocProc([](size_t n) { return blockPool::pooledAlloc(n); });
-    {
+    for (const uint8_t fill : {0x00, 0xA5, 0xFF}) {
+        freshMemory::dirtyPooledBlocks(fill);
         CBlockVMTC pooled(200, 120);
         draw(pooled);
         EXPECT_EQ(pixels(pooled), pixels(heap));
         EXPECT_EQ(pooled.getImageDataBytes(), heap.getImageDataBytes());
     }
     blockImage::setBlockAllocProc(prev);
+}
+
+// The layer images' own blocks come from the pool in the program, from the
+// heap in the sanitizer build (it watches only the heap).
+TEST(BlockPool, LayerBlocksAreThePoolsOutsideTheSanitizerBuild)
+{
+    void* p = blockImage::allocBlock(blockPool::kBlockBytes);
+    ASSERT_NE(p, nullptr);
+    const bool pooled = blockPool::release(p);
+    if (!pooled) std::free(p);
+#ifdef __SANITIZE_ADDRESS__
+    EXPECT_FALSE(pooled);
+#else
+    EXPECT_TRUE(pooled);
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "raster/ttc.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,24 @@ TEST(TTC, RowsAreTopDownAndZeroed)
     EXPECT_TRUE(tc.fillBox(b, 0xFF102030u));
     EXPECT_EQ(tc.getColor(2, 1), 0xFF102030u);
     EXPECT_EQ(tc.getColor(0, 1), 0u);
+}
+
+// A view image of 1 MB and more is mapped fresh in the program (the
+// sanitizer build clears heap memory): after each resize every pixel reads
+// zero, also where the image before was written.
+TEST(TTC, LargeImagesReadZeroAfterEachResize)
+{
+    TTC tc;
+    for (const auto& [w, h] : {std::pair{512, 512}, std::pair{1000, 700}, std::pair{700, 1001}}) {
+        ASSERT_TRUE(tc.Resize(w, h));
+        bool zero = true;
+        for (int32_t y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(tc.seek(0, y));
+            for (int32_t x = 0; x < w; ++x) zero = zero && row[x] == 0;
+        }
+        EXPECT_TRUE(zero) << w << " x " << h;
+        tc.fillAll(0xFFFFFFFFu);
+    }
 }
 
 TEST(TTC, RefusedSizeAnswersFalse)

@@ -4,6 +4,7 @@
 // must come out byte for byte the same. A failing seed prints the shortest
 // operation list that still fails. Fixed cases pin the faults found before.
 #include "brush/color_slot_group.h"
+#include "tests/brush/tone_offsets.h"
 #include "tests/recording/replay_session.h"
 
 namespace {
@@ -456,6 +457,33 @@ TEST_F(PlayerReplay, ToneStrokesReplayThroughTheirTone)
         ASSERT_TRUE(roundTrip({tone, strokeOp(12)}, why, nullptr, &withTone)) << why;
         ASSERT_TRUE(roundTrip({off, strokeOp(12)}, why, nullptr, &plain)) << why;
         EXPECT_FALSE(withTone == plain) << "tone " << c.tone << " did not screen the live stroke";
+    }
+}
+
+// A generated tone placed as far out as the event file's records hold
+// screens the stroke as at its place's remainder in the period, live and on
+// every replay path (memory, event file, render), with no overflow on the way.
+TEST_F(PlayerReplay, ToneStrokesAtFarOutOriginsPaintAsAtTheirRemainder)
+{
+    const auto probe = makeToneSet();
+    probe->setCurPat(2);
+    const int64_t per = toneOffsets::period(probe->getToneMaker());
+    auto drawAt = [&](TPoint ofs) {
+        return [&, ofs](TPaper& p, TFlowImage* f) {
+            main.stroke.switchScreenTone(true, true);
+            main.tones->getPattern(2)->ofs = ofs;
+            main.tones->setCurPat(2);
+            Op o{opStroke, 0, 2, 0x3060C0, strokeD(8, 0, 0, 0), {}};
+            for (int j = 0; j < 10; ++j) o.pts.push_back({float(4 + 6 * j), 12 + float(j % 2), 0.9f});
+            runOp(p, f, main, palette, o, typedTransform);
+        };
+    };
+    for (const toneOffsets::SCase& c : toneOffsets::cases(per, per)) {
+        std::string why;
+        paperhistory::Snapshot far, near;
+        EXPECT_TRUE(roundTripDrawn(drawAt(c.ofs), why, nullptr, &far, nullptr, rpAll)) << c.what << "\n" << why;
+        ASSERT_TRUE(roundTripDrawn(drawAt(toneOffsets::remainder(c.ofs, per, per)), why, nullptr, &near)) << why;
+        EXPECT_TRUE(far == near) << c.what;
     }
 }
 

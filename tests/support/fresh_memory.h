@@ -2,7 +2,9 @@
 // fills new memory with a given byte (the sanitizer's allocator in the test
 // build, glibc's through MALLOC_PERTURB_ without it), so that a determinism
 // test can compare what two fillings give. The child test finds its output
-// path in the environment and writes its bytes there.
+// path in the environment and writes its bytes there. Layer blocks come from
+// the block pool outside the sanitizer build: the child fills those with
+// the same byte first (dirtyPooledBlocks).
 #pragma once
 
 #include <sys/wait.h>
@@ -10,13 +12,36 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "raster/block_pool.h"
+
 namespace freshMemory {
+
+// Two slabs of pooled blocks written with fill and given back: the pool
+// hands them out again, holding it.
+inline void dirtyPooledBlocks(uint8_t fill)
+{
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < 2 * blockPool::kSlabBytes / blockPool::kBlockBytes; ++i) {
+        void* p = blockPool::pooledAlloc(blockPool::kBlockBytes);
+        if (!p) break;
+        std::memset(p, fill, blockPool::kBlockBytes);
+        blocks.push_back(p);
+    }
+    for (void* p : blocks) blockPool::release(p);
+}
+
+// In a child of runChild: the pool dirtied with the child's fill byte.
+inline void dirtyPooledBlocksAsTheHeap()
+{
+    if (const char* fill = std::getenv("MALLOC_PERTURB_")) dirtyPooledBlocks(uint8_t(std::atoi(fill)));
+}
 
 // filter: a --gtest_filter pattern naming the child test; env: more
 // variables for it. True when the child ran and passed.
