@@ -57,6 +57,7 @@
 #include "platform/qt/qt_virtual_keys.h"
 #include "platform/virtual_keys.h"
 #include "platform/zb_config.h"
+#include "raster/block_image.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/app_profile.h"
@@ -75,6 +76,20 @@
 namespace {
 
 TMainForm* g_mainForm = nullptr;
+blockImage::TCommitNotifyProc g_oldCommitNotify = nullptr;
+
+// A failed block commit is told from the event loop, once the work that met
+// it has unwound. Called wherever the failure ended (any thread): it only
+// posts, and a post that finds no memory leaves the warning pending.
+bool queueCommitWarning()
+{
+    try {
+        return qApp && QMetaObject::invokeMethod(
+                           qApp, [] { blockImage::showPendingCommitWarning(); }, Qt::QueuedConnection);
+    } catch (...) {
+        return false;
+    }
+}
 
 QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 QString qstr(const std::string& s) { return QString::fromStdString(s); }
@@ -113,6 +128,7 @@ TMainForm::TMainForm()
     // the window is up; each is said once.
     zbConfig::THeldWarnings held;
     g_mainForm = this;
+    g_oldCommitNotify = blockImage::setCommitNotifyProc(queueCommitWarning);
     setObjectName(QStringLiteral("MainForm"));
     FMdi = new QMdiArea(this);
     FMdi->setObjectName(QStringLiteral("MDIClient"));
@@ -318,6 +334,7 @@ void TMainForm::showStartWarnings(std::vector<std::string> texts)
 TMainForm::~TMainForm()
 {
     bDestroying = true;
+    blockImage::setCommitNotifyProc(g_oldCommitNotify);
     Timer1->stop();
     FIdle->stop();
     appProfile().savePosition = nullptr;
