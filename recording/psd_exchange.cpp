@@ -458,20 +458,21 @@ int importPSD(const std::string& path, SPsdImport& out, const SImportLimits& lim
     return importBytes(bytes.data(), bytes.size(), out, path, limits);
 }
 
-bool putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow)
+int putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow)
 {
     if (paper.maskMngr) paper.maskMngr->deleteAll();
     // The canvas and its layers are transparent; the layer it makes gives way
-    // to the file's.
-    if (!paper.EventEditCreate(fileName, flow, in.width, in.height, in.dpi > 0 ? in.dpi : 72, true, true)) return false;
+    // to the file's. The reader checked the size: only memory refuses it.
+    if (!paper.EventEditCreate(fileName, flow, in.width, in.height, in.dpi > 0 ? in.dpi : 72, true, true))
+        return PSD_ERR_MEMORY;
     paper.layerMngr->deleteAll();
     for (auto& ld : in.layers) {
         const int32_t at = paper.getLayerCount();
-        if (paper.layerMngr->insertLayer(at, ld.get()) < 0) return false;
+        if (paper.layerMngr->insertLayer(at, ld.get()) < 0) return PSD_ERR_LAYER;
         ld.release();
     }
     in.layers.clear();
-    if (paper.getLayerCount() < 1) return false;
+    if (paper.getLayerCount() < 1) return PSD_ERR_LAYER;
     const int32_t active = paper.isIndexValid(in.activeLayer) ? in.activeLayer : paper.MaxLayer();
     paper.EventLayerActive(flow, active);
     paper.layerMngr->totalNum = std::max(in.layerCaptionCounter, paper.getLayerCount() - 1);
@@ -502,7 +503,7 @@ bool putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TF
         paper.eventMaskEnable(true, false);
     }
     paper.UpdateVRAM(true, true);
-    return true;
+    return PSD_OK;
 }
 
 int importPSD(const std::string& path, TPaper& paper)
@@ -511,7 +512,7 @@ int importPSD(const std::string& path, TPaper& paper)
     if (const int rc = importPSD(path, in); rc != PSD_OK) return rc;
     TFlowImage* flow = paper.m_ownerDW ? paper.m_ownerDW->flowImage() : nullptr;
     try {
-        return putIntoPaper(in, path, paper, flow) ? PSD_OK : PSD_ERR_LAYER;
+        return putIntoPaper(in, path, paper, flow);
     } catch (const std::bad_alloc&) {
         return PSD_ERR_MEMORY;
     }

@@ -93,12 +93,13 @@ int importPSD(const uint8_t* data, size_t size, SPsdImport& out, const SImportLi
 // Makes an import the document of a fresh paper: a transparent canvas of the
 // file's size and resolution named fileName, the layers (taken out of in), the
 // active layer, the caption counters, the masks followed by one empty mask
-// that becomes current, mask outline and mask use switched on. False when the
-// canvas or a layer cannot be had (the paper is then unusable: drop it).
-bool putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow);
+// that becomes current, mask outline and mask use switched on. 0; 1 when the
+// canvas cannot be had, 21 when a layer cannot (the paper is then unusable:
+// drop it).
+int putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow);
 // The file read into a fresh paper of a document window: 0, or the code of
-// the reader (the paper untouched), or 21 when the paper refuses a layer, or
-// 1 when memory runs out while the paper takes them (then drop the paper).
+// the reader (the paper untouched), or putIntoPaper's, or 1 when memory runs
+// out while the paper takes them (then drop the paper).
 int importPSD(const std::string& path, TPaper& paper);
 
 struct SPsdExport {

@@ -703,7 +703,12 @@ bool TMainForm::openFile(const std::string& path)
 {
     exUtils::debugOut(("openFile: " + path + "\n").c_str());
     if (!fileExistsWarn(path, true) || !canAcceptOpenFile()) return false;
-    if (!mainDocs::openFile(*this, path)) return false;
+    // Every way of opening passes here: memory that runs out leaves no
+    // window behind and is told once, with the readers' code for it.
+    bool opened = false;
+    char text[4096];
+    std::snprintf(text, sizeof text, zbRes::loadStr(zbStr::S_OPEN_READ_FAILED), path.c_str(), 1);
+    if (!mainCmd::runCommand([&] { opened = mainDocs::openFile(*this, path); }, text) || !opened) return false;
     fileMRUList->InsertItem(0, path);
     return true;
 }

@@ -62,6 +62,15 @@ def zip_channel(data, predicted=False):
     return struct.pack(">H", 3 if predicted else 2) + data
 
 
+def columns(count):
+    return psd(
+        header(h=10000, w=10000),
+        lm=layers([layer(bounds=(0, i * 100, 10000, i * 100 + 1),
+                         channels=[(c, zip_channel(zlib.compress(bytes([0, 255]) * 5000, 9))) for c in (-1, 0, 1, 2)])
+                   for i in range(count)]),
+        merged=struct.pack(">H", 0))
+
+
 red = raw_channel(bytes([200] * 4))
 zipped = zlib.compress(bytes([200] * 4))
 
@@ -114,12 +123,9 @@ FILES = {
         [layer(bounds=(0, 0, 1, 1), channels=[(0, rle_channel([b""]))], name=b"broken %d" % i) for i in range(300)])),
     # The largest paper with 100 layers one pixel wide and 10000 high, their
     # rows alternating, in 21 KB: every block row of each layer must be had.
-    "psd_10000_square_100_zip_columns.psd": psd(
-        header(h=10000, w=10000),
-        lm=layers([layer(bounds=(0, i * 100, 10000, i * 100 + 1),
-                         channels=[(c, zip_channel(zlib.compress(bytes([0, 255]) * 5000, 9))) for c in (-1, 0, 1, 2)])
-                   for i in range(100)]),
-        merged=struct.pack(">H", 0)),
+    "psd_10000_square_100_zip_columns.psd": columns(100),
+    # The same with 12 layers (3 KB): past the smallest budget by a little.
+    "psd_10000_square_12_zip_columns.psd": columns(12),
 }
 
 if __name__ == "__main__":
