@@ -12,6 +12,7 @@
 #include "document/layer_transform.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
+#include "raster/block_image.h"
 #include "raster/ex_utils.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -268,18 +269,35 @@ bool TPaper::pasteNewLayer(TFlowImage* flow, const TMTC* tc, const SOlyHeader* h
     CLayerData* ld = getLayerData(n);
     layerMngr->renumberIndex();
     layerMngr->setDefaultCaption(n, 1);
-    ld->viewPos = TPoint{0, 0};
-    ld->viewSize = m_paperSize;
-    ld->resizePreview(layerMngr->prevSize.x, layerMngr->prevSize.y);
-    const sBox box{.x = 0, .y = 0, .w = tc->m_dwWidth, .h = tc->m_dwHeight};
-    ld->imageTC->bltFrom(tc, TPoint{0, 0}, box, 255);
-    ld->imageTC->shrinkMemory();
-    if (hdr) applyLayerAttr(ld, *hdr, nam);
-    ld->updatePreview();
+    const auto dropLayer = [&] {
+        delete layerMngr->removeAt(n);
+        --layerMngr->totalNum;  // the stream never named it
+    };
+    // A picture that does not fit in memory is not pasted at all: the layer
+    // goes again, and the failure reaches the command, which tells it (the
+    // player takes a false answer as a packet that failed).
+    bool whole = false;
+    try {
+        blockImage::CommitFailureWatch watch;
+        ld->viewPos = TPoint{0, 0};
+        ld->viewSize = m_paperSize;
+        ld->resizePreview(layerMngr->prevSize.x, layerMngr->prevSize.y);
+        const sBox box{.x = 0, .y = 0, .w = tc->m_dwWidth, .h = tc->m_dwHeight};
+        ld->imageTC->bltFrom(tc, TPoint{0, 0}, box, 255);
+        ld->imageTC->shrinkMemory();
+        if (hdr) applyLayerAttr(ld, *hdr, nam);
+        ld->updatePreview();
+        whole = !watch.failed();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!whole) {
+        dropLayer();
+        if (undo) throw std::bad_alloc();
+        return false;
+    }
     if (undo) {
         if (!recorded(eventMngr->pushEventImage(prev, tc, hdr, nam, atTop ? 1 : 4))) {
-            delete layerMngr->removeAt(n);
-            --layerMngr->totalNum;  // the stream never named it
+            dropLayer();
             return false;
         }
         pushStackUndo(nullptr, udcnComplexPasteLayer, n, ld->uniqueID, prev, prevId);

@@ -155,28 +155,35 @@ TDrawWindow* TDrawWindow::createLoaded(QMdiArea* area, IDrawWindowHost* host,
 {
     auto* win = new TDrawWindow(host);
     if (area) area->addSubWindow(win);
-    Paper::initPixelProcs();
-    TDrawCanvas* c = win->m_canvas;
-    auto p = TPaper::Create(c);
-    if (!p) {
+    // Memory that runs out while the document is made takes the window with
+    // it; the caller's command tells it.
+    try {
+        Paper::initPixelProcs();
+        TDrawCanvas* c = win->m_canvas;
+        auto p = TPaper::Create(c);
+        if (!p) {
+            delete win;
+            return nullptr;
+        }
+        c->flow = std::make_unique<TFlowImage>(p.get());
+        c->paper = std::move(p);
+        if (!load(*c->paper, c->flow.get()) || c->paper->getLayerCount() < 1) {
+            delete win;
+            return nullptr;
+        }
+        c->paper->makeUndoMngrEx();
+        c->paper->startPaintModeZB5();
+        win->m_bEnabled = true;
+        win->setModified(false);
+        win->clnSize = c->viewSize();
+        win->initScrollPos();
+        win->updateCaption(false);
+        win->formSizeCorrect(true);
+        win->show();
+    } catch (...) {
         delete win;
-        return nullptr;
+        throw;
     }
-    c->flow = std::make_unique<TFlowImage>(p.get());
-    c->paper = std::move(p);
-    if (!load(*c->paper, c->flow.get()) || c->paper->getLayerCount() < 1) {
-        delete win;
-        return nullptr;
-    }
-    c->paper->makeUndoMngrEx();
-    c->paper->startPaintModeZB5();
-    win->m_bEnabled = true;
-    win->setModified(false);
-    win->clnSize = c->viewSize();
-    win->initScrollPos();
-    win->updateCaption(false);
-    win->formSizeCorrect(true);
-    win->show();
     return win;
 }
 

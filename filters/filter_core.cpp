@@ -158,8 +158,10 @@ bool makeLayerBackup(CBlockVMTC*& backup, const CLayerData* layer)
     backup = nullptr;
     if (!layer || !layer->imageTC) return false;
     try {
+        // A copy missing blocks would feed the kernel blank ones.
+        blockImage::CommitFailureWatch watch(true);
         auto* b = new CBlockVMTC(layer->imageTC);
-        if (!b->isEnable()) {
+        if (!b->isEnable() || watch.failed()) {
             delete b;
             return false;
         }
@@ -345,7 +347,11 @@ bool CFlt4Core::Filter(const void* argp, int32_t args, const sRect* viewRect)
     if (!FilterUtil4::makeFlt4Params(p, *this, viewRect)) return false;
     bool ok = false;
     try {
-        ok = fnFilter(&p, argp, args);
+        // A block the kernel could not have dropped its piece: the layer is
+        // given back whole rather than kept half filtered (the block warning
+        // says why).
+        blockImage::CommitFailureWatch watch(true);
+        ok = fnFilter(&p, argp, args) && !watch.failed();
     } catch (...) {
         restoreArea(p.dstRect);
         throw;

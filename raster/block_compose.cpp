@@ -749,6 +749,10 @@ void CBlockVMTC::FilterSmallenPart(TMTC* dst, int32_t dx, int32_t dy, int32_t dw
     const int32_t span = int32_t((stepX * (b.x + b.w - 1)) >> 10) + sx + nX + 1 - c0;
     const size_t lanes = size_t(span) * 4;
     constexpr int32_t kRows16 = 257;  // 257 x 255 = 65535
+    // A row of blocks that does not exist is the blank value across the
+    // whole span: its rows are counted, not added column by column, so a
+    // large layer with little in it costs what it holds.
+    const sBGRA blank = blankPack.bgCol;
     auto band = [&](int32_t y0, int32_t y1) {
         std::vector<uint32_t> sums(lanes);
         std::vector<uint16_t> part(lanes);
@@ -757,9 +761,10 @@ void CBlockVMTC::FilterSmallenPart(TMTC* dst, int32_t dx, int32_t dy, int32_t dw
         for (int32_t y = y0; y < y1; ++y) {
             psBGRA row = dst->seekBGRA(0, y);
             const int32_t oy = int32_t((stepY * y) >> 10) + sy;
-            std::fill(sums.begin(), sums.end(), 0u);
+            uint64_t blankRows = 0;
+            bool summed = false;
             for (int32_t j0 = 0; j0 <= nY; j0 += kRows16) {
-                std::fill(part.begin(), part.end(), uint16_t(0));
+                bool parted = false;
                 const int32_t jEnd = std::min(nY + 1, j0 + kRows16);
                 // The rows in runs within one row of blocks.
                 for (int32_t j = j0; j < jEnd;) {
@@ -767,22 +772,34 @@ void CBlockVMTC::FilterSmallenPart(TMTC* dst, int32_t dx, int32_t dy, int32_t dw
                     const int32_t band = std::clamp(oy + j, 0, maxY) >> kShift;
                     while (j < jEnd && m < kUnit && (std::clamp(oy + j, 0, maxY) >> kShift) == band)
                         ys[m++] = std::clamp(oy + j++, 0, maxY);
+                    if (!rowOf(band)) {
+                        blankRows += uint64_t(m);
+                        continue;
+                    }
+                    if (!parted) std::fill(part.begin(), part.end(), uint16_t(0));
+                    parted = true;
                     addRows(*this, ys, m, c0, span, part.data());
                 }
+                if (!parted) continue;
+                if (!summed) std::fill(sums.begin(), sums.end(), 0u);
+                summed = true;
                 for (size_t k = 0; k < lanes; ++k) sums[k] += part[k];
             }
+            const uint64_t blankN = blankRows * uint64_t(nX + 1);
             for (int32_t x = b.x; x < b.x + b.w; ++x) {
-                const int32_t at = int32_t((stepX * x) >> 10) + sx - c0;
-                uint64_t sb = 0, sg = 0, sr = 0, sa = 0;
-                for (const uint32_t *s = &sums[size_t(at) * 4], *e = s + size_t(nX + 1) * 4; s < e; s += 4)
-                    sb += s[0], sg += s[1], sr += s[2], sa += s[3];
+                uint64_t sb = blank.B * blankN, sg = blank.G * blankN, sr = blank.R * blankN, sa = blank.A * blankN;
+                if (summed) {
+                    const int32_t at = int32_t((stepX * x) >> 10) + sx - c0;
+                    for (const uint32_t *s = &sums[size_t(at) * 4], *e = s + size_t(nX + 1) * 4; s < e; s += 4)
+                        sb += s[0], sg += s[1], sr += s[2], sa += s[3];
+                }
                 row[x].all = uint32_t(sb / count) | uint32_t(sg / count) << 8 | uint32_t(sr / count) << 16 |
                              uint32_t(sa / count) << 24;
             }
         }
     };
     // A thread is worth waking for a million source pixels or so.
-    const int64_t work = int64_t(b.h) * span * (nY + 1);
+    const int64_t work = int64_t(b.h) * span * (nY + 1) * getRowCount() / std::max(repSize.y, 1);
     const int32_t threads = int32_t(std::min<int64_t>({workSpread::defaultThreads(), b.h, work >> 20}));
     if (threads <= 1) {
         band(b.y, b.y + b.h);

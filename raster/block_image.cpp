@@ -1,5 +1,6 @@
 #include "raster/block_image.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -36,6 +37,19 @@ TBlockAllocProc g_rowAlloc = defaultRowAlloc;
 // swallows another thread's warning.
 thread_local int g_scopeDepth = 0;
 thread_local bool g_failed = false;
+thread_local CommitFailureWatch* g_watch = nullptr;
+
+// The warning waiting to be shown, and whether a show of it is queued.
+std::atomic<bool> g_pending{false};
+std::atomic<bool> g_queued{false};
+std::atomic<TCommitNotifyProc> g_notify{nullptr};
+
+void makePending() noexcept
+{
+    g_pending = true;
+    if (g_queued) return;
+    if (TCommitNotifyProc notify = g_notify.load()) g_queued = notify();
+}
 
 }  // namespace
 
@@ -61,18 +75,45 @@ CommitWarningScope::~CommitWarningScope()
 {
     if (--g_scopeDepth == 0 && g_failed) {
         g_failed = false;
-        showCommitWarning();
+        makePending();
     }
 }
 
+TCommitNotifyProc setCommitNotifyProc(TCommitNotifyProc proc)
+{
+    g_queued = false;
+    return g_notify.exchange(proc);
+}
+
+bool showPendingCommitWarning()
+{
+    g_queued = false;
+    if (!g_pending.exchange(false)) return false;
+    showCommitWarning();
+    return true;
+}
+
+bool dropPendingCommitWarning() { return g_pending.exchange(false); }
+
+CommitFailureWatch::CommitFailureWatch(bool tell) : m_outer(std::exchange(g_watch, this)), m_tell(tell) {}
+
+CommitFailureWatch::~CommitFailureWatch() { g_watch = m_outer; }
+
 void noteCommitFailure()
 {
+    bool told = true;
+    for (CommitFailureWatch* w = g_watch; w; w = w->m_outer) {
+        ++w->m_failures;
+        told = told && w->m_tell;
+    }
+    if (!told) return;
     // The original showed a modal box per failed block, which stacks hundreds
-    // of boxes inside one large fill; one box per operation says the same.
+    // of boxes inside one large fill, and showed it in the middle of the
+    // work; one warning per operation, after it, says the same.
     if (g_scopeDepth > 0)
         g_failed = true;
     else
-        showCommitWarning();
+        makePending();
 }
 
 void* allocBlock(size_t bytes) { return g_alloc(bytes); }
@@ -124,6 +165,8 @@ void CBlockImage::Create(int32_t w, int32_t h, uint32_t b)
     imageSize = {w, h};
     repSize = {(w + BLOCK_UNIT_MASK) >> BLOCK_SHIFT, (h + BLOCK_UNIT_MASK) >> BLOCK_SHIFT};
     blkRows = nullptr;
+    m_committed = 0;
+    m_rows = 0;
 }
 
 bool CBlockImage::prepareBlocks(int32_t) { return true; }
@@ -174,6 +217,7 @@ bool CBlockImage::makeRow(int32_t row)
         p[c].box = blockBox(c, row);
     }
     blkRows[row] = p;
+    ++m_rows;
     return true;
 }
 
@@ -187,6 +231,7 @@ void CBlockImage::freeRow(int32_t row)
     }
     std::free(p);
     blkRows[row] = nullptr;
+    --m_rows;
 }
 
 void CBlockImage::freeBlocks()
@@ -222,14 +267,6 @@ int64_t CBlockImage::getRecordBytes() const
            int64_t(getRowCount()) * repSize.x * int64_t(sizeof(SBlockPack));
 }
 
-int32_t CBlockImage::getRowCount() const
-{
-    int32_t n = 0;
-    if (blkRows)
-        for (int32_t r = 0; r < repSize.y; ++r) n += blkRows[r] != nullptr;
-    return n;
-}
-
 bool CBlockImage::Resize(int32_t w, int32_t h)
 {
     freeBlocks();
@@ -238,13 +275,6 @@ bool CBlockImage::Resize(int32_t w, int32_t h)
     Create(w, h, pixelBytes);
     enable = buildBlocks();
     return enable;
-}
-
-int64_t CBlockImage::getImageDataBytes() const
-{
-    int64_t n = 0;
-    forEachBlock(false, [&](const SBlockPack* p, int32_t, int32_t) { n += p->commit; });
-    return n * unitBytes;
 }
 
 bool CBlockImage::commitBlock(SBlockPack* pack)
@@ -258,6 +288,7 @@ bool CBlockImage::commitBlock(SBlockPack* pack)
         }
         pack->vAddr = static_cast<uint8_t*>(mem);
         pack->commit = true;
+        ++m_committed;
     }
     return pack->commit;
 }
@@ -268,6 +299,7 @@ bool CBlockImage::decommitBlock(SBlockPack* pack)
         pack->commit = false;
         blockImage::freeBlock(pack->vAddr);
         pack->vAddr = nullptr;
+        --m_committed;
     }
     return true;
 }
@@ -376,6 +408,74 @@ bool CBlockImage::adoptBlock(int32_t col, int32_t row, uint8_t* filled)
     // handed on.
     blockImage::freeBlock(std::exchange(m_adopted, nullptr));
     return ok;
+}
+
+void CBlockImage::uniformChanged(SBlockPack*) {}
+
+namespace {
+
+// Whether the h rows of w bytes at p (stride apart) hold one value; v takes it.
+bool oneValue(const uint8_t* p, size_t stride, int32_t w, int32_t h, uint8_t& v)
+{
+    v = p[0];
+    for (int32_t r = 0; r < h; ++r, p += stride)
+        for (int32_t i = 0; i < w; ++i)
+            if (p[i] != v) return false;
+    return true;
+}
+
+// value with the bytes of planes set to v.
+uint32_t withPlanes(uint32_t value, uint32_t planes, uint8_t v)
+{
+    for (uint32_t k = 0; k < 4; ++k)
+        if (planes & (1u << k)) value = (value & ~(0xFFu << (8 * k))) | uint32_t(v) << (8 * k);
+    return value;
+}
+
+}  // namespace
+
+bool CBlockImage::copyPlanes(int32_t x, int32_t y, uint32_t planes, const uint8_t* src, size_t stride, int32_t w,
+                             int32_t h)
+{
+    planes &= pixelBytes == 4 ? 15u : 1u;
+    sBox box{{{x, y, w, h}}};
+    if (!src || planes == 0 || w <= 0 || h <= 0 || !isEnable() || !clipping(box)) return false;
+    src += size_t(box.y - y) * stride + size_t(box.x - x);
+    blockImage::CommitWarningScope scope;
+    const size_t blockRow = size_t(unitSize.x) * pixelBytes;
+    cutRect(box.x, box.y, box.x + box.w, box.y + box.h, [&](const sBox& piece) {
+        const uint8_t* s = src + size_t(piece.y - box.y) * stride + size_t(piece.x - box.x);
+        const int32_t col = piece.x >> BLOCK_SHIFT, row = piece.y >> BLOCK_SHIFT;
+        const SBlockPack* seen = peekBlockBP(col, row);
+        uint8_t v = 0;
+        if (!seen->commit && oneValue(s, stride, piece.w, piece.h, v)) {
+            const uint32_t value = withPlanes(seen->bgCol.all, planes, v);
+            if (value == seen->bgCol.all) return;
+            const sBox b = blockBox(col, row);
+            if (piece.x == b.x && piece.y == b.y && piece.w == b.w && piece.h == b.h) {
+                SBlockPack* p = seekBlockBP(col, row, false);
+                if (p == &m_lostPack) return;  // its row found no memory (noted)
+                p->bgCol.all = value;
+                uniformChanged(p);
+                return;
+            }
+        }
+        SBlockPack* p = seekBlockBP(col, row, true);
+        if (!p || !p->commit) return;
+        uint8_t* d = p->vAddr + size_t(piece.y & BLOCK_UNIT_MASK) * blockRow +
+                     size_t(piece.x & BLOCK_UNIT_MASK) * pixelBytes;
+        for (int32_t r = 0; r < piece.h; ++r, d += blockRow, s += stride) {
+            if (pixelBytes == 1) {
+                std::memcpy(d, s, size_t(piece.w));
+                continue;
+            }
+            for (uint32_t k = 0; k < 4; ++k) {
+                if (!(planes & (1u << k))) continue;
+                for (int32_t i = 0; i < piece.w; ++i) d[size_t(i) * 4 + k] = s[i];
+            }
+        }
+    });
+    return true;
 }
 
 void CBlockImage::copyBlockAt(int32_t col, int32_t row, const SBlockPack* src)

@@ -21,8 +21,11 @@
 //   rebuilt. Readers use peekBlockBP, which never allocates.
 // - The pixel view of a block (obj) exists while the block is committed.
 // - A block that cannot be allocated stays uncommitted; no write ever reaches
-//   a missing buffer: the piece is dropped. The out-of-memory warning is shown
-//   once per public call (see CommitWarningScope), not once per failed block.
+//   a missing buffer: the piece is dropped. The out-of-memory warning is told
+//   once per public call (see CommitWarningScope), not once per failed block,
+//   and shown only after the call has returned (showPendingCommitWarning).
+//   A caller that refuses its whole work on a failed commit watches for
+//   failures (CommitFailureWatch) and says so itself.
 // - Walks cut a rectangle into pieces that each touch exactly one block (one
 //   source and one destination block for effectArea) and call a routine per
 //   piece, rows of pieces top to bottom, left to right within a row.
@@ -79,15 +82,51 @@ TBlockAllocProc setRowAllocProc(TBlockAllocProc proc);
 // Shows the out-of-memory warning of a failed block commit.
 void showCommitWarning();
 
-// Collects failed commits while a public image operation runs and shows the
-// warning once when the outermost such operation ends. A failed commit
-// outside any scope (a caller using seekBlockBP directly) warns at once.
+// Collects failed commits while a public image operation runs; when the
+// outermost such operation ends, the warning becomes pending (once) and the
+// notify procedure is called. A failed commit outside any scope (a caller
+// using seekBlockBP directly) makes it pending at once. Nothing is shown
+// here: the end of a scope is a destructor, where a box (and its event loop)
+// must not run and nothing may throw.
 class CommitWarningScope {
 public:
     CommitWarningScope();
     ~CommitWarningScope();
     CommitWarningScope(const CommitWarningScope&) = delete;
     CommitWarningScope& operator=(const CommitWarningScope&) = delete;
+};
+
+// Called when the warning becomes pending while no show is queued; answers
+// whether it queued showPendingCommitWarning for later (the program hands
+// it to its event loop). It must not throw and may be called from any
+// thread. Without one the warning waits for the next showPendingCommitWarning.
+// nullptr: none. Returns the previous one.
+using TCommitNotifyProc = bool (*)();
+TCommitNotifyProc setCommitNotifyProc(TCommitNotifyProc proc);
+// Shows the pending warning once, from where the work has unwound; answers
+// whether one was pending.
+bool showPendingCommitWarning();
+// Forgets the pending warning (a caller that reports the failure in its own
+// message); answers whether one was pending.
+bool dropPendingCommitWarning();
+
+// While one lives, failed commits on this thread are counted for it (and
+// for the watches around it), so that its owner can refuse its work. A
+// watch that does not tell keeps them from becoming the pending warning:
+// its owner reports the failure itself.
+class CommitFailureWatch {
+public:
+    explicit CommitFailureWatch(bool tell = false);
+    ~CommitFailureWatch();
+    CommitFailureWatch(const CommitFailureWatch&) = delete;
+    CommitFailureWatch& operator=(const CommitFailureWatch&) = delete;
+    bool failed() const { return m_failures > 0; }
+
+private:
+    friend void noteCommitFailure();
+    CommitFailureWatch* m_outer;
+    bool m_tell;
+    int64_t m_failures = 0;
 };
 
 // Called by commitBlock when a buffer cannot be had.
@@ -145,7 +184,7 @@ public:
     virtual bool Resize(int32_t w, int32_t h);
 
     // Committed blocks times unitBytes: the pixel memory in use.
-    int64_t getImageDataBytes() const;
+    int64_t getImageDataBytes() const { return m_committed * int64_t(unitBytes); }
     int32_t getBlockCount() const { return blkRows ? repSize.x * repSize.y : 0; }
     // Record idx in row order (col + row * repSize.x), its row created as by
     // seekBlockBP; nullptr outside the grid.
@@ -176,7 +215,7 @@ public:
     // The records of row `row` (repSize.x of them) when it exists.
     SBlockPack* rowOf(int32_t row) const { return blkRows ? blkRows[row] : nullptr; }
     // Rows that exist (the heap the records take is this times the row size).
-    int32_t getRowCount() const;
+    int32_t getRowCount() const { return m_rows; }
     // Heap bytes of the row table and the rows (a committed block adds its
     // buffer and its view).
     int64_t getRecordBytes() const;
@@ -241,6 +280,16 @@ public:
     // copyBlock into block (col, row), creating its row only when needed.
     void copyBlockAt(int32_t col, int32_t row, const SBlockPack* src);
 
+    // Writes h rows of w bytes (row r at src + r * stride) into the byte
+    // planes of `planes` (bit k: byte k of each pixel, so 1 for a mask) of
+    // the box at (x, y), cut to the image. A piece whose bytes are all one
+    // value commits nothing: an uncommitted block already holding that value
+    // in those planes is left alone, and one the piece covers whole takes it
+    // as its uniform value; other pieces are written into committed blocks.
+    // So what a writer of decoded rows costs follows what the rows hold.
+    // Concrete classes wrap it (CBlockVMTC::copyPlaneRows, CBlockVCH::copyRows).
+    bool copyPlanes(int32_t x, int32_t y, uint32_t planes, const uint8_t* src, size_t stride, int32_t w, int32_t h);
+
     // Gives block (col, row) a buffer the caller has already written whole
     // (unitBytes from blockImage::allocBlock, e.g. unpacked on a worker
     // thread): the block is committed on it without the fill, and the image
@@ -289,6 +338,8 @@ protected:
     // Frees every row whose records all equal the blank record again (after
     // shrinkMemory); answers the rows freed.
     int32_t releaseBlankRows();
+    // Told by copyPlanes when an uncommitted block took a new uniform value.
+    virtual void uniformChanged(SBlockPack* pack);
     // The box, clipped to the image, is the whole image.
     bool coversImage(sBox box) const
     {
@@ -317,6 +368,10 @@ private:
     void freeRow(int32_t row);
     // The stand-in record for a row that could not be allocated.
     SBlockPack m_lostPack{};
+    // Kept by commitBlock, decommitBlock, makeRow and freeRow, so that what
+    // an image costs is known without a walk.
+    int64_t m_committed = 0;
+    int32_t m_rows = 0;
 
     template <class Fn>
     void cutRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Fn&& fn) const;

@@ -77,6 +77,11 @@ public:
     int32_t copyLine(int32_t x, int32_t y, const uint8_t* src, int32_t len);
     // The reading twin; uniform blocks give their value.
     int32_t getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len) const;
+    // h rows of w bytes at (x, y): copyPlanes, which keeps uniform pieces uniform.
+    bool copyRows(int32_t x, int32_t y, const uint8_t* src, size_t stride, int32_t w, int32_t h)
+    {
+        return copyPlanes(x, y, 1, src, stride, w, h);
+    }
 
     // ---- copies with flat channels ----
     bool copy(const TChannel* src, TPoint dpos, sBox box);

@@ -106,6 +106,11 @@ bool CBlockVMTC::decommitBlock(SBlockPack* pack)
     return CBlockImage::decommitBlock(pack);
 }
 
+void CBlockVMTC::uniformChanged(SBlockPack* pack)
+{
+    if (pack->bgCol.A != 0) exUtils2::addTraceRect(rectTrace, exUtils::boxToRect(pack->box));
+}
+
 SBlockPack* CBlockVMTC::seekBlock(int32_t x, int32_t y, bool need)
 {
     return seekBlockBP(int32_t(uint32_t(x) >> kShift), int32_t(uint32_t(y) >> kShift), need);
@@ -268,7 +273,7 @@ template <class OnValue, class OnView>
 bool CBlockVMTC::writePieces(const sBox& box, OnValue onValue, OnView onView)
 {
     const bool whole = coversImage(box);
-    const bool r = forEachPiece(box, [&](const sBox& piece) {
+    const auto piece = [&](const sBox& piece) {
         if (blankStays(piece, whole, onValue)) return;
         SBlockPack* p = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
         if (!p->commit && isWholeBlock(p, piece)) {
@@ -278,7 +283,18 @@ bool CBlockVMTC::writePieces(const sBox& box, OnValue onValue, OnView onView)
         if (!commitForWrite(p)) return;
         sBox local = localBox(piece);
         onView(*viewOf(p), local);
-    });
+    };
+    bool r = false;
+    if (whole) {
+        // The missing rows all stay missing: only the rows that exist are
+        // walked, so a fill of a large, mostly empty image costs its rows.
+        r = isEnable();
+        blockImage::CommitWarningScope scope;
+        for (int32_t row = 0; r && row < repSize.y; ++row)
+            if (rowOf(row)) forEachPiece(sBox{{{0, row << kShift, imageSize.x, blockBox(0, row).h}}}, piece);
+    } else {
+        r = forEachPiece(box, piece);
+    }
     if (r && whole) onValue(blankPack.bgCol);
     if (r) setupTraceRect();
     return r;

@@ -97,6 +97,12 @@ public:
     int32_t getLine(int32_t x, int32_t y, int32_t ch, uint8_t* dst, int32_t len) const;
     // A 1-bit row, most significant bit first: set = black, clear = white; alpha kept.
     int32_t copyLine1(int32_t x, int32_t y, const uint8_t* src, int32_t blen);
+    // h rows of w bytes into the planes of `planes` (bit k: plane k) at (x,
+    // y): copyPlanes, which keeps uniform pieces uniform.
+    bool copyPlaneRows(int32_t x, int32_t y, uint32_t planes, const uint8_t* src, size_t stride, int32_t w, int32_t h)
+    {
+        return copyPlanes(x, y, planes, src, stride, w, h);
+    }
 
     // ---- fills and bit operations ----
     bool maskImage(sBox box, uint32_t mask, uint32_t data);
@@ -201,6 +207,7 @@ public:
 
 protected:
     void freeBlockView(SBlockPack* pack) override;
+    void uniformChanged(SBlockPack* pack) override;
 
 private:
     void construct(int32_t w, int32_t h);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "recording/chunk_file.h"
 #include "recording/zbi_file.h"
@@ -68,15 +69,87 @@ std::string madeUpName(int32_t index, int32_t number)
     return number < 0 ? fmtSD(zbStr::S_PSD_NAME_LAYER_NONUM, ly, index) : fmtSD(zbStr::S_PSD_NAME_LAYER, ly, number);
 }
 
-void finishLayer(CLayerData& ld)
+// The thumbnail of a layer that was read; made once the whole file is in,
+// so that a file refused halfway costs no thumbnails.
+void makeThumbnail(CLayerData& ld)
 {
-    ld.imageTC->shrinkMemory();
     ld.resizePreview();
     ld.updatePreview();
 }
 
+// What an image holds: its pixels and its block records.
+int64_t heldBy(const CBlockImage& img) { return img.getImageDataBytes() + img.getRecordBytes(); }
+
+int64_t heldBy(const CLayerData& ld)
+{
+    return int64_t(sizeof ld) + heldBy(*ld.imageTC) + (ld.previewTC ? ld.previewTC->getImageDataBytes() : 0);
+}
+
+// Thrown out of the row writers: the import passed its budget, or a block
+// could not be had.
+struct Overspent {};
+struct OutOfBlocks {};
+
+// What the import holds against what it may hold; checked after every band
+// of rows, so it stops within a band of the limit.
+class CBudget {
+public:
+    explicit CBudget(int64_t limit) : m_limit(limit) {}
+    // extra: what the image being written holds so far.
+    void check(int64_t extra) const
+    {
+        if (m_watch.failed()) throw OutOfBlocks{};
+        if (m_held + extra > m_limit) throw Overspent{};
+    }
+    void hold(int64_t bytes)
+    {
+        m_held += bytes;
+        check(0);
+    }
+    int64_t held() const { return m_held; }
+
+private:
+    int64_t m_limit;
+    int64_t m_held = 0;
+    blockImage::CommitFailureWatch m_watch;
+};
+
+// Rows of one plane gathered into bands that end on the image's block rows;
+// each band goes in at once, so that pieces of one value stay uniform blocks.
+class CBandWriter {
+public:
+    CBandWriter(CBlockImage& img, uint32_t planes, int32_t x, int32_t y, int32_t w, CBudget& budget)
+        : m_img(img), m_planes(planes), m_x(x), m_y(y), m_w(w), m_budget(budget),
+          m_band(size_t(std::max(w, 0)) * size_t(img.BLOCK_UNIT))
+    {
+    }
+    // Row r of the rows (in order, from 0).
+    void row(int32_t r, const uint8_t* src)
+    {
+        if (m_rows == 0) m_first = r;
+        std::memcpy(&m_band[size_t(m_rows) * size_t(m_w)], src, size_t(m_w));
+        ++m_rows;
+        if (((m_y + r + 1) & m_img.BLOCK_UNIT_MASK) == 0) flush();
+    }
+    void flush()
+    {
+        if (m_rows == 0) return;
+        m_img.copyPlanes(m_x, m_y + m_first, m_planes, m_band.data(), size_t(m_w), m_w, m_rows);
+        m_rows = 0;
+        m_budget.check(heldBy(m_img));
+    }
+
+private:
+    CBlockImage& m_img;
+    uint32_t m_planes;
+    int32_t m_x, m_y, m_w;
+    CBudget& m_budget;
+    std::vector<uint8_t> m_band;
+    int32_t m_first = 0, m_rows = 0;
+};
+
 // One file layer into a new layer (nullptr with the code when it cannot be made).
-std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int32_t index, int& code)
+std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int32_t index, int& code, CBudget& budget)
 {
     code = PSD_OK;
     if (L.code != PSD_OK) {
@@ -119,19 +192,21 @@ std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int
     for (const SPsdChannel& ch : L.channels) {
         const int plane = psdChannelPlane(ch.id);
         if (ch.code != PSD_OK || plane < 0 || (plane < 3 && f.mode == PSD_MODE_GRAY && ch.id != 0)) continue;
-        const auto put = [&](int32_t y, const uint8_t* row) {
-            if (f.mode == PSD_MODE_GRAY && ch.id == 0)
-                for (int p = 0; p < 3; ++p) ld->imageTC->copyLine(bx, by + y, p, row, w);
-            else
-                ld->imageTC->copyLine(bx, by + y, plane, row, w);
-        };
+        // Grey goes to the blue, green and red planes.
+        const uint32_t planes = f.mode == PSD_MODE_GRAY && ch.id == 0 ? 7u : 1u << plane;
+        CBandWriter band(*ld->imageTC, planes, bx, by, w, budget);
+        bool whole = true;
         if (ch.raw) {
             // Checked when the file was read: decodes whole.
-            if (decodeChannelRows(ch.raw, ch.rawLen, w, h, put) != PSD_OK) continue;
+            whole = decodeChannelRows(ch.raw, ch.rawLen, w, h, [&](int32_t y, const uint8_t* row) { band.row(y, row); }) ==
+                    PSD_OK;
+        } else if (ch.data.size() == size_t(w) * size_t(h)) {
+            for (int32_t y = 0; y < h; ++y) band.row(y, ch.data.data() + size_t(y) * size_t(w));
         } else {
-            if (ch.data.size() != size_t(w) * size_t(h)) continue;
-            for (int32_t y = 0; y < h; ++y) put(y, ch.data.data() + size_t(y) * size_t(w));
+            whole = false;
         }
+        band.flush();
+        if (!whole) continue;
         ++read;
         alpha = alpha || ch.id == -1;
     }
@@ -141,12 +216,12 @@ std::unique_ptr<CLayerData> readLayer(const SPsdFile& f, const SPsdLayer& L, int
         return ld;
     }
     if (!alpha && w > 0 && h > 0) ld->imageTC->setAlpha(sBox{{{bx, by, w, h}}}, 255);
-    finishLayer(*ld);
+    ld->imageTC->shrinkMemory();
     return ld;
 }
 
 // The merged image as the one layer of a file without layers.
-std::unique_ptr<CLayerData> readComposite(const SPsdFile& f, int& code)
+std::unique_ptr<CLayerData> readComposite(const SPsdFile& f, int& code, CBudget& budget)
 {
     code = PSD_OK;
     auto ld = std::make_unique<CLayerData>(0, false);
@@ -156,24 +231,23 @@ std::unique_ptr<CLayerData> readComposite(const SPsdFile& f, int& code)
     }
     const int32_t w = f.width, h = f.height;
     int read = 0;
-    std::vector<uint8_t> row(size_t(w) * 4);
+    std::vector<uint8_t> bits(static_cast<size_t>(w));
     const int nColour = std::min<int>(f.colourChannels(), int(f.merged.size()));
     for (int k = 0; k < nColour; ++k) {
         const std::vector<uint8_t>& plane = f.merged[size_t(k)];
         if (plane.size() != size_t(f.rowBytes()) * size_t(h)) continue;
         ++read;
+        CBandWriter band(*ld->imageTC, f.mode == PSD_MODE_RGB ? 1u << (2 - k) : 7u, 0, 0, w, budget);
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t* src = plane.data() + size_t(y) * size_t(f.rowBytes());
             if (f.mode == PSD_MODE_BITMAP) {
                 // Set bits are black.
-                for (int32_t x = 0; x < w; ++x) row[size_t(x)] = (src[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
-                src = row.data();
+                for (int32_t x = 0; x < w; ++x) bits[size_t(x)] = (src[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+                src = bits.data();
             }
-            if (f.mode == PSD_MODE_RGB)
-                ld->imageTC->copyLine(0, y, 2 - k, src, w);
-            else
-                for (int p = 0; p < 3; ++p) ld->imageTC->copyLine(0, y, p, src, w);
+            band.row(y, src);
         }
+        band.flush();
     }
     if (read == 0) {
         code = PSD_ERR_NO_MERGED;
@@ -181,11 +255,11 @@ std::unique_ptr<CLayerData> readComposite(const SPsdFile& f, int& code)
     }
     ld->imageTC->setAlphaAll(255);
     ld->title = fmt1(zbStr::S_PSD_NAME_BG, zbRes::loadString(zbStr::S_PSD_BACKGROUND));
-    finishLayer(*ld);
+    ld->imageTC->shrinkMemory();
     return ld;
 }
 
-int readMasks(const SPsdFile& f, SPsdImport& r, progDlg::TProgressDlg& prog)
+int readMasks(const SPsdFile& f, SPsdImport& r, progDlg::TProgressDlg& prog, CBudget& budget)
 {
     const int cc = f.colourChannels();
     // The Unicode names, when the file has them, hold what the code page cannot.
@@ -202,13 +276,16 @@ int readMasks(const SPsdFile& f, SPsdImport& r, progDlg::TProgressDlg& prog)
         auto md = std::make_unique<CMaskData>(int32_t(r.masks.size()), f.width, f.height);
         if (!md->hasMask()) return PSD_ERR_MASK;
         const std::vector<uint8_t>& plane = f.merged[size_t(k)];
-        for (int32_t y = 0; y < f.height; ++y) md->maskTC->copyLine(0, y, plane.data() + size_t(y) * size_t(f.width), f.width);
+        CBandWriter band(*md->maskTC, 1, 0, 0, f.width, budget);
+        for (int32_t y = 0; y < f.height; ++y) band.row(y, plane.data() + size_t(y) * size_t(f.width));
+        band.flush();
         md->title = name.empty() ? fmtSD(zbStr::S_PSD_NAME_LAYER, zbRes::loadString(zbStr::S_PSD_MASK),
                                          int(r.masks.size()) + 1)
                                  : zbFile::utf16ToUtf8(name);
         prog.setMsg2(fmt1(zbStr::S_PSD_LOADING, md->title));
         md->maskTC->shrinkMemory();
         md->makePreview(f.width, f.height);
+        budget.hold(heldBy(*md->maskTC));
         r.masks.push_back(std::move(md));
         prog.incStep(1);
     }
@@ -247,14 +324,27 @@ namespace {
 
 std::string fileTitle(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::string& path)
+// The warning of the failed layers: the one by its name, several by their count.
+std::string failedLayersText(const std::vector<SLayerFailure>& failed)
 {
-    out = SPsdImport{};
+    if (failed.size() == 1) return fmtSD(zbStr::S_PSD_READ_ERROR, failed[0].name, failed[0].code);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_PSD_READ_ERRORS),
+                  zbRes::loadString(zbStr::S_PSD_LAYER).c_str(), int(failed.size()), failed.back().code);
+    return buf;
+}
+
+int readBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::string& path, CBudget& budget)
+{
     SPsdFile f;
-    // Layer channels decode straight into the layer images, one row at a time;
-    // a canvas beyond the paper's limits is refused before any of it is had.
+    // Layer channels decode straight into the layer images, one band of rows
+    // at a time; a canvas beyond the paper's limits is refused before any of
+    // it is had.
     const int rc = readPsd(data, size, f, true, zbiFile::kMaxPaperSide);
     if (rc != PSD_OK) return rc;
+    int64_t planes = 0;
+    for (const auto& m : f.merged) planes += int64_t(m.size());
+    budget.hold(planes);
     const int cc = f.colourChannels(), alpha = f.mergedAlpha ? 1 : 0;
     const int32_t steps = std::max<int32_t>(int32_t(f.layers.size()), 1) + std::max(int(f.channels) - cc - alpha, 0);
     const std::string image = zbRes::loadString(zbStr::S_PSD_IMAGE);
@@ -268,75 +358,121 @@ int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::st
     if (f.layers.empty()) {
         prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, image));
         int code = PSD_OK;
-        auto ld = readComposite(f, code);
+        auto ld = readComposite(f, code, budget);
         if (!ld) return code;
+        budget.hold(heldBy(*ld));
+        makeThumbnail(*ld);
         r.layers.push_back(std::move(ld));
         prog->incStep(1);
     } else {
         prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, zbRes::loadString(zbStr::S_PSD_LAYER)));
         int32_t read = 0;
+        std::vector<CLayerData*> thumbnails;  // a layer that read nothing keeps its fresh one
         for (size_t i = 0; i < f.layers.size(); ++i) {
             int code = PSD_OK;
             const int32_t index = int32_t(r.layers.size());
-            auto ld = readLayer(f, f.layers[i], index, code);
-            if (ld) prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, ld->title));
+            auto ld = readLayer(f, f.layers[i], index, code, budget);
+            if (ld) {
+                budget.hold(heldBy(*ld));
+                prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, ld->title));
+            }
             prog->incStep(1);
             if (code != PSD_OK) {
                 const std::string name = ld ? ld->title
                                          : f.layers[i].name.empty() ? madeUpName(index, f.layers[i].layerId)
                                                                     : zbFile::utf16ToUtf8(f.layers[i].name);
                 r.failedLayers.push_back({int32_t(i), name, code});
-                r.warnings.push_back(fmtSD(zbStr::S_PSD_READ_ERROR, name, code));
             }
-            if (code == PSD_OK) ++read;
+            if (code == PSD_OK) {
+                ++read;
+                thumbnails.push_back(ld.get());
+            }
             if (ld) r.layers.push_back(std::move(ld));
         }
         if (read == 0) return PSD_ERR_NO_LAYER;
+        for (CLayerData* ld : thumbnails) makeThumbnail(*ld);
+        // Said once: a file of many broken layers stacked a box per layer.
+        if (!r.failedLayers.empty()) r.warnings.push_back(failedLayersText(r.failedLayers));
     }
     const int32_t n = int32_t(r.layers.size());
     r.activeLayer = f.targetLayer >= 0 && f.targetLayer < n ? f.targetLayer : n - 1;
     r.layerCaptionCounter = n - 1;
     if (int(f.channels) > cc + alpha) {
         prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, zbRes::loadString(zbStr::S_PSD_CHANNEL)));
-        r.maskCode = readMasks(f, r, *prog);
+        r.maskCode = readMasks(f, r, *prog, budget);
         if (r.maskCode != PSD_OK)
             r.warnings.push_back(fmtSD(zbStr::S_PSD_READ_ERROR, zbRes::loadString(zbStr::S_PSD_MASK), r.maskCode));
     }
     r.maskCaptionCounter = int32_t(r.masks.size());
-    for (const std::string& w : r.warnings) zbConfig::showWarning(w);
+    budget.check(0);
+    r.heldBytes = budget.held() - planes;
     out = std::move(r);
+    return PSD_OK;
+}
+
+// Memory that runs out, and a file that would hold more than it may, refuse
+// the whole file: nothing of it is kept and nothing is shown here.
+int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::string& path,
+                const SImportLimits& limits)
+{
+    out = SPsdImport{};
+    int rc = PSD_OK;
+    try {
+        CBudget budget(limits.budget(size));
+        rc = readBytes(data, size, out, path, budget);
+    } catch (const Overspent&) {
+        rc = PSD_ERR_COST;
+    } catch (const OutOfBlocks&) {
+        rc = PSD_ERR_MEMORY;
+    } catch (const std::bad_alloc&) {
+        rc = PSD_ERR_MEMORY;
+    }
+    if (rc != PSD_OK) {
+        out = SPsdImport{};
+        return rc;
+    }
+    for (const std::string& w : out.warnings) zbConfig::showWarning(w);
     return PSD_OK;
 }
 
 }  // namespace
 
-int importPSD(const uint8_t* data, size_t size, SPsdImport& out) { return importBytes(data, size, out, ""); }
+int importPSD(const uint8_t* data, size_t size, SPsdImport& out, const SImportLimits& limits)
+{
+    return importBytes(data, size, out, "", limits);
+}
 
-int importPSD(const std::string& path, SPsdImport& out)
+int importPSD(const std::string& path, SPsdImport& out, const SImportLimits& limits)
 {
     out = SPsdImport{};
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return PSD_ERR_MISSING;
     std::ifstream in(path, std::ios::binary);
     if (!in) return PSD_ERR_HANDLE;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return importBytes(bytes.data(), bytes.size(), out, path);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        return PSD_ERR_MEMORY;
+    }
+    return importBytes(bytes.data(), bytes.size(), out, path, limits);
 }
 
-bool putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow)
+int putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow)
 {
     if (paper.maskMngr) paper.maskMngr->deleteAll();
     // The canvas and its layers are transparent; the layer it makes gives way
-    // to the file's.
-    if (!paper.EventEditCreate(fileName, flow, in.width, in.height, in.dpi > 0 ? in.dpi : 72, true, true)) return false;
+    // to the file's. The reader checked the size: only memory refuses it.
+    if (!paper.EventEditCreate(fileName, flow, in.width, in.height, in.dpi > 0 ? in.dpi : 72, true, true))
+        return PSD_ERR_MEMORY;
     paper.layerMngr->deleteAll();
     for (auto& ld : in.layers) {
         const int32_t at = paper.getLayerCount();
-        if (paper.layerMngr->insertLayer(at, ld.get()) < 0) return false;
+        if (paper.layerMngr->insertLayer(at, ld.get()) < 0) return PSD_ERR_LAYER;
         ld.release();
     }
     in.layers.clear();
-    if (paper.getLayerCount() < 1) return false;
+    if (paper.getLayerCount() < 1) return PSD_ERR_LAYER;
     const int32_t active = paper.isIndexValid(in.activeLayer) ? in.activeLayer : paper.MaxLayer();
     paper.EventLayerActive(flow, active);
     paper.layerMngr->totalNum = std::max(in.layerCaptionCounter, paper.getLayerCount() - 1);
@@ -367,7 +503,7 @@ bool putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TF
         paper.eventMaskEnable(true, false);
     }
     paper.UpdateVRAM(true, true);
-    return true;
+    return PSD_OK;
 }
 
 int importPSD(const std::string& path, TPaper& paper)
@@ -375,14 +511,28 @@ int importPSD(const std::string& path, TPaper& paper)
     SPsdImport in;
     if (const int rc = importPSD(path, in); rc != PSD_OK) return rc;
     TFlowImage* flow = paper.m_ownerDW ? paper.m_ownerDW->flowImage() : nullptr;
-    return putIntoPaper(in, path, paper, flow) ? PSD_OK : PSD_ERR_LAYER;
+    try {
+        return putIntoPaper(in, path, paper, flow);
+    } catch (const std::bad_alloc&) {
+        return PSD_ERR_MEMORY;
+    }
 }
 
 namespace {
+// The flat image costs the canvas whatever the file holds: no budget here
+// beyond memory itself.
 std::unique_ptr<TMTC> mergedOf(const SPsdFile& f)
 {
     int code = PSD_OK;
-    auto ld = readComposite(f, code);
+    std::unique_ptr<CLayerData> ld;
+    try {
+        CBudget budget(INT64_MAX);
+        ld = readComposite(f, code, budget);
+    } catch (const OutOfBlocks&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (!ld) return nullptr;
     auto img = std::make_unique<TMTC>(f.width, f.height);
     if (!img->isEnable()) return nullptr;

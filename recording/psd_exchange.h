@@ -4,8 +4,13 @@
 // Import makes a list of layers (bottom first) and masks that the caller
 // puts into a fresh paper; nothing of a paper is touched here, so a refused
 // file changes nothing. A layer whose data fails stays in the list with what
-// was read; every failed layer is reported with its own code, not only the
-// last. Export writes the layers, the merged image, the masks as extra
+// was read; the failed layers are told in one warning (the name and code of
+// one, or their count and the last code). What an import holds follows what
+// the file holds: rows are written so that uniform parts of a layer stay
+// uniform blocks, and a file that would hold more than its size allows
+// (SImportLimits) is refused before it does; so is one that runs out of
+// memory (a block that cannot be had, or std::bad_alloc), with nothing
+// shown. Export writes the layers, the merged image, the masks as extra
 // channels of the merged image (as many as the format holds: a paper with
 // more is reported, not silently cut) and a preview.
 //
@@ -53,6 +58,18 @@ struct SLayerFailure {
     int code;
 };
 
+// What an import may hold: its layer and mask images (pixels, block records,
+// thumbnails) and the decoded planes of the merged image. Every file gets
+// the floor and so much more per byte of it: a byte of deflated data fills
+// at most 1032 bytes of one plane, and a block holds four planes, so a
+// file's real content fits, while a few bytes that ask for layers cutting
+// many blocks (a column one pixel wide costs every block row it crosses) do not.
+struct SImportLimits {
+    int64_t floorBytes = int64_t(64) << 20;
+    int64_t bytesPerFileByte = 4096;
+    int64_t budget(size_t fileSize) const { return floorBytes + bytesPerFileByte * int64_t(fileSize); }
+};
+
 struct SPsdImport {
     int32_t width = 0, height = 0, dpi = 0;
     std::vector<std::unique_ptr<CLayerData>> layers;  // bottom first
@@ -63,22 +80,26 @@ struct SPsdImport {
     std::vector<SLayerFailure> failedLayers;
     int maskCode = 0;  // 0, or the extra channels' code (58 when none was read)
     std::vector<std::string> warnings;  // the texts shown, in order
+    int64_t heldBytes = 0;  // what the layers and masks hold (as SImportLimits counts it)
 };
 
 // 0 when at least one layer (or the merged image) was read; 4, 6, 52, 55, 15
-// or 57 otherwise, and then out holds nothing. Failed layers and masks show
-// their warnings (also kept in out.warnings).
-int importPSD(const std::string& path, SPsdImport& out);
-int importPSD(const uint8_t* data, size_t size, SPsdImport& out);
+// or 57 otherwise, 64 when the file would hold more than limits allow, 1
+// when memory ran out; then out holds nothing and nothing was shown. Failed
+// layers and masks show their warnings (also kept in out.warnings).
+int importPSD(const std::string& path, SPsdImport& out, const SImportLimits& limits = {});
+int importPSD(const uint8_t* data, size_t size, SPsdImport& out, const SImportLimits& limits = {});
 
 // Makes an import the document of a fresh paper: a transparent canvas of the
 // file's size and resolution named fileName, the layers (taken out of in), the
 // active layer, the caption counters, the masks followed by one empty mask
-// that becomes current, mask outline and mask use switched on. False when the
-// canvas or a layer cannot be had (the paper is then unusable: drop it).
-bool putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow);
+// that becomes current, mask outline and mask use switched on. 0; 1 when the
+// canvas cannot be had, 21 when a layer cannot (the paper is then unusable:
+// drop it).
+int putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFlowImage* flow);
 // The file read into a fresh paper of a document window: 0, or the code of
-// the reader (the paper untouched), or 21 when the paper refuses a layer.
+// the reader (the paper untouched), or putIntoPaper's, or 1 when memory runs
+// out while the paper takes them (then drop the paper).
 int importPSD(const std::string& path, TPaper& paper);
 
 struct SPsdExport {

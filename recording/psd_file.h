@@ -41,6 +41,7 @@ enum : int {
     PSD_ERR_NO_LAYER = 57,
     PSD_ERR_NO_EXTRA = 58,
     PSD_ERR_RANGE = 63,        // more than the format holds (channels, name lengths)
+    PSD_ERR_COST = 64,         // reading would hold more memory than the file's size allows
 };
 
 // File colour modes the program takes.

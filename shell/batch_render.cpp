@@ -22,6 +22,7 @@
 #include "docwindow/image_save.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
+#include "raster/block_image.h"
 #include "raster/bmp_file.h"
 #include "raster/dib_core.h"
 #include "raster/mtc.h"
@@ -245,6 +246,8 @@ struct BatchRun {
         while (!ended && t.elapsed() < kStepBudgetMs) {
             const uint64_t before = replay->playMark();
             const eEvPlayStat r = replay->step();
+            // A block the step could not have is told once the step is over.
+            blockImage::showPendingCommitWarning();
             if (ended) return;  // a warning ended the run inside the step
             if (r == epsEnd) return finish();
             if (r != epsContinue) return end(rsBad);

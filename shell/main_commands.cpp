@@ -5,10 +5,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <new>
+
 #include "docwindow/draw_window.h"
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
+#include "platform/zb_config.h"
+#include "raster/block_image.h"
 #include "raster/ex_utils.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -504,6 +508,20 @@ SGateFacts factsOf(const TDrawWindow* w, bool modalLoop, bool batch)
     return f;
 }
 
+bool runCommand(const std::function<void()>& fn, const std::string& text)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::bad_alloc&) {
+    }
+    blockImage::dropPendingCommitWarning();
+    zbConfig::showWarning(text);
+    return false;
+}
+
+std::string outOfMemoryText() { return zbRes::loadString(zbStr::S_DW_OUT_OF_MEMORY); }
+
 QAction* TCommandSet::add(QObject* parent, const SCommandDef& def, std::function<void()> run)
 {
     auto* a = new QAction(parent);
@@ -519,7 +537,7 @@ QAction* TCommandSet::add(QObject* parent, const SCommandDef& def, std::function
         // A tick shows state: the click must not flip it by itself.
         if (check != ECheck::None) a->setChecked(commandChecked(check, f));
         // The rule may have changed since the last update: check it again.
-        if (commandEnabled(rq, f) && run) run();
+        if (commandEnabled(rq, f) && run) runCommand(run, outOfMemoryText());
     });
     FActions.push_back({a, rq, check});
     return a;

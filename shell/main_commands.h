@@ -165,6 +165,14 @@ private:
     std::vector<SGatedAction> FActions;
 };
 
+// Runs fn as a command: memory that runs out inside it (std::bad_alloc) ends
+// it there. Once the work has unwound, one warning says so (text; a block
+// warning still pending from the command gives way to it) and the program
+// goes on. False when memory ran out.
+bool runCommand(const std::function<void()>& fn, const std::string& text);
+// The warning of a command that ran out of memory.
+std::string outOfMemoryText();
+
 // Builds the menus of menuLayout on bar from the set's actions (names the set
 // does not know are skipped); the recent-file submenu, when asked for, is
 // created at "@mru" and returned in mru.

@@ -57,6 +57,7 @@
 #include "platform/qt/qt_virtual_keys.h"
 #include "platform/virtual_keys.h"
 #include "platform/zb_config.h"
+#include "raster/block_image.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/app_profile.h"
@@ -75,6 +76,20 @@
 namespace {
 
 TMainForm* g_mainForm = nullptr;
+blockImage::TCommitNotifyProc g_oldCommitNotify = nullptr;
+
+// A failed block commit is told from the event loop, once the work that met
+// it has unwound. Called wherever the failure ended (any thread): it only
+// posts, and a post that finds no memory leaves the warning pending.
+bool queueCommitWarning()
+{
+    try {
+        return qApp && QMetaObject::invokeMethod(
+                           qApp, [] { blockImage::showPendingCommitWarning(); }, Qt::QueuedConnection);
+    } catch (...) {
+        return false;
+    }
+}
 
 QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 QString qstr(const std::string& s) { return QString::fromStdString(s); }
@@ -113,6 +128,7 @@ TMainForm::TMainForm()
     // the window is up; each is said once.
     zbConfig::THeldWarnings held;
     g_mainForm = this;
+    g_oldCommitNotify = blockImage::setCommitNotifyProc(queueCommitWarning);
     setObjectName(QStringLiteral("MainForm"));
     FMdi = new QMdiArea(this);
     FMdi->setObjectName(QStringLiteral("MDIClient"));
@@ -321,6 +337,7 @@ void TMainForm::showStartWarnings(std::vector<std::string> texts)
 TMainForm::~TMainForm()
 {
     bDestroying = true;
+    blockImage::setCommitNotifyProc(g_oldCommitNotify);
     Timer1->stop();
     FIdle->stop();
     appProfile().savePosition = nullptr;
@@ -696,7 +713,12 @@ bool TMainForm::openFile(const std::string& path)
 {
     exUtils::debugOut(("openFile: " + path + "\n").c_str());
     if (!fileExistsWarn(path, true) || !canAcceptOpenFile()) return false;
-    if (!mainDocs::openFile(*this, path)) return false;
+    // Every way of opening passes here: memory that runs out leaves no
+    // window behind and is told once, with the readers' code for it.
+    bool opened = false;
+    char text[4096];
+    std::snprintf(text, sizeof text, zbRes::loadStr(zbStr::S_OPEN_READ_FAILED), path.c_str(), 1);
+    if (!mainCmd::runCommand([&] { opened = mainDocs::openFile(*this, path); }, text) || !opened) return false;
     fileMRUList->InsertItem(0, path);
     return true;
 }

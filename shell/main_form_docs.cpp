@@ -309,7 +309,10 @@ TDrawWindow* openPSDFile(TMainForm& m, const std::string& path)
         code = psdExchange::importPSD(path, p);
         return code == 0;
     });
-    if (!dw) zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, code != 0 ? code : 1));
+    if (!dw)
+        zbConfig::showWarning(formatText(code == psdFile::PSD_ERR_COST ? zbStr::S_PSD_COST_REFUSED
+                                                                      : zbStr::S_OPEN_READ_FAILED,
+                                         path, code != 0 ? code : 1));
     return dw;
 }
 

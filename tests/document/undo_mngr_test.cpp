@@ -247,7 +247,9 @@ TEST(UndoMngr, OutOfMemoryLeavesListsAndImageAsTheyWere)
     EXPECT_EQ(ids(um.undoList), (std::vector<int>{1}));
     EXPECT_EQ(um.getRedoCnt(), 0);
     EXPECT_TRUE(testsupport::gridsEqual(changed, pixelsOf(layer), 64));
-    EXPECT_FALSE(boxes->shown.empty());
+    EXPECT_TRUE(boxes->shown.empty());  // told after the work, not inside it
+    EXPECT_TRUE(blockImage::showPendingCommitWarning());
+    EXPECT_EQ(boxes->shown.size(), 1u);
 
     ASSERT_TRUE(um.popUndo(&layer, r));  // memory again: the step goes through
     EXPECT_EQ(um.getRedoCnt(), 1);

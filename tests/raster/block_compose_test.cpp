@@ -510,11 +510,18 @@ TEST(BlockCompose, PreviewRowLoopEqualsThePixelByPixelMean)
             }
     };
     // Painted blocks, uniform blocks of several values, bright pixels that
-    // fill the 16-bit lanes.
-    auto layer = [](int32_t w, int32_t h) {
+    // fill the 16-bit lanes; with gaps, rows of blocks left missing.
+    // gaps 1: every third row of blocks painted; 2: none. The missing rows
+    // hold blank (a whole-image fill before the painting).
+    auto layer = [](int32_t w, int32_t h, int gaps, uint32_t blank) {
         auto img = std::make_unique<CBlockVMTC>(w, h);
+        if (gaps) {
+            img->fillImageAll(blank);
+            img->setAlphaAll(blank >> 24);
+        }
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
+                if (gaps == 2 || (gaps && (y / 32) % 3 != 1)) continue;
                 const int32_t block = (x / 32) + (y / 32) * 7;
                 if (block % 5 == 1) continue;  // left fresh
                 const uint32_t v = block % 5 == 2 ? 0x80FF40C0u
@@ -529,6 +536,8 @@ TEST(BlockCompose, PreviewRowLoopEqualsThePixelByPixelMean)
         const char* what;
         int32_t w, h, pw, ph;                  // image, preview
         int32_t dx, dy, dw, dh, sx, sy, sw, sh;  // the call
+        int gaps = 0;
+        uint32_t blank = 0;
     } cases[] = {
         {"whole image", 100, 100, 50, 50, 0, 0, 50, 50, 0, 0, 100, 100},
         {"offset view, negative top", 300, 200, 40, 24, 0, 0, 40, 24, 20, -10, 250, 150},
@@ -539,11 +548,17 @@ TEST(BlockCompose, PreviewRowLoopEqualsThePixelByPixelMean)
         {"more than 257 rows per sample", 40, 3000, 4, 10, 0, 0, 4, 10, 0, 0, 40, 3000},
         {"large enough for threads", 2400, 1200, 48, 24, 0, 0, 48, 24, 0, 0, 2400, 1200},
         {"mixed blocks, 258 rows per sample, past every edge", 70, 1900, 6, 12, 0, 0, 6, 12, -20, -40, 120, 3100},
+        // Missing rows are counted, not added: the same means.
+        {"missing rows among painted ones", 230, 700, 20, 30, 0, 0, 20, 30, 0, 0, 230, 700, 1, 0x00FFFFFFu},
+        {"missing rows of another value, past the edges", 230, 700, 7, 9, 0, 0, 7, 9, -30, -50, 300, 1000, 1,
+         0x4D203040u},
+        {"missing rows only", 100, 3000, 5, 10, 0, 0, 5, 10, 0, 0, 100, 3000, 2, 0xC8FF0010u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto img = layer(c.w, c.h);
-        if (c.h > 2000) {
+        const auto img = layer(c.w, c.h, c.gaps, c.blank);
+        if (c.gaps) ASSERT_LT(img->getRowCount(), img->repSize.y);
+        if (c.h > 2000 && !c.gaps) {
             // White at full alpha: more than 257 rows of 255 in one column.
             img->fillImageAll(0xFFFFFFu);
             img->setAlphaAll(255);

@@ -1,5 +1,6 @@
 #include "raster/block_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/scoped_install.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "tests/support/raster_fixtures.h"
 
 namespace {
 
@@ -213,28 +215,58 @@ TEST(BlockImage, CopiesBlocksAndUniformValues)
     EXPECT_EQ(dst2->getImageDataBytes(), 4096);
 }
 
-TEST(BlockImage, FailedCommitsWarnOncePerOperationAndWriteNothing)
+// A failed commit drops its piece. The warning is told once per operation,
+// after it (never from inside it, where a box would run its event loop),
+// and shown once where the caller stands. A watch keeps the failures for
+// its owner, who refuses its work and says so itself.
+TEST(BlockImage, FailedCommitsAreToldOncePerOperationAfterIt)
 {
     auto boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped use(boxes);
+    testsupport::CommitNotices notices;
     auto img = layerLike(320, 320);  // 100 blocks
+    const auto commitAll = [&](const sBox& area) {
+        img->forEachPiece(area, [&](const sBox& b) { img->seekBlock(b.x, b.y, true); });
+    };
     {
         FailingAllocs fail(3);
-        int committed = 0, dropped = 0;
+        int committed = 0, dropped = 0, toldInside = -1;
         img->forEachPiece(sBox{{{5, 5, 300, 300}}}, [&](const sBox& b) {
             SBlockPack* p = img->seekBlock(b.x, b.y, true);
             (p->commit ? committed : dropped)++;
+            toldInside = std::max(toldInside, notices.count());
         });
         EXPECT_EQ(committed, 3);
         EXPECT_EQ(dropped, 97);
-        ASSERT_EQ(boxes->shown.size(), 1u);
-        EXPECT_EQ(boxes->shown[0].text, zbRes::loadString(zbStr::S_BLOCK_OUT_OF_MEMORY));
+        EXPECT_EQ(toldInside, 0);
+        EXPECT_EQ(notices.count(), 1);
+        EXPECT_TRUE(boxes->shown.empty());
         EXPECT_EQ(img->getImageDataBytes(), 3 * 4096);
 
-        // A direct request outside any operation warns at once.
+        // A direct request outside any operation tells at once.
         EXPECT_FALSE(img->seekBlockBP(9, 9, true)->commit);
-        EXPECT_EQ(boxes->shown.size(), 2u);
+        EXPECT_EQ(notices.count(), 2);
+
+        {
+            blockImage::CommitFailureWatch watch;
+            commitAll(sBox{{{200, 200, 40, 40}}});
+            EXPECT_TRUE(watch.failed());
+        }
+        EXPECT_EQ(notices.count(), 2);
+        {
+            blockImage::CommitFailureWatch told(true);
+            commitAll(sBox{{{200, 200, 40, 40}}});
+            EXPECT_TRUE(told.failed());
+        }
+        EXPECT_EQ(notices.count(), 3);
     }
+    blockImage::CommitFailureWatch quiet;
+    EXPECT_FALSE(quiet.failed());
     EXPECT_TRUE(img->seekBlockBP(9, 9, true)->commit);
-    EXPECT_EQ(boxes->shown.size(), 2u);
+    EXPECT_TRUE(boxes->shown.empty());
+    EXPECT_TRUE(blockImage::showPendingCommitWarning());
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, zbRes::loadString(zbStr::S_BLOCK_OUT_OF_MEMORY));
+    EXPECT_FALSE(blockImage::showPendingCommitWarning());
+    EXPECT_EQ(boxes->shown.size(), 1u);
 }

@@ -11,8 +11,6 @@
 #include "raster/block_vch.h"
 #include "raster/block_vmtc.h"
 #include "raster/std_paint.h"
-#include "resources/string_ids.h"
-#include "resources/string_table.h"
 #include "tests/support/raster_fixtures.h"
 
 using namespace testsupport;
@@ -206,23 +204,23 @@ TEST(BlockRows, ARowWithoutMemoryDropsItsWritesAndWarnsOnce)
 {
     auto boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped use(boxes);
+    testsupport::CommitNotices notices;
     CBlockVMTC layer(100, 100);
     CBlockVCH mask(100, 100);
     {
         auto prev = blockImage::setRowAllocProc(failingAlloc);
         layer.setAlpha(box(10, 10, 80, 80), 255);
-        EXPECT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(notices.count(), 1);
         mask.fillArea(box(0, 0, 64, 64), 200);  // a whole block
-        EXPECT_EQ(boxes->shown.size(), 2u);
+        EXPECT_EQ(notices.count(), 2);
         blockImage::setRowAllocProc(prev);
     }
-    ASSERT_FALSE(boxes->shown.empty());
-    EXPECT_EQ(boxes->shown[0].text, zbRes::loadString(zbStr::S_BLOCK_OUT_OF_MEMORY));
+    EXPECT_TRUE(boxes->shown.empty());
     EXPECT_EQ(layer.getRowCount(), 0);
     EXPECT_EQ(layer.getImageDataBytes(), 0);
     expectLayer(layer, [](int, int) { return kFresh; });
     EXPECT_EQ(mask.getColor(10, 10), 0u);
     layer.setPixel(50, 50, 0xFF000000);
     EXPECT_EQ(layer.getColor(50, 50), 0xFF000000u);
-    EXPECT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(notices.count(), 2);
 }

@@ -14,6 +14,7 @@
 #include "raster/block_vmtc.h"
 #include "raster/ex_utils.h"
 #include "raster/std_paint.h"
+#include "tests/support/raster_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -623,6 +624,7 @@ TEST(BlockVCH, OutOfMemoryDropsWritesAndWarnsOnce)
 {
     auto boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped use(boxes);
+    testsupport::CommitNotices notices;
     CBlockVCH m(256, 256);
     AllocCounter counter;
     g_allocsLeft = 2;
@@ -630,14 +632,26 @@ TEST(BlockVCH, OutOfMemoryDropsWritesAndWarnsOnce)
     EXPECT_EQ(committed(m), 2);
     EXPECT_EQ(m.getColor(200, 200), 0u);  // dropped
     EXPECT_EQ(m.getColor(100, 100), 255u);
-    EXPECT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(notices.count(), 1);
     m.setPixel(100, 100, 9);
     EXPECT_EQ(m.getColor(100, 100), 255u);
-    EXPECT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(notices.count(), 2);
 
     // Growing commits row by row; the rows of missing blocks are dropped.
     CBlockVCH grown(256, 256);
     EXPECT_TRUE(grown.makeInflateFast(&m));
     EXPECT_EQ(committed(grown), 0);
-    EXPECT_EQ(boxes->shown.size(), 3u);
+    EXPECT_EQ(notices.count(), 3);
+}
+
+// A mask's rows written as a band: a whole block of one value stays uniform.
+TEST(BlockVCH, RowsOfOneValueCommitNothing)
+{
+    std::vector<uint8_t> rows(size_t(100) * 80, 90);
+    for (int x = 0; x < 10; ++x) rows[size_t(70 * 100 + x)] = uint8_t(x);  // differs in block (0, 1)
+    CBlockVCH banded(100, 80), byRow(100, 80);
+    ASSERT_TRUE(banded.copyRows(0, 0, rows.data(), 100, 100, 80));
+    for (int y = 0; y < 80; ++y) byRow.copyLine(0, y, rows.data() + size_t(y) * 100, 100);
+    EXPECT_EQ(committed(banded), 1);  // the block that differs; the cut ones are whole too
+    EXPECT_EQ(pixels(banded), pixels(byRow));
 }

@@ -363,23 +363,24 @@ TEST(BlockVMTC, OutOfMemoryDropsWritesAndWarnsOnce)
 {
     auto boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped use(boxes);
+    testsupport::CommitNotices notices;
     CBlockVMTC img(320, 320);
     g_allocsLeft = 2;
     auto prev = blockImage::setBlockAllocProc(limitedAlloc);
 
     img.setAlpha(box(1, 1, 318, 318), 255);  // 100 blocks want memory, 2 get it
     EXPECT_EQ(committed(img), 2);
-    EXPECT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(notices.count(), 1);
     img.setPixel(300, 300, 0xFF000000);
     EXPECT_EQ(img.getColor(300, 300), kFresh);
     *img.seekPixelNC(310, 310) = sBGRA{{{1, 2, 3, 4}}};
     EXPECT_EQ(img.getColor(310, 310), kFresh);
-    EXPECT_EQ(boxes->shown.size(), 3u);
+    EXPECT_EQ(notices.count(), 3);
 
     blockImage::setBlockAllocProc(prev);
     img.setPixel(300, 300, 0xFF000000);
     EXPECT_EQ(img.getColor(300, 300), 0xFF000000u);
-    EXPECT_EQ(boxes->shown.size(), 3u);
+    EXPECT_EQ(notices.count(), 3);
 }
 
 // The file reader hands over buffers it has unpacked: the block takes the
@@ -389,6 +390,7 @@ TEST(BlockVMTC, AdoptedBuffersKeepTheirBytes)
 {
     auto boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped use(boxes);
+    testsupport::CommitNotices notices;
     CBlockVCH mask(128, 64);
     CBlockVMTC img(100, 70);
     auto filled = [](uint32_t seed) {
@@ -420,5 +422,54 @@ TEST(BlockVMTC, AdoptedBuffersKeepTheirBytes)
     blockImage::setRowAllocProc(prev);
     EXPECT_EQ(img.getColor(0, 0), kFresh);
     EXPECT_EQ(committed(img), 1);
-    EXPECT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(notices.count(), 1);
+}
+
+// Rows written as a band keep pieces of one value uniform blocks: what a
+// decoded picture costs follows what it holds. The bytes are those of
+// writing each row on its own.
+TEST(BlockVMTC, PlaneRowsOfOneValueCommitNothing)
+{
+    struct Case {
+        const char* what;
+        sBox at;
+        uint32_t planes;
+        uint8_t (*value)(int x, int y);
+        int commits, rows;
+    };
+    const Case cases[] = {
+        {"the fresh value over part of a block", box(5, 5, 10, 10), 1, [](int, int) { return uint8_t(255); }, 0, 0},
+        // 100 x 70: the last column and row of blocks are cut, still whole.
+        {"one value over every block", box(0, 0, 100, 70), 8, [](int, int) { return uint8_t(200); }, 0, 3},
+        {"one value over part of a block", box(5, 5, 10, 10), 8, [](int, int) { return uint8_t(200); }, 1, 1},
+        {"values that differ", box(30, 0, 4, 40), 2, [](int x, int y) { return uint8_t((x + y) & 1); }, 4, 2},
+        {"grey into three planes", box(0, 32, 64, 32), 7, [](int x, int) { return uint8_t(x * 3); }, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> rows(size_t(c.at.w) * size_t(c.at.h));
+        for (int y = 0; y < c.at.h; ++y)
+            for (int x = 0; x < c.at.w; ++x) rows[size_t(y * c.at.w + x)] = c.value(c.at.x + x, c.at.y + y);
+        CBlockVMTC banded(100, 70), byRow(100, 70);
+        ASSERT_TRUE(banded.copyPlaneRows(c.at.x, c.at.y, c.planes, rows.data(), size_t(c.at.w), c.at.w, c.at.h));
+        for (int p = 0; p < 4; ++p)
+            if (c.planes & (1u << p))
+                for (int y = 0; y < c.at.h; ++y)
+                    byRow.copyLine(c.at.x, c.at.y + y, p, rows.data() + size_t(y * c.at.w), c.at.w);
+        EXPECT_EQ(committed(banded), c.commits);
+        EXPECT_EQ(banded.getRowCount(), c.rows);
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 100; ++x) ASSERT_EQ(banded.getColor(x, y), byRow.getColor(x, y)) << x << "," << y;
+        // A uniform block that became visible is one the compositing visits.
+        TPoint d{0, 0};
+        sBox all = box(0, 0, 100, 70);
+        EXPECT_EQ(banded.intersectTraceRect(0, d, all), c.commits > 0 || c.planes == 8);
+    }
+    // Rows cut at the image's edges.
+    CBlockVMTC img(40, 40);
+    const std::vector<uint8_t> seven(16, 7);
+    EXPECT_TRUE(img.copyPlaneRows(36, -2, 8, seven.data(), 4, 4, 4));
+    EXPECT_EQ(img.getColor(39, 0), 0x07FFFFFFu);
+    EXPECT_EQ(img.getColor(39, 2), kFresh);
+    EXPECT_FALSE(img.copyPlaneRows(40, 0, 8, seven.data(), 4, 4, 4));
 }

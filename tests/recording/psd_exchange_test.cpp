@@ -289,7 +289,10 @@ TEST_F(PsdExchange, ImageLoadingTakesTheMergedImageAndThePreview)
     EXPECT_EQ(gdll::loadPsdImage(path("same.png"), doc), nullptr);
 }
 
-TEST_F(PsdExchange, EveryFailedLayerIsReported)
+// Every failed layer is kept in the list, and told in one warning: by its
+// name when it is the only one, else by the count (a file of 300 broken
+// layers stacked 300 boxes), with the last code.
+TEST_F(PsdExchange, FailedLayersAreToldInOneWarning)
 {
     SPsdFile f;
     f.width = 2;
@@ -305,17 +308,39 @@ TEST_F(PsdExchange, EveryFailedLayerIsReported)
         if (i == 0) L.channels.push_back(SPsdChannel{0, std::vector<uint8_t>(4, 9), 0});
         f.layers.push_back(L);
     }
+    for (const size_t layers : {size_t(3), size_t(2)}) {
+        f.layers.resize(layers);
+        TMemoryStream s;
+        ASSERT_EQ(writePsd(s, f), 0);
+        boxes->shown.clear();
+        SPsdImport in;
+        ASSERT_EQ(importPSD(s.Bytes().data(), s.Bytes().size(), in), 0);
+        EXPECT_EQ(in.layers.size(), layers);
+        ASSERT_EQ(in.failedLayers.size(), layers - 1);
+        EXPECT_EQ(in.failedLayers[0].name, "mid");
+        EXPECT_EQ(in.failedLayers[0].code, PSD_ERR_NO_LAYER);
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].text, layers == 3 ? "レイヤ読み込み中に2件のエラーが検出されました! (err=57)"
+                                                    : "mid読み込み中にエラーが検出されました! (err=57)");
+    }
+
+    boxes->shown.clear();
+    SPsdImport in;
+    EXPECT_EQ(importPSD(testsupport::dataPath("bad/psd_300_layers_undecodable.psd"), in), PSD_ERR_NO_LAYER);
+    EXPECT_TRUE(boxes->shown.empty());  // nothing was read: the opener tells it
+    // With one good layer below them, the file opens and says it once.
+    std::vector<uint8_t> bytes = testsupport::fileBytes(testsupport::dataPath("bad/psd_300_layers_undecodable.psd"));
+    ASSERT_EQ(readPsd(bytes.data(), bytes.size(), f), 0);
+    ASSERT_EQ(f.layers.size(), 300u);
+    for (SPsdLayer& L : f.layers) L.channels.clear();
+    f.layers[0].channels.push_back(SPsdChannel{0, std::vector<uint8_t>(1, 9), 0});
     TMemoryStream s;
     ASSERT_EQ(writePsd(s, f), 0);
-    SPsdImport in;
     ASSERT_EQ(importPSD(s.Bytes().data(), s.Bytes().size(), in), 0);
-    EXPECT_EQ(in.layers.size(), 3u);
-    ASSERT_EQ(in.failedLayers.size(), 2u);
-    EXPECT_EQ(in.failedLayers[0].name, "mid");
-    EXPECT_EQ(in.failedLayers[0].code, PSD_ERR_NO_LAYER);
-    EXPECT_EQ(in.failedLayers[1].name, "top");
-    ASSERT_EQ(boxes->shown.size(), 2u);
-    EXPECT_EQ(boxes->shown[0].text, "mid読み込み中にエラーが検出されました! (err=57)");
+    EXPECT_EQ(in.layers.size(), 300u);
+    EXPECT_EQ(in.failedLayers.size(), 299u);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, "レイヤ読み込み中に299件のエラーが検出されました! (err=57)");
 }
 
 TEST_F(PsdExchange, MasksUpToTheLastWithAnImageAndTheRestReported)

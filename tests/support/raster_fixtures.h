@@ -18,6 +18,36 @@ namespace testsupport {
 
 inline sBox box(int x, int y, int w, int h) { return sBox{{{x, y, w, h}}}; }
 
+// Counts the out-of-memory warnings the tiled images make pending (one per
+// operation that met a failed commit), in place of the program's queue; the
+// pending one is dropped at the end.
+class CommitNotices {
+public:
+    CommitNotices() : m_prev(blockImage::setCommitNotifyProc(&note)) { told() = 0; }
+    ~CommitNotices()
+    {
+        blockImage::setCommitNotifyProc(m_prev);
+        blockImage::dropPendingCommitWarning();
+    }
+    CommitNotices(const CommitNotices&) = delete;
+    CommitNotices& operator=(const CommitNotices&) = delete;
+    int count() const { return told(); }
+
+private:
+    static int& told()
+    {
+        static int n = 0;
+        return n;
+    }
+    // Not queued: every operation that fails tells again.
+    static bool note()
+    {
+        ++told();
+        return false;
+    }
+    blockImage::TCommitNotifyProc m_prev;
+};
+
 inline sRect rect(int x0, int y0, int x1, int y1)
 {
     sRect r{};

@@ -62,6 +62,15 @@ def zip_channel(data, predicted=False):
     return struct.pack(">H", 3 if predicted else 2) + data
 
 
+def columns(count):
+    return psd(
+        header(h=10000, w=10000),
+        lm=layers([layer(bounds=(0, i * 100, 10000, i * 100 + 1),
+                         channels=[(c, zip_channel(zlib.compress(bytes([0, 255]) * 5000, 9))) for c in (-1, 0, 1, 2)])
+                   for i in range(count)]),
+        merged=struct.pack(">H", 0))
+
+
 red = raw_channel(bytes([200] * 4))
 zipped = zlib.compress(bytes([200] * 4))
 
@@ -109,6 +118,14 @@ FILES = {
     "psd_layer_flags_0x18_shape.psd": psd(lm=layers([layer(channels=[(0, red)], flags=0x18)])),
     # A canvas beyond the paper's limits declared in a few bytes.
     "psd_23000_square_in_a_tiny_file.psd": psd(header(h=23000, w=23000)),
+    # 300 layers whose one channel cannot be decoded (19 KB): one warning.
+    "psd_300_layers_undecodable.psd": psd(lm=layers(
+        [layer(bounds=(0, 0, 1, 1), channels=[(0, rle_channel([b""]))], name=b"broken %d" % i) for i in range(300)])),
+    # The largest paper with 100 layers one pixel wide and 10000 high, their
+    # rows alternating, in 21 KB: every block row of each layer must be had.
+    "psd_10000_square_100_zip_columns.psd": columns(100),
+    # The same with 12 layers (3 KB): past the smallest budget by a little.
+    "psd_10000_square_12_zip_columns.psd": columns(12),
 }
 
 if __name__ == "__main__":
