@@ -23,6 +23,7 @@
 #include "docwindow/draw_window.h"
 #include "raster/ttc.h"
 #include "resources/string_ids.h"
+#include "toolpalette/editor_values.h"
 #include "toolpalette/nib_frame.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/pen_method_frame.h"
@@ -213,16 +214,12 @@ void TFormBrushEditor::attachList(View* L, Set* set, TListViewType type, std::fu
 
 void TFormBrushEditor::RestoreListType()
 {
-    TzBListView* L = GetActiveListView();
-    if (!L) return;
-    // Only the low byte counts; -1 (nothing remembered) keeps the list's own type.
-    const int32_t t = paletteProfile::get().presetEditorListType(IsNibKind() ? 1 : 0) & 0xFF;
-    if (t < 16 && L->isSupported(TListViewType(t))) L->SetViewType(TListViewType(t));
+    if (TzBListView* L = GetActiveListView()) editorValues::restoreListType(*L, IsNibKind() ? 1 : 0);
 }
 
 void TFormBrushEditor::StoreListType()
 {
-    if (TzBListView* L = GetActiveListView()) paletteProfile::get().presetEditorListType(IsNibKind() ? 1 : 0) = L->FType;
+    if (TzBListView* L = GetActiveListView()) editorValues::storeListType(*L, IsNibKind() ? 1 : 0);
 }
 
 TzBListView* TFormBrushEditor::GetActiveListView()

@@ -109,10 +109,11 @@ std::function<bool(QWidget*, std::string&)> chooseImageFile = [](QWidget* parent
     return platform::execFileDialog(path, ofGeneralImagesR, {}, nullptr, &paletteProfile::get().loadPath(), parent);
 };
 
-std::unique_ptr<TMTC> askImage(QWidget* parent)
+std::unique_ptr<TMTC> askImage(QWidget* parent, std::string* chosen)
 {
     std::string path;
     if (!chooseImageFile || !chooseImageFile(parent, path)) return nullptr;
+    if (chosen) *chosen = path;
     std::unique_ptr<TMTC> img = gdll::loadImageFile(path, nullptr);
     if (img && img->isEnable()) return img;
     std::string text = zbRes::loadString(zbStr::S_MAIN_OPEN_FAILED);

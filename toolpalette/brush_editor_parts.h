@@ -1,7 +1,7 @@
 // Pieces the brush editor's frames share: a value model set up in one call,
 // the labelled number row (glyph, caption, edit, unit, slider), the sunken
 // image box of the nib and icon previews, and the image open step with its
-// warning.
+// warning (the tone editor's bitmap takes its picture the same way).
 #pragma once
 
 #include <functional>
@@ -65,7 +65,8 @@ void fitToBox(TTC& work, const QRect& box, const TMTC* image, const TChannel* ch
 // the chosen path. Tests replace it.
 extern std::function<bool(QWidget* parent, std::string& path)> chooseImageFile;
 // Asks for an image and loads it; nullptr when cancelled or when it cannot
-// be read (then after the warning naming the path).
-std::unique_ptr<TMTC> askImage(QWidget* parent);
+// be read (then after the warning naming the path). The chosen path goes
+// to path when given.
+std::unique_ptr<TMTC> askImage(QWidget* parent, std::string* path = nullptr);
 
 }  // namespace brushEditorParts

@@ -39,9 +39,6 @@ namespace {
 
 QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 
-// The display type of the editor's list, kept for the run.
-TListViewType gGradListType = lvListS;
-
 // Label, number edit and unit in a row at (x, y).
 void numRow(QWidget* parent, QLabel*& label, TNumEdit*& edit, QLabel*& unit, TNumMngr& num, int caption,
             const char* format, int unitText, int x, int y, int labelW)
@@ -270,12 +267,9 @@ TFormGradEditor::~TFormGradEditor()
     FGradList->Detach();
 }
 
-void TFormGradEditor::RestoreListType()
-{
-    if (gGradListType < 16 && FGradList->isSupported(gGradListType)) FGradList->SetViewType(gGradListType);
-}
+void TFormGradEditor::RestoreListType() { editorValues::restoreListType(*FGradList, 3); }
 
-void TFormGradEditor::StoreListType() { gGradListType = FGradList->FType; }
+void TFormGradEditor::StoreListType() { editorValues::storeListType(*FGradList, 3); }
 
 TzBListView* TFormGradEditor::GetActiveListView() { return FGradList; }
 

@@ -80,8 +80,7 @@ TNavigatorBar::TNavigatorBar(TToolForm& form, QWidget* parent) : QWidget(parent)
         e->setFixedSize(60, 18);
         e->OnEditEnter = e->OnPopupOpen = [this](TCustomNumLabelEditPopup*) { DisplayAntiOff(); };
         e->OnEditExit = e->OnPopupClose = [this](TCustomNumLabelEditPopup*) { DisplayAntiRestore(); };
-        e->OnInFilter = [this, m](TGraphicTrackbar*, float& p) { p = sliderCurves::curveIn(FForm, m, p); };
-        e->OnOutFilter = [this, m](TGraphicTrackbar*, float& q) { q = sliderCurves::curveOut(FForm, m, q); };
+        sliderCurves::attachCurve(*e, FForm);
         return e;
     };
     auto label = [this](TzBGlyphType g, TNumMngr* m, QWidget* edit) {

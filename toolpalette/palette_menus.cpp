@@ -33,6 +33,7 @@
 #include "resources/string_table.h"
 #include "toolpalette/color_panel.h"
 #include "toolpalette/glyph_button.h"
+#include "toolpalette/slider_curves.h"
 #include "toolpalette/swatch_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
@@ -488,9 +489,10 @@ TStrokeOptionPanel::TStrokeOptionPanel(TToolForm& form, QWidget* parent) : QWidg
     TToolOptionPanel* o = form.FOptions;
     StaticSmoothLevel = new QLabel(str(S_TPO_SMOOTH), this);
     StaticSmoothLevel->setGeometry(8, 2, 57, 15);
-    EdtSmoothLevel = new TNumEdit(this);
-    EdtSmoothLevel->setGeometry(69, 1, 37, 16);
+    EdtSmoothLevel = new TNumLabelEditPopup(this);
+    EdtSmoothLevel->setGeometry(69, 1, 44, 17);
     EdtSmoothLevel->SetAssociate(&o->NumSmoothLevel);
+    sliderCurves::attachCurve(*EdtSmoothLevel, form);
     CheckBSplineEnable = new QCheckBox(str(S_TPO_BSPLINE), this);
     CheckBSplineEnable->setGeometry(5, 22, 90, 16);
     CheckBSplineEnable->setToolTip(o->CheckBSplineEnable->toolTip());

@@ -16,7 +16,7 @@
 class QAction;
 class QLabel;
 class QMenu;
-class TNumEdit;
+class TNumLabelEditPopup;
 class TToolForm;
 
 // One set menu: its list, names and set operations are asked for at each
@@ -50,7 +50,7 @@ public:
     explicit TStrokeOptionPanel(TToolForm& form, QWidget* parent = nullptr);
     ~TStrokeOptionPanel() override;
     QLabel* StaticSmoothLevel;
-    TNumEdit* EdtSmoothLevel;
+    TNumLabelEditPopup* EdtSmoothLevel;
     QCheckBox* CheckBSplineEnable;
 
 private:

@@ -1,7 +1,9 @@
 #include "toolpalette/slider_curves.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "controls/num_controls.h"
 #include "controls/view_grabber.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
@@ -9,6 +11,7 @@
 #include "toolpalette/navigator_panel.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/tool_form.h"
+#include "toolpalette/transform_panel.h"
 
 namespace sliderCurves {
 
@@ -78,6 +81,21 @@ float nibShpSclOut(float q, float a, float b)
     return clampUnit((s - a) / (b - a));
 }
 
+float optScaleIn(float p, float lo, float hi)
+{
+    const double v = lo + double(clampUnit(p)) * (double(hi) - lo);
+    const double s = std::clamp(v / 100.0, 0.0625, 16.0);
+    return clampUnit(float((16.0 * s - 1.0) / (15.0 * s + 15.0)));
+}
+
+float optScaleOut(float q, float lo, float hi)
+{
+    q = clampUnit(q);
+    if (!(hi > lo)) return 0.0f;
+    const double s = (15.0 * q + 1.0) / (16.0 - 15.0 * q);
+    return clampUnit(float((100.0 * s - lo) / (double(hi) - lo)));
+}
+
 float zoomButtonPercent(float percent, bool zoomIn)
 {
     const double f = zoomIn ? std::ceil(100.0 * percent) / 10000.0 : std::floor(100.0 * percent) / 10000.0;
@@ -93,6 +111,12 @@ namespace {
 
 bool snapNow() { return snapOn(exUtils::isKeyDown(VK_SHIFT), paletteProfile::get().forceDispParam()); }
 
+bool isTransformScale(const TToolForm& form, const TNumMngr* m)
+{
+    const TTransformPanel* t = form.FTransformPanel;
+    return t && (m == &t->NumOptScaleWRange || m == &t->NumOptScaleHRange);
+}
+
 }  // namespace
 
 float curveIn(const TToolForm& form, const TNumMngr* m, float p)
@@ -101,6 +125,7 @@ float curveIn(const TToolForm& form, const TNumMngr* m, float p)
     if (m == &form.NumNibRadius) return nibRadiusIn(p);
     if (m == &form.NumNibShpScl) return nibShpSclIn(p, m->ValueMin() / 100.0f, m->ValueMax() / 100.0f);
     if (form.FNavBar && m == &form.FNavBar->NumDispScale) return dispScaleIn(p);
+    if (isTransformScale(form, m)) return optScaleIn(p, m->ValueMin(), m->ValueMax());
     return clampUnit(p);
 }
 
@@ -111,7 +136,16 @@ float curveOut(const TToolForm& form, const TNumMngr* m, float q)
     if (m == &form.NumNibShpScl) return nibShpSclOut(q, m->ValueMin() / 100.0f, m->ValueMax() / 100.0f);
     if (form.FNavBar && m == &form.FNavBar->NumDispScale) return dispScaleOut(q, snapNow());
     if (form.FNavBar && m == &form.FNavBar->NumDispRot) return dispRotOut(q, snapNow());
+    if (isTransformScale(form, m)) return optScaleOut(q, m->ValueMin(), m->ValueMax());
     return clampUnit(q);
+}
+
+void attachCurve(TCustomNumLabelEditPopup& e, const TToolForm& form)
+{
+    const TToolForm* f = &form;
+    TCustomNumLabelEditPopup* self = &e;
+    e.OnInFilter = [f, self](TGraphicTrackbar*, float& p) { p = curveIn(*f, self->Associate(), p); };
+    e.OnOutFilter = [f, self](TGraphicTrackbar*, float& q) { q = curveOut(*f, self->Associate(), q); };
 }
 
 }  // namespace sliderCurves

@@ -7,6 +7,7 @@
 
 #include "raster/geometry.h"
 
+class TCustomNumLabelEditPopup;
 class TNumMngr;
 class TToolForm;
 
@@ -28,9 +29,12 @@ float nibRadiusOut(float q);
 // Nib shape scale over a..b (the value model's range / 100): 1 lies in the middle.
 float nibShpSclIn(float p, float a, float b);
 float nibShpSclOut(float q, float a, float b);
-// Transform scale: the view-scale curve without snapping.
-inline float optScaleIn(float p) { return dispScaleIn(p); }
-inline float optScaleOut(float q) { return dispScaleOut(q, false); }
+// Transform scale: the view-scale curve without snapping, on the scale in
+// per cent over lo..hi (the value model's range), so that the slider's
+// middle is 100 % whatever that range; over 6.25 .. 1600 it is the
+// view-scale curve itself.
+float optScaleIn(float p, float lo, float hi);
+float optScaleOut(float q, float lo, float hi);
 
 // Snapping is on with Shift held unless the preference inverts it.
 inline bool snapOn(bool shiftDown, bool forceDispParam) { return shiftDown != forceDispParam; }
@@ -52,5 +56,7 @@ float stepPosition(float p, bool up, float (*in)(float), float (*out)(float));
 // straight through. In: the model's position to the slider's; out: back.
 float curveIn(const TToolForm& form, const TNumMngr* m, float p);
 float curveOut(const TToolForm& form, const TNumMngr* m, float q);
+// A pop-up edit's slider moves along the curve of the model it shows.
+void attachCurve(TCustomNumLabelEditPopup& e, const TToolForm& form);
 
 }  // namespace sliderCurves

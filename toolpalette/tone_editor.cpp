@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -25,11 +24,10 @@
 #include "controls/preset_lists.h"
 #include "controls/preset_preview.h"
 #include "controls/system_colors.h"
-#include "platform/zb_config.h"
 #include "raster/color_h.h"
-#include "recording/image_file.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "toolpalette/brush_editor_parts.h"
 #include "toolpalette/editor_values.h"
 
 using namespace zbStr;
@@ -38,8 +36,6 @@ using namespace editorValues;
 namespace {
 
 QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
-
-TListViewType gToneListType = lvListS;
 
 constexpr int kPatternNames[tptMaxNum] = {S_TE_PAT_ROUND,  S_TE_PAT_SIMPLE_DOT, S_TE_PAT_COS_DOT, S_TE_PAT_LINE,
                                           S_TE_PAT_LINE_X, S_TE_PAT_LINE_Y,     S_TE_PAT_SQUARE,  S_TE_PAT_CROSS,
@@ -238,12 +234,9 @@ TFormToneEditor::~TFormToneEditor()
     FToneList->Detach();
 }
 
-void TFormToneEditor::RestoreListType()
-{
-    if (gToneListType < 16 && FToneList->isSupported(gToneListType)) FToneList->SetViewType(gToneListType);
-}
+void TFormToneEditor::RestoreListType() { editorValues::restoreListType(*FToneList, 2); }
 
-void TFormToneEditor::StoreListType() { gToneListType = FToneList->FType; }
+void TFormToneEditor::StoreListType() { editorValues::storeListType(*FToneList, 2); }
 
 TzBListView* TFormToneEditor::GetActiveListView() { return FToneList; }
 
@@ -453,15 +446,8 @@ void TFormToneEditor::SetPatternImage(const TMTC& image, const std::string& name
 void TFormToneEditor::BtnShapeLoadClick()
 {
     std::string path;
-    if (!DlgTone::imageOpenDialog || !DlgTone::imageOpenDialog(this, path)) return;
-    std::unique_ptr<TMTC> img = gdll::loadImageFile(path, nullptr);
-    if (!img) {
-        char buf[1024];
-        std::snprintf(buf, sizeof buf, zbRes::loadStr(S_TE_LOAD_FAILED), path.c_str());
-        zbConfig::showWarning(buf);
-        return;
-    }
-    SetPatternImage(*img, std::filesystem::path(path).stem().string());
+    std::unique_ptr<TMTC> img = brushEditorParts::askImage(this, &path);
+    if (img) SetPatternImage(*img, std::filesystem::path(path).stem().string());
 }
 
 void TFormToneEditor::BtnShapeCreateClick()
@@ -509,14 +495,6 @@ void TFormToneEditor::MenuSetSaveClick()
 namespace DlgTone {
 
 std::function<int(TFormToneEditor&)> runModal = [](TFormToneEditor& f) { return f.ShowModal(); };
-std::function<bool(QWidget*, std::string&)> imageOpenDialog = [](QWidget* parent, std::string& path) {
-    const QString p = QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                                   QStringLiteral("*.bmp *.png *.jpg *.jpeg *.psd"), nullptr,
-                                                   QFileDialog::DontUseNativeDialog);
-    if (p.isEmpty()) return false;
-    path = p.toStdString();
-    return true;
-};
 std::function<bool()> hasDocument;
 std::function<bool(TMTC&, std::string&)> documentImage;
 

@@ -114,9 +114,9 @@ bool newToneItem(TToneListView* list);
 void installHooks();
 // The modal run; tests replace it to drive the editor.
 extern std::function<int(TFormToneEditor&)> runModal;
-// The image open dialog (true with a path), and the active document's
-// composed picture with its file name (false without a document).
-extern std::function<bool(QWidget* parent, std::string& path)> imageOpenDialog;
+// The active document's composed picture with its file name (false
+// without a document). "読み込み" asks through the editors' image dialog
+// (brushEditorParts::chooseImageFile).
 extern std::function<bool()> hasDocument;
 extern std::function<bool(TMTC& image, std::string& fileName)> documentImage;
 }  // namespace DlgTone

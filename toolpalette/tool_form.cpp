@@ -35,6 +35,7 @@
 #include "toolpalette/tool_options.h"
 #include "toolpalette/palette_menus.h"
 #include "toolpalette/palette_views.h"
+#include "toolpalette/slider_curves.h"
 #include "toolpalette/playback_panel.h"
 
 namespace {
@@ -107,11 +108,13 @@ TToolForm::TToolForm(QWidget* AOwner, bool headless) : QWidget(AOwner, Qt::Tool 
     NumToolDens.SetValues(nullptr, 100, 0, 100);
     NumToolDens.SetValueDefault(100);
     if (!headless) {
-        EdtToolDens = new TNumEdit(this);
-        EdtToolDens->setGeometry(3, 236, 37, 16);
+        EdtToolDens = new TNumLabelEditPopup(this);
+        EdtToolDens->setGeometry(2, 236, 40, 16);
         EdtToolDens->SetAssociate(&NumToolDens);
+        EdtToolDens->setToolTip(qstr(zbStr::S_TPO_DENS_HINT));
+        sliderCurves::attachCurve(*EdtToolDens, *this);
         auto* pct = new QLabel(qstr(zbStr::S_TP_PERCENT), this);
-        pct->setGeometry(41, 238, 15, 14);
+        pct->setGeometry(43, 238, 13, 14);
     }
     NumNibRadius.SetValues(nullptr, 5, 0.1f, 500);
     NumNibRadius.SetWrapMax(500);

@@ -13,6 +13,7 @@
 #include <bitset>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QWidget>
 
@@ -33,7 +34,7 @@ class QAction;
 class QButtonGroup;
 class IReplayWatch;
 class TStroke;
-class TNumEdit;
+class TNumLabelEditPopup;
 class TzBGlyphButton;
 class TzBGlyphLabel;
 class QWidget;
@@ -284,6 +285,8 @@ public:
     bool LoadDockLayout();
     // The pop-up sliders take the orientation the preferences ask for.
     bool UpdateSettings();
+    // The palette's number edits with a slider pop-up (the view angle's last).
+    std::vector<TNumLabelEditPopup*> PopupEdits() const;
     // Writes the layout and the settings into the profile.
     void SaveSettings();
     // The default layout: the palette at the document area's top-left, the
@@ -346,7 +349,7 @@ public:
     // The density edit under the buttons and the option panel's radius value.
     TNumMngr NumToolDens;
     TNumMngr NumNibRadius;
-    TNumEdit* EdtToolDens = nullptr;
+    TNumLabelEditPopup* EdtToolDens = nullptr;
     // The nib scale (per cent) for a brush with a nib image.
     TNumMngr NumNibShpScl;
     // The brush sets and the drop-down whose alias is the working brush;

@@ -415,6 +415,10 @@ QString qstr(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 
 bool isSeedTool(TToolDetail td) { return td == tdSeedEraser || td == tdSeedFill || td == tdMagicWand; }
 
+// A number with its arrow: the arrow is a square of the row's height, so
+// the number keeps the width less the height (room for "100" or "20.5").
+constexpr int kRowHeight = 18, kEditWidth = 44, kWideEditWidth = 52;
+
 }  // namespace
 
 TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(parent), FTool(tool)
@@ -447,7 +451,8 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     StaticOptDens = new QLabel(qstr(zbStr::S_TPO_PERCENT), this);
     FLblNibRadius = label(zgNibRadius, &FTool.NumNibRadius);
     EdtNibRadius = edit(&FTool.NumNibRadius, zbStr::S_TPO_RADIUS_HINT);
-    EdtNibRadius->SetFormatString(QStringLiteral("%1.1f"));
+    EdtNibRadius->FFormatString = QStringLiteral("%1.1f");
+    EdtNibRadius->UpdateValues();
     EdtNibShpScl = edit(&FTool.NumNibShpScl, zbStr::S_TPO_RADIUS_HINT);
     FLblNibRadius->setToolTip(EdtNibRadius->toolTip());
     LblNibRadius = new QLabel(qstr(zbStr::S_TPO_PX), this);
@@ -521,7 +526,8 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         FTool.PaintParamChange(s);
     };
     EdtBrushPresG = edit(&NumBrushPresG, 0);
-    EdtBrushPresG->SetFormatString(QStringLiteral("%1.2f"));
+    EdtBrushPresG->FFormatString = QStringLiteral("%1.2f");
+    EdtBrushPresG->UpdateValues();
     NumBrushPresG.OnChange = [this](TNumMngr*) {
         if (!FLoading) FPrsGam->SetGamma(NumBrushPresG.Value());
     };
@@ -569,7 +575,7 @@ TToolOptionPanel::~TToolOptionPanel()
     freePopup(FPopPenNib, false);
     releaseRows();
     // The edits let go of the palette's models before either goes.
-    for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
+    for (TCustomNumLabelEditPopup* e : findChildren<TCustomNumLabelEditPopup*>()) e->SetAssociate(nullptr);
     NumBrushPresG.OnChange = nullptr;
     NumSeedRange.OnChange = nullptr;
     for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
@@ -594,11 +600,12 @@ TzBGlyphLabel* TToolOptionPanel::label(TzBGlyphType g, TNumMngr* m)
     return l;
 }
 
-TNumEdit* TToolOptionPanel::edit(TNumMngr* m, int hintId)
+TNumLabelEditPopup* TToolOptionPanel::edit(TNumMngr* m, int hintId)
 {
-    auto* e = new TNumEdit(this);
+    auto* e = new TNumLabelEditPopup(this);
     e->SetAssociate(m);
-    e->resize(34, 16);
+    e->resize(kEditWidth, kRowHeight);
+    sliderCurves::attachCurve(*e, FTool);
     if (hintId) e->setToolTip(qstr(hintId));
     return e;
 }
@@ -829,21 +836,22 @@ void TToolOptionPanel::Layout()
     };
     std::vector<std::vector<Item>> rows;
     rows.push_back({{BtnMoveOK, M, std::max(60, width() - 4)}});
-    rows.push_back({{ChkSeedUseAll, S, 78}, {FBtnToolAA, S, 20}, {EdtSeedRange, S, 34}});
+    rows.push_back({{ChkSeedUseAll, S, 78}, {FBtnToolAA, S, 20}, {EdtSeedRange, S, kEditWidth}});
     rows.push_back({{FDrpPenMtd, P, 104}, {FDrpSubMode, P, 34}, {FDrpAirMap, P, 40}, {FBtnToolAA, P && has(ppDigitize), 20}});
-    rows.push_back({{FLblOptDens, dens, 16}, {EdtOptDens, dens, 34}, {StaticOptDens, dens, 14},
+    rows.push_back({{FLblOptDens, dens, 16}, {EdtOptDens, dens, kEditWidth}, {StaticOptDens, dens, 14},
                     {FLblNibRadius, has(ppRadius) || has(ppShapeImage), 16},
-                    {EdtNibRadius, has(ppRadius) && !I, 40}, {EdtNibShpScl, has(ppShapeImage) && I, 40},
+                    {EdtNibRadius, has(ppRadius) && !I, kWideEditWidth},
+                    {EdtNibShpScl, has(ppShapeImage) && I, kWideEditWidth},
                     {LblNibRadius, has(ppRadius) || has(ppShapeImage), 16}, {FBtnPresSize, has(ppPrsRadius), 20}});
-    rows.push_back({{FLblNibMinRad, has(ppMinRadius), 16}, {EdtNibMinRad, has(ppMinRadius), 34},
+    rows.push_back({{FLblNibMinRad, has(ppMinRadius), 16}, {EdtNibMinRad, has(ppMinRadius), kEditWidth},
                     {StaticNibMinRad, has(ppMinRadius), 14}, {FLblBrushSpace, has(ppSpace), 16},
-                    {EdtBrushSpace, has(ppSpace), 34}, {StaticBrushSpace, has(ppSpace), 14},
+                    {EdtBrushSpace, has(ppSpace), kEditWidth}, {StaticBrushSpace, has(ppSpace), 14},
                     {FBtnPresDens, P, 20}});
-    rows.push_back({{FLblBrushEfct[0], has(ppEffect1), 16}, {EdtBrushEfct[0], has(ppEffect1), 30},
-                    {FLblBrushEfct[1], has(ppEffect2), 16}, {EdtBrushEfct[1], has(ppEffect2), 30},
-                    {FLblBrushEfct[2], has(ppEffect3), 16}, {EdtBrushEfct[2], has(ppEffect3), 30}});
-    rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), 38}});
-    rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, 30},
+    rows.push_back({{FLblBrushEfct[0], has(ppEffect1), 16}, {EdtBrushEfct[0], has(ppEffect1), kEditWidth - 4},
+                    {FLblBrushEfct[1], has(ppEffect2), 16}, {EdtBrushEfct[1], has(ppEffect2), kEditWidth - 4},
+                    {FLblBrushEfct[2], has(ppEffect3), 16}, {EdtBrushEfct[2], has(ppEffect3), kEditWidth - 4}});
+    rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), kEditWidth}});
+    rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, kEditWidth},
                     {CheckBSplineEnable, P && level5, 80}});
     const bool newDel = G || (P && !L);
     rows.push_back({{FBtnToolSave, P, 20}, {EdtToolName, P || G, newDel ? 112 : 150}, {FBtnToolNew, newDel, 20},
@@ -851,7 +859,7 @@ void TToolOptionPanel::Layout()
     rows.push_back({{FDrpGrad, G, 120}, {FBtnGradLine, G, 18}, {FBtnGradRad, G, 18}, {FBtnGradCir, G, 18},
                     {FBtnGradRet, G, 18}});
     rows.push_back({{FPrevGrad, G, 120}, {FBtnGradInf, G, 18}, {FBtnGradRemind, G, 18}});
-    rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, 34}, {StaticGradRep, G, 16}});
+    rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, kEditWidth}, {StaticGradRep, G, 16}});
 
     // Only what changes visibility is hidden or shown: hiding the edit that
     // has the focus would send the next typed key to another control.

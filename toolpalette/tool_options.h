@@ -28,7 +28,7 @@ class QCheckBox;
 class QImage;
 class QLabel;
 class QLineEdit;
-class TNumEdit;
+class TNumLabelEditPopup;
 class TPaintParam;
 class TzBGlyphLabel;
 
@@ -135,15 +135,15 @@ public:
     TzBGlyphLabel* FLblNibMinRad = nullptr;
     TzBGlyphLabel* FLblBrushSpace = nullptr;
     std::array<TzBGlyphLabel*, 3> FLblBrushEfct{};
-    TNumEdit* EdtOptDens = nullptr;
-    TNumEdit* EdtNibRadius = nullptr;
-    TNumEdit* EdtNibShpScl = nullptr;
-    TNumEdit* EdtNibMinRad = nullptr;
-    TNumEdit* EdtBrushSpace = nullptr;
-    std::array<TNumEdit*, 3> EdtBrushEfct{};
-    TNumEdit* EdtBrushPresG = nullptr;
-    TNumEdit* EdtSmoothLevel = nullptr;
-    TNumEdit* EdtSeedRange = nullptr;
+    TNumLabelEditPopup* EdtOptDens = nullptr;
+    TNumLabelEditPopup* EdtNibRadius = nullptr;
+    TNumLabelEditPopup* EdtNibShpScl = nullptr;
+    TNumLabelEditPopup* EdtNibMinRad = nullptr;
+    TNumLabelEditPopup* EdtBrushSpace = nullptr;
+    std::array<TNumLabelEditPopup*, 3> EdtBrushEfct{};
+    TNumLabelEditPopup* EdtBrushPresG = nullptr;
+    TNumLabelEditPopup* EdtSmoothLevel = nullptr;
+    TNumLabelEditPopup* EdtSeedRange = nullptr;
     QLabel* StaticOptDens = nullptr;
     QLabel* LblNibRadius = nullptr;
     QLabel* StaticNibMinRad = nullptr;
@@ -165,13 +165,14 @@ public:
     TItemButton* FBtnGradInf = nullptr;
     TItemButton* FBtnGradRemind = nullptr;
     TzBGlyphLabel* FLblGradRep = nullptr;
-    TNumEdit* EdtGradRep = nullptr;
+    TNumLabelEditPopup* EdtGradRep = nullptr;
     QLabel* StaticGradRep = nullptr;
 
 
 private:
     TzBGlyphLabel* label(TzBGlyphType g, TNumMngr* m);
-    TNumEdit* edit(TNumMngr* m, int hintId);
+    // A number with its slider pop-up (along the model's curve).
+    TNumLabelEditPopup* edit(TNumMngr* m, int hintId);
     TItemButton* toggle(TzBGlyphType g, int group, int hintId);
     // The brush strip: the palette's brush list placed in the panel.
     void createBrushStrip();

@@ -34,6 +34,9 @@
 #include "toolpalette/palette_views.h"
 #include "toolpalette/tool_form.h"
 #include "toolpalette/playback_panel.h"
+#include "toolpalette/palette_menus.h"
+#include "toolpalette/tool_options.h"
+#include "toolpalette/transform_panel.h"
 
 namespace {
 
@@ -312,11 +315,28 @@ bool TToolForm::ApplySettings()
     return true;
 }
 
+std::vector<TNumLabelEditPopup*> TToolForm::PopupEdits() const
+{
+    std::vector<TNumLabelEditPopup*> out{EdtToolDens};
+    if (const TToolOptionPanel* o = FOptions) {
+        out.insert(out.end(), {o->EdtOptDens, o->EdtBrushSpace, o->EdtBrushEfct[0], o->EdtBrushEfct[1],
+                               o->EdtBrushEfct[2], o->EdtNibRadius, o->EdtNibShpScl, o->EdtNibMinRad, o->EdtGradRep,
+                               o->EdtSeedRange, o->EdtSmoothLevel, o->EdtBrushPresG});
+    }
+    if (FNavBar) out.push_back(FNavBar->EdtDispScale);
+    if (FLayerPanel) out.push_back(FLayerPanel->EdtLyrDens);
+    if (FTransformPanel) out.insert(out.end(), FTransformPanel->Edits.begin(), FTransformPanel->Edits.end());
+    if (FZB5Options) out.push_back(FZB5Options->EdtSmoothLevel);
+    if (FNavBar) out.push_back(FNavBar->EdtDispRot);
+    out.erase(std::remove(out.begin(), out.end(), nullptr), out.end());
+    return out;
+}
+
 bool TToolForm::UpdateSettings()
 {
     const bool vert = paletteProfile::get().useVertSlider();
-    for (TNumLabelEditPopup* e : {FNavBar ? FNavBar->EdtDispScale : nullptr, FLayerPanel ? FLayerPanel->EdtLyrDens : nullptr})
-        if (e) e->FOrientation = vert ? gtVertical : gtHorizontal;
+    for (TNumLabelEditPopup* e : PopupEdits())
+        e->FOrientation = vert ? gtVertical : gtHorizontal;
     // The angle's slider turns round (a dial) unless sliders stand upright.
     if (FNavBar) FNavBar->EdtDispRot->FOrientation = vert ? gtVertical : gtCounterClockWise;
     return true;

@@ -15,6 +15,7 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "toolpalette/glyph_button.h"
+#include "toolpalette/slider_curves.h"
 #include "toolpalette/tool_form.h"
 #include "toolpalette/tool_options.h"
 
@@ -63,16 +64,17 @@ TTransformPanel::TTransformPanel(TToolForm& form, QWidget* optionView) : QWidget
         const int y = kRowTop + int(i) * kRowPitch;
         auto* l = new QLabel(qstr(r.label), this);
         l->setGeometry(4, y, 72, kRowHeight);
-        auto* e = new TNumEdit(this);
+        auto* e = new TNumLabelEditPopup(this);
         e->setGeometry(78, y, 56, kRowHeight);
         e->SetAssociate(r.m);
-        e->SetAlignment(Qt::AlignRight);
+        sliderCurves::attachCurve(*e, form);
         auto* u = new QLabel(qstr(r.unit), this);
         u->setGeometry(136, y, 20, kRowHeight);
         Edits[i] = e;
         TNumMngr* m = r.m;
         m->OnChange = [this, m](TNumMngr*) { TransformParamChange(m); };
-        connect(e, &QLineEdit::editingFinished, this, [this, m] { OptTransEditExit(m); });
+        // The anchor moves by itself; the others start from where they end.
+        if (i >= 2) e->OnEditExit = e->OnPopupClose = [this, m](TCustomNumLabelEditPopup*) { OptTransEditExit(m); };
     }
     FBtnScaleFix = new TzBGlyphButton(this);
     FBtnScaleFix->SetGlyphType(zgOptScaleFix);
@@ -99,7 +101,10 @@ TTransformPanel::TTransformPanel(TToolForm& form, QWidget* optionView) : QWidget
 TTransformPanel::~TTransformPanel()
 {
     if (drawTransform::transformPanel() == this) drawTransform::setTransformPanel(nullptr);
-    for (TNumEdit* e : Edits) e->SetAssociate(nullptr);
+    for (TNumLabelEditPopup* e : Edits) {
+        e->OnEditExit = e->OnPopupClose = nullptr;
+        e->SetAssociate(nullptr);
+    }
 }
 
 std::array<TNumMngr*, 7> TTransformPanel::models()

@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class TDrawWindow;
 class TFreeTransform;
-class TNumEdit;
+class TNumLabelEditPopup;
 class TToolForm;
 class TzBGlyphButton;
 
@@ -39,14 +39,16 @@ public:
 
     // A value model changed (Sender one of the Num... models).
     void TransformParamChange(const TNumMngr* Sender);
-    // An edit lost the focus: the value becomes the transform's base.
+    // A scale, rotation or shear edit ended (its typing or its slider):
+    // the value becomes the transform's base.
     void OptTransEditExit(const TNumMngr* Sender);
     void BtnTransformApplyClick();
     void BtnTransformCancelClick();
 
     TNumMngr NumOptDatXRange, NumOptDatYRange, NumOptScaleWRange, NumOptScaleHRange, NumOptRotRange,
         NumOptShrHRange, NumOptShrVRange;
-    std::array<TNumEdit*, 7> Edits{};
+    // The seven values' pop-up edits, in the order of the models above.
+    std::array<TNumLabelEditPopup*, 7> Edits{};
     TzBGlyphButton* FBtnScaleFix = nullptr;
     QPushButton* BtnTransformApply = nullptr;
     QPushButton* BtnTransformCancel = nullptr;

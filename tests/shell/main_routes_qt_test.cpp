@@ -238,11 +238,15 @@ TEST_F(KeyRoute, ATextFieldKeepsItsKeysButANumberEditDoesNot)
     EXPECT_EQ(m->tool()->FToolMode, tdPencil5);
 
     // The control library's number edit is no plain edit: the shortcut acts.
-    m->tool()->EdtToolDens->setFocus();
+    auto* number = new TNumEdit(m->tool());
+    number->setGeometry(2, 320, 40, 18);
+    number->show();
+    number->setFocus();
     QApplication::processEvents();
-    ASSERT_EQ(QApplication::focusWidget(), m->tool()->EdtToolDens);
-    type(m->tool()->EdtToolDens, Qt::Key_S);
+    ASSERT_EQ(QApplication::focusWidget(), number);
+    type(number, Qt::Key_S);
     EXPECT_EQ(m->tool()->FToolMode, tdEraser5);
+    delete number;
     delete edit;
 }
 

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "controls/preset_preview.h"
 #include "raster/mtc.h"
 #include "toolpalette/gradient_editor.h"
+#include "toolpalette/palette_profile.h"
 
 namespace {
 
@@ -291,6 +293,25 @@ TEST_F(GradEditor, CommonAttributesReachEveryGradientWithoutItsOwn)
     typeNumber(e.EdtRepeat, "900");
     EXPECT_EQ(set.getCurGrad()->attr.gradRepCnt, 500);  // held to the range
     expectPreviewIsTheRenderer();
+}
+
+// The list's display type carries over to the next run through the profile.
+TEST_F(GradEditor, ListDisplayTypeIsRememberedInTheProfile)
+{
+    TPaletteProfileStore prof;
+    paletteProfile::install(&prof);
+    prof.EditorListTypes[3] = lvText;
+    for (const TListViewType shown : {lvText, lvIconS}) {
+        TFormGradEditor e(set, fore, back);
+        QTimer::singleShot(0, &e, [&] {
+            EXPECT_EQ(e.FGradList->FType, shown);
+            e.MenuDisp[1]->trigger();  // small icons
+            QTest::mouseClick(e.ButtonCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(e.ShowModal(), mrOK);
+        EXPECT_EQ(prof.EditorListTypes[3], int32_t(lvIconS));
+    }
+    paletteProfile::install(nullptr);
 }
 
 // The preset lists open the editor through their hooks: edit the selected

@@ -30,6 +30,9 @@
 #include "toolpalette/mask_panel.h"
 #include "toolpalette/navigator_panel.h"
 #include "toolpalette/palette_menus.h"
+#include "toolpalette/transform_panel.h"
+#include "docwindow/select_transform.h"
+#include "docwindow/transform_window.h"
 
 namespace {
 
@@ -38,9 +41,12 @@ using optionstest::ToolOptions;
 QString str(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 
 struct PaletteCommands : ToolOptions {
-    // A command as the user reaches it: the idle update has set its state.
+    // A main window command as the user reaches it: back in the document
+    // window (a value's pop-up makes the palette the active window), after
+    // the idle update has set the command's state.
     QAction* act(const char* name) const
     {
+        if (QApplication::activeWindow() != m.get()) QApplication::setActiveWindow(m.get());
         m->updateCommands();
         return m->commands().find(name);
     }
@@ -351,10 +357,101 @@ TEST_F(PaletteCommands, TheListsEditCommandRunsThePropertyCommand)
     }
 }
 
+// Every value of the palette drops a slider from its arrow and takes what is
+// typed over its number; the radius and the transform's scale slide along
+// their curves, and Esc puts the value back. Upright and across.
+TEST_F(PaletteCommands, ThePalettesValuesSlideAndTakeTyping)
+{
+    tool().show();
+    tool().FZB5OptionView->window()->show();
+    QApplication::processEvents();
+    TToolOptionPanel& o = *panel();
+    const TNumMngr& radius = tool().NumNibRadius;
+    // The radius slider at q: (39620 q + 180) / (1800 - 1601 q) in the
+    // curve's units (q 0.5 is 20), over 0.1 .. 200.
+    const auto radiusAt = [&radius](float q) {
+        const float r = (39620.0f * q + 180.0f) / (1800.0f - 1601.0f * q);
+        return radius.ValueMin() + (r - 0.1f) / 199.9f * (radius.ValueMax() - radius.ValueMin());
+    };
+    const auto linear = [](const TNumMngr& m) {
+        return [&m](float q) { return m.ValueMin() + q * (m.ValueMax() - m.ValueMin()); };
+    };
+    struct Row {
+        TNumLabelEditPopup* edit;
+        const TNumMngr* model;
+        float q;
+        std::function<float(float)> valueAt;
+    };
+    const Row rows[] = {
+        {tool().EdtToolDens, &tool().NumToolDens, 0.3f, linear(tool().NumToolDens)},
+        {o.EdtOptDens, &tool().NumToolDens, 0.8f, linear(tool().NumToolDens)},
+        {o.EdtNibRadius, &radius, 0.5f, radiusAt},
+        {o.EdtNibRadius, &radius, 0.2f, radiusAt},
+        {o.EdtBrushSpace, &o.NumBrushSpace, 0.5f, linear(o.NumBrushSpace)},
+        {o.EdtNibMinRad, &o.NumNibMinRad, 0.25f, linear(o.NumNibMinRad)},
+        {o.EdtSmoothLevel, &o.NumSmoothLevel, 0.5f, linear(o.NumSmoothLevel)},
+        {tool().FZB5Options->EdtSmoothLevel, &o.NumSmoothLevel, 0.25f, linear(o.NumSmoothLevel)},
+    };
+    for (const bool upright : {false, true}) {
+        appProfile().UseVertSlider = upright;
+        tool().UpdateSettings();
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.edit->toolTip().toStdString() + (upright ? " upright" : " across"));
+            ASSERT_TRUE(r.edit->isVisible());
+            TTrackPopupForm* form = popuptest::openSlider(r.edit);
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->TrackBar()->Orientation(), upright ? gtVertical : gtHorizontal);
+            QTest::keyClick(form->TrackBar(), Qt::Key_Escape);
+            const float q = popuptest::slideTo(r.edit, r.q);
+            EXPECT_NEAR(q, r.q, 0.01f);
+            EXPECT_NEAR(r.model->Value(), r.valueAt(q), 0.02f);
+            const float kept = r.model->Value();
+            popuptest::slideTo(r.edit, 0.95f, Qt::Key_Escape);
+            EXPECT_EQ(r.model->Value(), kept);
+            popuptest::typeInto(r.edit, QStringLiteral("7"));
+            EXPECT_EQ(r.model->Value(), std::max(7.0f, r.model->ValueMin()));
+        }
+    }
+    // What the values slid to reaches the brush.
+    popuptest::slideTo(tool().EdtToolDens, 0.4f);
+    EXPECT_NEAR(alias().FDensity, 0.4f, 0.01f);
+    EXPECT_FLOAT_EQ(alias().FDensity, tool().NumToolDens.Value() / 100.0f);
+    EXPECT_EQ(o.EdtOptDens->Text(), QStringLiteral("40"));
+    const float q = popuptest::slideTo(o.EdtNibRadius, 0.5f);
+    EXPECT_NEAR(alias().FRadius, radiusAt(q), 0.02f);
+
+    // The transform's width: the slider's middle is 100 %, elsewhere
+    // (15 q + 1) / (16 - 15 q) of the size.
+    act("ActLyrTrans")->trigger();
+    ASSERT_TRUE(m->canFreeTransform());
+    TTransformPanel& tp = *tool().FTransformPanel;
+    TFreeTransform* t = drawTransform::transformOf(*dw);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(tp.Edits[2]->isVisible());
+    const float w = popuptest::slideTo(tp.Edits[2], 0.25f);
+    EXPECT_NEAR(tp.NumOptScaleWRange.Value(), 100.0f * (15.0f * w + 1.0f) / (16.0f - 15.0f * w), 0.01f);
+    EXPECT_NEAR(t->FScaleW, tp.NumOptScaleWRange.Value(), 1e-3f);
+    popuptest::slideTo(tp.Edits[2], 0.5f);
+    EXPECT_NEAR(t->FScaleW, 100.0f, 0.01f);
+    popuptest::slideTo(tp.Edits[4], 0.75f, Qt::Key_Escape);
+    EXPECT_EQ(t->FLastOptAngle, 0.0f);
+    popuptest::typeInto(tp.Edits[4], QStringLiteral("30"));
+    EXPECT_NEAR(t->FLastOptAngle, 30.0f * 3.14159265f / 180.0f, 1e-5f);
+    QTest::keyClick(dw->canvas(), Qt::Key_Escape);
+    appProfile().UseVertSlider = true;
+}
+
 TEST_F(PaletteCommands, ThePreferencesTurnThePopUpSlidersUpright)
 {
     TNavigatorBar& nav = *tool().FNavBar;
     TNumLabelEditPopup* density = tool().FLayerPanel->EdtLyrDens;
+    TToolOptionPanel& o = *panel();
+    const TTransformPanel& tp = *tool().FTransformPanel;
+    const std::vector<TNumLabelEditPopup*> edits = {
+        tool().EdtToolDens, o.EdtOptDens, nav.EdtDispScale, o.EdtBrushSpace, o.EdtBrushEfct[0], o.EdtBrushEfct[1],
+        o.EdtBrushEfct[2], o.EdtNibRadius, o.EdtNibShpScl, o.EdtNibMinRad, o.EdtGradRep, o.EdtSeedRange, density,
+        tp.Edits[0], tp.Edits[1], tp.Edits[2], tp.Edits[3], tp.Edits[4], tp.Edits[5], tp.Edits[6],
+        tool().FZB5Options->EdtSmoothLevel, o.EdtSmoothLevel};
     const auto closePreferences = [this](bool vertical) {
         appProfile().UseVertSlider = vertical;
         QTimer::singleShot(0, [] {
@@ -364,12 +461,11 @@ TEST_F(PaletteCommands, ThePreferencesTurnThePopUpSlidersUpright)
         ASSERT_EQ(appProfile().UseVertSlider, vertical);
     };
     closePreferences(false);
-    EXPECT_EQ(nav.EdtDispScale->FOrientation, gtHorizontal);
-    EXPECT_EQ(density->FOrientation, gtHorizontal);
+    for (size_t i = 0; i < edits.size(); ++i) EXPECT_EQ(edits[i]->FOrientation, gtHorizontal) << i;
     EXPECT_EQ(nav.EdtDispRot->FOrientation, gtCounterClockWise);
     closePreferences(true);
-    for (TNumLabelEditPopup* e : {nav.EdtDispScale, nav.EdtDispRot, density})
-        EXPECT_EQ(e->FOrientation, gtVertical);
+    for (size_t i = 0; i < edits.size(); ++i) EXPECT_EQ(edits[i]->FOrientation, gtVertical) << i;
+    EXPECT_EQ(nav.EdtDispRot->FOrientation, gtVertical);
     // The slider that drops from the edit stands upright.
     tool().FLayerView->window()->show();
     QApplication::processEvents();

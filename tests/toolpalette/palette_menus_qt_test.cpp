@@ -30,6 +30,7 @@
 #include "platform/fakes.h"
 #include "platform/virtual_keys.h"
 #include "tests/toolpalette/panel_fixture.h"
+#include "tests/toolpalette/popup_edit_input.h"
 #include "toolpalette/color_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
@@ -135,15 +136,12 @@ TEST_F(Views, EachViewFollowsItsSource)
         EXPECT_EQ(A->FInterpolateType == itBSpline, want);
         EXPECT_EQ(tool->FOptions->CheckBSplineEnable->isChecked(), want);
     }
-    z->EdtSmoothLevel->setFocus();
-    z->EdtSmoothLevel->selectAll();
-    QTest::keyClicks(z->EdtSmoothLevel, QStringLiteral("7"));
-    QTest::keyClick(z->EdtSmoothLevel, Qt::Key_Return);
+    popuptest::typeInto(z->EdtSmoothLevel, QStringLiteral("7"));
     EXPECT_EQ(A->FSmoothLevel, 7);
     A->FSmoothLevel = 3;
     A->FInterpolateType = spline ? itLinear : itBSpline;
     tool->FOptions->LoadFrom(*A);
-    EXPECT_EQ(z->EdtSmoothLevel->text(), QStringLiteral("3"));
+    EXPECT_EQ(z->EdtSmoothLevel->Text(), QStringLiteral("3"));
     EXPECT_EQ(z->CheckBSplineEnable->isChecked(), !spline);
 
     // The loupe: centred, at most 320 pixels either way (the view itself

@@ -102,8 +102,9 @@ protected:
     TPlaybackPanel& panel() { return *tool->FPlayback; }
     QString radiusText()
     {
-        TNumEdit* e = options().EdtNibShpScl->isVisibleTo(&options()) ? options().EdtNibShpScl : options().EdtNibRadius;
-        return e->text();
+        TNumLabelEditPopup* e =
+            options().EdtNibShpScl->isVisibleTo(&options()) ? options().EdtNibShpScl : options().EdtNibRadius;
+        return e->Text();
     }
 };
 
@@ -117,7 +118,7 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     const TPaintParam* A = tool->GetPaintParam();
     ASSERT_NE(A, nullptr);
     const float aliasDens = A->FDensity, aliasRadius = tool->GetPenRadius();
-    const QString densText = options().EdtOptDens->text(), radText = radiusText();
+    const QString densText = options().EdtOptDens->Text(), radText = radiusText();
 
     TDrawWindow rw;
     TEventReplay r(rw);
@@ -151,7 +152,7 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     for (int i = 0; i < 400 && rw.m_eventPlaying; ++i) {
         click(pb.FBtnStep, {12, 11});
         if (!rw.m_eventPlaying) break;
-        const std::pair<QString, QString> now{o.EdtOptDens->text(), radiusText()};
+        const std::pair<QString, QString> now{o.EdtOptDens->Text(), radiusText()};
         if (shown.empty() || shown.back() != now) {
             shown.push_back(now);
             for (const Brush& b : kBrushes)
@@ -180,7 +181,7 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
         click(o.FBtnPresSize, {8, 8});
         EXPECT_EQ(o.FBtnToolAA->GetDown(), aa);
         EXPECT_EQ(o.FBtnPresSize->GetDown(), size);
-        EXPECT_EQ(o.EdtOptDens->text(), QStringLiteral("80"));
+        EXPECT_EQ(o.EdtOptDens->Text(), QStringLiteral("80"));
         EXPECT_FLOAT_EQ(A->FDensity, aliasDens);
     }
     ASSERT_GE(shown.size(), 2u);
@@ -200,7 +201,7 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     EXPECT_FLOAT_EQ(A->FDensity, aliasDens);
     EXPECT_FLOAT_EQ(tool->GetPenRadius(), aliasRadius);
     EXPECT_FLOAT_EQ(tool->NumToolDens.Value(), 55);
-    EXPECT_EQ(o.EdtOptDens->text(), densText);
+    EXPECT_EQ(o.EdtOptDens->Text(), densText);
     EXPECT_EQ(radiusText(), radText);
     EXPECT_TRUE(o.EdtOptDens->isEnabled());
     EXPECT_TRUE(o.FAspRot->isEnabled());
@@ -213,7 +214,7 @@ TEST_F(PlaybackOptions, ShowsEachReplayedBrushReadOnlyAndGivesTheToolItsOwnBack)
     ASSERT_EQ(r2.openLES(path, false), ersOK);
     tool->SetWindow(&again);
     ASSERT_TRUE(tool->FIsPlay);
-    EXPECT_NE(o.EdtOptDens->text(), QStringLiteral("80"));
+    EXPECT_NE(o.EdtOptDens->Text(), QStringLiteral("80"));
     EXPECT_NE(radiusText(), QStringLiteral("15.0"));
     r2.stop();
     tool->SetWindow(nullptr);

@@ -51,8 +51,12 @@ TEST(SliderCurves, ViewScale)
     EXPECT_NEAR(scaleAt(qOf(1.4), true), 1.5f, 1e-4f);
     EXPECT_NEAR(scaleAt(qOf(1.3), true), 1.5f, 1e-4f);
     EXPECT_NEAR(scaleAt(qOf(0.6), true), 2.0f / 3.0f, 1e-4f);
-    // The transform scale is the same curve without the snapping.
-    EXPECT_EQ(optScaleOut(qOf(1.1)), dispScaleOut(qOf(1.1), false));
+    // The transform scale is the same curve without the snapping; on another
+    // range its middle is still 100 %.
+    EXPECT_NEAR(optScaleOut(qOf(1.1), 6.25f, 1600.0f), dispScaleOut(qOf(1.1), false), 1e-6f);
+    EXPECT_NEAR(optScaleIn(0.3f, 6.25f, 1600.0f), dispScaleIn(0.3f), 1e-6f);
+    EXPECT_NEAR(optScaleOut(0.5f, 0.0f, 10000.0f) * 10000.0f, 100.0f, 1e-2f);
+    EXPECT_NEAR(optScaleIn(0.01f, 0.0f, 10000.0f), 0.5f, 1e-6f);
 }
 
 TEST(SliderCurves, ViewAngleSnapsTo15Degrees)

@@ -1,7 +1,7 @@
 // The tone editor driven as a user meets it: the pattern fields and the
 // automatic name, the preview against the tone maker, Apply and Close, the
 // bitmap pattern taken from a picture and removed again, and the tone set
-// file round trip.
+// file round trip; the picture dialog and the list's display type.
 #include <fstream>
 #include <iterator>
 
@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,13 @@
 #include "controls/appearance_manager.h"
 #include "controls/graphic_trackbar.h"
 #include "controls/num_controls.h"
+#include "controls/preset_lists.h"
 #include "controls/preset_preview.h"
 #include "platform/fakes.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "platform/scoped_install.h"
+#include "toolpalette/brush_editor_parts.h"
+#include "toolpalette/palette_profile.h"
 #include "toolpalette/tone_editor.h"
 
 namespace {
@@ -265,7 +270,8 @@ TEST_F(ToneEditor, BitmapPatternFromAPictureAndBack)
     // A picture that cannot be read warns with its path and changes nothing.
     auto boxes = std::make_shared<platform::FakeMessageBoxes>();
     platform::Scoped<platform::IMessageBoxes> use{boxes};
-    DlgTone::imageOpenDialog = [&](QWidget*, std::string& path) {
+    const auto programsDialog = brushEditorParts::chooseImageFile;
+    brushEditorParts::chooseImageFile = [&](QWidget*, std::string& path) {
         path = dir.filePath("missing.png").toStdString();
         return true;
     };
@@ -275,6 +281,49 @@ TEST_F(ToneEditor, BitmapPatternFromAPictureAndBack)
     EXPECT_NE(boxes->shown[0].text.find("missing.png"), std::string::npos);
     EXPECT_TRUE(e.FIsPat8Tone);
     EXPECT_FALSE(e.ButtonOK->isEnabled());
+    brushEditorParts::chooseImageFile = programsDialog;
+}
+
+// "読み込み" asks with the program's image dialog, in the folder pictures
+// were last loaded from.
+TEST_F(ToneEditor, ThePictureIsAskedForWithTheProgramsImageDialog)
+{
+    TPaletteProfileStore prof;
+    paletteProfile::install(&prof);
+    prof.LoadPath = dir.path().toStdString();
+    TFormToneEditor& e = open();
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr) << "not the program's file dialog";
+        asked = true;
+        EXPECT_EQ(d->filterType(), ofGeneralImagesR);
+        EXPECT_EQ(QDir(d->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        d->reject();
+    });
+    QTest::mouseClick(e.BtnShapeLoad, Qt::LeftButton);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(e.FIsPat8Tone);
+    paletteProfile::install(nullptr);
+}
+
+// The list's display type carries over to the next run through the profile.
+TEST_F(ToneEditor, ListDisplayTypeIsRememberedInTheProfile)
+{
+    TPaletteProfileStore prof;
+    paletteProfile::install(&prof);
+    prof.EditorListTypes[2] = lvIconL;
+    for (const TListViewType shown : {lvIconL, lvListM}) {
+        TFormToneEditor e(set);
+        QTimer::singleShot(0, &e, [&] {
+            EXPECT_EQ(e.FToneList->FType, shown);
+            e.MenuDisp[5]->trigger();  // list
+            QTest::mouseClick(e.ButtonCancel, Qt::LeftButton);
+        });
+        EXPECT_EQ(e.ShowModal(), mrOK);
+        EXPECT_EQ(prof.EditorListTypes[2], int32_t(lvListM));
+    }
+    paletteProfile::install(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The option panel inside the main window, as the option panel tests meet
 // it: a document, the pencil chosen, the panel shown; helpers that type into
-// edits, press and drag with real events, and read what the paper's stroke
-// manager and the pen renderer took.
+// edits (through the in-place editor of a number with a slider pop-up),
+// press and drag with real events, and read what the paper's stroke manager
+// and the pen renderer took.
 #pragma once
 
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include "shell/app_profile.h"
 #include "shell/main_form.h"
 #include "tests/shell/main_form_test_profile.h"
+#include "tests/toolpalette/popup_edit_input.h"
 #include "toolpalette/tool_form.h"
 #include "toolpalette/tool_options.h"
 
@@ -101,6 +103,10 @@ struct ToolOptions : ::testing::Test {
     }
     static void type(QWidget* e, const QString& text)
     {
+        if (auto* p = qobject_cast<TCustomNumLabelEditPopup*>(e)) {
+            popuptest::typeInto(p, text);
+            return;
+        }
         QApplication::setActiveWindow(e->window());
         e->setFocus();
         QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);

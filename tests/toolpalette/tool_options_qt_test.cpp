@@ -344,11 +344,11 @@ TEST_F(ToolOptions, DigitsTypedOneByOneStayInTheFocusedEdit)
     TToolOptionPanel& p = *panel();
     const QString name = p.EdtToolName->text();
     QApplication::setActiveWindow(p.EdtNibRadius->window());
-    p.EdtNibRadius->setFocus();
-    p.EdtNibRadius->selectAll();
+    QTest::mouseClick(p.EdtNibRadius, Qt::LeftButton, {}, p.EdtNibRadius->LabelRect().center());
+    captureNumEdit()->selectAll();
     for (Qt::Key k : {Qt::Key_3, Qt::Key_0, Qt::Key_Return}) {
         QWidget* f = QApplication::focusWidget();
-        ASSERT_EQ(f, p.EdtNibRadius);
+        ASSERT_EQ(f, captureNumEdit());
         QTest::keyClick(f, k);
         QApplication::processEvents();
     }

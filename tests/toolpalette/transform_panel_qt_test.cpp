@@ -9,6 +9,7 @@
 #include "docwindow/select_transform.h"
 #include "docwindow/transform_window.h"
 #include "tests/docwindow/typing.h"
+#include "tests/toolpalette/popup_edit_input.h"
 #include "tests/toolpalette/panel_fixture.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/transform_panel.h"
@@ -70,23 +71,23 @@ TEST_F(TransformPanel, TypedValuesMoveTheTransformAndButtonsEndIt)
     // With the aspect lock down, 50 typed as the width scales both ways.
     QTest::mouseClick(tp.FBtnScaleFix, Qt::LeftButton);
     ASSERT_TRUE(tp.FBtnScaleFix->isChecked());
-    dwtest::typeInto(tp.Edits[2], QStringLiteral("50"));
+    popuptest::typeInto(tp.Edits[2], QStringLiteral("50"));
     EXPECT_EQ(tp.NumOptScaleHRange.Value(), 50);
     EXPECT_FLOAT_EQ(t->FScaleW, 50);
     EXPECT_FLOAT_EQ(t->FScaleH, 50);
     EXPECT_TRUE(t->FModify);
     // A width of 0 becomes 0.1.
     QTest::mouseClick(tp.FBtnScaleFix, Qt::LeftButton);
-    dwtest::typeInto(tp.Edits[2], QStringLiteral("0"));
+    popuptest::typeInto(tp.Edits[2], QStringLiteral("0"));
     EXPECT_FLOAT_EQ(tp.NumOptScaleWRange.Value(), 0.1f);
     EXPECT_FLOAT_EQ(t->FScaleW, 0.1f);
     EXPECT_FLOAT_EQ(t->FScaleH, 50);
-    dwtest::typeInto(tp.Edits[2], QStringLiteral("80"));
+    popuptest::typeInto(tp.Edits[2], QStringLiteral("80"));
     // A rotation typed in degrees reaches the transform in radians.
-    dwtest::typeInto(tp.Edits[4], QStringLiteral("30"));
+    popuptest::typeInto(tp.Edits[4], QStringLiteral("30"));
     EXPECT_NEAR(t->FLastOptAngle, 30 * 3.14159265f / 180, 1e-5);
     // Shear, horizontally.
-    dwtest::typeInto(tp.Edits[5], QStringLiteral("10"));
+    popuptest::typeInto(tp.Edits[5], QStringLiteral("10"));
     EXPECT_NEAR(t->FDistortionH, 10 * 3.14159265f / 180, 1e-5);
     EXPECT_EQ(t->FDistortionV, 0);
     QDir().mkpath(QStringLiteral("screenshots"));
@@ -106,7 +107,7 @@ TEST_F(TransformPanel, TypedValuesMoveTheTransformAndButtonsEndIt)
 
     // Cancel leaves nothing.
     ASSERT_TRUE(drawTransform::transformLayer(*w));
-    dwtest::typeInto(panel().Edits[2], QStringLiteral("60"));
+    popuptest::typeInto(panel().Edits[2], QStringLiteral("60"));
     QTest::mouseClick(panel().BtnTransformCancel, Qt::LeftButton);
     EXPECT_FALSE(drawTransform::isFreeTransform(*w));
     EXPECT_EQ(units(w), u0 + 1);
@@ -122,8 +123,9 @@ TEST_F(TransformPanel, EachTypedValueAppliesAsOneEventThatReplays)
         TDrawWindow* w = openDrawn();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(drawTransform::transformLayer(*w));
+        showView(pvOption, tool->FOptionView->minimumWidth(), tool->FOptionView->minimumHeight());
         const uint32_t u0 = units(w);
-        for (const Typed& t : c) dwtest::typeInto(panel().Edits[size_t(t.edit)], QString::fromUtf8(t.text));
+        for (const Typed& t : c) popuptest::typeInto(panel().Edits[size_t(t.edit)], QString::fromUtf8(t.text));
         QTest::mouseClick(panel().BtnTransformApply, Qt::LeftButton);
         EXPECT_EQ(units(w), u0 + 1) << c.front().edit;
         SCOPED_TRACE(c.front().edit);
