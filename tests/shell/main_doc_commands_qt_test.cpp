@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "platform/qt/qt_file_dialog.h"
 #include "docwindow/draw_window_replay.h"
@@ -38,7 +40,10 @@
 #include "shell/main_form.h"
 #include "tests/shell/main_form_test_profile.h"
 #include "shell/mru_list.h"
+#include "shell/play_report_dialog.h"
 #include "tests/support/test_support.h"
+#include "toolpalette/glyph_button.h"
+#include "toolpalette/tool_form.h"
 
 namespace {
 
@@ -434,6 +439,81 @@ TEST_F(MainDocCommands, EventsExportGuardedCopiesAndReplayCommandsFollowTheRepla
     EXPECT_FALSE(m->openEventFile(dir + "/nothing.le5", false));
     EXPECT_FALSE(boxes->shown.empty());
     rw->m_eventPlaying = false;
+}
+
+// A user's session: an event file opened with Ctrl+Alt+O replays to its end,
+// Enter closes the report, Ctrl+W closes the window without saving ("No"),
+// and Ctrl+O opens a picture. The palette's hand control stood in the
+// replayed window and went with it; binding the palette to the new window
+// must not reach it.
+TEST_F(MainDocCommands, OpeningAFileAfterClosingAReplayedDocument)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->paper()->eventSelectAll(w->flowImage(), 0, true));
+    const std::string events = dir + "/replayed.le5", picture = dir + "/next.png";
+    ASSERT_TRUE(m->exportEvents(*w, events, false));
+    ASSERT_TRUE(m->saveActiveAs(picture));
+    closeQuietly(w);
+    m->activateWindow();
+    QApplication::processEvents();
+    // The hand control stands over the window it pans (as the settings have
+    // it by default); a replay hands the user the hand, editing the pen.
+    appProfile().UseGrabCtrl = true;
+    ASSERT_NE(m->tool()->FToolSubMode, tskGrabberPosition);
+
+    // The file dialogs take the name waiting for them; the report takes Enter.
+    TDrawWindow* replayed = nullptr;
+    std::string name;
+    int reports = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = dynamic_cast<platform::CPrevFileDialog*>(modal); d && d->isVisible() && !name.empty()) {
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            edit->setText(QString::fromStdString(name));
+            name.clear();
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (auto* r = dynamic_cast<TFormEventReport*>(modal); r && r->isVisible()) {
+            ++reports;
+            QTest::keyClick(r, Qt::Key_Return);
+        }
+    });
+    answer.start();
+    auto type = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        QTest::keyClick(m->windowHandle(), key, mods);
+        QApplication::processEvents();
+    };
+
+    name = events;
+    type(Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    replayed = active();
+    ASSERT_TRUE(replayed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reports == 1 && !replayed->m_eventPlaying; }, 20000));
+    QApplication::processEvents();
+
+    // The report gone, the main window is active again.
+    m->activateWindow();
+    QApplication::processEvents();
+    // The pointer comes over the picture: the hand control shows there.
+    QWidget* canvas = replayed->canvas();
+    const QPoint mid = canvas->rect().center();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(mid), canvas->mapToGlobal(QPointF(mid)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &hover);
+    ASSERT_TRUE(m->tool()->grabberControl()->isChildOf(replayed));
+
+    boxes->answer = 7;
+    type(Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows(), 0);
+
+    name = picture;
+    type(Qt::Key_O, Qt::ControlModifier);
+    answer.stop();
+    ASSERT_EQ(windows(), 1);
+    EXPECT_EQ(active()->filePath, picture);
 }
 
 }  // namespace
