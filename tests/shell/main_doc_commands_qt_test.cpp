@@ -3,6 +3,7 @@
 // recent-file list, and the event export and replay commands.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -193,6 +194,48 @@ TEST_F(MainDocCommands, SaveLayerWritesTheActiveLayerAloneWithItsAlpha)
             }
     }
     EXPECT_EQ(w->filePath, dir + "/picture.zbi") << "the document keeps its name";
+}
+
+// The type chosen in the save dialog decides the extension of a name typed
+// without one, and so the format written.
+TEST_F(MainDocCommands, ANameWithoutExtensionTakesTheChosenType)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(w);
+    const struct {
+        const char* action;
+        const char* name;
+        const char* written;
+    } cases[] = {{"ActFileSaveAs", "doc", "doc.png"}, {"ActLyrSaveAs", "layer", "layer.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            poll.stop();
+            // The PNG entry of the type list, picked with the arrow keys.
+            auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+            const int png = types->findText("png", Qt::MatchContains);
+            types->setFocus();
+            while (types->currentIndex() < png) QTest::keyClick(types, Qt::Key_Down);
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            edit->setText(QString::fromStdString(dir + "/" + c.name));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        poll.start();
+        m->updateCommands();
+        ASSERT_TRUE(act(c.action)->isEnabled());
+        act(c.action)->trigger();
+        poll.stop();
+        std::ifstream f(dir + "/" + c.written, std::ios::binary);
+        char magic[4] = {};
+        f.read(magic, 4);
+        EXPECT_EQ(std::string(magic + 1, 3), "PNG") << c.written;
+        for (const char* other : {".zbi", ".bmp", ""})
+            EXPECT_FALSE(std::filesystem::exists(dir + "/" + c.name + other)) << other;
+    }
 }
 
 TEST_F(MainDocCommands, DatedBmpTakesTheNextFreeNameAndLeavesTheDocumentAsItWas)
