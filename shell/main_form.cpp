@@ -275,7 +275,7 @@ TMainForm::TMainForm()
     p.savePosition = [this](CAppProfile&) { savePosition(); };
     // The palette's layout is stored only once it was laid out at the first activation.
     p.saveToolSettings = [this](CAppProfile&) {
-        if (FTool && !firstActivate) FTool->SaveSettings();
+        if (FTool && !firstActivate && !bDestroying) FTool->SaveSettings();
     };
     // Filter commands ask for their values through the dialogs, shown in
     // this window's modal loop.
@@ -574,6 +574,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     bDestroying = true;
+    // The palettes go with this window: their layout is stored as the user
+    // saw it, before they hide, for the next start to show.
+    if (!firstActivate) FTool->SaveSettings();
     FTool->hide();
     event->accept();
 }

@@ -10,6 +10,7 @@
 
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
+#include "platform/registry_store.h"
 #include "tests/shell/main_form_fixture.h"
 #include "toolpalette/tool_form.h"
 
@@ -120,6 +121,32 @@ TEST_F(PanelsTest, ResetAndMinimise)
         EXPECT_TRUE(tool->isVisible());
         EXPECT_TRUE(panel(pvNavigator)->GetFloatForm()->isVisible());
     }
+}
+
+// Closing the program stores the palettes as the user saw them, so that the
+// next start shows them again; a panel window the user had hidden stays hidden.
+TEST_F(PanelsTest, ClosingStoresThePalettesAsTheyWereShown)
+{
+    platform::Scoped<platform::IRegistryStore> useStore{std::make_shared<platform::MemoryRegistryStore>()};
+    TToolForm* tool = m->tool();
+    TDockFloatManager* windows = tool->PalMngr();
+    ASSERT_GE(windows->GetCount(), 2);
+    windows->GetForm(1)->hide();
+    std::vector<int> shown;
+    for (int i = 0; i < windows->GetCount(); ++i) shown.push_back(windows->GetForm(i)->isVisible());
+    ASSERT_TRUE(tool->isVisible());
+
+    boxes->answer = 7;
+    m->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(tool->isVisible()) << "the palettes go with the main window";
+    appProfile().profileExit();
+
+    CAppProfile next;
+    next.profileStartup();
+    EXPECT_EQ(+next.ToolFormParam.Visible, 1);
+    ASSERT_EQ(+next.FloatFormCount, int(shown.size()));
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(+next.FloatForms[i].Visible, shown[i]) << i;
 }
 
 }  // namespace
