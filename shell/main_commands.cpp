@@ -106,6 +106,7 @@ bool commandEnabled(TRequire rq, const SGateFacts& f)
         {rqSeveralDocs, f.docCount > 1},
         {rqHomePage, f.homePage},
         {rqUploadPage, f.uploadPage},
+        {rqHelp, f.help},
     };
     for (const auto& c : checks)
         if ((rq & c.bit) && !c.open) return false;
@@ -350,7 +351,7 @@ const std::vector<SCommandDef>& allCommands()
         {"actShowZB5CtrlWindow", S_ACT_SHOW_ZB5_CTRL, "", 0, ECheck::PanelZB5Option},
         {"actWindowInitAllPos", S_ACT_WIN_INIT_ALL_POS, "", 0},
         // ---- Help
-        {"actWebHelp", 0, "F1", 0},
+        {"actWebHelp", 0, "F1", rqHelp},
         {"actWebHomePage", 0, "", rqFile | rqHomePage},
         {"actAboutBox", 0, "", 0},
     };

@@ -1,11 +1,13 @@
 #include "shell/web_pages.h"
 
+#include <QFileInfo>
+
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/zb_start.h"
 
 #ifndef LORVANE_ONLINE_HELP_URL
-#define LORVANE_ONLINE_HELP_URL "https://www.tamblewick.example/lorvane/help/"
+#define LORVANE_ONLINE_HELP_URL ""
 #endif
 #ifndef LORVANE_HOME_PAGE_URL
 #define LORVANE_HOME_PAGE_URL ""
@@ -31,6 +33,11 @@ std::string siteCaptionName()
 {
     const std::string& name = webPages().siteName;
     return name.empty() ? zbRes::loadString(zbStr::S_PRODUCT_NAME) : name;
+}
+
+bool hasWebHelp(const std::string& appPath)
+{
+    return QFileInfo(QString::fromStdString(appPath + "index.html")).isFile() || !onlineHelpUrl().empty();
 }
 
 bool openWebHelp(const std::string& appPath)

@@ -25,6 +25,8 @@ std::string siteCaptionName();
 // Help: "index.html" in the program folder, and the online help page when
 // that cannot be opened (a missing file included). True when either opened.
 bool openWebHelp(const std::string& appPath);
+// Whether Help has anything to open: the local page or an address.
+bool hasWebHelp(const std::string& appPath);
 // The home page and the event upload page in the browser; false without an
 // address or when the desktop did not take it.
 bool openHomePage();
