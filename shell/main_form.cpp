@@ -113,6 +113,10 @@ TMainForm::TMainForm()
     // the window is up; each is said once.
     zbConfig::THeldWarnings held;
     g_mainForm = this;
+    // Every pointer move of a stroke is a point of it: the window system may
+    // not merge the moves that queue while the program is busy (the first
+    // stroke on a large paper makes its work image meanwhile).
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     setObjectName(QStringLiteral("MainForm"));
     FMdi = new QMdiArea(this);
     FMdi->setObjectName(QStringLiteral("MDIClient"));
