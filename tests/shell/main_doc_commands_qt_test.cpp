@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "docwindow/draw_canvas.h"
@@ -47,6 +49,20 @@
 #include "toolpalette/tool_form.h"
 
 namespace {
+
+// Answers the next file dialog of the program with f once it shows (it runs
+// its own event loop); poll is the caller's, to stop when the command ends.
+void onNextFileDialog(QTimer& poll, std::function<void(platform::CPrevFileDialog&)> f)
+{
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, f = std::move(f)] {
+        auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        poll.stop();
+        f(*d);
+    });
+    poll.start();
+}
 
 struct MainDocCommands : ::testing::Test {
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
@@ -149,17 +165,12 @@ TEST_F(MainDocCommands, SaveLayerWritesTheActiveLayerAloneWithItsAlpha)
         const std::string path = dir + "/" + c.name;
         QString proposed;
         QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible()) return;
-            poll.stop();
-            proposed = d->nameText();
-            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        onNextFileDialog(poll, [&](platform::CPrevFileDialog& d) {
+            proposed = d.nameText();
+            auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
             edit->setText(QString::fromStdString(path));
             QTest::keyClick(edit, Qt::Key_Return);
         });
-        poll.start();
         boxes->shown.clear();
         m->updateCommands();
         ASSERT_TRUE(act("ActLyrSaveAs")->isEnabled());
@@ -210,21 +221,16 @@ TEST_F(MainDocCommands, ANameWithoutExtensionTakesTheChosenType)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible()) return;
-            poll.stop();
+        onNextFileDialog(poll, [&](platform::CPrevFileDialog& d) {
             // The PNG entry of the type list, picked with the arrow keys.
-            auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+            auto* types = d.findChild<QComboBox*>("fileTypeCombo");
             const int png = types->findText("png", Qt::MatchContains);
             types->setFocus();
             while (types->currentIndex() < png) QTest::keyClick(types, Qt::Key_Down);
-            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
             edit->setText(QString::fromStdString(dir + "/" + c.name));
             QTest::keyClick(edit, Qt::Key_Return);
         });
-        poll.start();
         m->updateCommands();
         ASSERT_TRUE(act(c.action)->isEnabled());
         act(c.action)->trigger();
