@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "brush/set_load_warning.h"
 #include "brush/pen_file.h"
 #include "brush/pen_method.h"
 #include "platform/zb_config.h"
@@ -250,6 +251,7 @@ int readPenMethodStream(TStream& s, CPenMethodMngr& mngr, bool append, const std
 
     std::vector<std::unique_ptr<CPenMethodObj>> read;
     int code = PF_OK, itemErr = PF_OK;
+    int32_t records = 0;  // whole records met, read or passed over
     while (int32_t(read.size()) < count && s.Position() < size) {
         uint8_t head[8];
         if (!s.ReadBuffer(head, 8)) {
@@ -262,6 +264,7 @@ int readPenMethodStream(TStream& s, CPenMethodMngr& mngr, bool append, const std
             code = PF_ERR_CHUNK_LONG;
             break;
         }
+        ++records;
         if (zbFile::checkChunkTag(head, kTagMethod) != PF_OK) {
             s.SetPosition(recStart + len);
             continue;
@@ -300,13 +303,9 @@ int readPenMethodStream(TStream& s, CPenMethodMngr& mngr, bool append, const std
     // A load that fails says so with its code: the count missing would be a
     // second message for the same file.
     if (missing && loaded < count) *missing = count - loaded;
-    if (loaded < count && code == PF_OK) {
-        const std::string name = zbRes::loadString(zbStr::S_BRUSHSET_NAME);
-        char buf[512];
-        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_BRUSHSET_PARTIAL_LOAD), int(count - loaded),
-                      name.c_str());
-        zbConfig::showWarning(buf);
-    }
+    if (loaded < count && code == PF_OK)
+        setFiles::warnPartialLoad(zbStr::S_BRUSHSET_PARTIAL_LOAD, zbRes::loadString(zbStr::S_BRUSHSET_NAME), count,
+                                  records, loaded);
     return code;
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "brush/set_load_warning.h"
 #include "brush/grad_mngr.h"
 #include "brush/grad_profile.h"
 #include "platform/zb_config.h"
@@ -244,7 +245,7 @@ int loadGradSetFile(const std::string& path, CGradMngr& mngr, bool append)
     // Everything is read before the set changes, so a file that yields no
     // gradient leaves the set as it was.
     std::vector<std::unique_ptr<CGradObj>> read;
-    int32_t count = 0;
+    int32_t count = 0, records = 0;  // records: whole ones met, read or passed over
     const int64_t size = fs->Size();
     std::unique_ptr<CGradObj> pending;
     try {
@@ -262,6 +263,7 @@ int loadGradSetFile(const std::string& path, CGradMngr& mngr, bool append)
                 err = errChunkLong;
                 break;
             }
+            ++records;
             bool ok = false;
             if (std::memcmp(chunk, "LGRD", 4) == 0) {
                 fs->SetPosition(start);
@@ -298,13 +300,9 @@ int loadGradSetFile(const std::string& path, CGradMngr& mngr, bool append)
     mngr.setModified(append);
     // A load that fails says so with its code: the count missing would be a
     // second message for the same file.
-    if (count < head.count && err == errNone) {
-        const std::string name = zbRes::loadString(zbStr::S_GRADSET_NAME);
-        char buf[512];
-        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_GRADSET_PARTIAL), int(head.count - count),
-                      name.c_str());
-        zbConfig::showWarning(buf);
-    }
+    if (count < head.count && err == errNone)
+        setFiles::warnPartialLoad(zbStr::S_GRADSET_PARTIAL, zbRes::loadString(zbStr::S_GRADSET_NAME), head.count,
+                                  records, count);
     return err;
 }
 

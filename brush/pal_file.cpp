@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "brush/set_load_warning.h"
 #include "brush/swatch_item.h"
 #include "platform/zb_config.h"
 #include "raster/color_h.h"
@@ -440,12 +441,11 @@ int32_t importPaletteFile(const std::string& path, int32_t& kind, SDynArray& lis
         zbConfig::showWarning(zbRes::loadString(zbStr::S_PAL_NO_DATA));
         return 0;
     }
-    if (announced > n) {
-        char buf[512];
-        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_PAL_ITEMS_MISSING), int(announced - n),
-                      zbRes::loadStr(zbStr::S_SWATCH_PALETTE));
-        zbConfig::showWarning(buf);
-    }
+    // Colours are not passed over one by one: fewer than announced means the
+    // file ended early.
+    if (announced > n)
+        setFiles::warnPartialLoad(zbStr::S_PAL_ITEMS_MISSING, zbRes::loadString(zbStr::S_SWATCH_PALETTE), announced, n,
+                                  n);
     if (kind == pfkAco) {
         TColor32* c = dynArray::items<TColor32>(list);
         const int32_t cmyk = int32_t(std::count_if(c, c + n, [](TColor32 v) { return swatchSource(v) == ssCMYK; }));

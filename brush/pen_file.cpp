@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "brush/set_load_warning.h"
 #include "brush/pen_shape_mngr.h"
 #include "brush/pen_shape_obj.h"
 #include "platform/zb_config.h"
@@ -200,6 +201,7 @@ int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, 
     // leaves the set as it was.
     std::vector<std::unique_ptr<CPenShapeObj>> read;
     int code = PF_OK, itemErr = PF_OK;
+    int32_t records = 0;  // whole records met, read or passed over
     while (int32_t(read.size()) < count && f->Position() < size) {
         uint8_t head[8];
         if (!f->ReadBuffer(head, 8)) {
@@ -212,6 +214,7 @@ int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, 
             code = PF_ERR_CHUNK_LONG;
             break;
         }
+        ++records;
         if (checkChunkTag(head, kTagShape) != PF_OK) {
             f->SetPosition(recStart + len);
             continue;
@@ -243,12 +246,8 @@ int loadPenShapeFile(const std::string& path, CPenShapeMngr& mngr, bool append, 
     // A load that fails says so with its code: the count missing would be a
     // second message for the same file.
     if (missing && loaded < count) *missing = count - loaded;
-    if (loaded < count && code == PF_OK) {
-        const std::string name = nibSetName();
-        char buf[512];
-        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_NIBSET_PARTIAL_LOAD), int(count - loaded), name.c_str());
-        zbConfig::showWarning(buf);
-    }
+    if (loaded < count && code == PF_OK)
+        setFiles::warnPartialLoad(zbStr::S_NIBSET_PARTIAL_LOAD, nibSetName(), count, records, loaded);
     return code;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "brush/set_load_warning.h"
 #include "brush/tone_mngr.h"
 #include "platform/zb_config.h"
 #include "raster/file_stream.h"
@@ -257,7 +258,7 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
     // image chunk; a damaged chunk frame ends the reading.
     std::vector<std::unique_ptr<CPatObj>> got;
     int64_t left = fileSize - int64_t(sizeof head);
-    int32_t read = 0;
+    int32_t read = 0, records = 0;  // records: whole ones met, read or passed over
     int code = 0;
     while (read < count && left > 0) {
         uint8_t ch[8];
@@ -271,6 +272,7 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
             break;
         }
         const int64_t chunkStart = s->Position();
+        ++records;
         int64_t image = 0;
         if (zbFile::checkChunkTag(ch, "LPAT") == 0) {
             std::unique_ptr<CPatObj> pat;
@@ -296,11 +298,8 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
     mngr.setModified(append);
     // A load that fails says so with its code: the count missing would be a
     // second message for the same file.
-    if (read < count && code == 0) {
-        const std::string setName = zbRes::loadString(zbStr::S_TONE_SET_NAME);
-        char buf[512];
-        std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_TONE_PARTIAL_LOAD), int(count - read), setName.c_str());
-        zbConfig::showWarning(buf);
-    }
+    if (read < count && code == 0)
+        setFiles::warnPartialLoad(zbStr::S_TONE_PARTIAL_LOAD, zbRes::loadString(zbStr::S_TONE_SET_NAME), count, records,
+                                  read);
     return code;
 }

@@ -369,6 +369,31 @@ void TDockViewManager::layoutTabs()
     }
 }
 
+QRect TDockViewManager::CaptionRect(int Index, QString* text) const
+{
+    const TCustomDockView* v = View(Index);
+    if (!v || !v->Display()) return QRect();
+    const int top = (FFirst ? 0 : dockView::kGripHeight) + 1;
+    // The widest run of the tab's middle line that no tab above it covers.
+    const int mid = top + kTabHeight / 2;
+    int bestL = 0, bestW = 0;
+    for (int x = v->FTabLeft, runL = -1; x <= v->FTabLeft + v->GetTabWidth(); ++x) {
+        const bool own = x < v->FTabLeft + v->GetTabWidth() && TabAt(QPoint(x, mid)) == Index;
+        if (own && runL < 0) runL = x;
+        if (!own && runL >= 0) {
+            if (x - runL > bestW) bestL = runL, bestW = x - runL;
+            runL = -1;
+        }
+    }
+    // A little room from the slanted edges, then the caption as it fits.
+    constexpr int kPad = 2;
+    const int room = std::max(bestW - 2 * kPad, 0);
+    const QString shown = fontMetrics().elidedText(v->Caption(), Qt::ElideRight, room);
+    if (text) *text = shown;
+    const int w = std::min(fontMetrics().horizontalAdvance(shown), room);
+    return QRect(bestL + (bestW - w) / 2, top, w, kTabHeight);
+}
+
 int TDockViewManager::TabAt(QPoint p) const
 {
     const int top = (FFirst ? 0 : dockView::kGripHeight) + 1;
@@ -415,20 +440,25 @@ void TDockViewManager::paintEvent(QPaintEvent*)
 
     g.setRenderHint(QPainter::Antialiasing);
     const int top = r.top() + 1;
-    auto drawTab = [&](const TCustomDockView* v, bool active) {
+    // Where the tabs crowd, each caption keeps to the part of its tab that
+    // shows: the tabs drawn over it would cut it.
+    auto drawTab = [&](int i, bool active) {
+        const TCustomDockView* v = FTabs[size_t(i)];
         const QPainterPath path = tabShape(v->FTabLeft, top, v->GetTabWidth());
         g.setPen(qc(clBtnShadow32));
         g.setBrush(qc(active ? clWindow32 : clBtnFace32));
         g.drawPath(path);
         g.setPen(qc(active ? clWindowText32 : clBtnText32));
-        g.drawText(QRect(v->FTabLeft, top, v->GetTabWidth(), kTabHeight), Qt::AlignCenter, v->Caption());
+        QString caption;
+        const QRect c = CaptionRect(i, &caption);
+        if (!caption.isEmpty()) g.drawText(c, Qt::AlignCenter, caption);
     };
     if (IsValidIndex(FActiveIndex)) {
         for (int i = 0; i < FActiveIndex; ++i)
-            if (FTabs[size_t(i)]->Display()) drawTab(FTabs[size_t(i)], false);
+            if (FTabs[size_t(i)]->Display()) drawTab(i, false);
         for (int i = GetCount() - 1; i > FActiveIndex; --i)
-            if (FTabs[size_t(i)]->Display()) drawTab(FTabs[size_t(i)], false);
-        if (ActiveView()->Display()) drawTab(ActiveView(), true);
+            if (FTabs[size_t(i)]->Display()) drawTab(i, false);
+        if (ActiveView()->Display()) drawTab(FActiveIndex, true);
     }
     // The menu arrow: grey for a view without a menu.
     const TCustomDockView* v = ActiveView();

@@ -135,6 +135,9 @@ public:
     TDockFloatForm* FloatForm() const;
     // The tab under a point of the strip (the active tab first), -1 for none.
     int TabAt(QPoint p) const;
+    // Where tab Index shows its caption, and the caption as shown: where the
+    // tabs crowd, shortened to the part of the tab that no other tab covers.
+    QRect CaptionRect(int Index, QString* text = nullptr) const;
     QRect ArrowRect() const;
     // Places the pane at (x, y) and its visible active view below it;
     // answers the y after them. The last pane's view reaches down to

@@ -361,6 +361,13 @@ void TDockFloatForm::DropView(TCustomDockView* AView, QPoint globalPos)
         dest->SetCollapsed(false);
         return;
     }
+    // Joining a pane as a tab, the view takes the height the pane shows, so
+    // that the window keeps its size and does not grow over its neighbours.
+    const TCustomDockView* shown = IsValidIndex(result) ? dest->ActiveView() : nullptr;
+    if (shown && !shown->isHidden()) {
+        const int lo = AView->minimumHeight();
+        AView->resize(AView->width(), std::clamp(shown->height(), lo, std::max(lo, AView->maximumHeight())));
+    }
     if (TDockFloatForm* old = AView->GetFloatForm()) old->UnDockView(AView);
     else if (own) own->RemoveTab(AView);
     dest->AddTab(AView);

@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 class TPreviewControl : public QWidget {
@@ -74,7 +75,7 @@ private:
     void previewRectChanged();
     bool takesMouse(QPoint p) const;
 
-    QObject* FWindow = nullptr;
+    QPointer<QObject> FWindow;  // a document window, which can close
     QImage FImage;
     QImage FPreview;
     QSize FClientSize{0, 0};

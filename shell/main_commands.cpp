@@ -110,6 +110,7 @@ bool commandEnabled(TRequire rq, const SGateFacts& f)
         {rqSeveralDocs, f.docCount > 1},
         {rqHomePage, f.homePage},
         {rqUploadPage, f.uploadPage},
+        {rqHelp, f.help},
     };
     for (const auto& c : checks)
         if ((rq & c.bit) && !c.open) return false;
@@ -355,7 +356,7 @@ const std::vector<SCommandDef>& allCommands()
         {"actWindowInitAllPos", S_ACT_WIN_INIT_ALL_POS, "", 0},
         // ---- Help
         {"actOpenHtmlHelp", S_MAIN_ACT_HTML_HELP, "", 0},
-        {"actWebHelp", 0, "F1", 0},
+        {"actWebHelp", 0, "F1", rqHelp},
         {"actWebHomePage", 0, "", rqFile | rqHomePage},
         {"actAboutBox", 0, "", 0},
     };

@@ -41,6 +41,7 @@ struct SGateFacts {
     bool clipboardImage = false;
     bool hasPrinter = false;
     bool homePage = false, uploadPage = false;  // the build gave the page's address
+    bool help = false;                          // a help page or its address exists
     bool layerUndo = false, layerRedo = false;  // the active layer's history (gate aside)
     bool maskEnabled = false;                   // the selection is in use (bEnbMask)
     bool eventProtected = false;                // the document's event stream is guarded
@@ -99,7 +100,7 @@ enum : TRequire {
     rqPausable = 1ull << 45,       // a current-format replay runs
     rqPlaying = 1ull << 46,
     rqRepeatFilter = 1ull << 47, rqSeveralDocs = 1ull << 48,
-    rqHomePage = 1ull << 49, rqUploadPage = 1ull << 50,
+    rqHomePage = 1ull << 49, rqUploadPage = 1ull << 50, rqHelp = 1ull << 51,
     // The window or dialog the command runs does not exist yet: never enabled.
     rqMissing = 1ull << 63,
 };

@@ -129,6 +129,10 @@ TMainForm::TMainForm()
     zbConfig::THeldWarnings held;
     g_mainForm = this;
     g_oldCommitNotify = blockImage::setCommitNotifyProc(queueCommitWarning);
+    // Every pointer move of a stroke is a point of it: the window system may
+    // not merge the moves that queue while the program is busy (the first
+    // stroke on a large paper makes its work image meanwhile).
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     setObjectName(QStringLiteral("MainForm"));
     FMdi = new QMdiArea(this);
     FMdi->setObjectName(QStringLiteral("MDIClient"));
@@ -294,7 +298,7 @@ TMainForm::TMainForm()
     p.savePosition = [this](CAppProfile&) { savePosition(); };
     // The palette's layout is stored only once it was laid out at the first activation.
     p.saveToolSettings = [this](CAppProfile&) {
-        if (FTool && !firstActivate) FTool->SaveSettings();
+        if (FTool && !firstActivate && !bDestroying) FTool->SaveSettings();
     };
     // Filter commands ask for their values through the dialogs, shown in
     // this window's modal loop.
@@ -601,6 +605,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     bDestroying = true;
+    // The palettes go with this window: their layout is stored as the user
+    // saw it, before they hide, for the next start to show.
+    if (!firstActivate) FTool->SaveSettings();
     FTool->hide();
     event->accept();
 }

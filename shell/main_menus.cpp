@@ -81,6 +81,7 @@ mainCmd::SGateFacts TMainForm::commandFacts() const
     f.repeatFilter = flt4::canRepeatFilter();
     f.homePage = !zbConfig::webPages().homePage.empty();
     f.uploadPage = !zbConfig::webPages().uploadPage.empty();
+    f.help = zbConfig::hasWebHelp(appProfile().appPath);
     f.eventWait = appProfile().eventWait;
     f.docCount = FMdi ? int(FMdi->subWindowList().size()) : 0;
     if (const TStroke* s = GetStroke()) f.strokeProtects = s->m_bProtectMask;

@@ -1,5 +1,7 @@
 #include "shell/web_pages.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 #include "resources/string_ids.h"
@@ -8,7 +10,7 @@
 #include "shell/zb_start.h"
 
 #ifndef LORVANE_ONLINE_HELP_URL
-#define LORVANE_ONLINE_HELP_URL "https://www.tamblewick.example/lorvane/help/"
+#define LORVANE_ONLINE_HELP_URL ""
 #endif
 #ifndef LORVANE_HOME_PAGE_URL
 #define LORVANE_HOME_PAGE_URL ""
@@ -44,6 +46,11 @@ bool openHelpFile(const std::string& appPath)
     std::snprintf(text, sizeof text, zbRes::loadStr(zbStr::S_MAIN_HELP_FAILED), path.c_str());
     showWarning(text);
     return false;
+}
+
+bool hasWebHelp(const std::string& appPath)
+{
+    return QFileInfo(QString::fromStdString(appPath + "index.html")).isFile() || !onlineHelpUrl().empty();
 }
 
 bool openWebHelp(const std::string& appPath)

@@ -28,6 +28,8 @@ bool openHelpFile(const std::string& appPath);
 // Web help: "index.html" in the program folder, and the online help page when
 // that cannot be opened (a missing file included). True when either opened.
 bool openWebHelp(const std::string& appPath);
+// Whether Help has anything to open: the local page or an address.
+bool hasWebHelp(const std::string& appPath);
 // The home page and the event upload page in the browser; false without an
 // address or when the desktop did not take it.
 bool openHomePage();

@@ -47,6 +47,13 @@ bool askPath(TToolForm& f, std::string& path, TOpenFilterType type)
            !path.empty();
 }
 
+// The palette whose dialogs the sets' shared file commands ask through.
+const TToolForm*& setDialogOwner()
+{
+    static const TToolForm* owner = nullptr;
+    return owner;
+}
+
 }  // namespace
 
 void TToolForm::createPresetSets()
@@ -71,6 +78,23 @@ void TToolForm::createPresetSets()
     FToneMngr->setModified(false);
     FSwtOwn = std::move(swatches);
 
+    // The sets' own file commands (their lists' pop-ups, the editors' menus)
+    // ask through the palette's dialogs.
+    auto ask = [this](bool save, std::string& path, TOpenFilterType r, TOpenFilterType w) {
+        return askPath(*this, path, save ? w : r);
+    };
+    penMtdMngr::setFileDialog([ask](bool save, const std::string&, std::string& path) {
+        return ask(save, path, ofPenMethodsR, ofPenMethodsW);
+    });
+    penShpMngr::setFileDialog([ask](bool save, const std::string&, std::string& path) {
+        return ask(save, path, ofPenShapesR, ofPenShapesW);
+    });
+    FGradMngr->setFileDialog([ask](bool save, std::string& path) { return ask(save, path, ofGradientsR, ofGradientsW); });
+    CToneMngr::fileDialog = [ask](bool save, const std::string&, std::string& path) {
+        return ask(save, path, ofScreenTonesR, ofScreenTonesW);
+    };
+    setDialogOwner() = this;
+
     // Asked about at exit in this order.
     FSets[0] = {[this] { return FPenMtdMngr->Modified(); }, [this] { return FPenMtdMngr->LastPath(); },
                 [this](const std::string& p) { return SavePMT(p); }};
@@ -86,6 +110,12 @@ void TToolForm::createPresetSets()
 
 void TToolForm::releasePresetSets()
 {
+    if (setDialogOwner() == this) {
+        penMtdMngr::setFileDialog(nullptr);
+        penShpMngr::setFileDialog(nullptr);
+        CToneMngr::fileDialog = nullptr;
+        setDialogOwner() = nullptr;
+    }
     for (TzBListView* l : std::initializer_list<TzBListView*>{FLstPenMtd, FLstPenNib, FChkGrad, FDrpGrad, FChkTone}) {
         if (!l) continue;
         if (auto* v = dynamic_cast<TPenMethodListView*>(l)) v->Detach();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "brush/engine_interfaces.h"
@@ -345,7 +346,8 @@ public:
     std::unique_ptr<TStroke> FStroke;
     bool FIsPlay = true;
     TPaletteStatus FPalStat;
-    QObject* FWindow = nullptr;
+    // The bound document window; it can close while bound.
+    QPointer<QObject> FWindow;
     // The density edit under the buttons and the option panel's radius value.
     TNumMngr NumToolDens;
     TNumMngr NumNibRadius;
@@ -393,7 +395,8 @@ public:
     TInfoPanel* FInfoPanel = nullptr;
     QPoint FLoupeCenter{0, 0};
     int32_t FLoupeStroking = 0;  // the profile's LoupeStroking
-    TGrabberControl* FGrbCtrl = nullptr;
+    // Stands in a document's canvas and dies with it: guarded.
+    QPointer<TGrabberControl> FGrbCtrl;
     // The navigator's zoom and angle row (under FPreview).
     TNavigatorBar* FNavBar = nullptr;
 

@@ -97,9 +97,7 @@ CPrevFileDialog::CPrevFileDialog(QWidget* parent, TOpenFilterType type, const st
     setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     setNameFilters(qtNameFilters(type));
-    std::string ext;
-    fileTypes::getDefaultExt(type, ext);
-    setDefaultSuffix(QString::fromStdString(ext));
+    followFilter();
     const fileTypes::TDialogKind kind = fileTypes::dialogKind(type);
     if (kind == fileTypes::dkOpenPreview || kind == fileTypes::dkSavePreview) {
         prevFrame = new TOpenFrame(this);
@@ -112,7 +110,10 @@ CPrevFileDialog::CPrevFileDialog(QWidget* parent, TOpenFilterType type, const st
         });
     }
     if (save)
-        connect(this, &QFileDialog::filterSelected, this, [this](const QString&) { typeChange(filterIndex()); });
+        connect(this, &QFileDialog::filterSelected, this, [this](const QString&) {
+            followFilter();
+            typeChange(filterIndex());
+        });
     selectFile(QString::fromStdString(name));
 }
 
@@ -136,6 +137,17 @@ void CPrevFileDialog::selectFilterIndex(int32_t index)
 {
     const QStringList f = nameFilters();
     if (index >= 1 && index <= f.size()) selectNameFilter(f[index - 1]);
+    followFilter();
+}
+
+void CPrevFileDialog::followFilter()
+{
+    // A name typed without an extension takes the chosen type's, so that the
+    // type decides the format written.
+    std::string ext = fileTypes::DefaultExtensionForFilter(m_type, filterIndex());
+    if (ext.empty()) fileTypes::getDefaultExt(m_type, ext);
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    setDefaultSuffix(QString::fromStdString(ext));
 }
 
 void CPrevFileDialog::typeChange(int32_t index)

@@ -52,6 +52,7 @@ public:
 
 private:
     void typeChange(int32_t index);
+    void followFilter();
     void loadPreview();
     TOpenFilterType m_type;
     TOpenFrame* prevFrame = nullptr;

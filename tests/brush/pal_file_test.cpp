@@ -170,23 +170,30 @@ TEST(PalFileNative, LayoutAndRoundTrip)
     EXPECT_EQ(rep.y, 6);
 }
 
+// A file shorter than its count: what is there loads, and the warning says
+// the file is damaged and how many colours were read, whatever it declared.
 TEST_F(PalFileTest, NativeShortOfColoursLoadsWhatIsThereAndWarns)
 {
-    std::vector<uint8_t> file = {'L', 'P', 'A', 'L', 52, 0, 0, 0, 4, 200, 0, 9, 10, 0, 0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 32; ++i) file.push_back(uint8_t(i));
-    const std::string path = dir + "/short.lpl";
-    testsupport::writeFile(path, file);
-    ColourList list;
-    sSize item{16, 16}, rep{8, 4};
-    int32_t kind = 0;
-    EXPECT_EQ(palFile::importPaletteFile(path, kind, list.a, item, rep), 8);
-    EXPECT_EQ(kind, palFile::pfkNative);
-    EXPECT_EQ(list.values()[7], 0x1F1E1D1Cu);
-    EXPECT_EQ(item.x, 8);
-    EXPECT_EQ(item.y, 64);
-    EXPECT_EQ(rep.x, 1);
-    EXPECT_EQ(rep.y, 9);
-    EXPECT_EQ(texts(*boxes), std::vector<std::string>{"2個のパレットが読み込めませんでした！"});
+    for (const uint32_t declared : {10u, 0x7FFFFEFFu}) {
+        SCOPED_TRACE(declared);
+        boxes->shown.clear();
+        std::vector<uint8_t> file = {'L', 'P', 'A', 'L', 52, 0, 0, 0, 4, 200, 0, 9};
+        for (int k = 0; k < 4; ++k) file.push_back(uint8_t(declared >> (8 * k)));
+        for (int i = 0; i < 4 + 32; ++i) file.push_back(uint8_t(i < 4 ? 0 : i - 4));
+        const std::string path = dir + "/short.lpl";
+        testsupport::writeFile(path, file);
+        ColourList list;
+        sSize item{16, 16}, rep{8, 4};
+        int32_t kind = 0;
+        EXPECT_EQ(palFile::importPaletteFile(path, kind, list.a, item, rep), 8);
+        EXPECT_EQ(kind, palFile::pfkNative);
+        EXPECT_EQ(list.values()[7], 0x1F1E1D1Cu);
+        EXPECT_EQ(item.x, 8);
+        EXPECT_EQ(item.y, 64);
+        EXPECT_EQ(rep.x, 1);
+        EXPECT_EQ(rep.y, 9);
+        EXPECT_EQ(texts(*boxes), std::vector<std::string>{"パレットのファイルが壊れています！読み込めたのは8個です。"});
+    }
 }
 
 TEST_F(PalFileTest, ImportMessages)

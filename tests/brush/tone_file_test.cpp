@@ -218,7 +218,7 @@ TEST_F(ToneFile, PartialSetsUnknownChunksAndEightBitNames)
     ASSERT_EQ(ReadToneSetFile(dataPath("tone/five_announced_three_present.lts"), m, false), 0);
     EXPECT_EQ(m.Count(), 3);
     ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_EQ(boxes->shown[0].text, "2個のトーン集が読み込めませんでした！");
+    EXPECT_EQ(boxes->shown[0].text, "トーン集のファイルが壊れています！読み込めたのは3個です。");
 
     CToneMngr u;
     ASSERT_EQ(ReadToneSetFile(dataPath("tone/unknown_chunk_between.lts"), u, false), 0);

@@ -3,12 +3,14 @@
 // recent-file list, and the event export and replay commands.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -16,8 +18,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "platform/qt/qt_file_dialog.h"
 #include "docwindow/draw_window_replay.h"
@@ -39,12 +44,28 @@
 #include "shell/main_form.h"
 #include "tests/shell/main_form_test_profile.h"
 #include "shell/mru_list.h"
+#include "shell/play_report_dialog.h"
 #include "tests/support/test_support.h"
 #include "controls/graphic_progress_bar.h"
+#include "toolpalette/glyph_button.h"
 #include "toolpalette/playback_panel.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
+
+// Answers the next file dialog of the program with f once it shows (it runs
+// its own event loop); poll is the caller's, to stop when the command ends.
+void onNextFileDialog(QTimer& poll, std::function<void(platform::CPrevFileDialog&)> f)
+{
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, f = std::move(f)] {
+        auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        poll.stop();
+        f(*d);
+    });
+    poll.start();
+}
 
 struct MainDocCommands : ::testing::Test {
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
@@ -147,17 +168,12 @@ TEST_F(MainDocCommands, SaveLayerWritesTheActiveLayerAloneWithItsAlpha)
         const std::string path = dir + "/" + c.name;
         QString proposed;
         QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
-            if (!d || !d->isVisible()) return;
-            poll.stop();
-            proposed = d->nameText();
-            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        onNextFileDialog(poll, [&](platform::CPrevFileDialog& d) {
+            proposed = d.nameText();
+            auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
             edit->setText(QString::fromStdString(path));
             QTest::keyClick(edit, Qt::Key_Return);
         });
-        poll.start();
         boxes->shown.clear();
         m->updateCommands();
         ASSERT_TRUE(act("ActLyrSaveAs")->isEnabled());
@@ -192,6 +208,43 @@ TEST_F(MainDocCommands, SaveLayerWritesTheActiveLayerAloneWithItsAlpha)
             }
     }
     EXPECT_EQ(w->filePath, dir + "/picture.zbi") << "the document keeps its name";
+}
+
+// The type chosen in the save dialog decides the extension of a name typed
+// without one, and so the format written.
+TEST_F(MainDocCommands, ANameWithoutExtensionTakesTheChosenType)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(w);
+    const struct {
+        const char* action;
+        const char* name;
+        const char* written;
+    } cases[] = {{"ActFileSaveAs", "doc", "doc.png"}, {"ActLyrSaveAs", "layer", "layer.png"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QTimer poll;
+        onNextFileDialog(poll, [&](platform::CPrevFileDialog& d) {
+            // The PNG entry of the type list, picked with the arrow keys.
+            auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+            const int png = types->findText("png", Qt::MatchContains);
+            types->setFocus();
+            while (types->currentIndex() < png) QTest::keyClick(types, Qt::Key_Down);
+            auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+            edit->setText(QString::fromStdString(dir + "/" + c.name));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        m->updateCommands();
+        ASSERT_TRUE(act(c.action)->isEnabled());
+        act(c.action)->trigger();
+        poll.stop();
+        std::ifstream f(dir + "/" + c.written, std::ios::binary);
+        char magic[4] = {};
+        f.read(magic, 4);
+        EXPECT_EQ(std::string(magic + 1, 3), "PNG") << c.written;
+        for (const char* other : {".zbi", ".bmp", ""})
+            EXPECT_FALSE(std::filesystem::exists(dir + "/" + c.name + other)) << other;
+    }
 }
 
 TEST_F(MainDocCommands, DatedBmpTakesTheNextFreeNameAndLeavesTheDocumentAsItWas)
@@ -438,6 +491,81 @@ TEST_F(MainDocCommands, EventsExportGuardedCopiesAndReplayCommandsFollowTheRepla
     EXPECT_FALSE(m->openEventFile(dir + "/nothing.le5", false));
     EXPECT_FALSE(boxes->shown.empty());
     rw->m_eventPlaying = false;
+}
+
+// A user's session: an event file opened with Ctrl+Alt+O replays to its end,
+// Enter closes the report, Ctrl+W closes the window without saving ("No"),
+// and Ctrl+O opens a picture. The palette's hand control stood in the
+// replayed window and went with it; binding the palette to the new window
+// must not reach it.
+TEST_F(MainDocCommands, OpeningAFileAfterClosingAReplayedDocument)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->paper()->eventSelectAll(w->flowImage(), 0, true));
+    const std::string events = dir + "/replayed.le5", picture = dir + "/next.png";
+    ASSERT_TRUE(m->exportEvents(*w, events, false));
+    ASSERT_TRUE(m->saveActiveAs(picture));
+    closeQuietly(w);
+    m->activateWindow();
+    QApplication::processEvents();
+    // The hand control stands over the window it pans (as the settings have
+    // it by default); a replay hands the user the hand, editing the pen.
+    appProfile().UseGrabCtrl = true;
+    ASSERT_NE(m->tool()->FToolSubMode, tskGrabberPosition);
+
+    // The file dialogs take the name waiting for them; the report takes Enter.
+    TDrawWindow* replayed = nullptr;
+    std::string name;
+    int reports = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = dynamic_cast<platform::CPrevFileDialog*>(modal); d && d->isVisible() && !name.empty()) {
+            auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+            edit->setText(QString::fromStdString(name));
+            name.clear();
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (auto* r = dynamic_cast<TFormEventReport*>(modal); r && r->isVisible()) {
+            ++reports;
+            QTest::keyClick(r, Qt::Key_Return);
+        }
+    });
+    answer.start();
+    auto type = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+        QTest::keyClick(m->windowHandle(), key, mods);
+        QApplication::processEvents();
+    };
+
+    name = events;
+    type(Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    replayed = active();
+    ASSERT_TRUE(replayed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reports == 1 && !replayed->m_eventPlaying; }, 20000));
+    QApplication::processEvents();
+
+    // The report gone, the main window is active again.
+    m->activateWindow();
+    QApplication::processEvents();
+    // The pointer comes over the picture: the hand control shows there.
+    QWidget* canvas = replayed->canvas();
+    const QPoint mid = canvas->rect().center();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(mid), canvas->mapToGlobal(QPointF(mid)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &hover);
+    ASSERT_TRUE(m->tool()->grabberControl()->isChildOf(replayed));
+
+    boxes->answer = 7;
+    type(Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows(), 0);
+
+    name = picture;
+    type(Qt::Key_O, Qt::ControlModifier);
+    answer.stop();
+    ASSERT_EQ(windows(), 1);
+    EXPECT_EQ(active()->filePath, picture);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(MainMenus, EveryCommandOfTheTableHasItsRoutine)
 TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
 {
     std::set<std::string> expected = {"ActFileNew",  "ActFileOpen",    "ActFileNewFromTwain32", "ActEventOpen",
-                                      "ActFileExit", "actWebHelp",     "actShowToolBox",        "actWindowInitAllPos",
+                                      "ActFileExit", "actShowToolBox", "actWindowInitAllPos",
                                       "ActEditPresetFile", "ActEditOpt", "actAboutBox", "actOpenHtmlHelp"};
     // The palette's eleven panel entries are always enabled.
     for (const char* panel : {"actShowCtrlWindow", "actShowPreviewWindow", "ActShowInfomationView", "ActShowEventView",
@@ -182,12 +182,12 @@ TEST_F(MainMenus, WithoutADocumentOnlyTheDocumentFreeCommandsAreEnabled)
         return on;
     };
     {
-        // A build given no web addresses keeps the two page entries greyed.
-        ScopedWebPages none({"", "", "", zbConfig::onlineHelpUrl()});
+        // A build given no web addresses keeps the page entries greyed.
+        ScopedWebPages none({"", "", "", ""});
         EXPECT_EQ(onNow(), expected);
     }
-    ScopedWebPages given({"", "https://home.test/", "https://upload.test/events", zbConfig::onlineHelpUrl()});
-    expected.insert({"ActEventUpload", "actWebHomePage"});
+    ScopedWebPages given({"", "https://home.test/", "https://upload.test/events", "https://help.test/"});
+    expected.insert({"ActEventUpload", "actWebHomePage", "actWebHelp"});
     EXPECT_EQ(onNow(), expected);
 }
 
@@ -646,9 +646,11 @@ TEST_F(MainMenus, WebHelpFallsBackToTheOnlinePage)
     const std::string dir = testsupport::makeTempDir("web_help") + "/";
     const std::string saved = appProfile().appPath;
     appProfile().appPath = dir;
+    ScopedWebPages help({"", "", "", "https://help.test/"});
+    m->updateCommands();
     UrlLog log;
     act("actWebHelp")->trigger();
-    EXPECT_EQ(log.urls, QStringList{QString::fromStdString(zbConfig::onlineHelpUrl())});
+    EXPECT_EQ(log.urls, QStringList{"https://help.test/"});
     {
         std::ofstream f(dir + "index.html");
         f << "<html></html>";
@@ -681,6 +683,35 @@ TEST_F(MainMenus, HelpOpensTheHelpFolderPageOrWarnsWithItsPath)
     pickFromMenu(help, {"actOpenHtmlHelp"});
     EXPECT_EQ(log.urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(dir + "help/index.html")).toString()});
     EXPECT_TRUE(boxes->shown.empty());
+    appProfile().appPath = saved;
+    std::filesystem::remove_all(dir);
+}
+
+// Help → Webヘルプ and F1 are greyed while no help page lies beside the
+// program and the build gave no online address, as it gives none by default.
+TEST_F(MainMenus, WebHelpIsGreyedWithoutAPageOrAnAddress)
+{
+    EXPECT_EQ(zbConfig::onlineHelpUrl(), "") << "no placeholder address";
+    const std::string dir = testsupport::makeTempDir("no_help") + "/";
+    const std::string saved = appProfile().appPath;
+    appProfile().appPath = dir;
+    m->activateWindow();
+    QApplication::processEvents();
+    UrlLog log;
+    auto pressF1 = [&] {
+        m->updateCommands();
+        QTest::keyClick(m->windowHandle(), Qt::Key_F1);
+        QApplication::processEvents();
+    };
+    pressF1();
+    EXPECT_FALSE(act("actWebHelp")->isEnabled());
+    EXPECT_TRUE(log.urls.isEmpty());
+    {
+        ScopedWebPages help({"", "", "", "https://help.test/"});
+        pressF1();
+        EXPECT_TRUE(act("actWebHelp")->isEnabled());
+        EXPECT_EQ(log.urls, QStringList{"https://help.test/"});
+    }
     appProfile().appPath = saved;
     std::filesystem::remove_all(dir);
 }
@@ -757,7 +788,7 @@ TEST_F(MainMenus, WebPagesOpenTheBuildsAddresses)
 {
     UrlLog log;
     {
-        ScopedWebPages none({"", "", "", zbConfig::onlineHelpUrl()});
+        ScopedWebPages none({"", "", "", ""});
         m.reset();
         m = std::make_unique<TMainForm>();
         EXPECT_EQ(act("actWebHomePage")->text(), "Lorvane &Online...");
@@ -765,7 +796,7 @@ TEST_F(MainMenus, WebPagesOpenTheBuildsAddresses)
         act("actWebHomePage")->trigger();
         EXPECT_TRUE(log.urls.isEmpty());
     }
-    ScopedWebPages given({"Example", "https://home.test/", "https://upload.test/events", zbConfig::onlineHelpUrl()});
+    ScopedWebPages given({"Example", "https://home.test/", "https://upload.test/events", ""});
     m.reset();
     m = std::make_unique<TMainForm>();
     EXPECT_EQ(act("actWebHomePage")->text(), "Example &Online...");

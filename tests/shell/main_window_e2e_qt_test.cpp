@@ -9,13 +9,19 @@
 #include <QMdiSubWindow>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "brush/tablet.h"
 #include "docwindow/draw_window.h"
+#include "document/layer_data.h"
+#include "document/paper.h"
+#include "raster/block_vmtc.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_screen.h"
@@ -24,6 +30,7 @@
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
 #include "toolpalette/tool_form.h"
+#include "brush/paint_param.h"
 
 namespace {
 
@@ -221,6 +228,40 @@ TEST_F(TabletOnDocument, CanPaintTabletFollowsTheToolTheWindowAndTheStroke)
     EXPECT_TRUE(canPaint({-400, -300}));
     rig.send(QEvent::TabletRelease, canvas, {20, 20}, 0.0);
     EXPECT_FALSE(canPaint({-400, -300}));
+}
+
+// The eraser at 100 % with a hard nib clears what its full weight covers to
+// alpha 0, the centre line of the stroke whole. (A soft nib weighs its pixels
+// less than 255, and erasing takes a x w div 255 off, so that 1 / 255 can stay
+// behind: that is the picture recordings hold and replays repeat.)
+TEST_F(TabletOnDocument, AFullStrengthEraserClearsToNothing)
+{
+    auto* dw = qobject_cast<TDrawWindow*>(sub);
+    TPaper* p = dw->paper();
+    CBlockVMTC* img = p->getLayerData(p->ActiveLayer())->imageTC;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) img->setPixel(x, y, 0xFF804020u);
+    m->tool()->MenuClick(m->tool()->menuItemOf(tdEraser5));
+    QTest::keyClick(m->windowHandle(), Qt::Key_0);  // density 100 %
+    ASSERT_EQ(m->tool()->NumToolDens.Value(), 100.0f);
+    m->tool()->NumNibRadius.SetValue(8);
+    m->tool()->GetPaintParam()->FFlat = 1.0f;  // hard to the rim
+    m->tool()->DispatchPaintParam();
+
+    PenRig rig(*m);
+    rig.proximity(true);
+    const QPoint from(40, 60), to(160, 60);
+    rig.send(QEvent::TabletPress, canvas, from, 1.0);
+    for (int x = from.x() + 4; x <= to.x(); x += 4) rig.send(QEvent::TabletMove, canvas, {x, from.y()}, 1.0);
+    rig.send(QEvent::TabletRelease, canvas, to, 0.0);
+    QApplication::processEvents();
+
+    const sFPos a = dw->convToCanvasPos(TPoint{from.x() + 10, from.y()});
+    const sFPos b = dw->convToCanvasPos(TPoint{to.x() - 10, to.y()});
+    const int y = int(std::floor(a.y));
+    ASSERT_LT(int(a.x) + 40, int(b.x));
+    for (int x = int(a.x); x <= int(b.x); ++x) EXPECT_EQ(img->getColor(x, y) >> 24, 0u) << x << "," << y;
+    EXPECT_EQ(img->getColor(int(a.x), y + 20) >> 24, 255u) << "outside the nib";
 }
 
 TEST_F(TabletOnDocument, TailStateMachine)

@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
+#include "platform/registry_store.h"
 #include "tests/shell/main_form_fixture.h"
 #include "toolpalette/tool_form.h"
 
@@ -119,6 +121,81 @@ TEST_F(PanelsTest, ResetAndMinimise)
         QApplication::processEvents();
         EXPECT_TRUE(tool->isVisible());
         EXPECT_TRUE(panel(pvNavigator)->GetFloatForm()->isVisible());
+    }
+}
+
+// Closing the program stores the palettes as the user saw them, so that the
+// next start shows them again; a panel window the user had hidden stays hidden.
+TEST_F(PanelsTest, ClosingStoresThePalettesAsTheyWereShown)
+{
+    platform::Scoped<platform::IRegistryStore> useStore{std::make_shared<platform::MemoryRegistryStore>()};
+    TToolForm* tool = m->tool();
+    TDockFloatManager* windows = tool->PalMngr();
+    ASSERT_GE(windows->GetCount(), 2);
+    windows->GetForm(1)->hide();
+    std::vector<int> shown;
+    for (int i = 0; i < windows->GetCount(); ++i) shown.push_back(windows->GetForm(i)->isVisible());
+    ASSERT_TRUE(tool->isVisible());
+
+    boxes->answer = 7;
+    m->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(tool->isVisible()) << "the palettes go with the main window";
+    appProfile().profileExit();
+
+    CAppProfile next;
+    next.profileStartup();
+    EXPECT_EQ(+next.ToolFormParam.Visible, 1);
+    ASSERT_EQ(+next.FloatFormCount, int(shown.size()));
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(+next.FloatForms[i].Visible, shown[i]) << i;
+}
+
+// A panel dragged by its tab into another palette window's pane: it joins as
+// a tab at the height the pane shows, so the window keeps its size and stays
+// clear of the window below it; every caption of the crowded strip shows
+// where its tab does, shortened to fit.
+TEST_F(PanelsTest, ATabDroppedIntoAnotherWindowKeepsItsSize)
+{
+    TDockFloatForm* nav = panel(pvNavigator)->GetFloatForm();
+    TCustomDockView* loupe = panel(pvLoupe);
+    TDockFloatForm* from = loupe->GetFloatForm();
+    ASSERT_TRUE(nav && from && nav != from);
+    ASSERT_GT(loupe->height(), panel(pvNavigator)->height()) << "the loupe is the taller view";
+    const QRect before = nav->frameGeometry();
+    const QWidget* below = nullptr;
+    for (int i = 0; i < m->tool()->PalMngr()->GetCount(); ++i) {
+        const TDockFloatForm* f = m->tool()->PalMngr()->GetForm(i);
+        if (f->isVisible() && f->frameGeometry().top() == before.bottom() + 1 && f->x() == before.x()) below = f;
+    }
+    ASSERT_TRUE(below) << "the palette windows stand in a column";
+
+    // Pressed on its tab, dragged to the middle of the navigator's pane.
+    TDockViewManager* pane = loupe->Manager();
+    const QPoint g0 = pane->mapToGlobal(QPoint(loupe->FTabLeft + loupe->GetTabWidth() / 2, 9));
+    const QPoint g1 = nav->mapToGlobal(QPoint(nav->width() / 2, nav->height() / 2));
+    auto send = [pane](QEvent::Type t, QPoint g, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent e(t, QPointF(pane->mapFromGlobal(g)), QPointF(g), b, held, Qt::NoModifier);
+        QApplication::sendEvent(pane, &e);
+    };
+    send(QEvent::MouseButtonPress, g0, Qt::LeftButton, Qt::LeftButton);
+    for (int k = 1; k <= 4; ++k) send(QEvent::MouseMove, g0 + (g1 - g0) * k / 4, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, g1, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+
+    ASSERT_EQ(loupe->GetFloatForm(), nav);
+    EXPECT_EQ(nav->frameGeometry(), before);
+    EXPECT_LT(nav->frameGeometry().bottom(), below->frameGeometry().top());
+
+    TDockViewManager* strip = loupe->Manager();
+    ASSERT_GE(strip->GetCount(), 4);
+    for (int i = 0; i < strip->GetCount(); ++i) {
+        QString text;
+        const QRect r = strip->CaptionRect(i, &text);
+        SCOPED_TRACE(strip->View(i)->Caption().toStdString());
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_LE(strip->fontMetrics().horizontalAdvance(text), r.width());
+        for (int x = r.left(); x <= r.right(); ++x) ASSERT_EQ(strip->TabAt(QPoint(x, r.center().y())), i) << x;
     }
 }
 

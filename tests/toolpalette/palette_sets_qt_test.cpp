@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTest>
 
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "controls/appearance_manager.h"
 #include "controls/glyph_manager.h"
 #include "controls/preset_lists.h"
+#include "controls/preset_popup.h"
 #include "document/paper_services.h"
 #include "brush/pen_setting.h"
 #include "platform/fakes.h"
@@ -292,6 +294,53 @@ TEST_F(PaletteSets, ReplacingSelectsTheFirstItemAppendingKeepsTheCurrentOne)
     EXPECT_FALSE(form->LoadLTS((dir / "missing.lts").string(), false));
     EXPECT_EQ(warnings(), 1);
     EXPECT_EQ(form->FToneMngr->Count(), nt);
+}
+
+// The pop-ups of the gradient and tone lists save, append and replace their
+// set through the palette's file dialog.
+TEST_F(PaletteSets, PopupSetCommandsAskForTheirFile)
+{
+    makeForm();
+    form->show();
+    struct Kind {
+        const char* name;
+        TzBListView* list;
+        std::function<int()> count;
+    };
+    const Kind kinds[] = {
+        {"g.lgs", form->FChkGrad, [this] { return form->FGradMngr->Count(); }},
+        {"t.lts", form->FChkTone, [this] { return form->FToneMngr->Count(); }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        TzBListView& l = *k.list;
+        // A command of the pop-up's menu, picked by its key.
+        auto command = [&](Qt::Key key) {
+            if (!l.FPopupForm) {
+                const QPoint button(l.width() - 6, l.height() / 2);
+                ASSERT_EQ(l.GetHitArea(button.x(), button.y()), haDropButton);
+                QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, button);
+            }
+            auto* f = qobject_cast<TPresetPopupForm*>(l.FPopupForm.data());
+            ASSERT_TRUE(f);
+            QMenu* menu = f->PresetPopupMenu();
+            menu->popup(f->mapToGlobal(QPoint(0, 0)));
+            QApplication::processEvents();
+            QTest::keyClick(menu, key);
+            QApplication::processEvents();
+        };
+        const int n = k.count();
+        answer = (dir / k.name).string();
+        command(Qt::Key_S);
+        ASSERT_TRUE(fs::exists(answer)) << "saved";
+        command(Qt::Key_A);
+        EXPECT_EQ(k.count(), 2 * n) << "appended";
+        command(Qt::Key_O);
+        EXPECT_EQ(k.count(), n) << "replaced";
+        if (l.FPopupForm) l.FPopupForm->ClosePopUp();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(warnings(), 0);
 }
 
 TEST_F(PaletteSets, OlderEnginesPensComeFromTheSettingsStore)
