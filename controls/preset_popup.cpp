@@ -167,6 +167,10 @@ TPresetPopupForm* TPresetPopupForm::createPenMethodPopup(QWidget* owner, CPenMet
     L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
     L->SetShowAll(true);
     L->Attach(manager);
+    // Of the current brush's kind, which the list shows without "show all".
+    TPaintMode pm{};
+    if (const CPenMethodObj* cur = manager->getCurObj(); cur && modedef2::getPenMethodPaintMode(pm, cur->getRenderAttr()))
+        L->SetPaintMode(pm);
     L->SetDisplayType(lvListS);
     f->FUseDispAll = true;
     f->FItemWord = qstr(zbStr::S_TPO_WORD_BRUSH);

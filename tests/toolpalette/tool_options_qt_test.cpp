@@ -307,6 +307,38 @@ TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
     }
 }
 
+// The brush pop-up opens on the current brush's kind: with "show all"
+// turned off in its menu it lists the brushes of that kind.
+TEST_F(ToolOptions, TheBrushPopupWithoutShowAllListsTheCurrentKind)
+{
+    tool().selectToolDetail(tdEraser5);
+    QApplication::processEvents();
+    TPenMethodListView& L = *tool().FDrpPenMtd;
+    QTest::mouseClick(&L, Qt::LeftButton, Qt::NoModifier, QPoint(L.width() - 6, L.height() / 2));
+    auto* f = qobject_cast<TPresetPopupForm*>(L.FPopupForm.data());
+    ASSERT_TRUE(f);
+    auto* list = qobject_cast<TPenMethodListView*>(f->ListView());
+    ASSERT_TRUE(list);
+    QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, f->MenuRect().center());
+    QMenu* menu = f->PresetPopupMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QAction* all = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->isCheckable() && a->isVisible() && a->text() == QString::fromUtf8("全てのアイテムを表示(&L)")) all = a;
+    ASSERT_TRUE(all);
+    ASSERT_TRUE(all->isChecked());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(all).center());
+    EXPECT_FALSE(list->FShowAll);
+    ASSERT_GT(list->GetItemCount(), 0);
+    for (int32_t i = 0; i < list->GetItemCount(); ++i) {
+        TPaintMode pm{};
+        ASSERT_TRUE(modedef2::getPenMethodPaintMode(pm, list->GetPenMtdObjRef(i)->getRenderAttr()));
+        EXPECT_EQ(pm, pmEraser5) << i;
+    }
+    EXPECT_EQ(list->GetSelectIndex(), L.GetSelectIndex()) << "the current eraser stays chosen";
+    f->ClosePopUp();
+}
+
 // The nib editor's arrow opens the nib pop-up: the brush's own nib first,
 // then the set; each nib clicked reaches the brush and the renderer at once,
 // Esc gives back the nib it had, Enter keeps the one chosen, and the next
