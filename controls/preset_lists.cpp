@@ -8,8 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include <QColorDialog>
-
 #include "brush/gradation.h"
 #include "brush/grad_mngr.h"
 #include "brush/grad_obj.h"
@@ -20,6 +18,7 @@
 #include "brush/pen_shape_obj.h"
 #include "brush/swatch_mngr.h"
 #include "brush/tone_mngr.h"
+#include "controls/color_dialog.h"
 #include "controls/device_pixels.h"
 #include "controls/preset_popup.h"
 #include "controls/system_colors.h"
@@ -33,10 +32,11 @@ using namespace zbStr;
 
 namespace PresetListHooks {
 std::function<bool(QWidget*, TColor32&)> pickColour = [](QWidget* parent, TColor32& colour) {
-    const QColor c = QColorDialog::getColor(QColor::fromRgb(colour & 0xFFFFFF), parent, QString(),
-                                            QColorDialog::DontUseNativeDialog);
-    if (!c.isValid()) return false;
-    colour = c.rgb() & 0xFFFFFF;
+    // The program's colour picker dialog.
+    TColorPickerValue v;
+    ColPicks::color32ToPickerColor(colour | 0xFF000000u, v);
+    if (!ColPicks::executeColorPickerDialog(v, parent)) return false;
+    colour = ColPicks::pickerColorAsColor32(v, 255) & 0xFFFFFF;
     return true;
 };
 std::function<bool(TPenMethodListView*)> newPenMtdItem, editPenMtd;
