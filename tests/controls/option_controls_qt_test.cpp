@@ -205,8 +205,15 @@ TEST_F(OptionControls, ItemPickerGroupsAndMenus)
     mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
     EXPECT_TRUE(b->GetDown());
     EXPECT_FALSE(a->GetDown()) << "one button of a group is down";
+    int downs = 0;
+    a->OnDown = b->OnDown = [&](TItemPicker*) { ++downs; };
     mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
     EXPECT_TRUE(b->GetDown()) << "without all-up a click keeps it down";
+    EXPECT_EQ(downs, 1) << "and still tells the owner";
+    mouse(a, QEvent::MouseButtonPress, QPoint(10, 10));
+    EXPECT_EQ(downs, 2) << "the button released by the group is not told";
+    mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
+    a->OnDown = b->OnDown = nullptr;
     b->SetAllowAllUp(true);
     mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
     EXPECT_FALSE(b->GetDown());
