@@ -3,6 +3,11 @@
 // the application losing activation. Whoever installs a handler keeps the
 // previous one and puts it back when done, so that handlers chain and can be
 // borrowed and restored.
+//
+// What feeds them also splits the hints of two pieces ("short|long") that
+// the controls carry as tool tips: the tool tip shows the short piece, and
+// the long one goes out as a status-tip event (which the message handler
+// sees) when the pointer enters a widget or that widget's hint changes.
 #pragma once
 
 #include <functional>

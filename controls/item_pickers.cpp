@@ -220,6 +220,8 @@ void TItemPicker::mousePressEvent(QMouseEvent* e)
             SetDown(true);
         else if (FAllowAllUp)
             SetDown(false);
+        else if (OnDown)
+            OnDown(this);  // pressed again: it stays down, and the owner hears of it
     }
     Click();
 }

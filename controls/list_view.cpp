@@ -1229,7 +1229,7 @@ void TzBListView::UpdateItemHint(int32_t X, int32_t Y)
     if (name.isEmpty()) name = "(" + QString::fromUtf8(zbRes::loadStr(S_LV_UNDEFINED)) + ")";
     FHint = QString::fromUtf8(zbRes::loadStr(S_LV_ITEM_HINT)).replace(QLatin1String("%s"), name);
     QToolTip::hideText();
-    if (!FDragging) setToolTip(FHint.section('|', 0, 0));
+    if (!FDragging) setToolTip(FHint);
 }
 
 void TzBListView::SetDragging(bool Value)

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QCursor>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,8 @@
 #include "controls/num_controls.h"
 #include "controls/system_colors.h"
 #include "platform/qt/memory_graphic_device.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 
 using namespace Appearance;
 
@@ -291,8 +295,8 @@ void TAspectRotation::paintEvent(QPaintEvent*)
         const auto glyph = [&](int kind, TGlyphState st, QPoint at) {
             p.drawImage(at, memoryGraphicDevice::imageOf(AppearanceManager->GetArrowImage(kind, st)));
         };
-        glyph(5, FUseShapeImage ? gsDisabled : gsNone, QPoint(2, h - 28));
-        if (FSupportDrop) glyph(1, gsNone, QPoint(w - 13, h - 28));
+        glyph(5, FUseShapeImage ? gsDisabled : FHotPart == arGradient ? gsActive : gsNone, QPoint(2, h - 28));
+        if (FSupportDrop) glyph(1, FHotPart == arDrop ? gsActive : gsNone, QPoint(w - 13, h - 28));
     }
     if (FHover || FDragPart != arNone) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -362,18 +366,50 @@ void TAspectRotation::mouseMoveEvent(QMouseEvent* e)
             FHover = true;
             update();
         }
-        const TAspectRotationPart part = GetAreaType(pos);
-        setCursor(part == arRadius || part == arMinRadius || part == arAspectRotation || part == arShapeScale
-                      ? Qt::PointingHandCursor
-                      : part == arAspectLabel || part == arRotationLabel ? Qt::IBeamCursor : Qt::ArrowCursor);
+        followPointer(pos);
         break;
     }
 }
 
-void TAspectRotation::mouseReleaseEvent(QMouseEvent*)
+void TAspectRotation::mouseReleaseEvent(QMouseEvent* e)
 {
     FDragPart = arNone;
+    followPointer(e->position().toPoint());
     update();
+}
+
+void TAspectRotation::followPointer(QPoint pos)
+{
+    const TAspectRotationPart part = GetAreaType(pos);
+    setHintPart(part);
+    setCursor(part == arRadius || part == arMinRadius || part == arAspectRotation || part == arShapeScale
+                  ? Qt::PointingHandCursor
+                  : part == arAspectLabel || part == arRotationLabel ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (part == FHotPart) return;
+    const bool buttons = part == arDrop || part == arGradient || FHotPart == arDrop || FHotPart == arGradient;
+    FHotPart = part;
+    if (buttons) update();
+}
+
+void TAspectRotation::setHintPart(TAspectRotationPart part)
+{
+    if (part == FHintPart) return;
+    FHintPart = part;
+    int id = -1;
+    switch (part) {
+    case arPreview: id = zbStr::S_AR_HINT_PREVIEW; break;
+    case arRadius: id = zbStr::S_AR_HINT_RADIUS; break;
+    case arShapeScale: id = zbStr::S_AR_HINT_SHAPE_SCALE; break;
+    case arMinRadius: id = zbStr::S_AR_HINT_MIN_RADIUS; break;
+    case arAspectRotation: id = zbStr::S_AR_HINT_ASPECT_ROTATION; break;
+    case arGradient: id = zbStr::S_AR_HINT_GRADIENT; break;
+    case arDrop: id = zbStr::S_AR_HINT_DROP; break;
+    case arAspectLabel: id = zbStr::S_AR_HINT_ASPECT_LABEL; break;
+    case arRotationLabel: id = zbStr::S_AR_HINT_ROTATION_LABEL; break;
+    case arNone: break;
+    }
+    QToolTip::hideText();
+    setToolTip(id < 0 ? QString() : QString::fromUtf8(zbRes::loadStr(id)));
 }
 
 void TAspectRotation::mouseDoubleClickEvent(QMouseEvent* e)
@@ -386,6 +422,7 @@ void TAspectRotation::enterEvent(QEnterEvent* e)
 {
     QWidget::enterEvent(e);
     FHover = true;
+    followPointer(e->position().toPoint());
     update();
 }
 
@@ -393,5 +430,6 @@ void TAspectRotation::leaveEvent(QEvent* e)
 {
     QWidget::leaveEvent(e);
     FHover = false;
+    if (FDragPart == arNone) followPointer(mapFromGlobal(QCursor::pos()));
     update();
 }

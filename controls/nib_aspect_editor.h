@@ -94,6 +94,9 @@ protected:
 
 private:
     void UpdatePoints();
+    // Hint, cursor and the two buttons' states for the part under the pointer.
+    void followPointer(QPoint pos);
+    void setHintPart(TAspectRotationPart part);
     void beginLabelEdit(TAspectRotationPart part);
     void endLabelEdit();
     QRect labelRect(TAspectRotationPart part) const;
@@ -107,6 +110,9 @@ private:
     QColor FBodyHeavy{85, 85, 85}, FBodyLight{170, 170, 170};
     bool FHover = false;
     TAspectRotationPart FDragPart = arNone;
+    // The part under the pointer (lights the drop arrow and the switch) and
+    // the part whose hint the control carries.
+    TAspectRotationPart FHotPart = arNone, FHintPart = arNone;
     QPoint FLastPos;
     bool FUseShapeImage = false;
     sSize FShapeSize{0, 0};

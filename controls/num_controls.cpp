@@ -1,9 +1,13 @@
 #include "controls/num_controls.h"
 
+#include <memory>
+
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -201,15 +205,14 @@ void TCustomNumEdit::keyPressEvent(QKeyEvent* event)
         StepDown(shift);
         return;
     }
-    // Cutting resets the value to its default; a paste applies the whole text.
     if (event->matches(QKeySequence::Cut)) {
         TCustomEditEx::keyPressEvent(event);
-        if (FAssociate) FAssociate->Reset(this);
+        TextCut();
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
         TCustomEditEx::keyPressEvent(event);
-        if (FAssociate) FAssociate->SetString(this, text().toStdString());
+        TextPasted();
         return;
     }
     const QString t = event->text();
@@ -224,6 +227,31 @@ void TCustomNumEdit::keyPressEvent(QKeyEvent* event)
             return;
     }
     TCustomEditEx::keyPressEvent(event);
+}
+
+// Cutting resets the value to its default; a paste applies the whole text.
+void TCustomNumEdit::TextCut()
+{
+    if (FAssociate) FAssociate->Reset(this);
+}
+
+void TCustomNumEdit::TextPasted()
+{
+    if (FAssociate) FAssociate->SetString(this, text().toStdString());
+}
+
+void TCustomNumEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The edit's own menu: its cut and paste act as the keys do. Its items
+    // carry no names; their captions are the line edit's own texts.
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    const QAction* chosen = menu->exec(event->globalPos());
+    const QString caption = chosen ? chosen->text().section(QLatin1Char('\t'), 0, 0) : QString();
+    if (caption.isEmpty()) return;
+    if (caption == QLineEdit::tr("Cu&t"))
+        TextCut();
+    else if (caption == QLineEdit::tr("&Paste"))
+        TextPasted();
 }
 
 void TCustomNumEdit::DoExit()

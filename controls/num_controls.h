@@ -53,7 +53,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void textEditedByUser(const QString& text);
+    // After a cut or a paste, by key or by the edit's menu.
+    void TextCut();
+    void TextPasted();
 
     QString FFormatString = QStringLiteral("%1.0f");
     TNumMngr* FAssociate = nullptr;

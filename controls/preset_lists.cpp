@@ -8,8 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include <QColorDialog>
-
 #include "brush/gradation.h"
 #include "brush/grad_mngr.h"
 #include "brush/grad_obj.h"
@@ -20,6 +18,7 @@
 #include "brush/pen_shape_obj.h"
 #include "brush/swatch_mngr.h"
 #include "brush/tone_mngr.h"
+#include "controls/color_dialog.h"
 #include "controls/device_pixels.h"
 #include "controls/preset_popup.h"
 #include "controls/system_colors.h"
@@ -33,10 +32,11 @@ using namespace zbStr;
 
 namespace PresetListHooks {
 std::function<bool(QWidget*, TColor32&)> pickColour = [](QWidget* parent, TColor32& colour) {
-    const QColor c = QColorDialog::getColor(QColor::fromRgb(colour & 0xFFFFFF), parent, QString(),
-                                            QColorDialog::DontUseNativeDialog);
-    if (!c.isValid()) return false;
-    colour = c.rgb() & 0xFFFFFF;
+    // The program's colour picker dialog.
+    TColorPickerValue v;
+    ColPicks::color32ToPickerColor(colour | 0xFF000000u, v);
+    if (!ColPicks::executeColorPickerDialog(v, parent)) return false;
+    colour = ColPicks::pickerColorAsColor32(v, 255) & 0xFFFFFF;
     return true;
 };
 std::function<bool(TPenMethodListView*)> newPenMtdItem, editPenMtd;
@@ -373,15 +373,19 @@ TPenMethodListView::TPenMethodListView(QWidget* parent)
 
 TPenMethodListView::~TPenMethodListView() = default;
 
-void TPenMethodListView::Attach(CPenMethodMngr* AManager)
+void TPenMethodListView::Attach(CPenMethodMngr* AManager, TStroke* AStroke, PPenParamZB2Array APenParams)
 {
     FManager = AManager;
+    FStroke = AStroke;
+    FPenParams = APenParams;
     ManagerAttached(IsValidIndex(0) ? (hasCommand(lvcSelect) ? GetSelectIndex() : 0) : -1, FOnChangeManager);
 }
 
 CPenMethodMngr* TPenMethodListView::Detach()
 {
     CPenMethodMngr* m = std::exchange(FManager, nullptr);
+    FStroke = nullptr;
+    FPenParams = nullptr;
     ManagerDetached();
     return m;
 }
@@ -407,18 +411,25 @@ int32_t TPenMethodListView::IndexToTypePos(int32_t b) const
 
 CPenMethodObj* TPenMethodListView::GetPenMtdObjRef(int32_t AIndex)
 {
-    if (!FManager) return nullptr;
+    if (!FManager || IsOldPens()) return nullptr;
     return FManager->getObj(FShowAll ? AIndex : TypePosToIndex(AIndex));
+}
+
+SPenParamZB2 TPenMethodListView::GetPenParamZB2(int32_t AIndex) const
+{
+    if (!FPenParams || AIndex < 0 || AIndex >= zbPenSlotZB2Count || FPenParamType >= zbPenParamZB2TypeCount) return {};
+    return (*FPenParams)[FPenParamType][size_t(AIndex)];
 }
 
 bool TPenMethodListView::IsValidIndex(int32_t AIndex)
 {
-    if (FShowAll) return FManager && FManager->isValid(AIndex);
+    if (FShowAll && !IsOldPens()) return FManager && FManager->isValid(AIndex);
     return TzBListView::IsValidIndex(AIndex);
 }
 
 int32_t TPenMethodListView::GetItemCount()
 {
+    if (IsOldPens()) return zbPenSlotZB2Count;
     if (!FManager) return 0;
     if (FShowAll) return FManager->Count();
     int32_t n = 0;
@@ -445,11 +456,16 @@ void TPenMethodListView::SetItemName(int32_t AIndex, const std::string& Name)
     DoChange();
 }
 
-TListViewItemTypes TPenMethodListView::GetItemType(int32_t) { return 0; }
+TListViewItemTypes TPenMethodListView::GetItemType(int32_t)
+{
+    return IsOldPens() ? TListViewItemTypes(lviBit(lviFixedIndex) | lviBit(lviFixedName)) : 0;
+}
 
 int32_t TPenMethodListView::GetSelectIndex()
 {
-    if (!hasCommand(lvcSelect) || !FManager) return -1;
+    if (!hasCommand(lvcSelect)) return -1;
+    if (IsOldPens()) return FPenParamIndexs[FPenParamType];
+    if (!FManager) return -1;
     if (FShowAll) return FManager->getCurIndex();
     const CPenMethodObj* cur = FManager->getCurObj();
     if (cur && modedef2::penMethodToPenMethodType(cur->getRenderAttr()) == FPenMtdType)
@@ -462,6 +478,15 @@ void TPenMethodListView::SetSelectIndex(int32_t AIndex)
 {
     if (!IsValidIndex(AIndex)) return;
     if (!hasCommand(lvcSelect)) {
+        DoChange();
+        return;
+    }
+    if (IsOldPens()) {
+        // The old engines paint from the stroke: the pen chosen goes there at once.
+        FPenParamIndexs[FPenParamType] = AIndex;
+        if (FPenParams) FAliasParam->Read(GetPenParamZB2(AIndex));
+        if (FStroke) FAliasParam->Write(FStroke);
+        FLastIndex = AIndex;
         DoChange();
         return;
     }
@@ -488,9 +513,32 @@ void TPenMethodListView::SetPenMtdType(TPenMethodType AType)
     if (FOnChangePaintMode) FOnChangePaintMode(this);
 }
 
+void TPenMethodListView::SetPaintMode(TPaintMode AMode)
+{
+    const TPaintLevel level = modedef2::paintModeToPaintLevel(AMode);
+    if (level == modedef2::noPaintLevel) return;
+    FPaintLevel = level;
+    FCache.clear();
+    if (IsOldPens()) {
+        FPenParamType = modedef2::paintModeToPenParamZB2Type(AMode);
+        FAliasParam->SetDefaultParam(AMode);
+    } else {
+        SetPenMtdType(modedef2::paintModeToPenMethodType(AMode));
+    }
+    // Selecting reads the alias from the pen or brush last chosen for the mode.
+    const int32_t i = GetSelectIndex();
+    SetSelectIndex(i < 0 ? 0 : i);
+    UpdateDisplayPosition(true);
+}
+
+TPaintMode TPenMethodListView::GetPaintMode() const
+{
+    return modedef2::penKindToPaintMode(FPaintLevel, FPenMtdType, FPenParamType);
+}
+
 void TPenMethodListView::SetShowAll(bool Value)
 {
-    if (Value == FShowAll) return;
+    if (Value == FShowAll || IsOldPens()) return;
     FShowAll = Value;
     FCache.clear();
     UpdateDisplayPosition(true);
@@ -499,6 +547,14 @@ void TPenMethodListView::SetShowAll(bool Value)
 bool TPenMethodListView::SaveAlias()
 {
     if (!FManager) return true;
+    if (IsOldPens()) {
+        const int32_t i = GetSelectIndex();
+        if (FPenParams && i >= 0 && i < zbPenSlotZB2Count) FAliasParam->Write((*FPenParams)[FPenParamType][size_t(i)]);
+        FCache.clear();
+        DrawItems();
+        DoChange();
+        return true;
+    }
     if (CPenMethodObj* o = FManager->getCurObj()) FAliasParam->Write(o);
     FCache.clear();
     SetModified(true);
@@ -508,7 +564,7 @@ bool TPenMethodListView::SaveAlias()
 
 bool TPenMethodListView::AppendItem(std::unique_ptr<CPenMethodObj> Item, bool Updt)
 {
-    if (!FManager) return false;
+    if (!FManager || IsOldPens()) return false;
     const int32_t before = GetItemCount();
     if (FManager->appendMethod(std::move(Item)) < 0) return false;
     SetModified(true);
@@ -518,7 +574,7 @@ bool TPenMethodListView::AppendItem(std::unique_ptr<CPenMethodObj> Item, bool Up
 
 bool TPenMethodListView::InsertItem(int32_t AIndex, std::unique_ptr<CPenMethodObj> Item, bool Updt)
 {
-    if (!FManager) return false;
+    if (!FManager || IsOldPens()) return false;
     if (!IsValidIndex(AIndex)) return AppendItem(std::move(Item), Updt);
     if (GetItemType(AIndex) & lviBit(lviFixedIndex)) return false;
     // A copy from another type lands where the set puts it; a list position
@@ -541,7 +597,11 @@ bool TPenMethodListView::CanDeleteItem(int32_t Dst)
     return same > 1;
 }
 
-bool TPenMethodListView::CreateItem(bool Updt) { return runEditor(this, PresetListHooks::newPenMtdItem, Updt); }
+bool TPenMethodListView::CreateItem(bool Updt)
+{
+    if (IsOldPens()) return false;
+    return runEditor(this, PresetListHooks::newPenMtdItem, Updt);
+}
 
 bool TPenMethodListView::DeleteItem(int32_t Dst, bool Updt)
 {
@@ -556,7 +616,12 @@ bool TPenMethodListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_
     return dst->InsertItem(Dst, std::make_unique<CPenMethodObj>(src), Updt);
 }
 
-bool TPenMethodListView::EditItemValue(int32_t) { return runEditor(this, PresetListHooks::editPenMtd, true); }
+bool TPenMethodListView::EditItemValue(int32_t)
+{
+    // The brush editor edits presets; the stored old pens are edited in the panel.
+    if (IsOldPens()) return false;
+    return runEditor(this, PresetListHooks::editPenMtd, true);
+}
 
 bool TPenMethodListView::GetModified() { return FManager ? FManager->Modified() : FModified; }
 
@@ -565,22 +630,31 @@ void TPenMethodListView::SetModified(bool Value) { storeModified(this, FManager,
 void TPenMethodListView::DrawPreviewIcon(TMemoryGraphic& AImage, const TRectL& ARect, int32_t AIndex,
                                          TListViewItemStatus)
 {
-    const CPenMethodObj* o = GetPenMtdObjRef(AIndex);
     const int32_t w = rw(ARect), h = rh(ARect);
-    if (!o || w <= 0 || h <= 0) return;
-    const uint64_t key = itemKey(o, o->ID());
+    if (w <= 0 || h <= 0 || !IsValidIndex(AIndex)) return;
+    bool ok = false;
+    std::unique_ptr<TPaintParam> p;
+    uint64_t key = 0;
+    if (IsOldPens()) {
+        if (!FPenParams) return;
+        key = itemKey(FPenParams, AIndex, uint32_t(GetPaintMode()) << 1 | 1u);
+        if (!FCache.find(key, w, h)) p = std::make_unique<TPaintParam>(GetPenParamZB2(AIndex), GetPaintMode(), ok);
+    } else {
+        const CPenMethodObj* o = GetPenMtdObjRef(AIndex);
+        if (!o) return;
+        key = itemKey(o, o->ID());
+        if (!FCache.find(key, w, h)) p = std::make_unique<TPaintParam>(o, ok);
+    }
     if (const TPreviewCache::Entry* e = FCache.find(key, w, h)) {
         putBlock(AImage, ARect.left, ARect.top, *e, false);
         return;
     }
-    bool ok = false;
-    TPaintParam p(o, ok);
     if (!ok) return;
     // Drawn into a block of its own so that the cache holds exactly its pixels.
     TMemoryGraphic block(w, h, AImage.GetContains(ARect.left, ARect.top) ? *AImage.Seek(ARect.left, ARect.top) : 0);
     block.Clear();
     block.Copy(0, 0, w, h, AImage.FImage, ARect.left, ARect.top, AImage.FWidth, AImage.FHeight);
-    p.DrawIcon(block, {0, 0, w, h});
+    p->DrawIcon(block, {0, 0, w, h});
     TPreviewCache::Entry& e = FCache.store(key, w, h);
     block.CopyTo(e.pixels.data(), 0, 0, w, h, w, h, 0, 0);
     putBlock(AImage, ARect.left, ARect.top, e, false);
@@ -1196,7 +1270,8 @@ void TSwatchListView::PopupListChange(TzBListView* Sender) { TakePopupSelection(
 
 bool TPenMethodListView::CreatePopupForm()
 {
-    if (FPopupForm) return false;
+    // The stored old pens are no presets: they have no pop-up.
+    if (FPopupForm || IsOldPens()) return false;
     FPopupForm = TPresetPopupForm::createPenMethodPopup(this, FManager);
     return FPopupForm != nullptr;
 }

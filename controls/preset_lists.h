@@ -30,6 +30,7 @@ class CPenShapeMngr;
 class CPenShapeObj;
 class CToneMngr;
 class TPaintParam;
+class TStroke;
 class TSwatchMngr;
 class TSwatchListView;
 class TPenMethodListView;
@@ -116,12 +117,26 @@ public:
     explicit TPenMethodListView(QWidget* parent = nullptr);
     ~TPenMethodListView() override;
 
-    void Attach(CPenMethodMngr* AManager);
+    // The set, the stroke the old engines paint from and the palette's
+    // stored old pens; none is owned.
+    void Attach(CPenMethodMngr* AManager, TStroke* AStroke = nullptr, PPenParamZB2Array APenParams = nullptr);
     CPenMethodMngr* Detach();
     CPenMethodMngr* Manager() const { return FManager; }
     CPenMethodObj* GetPenMtdObjRef(int32_t AIndex);
+    // A copy of slot AIndex of the current old pen kind (all zero without
+    // the table or outside it).
+    SPenParamZB2 GetPenParamZB2(int32_t AIndex) const;
     TPaintParam* GetAliasParam() const { return FAliasParam.get(); }
+    // The alias into the selected brush, or for the old engines into the
+    // selected stored pen.
     bool SaveAlias();
+    // Follows the tool: the brushes of the mode's kind, or for the two old
+    // engine levels the five stored pens of its old pen kind; the alias
+    // takes the one last chosen there.
+    void SetPaintMode(TPaintMode AMode);
+    TPaintMode GetPaintMode() const;
+    // The list shows the stored old pens instead of brushes.
+    bool IsOldPens() const { return modedef2::isOldPaintLevel(FPaintLevel); }
     void SetPenMtdType(TPenMethodType AType);
     void SetShowAll(bool Value);
     bool AppendItem(std::unique_ptr<CPenMethodObj> Item, bool Updt);
@@ -155,8 +170,13 @@ public:
     void PopupFormClose(TPopupBaseForm* Sender) override;
 
     CPenMethodMngr* FManager = nullptr;
+    TPaintLevel FPaintLevel = pl5;
     TPenMethodType FPenMtdType = pmtPencil5;
     std::array<int32_t, 13> FPenMtdIndexs{};
+    PPenParamZB2Array FPenParams = nullptr;
+    TPenParamZB2Type FPenParamType = pp2Pencil;
+    std::array<int32_t, zbPenParamZB2TypeCount> FPenParamIndexs{};
+    TStroke* FStroke = nullptr;
     std::unique_ptr<TPaintParam> FAliasParam;
     bool FShowAll = false;
     TNotifyEvent FOnChangeManager;

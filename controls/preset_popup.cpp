@@ -167,6 +167,10 @@ TPresetPopupForm* TPresetPopupForm::createPenMethodPopup(QWidget* owner, CPenMet
     L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
     L->SetShowAll(true);
     L->Attach(manager);
+    // Of the current brush's kind, which the list shows without "show all".
+    TPaintMode pm{};
+    if (const CPenMethodObj* cur = manager->getCurObj(); cur && modedef2::getPenMethodPaintMode(pm, cur->getRenderAttr()))
+        L->SetPaintMode(pm);
     L->SetDisplayType(lvListS);
     f->FUseDispAll = true;
     f->FItemWord = qstr(zbStr::S_TPO_WORD_BRUSH);
@@ -536,23 +540,28 @@ void TPresetPopupForm::paintEvent(QPaintEvent*)
         return memoryGraphicDevice::imageOf(AppearanceManager->GetArrowImage(kind, s));
     };
     p.drawImage(CloseRect().topLeft(), img(6, FCloseHot ? gsActive : gsNone));
-    p.drawImage(MenuRect().topLeft(), img(1, gsNone));
+    p.drawImage(MenuRect().topLeft(), img(1, !FMenu ? gsDisabled : FMenuHot ? gsActive : gsNone));
 }
 
 void TPresetPopupForm::mousePressEvent(QMouseEvent* e)
 {
     const QPoint pos = e->position().toPoint();
     FCloseDown = CloseRect().contains(pos);
-    if (e->button() == Qt::LeftButton && MenuRect().contains(pos))
+    if (e->button() == Qt::LeftButton && FMenu && MenuRect().contains(pos)) {
         FMenu->popup(mapToGlobal(MenuRect().bottomLeft()));
+        FMenuHot = false;
+        update(MenuRect());
+    }
 }
 
 void TPresetPopupForm::mouseMoveEvent(QMouseEvent* e)
 {
-    const bool hot = CloseRect().contains(e->position().toPoint());
-    if (hot != FCloseHot) {
+    const QPoint pos = e->position().toPoint();
+    const bool hot = CloseRect().contains(pos), menuHot = FMenu && MenuRect().contains(pos);
+    if (hot != FCloseHot || menuHot != FMenuHot) {
         FCloseHot = hot;
-        update(CloseRect());
+        FMenuHot = menuHot;
+        update(CloseRect().united(MenuRect()));
     }
 }
 

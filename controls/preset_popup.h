@@ -150,6 +150,8 @@ private:
     QMenu* FMenu = nullptr;
     bool FCloseDown = false;
     bool FCloseHot = false;
+    // The menu glyph lights while the pointer is over it.
+    bool FMenuHot = false;
     int32_t FOldIndex = -1;
     bool FUseDispAll = false;
     bool FSupportPreview = false;

@@ -160,7 +160,7 @@ void TGrabberControl::SetActivePart(TGrabberControlPart part)
     if (FActivePart != gcNone) DrawPart(FActivePart, false);
     FActivePart = part;
     if (part != gcNone) DrawPart(part, true);
-    setToolTip(PartHint(part, FIsReverse).section(QLatin1Char('|'), 0, 0));
+    setToolTip(PartHint(part, FIsReverse));
     update();
 }
 

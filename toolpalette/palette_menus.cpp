@@ -536,7 +536,9 @@ void TToolForm::createSetViews()
 {
     FLstPenMtd = new TPenMethodListView;
     FLstPenMtd->SetShowAll(true);
-    FLstPenMtd->SetSupportCommand(FLstPenMtd->FSupportCommand | lvcBit(lvcSelect));
+    // A double click edits a brush, Ctrl+click deletes one.
+    FLstPenMtd->SetSupportCommand(FLstPenMtd->FSupportCommand | lvcBit(lvcSelect) | lvcBit(lvcDelete) |
+                                  lvcBit(lvcEditDialog));
     FLstPenMtd->Attach(FPenMtdMngr.get());
     paletteViews::fillView(FPenMtdView, FLstPenMtd);
 

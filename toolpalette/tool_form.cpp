@@ -5,10 +5,12 @@
 #include "toolpalette/playback_panel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QWheelEvent>
 
 #include "brush/grad_mngr.h"
 #include "brush/mode_tables.h"
@@ -25,6 +27,7 @@
 #include "controls/navigator_preview.h"
 #include "controls/num_controls.h"
 #include "docwindow/cursors.h"
+#include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
@@ -137,6 +140,17 @@ TToolForm::TToolForm(QWidget* AOwner, bool headless) : QWidget(AOwner, Qt::Tool 
     FPalMngr->OwnerArea = [this]() -> std::optional<QRect> {
         if (Host.documentArea) return Host.documentArea();
         return std::nullopt;
+    };
+    // A wheel over a palette that none of its views takes goes to the document.
+    FPalMngr->OtherWheel = [this](QWheelEvent* e) {
+        auto* dw = qobject_cast<TDrawWindow*>(FWindow);
+        QWidget* canvas = dw ? dw->canvas() : nullptr;
+        if (!canvas) return false;
+        QWheelEvent w(canvas->mapFromGlobal(e->globalPosition()), e->globalPosition(), e->pixelDelta(),
+                      e->angleDelta(), e->buttons(), e->modifiers(), e->phase(), e->inverted());
+        w.setAccepted(false);
+        QApplication::sendEvent(canvas, &w);
+        return w.isAccepted();
     };
     if (headless) {
         // Text widgets load the fonts, the views' captions a fallback font

@@ -354,11 +354,10 @@ public:
     TNumLabelEditPopup* EdtToolDens = nullptr;
     // The nib scale (per cent) for a brush with a nib image.
     TNumMngr NumNibShpScl;
-    // The brush sets and the drop-down whose alias is the working brush;
-    // the old-level pens keep one working copy per paint mode.
+    // The brush sets and the drop-down whose alias is the working brush
+    // (for the old engine levels: the working copy of a stored pen).
     std::unique_ptr<CPenMethodMngr> FPenMtdMngr;
     TPenMethodListView* FDrpPenMtd = nullptr;
-    std::array<std::unique_ptr<TPaintParam>, 9> FOldParams;
     std::unique_ptr<CPenShapeObj> FPenNibObj;
     // The brush of the stroke being replayed.
     std::unique_ptr<TPaintParam> FPlayParam;

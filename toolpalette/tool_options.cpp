@@ -156,8 +156,8 @@ void TToolForm::initPaintParams()
     FDrpPenMtd = new TPenMethodListView(this);
     FDrpPenMtd->hide();
     FDrpPenMtd->SetSupportCommand(FDrpPenMtd->FSupportCommand | lvcBit(lvcSelect));
-    FDrpPenMtd->Attach(FPenMtdMngr.get());
-    for (size_t pm = 0; pm < FOldParams.size(); ++pm) FOldParams[pm] = std::make_unique<TPaintParam>(TPaintMode(pm));
+    // For the old engine levels the list shows the stored pens of the tool's kind.
+    FDrpPenMtd->Attach(FPenMtdMngr.get(), FStroke.get(), &FFormarPens);
     FPenNibObj = std::make_unique<CPenShapeObj>();
     FPlayParam = std::make_unique<TPaintParam>(pmPencil5);
 
@@ -193,7 +193,6 @@ TPaintParam* TToolForm::GetPaintParam() const
 {
     TPaintMode pm{};
     if (!mode::toolDetailToPaintMode(FToolMode, pm)) return nullptr;
-    if (size_t(pm) < FOldParams.size()) return FOldParams[pm].get();
     return FDrpPenMtd ? FDrpPenMtd->GetAliasParam() : nullptr;
 }
 
@@ -201,12 +200,7 @@ void TToolForm::selectToolBrush()
 {
     TPaintMode pm{};
     if (!FDrpPenMtd || !mode::toolDetailToPaintMode(FToolMode, pm)) return;
-    if (size_t(pm) >= FOldParams.size()) {
-        FDrpPenMtd->SetPenMtdType(modedef2::paintModeToPenMethodType(pm));
-        // Selecting the kind's current brush reloads the alias from it.
-        const int32_t i = FDrpPenMtd->GetSelectIndex();
-        FDrpPenMtd->SelectItem(i < 0 ? 0 : i, false);
-    }
+    FDrpPenMtd->SetPaintMode(pm);
     loadAliasControls();
 }
 

@@ -8,14 +8,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusTipEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include "tests/controls/list_view_fixture.h"
 #include "controls/appearance_manager.h"
+#include "controls/application_hooks.h"
 #include "controls/list_view.h"
 
 using namespace Appearance;
@@ -515,6 +519,24 @@ TEST_F(ListView, HintNamesTheItemUnderThePointer)
     EXPECT_EQ(l.FHint.toStdString(), "(未定義)|クリック: [ (未定義) ] を選択");
     l.UpdateItemHint(10, 2 + 90);
     EXPECT_TRUE(l.FHint.isEmpty());
+
+    // Under a real pointer the tool tip shows the short piece and the
+    // status line gets the long one.
+    std::vector<QString> status;
+    const Appearance::TMessageEvent saved = Appearance::applicationOnMessage();
+    Appearance::applicationOnMessage() = [&](QObject*, QEvent* e, bool&) {
+        if (e->type() == QEvent::StatusTip) status.push_back(static_cast<QStatusTipEvent*>(e)->tip());
+    };
+    const QPoint over(10, 2 + 5);
+    l.show();
+    QTest::mouseMove(&l, over);
+    QApplication::processEvents();
+    Appearance::applicationOnMessage() = saved;
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back().toStdString(), "クリック: [ item0 ] を選択");
+    QHelpEvent help(QEvent::ToolTip, over, l.mapToGlobal(over));
+    QApplication::sendEvent(&l, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), "item0");
 }
 
 }  // namespace

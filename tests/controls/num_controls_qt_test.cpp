@@ -5,8 +5,12 @@
 #include <memory>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,26 @@ bool handlersAreBack()
 }
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Opens a widget's context menu with a real right-click event and clicks
+// the item whose caption begins with caption.
+void clickMenuItem(QWidget* w, const QString& caption)
+{
+    QTimer::singleShot(0, [caption] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(caption)) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                return;
+            }
+        menu->close();
+        ADD_FAILURE() << "no item " << caption.toStdString();
+    });
+    const QPoint at(5, 5);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+}
 
 struct Bound : ::testing::Test {
     static void SetUpTestSuite() { Appearance::initAppearance(); }
@@ -188,6 +212,18 @@ TEST_F(Bound, CutResetsToTheDefaultAndPasteApplies)
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(m.Value(), 7);
     expectAll("7");
+
+    // The same through the edit's own menu (a right click).
+    m.SetValue(30);
+    edit->selectAll();
+    clickMenuItem(edit, QLineEdit::tr("Cu&t"));
+    EXPECT_EQ(m.Value(), 7);
+    expectAll("7");
+    QApplication::clipboard()->setText(QStringLiteral("55"));
+    edit->selectAll();
+    clickMenuItem(edit, QLineEdit::tr("&Paste"));
+    EXPECT_EQ(m.Value(), 55);
+    expectAll("55");
 }
 
 TEST_F(Bound, ArrowsAndWheelStep)

@@ -205,8 +205,15 @@ TEST_F(OptionControls, ItemPickerGroupsAndMenus)
     mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
     EXPECT_TRUE(b->GetDown());
     EXPECT_FALSE(a->GetDown()) << "one button of a group is down";
+    int downs = 0;
+    a->OnDown = b->OnDown = [&](TItemPicker*) { ++downs; };
     mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
     EXPECT_TRUE(b->GetDown()) << "without all-up a click keeps it down";
+    EXPECT_EQ(downs, 1) << "and still tells the owner";
+    mouse(a, QEvent::MouseButtonPress, QPoint(10, 10));
+    EXPECT_EQ(downs, 2) << "the button released by the group is not told";
+    mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
+    a->OnDown = b->OnDown = nullptr;
     b->SetAllowAllUp(true);
     mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
     EXPECT_FALSE(b->GetDown());
@@ -347,6 +354,52 @@ TEST_F(OptionControls, AspectEditorLabelsEditInPlace)
         EXPECT_EQ(a->GetRotation(), c.rotation);
     }
     a->grab().save("controls_nib_aspect_labels.png");
+}
+
+// Over each of its parts the nib editor carries that part's hint, and the
+// display switch and the nib list's arrow light under the pointer.
+TEST_F(OptionControls, AspectEditorHintsAndButtonsFollowThePointer)
+{
+    TAspectRotation a;
+    a.SetMaxRadius(50);
+    a.SetSupportDrop(true);
+    a.resize(86, 88);
+    a.show();
+    a.SetParams(20, 50, 0, 0, 0, 0, true);
+    QApplication::processEvents();
+    const int w = a.width(), h = a.height();
+    const QRect swtch(2, h - 28, 11, 11), drop(w - 13, h - 28, 11, 11);
+    struct Case {
+        QPoint at;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {a.outerPoint(0).toPoint(), "最大半径|左方向にドラッグ: 最大半径を減少, 右方向にドラッグ: 最大半径を増加"},
+        {a.innerPoint(0).toPoint(),
+         "最小半径|左方向にドラッグ: 最小半径を減少, 右方向にドラッグ: 最小半径を増加, Shift + ドラッグ: アジャスト"},
+        {a.outerPoint(8).toPoint(), "扁平率と回転角|ドラッグ: 扁平率と回転角を変更, Ctrl + ドラッグ: 扁平率のみ変更, "
+                                    "Alt + ドラッグ: 回転角のみ変更, Shift + ドラッグ: アジャスト"},
+        {swtch.center(), "表示切替|クリック: 最大・最小半径表示とマッピング表示を切り替え"},
+        {drop.center(), "ペン先リスト|クリック: ペン先リストを表示"},
+        {QPoint(20, h - 8), "扁平率|扁平率を変更"},
+        {QPoint(60, h - 8), "回転角|回転角を変更"},
+        {QPoint(10, 10), "|ダブルクリック: 扁平率と回転角をリセット"},
+        {QPoint(w - 1, h - 1), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        mouse(&a, QEvent::MouseMove, c.at);
+        EXPECT_EQ(a.toolTip(), QString::fromUtf8(c.hint));
+    }
+    // The buttons: each lit only while the pointer is on it.
+    for (const QRect& button : {swtch, drop}) {
+        mouse(&a, QEvent::MouseMove, QPoint(10, 10));
+        const QImage off = a.grab(button).toImage();
+        mouse(&a, QEvent::MouseMove, button.center());
+        EXPECT_NE(a.grab(button).toImage(), off);
+        mouse(&a, QEvent::MouseMove, QPoint(10, 10));
+        EXPECT_EQ(a.grab(button).toImage(), off);
+    }
 }
 
 TEST_F(OptionControls, PresetPopupCloseRules)

@@ -515,6 +515,42 @@ TEST_F(PresetLists, DropListsOpenTheirOwnPopups)
     tn.Detach();
 }
 
+// The pop-up's menu glyph lights while the pointer is over it, as the close
+// glyph does, and goes dark again when a press opens the menu.
+TEST_F(PresetLists, PopupMenuGlyphLightsUnderThePointer)
+{
+    DefaultSets sets;
+    TGradientListView gr(&host);
+    gr.SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
+    gr.SetDisplayType(lvCheckDrop);
+    gr.SetBounds(4, 4, 120, 32);
+    gr.show();
+    gr.Attach(&sets.gr);
+    QTest::mouseClick(&gr, Qt::LeftButton, Qt::NoModifier, QPoint(gr.width() - 6, gr.height() / 2));
+    auto* f = qobject_cast<TPresetPopupForm*>(gr.FPopupForm.data());
+    ASSERT_TRUE(f);
+    const QRect glyph = f->MenuRect();
+    const auto shown = [&] { return f->grab(glyph).toImage(); };
+    const QImage dark = shown();
+    const auto hover = [f](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, f->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(f, &move);
+    };
+    hover(glyph.center());
+    const QImage lit = shown();
+    EXPECT_NE(lit, dark) << "the glyph under the pointer is drawn active";
+    hover(glyph.center() + QPoint(0, glyph.height() + 4));
+    EXPECT_EQ(shown(), dark);
+    hover(glyph.center());
+    QTest::mousePress(f, Qt::LeftButton, Qt::NoModifier, glyph.center());
+    ASSERT_TRUE(f->PresetPopupMenu()->isVisible());
+    EXPECT_EQ(shown(), dark) << "opening the menu puts the glyph out";
+    f->PresetPopupMenu()->hide();
+    f->ClosePopUp();
+    QApplication::processEvents();
+    gr.Detach();
+}
+
 // A check-drop list's check box is its own: a click toggles the mark and
 // fires the change, and the drop button beside it still opens the pop-up.
 TEST_F(PresetLists, CheckDropTogglesItsMark)

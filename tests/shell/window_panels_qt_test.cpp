@@ -8,9 +8,11 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
+#include "document/paper.h"
 #include "platform/registry_store.h"
 #include "tests/shell/main_form_fixture.h"
 #include "toolpalette/tool_form.h"
@@ -197,6 +199,30 @@ TEST_F(PanelsTest, ATabDroppedIntoAnotherWindowKeepsItsSize)
         EXPECT_LE(strip->fontMetrics().horizontalAdvance(text), r.width());
         for (int x = r.left(); x <= r.right(); ++x) ASSERT_EQ(strip->TabAt(QPoint(x, r.center().y())), i) << x;
     }
+
+// The wheel over a palette where none of its views takes it (here a pane's
+// tab strip) goes on to the active document, which zooms.
+TEST_F(PanelsTest, AWheelNoPanelTakesZoomsTheDocument)
+{
+    ASSERT_TRUE(m->newDocument(200, 150));
+    QApplication::processEvents();
+    TDrawWindow* dw = active();
+    ASSERT_TRUE(dw);
+    TDockFloatForm* f = panel(pvLayer)->GetFloatForm();
+    ASSERT_TRUE(f);
+    QWidget* strip = f->GetPane(f->IndexOf(panel(pvLayer)));
+    ASSERT_TRUE(strip);
+    const TFraction before = dw->paper()->FDisplayFraction;
+    // The strip ignores the wheel and Qt hands a real one on to the window;
+    // a synthesized event is not handed on, so it goes to the window here.
+    const QPoint at = strip->mapTo(f, QPoint(20, strip->height() / 2));
+    QWheelEvent e(QPointF(at), QPointF(f->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f, &e);
+    EXPECT_TRUE(e.isAccepted());
+    const TFraction after = dw->paper()->FDisplayFraction;
+    EXPECT_NE(int64_t(after.Numerator) * before.Denominator, int64_t(before.Numerator) * after.Denominator)
+        << "the document zoomed";
 }
 
 }  // namespace

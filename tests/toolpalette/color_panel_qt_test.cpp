@@ -6,12 +6,17 @@
 #include <QFile>
 #include <QPainter>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
 #include "controls/color_cell.h"
+#include "controls/color_dialog.h"
 #include "brush/swatch_item.h"
 #include "controls/color_pickers.h"
 #include "controls/dock_view.h"
@@ -278,6 +283,32 @@ TEST_F(SwatchPanel, PickAndAddSwatches)
     EXPECT_FALSE(set.modified());
     EXPECT_EQ(set.lastPath(), path);
     QFile::remove(QString::fromStdString(path));
+}
+
+// A double click on a swatch opens the program's colour picker dialog on
+// that colour; the colour chosen there replaces the swatch.
+TEST_F(SwatchPanel, ADoubleClickEditsTheSwatchInTheColourPicker)
+{
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* form = qobject_cast<TColorPickerForm*>(modal);
+        if (!form) {
+            if (modal) modal->close();
+            return;
+        }
+        opened = true;
+        EXPECT_EQ(form->EditSharp->text(), QStringLiteral("ff0000")) << "opens on the swatch";
+        form->EditSharp->setFocus();
+        form->EditSharp->selectAll();
+        QTest::keyClicks(form->EditSharp, QStringLiteral("123456"));
+        QTest::mouseClick(form->ButtonOK, Qt::LeftButton);
+    });
+    const QPoint at = swatchPoint(0);
+    click(list, at);
+    QTest::mouseDClick(list, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(list->GetItemColor(0), makeSwatchColor(0x12, 0x34, 0x56));
 }
 
 TEST_F(SwatchPanel, ColoursMoveByDragAndDrop)

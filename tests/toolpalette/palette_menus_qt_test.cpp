@@ -31,6 +31,7 @@
 #include "platform/virtual_keys.h"
 #include "tests/toolpalette/panel_fixture.h"
 #include "tests/toolpalette/popup_edit_input.h"
+#include "toolpalette/brush_editor.h"
 #include "toolpalette/color_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/mask_panel.h"
@@ -382,6 +383,57 @@ TEST_F(Views, LayerMaskAndLogMenus)
     EXPECT_TRUE(DlgLogCount::execLogCount(count));
     DlgLogCount::runModal = oldRun;
     EXPECT_EQ(count, 21);
+}
+
+// The brush list panel: a double click on a brush opens the brush editor
+// for it, Ctrl+click deletes it, but never the last brush of its kind.
+TEST_F(Views, TheBrushListEditsOnDoubleClickAndDeletesOnCtrlClick)
+{
+    auto* v = static_cast<TzBDockView*>(tool->view(pvPenMtd));
+    TPenMethodListView* L = tool->FLstPenMtd;
+    tool->InitFirstTime();
+    v->Manager()->SetActiveIndex(v->Manager()->IndexOf(v));
+    v->resize(210, 200);
+    L->SetDisplayType(lvListS);
+    QApplication::processEvents();
+    CPenMethodMngr& set = *L->Manager();
+    const auto centreOf = [&](int32_t i) {
+        L->UpdateScrollBar(i);
+        TRectL r{};
+        L->GetItemRect(i, r);
+        return QPoint(L->FInnerRect.left + (r.left + r.right) / 2, L->FInnerRect.top + (r.top + r.bottom) / 2);
+    };
+
+    // A second brush of the first one's kind, which may go.
+    const int32_t spare = set.appendMethodDup(set.getObj(0));
+    L->UpdateDisplayPosition(true);
+    ASSERT_TRUE(L->CanDeleteItem(spare));
+    const auto oldRun = DlgBrush::runModal;
+    std::u16string edited;
+    DlgBrush::runModal = [&](TFormBrushEditor&) {
+        edited = set.getCurObj()->Name();
+        return int(mrCancel);
+    };
+    const QPoint at = centreOf(spare);
+    ASSERT_EQ(L->GetItemIndexAt(at.x(), at.y()), spare);
+    QTest::mouseClick(L, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(L, Qt::LeftButton, Qt::NoModifier, at);
+    DlgBrush::runModal = oldRun;
+    EXPECT_EQ(edited, set.getObj(spare)->Name()) << "the editor opened on the brush clicked";
+
+    const int32_t n = set.Count();
+    const CPenMethodObj* gone = set.getObj(spare);
+    QTest::mouseClick(L, Qt::LeftButton, Qt::ControlModifier, centreOf(spare));
+    EXPECT_EQ(set.Count(), n - 1);
+    for (int32_t b = 0; b < set.Count(); ++b) EXPECT_NE(set.getObj(b), gone);
+
+    // The only brush of its kind stays.
+    int32_t only = -1;
+    for (int32_t b = 0; b < set.Count() && only < 0; ++b)
+        if (!L->CanDeleteItem(b)) only = b;
+    ASSERT_GE(only, 0);
+    QTest::mouseClick(L, Qt::LeftButton, Qt::ControlModifier, centreOf(only));
+    EXPECT_EQ(set.Count(), n - 1);
 }
 
 TEST_F(Views, TheWheelScrollsTheListUnderThePointer)

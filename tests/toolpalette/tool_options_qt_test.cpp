@@ -129,6 +129,81 @@ TEST_F(ToolOptions, TheBrushStripShowsAndChoosesTheKindsBrushes)
     shot("toolpalette_options_brush_strip.png");
 }
 
+// For the old engine levels the strip shows the five stored pens of the
+// tool's old pen kind: a click chooses one (the stroke takes it at once), a
+// value typed goes to that pen, and the next start reads it back. Each kind
+// remembers its own pen, and the strip's drop button opens no preset pop-up.
+TEST_F(ToolOptions, TheOldPencilsStoredPensAreChosenEditedAndKept)
+{
+    auto store = std::make_shared<platform::MemoryRegistryStore>();
+    platform::Scoped<platform::IRegistryStore> useStore{store};
+    appProfile().DrawToolAutoSave = true;
+    const auto chooseOldPencil = [this] {
+        tool().menuItemOf(tdPencil1)->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(tool().FToolMode, tdPencil1);
+    };
+    const auto clickPen = [](TPenMethodListView& L, int32_t i) {
+        L.UpdateDisplayFirst(i, true);
+        TRectL r{};
+        L.GetItemRect(i, r);
+        const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ASSERT_EQ(L.GetStripIndexAt(at.x(), at.y()), i);
+        QTest::mouseClick(&L, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    };
+    const auto width = [this](int slot) { return float(tool().FFormarPens[pp2Pencil][size_t(slot)].width); };
+
+    chooseOldPencil();
+    TPenMethodListView& L = *tool().FDrpPenMtd;
+    EXPECT_TRUE(L.isVisible());
+    EXPECT_EQ(L.GetItemCount(), 5);
+    EXPECT_EQ(L.GetItemType(0), lviBit(lviFixedIndex) | lviBit(lviFixedName));
+    EXPECT_EQ(alias().Mode(), pmPencil1);
+    QTest::mouseClick(&L, Qt::LeftButton, Qt::NoModifier, QPoint(L.width() - 6, L.height() / 2));
+    EXPECT_FALSE(L.FPopupForm) << "the stored pens are no presets";
+
+    tool().FFormarPens[pp2Pencil][ps2Slot3].min = 40;
+    clickPen(L, 2);
+    EXPECT_EQ(L.GetSelectIndex(), 2);
+    EXPECT_FLOAT_EQ(alias().FMinRadius, 0.4f) << "the third pen's values";
+    EXPECT_FLOAT_EQ(tool().stroke()->m_penMin, 40.0f) << "the stroke paints with it at once";
+    const float first = width(0);
+    type(panel()->EdtNibRadius, QStringLiteral("12"));
+    EXPECT_FLOAT_EQ(width(2), 12.0f);
+    EXPECT_FLOAT_EQ(width(0), first);
+    EXPECT_FLOAT_EQ(tool().stroke()->m_penWidth, 12.0f);
+
+    // Another kind has its own pens and choice; back on the pencil, the third again.
+    tool().menuItemOf(tdEraser1)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(L.GetSelectIndex(), 0);
+    EXPECT_EQ(alias().Mode(), pmEraser1);
+    chooseOldPencil();
+    EXPECT_EQ(L.GetSelectIndex(), 2);
+    EXPECT_FLOAT_EQ(alias().FRadius, 12.0f);
+
+    // Exit and start again: the third pen keeps the radius.
+    dw->setModified(false);
+    appProfile().profileExit();
+    dw = nullptr;
+    m.reset();
+    m = std::make_unique<TMainForm>();
+    m->show();
+    QApplication::processEvents();
+    chooseOldPencil();
+    TPenMethodListView& L2 = *tool().FDrpPenMtd;
+    panel()->parentWidget()->show();
+    panel()->show();
+    QApplication::processEvents();
+    clickPen(L2, 2);
+    EXPECT_FLOAT_EQ(alias().FRadius, 12.0f);
+    EXPECT_FLOAT_EQ(tool().NumNibRadius.Value(), 12.0f) << "the panel shows it";
+    clickPen(L2, 0);
+    EXPECT_FLOAT_EQ(alias().FRadius, first);
+    m.reset();
+}
+
 // Under the tool buttons the gradient and tone lists show as check-drop
 // lists: their check marks decide whether the stroke paints through the
 // gradient and the tone, their drop buttons open their pop-ups.
@@ -230,6 +305,38 @@ TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
             EXPECT_FLOAT_EQ(alias().FSpace, pencilPreset.FSpace);
         }
     }
+}
+
+// The brush pop-up opens on the current brush's kind: with "show all"
+// turned off in its menu it lists the brushes of that kind.
+TEST_F(ToolOptions, TheBrushPopupWithoutShowAllListsTheCurrentKind)
+{
+    tool().selectToolDetail(tdEraser5);
+    QApplication::processEvents();
+    TPenMethodListView& L = *tool().FDrpPenMtd;
+    QTest::mouseClick(&L, Qt::LeftButton, Qt::NoModifier, QPoint(L.width() - 6, L.height() / 2));
+    auto* f = qobject_cast<TPresetPopupForm*>(L.FPopupForm.data());
+    ASSERT_TRUE(f);
+    auto* list = qobject_cast<TPenMethodListView*>(f->ListView());
+    ASSERT_TRUE(list);
+    QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, f->MenuRect().center());
+    QMenu* menu = f->PresetPopupMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QAction* all = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->isCheckable() && a->isVisible() && a->text() == QString::fromUtf8("全てのアイテムを表示(&L)")) all = a;
+    ASSERT_TRUE(all);
+    ASSERT_TRUE(all->isChecked());
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(all).center());
+    EXPECT_FALSE(list->FShowAll);
+    ASSERT_GT(list->GetItemCount(), 0);
+    for (int32_t i = 0; i < list->GetItemCount(); ++i) {
+        TPaintMode pm{};
+        ASSERT_TRUE(modedef2::getPenMethodPaintMode(pm, list->GetPenMtdObjRef(i)->getRenderAttr()));
+        EXPECT_EQ(pm, pmEraser5) << i;
+    }
+    EXPECT_EQ(list->GetSelectIndex(), L.GetSelectIndex()) << "the current eraser stays chosen";
+    f->ClosePopUp();
 }
 
 // The nib editor's arrow opens the nib pop-up: the brush's own nib first,
