@@ -199,6 +199,7 @@ TEST_F(PanelsTest, ATabDroppedIntoAnotherWindowKeepsItsSize)
         EXPECT_LE(strip->fontMetrics().horizontalAdvance(text), r.width());
         for (int x = r.left(); x <= r.right(); ++x) ASSERT_EQ(strip->TabAt(QPoint(x, r.center().y())), i) << x;
     }
+}
 
 // The wheel over a palette where none of its views takes it (here a pane's
 // tab strip) goes on to the active document, which zooms.
