@@ -14,6 +14,7 @@
 #include "document/select_transform.h"
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
+#include "raster/draw_trunc.h"
 
 namespace drawKeys {
 
@@ -212,8 +213,9 @@ bool pointerOverSelection(const TDrawWindow& w)
     const CMaskData* m = p && p->maskMngr ? p->maskMngr->getActiveMask() : nullptr;
     if (!m || !p->hasActiveMaskImage()) return false;
     const TPoint c = w.canvas() ? w.canvas()->toView(w.canvas()->mapFromGlobal(QCursor::pos())) : TPoint{0, 0};
+    // Canvas positions count from pixel centres: the nearest is the pixel under it.
     const sFPos cp = w.convToCanvasPos(c);
-    return m->getMaskValue(int32_t(std::floor(cp.x)), int32_t(std::floor(cp.y))) > 0;
+    return m->getMaskValue(drawTrunc::round32(cp.x), drawTrunc::round32(cp.y)) > 0;
 }
 
 }  // namespace

@@ -127,6 +127,20 @@ TPoint bounded(TDrawWindow* w, const TPoint& p)
     return TPoint{std::clamp(p.x, 0, std::max(w->clnSize.x - 1, 0)), std::clamp(p.y, 0, std::max(w->clnSize.y - 1, 0))};
 }
 
+// A selection's position: inside the client area and, at a zoom of 2 or
+// more, where the canvas pixel under the pointer begins, so that a drag
+// within one pixel is no figure and the figure grows by whole pixels.
+TPoint viewBound(TDrawWindow* w, const TPoint& p)
+{
+    const TPoint b = bounded(w, p);
+    if (w->zoom() < 2.0f) return b;
+    const TPoint c = toCanvasInt(w, b);
+    const sFPos v = toViewF(w, sFPos{float(c.x), float(c.y)});
+    const TPoint q{drawTrunc::round32(double(v.x)), drawTrunc::round32(double(v.y))};
+    // A turned view may place that point on a neighbour: the pointer stays.
+    return samePos(toCanvasInt(w, q), c) ? q : b;
+}
+
 void beginAnchor(TDrawWindow* w, SFigureInput& f)
 {
     const sFPos c = toCanvas(w, TPoint{0, 0});
@@ -519,7 +533,7 @@ void shapeLDown(TDrawWindow* w, uint32_t, const TPoint* pos)
 {
     const EShape s = shapeOf(w, G);
     if (!pos || s == EShape::none || w->isMultiSelect()) return;
-    const TPoint p = G == EGroup::select ? bounded(w, *pos) : *pos;
+    const TPoint p = G == EGroup::select ? viewBound(w, *pos) : *pos;
     w->firstPos = p;
     SFigureInput& f = state(w);
     guarded(w, [&] { beginFigure(w, f, p, s); });
@@ -534,7 +548,7 @@ void shapeLHold(TDrawWindow* w, uint32_t shift, const TPoint* pos)
     SFigureInput& f = state(w);
     if (f.posList.empty()) return;  // no figure began
     syncScroll(w, f);
-    const TPoint p = G == EGroup::select ? bounded(w, *pos) : *pos;
+    const TPoint p = G == EGroup::select ? viewBound(w, *pos) : *pos;
     // Selections are squared only while there is none to combine with.
     const bool square = constraintKey() && (G == EGroup::fill || !w->paper()->hasActiveMaskImage());
     guarded(w, [&] {
@@ -601,16 +615,17 @@ bool selectExe(TDrawWindow* w, const TPoint* p0, const TPoint* p1)
     const int32_t idx = pp->ActiveLayer();
     const bool square = constraintKey() && !pp->hasActiveMaskImage();
     bool ok = false;
+    const TPoint q = viewBound(w, *p1);
     if (s == EShape::box || s == EShape::ellipse) {
-        if (s == EShape::box ? (p0->x == p1->x || p0->y == p1->y) : samePos(*p0, *p1)) return false;
-        sFPos a = roundPos(toLayer(w, *p0)), b = roundPos(toLayer(w, bounded(w, *p1)));
+        if (s == EShape::box ? (p0->x == q.x || p0->y == q.y) : samePos(*p0, q)) return false;
+        sFPos a = roundPos(toLayer(w, *p0)), b = roundPos(toLayer(w, q));
         shrinkFar(a.x, b.x);
         shrinkFar(a.y, b.y);
         if (square) b = squareConstraint(a, b);
         ok = s == EShape::box ? pp->eventSelectRect(w->flowImage(), idx, a, b, maskAddType(*pp), true)
                               : pp->eventSelectEllipse(w->flowImage(), idx, 1, a, b, maskAddType(*pp), true);
     } else if (s == EShape::polygon || s == EShape::lasso) {
-        const std::vector<sFPos> pts = polygonPoints(w, bounded(w, *p1));
+        const std::vector<sFPos> pts = polygonPoints(w, q);
         ok = !pts.empty() &&
              pp->eventSelectPolygon(w->flowImage(), idx, pts.data(), int32_t(pts.size()), maskAddType(*pp), true);
     }
@@ -649,7 +664,7 @@ void selectLUp(TDrawWindow* w, uint32_t shift, const TPoint* pos)
 {
     if (!pos) return;
     w->restoreSmoothZoom();
-    const TPoint p = bounded(w, *pos);
+    const TPoint p = viewBound(w, *pos);
     TPaper* pp = w->paper();
     if (pp && !w->hasState(stDirty) && samePos(p, w->firstPos) && !shiftKey()) {
         // A plain click outside the selection deselects.

@@ -550,4 +550,23 @@ TEST_F(MainWindowTest, MovingTheTextWindowRefreshesItsPreview)
     EXPECT_GT(after, 20) << "and after the move the new one";
 }
 
+// At 400 % the first screen pixel of a selected pixel is over the
+// selection: a press there with the selection tool drags the selection.
+TEST_F(MainWindowTest, AZoomedPressOnASelectedPixelsEdgeDragsTheSelection)
+{
+    TPaper& p = *doc->paper();
+    ASSERT_TRUE(p.eventSelectRect(doc->flowImage(), 0, sFPos{20, 20}, sFPos{29, 29}, matNew, true));
+    tool().selectToolDetail(tdSelectRectangle);
+    doc->changeZoom(4, 1, false);
+    sFPos edge{20.05f, 24.5f};
+    doc->paper()->convToViewPos(edge);
+    const QPoint first(int(std::floor(edge.x)), int(std::floor(edge.y)));
+    ASSERT_EQ(canvasAt(first).x, 20);
+    QCursor::setPos(doc->canvas()->mapToGlobal(first));
+    dragFromTo(first, first + QPoint(20, 0));
+    EXPECT_EQ(maskAt(doc, 20, 24), 0);
+    EXPECT_EQ(maskAt(doc, 25, 24), 255);
+    EXPECT_EQ(maskAt(doc, 34, 24), 255);
+}
+
 }  // namespace

@@ -490,3 +490,31 @@ TEST_F(FigureTools, HoverCursorFollowsTheKeysAndTheSelection)
 }
 
 }  // namespace
+
+namespace {
+
+// At 400 % a selection takes the pixels under the pointer wherever in them
+// it presses and releases, and a drag within one pixel is no figure.
+TEST_F(FigureTools, ZoomedSelectionsTakeThePixelsUnderThePointer)
+{
+    host.tool = tskSelectRectangle;
+    TDrawWindow* w = open(60, 40);
+    ASSERT_NE(w, nullptr);
+    w->updateEventProcs(false);
+    w->changeZoom(4, 1, false);
+    ASSERT_EQ(w->zoom(), 4.0f);
+    const QPoint farPart(3, 3);
+    drag(w, clientOf(w, 10, 10) + farPart, clientOf(w, 20, 20) + farPart);
+    EXPECT_EQ(maskAt(w, 10, 10), 255);
+    EXPECT_EQ(maskAt(w, 19, 19), 255);
+    EXPECT_EQ(maskAt(w, 20, 20), 0);
+    const int32_t u = units(w);
+    for (const TToolSubKind tsk : {tskSelectRectangle, tskSelectEllipse}) {
+        use(w, tsk);
+        drag(w, clientOf(w, 40, 30), clientOf(w, 40, 30) + farPart);
+        EXPECT_EQ(units(w), u) << int(tsk);
+        EXPECT_EQ(maskAt(w, 10, 10), 255) << int(tsk);
+    }
+}
+
+}  // namespace
