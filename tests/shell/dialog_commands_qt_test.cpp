@@ -21,6 +21,7 @@
 
 #include "controls/num_controls.h"
 #include "docwindow/doc_commands.h"
+#include "docwindow/select_width.h"
 #include "docwindow/draw_window.h"
 #include "document/layer_data.h"
 #include "document/mask_data.h"
@@ -178,6 +179,37 @@ TEST_F(DialogCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent
                 for (int x = 2; x < 14; ++x) img->setPixel(x, y, 0xFF2040C0u);
             painted = print();
         }
+    }
+}
+
+// Selection → grow and shrink: the typed width grows or shrinks the
+// selection as one event that one undo takes back; Cancel records nothing.
+TEST_F(DialogCommands, GrowAndShrinkTheSelectionByATypedWidth)
+{
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->eventSelectRect(dw->flowImage(), 0, sFPos{10, 10}, sFPos{19, 19}, matNew, true));
+    auto maskAt = [&](int x, int y) {
+        const CMaskData* md = p->maskMngr->getActiveMask();
+        return md && md->hasMask() ? md->getMaskValue(x, y) : 0;
+    };
+    struct Case {
+        const char* action;
+        const char* title;
+        int x;  // a pixel that changes: grown into, or shrunk away
+    };
+    for (const Case c : {Case{"ActSelExp", "選択範囲の拡張", 7}, Case{"ActSelCol2", "選択範囲の縮小", 12}}) {
+        SCOPED_TRACE(c.action);
+        const int before = maskAt(c.x, 15);
+        const uint32_t events = p->eventMngr->eventCnt;
+        EXPECT_EQ(run(c.action, nullptr), QString::fromUtf8(c.title));
+        EXPECT_EQ(p->eventMngr->eventCnt, events);
+        EXPECT_EQ(run(c.action, [](QDialog* d) { typeInto(static_cast<DlgSelExt::TFormSelExt*>(d)->EdtValue, "3"); }),
+                  QString::fromUtf8(c.title));
+        EXPECT_EQ(p->eventMngr->eventCnt, events + 1);
+        EXPECT_EQ(maskAt(c.x, 15), 255 - before);
+        EXPECT_EQ(maskAt(c.x - 1, 15), 0);
+        act("ActEditUndo")->trigger();
+        EXPECT_EQ(maskAt(c.x, 15), before);
     }
 }
 
