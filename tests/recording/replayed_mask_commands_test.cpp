@@ -85,6 +85,16 @@ TEST(SelectExt, ExpandAndShrink)
     EXPECT_EQ(onPaper(ch, ofs), (std::vector<std::tuple<int32_t, int32_t, int>>{{8, 8, 255}}));
     ASSERT_TRUE(DlgSelExt::contractMask(ch, *maskOf(32, 32, {0, 0}, bar), 2, 0, ofs));
     EXPECT_TRUE(onPaper(ch, ofs).empty());
+    // A selection filling its image is eroded from the image's border too.
+    std::vector<std::tuple<int32_t, int32_t, uint8_t>> whole;
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x) whole.emplace_back(x, y, 255);
+    ASSERT_TRUE(DlgSelExt::contractMask(ch, *maskOf(8, 6, {0, 0}, whole), 1, 0, ofs));
+    got = onPaper(ch, ofs);
+    EXPECT_EQ(got.size(), 24u);
+    EXPECT_EQ(*ch.seek(0, 0), 0);
+    EXPECT_EQ(*ch.seek(1, 1), 255);
+    EXPECT_EQ(*ch.seek(7, 5), 0);
 
     // An empty mask or a width outside 1..32 is refused.
     EXPECT_FALSE(DlgSelExt::expandMask(ch, *maskOf(32, 32, {0, 0}, {}), 1, 0, ofs));
