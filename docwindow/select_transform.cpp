@@ -103,19 +103,15 @@ sFPos TFreeTransform::getMarkerPoints(int32_t markerType) const
     return markerType >= 0 && markerType <= 9 ? FViewPoints[size_t(markerType)] : sFPos{0, 0};
 }
 
-void TFreeTransform::setMarkerTypeInPos(const sFPos& pos)
+void TFreeTransform::setMarkerTypeInPos(const sFPos& pos) { FMarkerTypeNow = markerTypeInPos(pos); }
+
+int32_t TFreeTransform::markerTypeInPos(const sFPos& pos) const
 {
     const float t = 10.0f / zoomScale();
-    if (isNearPoint(FViewPoints[8], pos, t)) {
-        FMarkerTypeNow = mkAnchor;
-        return;
-    }
+    if (isNearPoint(FViewPoints[8], pos, t)) return mkAnchor;
     for (int32_t m = 0; m < 8; ++m)
-        if (isNearPoint(FViewPoints[size_t(m)], pos, t)) {
-            FMarkerTypeNow = m;
-            return;
-        }
-    FMarkerTypeNow = isInsideFrame(FViewPoints.data(), pos) ? mkInside : mkOutside;
+        if (isNearPoint(FViewPoints[size_t(m)], pos, t)) return m;
+    return isInsideFrame(FViewPoints.data(), pos) ? mkInside : mkOutside;
 }
 
 bool TFreeTransform::getAngle(float& angle, const sFPos& pos) const { return getAngle(angle, pos, FViewPoints[8]); }
@@ -258,8 +254,9 @@ void TFreeTransform::transform(const sFPos& pos, float dx, float dy)
     case 16: moveAnchor(pos); break;
     default: break;
     }
-    setOptionFormValue(int32_t(dx), int32_t(dy));
+    // The palette shows the frame this step leaves.
     updateViewPoints();
+    setOptionFormValue(int32_t(dx), int32_t(dy));
     redraw();
 }
 

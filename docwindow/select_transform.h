@@ -66,6 +66,8 @@ public:
     sFPos getMarkerPoints(int32_t markerType) const;
     static int32_t getSymmetricMarker(int32_t markerType) { return transformGeo::getSymmetricMarker(markerType); }
     void setMarkerTypeInPos(const sFPos& pos) override;
+    // The marker or area at pos, leaving FMarkerTypeNow (the dragged one) alone.
+    int32_t markerTypeInPos(const sFPos& pos) const;
     // The angle of pos seen from the anchor / of pos1 seen from pos2.
     bool getAngle(float& angle, const sFPos& pos) const;
     static bool getAngle(float& angle, const sFPos& pos1, const sFPos& pos2);

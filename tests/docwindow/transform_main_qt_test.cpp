@@ -1,0 +1,154 @@
+// The free transform's frame as a user handles it in the main window: the
+// cursor over each marker, drags with the modifier keys held, keys pressed
+// and let go in the middle of a drag, and the palette's values after it.
+#include "docwindow/select_transform.h"
+#include "docwindow/transform_window.h"
+#include "tests/docwindow/main_window_fixture.h"
+#include "toolpalette/transform_panel.h"
+
+namespace {
+
+struct TransformMain : mwtest::MainWindowTest {
+    // A selection transform of the frame (20, 20)-(120, 70), 100 x 50.
+    TFreeTransform* startFrame()
+    {
+        TPaper& p = *doc->paper();
+        EXPECT_TRUE(p.eventSelectRect(doc->flowImage(), 0, sFPos{20, 20}, sFPos{119, 69}, matNew, true));
+        pick("ActSelTrans");
+        return drawTransform::transformOf(*doc);
+    }
+    // The canvas widget's point over paper position (x, y) (not a pixel centre).
+    QPoint over(float x, float y) const { return at(x - 0.5f, y - 0.5f); }
+    // The screen cursor, where the key handlers look (it stays there while
+    // the events below drag: a move of it would be a hover of its own).
+    void pointerAt(QPoint c)
+    {
+        QCursor::setPos(doc->canvas()->mapToGlobal(c));
+        QApplication::processEvents();
+    }
+    static void expectCorners(const TFreeTransform& t, std::initializer_list<sFPos> want)
+    {
+        size_t i = 0;
+        for (const sFPos& w : want) {
+            EXPECT_NEAR(t.FViewPoints[i].x, w.x, 0.01f) << "corner " << i;
+            EXPECT_NEAR(t.FViewPoints[i].y, w.y, 0.01f) << "corner " << i;
+            ++i;
+        }
+    }
+};
+
+// Over the markers and around the frame the pointer shows the marker's
+// double arrow, the turning arrows of its side, the anchor's and the move
+// cursor.
+TEST_F(TransformMain, TheCursorOverTheFrameFollowsTheMarkers)
+{
+    TFreeTransform* t = startFrame();
+    ASSERT_TRUE(t);
+    const struct {
+        const char* what;
+        float x, y;
+        int cursor;
+    } rows[] = {
+        {"right edge", 120, 45, 40},     {"top-right corner", 120, 20, 41}, {"top edge", 70, 20, 42},
+        {"top-left corner", 20, 20, 43}, {"anchor", 70, 45, 52},           {"inside", 40, 30, 39},
+        {"above the top", 70, 5, 46},    {"right of the right", 140, 45, 44},
+        {"below the bottom", 70, 90, 50}, {"left of the left", 2, 45, 48},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        hover(over(r.x, r.y));
+        EXPECT_TRUE(showsCursor(r.cursor));
+    }
+    type(Qt::Key_Escape);
+}
+
+// Modifier keys held through a drag choose what the corner or edge does.
+TEST_F(TransformMain, DragsWithTheModifierKeysHeld)
+{
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        sFPos from, by;
+        std::initializer_list<sFPos> corners;
+    } rows[] = {
+        {"corner", Qt::Key_unknown, {}, {120, 70}, {10, 20}, {{20, 20}, {130, 20}, {130, 90}, {20, 90}}},
+        {"along the diagonal", Qt::Key_Shift, Qt::ShiftModifier, {120, 70}, {10, 20},
+         {{20, 20}, {136, 20}, {136, 78}, {20, 78}}},
+        {"about the anchor", Qt::Key_Alt, Qt::AltModifier, {120, 70}, {10, 20},
+         {{10, 0}, {130, 0}, {130, 90}, {10, 90}}},
+        {"edge shear", Qt::Key_Control, Qt::ControlModifier, {120, 45}, {0, 30},
+         {{20, 20}, {120, 50}, {120, 100}, {20, 70}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TFreeTransform* t = startFrame();
+        ASSERT_TRUE(t);
+        const QPoint a = over(r.from.x, r.from.y), b = over(r.from.x + r.by.x, r.from.y + r.by.y);
+        pointerAt(a);
+        if (r.key != Qt::Key_unknown) hold(r.key, r.mods);
+        press(a);
+        drag((a + b) / 2);
+        drag(b);
+        release(b);
+        if (r.key != Qt::Key_unknown) letGo(r.key);
+        expectCorners(*t, r.corners);
+        type(Qt::Key_Escape);
+        ASSERT_FALSE(doc->paper()->FFreeTransformer);
+    }
+}
+
+// A key pressed or let go while a corner is dragged changes how it moves,
+// never which marker is dragged, wherever the pointer is then.
+TEST_F(TransformMain, KeysInTheMiddleOfADragKeepTheMarker)
+{
+    TFreeTransform* t = startFrame();
+    ASSERT_TRUE(t);
+    const QPoint a = over(120, 70);
+    pointerAt(a);
+    press(a);
+    drag(a + QPoint(10, 20));
+    hold(Qt::Key_Shift, Qt::ShiftModifier);
+    drag(a + QPoint(10, 21));
+    expectCorners(*t, {{20, 20}, {136.4f, 20}, {136.4f, 78.2f}, {20, 78.2f}});
+    // The corner now lies away from where the key handlers look.
+    letGo(Qt::Key_Shift);
+    drag(a + QPoint(10, 22));
+    expectCorners(*t, {{20, 20}, {130, 20}, {130, 92}, {20, 92}});
+    hold(Qt::Key_Control, Qt::ControlModifier);
+    drag(a + QPoint(12, 22));
+    letGo(Qt::Key_Control);
+    release(a + QPoint(12, 22));
+    expectCorners(*t, {{20, 20}, {100 + 20, 20}, {132, 92}, {20, 70}});
+    type(Qt::Key_Escape);
+}
+
+// After a drag the palette shows the frame it left, not the step before.
+TEST_F(TransformMain, ThePaletteShowsTheScaleTheDragLeft)
+{
+    TFreeTransform* t = startFrame();
+    ASSERT_TRUE(t);
+    TTransformPanel* panel = tool().FTransformPanel;
+    ASSERT_TRUE(panel);
+    const QPoint a = over(120, 70);
+    pointerAt(a);
+    press(a);
+    drag(a + QPoint(10, 15));
+    drag(a + QPoint(20, 30));
+    release(a + QPoint(20, 30));
+    EXPECT_FLOAT_EQ(panel->NumOptScaleWRange.Value(), 120);
+    EXPECT_FLOAT_EQ(panel->NumOptScaleHRange.Value(), 160);
+    // A move shows where the anchor went.
+    const QPoint in = over(50, 50);
+    pointerAt(in);
+    press(in);
+    drag(in + QPoint(3, 2));
+    drag(in + QPoint(7, 5));
+    release(in + QPoint(7, 5));
+    EXPECT_FLOAT_EQ(panel->NumOptDatXRange.Value(), t->FViewPoints[8].x);
+    EXPECT_FLOAT_EQ(panel->NumOptDatYRange.Value(), t->FViewPoints[8].y);
+    EXPECT_FLOAT_EQ(t->FViewPoints[8].x, 87);
+    type(Qt::Key_Escape);
+}
+
+}  // namespace
