@@ -6,7 +6,15 @@
 #include "tests/docwindow/main_window_fixture.h"
 #include "toolpalette/transform_panel.h"
 
+#include "document/mask_data.h"
+#include "document/mask_mngr.h"
+
 namespace {
+
+int32_t maskAt(TDrawWindow* w, int32_t x, int32_t y)
+{
+    return w->paper()->maskMngr->getActiveMask()->getMaskValue(x, y);
+}
 
 struct TransformMain : mwtest::MainWindowTest {
     // A selection transform of the frame (20, 20)-(120, 70), 100 x 50.
@@ -121,6 +129,36 @@ TEST_F(TransformMain, KeysInTheMiddleOfADragKeepTheMarker)
     release(a + QPoint(12, 22));
     expectCorners(*t, {{20, 20}, {100 + 20, 20}, {132, 92}, {20, 70}});
     type(Qt::Key_Escape);
+}
+
+// The arrow keys move the frame and the selection with it by one pixel, and
+// the drop of the anchor on a marker makes it follow that marker.
+TEST_F(TransformMain, ArrowKeysAndTheAnchorDroppedOnACorner)
+{
+    TFreeTransform* t = startFrame();
+    ASSERT_TRUE(t);
+    const CMaskData& mask = *doc->paper()->maskMngr->getActiveMask();
+    type(Qt::Key_Right);
+    type(Qt::Key_Down);
+    type(Qt::Key_Down);
+    expectCorners(*t, {{21, 22}, {121, 22}, {121, 72}, {21, 72}});
+    EXPECT_EQ(mask.getMaskValue(20, 21), 0);
+    EXPECT_EQ(mask.getMaskValue(21, 22), 255);
+    EXPECT_EQ(mask.getMaskValue(120, 71), 255);
+    // The anchor dragged to within reach of corner 0 lands on it.
+    const QPoint a = over(71, 47), b = over(24, 26);
+    pointerAt(a);
+    press(a);
+    drag(b);
+    release(b);
+    EXPECT_EQ(t->FMarkerTypeOnAnchor, 0);
+    type(Qt::Key_Left);
+    EXPECT_FLOAT_EQ(t->FViewPoints[8].x, 20);
+    EXPECT_FLOAT_EQ(t->FViewPoints[8].y, 22);
+    type(Qt::Key_Return);
+    ASSERT_FALSE(doc->paper()->FFreeTransformer);
+    EXPECT_EQ(maskAt(doc, 19, 21), 0);
+    EXPECT_EQ(maskAt(doc, 20, 22), 255);
 }
 
 // After a drag the palette shows the frame it left, not the step before.
