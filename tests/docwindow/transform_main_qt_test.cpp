@@ -106,6 +106,43 @@ TEST_F(TransformMain, DragsWithTheModifierKeysHeld)
     }
 }
 
+// In a mirrored or turned view the frame follows the pointer on the paper:
+// a move by its centre, a corner by itself.
+TEST_F(TransformMain, TheFrameFollowsThePointerInAMirroredOrTurnedView)
+{
+    const struct {
+        const char* what;
+        bool mirror;
+        float degree;
+    } rows[] = {{"mirrored", true, 0}, {"turned", false, -30}, {"turned and mirrored", true, 50}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.mirror) pick("ActViewFlipHor");
+        if (r.degree != 0) doc->dispatchRotate(r.degree, true);
+        QApplication::processEvents();
+        TFreeTransform* t = startFrame();
+        ASSERT_TRUE(t);
+        const auto paperAt = [this](QPoint c) { return doc->convToCanvasPos(doc->canvas()->toView(QPointF(c))); };
+        for (const int32_t marker : {9, 2}) {
+            const sFPos from = t->FViewPoints[size_t(marker == 9 ? 9 : marker)];
+            const QPoint a = over(marker == 9 ? from.x - 15 : from.x, from.y), b = a + QPoint(12, 5);
+            const sFPos pa = paperAt(a), pb = paperAt(b);
+            pointerAt(a);
+            press(a);
+            drag(a + QPoint(6, 2));
+            drag(b);
+            release(b);
+            EXPECT_NEAR(t->FViewPoints[size_t(marker)].x, from.x + pb.x - pa.x, 0.05f) << marker;
+            EXPECT_NEAR(t->FViewPoints[size_t(marker)].y, from.y + pb.y - pa.y, 0.05f) << marker;
+        }
+        type(Qt::Key_Escape);
+        ASSERT_FALSE(doc->paper()->FFreeTransformer);
+        if (r.mirror) pick("ActViewFlipHor");
+        if (r.degree != 0) pick("ActViewRot0");
+        QApplication::processEvents();
+    }
+}
+
 // A key pressed or let go while a corner is dragged changes how it moves,
 // never which marker is dragged, wherever the pointer is then.
 TEST_F(TransformMain, KeysInTheMiddleOfADragKeepTheMarker)
