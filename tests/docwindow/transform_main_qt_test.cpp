@@ -198,6 +198,35 @@ TEST_F(TransformMain, ArrowKeysAndTheAnchorDroppedOnACorner)
     EXPECT_EQ(maskAt(doc, 20, 22), 255);
 }
 
+// A layer transform with its selection applied by Enter is one undo step
+// that gives back both, and redo takes both again.
+TEST_F(TransformMain, AnAppliedLayerTransformUndoesAndRedoesAsOneStep)
+{
+    TPaper& p = *doc->paper();
+    ASSERT_TRUE(p.eventSelectRect(doc->flowImage(), 0, sFPos{20, 20}, sFPos{119, 69}, matNew, true));
+    pick("ActLyrTrans");
+    ASSERT_TRUE(drawTransform::transformOf(*doc));
+    const QPoint a = over(50, 40), b = a + QPoint(30, 10);
+    pointerAt(a);
+    press(a);
+    drag(b);
+    release(b);
+    type(Qt::Key_Return);
+    ASSERT_FALSE(p.FFreeTransformer);
+    const auto alpha = [&](int32_t x, int32_t y) { return p.getLayerData(0)->imageTC->getColor(x, y) >> 24; };
+    const auto expectMoved = [&](bool moved) {
+        EXPECT_EQ(alpha(25, 25), moved ? 0u : 255u);
+        EXPECT_EQ(alpha(145, 75), 255u);
+        EXPECT_EQ(maskAt(doc, 25, 25), moved ? 0 : 255);
+        EXPECT_EQ(maskAt(doc, 145, 75), moved ? 255 : 0);
+    };
+    expectMoved(true);
+    pick("ActEditUndo");
+    expectMoved(false);
+    pick("ActEditRedo");
+    expectMoved(true);
+}
+
 // After a drag the palette shows the frame it left, not the step before.
 TEST_F(TransformMain, ThePaletteShowsTheScaleTheDragLeft)
 {
