@@ -589,7 +589,8 @@ void TFreeTransform::setOptionFormValue(int32_t dx, int32_t dy)
             for (size_t i = 0; i < 8; ++i) p[i] = rotateScalePoint(p[i], FViewPoints[8], 1.0f, 1.0f, -FFrameAngle);
         const sRect r = calcPointsRect(p);
         const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
-        if ((w == FFirstWidth && h == FFirstHeight) || FFirstWidth == 0 || FFirstHeight == 0) break;
+        // Back at the first size shows (and keeps, for the typed scales) 100 %.
+        if (FFirstWidth == 0 || FFirstHeight == 0) break;
         FScaleW = float(roundi(float(w) / float(FFirstWidth) * 1000)) * 0.1f;
         FScaleH = float(roundi(float(h) / float(FFirstHeight) * 1000)) * 0.1f;
         if (m_host) m_host->setTransScale(FScaleW, FScaleH);

@@ -4,6 +4,7 @@
 #include "docwindow/select_transform.h"
 #include "docwindow/transform_window.h"
 #include "tests/docwindow/main_window_fixture.h"
+#include "tests/toolpalette/popup_edit_input.h"
 #include "toolpalette/transform_panel.h"
 
 #include "document/mask_data.h"
@@ -252,6 +253,29 @@ TEST_F(TransformMain, ThePaletteShowsTheScaleTheDragLeft)
     EXPECT_FLOAT_EQ(panel->NumOptDatXRange.Value(), t->FViewPoints[8].x);
     EXPECT_FLOAT_EQ(panel->NumOptDatYRange.Value(), t->FViewPoints[8].y);
     EXPECT_FLOAT_EQ(t->FViewPoints[8].x, 87);
+    type(Qt::Key_Escape);
+}
+
+// A drag that ends at the frame's first size shows 100 %, and a width typed
+// then scales from there (about the anchor, the centre).
+TEST_F(TransformMain, ADragBackToTheFirstSizeIsAHundredPercent)
+{
+    TFreeTransform* t = startFrame();
+    ASSERT_TRUE(t);
+    TTransformPanel* panel = tool().FTransformPanel;
+    ASSERT_TRUE(panel);
+    const QPoint a = over(120, 70);
+    pointerAt(a);
+    press(a);
+    drag(a + QPoint(20, 30));
+    drag(a + QPoint(1, 0));
+    drag(a);
+    release(a);
+    EXPECT_FLOAT_EQ(panel->NumOptScaleWRange.Value(), 100);
+    EXPECT_FLOAT_EQ(panel->NumOptScaleHRange.Value(), 100);
+    ASSERT_TRUE(panel->isVisible());
+    popuptest::typeInto(panel->Edits[2], QStringLiteral("9"));
+    expectCorners(*t, {{65.5f, 20}, {74.5f, 20}, {74.5f, 70}, {65.5f, 70}});
     type(Qt::Key_Escape);
 }
 
