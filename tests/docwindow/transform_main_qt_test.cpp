@@ -145,7 +145,7 @@ TEST_F(TransformMain, TheFrameFollowsThePointerInAMirroredOrTurnedView)
 }
 
 // A key pressed or let go while a corner is dragged changes how it moves,
-// never which marker is dragged, wherever the pointer is then.
+// never which marker is dragged nor its cursor, wherever the pointer is then.
 TEST_F(TransformMain, KeysInTheMiddleOfADragKeepTheMarker)
 {
     TFreeTransform* t = startFrame();
@@ -155,6 +155,7 @@ TEST_F(TransformMain, KeysInTheMiddleOfADragKeepTheMarker)
     press(a);
     drag(a + QPoint(10, 20));
     hold(Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(showsCursor(43)) << "the dragged corner's arrow";
     drag(a + QPoint(10, 21));
     expectCorners(*t, {{20, 20}, {136.4f, 20}, {136.4f, 78.2f}, {20, 78.2f}});
     // The corner now lies away from where the key handlers look.
