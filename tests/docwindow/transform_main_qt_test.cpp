@@ -229,54 +229,38 @@ TEST_F(TransformMain, AnAppliedLayerTransformUndoesAndRedoesAsOneStep)
     expectMoved(true);
 }
 
-// After a drag the palette shows the frame it left, not the step before.
-TEST_F(TransformMain, ThePaletteShowsTheScaleTheDragLeft)
+// After a drag the palette shows the frame it left, not the step before; a
+// drag back to the first size shows 100 %, and a width typed then scales
+// from there (about the anchor, the centre).
+TEST_F(TransformMain, ThePaletteShowsTheFrameTheDragLeft)
 {
     TFreeTransform* t = startFrame();
     ASSERT_TRUE(t);
     TTransformPanel* panel = tool().FTransformPanel;
     ASSERT_TRUE(panel);
-    const QPoint a = over(120, 70);
-    pointerAt(a);
-    press(a);
-    drag(a + QPoint(10, 15));
-    drag(a + QPoint(20, 30));
-    release(a + QPoint(20, 30));
-    EXPECT_FLOAT_EQ(panel->NumOptScaleWRange.Value(), 120);
-    EXPECT_FLOAT_EQ(panel->NumOptScaleHRange.Value(), 160);
+    const auto dragBy = [&](QPoint a, QPoint half, QPoint whole) {
+        pointerAt(a);
+        press(a);
+        drag(a + half);
+        drag(a + whole);
+        release(a + whole);
+    };
+    const auto expectScale = [&](float w, float h) {
+        EXPECT_FLOAT_EQ(panel->NumOptScaleWRange.Value(), w);
+        EXPECT_FLOAT_EQ(panel->NumOptScaleHRange.Value(), h);
+    };
+    dragBy(over(120, 70), QPoint(10, 15), QPoint(20, 30));
+    expectScale(120, 160);
     // A move shows where the anchor went.
-    const QPoint in = over(50, 50);
-    pointerAt(in);
-    press(in);
-    drag(in + QPoint(3, 2));
-    drag(in + QPoint(7, 5));
-    release(in + QPoint(7, 5));
+    dragBy(over(50, 50), QPoint(3, 2), QPoint(7, 5));
+    EXPECT_FLOAT_EQ(t->FViewPoints[8].x, 87);
     EXPECT_FLOAT_EQ(panel->NumOptDatXRange.Value(), t->FViewPoints[8].x);
     EXPECT_FLOAT_EQ(panel->NumOptDatYRange.Value(), t->FViewPoints[8].y);
-    EXPECT_FLOAT_EQ(t->FViewPoints[8].x, 87);
-    type(Qt::Key_Escape);
-}
-
-// A drag that ends at the frame's first size shows 100 %, and a width typed
-// then scales from there (about the anchor, the centre).
-TEST_F(TransformMain, ADragBackToTheFirstSizeIsAHundredPercent)
-{
-    TFreeTransform* t = startFrame();
-    ASSERT_TRUE(t);
-    TTransformPanel* panel = tool().FTransformPanel;
-    ASSERT_TRUE(panel);
-    const QPoint a = over(120, 70);
-    pointerAt(a);
-    press(a);
-    drag(a + QPoint(20, 30));
-    drag(a + QPoint(1, 0));
-    drag(a);
-    release(a);
-    EXPECT_FLOAT_EQ(panel->NumOptScaleWRange.Value(), 100);
-    EXPECT_FLOAT_EQ(panel->NumOptScaleHRange.Value(), 100);
+    dragBy(over(147, 105), QPoint(-10, -15), QPoint(-20, -30));
+    expectScale(100, 100);
     ASSERT_TRUE(panel->isVisible());
     popuptest::typeInto(panel->Edits[2], QStringLiteral("9"));
-    expectCorners(*t, {{65.5f, 20}, {74.5f, 20}, {74.5f, 70}, {65.5f, 70}});
+    expectCorners(*t, {{72.5f, 25}, {81.5f, 25}, {81.5f, 75}, {72.5f, 75}});
     type(Qt::Key_Escape);
 }
 
