@@ -26,6 +26,13 @@ sFPos neg(const sFPos& a) { return sFPos{-a.x, -a.y}; }
 bool isCorner(int32_t m) { return m >= 0 && m <= 3; }
 bool isEdge(int32_t m) { return m >= 4 && m <= 7; }
 
+bool samePoints(const transformGeo::TFramePoints& a, const transformGeo::TFramePoints& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    return true;
+}
+
 // (x, y) turned by angle.
 sFPos turn(const sFPos& p, float angle)
 {
@@ -532,8 +539,13 @@ void TFreeTransform::changeTransformParam(int32_t activeType, float dx, float dy
         FIsSimpleMove = false;
         sFPos A = FTransPoints[8];
         if (FFrameAngle != 0 && FIsMovedAnchor) A = rotateScalePoint(A, FTransPoints[9], 1.0f, 1.0f, -FFrameAngle);
-        const TFramePoints now = FTransPoints;
-        scalePoints(now, A, dx, dy);
+        // A scale typed a digit at a time arrives as a run of scales (1, 15,
+        // 150): each starts again from the frame before the run, so that
+        // the fixed-point steps through the small ones leave no error.
+        TTypedScale& run = m_typedScale;
+        if (!run.valid || !samePoints(run.result, FTransPoints)) run = TTypedScale{true, FTransPoints, {}, FScaleW, FScaleH};
+        FScaleW = run.w, FScaleH = run.h;
+        scalePoints(run.base, A, dx, dy);
         FLastDatumPos = FTransPoints[9];
         FScaleW = dx, FScaleH = dy;
         break;
@@ -572,6 +584,7 @@ void TFreeTransform::changeTransformParam(int32_t activeType, float dx, float dy
         }
     }
     dragEnd();
+    if (activeType == 13) m_typedScale.result = FTransPoints;
 }
 
 void TFreeTransform::setOptionFormValue(int32_t dx, int32_t dy)

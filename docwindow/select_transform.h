@@ -168,6 +168,14 @@ private:
     void restoreLayer();
     void endWork();
 
+    // The frame before a run of typed scales, the scale it had and the
+    // frame the run's last scale left.
+    struct TTypedScale {
+        bool valid = false;
+        TFramePoints base{}, result{};
+        float w = 100, h = 100;
+    };
+    TTypedScale m_typedScale;
     TPaper& m_paper;
     std::unique_ptr<ITransformHost> m_ownedHost;
     ITransformHost* m_host;

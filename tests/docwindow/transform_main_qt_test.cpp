@@ -231,7 +231,7 @@ TEST_F(TransformMain, AnAppliedLayerTransformUndoesAndRedoesAsOneStep)
 
 // After a drag the palette shows the frame it left, not the step before; a
 // drag back to the first size shows 100 %, and a width typed then scales
-// from there (about the anchor, the centre).
+// from there (about the anchor, the centre) by exactly what was typed.
 TEST_F(TransformMain, ThePaletteShowsTheFrameTheDragLeft)
 {
     TFreeTransform* t = startFrame();
@@ -259,8 +259,9 @@ TEST_F(TransformMain, ThePaletteShowsTheFrameTheDragLeft)
     dragBy(over(147, 105), QPoint(-10, -15), QPoint(-20, -30));
     expectScale(100, 100);
     ASSERT_TRUE(panel->isVisible());
-    popuptest::typeInto(panel->Edits[2], QStringLiteral("9"));
-    expectCorners(*t, {{72.5f, 25}, {81.5f, 25}, {81.5f, 75}, {72.5f, 75}});
+    // Typed a digit at a time, 150 % is 150 % of that frame.
+    popuptest::typeInto(panel->Edits[2], QStringLiteral("150"));
+    expectCorners(*t, {{2, 25}, {152, 25}, {152, 75}, {2, 75}});
     type(Qt::Key_Escape);
 }
 
