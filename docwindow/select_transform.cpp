@@ -543,7 +543,8 @@ void TFreeTransform::changeTransformParam(int32_t activeType, float dx, float dy
         // 150): each starts again from the frame before the run, so that
         // the fixed-point steps through the small ones leave no error.
         TTypedScale& run = m_typedScale;
-        if (!run.valid || !samePoints(run.result, FTransPoints)) run = TTypedScale{true, FTransPoints, {}, FScaleW, FScaleH};
+        if (!run.valid || !samePoints(run.result, FTransPoints))
+            run = TTypedScale{true, FTransPoints, {}, FScaleW, FScaleH};
         FScaleW = run.w, FScaleH = run.h;
         scalePoints(run.base, A, dx, dy);
         FLastDatumPos = FTransPoints[9];
