@@ -26,6 +26,13 @@ sFPos neg(const sFPos& a) { return sFPos{-a.x, -a.y}; }
 bool isCorner(int32_t m) { return m >= 0 && m <= 3; }
 bool isEdge(int32_t m) { return m >= 4 && m <= 7; }
 
+bool samePoints(const transformGeo::TFramePoints& a, const transformGeo::TFramePoints& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    return true;
+}
+
 // (x, y) turned by angle.
 sFPos turn(const sFPos& p, float angle)
 {
@@ -103,19 +110,15 @@ sFPos TFreeTransform::getMarkerPoints(int32_t markerType) const
     return markerType >= 0 && markerType <= 9 ? FViewPoints[size_t(markerType)] : sFPos{0, 0};
 }
 
-void TFreeTransform::setMarkerTypeInPos(const sFPos& pos)
+void TFreeTransform::setMarkerTypeInPos(const sFPos& pos) { FMarkerTypeNow = markerTypeInPos(pos); }
+
+int32_t TFreeTransform::markerTypeInPos(const sFPos& pos) const
 {
     const float t = 10.0f / zoomScale();
-    if (isNearPoint(FViewPoints[8], pos, t)) {
-        FMarkerTypeNow = mkAnchor;
-        return;
-    }
+    if (isNearPoint(FViewPoints[8], pos, t)) return mkAnchor;
     for (int32_t m = 0; m < 8; ++m)
-        if (isNearPoint(FViewPoints[size_t(m)], pos, t)) {
-            FMarkerTypeNow = m;
-            return;
-        }
-    FMarkerTypeNow = isInsideFrame(FViewPoints.data(), pos) ? mkInside : mkOutside;
+        if (isNearPoint(FViewPoints[size_t(m)], pos, t)) return m;
+    return isInsideFrame(FViewPoints.data(), pos) ? mkInside : mkOutside;
 }
 
 bool TFreeTransform::getAngle(float& angle, const sFPos& pos) const { return getAngle(angle, pos, FViewPoints[8]); }
@@ -258,8 +261,9 @@ void TFreeTransform::transform(const sFPos& pos, float dx, float dy)
     case 16: moveAnchor(pos); break;
     default: break;
     }
-    setOptionFormValue(int32_t(dx), int32_t(dy));
+    // The palette shows the frame this step leaves.
     updateViewPoints();
+    setOptionFormValue(int32_t(dx), int32_t(dy));
     redraw();
 }
 
@@ -535,8 +539,14 @@ void TFreeTransform::changeTransformParam(int32_t activeType, float dx, float dy
         FIsSimpleMove = false;
         sFPos A = FTransPoints[8];
         if (FFrameAngle != 0 && FIsMovedAnchor) A = rotateScalePoint(A, FTransPoints[9], 1.0f, 1.0f, -FFrameAngle);
-        const TFramePoints now = FTransPoints;
-        scalePoints(now, A, dx, dy);
+        // A scale typed a digit at a time arrives as a run of scales (1, 15,
+        // 150): each starts again from the frame before the run, so that
+        // the fixed-point steps through the small ones leave no error.
+        TTypedScale& run = m_typedScale;
+        if (!run.valid || !samePoints(run.result, FTransPoints))
+            run = TTypedScale{true, FTransPoints, {}, FScaleW, FScaleH};
+        FScaleW = run.w, FScaleH = run.h;
+        scalePoints(run.base, A, dx, dy);
         FLastDatumPos = FTransPoints[9];
         FScaleW = dx, FScaleH = dy;
         break;
@@ -575,6 +585,7 @@ void TFreeTransform::changeTransformParam(int32_t activeType, float dx, float dy
         }
     }
     dragEnd();
+    if (activeType == 13) m_typedScale.result = FTransPoints;
 }
 
 void TFreeTransform::setOptionFormValue(int32_t dx, int32_t dy)
@@ -592,7 +603,8 @@ void TFreeTransform::setOptionFormValue(int32_t dx, int32_t dy)
             for (size_t i = 0; i < 8; ++i) p[i] = rotateScalePoint(p[i], FViewPoints[8], 1.0f, 1.0f, -FFrameAngle);
         const sRect r = calcPointsRect(p);
         const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
-        if ((w == FFirstWidth && h == FFirstHeight) || FFirstWidth == 0 || FFirstHeight == 0) break;
+        // Back at the first size shows (and keeps, for the typed scales) 100 %.
+        if (FFirstWidth == 0 || FFirstHeight == 0) break;
         FScaleW = float(roundi(float(w) / float(FFirstWidth) * 1000)) * 0.1f;
         FScaleH = float(roundi(float(h) / float(FFirstHeight) * 1000)) * 0.1f;
         if (m_host) m_host->setTransScale(FScaleW, FScaleH);

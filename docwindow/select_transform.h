@@ -66,6 +66,8 @@ public:
     sFPos getMarkerPoints(int32_t markerType) const;
     static int32_t getSymmetricMarker(int32_t markerType) { return transformGeo::getSymmetricMarker(markerType); }
     void setMarkerTypeInPos(const sFPos& pos) override;
+    // The marker or area at pos, leaving FMarkerTypeNow (the dragged one) alone.
+    int32_t markerTypeInPos(const sFPos& pos) const;
     // The angle of pos seen from the anchor / of pos1 seen from pos2.
     bool getAngle(float& angle, const sFPos& pos) const;
     static bool getAngle(float& angle, const sFPos& pos1, const sFPos& pos2);
@@ -166,6 +168,14 @@ private:
     void restoreLayer();
     void endWork();
 
+    // The frame before a run of typed scales, the scale it had and the
+    // frame the run's last scale left.
+    struct TTypedScale {
+        bool valid = false;
+        TFramePoints base{}, result{};
+        float w = 100, h = 100;
+    };
+    TTypedScale m_typedScale;
     TPaper& m_paper;
     std::unique_ptr<ITransformHost> m_ownedHost;
     ITransformHost* m_host;

@@ -226,8 +226,10 @@ int hoverCursor(TDrawWindow& w, const TPoint& pos)
     TFreeTransform* t = transformOf(w);
     if (!t || exUtils::isKeyDown(VK_SPACE) || (w.isHookSysMode() && !w.hasState(stMBtn))) return -1;
     const sFPos c = w.convToCanvasPos(pos);
-    t->setMarkerTypeInPos(c);
-    const int32_t m = t->FMarkerTypeNow;
+    // A key pressed during a drag asks for the cursor too: it shows the
+    // marker the press chose, which stays the dragged one.
+    const bool dragging = w.hasState(stLBtn) && isTransformVariant(w.ptrDrag.variant);
+    const int32_t m = dragging ? t->FMarkerTypeNow : t->markerTypeInPos(c);
     constexpr float kDeg = 57.29578f;
     if (m >= 0 && m <= 7) {
         if (exUtils::isKeyDown(VK_CONTROL) && !exUtils::isKeyDown(VK_SHIFT) && !exUtils::isKeyDown(VK_MENU))
