@@ -251,6 +251,17 @@ TEST_F(PaletteCommands, ADoubleClickOnAValuesLabelPutsItsDefaultBack)
     EXPECT_FLOAT_EQ(alias().FDensity, 1.0f);
     QTest::mouseDClick(panel()->FLblBrushSpace, Qt::LeftButton);
     EXPECT_FLOAT_EQ(alias().FSpace, 0.1f);
+    // With the labels' drag on, a hand that moves a little before letting go
+    // of the second press keeps the default: that press begins no drag.
+    const bool wasDrag = appProfile().EnbLblDrag;
+    appProfile().EnbLblDrag = true;
+    type(panel()->EdtOptDens, QStringLiteral("40"));
+    TzBGlyphLabel* dens = panel()->FLblOptDens;
+    QTest::mouseDClick(dens, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseMove(dens, QPoint(11, 8));
+    QTest::mouseRelease(dens, Qt::LeftButton, {}, QPoint(11, 8));
+    EXPECT_FLOAT_EQ(tool().NumToolDens.Value(), 100.0f);
+    appProfile().EnbLblDrag = wasDrag;
 
     // The navigator's zoom label: the window back at 100 %.
     act("ActViewZoomI")->trigger();
