@@ -192,7 +192,8 @@ void TItemPicker::paintEvent(QPaintEvent*)
     image.setDevicePixelRatio(k);
     const bool hot = isEnabled() && (FHover == ippIcon || FHover == ippDrop);
     const bool pressed = FDown || FPopup;
-    const TColor32 edge = hot || pressed ? clHighlight32 : clGrayText32;
+    // A hovered tool icon's edge stays grey: only a pressed one lights it.
+    const TColor32 edge = pressed || (hot && !FToolIcon) ? clHighlight32 : clGrayText32;
     {
         QPainter p(&image);
         QColor back = qc(clBtnFace32);

@@ -254,6 +254,10 @@ TEST_F(ToolOptions, TheCheckDropListsSwitchGradientAndTone)
             EXPECT_EQ(down.pixel(0, 0), back) << "the corner is cut";
             EXPECT_EQ(down.pixel(1, 0), mixColor32(back, edge, 0.5f));
             EXPECT_EQ(idle.pixel(3, 0), withAlpha32(clBtnFace32, 255));
+            // Under the pointer its edge shows in grey.
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(f->FBtnGradRad->mapToGlobal(QPoint(10, 10))));
+            QApplication::sendEvent(f->FBtnGradRad, &enter);
+            EXPECT_EQ(f->FBtnGradRad->grab().toImage().pixel(3, 0), withAlpha32(clGrayText32, 255));
         }
         QTest::keyClick(l.FPopupForm.data(), Qt::Key_Escape);
         QApplication::processEvents();
