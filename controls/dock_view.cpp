@@ -466,9 +466,11 @@ void TDockViewManager::paintEvent(QPaintEvent*)
     const TCustomDockView* v = ActiveView();
     const bool enabled = v && v->PopupMenu();
     if (AppearanceManager) {
-        const TMemoryGraphic& glyph = AppearanceManager->GetMenuImage(!enabled ? gsDisabled : FArrowActive ? gsActive : gsNone);
+        const TGlyphState state = !enabled ? gsDisabled : FArrowActive ? gsActive : gsNone;
+        const TMemoryGraphic& glyph = AppearanceManager->GetMenuImage(state);
         const QRect a = ArrowRect();
-        memoryGraphicDevice::Draw(glyph, g, a.left(), a.top(), glyph.FWidth, glyph.FHeight, 0, 0, blendLinear, blendKeep);
+        memoryGraphicDevice::Draw(glyph, g, a.left(), a.top(), glyph.FWidth, glyph.FHeight, 0, 0, blendLinear,
+                                  blendKeep);
     }
 }
 
