@@ -9,10 +9,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "controls/appearance_manager.h"
 #include "controls/device_pixels.h"
 #include "controls/float_window.h"
 #include "controls/hover.h"
 #include "controls/system_colors.h"
+#include "platform/qt/memory_graphic_device.h"
 
 namespace {
 
@@ -460,15 +462,16 @@ void TDockViewManager::paintEvent(QPaintEvent*)
             if (FTabs[size_t(i)]->Display()) drawTab(i, false);
         if (ActiveView()->Display()) drawTab(FActiveIndex, true);
     }
-    // The menu arrow: grey for a view without a menu.
+    // The round menu button, greyed for a view without a menu.
     const TCustomDockView* v = ActiveView();
     const bool enabled = v && v->PopupMenu();
-    const QRect a = ArrowRect();
-    if (enabled && FArrowActive) g.fillRect(a, qc(clHighlightHalf32));
-    g.setPen(Qt::NoPen);
-    g.setBrush(qc(enabled ? clBtnText32 : clGrayText32));
-    const QPointF c = QRectF(a).center();
-    g.drawPolygon(QPolygonF({c + QPointF(-4, -2), c + QPointF(4, -2), c + QPointF(0, 3)}));
+    if (AppearanceManager) {
+        const TGlyphState state = !enabled ? gsDisabled : FArrowActive ? gsActive : gsNone;
+        const TMemoryGraphic& glyph = AppearanceManager->GetMenuImage(state);
+        const QRect a = ArrowRect();
+        memoryGraphicDevice::Draw(glyph, g, a.left(), a.top(), glyph.FWidth, glyph.FHeight, 0, 0, blendLinear,
+                                  blendKeep);
+    }
 }
 
 void TDockViewManager::mousePressEvent(QMouseEvent* e)

@@ -219,8 +219,11 @@ void TzBGlyphLabel::mouseMoveEvent(QMouseEvent* event)
 
 void TzBGlyphLabel::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second press of a double click starts a drag as the first did.
-    mousePressEvent(event);
+    // The second press begins no drag: a hand that moves before letting go
+    // would otherwise drag the value away from what the double click set.
+    // (QWidget's own handler would treat it as a press.)
+    event->accept();
+    FDragging = false;
     if (event->button() == Qt::LeftButton && ModCtrls::controlAcceptsMouse(this) && OnDblClick) OnDblClick(this);
 }
 

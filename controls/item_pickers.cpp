@@ -181,27 +181,43 @@ void TItemPicker::changeEvent(QEvent* e)
 
 void TItemPicker::paintEvent(QPaintEvent*)
 {
-    if (int(FWork.devicePixelRatio()) != devicePixels::ratioOf(this)) layoutAreas();
-    QPainter p(this);
+    const int k = devicePixels::ratioOf(this);
+    if (int(FWork.devicePixelRatio()) != k) layoutAreas();
+    // The picture is made in a surface, so that a tool icon's edge can
+    // soften its cut corners over what lies under them.
+    if (!devicePixels::resize(FImage, width(), height(), k)) return;
+    // Painted in place: the image shares the surface's pixels.
+    QImage image(reinterpret_cast<uchar*>(FImage.FImage), FImage.FWidth, FImage.FHeight, qsizetype(FImage.FWidth) * 4,
+                 QImage::Format_ARGB32);
+    image.setDevicePixelRatio(k);
     const bool hot = isEnabled() && (FHover == ippIcon || FHover == ippDrop);
     const bool pressed = FDown || FPopup;
-    QColor back = qc(clBtnFace32);
-    if (pressed) back = qc(clHighlight32).lighter(170);
-    p.fillRect(rect(), back);
-    if (!FToolIcon || hot || pressed) {
-        devicePixels::outline(p, rect(), hot || pressed ? qc(clHighlight32) : qc(clGrayText32));
+    // A hovered tool icon's edge stays grey: only a pressed one lights it.
+    const TColor32 edge = pressed || (hot && !FToolIcon) ? clHighlight32 : clGrayText32;
+    {
+        QPainter p(&image);
+        QColor back = qc(clBtnFace32);
+        if (pressed) back = qc(clHighlight32).lighter(170);
+        p.fillRect(rect(), back);
+        if (!FToolIcon) devicePixels::outline(p, rect(), qc(edge));
+        if (FMargin) devicePixels::outline(p, rect().adjusted(1, 1, -1, -1), qc(clWindow32));
+        if (!FIconRect.isEmpty()) p.drawImage(FIconRect.topLeft(), FWork);
+        if (!FDropRect.isEmpty()) {
+            // The drop arrow at the right end of the drop area.
+            const QColor arrow =
+                !isEnabled() ? qc(clGrayText32) : FHover == ippDrop ? qc(clHighlight32) : qc(clWindowText32);
+            const int cx = FDropRect.right() - kDropWidth / 2, cy = FDropRect.center().y();
+            p.setPen(Qt::NoPen);
+            p.setBrush(arrow);
+            const QPoint tri[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
+            p.drawPolygon(tri, 3);
+        }
     }
-    if (FMargin) devicePixels::outline(p, rect().adjusted(1, 1, -1, -1), qc(clWindow32));
-    if (!FIconRect.isEmpty()) p.drawImage(FIconRect.topLeft(), FWork);
-    if (!FDropRect.isEmpty()) {
-        // The drop arrow at the right end of the drop area.
-        const QColor arrow = !isEnabled() ? qc(clGrayText32) : FHover == ippDrop ? qc(clHighlight32) : qc(clWindowText32);
-        const int cx = FDropRect.right() - kDropWidth / 2, cy = FDropRect.center().y();
-        p.setPen(Qt::NoPen);
-        p.setBrush(arrow);
-        const QPoint tri[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
-        p.drawPolygon(tri, 3);
-    }
+    // A tool icon shows its edge only when hot or pressed.
+    if (FToolIcon && (hot || pressed))
+        FImage.DrawRoundRectangle(devicePixels::scaled(TRectL{0, 0, width(), height()}, k), k, edge, blendLinear,
+                                  blendKeep);
+    QPainter(this).drawImage(0, 0, image);
 }
 
 void TItemPicker::mousePressEvent(QMouseEvent* e)

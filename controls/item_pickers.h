@@ -19,6 +19,7 @@
 #include "brush/mode_tables.h"
 #include "brush/tool_vocab.h"
 #include "raster/colour.h"
+#include "raster/memory_graphic.h"
 #include "resources/glyph_type.h"
 
 class QMenu;
@@ -52,6 +53,13 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
     bool PopupOpen() const { return FPopup; }
+    // The look of a tool icon: an edge with cut corners, unseen while idle.
+    bool ToolIcon() const { return FToolIcon; }
+    void SetToolIcon(bool on)
+    {
+        FToolIcon = on;
+        update();
+    }
 
     virtual int GetItemIndex() const { return -1; }
     // Opens the drop part; true while it stays open.
@@ -87,6 +95,7 @@ protected:
 
     QImage FWork;
     bool FToolIcon = false;
+    TMemoryGraphic FImage;  // the whole picture, in device pixels
 
 private:
     void layoutAreas();

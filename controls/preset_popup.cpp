@@ -272,6 +272,7 @@ presetPopup::TGradAttrControls TPresetPopupForm::gradControls()
 TItemButton* TPresetPopupForm::stripButton(int glyph, int group, bool allUp)
 {
     auto* b = new TItemButton(this);
+    b->SetToolIcon(true);
     b->SetGroupIndex(group);
     b->SetAllowAllUp(allUp);
     const auto g = TzBGlyphType(glyph);

@@ -219,8 +219,8 @@ void TToolForm::LblDblClick(TzBGlyphLabel* Sender)
 {
     if (!Sender || !paletteProfile::get().enbLblDblClk()) return;
     if (FLayerPanel && Sender == FLayerPanel->FLblLyrDens) {
-        // One recorded opacity change, as an edit of the value makes (the
-        // press of the double click may have begun it already).
+        // One recorded opacity change, as an edit of the value makes (or
+        // part of one a drag has begun).
         const bool begun = FPalStat.test(psLayerDensityUpdate);
         if (!begun) FLayerPanel->LayerDensityStart(Sender);
         FLayerPanel->NumLyrDens.Reset(nullptr);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -362,6 +363,32 @@ TEST_F(DockFixture, CrowdedTabsStayReachable)
     EXPECT_EQ(pane->FDragPart, dtspNone);
     QDir().mkpath("screenshots");
     f->grab().save("screenshots/dock_crowded_tabs.png");
+}
+
+// The pane's menu button is the appearance's round menu glyph: greyed while
+// the active view has no menu.
+TEST_F(DockFixture, TheMenuButtonIsTheRoundMenuGlyph)
+{
+    using namespace Appearance;
+    TDockFloatForm* f = makeForm({100, 100});
+    TCustomDockView* v = makeView("ナビゲータ");
+    f->DockView(0, v);
+    TDockViewManager* pane = f->GetPane(0);
+    QMenu menu;
+    struct Case {
+        QMenu* menu;
+        TGlyphState state;
+    };
+    for (const Case& c : {Case{nullptr, gsDisabled}, Case{&menu, gsNone}}) {
+        v->SetPopupMenu(c.menu);
+        const QImage shot = pane->grab().toImage();
+        const QPoint a = pane->ArrowRect().topLeft();
+        const TMemoryGraphic& glyph = AppearanceManager->GetMenuImage(c.state);
+        // The ring at the top of the disc, and the middle of the arrow.
+        for (const QPoint p : {QPoint(8, 2), QPoint(8, 6)})
+            EXPECT_EQ(shot.pixel(a + p), *glyph.Seek(p.x(), p.y())) << c.state << " " << p.x() << "," << p.y();
+    }
+    v->SetPopupMenu(nullptr);
 }
 
 TEST_F(DockFixture, MinimiseRestoresExactlyTheVisibleWindows)

@@ -251,18 +251,33 @@ TEST_F(PaletteCommands, ADoubleClickOnAValuesLabelPutsItsDefaultBack)
     EXPECT_FLOAT_EQ(alias().FDensity, 1.0f);
     QTest::mouseDClick(panel()->FLblBrushSpace, Qt::LeftButton);
     EXPECT_FLOAT_EQ(alias().FSpace, 0.1f);
+    // With the labels' drag on, a double click as a hand makes it (press,
+    // release, second press, a small move, release) keeps the default: the
+    // second press begins no drag.
+    const bool wasDrag = appProfile().EnbLblDrag;
+    appProfile().EnbLblDrag = true;
+    auto doubleClick = [](QWidget* l) {
+        QTest::mouseClick(l, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::mouseDClick(l, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::mouseMove(l, QPoint(11, 8));
+        QTest::mouseRelease(l, Qt::LeftButton, {}, QPoint(11, 8));
+    };
+    type(panel()->EdtOptDens, QStringLiteral("40"));
+    doubleClick(panel()->FLblOptDens);
+    EXPECT_FLOAT_EQ(tool().NumToolDens.Value(), 100.0f);
 
     // The navigator's zoom label: the window back at 100 %.
     act("ActViewZoomI")->trigger();
     ASSERT_NE(dw->zoom(), 1.0f);
-    QTest::mouseDClick(tool().FNavBar->FLblDispScale, Qt::LeftButton);
+    doubleClick(tool().FNavBar->FLblDispScale);
     EXPECT_FLOAT_EQ(dw->zoom(), 1.0f);
 
     // The layer's opacity label: one recorded change back to full.
     ASSERT_TRUE(paper().EventLayerTrans(paper().ActiveLayer(), 102, true));
     tool().UpdateLayerView();
-    QTest::mouseDClick(tool().FLayerPanel->FLblLyrDens, Qt::LeftButton);
+    doubleClick(tool().FLayerPanel->FLblLyrDens);
     EXPECT_EQ(paper().getActiveLayerData()->trans, 255);
+    appProfile().EnbLblDrag = wasDrag;
     m->commands().update();
     act("ActEditUndo")->trigger();
     EXPECT_EQ(paper().getActiveLayerData()->trans, 102);

@@ -240,6 +240,25 @@ TEST_F(ToolOptions, TheCheckDropListsSwitchGradientAndTone)
         QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, QPoint(l.width() - 6, l.height() / 2));
         ASSERT_TRUE(l.FPopupForm);
         EXPECT_TRUE(l.FPopupForm->isVisible());
+        if (auto* f = qobject_cast<TPresetPopupForm*>(l.FPopupForm.data()); f && f->FBtnGradLine) {
+            // The strip's tool icons: the pressed one's edge has cut corners
+            // softened half-way into its face; an idle one shows no edge.
+            const QImage down = f->FBtnGradLine->grab().toImage(), idle = f->FBtnGradRad->grab().toImage();
+            ASSERT_TRUE(f->FBtnGradLine->GetDown());
+            ASSERT_FALSE(f->FBtnGradRad->GetDown());
+            using namespace Appearance;
+            const QRgb edge = withAlpha32(clHighlight32, 255);
+            const QRgb back = QColor::fromRgb(clHighlight32 & 0xFFFFFFu).lighter(170).rgba();
+            EXPECT_EQ(down.pixel(3, 0), edge);
+            EXPECT_EQ(down.pixel(0, 3), edge);
+            EXPECT_EQ(down.pixel(0, 0), back) << "the corner is cut";
+            EXPECT_EQ(down.pixel(1, 0), mixColor32(back, edge, 0.5f));
+            EXPECT_EQ(idle.pixel(3, 0), withAlpha32(clBtnFace32, 255));
+            // Under the pointer its edge shows in grey.
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(f->FBtnGradRad->mapToGlobal(QPoint(10, 10))));
+            QApplication::sendEvent(f->FBtnGradRad, &enter);
+            EXPECT_EQ(f->FBtnGradRad->grab().toImage().pixel(3, 0), withAlpha32(clGrayText32, 255));
+        }
         QTest::keyClick(l.FPopupForm.data(), Qt::Key_Escape);
         QApplication::processEvents();
         EXPECT_FALSE(l.FPopupForm);
