@@ -413,6 +413,15 @@ void showDocument(TMainForm& m, TDrawWindow* dw)
     m.UpdateEnable(true);
 }
 
+// A document just opened or attached: the window was sized to it when made;
+// maximised on activation (among maximised windows) it is fitted instead,
+// when the automatic fit is on.
+void fitDocument(TDrawWindow* dw)
+{
+    if (!dw->isMaximized() || !dw->CheckZoomAuto()) return;
+    if (!dw->ZoomAuto(false, (appProfile().EnbAutoSize & 4) == 0)) dw->initScrollPos();
+}
+
 }  // namespace
 
 bool openFile(TMainForm& m, const std::string& path)
@@ -457,6 +466,7 @@ bool openFile(TMainForm& m, const std::string& path)
         old->close();
     }
     showDocument(m, dw);
+    if (!eventCmd::isEventFileName(path)) fitDocument(dw);
     return true;
 }
 
@@ -466,6 +476,7 @@ QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi, bool fro
     if (!dw) return nullptr;
     dw->updateCaption(false);
     showDocument(m, dw);
+    fitDocument(dw);
     return dw;
 }
 

@@ -287,6 +287,30 @@ TEST_F(MainOpenFile, OpenedAndPastedPicturesAreRecordedWithTheCopiedLayer)
     dwtest::expectReplays(pasted);
 }
 
+// With the automatic fit on, a picture opened among maximised windows is
+// fitted to its window.
+TEST_F(MainOpenFile, APictureOpenedAmongMaximisedWindowsIsFitted)
+{
+    const uint32_t keep = appProfile().EnbAutoSize;
+    appProfile().EnbAutoSize = 1;
+    m->show();
+    QMdiSubWindow* first = mainDocs::newDocument(*m, 40, 30);
+    ASSERT_TRUE(first);
+    first->showMaximized();
+    QCoreApplication::processEvents();
+    QImage q(3000, 2000, QImage::Format_RGB32);
+    q.fill(qRgb(30, 120, 200));
+    const std::string path = dir + "/big.png";
+    ASSERT_TRUE(q.save(QString::fromStdString(path), "PNG"));
+    runWithFile("ActFileOpen", path);
+    QCoreApplication::processEvents();
+    TDrawWindow* w = active();
+    ASSERT_TRUE(w && w != first);
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_LT(w->zoom(), 0.5f);
+    appProfile().EnbAutoSize = keep;
+}
+
 // Damage after the header opens what could be read, told in one box.
 TEST_F(MainOpenFile, DamagedNativeFileOpensWithWhatCouldBeRead)
 {
