@@ -310,6 +310,19 @@ TEST_F(MainDocCommands, SaveAsksFirstAndNoLeavesTheFileAlone)
     closeQuietly(w);
     ASSERT_TRUE(m->openFile(path));
     EXPECT_EQ(layer(active())->getColor(5, 5) | 0xFF000000u, 0xFF00FF00u);
+
+    // The PSD writer's error is told with its code, even by the silent save.
+    const std::string psd = dir + "/ask.psd";
+    ASSERT_TRUE(m->saveActiveAs(psd));
+    std::filesystem::remove(psd);
+    std::filesystem::create_directory(psd);
+    appProfile().silentFileIO = true;
+    boxes->shown.clear();
+    act("ActFileSave")->trigger();
+    appProfile().silentFileIO = false;
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_NE(boxes->shown[0].text.find("PSD の保存に失敗しました! (err="), std::string::npos) << boxes->shown[0].text;
+    EXPECT_EQ(boxes->shown[1].kind, platform::FakeMessageBoxes::Shown::Warning);
 }
 
 TEST_F(MainDocCommands, RevertReadsTheFileAgainAndAFailedRevertKeepsTheWindow)
