@@ -197,21 +197,7 @@ TEST_F(MainOpenFile, PsdOpensLayerByLayer)
 // file name is kept (saving asks for one).
 TEST_F(MainOpenFile, VersionOneImageOpensFromTheOpenDialog)
 {
-    const std::string path = testsupport::dataPath("fuzz/qzb_file/ok_two_layers_and_events.qzb");
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !d->isVisible()) return;
-        poll.stop();
-        name->setText(QString::fromStdString(path));
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    poll.start();
-    m->updateCommands();
-    m->commands().find("ActFileOpen")->trigger();
-    poll.stop();
+    runWithFile("ActFileOpen", testsupport::dataPath("fuzz/qzb_file/ok_two_layers_and_events.qzb"));
 
     TDrawWindow* w = active();
     ASSERT_TRUE(w);
