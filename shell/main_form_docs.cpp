@@ -263,8 +263,10 @@ TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& 
     sSize canvas{w, h};
     if (fromClipboard) {
         const platform::TWindowHandle owner(&m);
-        // Attributes from elsewhere are used only when they describe a canvas.
-        withHdr = zbClip::pasteLayerAttr(owner, hdr, title) && TPaper::isPaperSizeValid(hdr.viewSize.x, hdr.viewSize.y);
+        // Attributes from elsewhere are used only when they describe a canvas
+        // the picture covers.
+        withHdr = zbClip::pasteLayerAttr(owner, hdr, title) && hdr.viewSize.x >= 1 && hdr.viewSize.y >= 1 &&
+                  hdr.viewSize.x <= w && hdr.viewSize.y <= h;
         if (withHdr) {
             canvas = hdr.viewSize;
         } else {

@@ -271,6 +271,19 @@ TEST_F(MainOpenFile, OpenedAndPastedPicturesAreRecordedWithTheCopiedLayer)
     // The layer keeps the whole picture, the canvas showing the selected part.
     EXPECT_EQ(nl.imageTC->getColor(2, 1) & 0xFFFFFFu, uint32_t(q.pixel(2, 1)) & 0xFFFFFFu);
     dwtest::expectReplays(pasted);
+
+    // Attributes naming a canvas larger than the picture are not taken.
+    ASSERT_TRUE(zbClip::clearClipBox(platform::TWindowHandle(src->window())));
+    CLayerData& sl = *p.getLayerData(0);
+    const sSize keep = sl.viewSize;
+    sl.viewSize = sSize{60, 50};
+    ASSERT_TRUE(zbClip::copyLayerAttr(platform::TWindowHandle(src->window()), sl));
+    sl.viewSize = keep;
+    m->commands().find("ActFileNewFromCB")->trigger();
+    ASSERT_TRUE(active() && active() != pasted);
+    EXPECT_EQ(active()->paper()->getPaperSize().x, 6);
+    EXPECT_EQ(active()->paper()->getPaperSize().y, 5);
+    EXPECT_EQ(active()->paper()->getLayerData(0)->title, "レイヤ1");
 }
 
 // With the automatic fit on, a picture opened among maximised windows is
