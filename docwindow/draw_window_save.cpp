@@ -77,7 +77,9 @@ SSaveOutcome saveFlattened(IExportTarget& doc, const std::string& path, int type
         if (r) {
             char buf[512];
             std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_SAVE_PSD_FAILED), "PSD ", r);
-            return failed(buf);
+            SSaveOutcome out = failed(buf);
+            out.always = true;
+            return out;
         }
         return saved(format(zbStr::S_SAVE_AS_DONE, path.c_str()));
     }

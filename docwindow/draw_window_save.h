@@ -36,6 +36,7 @@ struct SSaveOutcome {
     ESaveResult result = ESaveResult::Failed;
     bool native = false;   // the native file was written: the document is no longer modified
     std::string message;   // what to show (empty after a cancel)
+    bool always = false;   // shown even by a save that reports nothing (a PSD writer's error)
 };
 
 // Asks the JPEG options; false: cancelled.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_replay.h"
 #include "docwindow/image_save.h"
@@ -230,6 +231,11 @@ struct BatchRun {
         TPaper* p = replay->paper();
         replay->stop();
         const zbConfig::TStartVars& v = zbConfig::startVars();
+        // The viewer's wait keeps what is on the screen: the finished picture.
+        if (v.viewerMode && win) {
+            win->UpdateAll();
+            win->canvas()->repaint();
+        }
         const std::string base = outputBase(v.renderOutDir, path);
         writeOutputs(*p, replay->m_info, base);
         const bool ok = v.viewerMode || (replay->legacy() ? saveGuardedCopy(replay->eventPacket, base, path)

@@ -13,6 +13,8 @@
 #include "docwindow/draw_window.h"
 #include "platform/zb_config.h"
 #include "shell/app_profile.h"
+#include "shell/batch_render.h"
+#include "shell/command_line.h"
 #include "shell/play_report_dialog.h"
 
 #include "docwindow/draw_window_replay.h"
@@ -132,6 +134,18 @@ std::string progressText(float percent)
     return buf;
 }
 
+// The files the output switches ask for, also outside a batch run, before
+// the report: the picture without the grid, then the view as it was.
+void writeAskedOutputs(TDrawWindow& w, TEventReplay& r)
+{
+    const zbConfig::TStartVars& v = zbConfig::startVars();
+    TPaper* p = w.paper();
+    if (!p || !(v.renderBmp || v.renderJpg || v.renderPng || v.renderTxt)) return;
+    batchRender::writeOutputs(*p, r.m_info, batchRender::outputBase(v.renderOutDir, r.eventPath));
+    p->UpdateVRAM(true, true);
+    w.UpdateView(true);
+}
+
 void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& status)
 {
     TEventReplay* r = replayOf(&w);
@@ -141,6 +155,7 @@ void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& s
         // The step redraws what it asked for.
         const eEvPlayStat s = r->playEventQZE(nowMs(), appProfile().eventWait);
         if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
+        if (s == epsEnd && r->report.Reason != rrStop) writeAskedOutputs(w, *r);
         if (s == epsEnd && (r->report.Reason == rrStop || !zbConfig::isBatchMode()))
             zbConfig::showInformation(
                 zbRes::loadString(r->report.Reason == rrStop ? zbStr::S_REPORT_STOP : zbStr::S_REPORT_END));
@@ -151,6 +166,7 @@ void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& s
                platform::mrYes;
     });
     if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
+    if (s == epsEnd) writeAskedOutputs(w, *r);
     if (s == epsEnd && !zbConfig::isBatchMode()) showEventReport(r->report, &w);
 }
 

@@ -152,7 +152,7 @@ bool TMainForm::saveDocumentTo(TDrawWindow& dw, const std::string& path, bool re
     const docSave::SSaveOutcome r = docSave::savePaper(target, path, ask);
     if (r.result == docSave::ESaveResult::Cancelled) return false;
     if (r.result != docSave::ESaveResult::Saved) {
-        if (report && !r.message.empty()) zbConfig::showWarning(r.message);
+        if ((report || r.always) && !r.message.empty()) zbConfig::showWarning(r.message);
         return false;
     }
     if (r.native) dw.setModified(false);

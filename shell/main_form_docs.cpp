@@ -23,6 +23,7 @@
 #include "docwindow/draw_window_host.h"
 #include "document/mask_mngr.h"
 #include "document/layer_data.h"
+#include "document/layer_mode.h"
 #include "document/paper.h"
 #include "platform/message_box.h"
 #include "platform/zb_config.h"
@@ -248,19 +249,58 @@ gdll::TImageFileType imageTypeOf(openKinds::EOpenKind k)
     }
 }
 
-// A picture becomes a new window's one-layer document of its size and resolution.
-TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& img, int dpi)
+// A picture becomes a new window's one-layer document of its size and
+// resolution, recorded so that the document's events replay it. From the
+// clipboard it takes the copied layer's attributes, and a copied selection's
+// box becomes the canvas, the layer placed where it lay.
+TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& img, int dpi, bool fromClipboard)
 {
     const int32_t w = int32_t(img.m_dwWidth), h = int32_t(img.m_dwHeight);
     if (!TPaper::isPaperSizeValid(w, h)) return nullptr;
+    SOlyHeader hdr{};
+    std::u16string title;
+    bool withHdr = false;
+    sSize canvas{w, h};
+    if (fromClipboard) {
+        const platform::TWindowHandle owner(&m);
+        // Attributes from elsewhere are used only when they describe a canvas
+        // the picture covers.
+        withHdr = zbClip::pasteLayerAttr(owner, hdr, title) && hdr.viewSize.x >= 1 && hdr.viewSize.y >= 1 &&
+                  hdr.viewSize.x <= w && hdr.viewSize.y <= h;
+        if (withHdr) {
+            canvas = hdr.viewSize;
+        } else {
+            hdr = SOlyHeader{};
+            hdr.flags = 1;
+            hdr.mode = LM_STD;
+            hdr.trans = 255;
+            hdr.imgSize = hdr.viewSize = sSize{w, h};
+            hdr.bgCol = getLayerModeBgColor(LM_STD);
+            title.clear();
+        }
+        sBox box{};
+        if (zbClip::pasteClipBox(owner, box)) {
+            const TPoint at = withHdr ? hdr.viewPos : TPoint{0, 0};
+            const int64_t x0 = std::max<int64_t>(int64_t(box.x) + at.x, 0), y0 = std::max<int64_t>(int64_t(box.y) + at.y, 0);
+            const int64_t x1 = std::min<int64_t>(int64_t(box.x) + at.x + box.w, w);
+            const int64_t y1 = std::min<int64_t>(int64_t(box.y) + at.y + box.h, h);
+            if (box.w > 0 && box.h > 0 && x0 < x1 && y0 < y1) {
+                canvas = sSize{int32_t(x1 - x0), int32_t(y1 - y0)};
+                hdr.viewPos = TPoint{int32_t(x0), int32_t(y0)};
+                hdr.viewSize = canvas;
+                withHdr = true;
+            }
+        }
+    }
+    const SOlyHeader* hp = withHdr ? &hdr : nullptr;
+    const char16_t* nm = withHdr && !title.empty() ? title.c_str() : nullptr;
     return TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage* flow) {
-        if (!p.EventEditCreate(name, flow, w, h, dpi > 0 ? dpi : 72, false, true)) return false;
-        CLayerData* ld = p.getLayerData(0);
-        if (!ld || !ld->imageTC) return false;
-        ld->imageTC->bltFrom(&img, 0, 0, 255);
-        ld->imageTC->shrinkMemory();
-        ld->updatePreview();
-        p.EventLayerActive(flow, 0);
+        if (!p.eventEditCreate(name, flow, canvas.x, canvas.y, w, h, dpi > 0 ? dpi : 72, false, true)) return false;
+        const int32_t idx = p.ActiveLayer();
+        // Pasted as a replay pastes it.
+        if (p.eventMngr && p.eventMngr->isRecording() && !p.eventMngr->pushEventImage(idx, &img, hp, nm, 5)) return false;
+        if (!p.eventLayerPaste(flow, idx, &img, hp, nm, false)) return false;
+        p.EventLayerActive(flow, idx);
         p.UpdateVRAM(true, true);
         return true;
     });
@@ -277,7 +317,7 @@ TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFi
         bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi, &err);
     TDrawWindow* dw = nullptr;
     if (img) {
-        dw = windowFromImage(m, path, *img, dpi);
+        dw = windowFromImage(m, path, *img, dpi, false);
         if (!dw) err = TPaper::isPaperSizeValid(int32_t(img->m_dwWidth), int32_t(img->m_dwHeight))
                            ? gutil::GDLLERR_MEMORY
                            : gutil::GDLLERR_TOO_LARGE;
@@ -375,6 +415,15 @@ void showDocument(TMainForm& m, TDrawWindow* dw)
     m.UpdateEnable(true);
 }
 
+// A document just opened or attached: the window was sized to it when made;
+// maximised on activation (among maximised windows) it is fitted instead,
+// when the automatic fit is on.
+void fitDocument(TDrawWindow* dw)
+{
+    if (!dw->isMaximized() || !dw->CheckZoomAuto()) return;
+    if (!dw->ZoomAuto(false, (appProfile().EnbAutoSize & 4) == 0)) dw->initScrollPos();
+}
+
 }  // namespace
 
 bool openFile(TMainForm& m, const std::string& path)
@@ -419,15 +468,17 @@ bool openFile(TMainForm& m, const std::string& path)
         old->close();
     }
     showDocument(m, dw);
+    if (!eventCmd::isEventFileName(path)) fitDocument(dw);
     return true;
 }
 
-QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi)
+QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi, bool fromClipboard)
 {
-    TDrawWindow* dw = windowFromImage(m, TDrawWindow::newUntitledName(), img, dpi);
+    TDrawWindow* dw = windowFromImage(m, TDrawWindow::newUntitledName(), img, dpi, fromClipboard);
     if (!dw) return nullptr;
     dw->updateCaption(false);
     showDocument(m, dw);
+    fitDocument(dw);
     return dw;
 }
 
@@ -464,7 +515,7 @@ QMdiSubWindow* newDocument(TMainForm& m, int w, int h)
 bool newFromClipboard(TMainForm& m)
 {
     std::unique_ptr<TMTC> img = zbClip::pasteImage(platform::TWindowHandle(&m));
-    return img && newImageDocument(m, *img, 0);
+    return img && newImageDocument(m, *img, 0, true);
 }
 
 bool canUndo(TMainForm& m, bool redo)

@@ -44,8 +44,9 @@ bool openFile(TMainForm& m, const std::string& path);
 QMdiSubWindow* createNewDocument(TMainForm& m, int w, int h, const std::string& name, bool transparent, int dpi);
 // The same, untitled, white, 72 pixels per inch.
 QMdiSubWindow* newDocument(TMainForm& m, int w, int h);
-// A picture (a scan) as a new untitled one-layer document; dpi 0 is 72.
-QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi);
+// A picture (a scan) as a new untitled one-layer document; dpi 0 is 72. From
+// the clipboard it takes the copied layer's attributes and selection box.
+QMdiSubWindow* newImageDocument(TMainForm& m, const TMTC& img, int dpi, bool fromClipboard = false);
 // A new window replaying the event file at path; nullptr when it cannot start.
 TDrawWindow* openEventWindow(TMainForm& m, const std::string& path, bool paused);
 // A new window holding the clipboard's image; false without one.

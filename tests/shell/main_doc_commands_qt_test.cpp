@@ -39,6 +39,7 @@
 #include "recording/event_mngr.h"
 #include "recording/imaging/image_readers.h"
 #include "shell/app_profile.h"
+#include "shell/command_line.h"
 #include "shell/event_commands.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
@@ -102,6 +103,12 @@ struct MainDocCommands : ::testing::Test {
             for (int x = 0; x < 24; ++x)
                 if ((layer(a)->getColor(x, y) | 0xFF000000u) != (layer(b)->getColor(x, y) | 0xFF000000u)) return false;
         return true;
+    }
+    // A document (painted, unrecorded) whose recording holds a selection of everything.
+    TDrawWindow* paperedForReplay()
+    {
+        TDrawWindow* w = paintedDocument();
+        return w && w->paper()->eventSelectAll(w->flowImage(), 0, true) ? w : nullptr;
     }
     void closeQuietly(TDrawWindow* w)
     {
@@ -310,6 +317,19 @@ TEST_F(MainDocCommands, SaveAsksFirstAndNoLeavesTheFileAlone)
     closeQuietly(w);
     ASSERT_TRUE(m->openFile(path));
     EXPECT_EQ(layer(active())->getColor(5, 5) | 0xFF000000u, 0xFF00FF00u);
+
+    // The PSD writer's error is told with its code, even by the silent save.
+    const std::string psd = dir + "/ask.psd";
+    ASSERT_TRUE(m->saveActiveAs(psd));
+    std::filesystem::remove(psd);
+    std::filesystem::create_directory(psd);
+    appProfile().silentFileIO = true;
+    boxes->shown.clear();
+    act("ActFileSave")->trigger();
+    appProfile().silentFileIO = false;
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_NE(boxes->shown[0].text.find("PSD の保存に失敗しました! (err="), std::string::npos) << boxes->shown[0].text;
+    EXPECT_EQ(boxes->shown[1].kind, platform::FakeMessageBoxes::Shown::Warning);
 }
 
 TEST_F(MainDocCommands, RevertReadsTheFileAgainAndAFailedRevertKeepsTheWindow)
@@ -491,6 +511,48 @@ TEST_F(MainDocCommands, EventsExportGuardedCopiesAndReplayCommandsFollowTheRepla
     EXPECT_FALSE(m->openEventFile(dir + "/nothing.le5", false));
     EXPECT_FALSE(boxes->shown.empty());
     rw->m_eventPlaying = false;
+}
+
+// Output switches without a batch switch: a replay that ends writes the
+// files asked for into the output folder, then shows its report as usual.
+TEST_F(MainDocCommands, OutputSwitchesWriteTheirFilesWhenAReplayEnds)
+{
+    TDrawWindow* w = paperedForReplay();
+    ASSERT_TRUE(w);
+    const std::string events = dir + "/asked.le5", out = dir + "/out";
+    ASSERT_TRUE(m->exportEvents(*w, events, false));
+    closeQuietly(w);
+    std::filesystem::create_directory(out);
+    zbConfig::TStartVars& v = zbConfig::startVars();
+    const zbConfig::TStartVars keep = v;
+    v.renderBmp = v.renderTxt = true;
+    v.renderOutDir = out;
+    int reports = 0;
+    bool written = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* r = dynamic_cast<TFormEventReport*>(QApplication::activeModalWidget()); r && r->isVisible()) {
+            written = std::filesystem::exists(out + "/asked.bmp");
+            ++reports;
+            QTest::keyClick(r, Qt::Key_Return);
+        }
+    });
+    answer.start();
+    ASSERT_TRUE(m->openEventFile(events, false));
+    TDrawWindow* rw = active();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reports == 1 && !rw->m_eventPlaying; }, 20000));
+    answer.stop();
+    v = keep;
+    EXPECT_TRUE(written) << "before the report";
+    const QImage bmp(QString::fromStdString(out + "/asked.bmp"));
+    ASSERT_EQ(bmp.size(), QSize(24, 16));
+    EXPECT_EQ(bmp.pixel(23, 0), qRgb(255, 255, 255));  // the recording holds no paint
+    std::ifstream txt(out + "/asked.txt", std::ios::binary);
+    const std::string stats((std::istreambuf_iterator<char>(txt)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stats.find("mask.fill.all\t1\r\n"), std::string::npos) << stats;
+    EXPECT_FALSE(std::filesystem::exists(out + "/asked.png"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/asked.le5")) << "no guarded copy outside a batch run";
 }
 
 // A user's session: an event file opened with Ctrl+Alt+O replays to its end,

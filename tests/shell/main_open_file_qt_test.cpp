@@ -23,6 +23,8 @@
 
 #include "docwindow/draw_window.h"
 #include "document/layer_data.h"
+#include "document/layer_mode.h"
+#include "document/mask_data.h"
 #include "document/paper.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
@@ -37,6 +39,8 @@
 #include "shell/main_form_docs.h"
 #include "tests/shell/main_form_fixture.h"
 #include "tests/support/test_support.h"
+#include "recording/clipboard_exchange.h"
+#include "tests/docwindow/replay_check.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -45,6 +49,24 @@ struct MainOpenFile : shelltest::MainFormTest {
     std::string dir = testsupport::makeTempDir("open");
 
     static uint32_t pixel(TDrawWindow* w, int x, int y) { return w->paper()->getLayerData(0)->imageTC->getColor(x, y); }
+    // Runs a command whose file dialog is answered with path.
+    void runWithFile(const char* command, const std::string& path)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || !d->isVisible()) return;
+            poll.stop();
+            name->setText(QString::fromStdString(path));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start();
+        m->updateCommands();
+        m->commands().find(command)->trigger();
+        poll.stop();
+    }
 };
 
 TEST_F(MainOpenFile, NativeFileOpensWithItsPixelsAndEachSpellingIsItsOwnDocument)
@@ -175,21 +197,7 @@ TEST_F(MainOpenFile, PsdOpensLayerByLayer)
 // file name is kept (saving asks for one).
 TEST_F(MainOpenFile, VersionOneImageOpensFromTheOpenDialog)
 {
-    const std::string path = testsupport::dataPath("fuzz/qzb_file/ok_two_layers_and_events.qzb");
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !d->isVisible()) return;
-        poll.stop();
-        name->setText(QString::fromStdString(path));
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    poll.start();
-    m->updateCommands();
-    m->commands().find("ActFileOpen")->trigger();
-    poll.stop();
+    runWithFile("ActFileOpen", testsupport::dataPath("fuzz/qzb_file/ok_two_layers_and_events.qzb"));
 
     TDrawWindow* w = active();
     ASSERT_TRUE(w);
@@ -221,6 +229,85 @@ TEST_F(MainOpenFile, VersionOneImageOpensFromTheOpenDialog)
         }
     EXPECT_TRUE(testsupport::gridsEqual(px, shown, 4));
     EXPECT_TRUE(m->grab().save(QCoreApplication::applicationDirPath() + "/shell_open_qzb.png"));
+}
+
+// An opened picture and a picture pasted as a new document are part of the
+// recording: the document's events replay them with what was drawn after.
+// Pasted as a new document, a copied layer brings its attributes, and a
+// copied selection makes the canvas its box, the layer placed as it lay.
+TEST_F(MainOpenFile, OpenedAndPastedPicturesAreRecordedWithTheCopiedLayer)
+{
+    QImage q(6, 5, QImage::Format_ARGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) q.setPixel(x, y, qRgb(x * 40, y * 50, 90));
+    const std::string path = dir + "/rec.png";
+    ASSERT_TRUE(q.save(QString::fromStdString(path), "PNG"));
+    runWithFile("ActFileOpen", path);
+    TDrawWindow* src = active();
+    ASSERT_TRUE(src);
+    TPaper& p = *src->paper();
+    EXPECT_EQ(pixel(src, 5, 4), uint32_t(q.pixel(5, 4)));
+    ASSERT_TRUE(p.EventLayerTrans(0, 0xC0, true));
+    ASSERT_TRUE(p.EventLayerMode(0, LM_MUL, true));
+    dwtest::expectReplays(src);
+
+    // The layer copied under a 4 x 3 selection at (2, 1), its corners taken in.
+    p.getLayerData(0)->title = "copied";
+    ASSERT_TRUE(p.eventSelectRect(src->flowImage(), 0, sFPos{2, 1}, sFPos{5, 3}, matNew, true));
+    m->updateCommands();
+    m->commands().find("ActEditCopyLayer")->trigger();
+    m->commands().find("ActFileNewFromCB")->trigger();
+    TDrawWindow* pasted = active();
+    ASSERT_TRUE(pasted && pasted != src);
+    TPaper& n = *pasted->paper();
+    EXPECT_EQ(n.getPaperSize().x, 4);
+    EXPECT_EQ(n.getPaperSize().y, 3);
+    const CLayerData& nl = *n.getLayerData(0);
+    EXPECT_EQ(nl.title, "copied");
+    EXPECT_EQ(int(nl.mode), int(LM_MUL));
+    EXPECT_EQ(int(nl.trans), 0xC0);
+    EXPECT_EQ(nl.viewPos.x, 2);
+    EXPECT_EQ(nl.viewPos.y, 1);
+    // The layer keeps the whole picture, the canvas showing the selected part.
+    EXPECT_EQ(nl.imageTC->getColor(2, 1) & 0xFFFFFFu, uint32_t(q.pixel(2, 1)) & 0xFFFFFFu);
+    dwtest::expectReplays(pasted);
+
+    // Attributes naming a canvas larger than the picture are not taken.
+    ASSERT_TRUE(zbClip::clearClipBox(platform::TWindowHandle(src->window())));
+    CLayerData& sl = *p.getLayerData(0);
+    const sSize keep = sl.viewSize;
+    sl.viewSize = sSize{60, 50};
+    ASSERT_TRUE(zbClip::copyLayerAttr(platform::TWindowHandle(src->window()), sl));
+    sl.viewSize = keep;
+    m->commands().find("ActFileNewFromCB")->trigger();
+    ASSERT_TRUE(active() && active() != pasted);
+    EXPECT_EQ(active()->paper()->getPaperSize().x, 6);
+    EXPECT_EQ(active()->paper()->getPaperSize().y, 5);
+    EXPECT_EQ(active()->paper()->getLayerData(0)->title, "レイヤ1");
+}
+
+// With the automatic fit on, a picture opened among maximised windows is
+// fitted to its window.
+TEST_F(MainOpenFile, APictureOpenedAmongMaximisedWindowsIsFitted)
+{
+    const uint32_t keep = appProfile().EnbAutoSize;
+    appProfile().EnbAutoSize = 1;
+    m->show();
+    QMdiSubWindow* first = mainDocs::newDocument(*m, 40, 30);
+    ASSERT_TRUE(first);
+    first->showMaximized();
+    QCoreApplication::processEvents();
+    QImage q(3000, 2000, QImage::Format_RGB32);
+    q.fill(qRgb(30, 120, 200));
+    const std::string path = dir + "/big.png";
+    ASSERT_TRUE(q.save(QString::fromStdString(path), "PNG"));
+    runWithFile("ActFileOpen", path);
+    QCoreApplication::processEvents();
+    TDrawWindow* w = active();
+    ASSERT_TRUE(w && w != first);
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_LT(w->zoom(), 0.5f);
+    appProfile().EnbAutoSize = keep;
 }
 
 // Damage after the header opens what could be read, told in one box.

@@ -1,0 +1,78 @@
+// The viewer run in this process: the picture a replay ends with is on the
+// screen for the whole wait the t switch asks, not only after it.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <filesystem>
+
+#include "docwindow/draw_canvas.h"
+#include "docwindow/draw_window.h"
+#include "recording/event_file.h"
+#include "shell/batch_render.h"
+#include "shell/zb_start.h"
+#include "tests/recording/replay_session.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace playertest;
+
+// When the canvas of a window whose replay has ended was first painted.
+class FinalPaint : public QObject {
+public:
+    FinalPaint()
+    {
+        clock.start();
+        qApp->installEventFilter(this);
+    }
+    ~FinalPaint() override { qApp->removeEventFilter(this); }
+    QElapsedTimer clock;
+    qint64 at = -1;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && at < 0)
+            if (auto* c = qobject_cast<TDrawCanvas*>(o))
+                for (QObject* p = c->parent(); p; p = p->parent())
+                    if (auto* w = qobject_cast<TDrawWindow*>(p)) {
+                        if (w->paper() && !w->m_eventPlaying) at = clock.elapsed();
+                        break;
+                    }
+        return false;
+    }
+};
+
+class BatchViewer : public PlayerTest {};
+
+TEST_F(BatchViewer, TheLastPictureIsShownBeforeTheWait)
+{
+    const std::string dir = testsupport::makeTempDir("batch_viewer");
+    const std::string path = dir + "/v.le5";
+    {
+        PaperUnderTest rec;
+        ASSERT_TRUE(rec.create(40, 30));
+        ASSERT_TRUE(drawTwoLayerSample(rec, main.stroke));
+        ASSERT_TRUE(eventFile::SaveEventFile(path, *rec.paper, true, true, -1, -1));
+    }
+    ASSERT_LE(zbConfig::parseCommandLine({"-viewer", "-t:1", "-o:" + dir, path}), 0);
+    QMdiArea area;
+    area.resize(300, 200);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    FinalPaint watch;
+    batchRender::start(&area);
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    // Sized and laid out as a shown window is before the replay's first step.
+    area.subWindowList().front()->resize(200, 150);
+    // The run ends in a tick: the wait blocks it, then the status goes out.
+    QTest::qWaitFor([&] { return watch.at >= 0; }, 20000);
+    const qint64 ended = watch.clock.elapsed();
+    batchRender::releaseWindow();
+    ASSERT_GE(watch.at, 0);
+    EXPECT_GE(ended - watch.at, 900) << "painted " << watch.at << " ms, seen " << ended << " ms";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/v.bad"));
+}
+
+}  // namespace
