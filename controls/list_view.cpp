@@ -808,8 +808,18 @@ bool TzBListView::Scroll(Qt::KeyboardModifiers, int32_t WheelDelta, TPoint Mouse
 {
     if (isDropType(FType)) return false;
     const QPoint local = mapFromGlobal(QPoint(MousePos.x, MousePos.y));
-    if (!rect().contains(local) || !FVertScroll->isEnabled()) return false;
-    SetScrollPos(WheelDelta < 1 ? GetScrollPos() + 1 : GetScrollPos() - 1);
+    if (!rect().contains(local) || !FVertScroll->isEnabled()) {
+        FWheelRest = 0;
+        return false;
+    }
+    // A sideways turn (no vertical part) is not for the list.
+    if (WheelDelta == 0) return false;
+    // A row a notch: a fine wheel or a touch pad sends parts of a notch,
+    // which add up.
+    FWheelRest += WheelDelta;
+    const int32_t notches = FWheelRest / QWheelEvent::DefaultDeltasPerStep;
+    FWheelRest -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0) SetScrollPos(GetScrollPos() - notches);
     return true;
 }
 

@@ -225,6 +225,7 @@ public:
     bool FDown = false;
     bool FDragging = false;
     bool FDragScrollbar = false;
+    int32_t FWheelRest = 0;  // the part of a wheel notch not yet turned into a row
     int32_t FSelectIndex = -1;
     int32_t FLastIndex = -1;
     int32_t FDragIndex = -1;
