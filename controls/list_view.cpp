@@ -173,6 +173,9 @@ TzBListView::TzBListView(QWidget* parent)
         if (FVertScroll->isEnabled()) UpdateScrollBar();
     });
     connect(FVertScroll, &QScrollBar::valueChanged, this, [this](int v) { VertScrollChange(v); });
+    // The wheel over the bar turns the list as over the items (the bar's own
+    // wheel would turn three rows a notch).
+    FVertScroll->installEventFilter(this);
 
     FScrollTimer = new QTimer(this);
     FScrollTimer->setInterval(500);
@@ -828,6 +831,16 @@ void TzBListView::wheelEvent(QWheelEvent* event)
     const QPoint g = event->globalPosition().toPoint();
     if (Scroll(event->modifiers(), event->angleDelta().y(), {g.x(), g.y()})) event->accept();
     else QWidget::wheelEvent(event);
+}
+
+bool TzBListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FVertScroll || event->type() != QEvent::Wheel) return QWidget::eventFilter(watched, event);
+    auto* e = static_cast<QWheelEvent*>(event);
+    const QPoint g = e->globalPosition().toPoint();
+    // Not taken: handed on to the list's parent.
+    if (!Scroll(e->modifiers(), e->angleDelta().y(), {g.x(), g.y()})) e->ignore();
+    return true;
 }
 
 // ---------------------------------------------------------------- painting

@@ -526,6 +526,15 @@ TEST_F(ListView, WheelScrollsOnlyOverTheList)
     EXPECT_EQ(l.GetScrollPos(), 2);
     wheel({0, 120});
     EXPECT_EQ(l.GetScrollPos(), 1);
+
+    // Over the scroll bar a notch turns one row too.
+    QScrollBar* bar = l.findChild<QScrollBar*>();
+    ASSERT_TRUE(bar);
+    const QPoint onBar(bar->width() / 2, bar->height() / 2);
+    QWheelEvent e(QPointF(onBar), QPointF(bar->mapToGlobal(onBar)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &e);
+    EXPECT_EQ(l.GetScrollPos(), 2);
 }
 
 TEST_F(ListView, HintNamesTheItemUnderThePointer)
