@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 
 #include "controls/appearance_ui.h"
 #include "resources/string_ids.h"
@@ -74,6 +76,24 @@ void TDialogBaseForm::reject()
     } else {
         done(mrCancel);
     }
+}
+
+void TDialogBaseForm::showEvent(QShowEvent* event)
+{
+    // Qt centres it over its parent, which may be a small palette at the
+    // screen's edge. A position given by a caller (move) is kept.
+    const bool placed = testAttribute(Qt::WA_Moved);
+    QDialog::showEvent(event);
+    if (event->spontaneous() || placed) return;
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect r = frameGeometry();
+    r.moveCenter(screen->availableGeometry().center());
+    move(r.topLeft());
+    // Not a position of the caller's: the next opening centres again.
+    setAttribute(Qt::WA_Moved, false);
 }
 
 // ---- the pop-up ----

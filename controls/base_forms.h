@@ -57,6 +57,10 @@ public:
     // Esc: Cancel, or OK in dmOK.
     void reject() override;
 
+protected:
+    // Opens centred on the screen unless it was placed on purpose.
+    void showEvent(QShowEvent* event) override;
+
 private:
     TDialogMode FDialogMode = TDialogMode(-1);
 };

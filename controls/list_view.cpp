@@ -173,6 +173,9 @@ TzBListView::TzBListView(QWidget* parent)
         if (FVertScroll->isEnabled()) UpdateScrollBar();
     });
     connect(FVertScroll, &QScrollBar::valueChanged, this, [this](int v) { VertScrollChange(v); });
+    // The wheel over the bar turns the list as over the items (the bar's own
+    // wheel would turn three rows a notch).
+    FVertScroll->installEventFilter(this);
 
     FScrollTimer = new QTimer(this);
     FScrollTimer->setInterval(500);
@@ -808,8 +811,18 @@ bool TzBListView::Scroll(Qt::KeyboardModifiers, int32_t WheelDelta, TPoint Mouse
 {
     if (isDropType(FType)) return false;
     const QPoint local = mapFromGlobal(QPoint(MousePos.x, MousePos.y));
-    if (!rect().contains(local) || !FVertScroll->isEnabled()) return false;
-    SetScrollPos(WheelDelta < 1 ? GetScrollPos() + 1 : GetScrollPos() - 1);
+    if (!rect().contains(local) || !FVertScroll->isEnabled()) {
+        FWheelRest = 0;
+        return false;
+    }
+    // A sideways turn (no vertical part) is not for the list.
+    if (WheelDelta == 0) return false;
+    // A row a notch: a fine wheel or a touch pad sends parts of a notch,
+    // which add up.
+    FWheelRest += WheelDelta;
+    const int32_t notches = FWheelRest / QWheelEvent::DefaultDeltasPerStep;
+    FWheelRest -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0) SetScrollPos(GetScrollPos() - notches);
     return true;
 }
 
@@ -818,6 +831,16 @@ void TzBListView::wheelEvent(QWheelEvent* event)
     const QPoint g = event->globalPosition().toPoint();
     if (Scroll(event->modifiers(), event->angleDelta().y(), {g.x(), g.y()})) event->accept();
     else QWidget::wheelEvent(event);
+}
+
+bool TzBListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FVertScroll || event->type() != QEvent::Wheel) return QWidget::eventFilter(watched, event);
+    auto* e = static_cast<QWheelEvent*>(event);
+    const QPoint g = e->globalPosition().toPoint();
+    // Not taken: handed on to the list's parent.
+    if (!Scroll(e->modifiers(), e->angleDelta().y(), {g.x(), g.y()})) e->ignore();
+    return true;
 }
 
 // ---------------------------------------------------------------- painting

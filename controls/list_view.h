@@ -225,6 +225,7 @@ public:
     bool FDown = false;
     bool FDragging = false;
     bool FDragScrollbar = false;
+    int32_t FWheelRest = 0;  // the part of a wheel notch not yet turned into a row
     int32_t FSelectIndex = -1;
     int32_t FLastIndex = -1;
     int32_t FDragIndex = -1;
@@ -285,6 +286,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 

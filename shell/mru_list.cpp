@@ -149,27 +149,30 @@ std::string TMRUFileList::shortenPath(const std::string& path, int width)
     if (width <= 0) return path;
     const QFontMetrics fm(QApplication::font("QMenu"));
     auto fits = [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)) <= width; };
-    if (fits(path)) return path;
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return path;
-    const std::string file = path.substr(slash);  // "/name"
-    std::string dirs = path.substr(0, slash);     // "/a/b/c"
-    // Fold the leading folders one by one into "...".
-    std::vector<std::string> parts;
-    for (size_t i = 0; i <= dirs.size();) {
-        const size_t j = dirs.find('/', i);
-        const std::string p = dirs.substr(i, j == std::string::npos ? std::string::npos : j - i);
-        if (!p.empty()) parts.push_back(p);
-        if (j == std::string::npos) break;
-        i = j + 1;
+    std::string dir = path.substr(0, slash + 1);  // "/a/b/c/"
+    const std::string file = path.substr(slash + 1);
+    // The leading folders fold into "..." one by one ("/.../b/c/"), then the
+    // root goes (".../"), then the folder part; the file name stays whole.
+    while (!dir.empty() && !fits(dir + file)) {
+        if (dir == "/.../") {
+            dir = ".../";
+        } else if (dir == ".../") {
+            dir.clear();
+        } else {
+            const bool rooted = dir[0] == '/';
+            size_t start = rooted ? 1 : 0;
+            if (dir.compare(start, 4, ".../") == 0) start += 4;
+            const size_t end = dir.find('/', start);
+            if (end == std::string::npos) {
+                dir.clear();
+                continue;
+            }
+            dir = (rooted ? "/.../" : ".../") + dir.substr(end + 1);
+        }
     }
-    for (size_t folded = 1; folded <= parts.size(); ++folded) {
-        std::string s = "...";
-        for (size_t k = folded; k < parts.size(); ++k) s += "/" + parts[k];
-        s += file;
-        if (fits(s) || folded == parts.size()) return s;
-    }
-    return "..." + file;
+    return dir + file;
 }
 
 void TMRUFileList::rebuildMenu()
@@ -188,7 +191,10 @@ void TMRUFileList::rebuildMenu()
     for (size_t i = 0; i < FItems.size(); ++i) {
         const std::string name = FItems[i];
         const QString prefix = QStringLiteral("&%1 ").arg(i + 1);
-        QAction* a = target->addAction(prefix + QString::fromStdString(shortenPath(name, MaxCaptionWidth)));
+        // An ampersand of the name is shown, not taken as the entry's key.
+        QString caption = QString::fromStdString(shortenPath(name, MaxCaptionWidth));
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* a = target->addAction(prefix + caption);
         a->setData(QString::fromStdString(name));
         QObject::connect(a, &QAction::triggered, FMenu, [this, name] {
             if (!OnMRUItemClick) return;

@@ -57,7 +57,8 @@ public:
     bool Save() const;
 
     // A name shortened to width pixels of the menu font: leading folders
-    // fold into "..." one by one; the file name itself is never cut.
+    // fold into "..." one by one ("/.../b/c/name"), then the root and the
+    // folder part go; the file name itself is never cut.
     static std::string shortenPath(const std::string& path, int width);
 
 private:

@@ -242,6 +242,24 @@ TEST(DialogBaseForm, OkCancelAndTheOkOnlyMode)
     dialog.grab().save("screenshots/dialog_base_form.png");
 }
 
+TEST(DialogBaseForm, OpensCentredOnTheScreenUnlessPlaced)
+{
+    // The owner is a small window at the screen's corner, as a palette is.
+    QWidget owner(nullptr, Qt::Tool);
+    owner.setGeometry(0, 0, 60, 60);
+    owner.show();
+    const QPoint centre = owner.screen()->availableGeometry().center();
+    TDialogBaseForm dialog(&owner);
+    for (int run = 0; run < 2; ++run) {
+        dialog.show();
+        EXPECT_LE((dialog.frameGeometry().center() - centre).manhattanLength(), 2) << "run " << run;
+        dialog.hide();
+    }
+    dialog.move(10, 20);
+    dialog.show();
+    EXPECT_EQ(dialog.pos(), QPoint(10, 20)) << "a position given on purpose stays";
+}
+
 TEST(DialogBaseForm, OkCommitsTheFocusedFieldFirst)
 {
     TDialogBaseForm dialog;

@@ -14,6 +14,7 @@
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -505,6 +506,35 @@ TEST_F(ListView, WheelScrollsOnlyOverTheList)
     EXPECT_EQ(l.GetScrollPos(), 0);
     const QPoint outside = l.mapToGlobal(QPoint(500, 20));
     EXPECT_FALSE(l.Scroll(Qt::NoModifier, -120, {outside.x(), outside.y()}));
+
+    // The wheel itself: a notch turns one row, the eighths of a notch that a
+    // fine wheel sends add up to one, a sideways turn leaves the list.
+    auto wheel = [&](QPoint angle) {
+        const QPoint at(20, 20);
+        QWheelEvent e(QPointF(at), QPointF(l.mapToGlobal(at)), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&l, &e);
+        return e.isAccepted();
+    };
+    EXPECT_TRUE(wheel({0, -120}));
+    EXPECT_EQ(l.GetScrollPos(), 1);
+    for (int i = 0; i < 7; ++i) wheel({0, -15});
+    EXPECT_EQ(l.GetScrollPos(), 1);
+    wheel({0, -15});
+    EXPECT_EQ(l.GetScrollPos(), 2);
+    EXPECT_FALSE(wheel({-120, 0}));
+    EXPECT_EQ(l.GetScrollPos(), 2);
+    wheel({0, 120});
+    EXPECT_EQ(l.GetScrollPos(), 1);
+
+    // Over the scroll bar a notch turns one row too.
+    QScrollBar* bar = l.findChild<QScrollBar*>();
+    ASSERT_TRUE(bar);
+    const QPoint onBar(bar->width() / 2, bar->height() / 2);
+    QWheelEvent e(QPointF(onBar), QPointF(bar->mapToGlobal(onBar)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &e);
+    EXPECT_EQ(l.GetScrollPos(), 2);
 }
 
 TEST_F(ListView, HintNamesTheItemUnderThePointer)

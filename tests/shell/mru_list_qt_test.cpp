@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,29 @@ TEST(MRUFileList, BulkAddSeparatorSubmenuAndRemoveAll)
     l.RemoveAllItems();
     EXPECT_EQ(texts(&file), (QStringList{"Open"})) << "the other entries stay";
     EXPECT_EQ(l.items().size(), 3u) << "the names stay";
+    QApplication::processEvents();
+}
+
+TEST(MRUFileList, LongNamesFoldTheirLeadingFoldersAndAmpersandsShow)
+{
+    // Each step is taken only when the one before is too wide: at exactly the
+    // width of a step that step is shown.
+    const QFontMetrics fm(QApplication::font("QMenu"));
+    const std::string path = "/home/user/pictures/cat.png";
+    const std::vector<std::string> steps = {path, "/.../user/pictures/cat.png", "/.../pictures/cat.png",
+                                            "/.../cat.png", ".../cat.png", "cat.png"};
+    for (const std::string& s : steps)
+        EXPECT_EQ(TMRUFileList::shortenPath(path, fm.horizontalAdvance(QString::fromStdString(s))), s);
+    EXPECT_EQ(TMRUFileList::shortenPath(path, 1), "cat.png") << "the file name is never cut";
+    EXPECT_EQ(TMRUFileList::shortenPath(path, 0), path) << "0: never shortened";
+    EXPECT_EQ(TMRUFileList::shortenPath("/cat.png", 1), "cat.png");
+
+    QMenu file;
+    TMRUFileList l;
+    l.MaxCaptionWidth = 0;
+    l.setMenu(&file);
+    l.InsertItem(0, "/tmp/R&D/a&b.png");
+    EXPECT_EQ(texts(&file), (QStringList{"&1 /tmp/R&&D/a&&b.png"})) << "the name's ampersands are shown as they are";
     QApplication::processEvents();
 }
 

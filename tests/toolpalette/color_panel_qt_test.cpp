@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -299,6 +300,8 @@ TEST_F(SwatchPanel, ADoubleClickEditsTheSwatchInTheColourPicker)
         }
         opened = true;
         EXPECT_EQ(form->EditSharp->text(), QStringLiteral("ff0000")) << "opens on the swatch";
+        const QPoint centre = form->screen()->availableGeometry().center();
+        EXPECT_LE((form->frameGeometry().center() - centre).manhattanLength(), 2) << "centred on the screen";
         form->EditSharp->setFocus();
         form->EditSharp->selectAll();
         QTest::keyClicks(form->EditSharp, QStringLiteral("123456"));
