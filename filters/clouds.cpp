@@ -38,14 +38,19 @@ namespace Filters4 {
 namespace {
 
 // Runs body.template operator()<Put>() with the put of blend mode m: the put
-// of the layer mode the blend mode stands for, whose name the user picked
-// (linear burn is the subtraction of the negative, as on layers and brushes).
+// of the layer mode the blend mode stands for, whose name the user picked.
 // The standard mode puts over (moving alpha) unless the layer is protected;
 // every other mode keeps the layer's alpha. False for modes without a put.
 template <class Body> bool withBlendPut(uint32_t m, bool prot, Body&& body)
 {
     using namespace blendOps;
     using namespace stdPaint;
+    // The filters' own table holds the two subtractions the other way round
+    // from the layer modes: recorded mode 8 (linear burn) is the plain
+    // subtraction, mode 9 the subtraction of the negative. Recordings were
+    // made with this table, so it stays.
+    if (m == bmBurnLinear) return body.template operator()<putSubtract>();
+    if (m == bmBurnLinearNega) return body.template operator()<putSubNeg>();
     switch (modedef2::blendModeToLayerMode(int(m))) {
     case LM_STD:
         if (prot) return body.template operator()<putAlphaRGB>();

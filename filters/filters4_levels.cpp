@@ -129,12 +129,13 @@ void makeLightTableCurve(int32_t* t, int32_t light)
     const int32_t s1 = 128 - light;
     const float f = single(1.0L - std::abs(light) * 0.007L);
     const float fi = single(1.0L / f);
+    // The quotients are Singles; the powers are taken in extended precision.
+    using ld = long double;
     for (int32_t i = 0; i <= s1; ++i)
-        t[i] = truncI(static_cast<long double>(std::pow(single(static_cast<long double>(i) / s1), fi)) * 128 * 65536);
+        t[i] = truncI(std::pow(ld(single(ld(i) / s1)), ld(fi)) * 128 * 65536);
     const int32_t s2 = light + 127;
     for (int32_t j = 1; j <= s2; ++j)
-        t[s1 + j] = truncI(
-            (static_cast<long double>(std::pow(single(static_cast<long double>(j) / s2), f)) * 127 + 128) * 65536);
+        t[s1 + j] = truncI((std::pow(ld(single(ld(j) / s2)), ld(f)) * 127 + 128) * 65536);
 }
 
 namespace {

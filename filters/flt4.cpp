@@ -665,22 +665,23 @@ bool playFilterFindEdge(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool 
 {
     return playRecord<void>(p, f, i, push, 53, Filters4::findEdges, nullptr);
 }
-bool playFilterSharp4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push)
+bool playFilterSharp4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, bool protect)
 {
-    return playRecord<void>(p, f, i, push, 12, Filters4::sharpen, nullptr);
+    return playRecord<void>(p, f, i, push, 12, Filters4::sharpen, nullptr, int8_t(protect));
 }
-bool playFilterSharpStrong4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push)
+bool playFilterSharpStrong4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, bool protect)
 {
-    return playRecord<void>(p, f, i, push, 13, Filters4::sharpenStrong, nullptr);
+    return playRecord<void>(p, f, i, push, 13, Filters4::sharpenStrong, nullptr, int8_t(protect));
 }
-bool playFilterBlur(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, bool table)
+bool playFilterBlur(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, bool table, bool protect)
 {
-    return playRecord<void>(p, f, i, push, table ? 64 : 0, table ? Filters4::blur : Filters4::blurOld, nullptr);
+    return playRecord<void>(p, f, i, push, table ? 64 : 0, table ? Filters4::blur : Filters4::blurOld, nullptr,
+                            int8_t(protect));
 }
-bool playFilterBlurStrong(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, bool table)
+bool playFilterBlurStrong(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, bool table, bool protect)
 {
     return playRecord<void>(p, f, i, push, table ? 65 : 1, table ? Filters4::blurStrong : Filters4::blurStrongOld,
-                            nullptr);
+                            nullptr, int8_t(protect));
 }
 
 bool playFilterContrast4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, LDATA d0, LDATA d1,

@@ -186,11 +186,16 @@ bool playFilterMono(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& b
 bool playFilterNega(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
 bool playFilterSolarization(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
 bool playFilterFindEdge(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
-bool playFilterSharp4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
-bool playFilterSharpStrong4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push);
+// The sharpens and blurs put by protect, the player's protection value (an
+// older recorder's filters replay unprotected), not by the layer's.
+bool playFilterSharp4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, bool protect);
+bool playFilterSharpStrong4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
+                            bool protect);
 // table: 1 the current kernel and code (64, 65), 0 the old box tables (0, 1).
-bool playFilterBlur(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, bool table);
-bool playFilterBlurStrong(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, bool table);
+bool playFilterBlur(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, bool table,
+                    bool protect);
+bool playFilterBlurStrong(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, bool table,
+                          bool protect);
 bool playFilterContrast4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0,
                          LDATA d1, uint8_t linear);
 bool playFilterGamma4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, LDATA d0,

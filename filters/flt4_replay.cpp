@@ -9,6 +9,7 @@
 
 #include "brush/color_slot_group.h"
 #include "brush/grd_file.h"
+#include "document/layer_data.h"
 #include "document/paper.h"
 #include "raster/memory_stream.h"
 #include "filters/clouds.h"
@@ -228,7 +229,7 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     if ((pkt.group == 33 && code == 26) || (pkt.group == 34 && (code == 48 || code == 73))) {
         const LDATA* c = d.cell;
         const bool valid = code == 26   ? c[0].all >= 1
-                           : code == 48 ? within(c[0].all, 2, 32767)
+                           : code == 48 ? within(c[0].all, 1, 32767)
                                         : c[0].b0 <= 1 && c[0].b1 <= 1 && c[0].w1 >= 8;
         if (!valid) {
             refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
@@ -237,7 +238,8 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
         paper.setFlow(flow, idx, false);
         CBlockVMTC* backup = nullptr;
         const sFltObj4 r4{c[0], c[1], c[2], c[3]};
-        const bool ok = code == 26   ? playFilterMosaic4(paper, flow, idx, backup, push, sFltObj2{c[0], c[1]})
+        // The mosaic's keep-alpha cell is the player's protection value.
+        const bool ok = code == 26   ? playFilterMosaic4(paper, flow, idx, backup, push, c[0].all, protect)
                         : code == 48 ? playFilterHalftone(paper, flow, idx, backup, push, r4)
                                      : playFilterTile(paper, flow, idx, backup, push, r4);
         if (!ok) refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
@@ -291,12 +293,12 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     case 81: ok = playFilterNega(paper, flow, idx, backup, push); break;
     case 56: ok = playFilterSolarization(paper, flow, idx, backup, push); break;
     case 53: ok = playFilterFindEdge(paper, flow, idx, backup, push); break;
-    case 12: ok = playFilterSharp4(paper, flow, idx, backup, push); break;
-    case 13: ok = playFilterSharpStrong4(paper, flow, idx, backup, push); break;
-    case 64: ok = playFilterBlur(paper, flow, idx, backup, push, true); break;
-    case 65: ok = playFilterBlurStrong(paper, flow, idx, backup, push, true); break;
-    case 0: ok = playFilterBlur(paper, flow, idx, backup, push, false); break;
-    case 1: ok = playFilterBlurStrong(paper, flow, idx, backup, push, false); break;
+    case 12: ok = playFilterSharp4(paper, flow, idx, backup, push, protect); break;
+    case 13: ok = playFilterSharpStrong4(paper, flow, idx, backup, push, protect); break;
+    case 64: ok = playFilterBlur(paper, flow, idx, backup, push, true, protect); break;
+    case 65: ok = playFilterBlurStrong(paper, flow, idx, backup, push, true, protect); break;
+    case 0: ok = playFilterBlur(paper, flow, idx, backup, push, false, protect); break;
+    case 1: ok = playFilterBlurStrong(paper, flow, idx, backup, push, false, protect); break;
     case 52: ok = playEditDens2AOld(paper, flow, idx, backup, push); break;
     case 62: ok = playFilterContrast4(paper, flow, idx, backup, push, c[0], c[1], c[2].b0); break;
     case 19:
@@ -439,8 +441,19 @@ bool playFilterPacket(TPaper& paper, TFlowImage* flow, const SFilterPacket& pkt,
     }
     default: break;
     }
-    if (!ok) refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
-    return ok;
+    if (!ok) {
+        refuse(report, code, zbStr::S_FLT_REPLAY_BAD_VALUE);
+        return false;
+    }
+    // The old kernels that may leave whole blocks uniform: gaussian blur,
+    // emboss, tiles, both clouds/rocks, posterize, mosaic, motion and radial blur.
+    switch (code) {
+    case 32: case 34: case 36: case 37: case 38: case 21: case 23: case 2: case 3:
+        if (CBlockVMTC* img = paper.getLayerData(idx)->imageTC) img->shrinkMemory();
+        break;
+    default: break;
+    }
+    return true;
 }
 
 }  // namespace flt4

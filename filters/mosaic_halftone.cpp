@@ -116,8 +116,10 @@ bool colorHalftone(const sFlt4Params* p, const void* obj, int32_t len)
 {
     if (!p || !obj || len != 16 || !FilterUtil4::checkFlt4Params(*p)) return false;
     const sFltObj4& rec = *static_cast<const sFltObj4*>(obj);
+    // Size 1 is a stored event's (the dialog gives 3 and up): dots of one
+    // pixel on a grid of 1.4, drawn as any other size.
     const int32_t s = rec.data0.all;
-    if (s < 2) return false;
+    if (s < 1) return false;
     const sRect& m = p->maskRect;
     const int32_t w = m.x1 - m.x0, h = m.y1 - m.y0;
     if (w <= 0 || h <= 0) return false;

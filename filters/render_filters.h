@@ -34,8 +34,10 @@ int32_t triangleRowHeight(int32_t w);
 }  // namespace Filters4
 
 namespace flt4 {
-bool playFilterMosaic4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
-                       const sFltObj2& rec);
+// The cell size; protect, the player's protection value, goes to the
+// record's keep-alpha cell and is the put's protection.
+bool playFilterMosaic4(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push, int32_t size,
+                       bool protect);
 bool playFilterHalftone(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,
                         const sFltObj4& rec);
 bool playFilterTile(TPaper& paper, TFlowImage* flow, int32_t idx, CBlockVMTC*& backup, bool push,

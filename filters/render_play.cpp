@@ -1,6 +1,7 @@
 // Replay entries of mosaic, colour halftone and tiles: the recorded record
 // applied through a core, with the player's push flag.
 #include "document/paper.h"
+#include "filters/flt_obj.h"
 #include "filters/render_filters.h"
 
 namespace flt4 {
@@ -8,17 +9,23 @@ namespace flt4 {
 namespace {
 
 template <class Rec> bool playPattern(TPaper& paper, TFlowImage* flow, int32_t idx, bool push, uint8_t code,
-                                      fptrFilter4 kernel, const Rec& rec)
+                                      fptrFilter4 kernel, const Rec& rec, int8_t putProtect = -1)
 {
     CFlt4Core core(&paper, flow, idx, kernel, push);
-    return core.CheckParams() && core.EventFilter(code, rec);
+    if (!core.CheckParams()) return false;
+    core.FPutProtect = putProtect;
+    return core.EventFilter(code, rec);
 }
 
 }  // namespace
 
-bool playFilterMosaic4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObj2& rec)
+bool playFilterMosaic4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, int32_t size, bool protect)
 {
-    return playPattern(p, f, i, push, 26, Filters4::mosaic, rec);
+    sFltObj2 rec;
+    fltObj::initFltObj2(rec);
+    rec.data0.all = size;
+    rec.data1.all = protect ? 1 : 0;
+    return playPattern(p, f, i, push, 26, Filters4::mosaic, rec, int8_t(protect));
 }
 
 bool playFilterHalftone(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObj4& rec)

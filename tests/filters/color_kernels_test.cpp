@@ -215,3 +215,23 @@ TEST_F(ColorKernels, WeightZeroLeavesThePixelAndFullWeightWritesTheTable)
     ASSERT_TRUE(run(r, Filters4::negative, nullptr, 0));
     EXPECT_EQ(layerOf(r), (Grid{0xFF102030u, 0xFFEFDFCFu}));
 }
+
+// The curve lightness table: Single quotients raised to a Single exponent in
+// extended precision. Taken in single precision, nearly every lightness gives
+// entries one unit of 16.16 off, and the hue/saturation replay drifts.
+TEST(LightTableCurve, PowersAreTakenInExtendedPrecision)
+{
+    using ld = long double;
+    for (int32_t light = -100; light <= 100; ++light) {
+        SCOPED_TRACE(light);
+        const float f = float(1.0L - ld(std::abs(light)) * 0.007L), fi = float(1.0L / f);
+        int32_t want[256] = {};
+        const int32_t s1 = 128 - light, s2 = light + 127;
+        for (int32_t i = 0; i <= s1; ++i) want[i] = int32_t(std::pow(ld(float(ld(i) / s1)), ld(fi)) * 128 * 65536);
+        for (int32_t j = 1; j <= s2; ++j)
+            want[s1 + j] = int32_t((std::pow(ld(float(ld(j) / s2)), ld(f)) * 127 + 128) * 65536);
+        int32_t got[256];
+        Filters4::makeLightTableCurve(got, light);
+        for (int k = 0; k < 256; ++k) ASSERT_EQ(got[k], want[k]) << "entry " << k;
+    }
+}

@@ -384,3 +384,36 @@ TEST_F(OldFirstKernels, OldBlursAndMosaicPutByThePlayersProtection)
             EXPECT_NE(layerOf(other), layerOf(want));
         }
 }
+
+// The old kernels that can leave whole blocks of one colour hand those
+// blocks back after a replay. A picture with a one-step ripple becomes flat
+// under both; the kernel run alone leaves the flat blocks committed.
+TEST_F(OldFirstKernels, UniformBlocksAreReleasedAfterTheOldKernelsReplay)
+{
+    Grid ripple;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ripple.push_back(0xFF406080u + uint32_t(x & 1));
+    const sFltObj2 levels = one(cellI(5)), cells = one(cellI(4));
+    struct SCase {
+        uint8_t code;
+        fptrFilter4 kernel;
+        const sFltObj2* rec;
+    };
+    const SCase cases[] = {{21, Filters::posterize, &levels}, {23, Filters::mosaic, &cells}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(int(c.code));
+        auto plain = rig(64, 64, ripple);
+        ASSERT_TRUE(run(plain, c.kernel, c.rec, 8));
+        EXPECT_GT(plain.paper->getLayerData(0)->imageTC->shrinkMemory(), 0);  // flat blocks left committed
+        auto r = rig(64, 64, ripple);
+        std::vector<uint8_t> pkt = cellPacket(0, {});
+        for (int b = 0; b < 4; ++b) pkt.push_back(uint8_t(uint32_t(c.rec->data0.all) >> (8 * b)));
+        for (int b = 0; b < 4; ++b) pkt.push_back(0);
+        std::string report;
+        ASSERT_TRUE(flt4::playFilterPacket(*r.paper, r.flow.get(), {33, c.code, pkt.data(), uint32_t(pkt.size())},
+                                           false, false, &report))
+            << report;
+        EXPECT_EQ(layerOf(r), layerOf(plain));
+        EXPECT_EQ(r.paper->getLayerData(0)->imageTC->shrinkMemory(), 0);
+    }
+}

@@ -221,12 +221,12 @@ TEST_F(PatternKernels, RecordedEventsReplayToTheSamePixelsAndBadSizesAreRefused)
             << report;
         EXPECT_EQ(layerOf(b), layerOf(a));
 
-        // The size cell broken: mosaic 0, halftone 1, tiles 0; the layer is left alone.
+        // The size cell broken (0, which no grid can step by); the layer is left alone.
         auto z = rig(23, 17, in);
         if (c.code == 73)
             payload[4 + 2] = payload[4 + 3] = 0;
         else {
-            const int32_t bad = c.code == 48 ? 1 : 0;
+            const int32_t bad = 0;
             std::memcpy(&payload[4], &bad, 4);
         }
         EXPECT_FALSE(flt4::playFilterPacket(*z.paper, z.flow.get(),
