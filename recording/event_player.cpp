@@ -303,13 +303,17 @@ bool CEventMngr::scanEventStream(bool sw, bool& query, uint16_t mask)
             pos += 4;
         } else {
             const int32_t n = getPacketSize(h, pos + 2);
-            if (n < 0) {
+            // A known packet cut short by the stream's end is only a damaged
+            // stream; the technical report names unknown (group, code) pairs.
+            SEvPacketRule rule;
+            if (n < 0 && !evPacket::getPacketRule(h.group, h.code, rule)) {
                 char msg[160];
                 std::snprintf(msg, sizeof msg, zbRes::loadString(zbStr::S_PLAY_UNKNOWN_PACKET).c_str(), pos + 2,
                               h.group, h.code, pos, last.group, last.code);
                 zbConfig::showWarning(msg);
                 return false;
             }
+            if (n < 0) return false;
             pos += 2 + uint32_t(n);
         }
         last = h;

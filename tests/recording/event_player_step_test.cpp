@@ -17,6 +17,12 @@ namespace {
 
 using namespace playertest;
 
+std::vector<uint8_t> cat(std::vector<uint8_t> a, std::initializer_list<uint8_t> b)
+{
+    a.insert(a.end(), b);
+    return a;
+}
+
 class PlayerStep : public PlayerTest {
 protected:
     // A paper with one level-2 stroke of n points after a layer opacity
@@ -183,6 +189,10 @@ TEST_F(PlayerStep, StartResults)
         {"first action a layer command", layerFirst, false, ersErrOther, {}},
         {"unknown packet", {0xEE, 0x00, 1, 2}, false, ersErrQuery,
          {"unknown packet at 0x2(0xee,0x0)\rlast code at 0x0(0x0,0x0)", bad}},
+        // Known packets cut by the stream's end: a damaged stream, not an unknown packet.
+        {"cut inside ten points", cat(good.bytes, {0x12, 0x0A, 1, 2, 3}), false, ersErrQuery, {bad}},
+        {"cut inside a length head", cat(good.bytes, {0x00, 0x21, 7}), false, ersErrQuery, {bad}},
+        {"cut after a length head", cat(good.bytes, {0x01, 0x00, 9, 0, 0, 0, 1}), false, ersErrQuery, {bad}},
         {"guarded, batch render", guarded, true, ersErrProtected, {}},
         {"guarded, viewer", guarded, false, ersOK, {}},
     };
