@@ -14,12 +14,12 @@
 
 namespace clipPaste {
 
-std::unique_ptr<TMTC> imageFromDib(const uint8_t* data, size_t len, bool keepAlpha)
+std::vector<uint8_t> dibAsBmpFile(const uint8_t* data, size_t len)
 {
-    if (!data || len < sizeof(BITMAPINFOHEADER) || len > 0x7FFFFFFFu - sizeof(BITMAPFILEHEADER)) return nullptr;
+    if (!data || len < sizeof(BITMAPINFOHEADER) || len > 0x7FFFFFFFu - sizeof(BITMAPFILEHEADER)) return {};
     BITMAPINFOHEADER info{};
     std::memcpy(&info, data, sizeof info);
-    if (info.biSize < sizeof(BITMAPINFOHEADER) || info.biSize > len) return nullptr;
+    if (info.biSize < sizeof(BITMAPINFOHEADER) || info.biSize > len) return {};
     // The colour table between the header and the rows, as the file header
     // of a BMP file would point past it.
     uint64_t colours = info.biClrUsed;
@@ -27,7 +27,7 @@ std::unique_ptr<TMTC> imageFromDib(const uint8_t* data, size_t len, bool keepAlp
     uint64_t table = colours * 4;
     if (info.biCompression == 3 && info.biSize == sizeof(BITMAPINFOHEADER)) table += 12;
     const uint64_t off = sizeof(BITMAPFILEHEADER) + uint64_t(info.biSize) + table;
-    if (off > sizeof(BITMAPFILEHEADER) + len) return nullptr;
+    if (off > sizeof(BITMAPFILEHEADER) + len) return {};
     std::vector<uint8_t> file(sizeof(BITMAPFILEHEADER) + len);
     BITMAPFILEHEADER fh{};
     fh.bfType = 0x4D42;  // "BM"
@@ -35,6 +35,13 @@ std::unique_ptr<TMTC> imageFromDib(const uint8_t* data, size_t len, bool keepAlp
     fh.bfOffBits = uint32_t(off);
     std::memcpy(file.data(), &fh, sizeof fh);
     std::memcpy(file.data() + sizeof fh, data, len);
+    return file;
+}
+
+std::unique_ptr<TMTC> imageFromDib(const uint8_t* data, size_t len, bool keepAlpha)
+{
+    const std::vector<uint8_t> file = dibAsBmpFile(data, len);
+    if (file.empty()) return nullptr;
     auto tc = std::make_unique<TMTC>();
     if (!bmpFile::loadBitmap(*tc, file.data(), int64_t(file.size()), nullptr) || !tc->isEnable()) return nullptr;
     // The reader leaves the bottom row first; a pasted picture stands upright.

@@ -9,6 +9,7 @@
 #include "raster/bmp_file.h"
 #include "raster/mtc.h"
 #include "recording/chunk_file.h"
+#include "recording/imaging/bmp_reader.h"
 #include "recording/imaging/png_reader.h"
 #include "recording/zbi_file.h"
 
@@ -82,6 +83,22 @@ std::unique_ptr<TMTC> imageFromPng(const uint8_t* data, size_t len)
     return tc;
 }
 
+std::unique_ptr<TMTC> imageFromLowBitDib(const uint8_t* data, size_t len)
+{
+    const std::vector<uint8_t> file = clipPaste::dibAsBmpFile(data, len);
+    gutil::SDibImage img;
+    if (file.empty() || gutil::bmpDecode(file.data(), file.size(), img) != gutil::GDLLERR_NOTHING) return nullptr;
+    const int w = img.width(), h = img.height();
+    if (w < 1 || h < 1 || img.bits.size() < size_t(w) * size_t(h) * 4) return nullptr;
+    auto tc = std::make_unique<TMTC>();
+    if (!tc->Resize(w, h) || !tc->isEnable()) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const uint32_t*>(img.bits.data() + size_t(y) * size_t(w) * 4);
+        for (int x = 0; x < w; ++x) tc->seekBGRA(x, y)->all = src[x] | 0xFF000000u;
+    }
+    return tc;
+}
+
 std::unique_ptr<TMTC> pasteImage(platform::TWindowHandle)
 {
     platform::IClipboard& cb = platform::clipboard();
@@ -95,6 +112,9 @@ std::unique_ptr<TMTC> pasteImage(platform::TWindowHandle)
             if (std::unique_ptr<TMTC> tc = imageFromPng(png->data(), png->size())) return tc;
     }
     if (!dib) return nullptr;
+    BITMAPINFOHEADER info{};
+    if (dib->size() >= sizeof info) std::memcpy(&info, dib->data(), sizeof info);
+    if (info.biBitCount < 24) return imageFromLowBitDib(dib->data(), dib->size());
     return clipPaste::imageFromDib(dib->data(), dib->size(), attr);
 }
 

@@ -35,6 +35,9 @@ std::unique_ptr<TMTC> pasteImage(platform::TWindowHandle window);
 // PNG bytes from anywhere as an image (straight alpha); nullptr when they
 // do not decode.
 std::unique_ptr<TMTC> imageFromPng(const uint8_t* data, size_t len);
+// A CF_DIB block of fewer than 24 bits (palette, 16-bit, run-length) as an
+// opaque image, through the bitmap file reader; nullptr when it does not decode.
+std::unique_ptr<TMTC> imageFromLowBitDib(const uint8_t* data, size_t len);
 bool canPasteImage(platform::TWindowHandle window);
 // Width and height as absolute values; false without a bitmap header.
 bool getClipboardDibSize(platform::TWindowHandle window, int32_t& width, int32_t& height, int32_t& bitCount);

@@ -76,6 +76,63 @@ TEST_F(ClipExchange, ThirtyTwoBitCopyKeepsItsAlphaOnlyWithOurLayerAttributes)
     EXPECT_FALSE(zbClip::copyImage32(win, img, sBox{{{5, 0, 2, 2}}}));
 }
 
+// Bitmaps of fewer than 24 bits that other programs put on the clipboard
+// (palette rows packed high bits first, 16-bit 5-5-5) paste as opaque
+// pictures, upright; a palette that does not fit the block pastes nothing.
+TEST_F(ClipExchange, PaletteAndSixteenBitBitmapsPasteOpaque)
+{
+    // 3 x 2, top row first; colours as 0xRRGGBB.
+    const uint32_t c0 = 0x123456, c1 = 0xABCDEF;
+    const int idx[2][3] = {{1, 0, 1}, {0, 1, 1}};
+    auto header = [](Bytes& b, int bits, uint32_t colours) {
+        auto u32 = [&](uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+        u32(40), u32(3), u32(2);
+        b.insert(b.end(), {1, 0, uint8_t(bits), 0});
+        u32(0), u32(0), u32(0), u32(0), u32(colours), u32(0);
+    };
+    struct SCase {
+        int bits;
+        Bytes rows;  // bottom row first, each padded to 4 bytes
+    };
+    const SCase cases[] = {
+        {1, {0b01100000, 0, 0, 0, 0b10100000, 0, 0, 0}},
+        {4, {0x01, 0x10, 0, 0, 0x10, 0x10, 0, 0}},
+        {8, {0, 1, 1, 0, 1, 0, 1, 0}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.bits);
+        Bytes dib;
+        header(dib, c.bits, 2);
+        for (uint32_t col : {c0, c1}) dib.insert(dib.end(), {uint8_t(col), uint8_t(col >> 8), uint8_t(col >> 16), 0});
+        dib.insert(dib.end(), c.rows.begin(), c.rows.end());
+        ASSERT_TRUE(cb->setData(win, platform::CF_DIB, dib));
+        EXPECT_TRUE(zbClip::canPasteImage(win));
+        auto img = zbClip::pasteImage(win);
+        ASSERT_TRUE(img);
+        ASSERT_EQ(img->m_dwWidth, 3);
+        ASSERT_EQ(img->m_dwHeight, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(img->seekBGRA(x, y)->all, 0xFF000000u | (idx[y][x] ? c1 : c0)) << x << "," << y;
+        // The same block cut inside its colour table.
+        dib.resize(40 + 4);
+        ASSERT_TRUE(cb->setData(win, platform::CF_DIB, dib));
+        EXPECT_FALSE(zbClip::pasteImage(win));
+    }
+    // 16 bits, 5-5-5: red, green, blue over white, black, red.
+    Bytes dib;
+    header(dib, 16, 0);
+    for (uint16_t v : {uint16_t(0x7FFF), uint16_t(0), uint16_t(0x7C00), uint16_t(0),  // bottom row and padding
+                       uint16_t(0x7C00), uint16_t(0x03E0), uint16_t(0x001F), uint16_t(0)})
+        dib.insert(dib.end(), {uint8_t(v), uint8_t(v >> 8)});
+    ASSERT_TRUE(cb->setData(win, platform::CF_DIB, dib));
+    auto img = zbClip::pasteImage(win);
+    ASSERT_TRUE(img);
+    const uint32_t want[2][3] = {{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}, {0xFFFFFFFFu, 0xFF000000u, 0xFFFF0000u}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(img->seekBGRA(x, y)->all, want[y][x]) << x << "," << y;
+}
+
 TEST_F(ClipExchange, LayerAttributesComeBackAndApplyWithinRange)
 {
     CLayerData src(2, false);
