@@ -257,8 +257,9 @@ eStatusReadErr readStatusRecord(CEventMngr& m, uint8_t code, const uint8_t* payl
     case scPen5Image: return readPenImage(m, code, p, image);
     case scPen4ShapeID:
     case scPen5ShapeID: {
+        // A serial no image packet stored is kept all the same: the stroke
+        // then draws with the playback nib (takePlayNibImage finds no image).
         auto r = load<SEvPen4ShapeID>(p);
-        if (!isMapped(*m.mapPenShapeObj, r.serial)) return srBadSerial;
         bool five = code == scPen5ShapeID;
         return commit(m, five ? m.pen5ShapeID : m.pen4ShapeID, r, five ? enbPen5ShapeID : enbPen4ShapeID);
     }

@@ -272,7 +272,6 @@ TEST(StatusReader, CorruptRecordsAreRefused)
          },
          srBadValue},
         {"tone record of an unknown serial", 37, [](auto& b) { put<uint32_t>(b, 0, 999); }, srBadSerial},
-        {"nib record of an unknown serial", 75, [](auto& b) { put<uint32_t>(b, 0, 999); }, srBadSerial},
         {"tone image stored twice", 36, [](auto&) {}, srDupSerial, {},
          [](CEventMngr& m) { m.mapToneObj->setAt(77, 0); }},
         {"nib image stored twice", 44, [](auto&) {}, srDupSerial, {},
@@ -361,6 +360,25 @@ TEST(StatusReader, CorruptRecordsAreRefused)
         EXPECT_EQ(std::memcmp(&trgt, &p->trgtObj, sizeof trgt), 0);
         EXPECT_EQ(p->curGradGroup->slotMaxIdx, slots);
         EXPECT_EQ(img.channel, nullptr);
+    }
+}
+
+// A nib record naming a serial no image packet stored is taken (the stroke
+// draws with the playback nib), unlike a tone record, which has no other tone.
+TEST(StatusReader, NibRecordOfAnUnknownSerialIsTakenWithoutAnImage)
+{
+    for (uint8_t code : {uint8_t(45), uint8_t(75)}) {
+        SCOPED_TRACE(int(code));
+        std::vector<uint8_t> b(24, 0);  // serial, flags, zoom, reserved, image size
+        put<uint32_t>(b, 0, 999);
+        put<uint16_t>(b, 6, 100);
+        auto p = player();
+        uint32_t used = 0;
+        ASSERT_EQ(readStatusRecord(*p, code, b.data(), b.size(), used), srOK);
+        EXPECT_EQ(used, 24u);
+        const bool five = code == 75;
+        EXPECT_TRUE(p->evEnbStat.has(five ? enbPen5ShapeID : enbPen4ShapeID));
+        EXPECT_EQ((five ? p->pen5ShapeID : p->pen4ShapeID).serial, 999u);
     }
 }
 
