@@ -396,7 +396,8 @@ int readBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::stri
     }
     const int32_t n = int32_t(r.layers.size());
     r.activeLayer = f.targetLayer >= 0 && f.targetLayer < n ? f.targetLayer : n - 1;
-    r.layerCaptionCounter = n - 1;
+    // The counter the file kept, else one past the layers' count.
+    r.layerCaptionCounter = f.captionCounterPlusOne >= 1 ? f.captionCounterPlusOne - 1 : n - 1;
     if (int(f.channels) > cc + alpha) {
         prog->setMsg2(fmt1(zbStr::S_PSD_LOADING, zbRes::loadString(zbStr::S_PSD_CHANNEL)));
         r.maskCode = readMasks(f, r, *prog, budget);
@@ -475,7 +476,7 @@ int putIntoPaper(SPsdImport& in, const std::string& fileName, TPaper& paper, TFl
     if (paper.getLayerCount() < 1) return PSD_ERR_LAYER;
     const int32_t active = paper.isIndexValid(in.activeLayer) ? in.activeLayer : paper.MaxLayer();
     paper.EventLayerActive(flow, active);
-    paper.layerMngr->totalNum = std::max(in.layerCaptionCounter, paper.getLayerCount() - 1);
+    paper.layerMngr->totalNum = in.layerCaptionCounter;
 
     if (paper.maskMngr) {
         CMaskMngr& mm = *paper.maskMngr;
@@ -588,6 +589,7 @@ int buildPsdFile(SPsdExport& src, SPsdFile& f, progDlg::TProgressDlg* prog)
     f.depth = 8;
     f.saveVersion = src.saveVersion;
     f.targetLayer = src.activeLayer;
+    f.captionCounterPlusOne = src.layerCaptionCounter >= 0 ? src.layerCaptionCounter + 1 : 0;
 
     for (const CLayerData* ld : src.layers) {
         if (!ld || !ld->imageTC) continue;
@@ -727,6 +729,7 @@ int exportPSD(const std::string& path, const TPaper& paper, int saveVer, bool ov
     src.dpi = paper.m_paperDPI > 0 ? paper.m_paperDPI : 72;
     src.saveVersion = saveVer;
     src.activeLayer = paper.ActiveLayer();
+    src.layerCaptionCounter = paper.layerMngr ? paper.layerMngr->totalNum : 0;
     for (int32_t i = 0; i < paper.getLayerCount(); ++i) src.layers.push_back(paper.getLayerData(i));
     if (paper.maskMngr)
         for (int32_t i = 0; i < paper.maskMngr->getMaskCount(); ++i) src.masks.push_back(paper.maskMngr->getMask(i));

@@ -108,6 +108,7 @@ struct SPsdExport {
     std::vector<const CMaskData*> masks;
     const TMTC* merged = nullptr;  // the composed paper, width x height
     int32_t activeLayer = 0;
+    int32_t layerCaptionCounter = 0;  // the layer list's caption counter
     int saveVersion = 6;
     int32_t droppedMasks = 0;  // out: masks past what the format holds
 };

@@ -150,6 +150,11 @@ void readResources(Cursor& c, size_t end, SPsdFile& f)
             uint16_t t = 0;
             r.u16(t);
             f.targetLayer = t;
+        } else if (id == kCaptionCounterResource && len >= 4) {
+            uint32_t c = 0;
+            r.u32(c);
+            // Caption numbers are counted on from it: keep it far from overflow.
+            f.captionCounterPlusOne = c <= 0x00FFFFFFu ? int32_t(c) : 0;
         } else if ((id == 1036 || id == 1033) && len >= 28) {
             uint32_t fmt = 0, w = 0, h = 0, wb = 0, total = 0, comp = 0;
             uint16_t bpp = 0, planes = 0;
@@ -662,6 +667,11 @@ int writePsd(TStream& s, const SPsdFile& f)
             Out r;
             r.u16(uint32_t(f.targetLayer));
             resource(1024, r);
+        }
+        if (f.captionCounterPlusOne > 0) {
+            Out r;
+            r.u32(uint32_t(f.captionCounterPlusOne));
+            resource(kCaptionCounterResource, r);
         }
         if (f.thumbWidth > 0 && f.thumbHeight > 0 &&
             f.thumbRGB.size() == size_t(f.thumbWidth) * size_t(f.thumbHeight) * 3) {

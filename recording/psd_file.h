@@ -22,6 +22,10 @@ class TStream;
 
 namespace psdFile {
 
+// The image resource that carries the layer caption counter plus one (the
+// plug-in range, which other programs pass over).
+constexpr uint16_t kCaptionCounterResource = 4000;
+
 // Error codes (the import and export codes the callers report).
 enum : int {
     PSD_OK = 0,
@@ -82,6 +86,9 @@ struct SPsdFile {
     std::vector<std::u16string> alphaNames;  // resource 1006, in order (written also as 1045)
     std::vector<std::u16string> alphaNamesUnicode;  // resource 1045 when the file has it
     int32_t targetLayer = -1;                // resource 1024, -1 without one
+    // The layer list's caption counter plus one, in a resource of this
+    // program's own (other readers skip it); 0 without one.
+    int32_t captionCounterPlusOne = 0;
     bool mergedAlpha = false;                // the first extra channel is the merged transparency
     std::vector<SPsdLayer> layers;           // bottom layer first
     std::vector<std::vector<uint8_t>> merged;  // per merged channel: rows of rowBytes()

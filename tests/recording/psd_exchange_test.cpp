@@ -6,6 +6,7 @@
 #include <set>
 
 #include "document/layer_data.h"
+#include "document/layer_mngr.h"
 #include "document/mask_data.h"
 #include "document/progress_dlg.h"
 #include "platform/fakes.h"
@@ -575,10 +576,17 @@ TEST_F(PsdPaperExport, APaperExportsItsLayersAndViewAndReadsBack)
     ASSERT_TRUE(ld);
     ld->imageTC->setPixel(3, 2, 0xFF123456u);
     ld->title = "紙";
+    p->layerMngr->totalNum = 7;  // layers were added and deleted: the next caption is not "2"
     const std::string dir = testsupport::makeTempDir("psd_paper");
     ASSERT_EQ(exportPSD(dir + "/p.psd", *p, 6, true), 0);
+    // The counter plus one in the program's own image resource 4000 (0x0FA0):
+    // signature, id, empty name padded to even, length 4, the value.
+    const auto bytes = testsupport::fileBytes(dir + "/p.psd");
+    const std::string res("8BIM\x0F\xA0\0\0\0\0\0\x04\0\0\0\x08", 16);
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find(res), std::string::npos);
     SPsdImport in;
     ASSERT_EQ(importPSD(dir + "/p.psd", in), 0);
+    EXPECT_EQ(in.layerCaptionCounter, 7);
     EXPECT_EQ(in.width, 8);
     EXPECT_EQ(in.height, 6);
     EXPECT_EQ(in.dpi, 72);
