@@ -426,7 +426,8 @@ bool TPaintParam::Read(const CPenShapeObj* shp)
 
 bool TPaintParam::Read(const SPenParamZB2& p)
 {
-    SetDefaultParam(FMode);
+    // The old record holds only these fields; the object keeps the rest
+    // (its name, icon, nib, smoothing), which the record cannot carry.
     FDensity = p.opaque;
     FSpace = p.spacing;
     FEffect1 = p.effect;

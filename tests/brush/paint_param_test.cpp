@@ -121,6 +121,36 @@ TEST(PaintParam, ProfilesWithoutAMappingGetASoundSubstitute)
     EXPECT_EQ(s.m_abMap, ABMAP_FLAT90);
 }
 
+// The old 41-byte record sets only its own fields: what an object held
+// beyond them (name, smoothing, aspect, rotation) stays.
+TEST(PaintParam, TheOldPenRecordKeepsTheObjectsOwnFields)
+{
+    TPaintParam p{pmPencil1};
+    p.FItemName = "私のペン";
+    p.FSmoothLevel = 5;
+    p.FInterpolateType = itBSpline;
+    p.FAspect = 0.5f;
+    p.FRotation = 30.0f;
+    SPenParamZB2 z{};
+    p.Write(z);
+    z.opaque = 0.25f;
+    z.width = 7.0f;
+    ASSERT_TRUE(p.Read(z));
+    EXPECT_EQ(p.FDensity, 0.25f);
+    EXPECT_EQ(p.FRadius, 7.0f);
+    EXPECT_EQ(p.FItemName, "私のペン");
+    EXPECT_EQ(p.FSmoothLevel, 5);
+    EXPECT_EQ(p.FInterpolateType, itBSpline);
+    EXPECT_EQ(p.FAspect, 0.5f);
+    EXPECT_EQ(p.FRotation, 30.0f);
+    // Made from a record, the rest are the mode's defaults.
+    bool ok = false;
+    TPaintParam fresh(z, pmPencil1, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(fresh.FSmoothLevel, TPaintParam{pmPencil1}.FSmoothLevel);
+    EXPECT_EQ(fresh.FDensity, 0.25f);
+}
+
 TEST(PaintParam, NibImageRadiusAndRoundTripThroughAPenMethod)
 {
     TPaintParam p{pmWaterColor5};
