@@ -305,6 +305,7 @@ TMainForm::TMainForm()
     fltWin::installFilterDialogs();
     fltWin::showModal() = [this](QDialog* d) { return doShowModal(d); };
     fltWin::dialogOwner() = this;
+    fltWin::loadFolder() = &p.loadPath;
 
     FStatusType = stSize;
     outputStatusTabletType(std::uint32_t(p.tabletType));
@@ -348,6 +349,7 @@ TMainForm::~TMainForm()
     appProfile().saveToolSettings = nullptr;
     fltWin::showModal() = [](QDialog* d) { return d->exec(); };
     fltWin::dialogOwner() = nullptr;
+    fltWin::loadFolder() = nullptr;
     // Handlers first, so nothing reaches a half-freed window.
     releaseHooks();
     // Deactivated and hidden first, so that no activation or focus change

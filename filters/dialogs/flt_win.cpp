@@ -48,6 +48,12 @@ QWidget*& dialogOwner()
     return w;
 }
 
+std::string*& loadFolder()
+{
+    static std::string* f = nullptr;
+    return f;
+}
+
 std::function<uint32_t()>& tickSource()
 {
     static std::function<uint32_t()> f = [] {

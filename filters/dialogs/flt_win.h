@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -36,6 +37,9 @@ using TShowModal = std::function<int(QDialog*)>;
 TShowModal& showModal();
 // The owner of the dialogs (the document window), nullptr for none.
 QWidget*& dialogOwner();
+// The folder an image open dialog starts in and writes back (the main
+// window points it at the profile's loadPath); nullptr: none kept.
+std::string*& loadFolder();
 // The millisecond clock of the settle timer; replaceable for tests.
 std::function<uint32_t()>& tickSource();
 

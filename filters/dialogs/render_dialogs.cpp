@@ -512,7 +512,7 @@ bool copyTexture(TMTC& dst, const TMTC* src)
 }  // namespace
 
 std::function<bool(QWidget*, std::string&)> TFormFloor4::ChooseImage = [](QWidget* parent, std::string& path) {
-    return platform::execFileDialog(path, ofGeneralImagesR, std::string(), nullptr, nullptr, parent);
+    return platform::execFileDialog(path, ofGeneralImagesR, std::string(), nullptr, fltWin::loadFolder(), parent);
 };
 
 TFormFloor4::TFormFloor4(QWidget* parent) : TFormFilterPreview(parent)
@@ -648,6 +648,7 @@ void TFormFloor4::InitControls()
     // The values always open as designed; only the textures come from the layer.
     TextureFromLayer(0);
     TextureFromLayer(1);
+    for (fltWin::SNumRow* r : {&X, &Y, &Z, &H, &P, &S, &E, &D, &O}) r->trackFollows();
     CheckBoxPreview->setChecked(Floor4::last().preview);
 }
 

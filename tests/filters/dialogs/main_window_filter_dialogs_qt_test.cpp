@@ -3,7 +3,11 @@
 // buttons and keys, and what the window and the layer show afterwards.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -15,6 +19,7 @@
 #include "document/layer_data.h"
 #include "document/paper.h"
 #include "filters/dialogs/flt_win.h"
+#include "filters/dialogs/render_dialogs.h"
 #include "filters/flt4.h"
 #include "filters/flt_last_params.h"
 #include "filters/geometry_filters.h"
@@ -22,7 +27,10 @@
 #include "raster/block_vmtc.h"
 #include "recording/event_mngr.h"
 #include "shell/main_commands.h"
+#include "platform/qt/qt_file_dialog.h"
+#include "platform/qt/qt_message_boxes.h"
 #include "tests/shell/main_form_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -139,6 +147,103 @@ TEST_F(MainWindowFilterDialogs, ADialogTakesATypedValueAndReturnFromItsFirstFiel
     }));
     EXPECT_EQ(Mosaic4::last().size, 8);
     EXPECT_EQ(dw->paper()->eventMngr->getUndoCnt(), undos);
+}
+
+// The floor dialog opens with every slider where its value is: touching a
+// thumb where it is drawn keeps the value.
+TEST_F(MainWindowFilterDialogs, FloorSlidersStartAtTheirValuesAndATouchKeepsTheValue)
+{
+    ASSERT_TRUE(document(40, 30, [](int x, int y) { return 0xFF000000u | uint32_t(x * 6) << 8 | uint32_t(y * 8); }));
+    ASSERT_TRUE(withDialog("actFilterFloor", [](TFormFilter* d) {
+        auto* f = qobject_cast<TFormFloor4*>(d);
+        ASSERT_TRUE(f);
+        struct SRow {
+            const char* name;
+            fltWin::SNumRow* row;
+            float pos;
+        };
+        // X, Z, heading and tilt wrap around 0 in the middle; S, E, O, D from their range.
+        const SRow rows[] = {{"X", &f->X, 0.5f},  {"Y", &f->Y, 0.5f},  {"Z", &f->Z, 0.5f},
+                             {"H", &f->H, 0.5f},  {"P", &f->P, 0.5f},  {"S", &f->S, 0.25f},
+                             {"E", &f->E, 0.25f}, {"D", &f->D, 0.5f}, {"O", &f->O, 1.0f}};
+        for (const SRow& r : rows) {
+            SCOPED_TRACE(r.name);
+            EXPECT_FLOAT_EQ(r.row->track->GetPosition(), r.pos);
+        }
+        // The thumb is drawn at 3 + position * (width - 9).
+        TGraphicTrackbar* t = f->O.track;
+        const int x = 3 + int(std::lround(t->GetPosition() * float(t->width() - 9)));
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(x, t->height() / 2));
+        EXPECT_EQ(f->O.num.Value(), 100.0f);
+    }));
+}
+
+// The texture browser starts in the profile's image folder and keeps the
+// folder chosen; a file that does not load is reported in a box owned by the
+// dialog, above it, even when the activation went back to the main window.
+TEST_F(MainWindowFilterDialogs, FloorTextureBrowsesFromTheLoadFolderAndWarnsAboveTheDialog)
+{
+    auto qtBoxes = std::make_shared<platform::QtMessageBoxes>();
+    qtBoxes->setMainWindow(m.get());
+    platform::Scoped<platform::IMessageBoxes> useQtBoxes(qtBoxes);
+    const QString start = QString::fromStdString(testsupport::makeTempDir("floor_load"));
+    const QString other = QString::fromStdString(testsupport::makeTempDir("floor_other"));
+    const QString bad = start + "/broken.png", good = other + "/tex.png";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\n cut short");
+    }
+    QImage tex(6, 4, QImage::Format_ARGB32);
+    tex.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(tex.save(good));
+    appProfile().loadPath = start.toStdString();
+    ASSERT_TRUE(document(40, 30, [](int x, int) { return 0xFF000000u | uint32_t(x * 6); }));
+
+    ASSERT_TRUE(withDialog("actFilterFloor", [&](TFormFilter* d) {
+        auto* f = qobject_cast<TFormFloor4*>(d);
+        ASSERT_TRUE(f);
+        // Whatever comes up modally over the dialog is handled here.
+        QString openedIn, boxText;
+        QWidget* boxOwner = nullptr;
+        bool boxOnTop = false;
+        QString choose;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* fd = dynamic_cast<platform::CPrevFileDialog*>(w)) {
+                openedIn = QDir(fd->directory()).absolutePath();
+                fd->selectFile(choose);
+                // The window manager gives the activation back to the main
+                // window as the chooser closes.
+                QTimer::singleShot(0, m.get(), [this] { m->activateWindow(); });
+                static_cast<QDialog*>(fd)->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                boxText = box->text();
+                boxOwner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+                boxOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        poll.start();
+
+        choose = bad;
+        QTest::mouseClick(f->Btn1, Qt::LeftButton);
+        EXPECT_EQ(openedIn, QDir(start).absolutePath());
+        EXPECT_TRUE(boxText.contains(bad)) << boxText.toStdString();
+        EXPECT_EQ(boxOwner, f);
+        EXPECT_TRUE(boxOnTop);
+        EXPECT_FALSE(f->Btn2->isEnabled());
+
+        choose = good;
+        QTest::mouseClick(f->Btn1, Qt::LeftButton);
+        poll.stop();
+        EXPECT_TRUE(f->Btn2->isEnabled());
+        EXPECT_EQ(int(f->FCurParam.sfloor.tex0w), 6);
+    }));
+    // The folder of the chosen file is the next start.
+    EXPECT_EQ(QDir(QString::fromStdString(appProfile().loadPath)).absolutePath(), QDir(other).absolutePath());
 }
 
 }  // namespace
