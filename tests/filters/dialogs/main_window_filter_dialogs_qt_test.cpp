@@ -217,7 +217,7 @@ TEST_F(MainWindowFilterDialogs, FloorTextureBrowsesFromTheLoadFolderAndWarnsAbov
                 fd->selectFile(choose);
                 // The window manager gives the activation back to the main
                 // window as the chooser closes.
-                QTimer::singleShot(0, m.get(), [this] { m->activateWindow(); });
+                QObject::connect(fd, &QDialog::finished, m.get(), [this] { QApplication::setActiveWindow(m.get()); });
                 static_cast<QDialog*>(fd)->accept();
             } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 boxText = box->text();
