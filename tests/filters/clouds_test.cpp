@@ -188,8 +188,9 @@ TEST_F(Clouds, DifferenceKeepsAlphaStandardAddsItAndUnknownModesAreRefused)
 }
 
 // Every mode but the standard one puts the pattern with the operator of the
-// layer mode it is named after (linear burn, "減算(ネガ)", subtracts the
-// negative): a flat colour on a varied picture gives what that operator
+// layer mode it is named after, except that the filters' table holds the two
+// subtractions the other way round (8, linear burn, subtracts; 9 subtracts
+// the negative): a flat colour on a varied picture gives what that operator
 // gives, on protected layers too.
 TEST_F(Clouds, EachBlendModePutsWithItsOwnOperator)
 {
@@ -198,7 +199,10 @@ TEST_F(Clouds, EachBlendModePutsWithItsOwnOperator)
     for (int mode = 1; mode < 22; ++mode)
         for (bool prot : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << (prot ? " protected" : ""));
-            const SLayerParam* lm = getLayerModeInfo(modedef2::blendModeToLayerMode(mode));
+            const TLayerMode op = mode == bmBurnLinear       ? LM_SUB
+                                  : mode == bmBurnLinearNega ? LM_SUBNEG
+                                                             : modedef2::blendModeToLayerMode(mode);
+            const SLayerParam* lm = getLayerModeInfo(op);
             ASSERT_TRUE(lm);
             Grid want = in;
             for (uint32_t& px : want) lm->fnPut(reinterpret_cast<psBGRA>(&px), flat, 255);
