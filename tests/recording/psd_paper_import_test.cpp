@@ -50,7 +50,9 @@ TEST_F(PsdPaperImport, ThreeLayersReopenWithTheirAttributesPixelsAndMasks)
     EXPECT_EQ(dst->m_filename, file);
     EXPECT_FALSE(dst->bVisCanvasCol);  // a PSD canvas is transparent
     EXPECT_EQ(dst->ActiveLayer(), 1);
-    EXPECT_EQ(dst->layerMngr->totalNum, 2);
+    // The caption counter travels with the file, past the layer count.
+    EXPECT_EQ(dst->layerMngr->totalNum, src.layerMngr->totalNum);
+    EXPECT_GT(src.layerMngr->totalNum, 2);
     ASSERT_EQ(dst->getLayerCount(), 3);
     for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE("layer " + std::to_string(i));
