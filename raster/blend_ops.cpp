@@ -291,6 +291,14 @@ void mixLighten(psBGRA p, uint32_t s, uint32_t op)
     });
 }
 
+bool transparentLeavesAlone(fptrPixelPut4core put)
+{
+    // Each takes the source alpha times the opacity as its weight, and at 0
+    // writes back the destination's own alpha and colour.
+    return put == mixNormal || put == mixMultiply || put == mixScreen || put == mixAddSub || put == mixDifference ||
+           put == mixLighten;
+}
+
 }  // namespace blendOps
 
 namespace rowPut::detail {

@@ -56,6 +56,21 @@ void mixDifference(psBGRA p, uint32_t s, uint32_t op);
 void mixDarken(psBGRA p, uint32_t s, uint32_t op);
 void mixLighten(psBGRA p, uint32_t s, uint32_t op);
 
+// Whether put leaves every pixel as it was for every colour of alpha 0 at
+// every weight: so a walk may skip the blocks a layer does not hold. True
+// for the mix routines above but darken (which moves a part-transparent
+// pixel towards white); false for any put it does not know.
+bool transparentLeavesAlone(fptrPixelPut4core put);
+
+// Whether the general mixer, mixing col at source opacity sA into pixels
+// whose alpha is first scaled by dA, changes none of them: the scale is 255
+// and the mixer leaves a pixel alone where the source's weight is 0. Depends
+// on col's alpha only.
+inline bool mixLeavesAlone(uint32_t col, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
+{
+    return (dA & 255) == 255 && (mix.flags & mtfNopSrcTP) && (((col >> 24) * (sA & 255) * 32897u) >> 23) == 0;
+}
+
 // The other modes go through the general mixer with no flags, the normal put
 // for the destination, the mode's put for the source and a fixed start colour.
 constexpr sTCMixParam makeMixParam(uint32_t c0, bsMixTypeFlag flags, fptrPixelPut4core put1, fptrPixelPut4core put2)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "raster/blend_ops.h"
 #include "raster/block_vmtc.h"
 #include "raster/bmp_file.h"
 #include "raster/ex_utils.h"
@@ -109,6 +110,47 @@ void fillPiece(const SRowPutForms& f, const SBlockPack* d, const sBox& dl, uint3
     for (int32_t r = 0; r < dl.h; ++r) rowPut::fillRow(f, pixelAt(d, dl.x, dl.y + r), col, dl.w, a);
 }
 
+// fn(dpos, part) for the part of box (source coordinates) in each of img's
+// tracer rectangles, dpos moved with the part's origin.
+template <class Fn>
+void eachTraceRect(const CBlockVMTC& img, TPoint dpos, const sBox& box, Fn&& fn)
+{
+    for (int32_t i = 0; i < img.rectTrace.cnt; ++i) {
+        TPoint dp = dpos;
+        sBox b = box;
+        if (img.intersectTraceRect(i, dp, b)) fn(dp, b);
+    }
+}
+
+// The walk of a mix of src into img: over the whole box, or, traced, only
+// where the box meets src's tracer rectangles (every block of src outside
+// them is uncommitted and transparent). Answers the whole walk's result.
+template <class Fn>
+bool mixPairs(CBlockVMTC& img, CBlockVMTC* src, TPoint dpos, const sBox& box, bool traced, Fn&& fn)
+{
+    // A source that is the destination changes its tracer as the walk writes.
+    if (!traced || src == &img) return img.forEachPiecePair(src, dpos, box, fn);
+    TPoint dp = dpos;
+    sBox b = box;
+    if (!img.isEnable() || !src->isEnable() || !channel::clipBltArea(img.imageSize, src->imageSize, dp, b))
+        return false;
+    blockImage::CommitWarningScope scope;
+    eachTraceRect(*src, dpos, box, [&](TPoint p, const sBox& part) { img.forEachPiecePair(src, p, part, fn); });
+    return true;
+}
+
+// The same for a mix of img into a flat image.
+template <class Fn>
+bool mixPiecesTo(CBlockVMTC& img, TMTC* dst, TPoint dpos, const sBox& box, bool traced, Fn&& fn)
+{
+    if (!traced) return img.forEachPieceTo(dst->m_size, dpos, box, fn);
+    TPoint dp = dpos;
+    sBox b = box;
+    if (!img.isEnable() || !channel::clipBltArea(dst->m_size, img.imageSize, dp, b)) return false;
+    eachTraceRect(img, dpos, box, [&](TPoint p, const sBox& part) { img.forEachPieceTo(dst->m_size, p, part, fn); });
+    return true;
+}
+
 }  // namespace
 
 // ---- mixing ----
@@ -116,7 +158,11 @@ void fillPiece(const SRowPutForms& f, const SBlockPack* d, const sBox& dl, uint3
 bool CBlockVMTC::mixWith(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut)
 {
     if (!src || !fnPut) return false;
-    const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    // A transparent source piece that the put leaves alone changes nothing
+    // once the destination's alpha is kept (dA 255): it is skipped, and so
+    // is every block outside the source's tracer.
+    const bool skip = (dA & 255) == 255 && blendOps::transparentLeavesAlone(fnPut);
+    const bool r = mixPairs(*this, src, dpos, box, skip, [&](const TPoint& dp, const sBox& sp) {
         // The destination first: when src is this image, the source then
         // reads the record the piece writes.
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
@@ -124,6 +170,8 @@ bool CBlockVMTC::mixWith(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, ui
         sBox dl{{{dp.x & kMask, dp.y & kMask, sp.w, sp.h}}};
         if (s->commit) {
             if (commitForWrite(d)) viewOf(d)->mixWith(src->viewOf(s), localPos(dp), localBox(sp), dA, sA, fnPut);
+        } else if (skip && s->bgCol.A == 0) {
+            // changes nothing
         } else if (d->commit) {
             viewOf(d)->mixFill(dl, s->bgCol.all, dA, sA, fnPut);
         } else if (isWholeBlock(d, sBox{{{dp.x, dp.y, sp.w, sp.h}}})) {
@@ -140,7 +188,10 @@ bool CBlockVMTC::mixWith(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, ui
 bool CBlockVMTC::mixWithEx(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, const sTCMixParam& mix)
 {
     if (!src) return false;
-    const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    // As mixWith; whether the mixer leaves a uniform piece alone depends on
+    // its alpha only, so one test stands for every block outside the tracer.
+    const bool skip = blendOps::mixLeavesAlone(0, dA, sA, mix);
+    const bool r = mixPairs(*this, src, dpos, box, skip, [&](const TPoint& dp, const sBox& sp) {
         // The destination first: when src is this image, the source then
         // reads the record the piece writes.
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
@@ -151,6 +202,8 @@ bool CBlockVMTC::mixWithEx(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, 
         if (s->commit) {
             if ((sA & 255) && commitForWrite(d))
                 viewOf(d)->mixWithEx(src->viewOf(s), localPos(dp), localBox(sp), dA, sA, mix);
+        } else if (blendOps::mixLeavesAlone(s->bgCol.all, dA, sA, mix)) {
+            // changes nothing
         } else if (d->commit) {
             if (sA & 255) viewOf(d)->mixFillEx(dl, s->bgCol.all, dA, sA, mix);
         } else if (isWholeBlock(d, sBox{{{dp.x, dp.y, sp.w, sp.h}}})) {
@@ -167,11 +220,14 @@ bool CBlockVMTC::mixWithEx(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t dA, 
 bool CBlockVMTC::mixTo(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t sA, fptrPixelPut4core fnPut)
 {
     if (!dst || !dst->isEnable() || !fnPut) return false;
-    return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    // A transparent block that the put leaves alone is skipped, and with it
+    // every block outside the tracer (see mixWith).
+    const bool skip = (dA & 255) == 255 && blendOps::transparentLeavesAlone(fnPut);
+    return mixPiecesTo(*this, dst, dpos, box, skip, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (s->commit) {
             dst->mixWith(viewOf(s), dp, localBox(sp), dA, sA, fnPut);
-        } else {
+        } else if (!skip || s->bgCol.A != 0) {
             sBox db{{{dp.x, dp.y, sp.w, sp.h}}};
             dst->mixFill(db, s->bgCol.all, dA, sA, fnPut);
         }
@@ -191,7 +247,7 @@ bool CBlockVMTC::mixToEx(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t
             const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
             if (s->commit)
                 dst->mixWithEx(viewOf(s), p, localBox(sp), dA, sA, mix);
-            else
+            else if (!blendOps::mixLeavesAlone(s->bgCol.all, dA, sA, mix))
             {
                 sBox fill{{{p.x, p.y, sp.w, sp.h}}};
                 dst->mixFillEx(fill, s->bgCol.all, dA, sA, mix);

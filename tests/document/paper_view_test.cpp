@@ -208,6 +208,56 @@ TEST_F(PaperViewTest, LayersComposeLikeThePerPixelReference)
     }
 }
 
+// Stacks of layers that hold little (single pixels, uniform blocks with and
+// without alpha, rows of blocks never touched), one layer per blend mode in
+// a random order at random opacities: composed by the paper, which skips
+// what a layer does not hold, they give the bytes of every layer put over
+// the whole paper through the plain operators on flat images, both with the
+// canvas colour hidden (alpha kept) and shown.
+TEST_F(PaperViewTest, SparseLayersComposeLikeThePlainOperatorsInEveryMode)
+{
+    const int w = 150, h = 330;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        std::vector<int> modes(LM_MAX_NUM);
+        for (int m = 0; m < LM_MAX_NUM; ++m) modes[size_t(m)] = m;
+        std::shuffle(modes.begin(), modes.end(), rng);
+        for (bool canvasHidden : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (canvasHidden ? ", canvas hidden" : ", shown"));
+            auto p = makePaper(w, h, canvasHidden, true);
+            ASSERT_TRUE(p);
+            p->getLayerData(0)->visible = false;
+            p->UpdateVRAM(false, false);
+            TMTC ref(w, h);
+            ASSERT_TRUE(ref.copyImage(p->m_vram.get()));  // the canvas alone
+            std::mt19937 fill(seed);
+            for (size_t i = 0; i < modes.size(); ++i) {
+                const int32_t idx = int32_t(i) + 1;
+                ASSERT_EQ(p->CreateLayer(idx, TLayerMode(modes[i]), uint8_t(40 + fill() % 216), true), idx);
+                CBlockVMTC& img = *p->getLayerData(idx)->imageTC;
+                for (int k = 0; k < 3; ++k) img.setPixel(int(fill() % w), int(fill() % 120), fill() | 0x20000000u);
+                const int bx = int(fill() % 4) * 32, by = int(fill() % 4) * 32;
+                const uint32_t uniform = fill() % 2 ? (fill() | 0x40000000u) : (fill() & 0xFFFFFF);
+                img.maskImage(testsupport::box(bx, by, 32, 32), 0xFFFFFFFF, uniform);
+                img.maskImage(testsupport::box(bx + 32, by, 32, 32), 0xFFFFFFFF, fill() & 0xFFFFFF);
+                ASSERT_LT(img.getRowCount(), img.repSize.y);
+            }
+            p->UpdateVRAM(false, false);
+            for (int32_t idx = 1; idx < p->getLayerCount(); ++idx) {
+                CLayerData& ld = *p->getLayerData(idx);
+                TMTC flat(w, h);
+                ld.imageTC->bltTo(&flat, 0, 0, 255, false);
+                const sBox all = testsupport::box(0, 0, w, h);
+                if (canvasHidden)
+                    mixLayerTC(&ref, &flat, ld, 0x30003, TPoint{0, 0}, all);
+                else
+                    bltLayerPart(&ref, &flat, all, ld, TPoint{0, 0});
+            }
+            ASSERT_TRUE(testsupport::gridsEqual(testsupport::pixelsOf(ref), testsupport::pixelsOf(*p->m_vram), w));
+        }
+    }
+}
+
 // A clipping base moved so that part of the paper lies past its image: the
 // clip image there starts transparent, whatever an earlier composition left
 // in it, and the clipped layer is drawn onto that.

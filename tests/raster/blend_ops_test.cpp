@@ -111,3 +111,76 @@ TEST(MixPixelEx, Steps)
         EXPECT_EQ(p.all, k.expect) << k.what;
     }
 }
+
+// What the compositing walks skip must be what the mixers leave alone: every
+// routine said to ignore a transparent colour keeps every pixel, for every
+// destination alpha and colour byte, every transparent colour and weight.
+TEST(BlendOps, TransparentColoursLeaveAloneWhereSaid)
+{
+    struct Case {
+        const char* what;
+        fptrPixelPut4core fn;
+        bool leavesAlone;
+    };
+    const Case cases[] = {
+        {"normal", blendOps::mixNormal, true},         {"multiply", blendOps::mixMultiply, true},
+        {"screen", blendOps::mixScreen, true},         {"add and subtract", blendOps::mixAddSub, true},
+        {"difference", blendOps::mixDifference, true}, {"lighten", blendOps::mixLighten, true},
+        {"darken", blendOps::mixDarken, false},        {"a put it does not know", stdPaint::putAlphaRGB, false},
+    };
+    const uint32_t colours[] = {0x00000000, 0x00FFFFFF, 0x00123456, 0x007F80FE};
+    const uint32_t weights[] = {1, 77, 128, 254, 255};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(blendOps::transparentLeavesAlone(k.fn), k.leavesAlone);
+        if (!k.leavesAlone) continue;
+        uint32_t seed = 12345;
+        for (uint32_t da = 0; da < 256; ++da)
+            for (uint32_t v = 0; v < 256; ++v) {
+                seed = seed * 1664525u + 1013904223u;
+                // Byte v in each place in turn, the others varied.
+                const uint32_t place = 0xFFu << (8 * (v % 3));
+                const uint32_t dst = (da << 24) | ((seed >> 8) & 0xFFFFFF & ~place) | (v << (8 * (v % 3)));
+                for (uint32_t c : colours)
+                    for (uint32_t w : weights)
+                        ASSERT_EQ(run(k.fn, dst, c, w), dst) << std::hex << dst << " " << c << " " << w;
+            }
+    }
+    // Why darken is left out: it moves a part-transparent pixel towards white.
+    EXPECT_NE(run(blendOps::mixDarken, 0x80000000, 0x00000000, 255), 0x80000000u);
+}
+
+// The same for the general mixer: it leaves the pixels alone only with the
+// flag that says so, the destination alpha kept, and no source weight.
+TEST(MixPixelEx, LeavesAloneWhereSaid)
+{
+    const sTCMixParam nop = blendOps::makeMixParam(0xFFFFFF, mtfNopSrcTP, stdPaint::putAlphaRGB, blendOps::putScreen);
+    const sTCMixParam plain = blendOps::makeMixParam(0xFFFFFF, 0, stdPaint::putAlphaRGB, blendOps::putScreen);
+    struct Case {
+        const char* what;
+        const sTCMixParam* mix;
+        uint32_t col, dA, sA;
+        bool leavesAlone;
+    };
+    const Case cases[] = {
+        {"transparent, flag", &nop, 0x00FFFFFF, 255, 255, true},
+        {"weight rounds to 0", &nop, 0x01FFFFFF, 255, 200, true},
+        {"opacity 0", &nop, 0xFF123456, 255, 0, true},
+        {"weight 1", &nop, 0x02FFFFFF, 255, 200, false},
+        {"destination alpha scaled", &nop, 0x00FFFFFF, 254, 255, false},
+        {"no flag", &plain, 0x00FFFFFF, 255, 255, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(blendOps::mixLeavesAlone(k.col, k.dA, k.sA, *k.mix), k.leavesAlone);
+        if (!k.leavesAlone) continue;
+        for (uint32_t da = 0; da < 256; ++da)
+            for (uint32_t d : {0x00000000u, 0x00FF8001u, 0x00123456u, 0x00FFFFFFu}) {
+                sBGRA p;
+                p.all = (da << 24) | d;
+                p.A = stdPaint::mul255(p.A, k.dA);
+                TrueCnvs::mixPixelEx(&p, k.col, k.sA, *k.mix);
+                ASSERT_EQ(p.all, (da << 24) | d);
+            }
+    }
+}

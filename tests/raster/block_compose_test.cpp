@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "document/layer_mode.h"
+#include "raster/blend_ops.h"
 #include "raster/block_vmtc.h"
 #include "raster/ex_utils.h"
 #include "tests/support/raster_fixtures.h"
@@ -132,6 +133,87 @@ TEST(BlockCompose, AllModesMatchTheFlatOperators)
             layer->mixTo(&view, dpos, sb, 255, 180, tblLayerMix[m]);
             ref.mixWith(flatLayer.get(), dpos, sb, 255, 180, tblLayerMix[m]);
             ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), 100));
+        }
+    }
+}
+
+// A layer that holds little: single pixels, a uniform block with alpha,
+// transparent uniform blocks of other colours than the fresh one, a
+// committed block whose pixels are all transparent, and rows of blocks it
+// never touched.
+std::unique_ptr<CBlockVMTC> sparseLayer(int w, int h, uint32_t seed)
+{
+    auto img = std::make_unique<CBlockVMTC>(w, h);
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t v = hashPixel(i, 7, seed);
+        img->setPixel(int(v % uint32_t(w)), int((v >> 12) % uint32_t(h / 2)), hashPixel(i, 9, seed) | 0x10000000);
+    }
+    img->maskImage(box(32, 64, 32, 32), 0xFFFFFFFF, 0xA0000000 | (seed & 0xFFFFFF));
+    img->maskImage(box(64, 32, 32, 32), 0xFFFFFFFF, 0x00123456);
+    img->maskImage(box(0, 96, 64, 32), 0xFFFFFFFF, 0x00000000);
+    TMTC clear(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) clear.seekBGRA(x, y)->all = hashPixel(x, y, seed) & 0x00FFFFFF;
+    img->bltFrom(&clear, TPoint{96, 0}, box(0, 0, 32, 32), 255);
+    return img;
+}
+
+// The walks that skip what a layer does not hold give the bytes of the
+// plain operators over the whole box, for every mode, with the destination
+// alpha kept (where the skipping applies) and scaled (where it does not),
+// onto sparse and full destinations.
+TEST(BlockCompose, SkippingWalksGiveThePlainBytes)
+{
+    const int w = 130, h = 200;  // rows of blocks below 128 are never touched
+    for (uint32_t seed : {5u, 6u}) {
+        auto layer = sparseLayer(w, h, seed);
+        ASSERT_LT(layer->getRowCount(), layer->repSize.y);
+        auto flatLayer = flatOf(*layer);
+        {
+            auto base = seed == 5 ? sparseLayer(w, h, seed + 10) : richLayer(w, h, seed);
+            auto flatBase = flatOf(*base);
+            for (int m = 0; m < LM_MAX_NUM; ++m) {
+                for (uint32_t dA : {255u, 230u}) {
+                    SCOPED_TRACE(testing::Message() << "seed " << seed << " mode " << m << " dA " << dA);
+                    const TPoint dpos{3, 5};
+                    const sBox sb = box(0, 0, w, h);
+                    TMTC ref(w, h);
+                    // Merges into a layer, the mode's routine and the general mixer.
+                    CBlockVMTC mixed(base.get());
+                    mixed.mixWith(layer.get(), dpos, sb, dA, 180, tblLayerMix[m]);
+                    flatBase->bltEx(&ref, 0, 0, 255);
+                    ref.mixWith(flatLayer.get(), dpos, sb, dA, 180, tblLayerMix[m]);
+                    ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(mixed), w));
+                    for (bsMixTypeFlag nop : {bsMixTypeFlag(0), bsMixTypeFlag(mtfNopSrcTP)}) {
+                        const SLayerParam* row = getLayerModeInfo(m);
+                        const sTCMixParam mix = blendOps::makeMixParam(row->c0.all, row->flags | nop,
+                                                                       tblLayerParam[LM_STD].fnPut, row->fnPut);
+                        CBlockVMTC mixedEx(base.get());
+                        mixedEx.mixWithEx(layer.get(), dpos, sb, dA, 180, mix);
+                        flatBase->bltEx(&ref, 0, 0, 255);
+                        mixExFlat(ref, *flatLayer, dpos, sb, dA, 180, mix);
+                        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(mixedEx), w));
+                        // Into a flat image keeping alpha, as the view is composed
+                        // (over the tracer's rectangles).
+                        TMTC view(w, h);
+                        flatBase->bltEx(&view, 0, 0, 255);
+                        flatBase->bltEx(&ref, 0, 0, 255);
+                        layer->mixToEx(&view, dpos, sb, dA, 180, mix);
+                        for (int32_t i = 0; i < layer->rectTrace.cnt; ++i) {
+                            TPoint dp = dpos;
+                            sBox b = sb;
+                            if (layer->intersectTraceRect(i, dp, b)) mixExFlat(ref, *flatLayer, dp, b, dA, 180, mix);
+                        }
+                        ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), w));
+                    }
+                    TMTC view(w, h);
+                    flatBase->bltEx(&view, 0, 0, 255);
+                    flatBase->bltEx(&ref, 0, 0, 255);
+                    layer->mixTo(&view, dpos, sb, dA, 180, tblLayerMix[m]);
+                    ref.mixWith(flatLayer.get(), dpos, sb, dA, 180, tblLayerMix[m]);
+                    ASSERT_TRUE(testsupport::gridsEqual(pixelsOf(ref), pixelsOf(view), w));
+                }
+            }
         }
     }
 }
