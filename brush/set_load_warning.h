@@ -8,8 +8,9 @@
 namespace setFiles {
 
 // The reader's answer when the user kept the set a damaged file would have
-// replaced: nothing changed, and nothing more is to be said.
-constexpr int kKeptSet = -1;
+// replaced: nothing changed, and nothing more is to be said. Far from the
+// readers' own codes (the palette importer answers -1 for an unreadable file).
+constexpr int kKeptSet = -1000;
 
 // After a reader read `loaded` of the `declared` items. A file that held as
 // many records as it declared tells how many could not be read (partialId,

@@ -4,7 +4,12 @@
 #include "tests/toolpalette/tool_options_fixture.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPixmap>
 #include <QSizeGrip>
+
+#include <string>
+#include <vector>
 
 #include "brush/grad_mngr.h"
 #include "brush/pen_shape_mngr.h"
@@ -48,6 +53,7 @@ struct PresetPopups : ToolOptions {
         boxes->answer = platform::mrCancel;
         m->close();
         QApplication::processEvents();
+        dw = nullptr;  // the unchanged document closed before the sets were asked about
         std::vector<std::string> asked;
         for (const auto& s : boxes->shown)
             if (s.kind == platform::FakeMessageBoxes::Shown::Confirm) asked.push_back(s.text);
@@ -67,6 +73,8 @@ struct PresetPopups : ToolOptions {
     {
         QSizeGrip* g = f->SizeGrip();
         ASSERT_TRUE(g && g->isVisible());
+        // Room on the screen to grow into (the grip keeps the window on it).
+        f->move(10, 10);
         ASSERT_TRUE(f->rect().contains(g->geometry()));
         const QPoint c = g->rect().center(), to = c + d;
         QMouseEvent down(QEvent::MouseButtonPress, QPointF(c), g->mapToGlobal(QPointF(c)), Qt::LeftButton,
@@ -115,6 +123,8 @@ TEST_F(PresetPopups, TheNibPopupDuplicatesIntoThePalettesNibSet)
     CPenShapeMngr& nibs = *tool().FPenNibMngr;
     const int32_t n = nibs.Count();
     ASSERT_FALSE(nibs.Modified());
+    ASSERT_TRUE(tool().FLstPenNib);
+    const int32_t listed = tool().FLstPenNib->GetItemCount();
     press(a, arrow);
     TPresetPopupForm* f = panel()->FPopPenNib;
     ASSERT_TRUE(f);
@@ -127,7 +137,7 @@ TEST_F(PresetPopups, TheNibPopupDuplicatesIntoThePalettesNibSet)
     EXPECT_TRUE(nibs.Modified());
     key(f, Qt::Key_Return);
     EXPECT_FALSE(panel()->FPopPenNib);
-    EXPECT_EQ(tool().FLstPenNib->GetItemCount(), n + 1) << "the palette's nib list shows it";
+    EXPECT_EQ(tool().FLstPenNib->GetItemCount(), listed + 1) << "the palette's nib list shows it";
     EXPECT_TRUE(asksAbout(exitQuestions(), "ペン先集"));
 }
 
