@@ -282,12 +282,20 @@ int readPenMethodStream(TStream& s, CPenMethodMngr& mngr, bool append, const std
     // Nothing read: a damaged chunk, else the last record's own error (such as
     // a too new version), says more than "empty".
     if (read.empty()) return code != PF_OK ? code : itemErr != PF_OK ? itemErr : PF_ERR_EMPTY;
-    if (!append) mngr.reset();
-    int32_t loaded = 0;
-    for (auto& obj : read) {
-        if (mngr.appendMethod(std::move(obj)) < 0) return PF_ERR_ADD;
-        ++loaded;
+    // A file cut short or with a broken frame is damaged, not failed: the
+    // user is told how many were read (and asked before they replace a set).
+    const int32_t got = int32_t(read.size());
+    const bool broken = code == PF_ERR_READ || code == PF_ERR_CHUNK_LONG;
+    if (missing && got < count) *missing = count - got;
+    if (broken || (code == PF_OK && got < count)) {
+        if (!setFiles::takePartialLoad(zbStr::S_BRUSHSET_PARTIAL_LOAD, zbRes::loadString(zbStr::S_BRUSHSET_NAME), count,
+                                       records, got, broken, !append && mngr.Count() > 0))
+            return setFiles::kKeptSet;
+        code = PF_OK;
     }
+    if (!append) mngr.reset();
+    for (auto& obj : read)
+        if (mngr.appendMethod(std::move(obj)) < 0) return PF_ERR_ADD;
     if (!append) {
         mngr.setCurIndex(std::clamp(cur, 0, mngr.Count() - 1));
         if (hflags & khTail) mngr.setSubIndex(int32_t(get16(h + 20)), false);
@@ -300,12 +308,6 @@ int readPenMethodStream(TStream& s, CPenMethodMngr& mngr, bool append, const std
         mngr.setLastPath(path);
     }
     mngr.setModified(append);
-    // A load that fails says so with its code: the count missing would be a
-    // second message for the same file.
-    if (missing && loaded < count) *missing = count - loaded;
-    if (loaded < count && code == PF_OK)
-        setFiles::warnPartialLoad(zbStr::S_BRUSHSET_PARTIAL_LOAD, zbRes::loadString(zbStr::S_BRUSHSET_NAME), count,
-                                  records, loaded);
     return code;
 }
 

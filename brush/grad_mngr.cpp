@@ -8,6 +8,7 @@
 #include "brush/grad_profile.h"
 #include "brush/grd_file.h"
 #include "brush/preset_default.h"
+#include "brush/set_load_warning.h"
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -304,7 +305,9 @@ bool CGradMngr::makeDefault()
 bool CGradMngr::load(const std::string& path, bool append)
 {
     const int code = grdFile::loadGradSetFile(path, *this, append);
-    if (code != grdFile::errNone) zbConfig::showWarning(formatMessage(zbStr::S_GRADSET_LOAD_FAILED, code));
+    // kKeptSet: the user kept the set a damaged file would have replaced.
+    if (code != grdFile::errNone && code != setFiles::kKeptSet)
+        zbConfig::showWarning(formatMessage(zbStr::S_GRADSET_LOAD_FAILED, code));
     return code == grdFile::errNone;
 }
 

@@ -284,6 +284,15 @@ int loadGradSetFile(const std::string& path, CGradMngr& mngr, bool append)
     }
     fs.reset();
     if (count == 0) return err != errNone && err != errEmpty ? err : errEmpty;
+    // A file cut short or with a broken frame is damaged, not failed: the
+    // user is told how many were read (and asked before they replace a set).
+    const bool broken = err == errRead || err == errChunkLong;
+    if (broken || (err == errNone && count < head.count)) {
+        if (!setFiles::takePartialLoad(zbStr::S_GRADSET_PARTIAL, zbRes::loadString(zbStr::S_GRADSET_NAME), head.count,
+                                       records, count, broken, !append && mngr.Count() > 0))
+            return setFiles::kKeptSet;
+        err = errNone;
+    }
 
     if (!append) mngr.reset();
     if (head.version == 1) mngr.appendGrad(fore, back);
@@ -298,11 +307,6 @@ int loadGradSetFile(const std::string& path, CGradMngr& mngr, bool append)
     mngr.setColors(fore, back);
     mngr.setCommonAttr(mngr.getCommonAttr());
     mngr.setModified(append);
-    // A load that fails says so with its code: the count missing would be a
-    // second message for the same file.
-    if (count < head.count && err == errNone)
-        setFiles::warnPartialLoad(zbStr::S_GRADSET_PARTIAL, zbRes::loadString(zbStr::S_GRADSET_NAME), head.count,
-                                  records, count);
     return err;
 }
 

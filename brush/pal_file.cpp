@@ -418,7 +418,7 @@ bool writeAcoFile(const std::string& path, const TColor32* colors, int32_t count
 // ---- import ----
 
 int32_t importPaletteFile(const std::string& path, int32_t& kind, SDynArray& list, sSize& itemSize,
-                          sSize& repeatSize)
+                          sSize& repeatSize, bool replacing)
 {
     dynArray::freeDynArray(list);
     kind = paletteFileKind(path);
@@ -443,9 +443,10 @@ int32_t importPaletteFile(const std::string& path, int32_t& kind, SDynArray& lis
     }
     // Colours are not passed over one by one: fewer than announced means the
     // file ended early.
-    if (announced > n)
-        setFiles::warnPartialLoad(zbStr::S_PAL_ITEMS_MISSING, zbRes::loadString(zbStr::S_SWATCH_PALETTE), announced, n,
-                                  n);
+    if (announced > n && !setFiles::takePartialLoad(zbStr::S_PAL_ITEMS_MISSING,
+                                                    zbRes::loadString(zbStr::S_SWATCH_PALETTE), announced, n, n, true,
+                                                    replacing))
+        return setFiles::kKeptSet;
     if (kind == pfkAco) {
         TColor32* c = dynArray::items<TColor32>(list);
         const int32_t cmyk = int32_t(std::count_if(c, c + n, [](TColor32 v) { return swatchSource(v) == ssCMYK; }));

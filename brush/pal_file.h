@@ -44,9 +44,11 @@ int32_t readAcoFile(const std::string& path, SDynArray& list, int32_t& announced
 // Reads any kind and shows its own messages (unknown kind, unreadable file,
 // no colours, colours missing, the question whether to drop CMYK colours of
 // an ".aco"). Answers the number of colours kept, 0 for none, negative for a
-// file that cannot be read; kind gets the file's kind.
+// file that cannot be read; kind gets the file's kind. With replacing (the
+// colours would replace a set that holds some) a file that ended early asks
+// first, and answers setFiles::kKeptSet when the user keeps the set.
 int32_t importPaletteFile(const std::string& path, int32_t& kind, SDynArray& list, sSize& itemSize,
-                          sSize& repeatSize);
+                          sSize& repeatSize, bool replacing = false);
 
 // The file contents as the writers put them out.
 bool writeNativePalette(TStream& s, const TColor32* colors, int32_t count, sSize itemSize, sSize repeatSize);

@@ -7,6 +7,7 @@
 #include "brush/mode_tables.h"
 #include "brush/paint_param.h"
 #include "brush/preset_default.h"
+#include "brush/set_load_warning.h"
 #include "platform/zb_config.h"
 #include "raster/mtc.h"
 #include "raster/scale_image.h"
@@ -323,6 +324,8 @@ bool CPenMethodMngr::makeDefault()
 bool CPenMethodMngr::load(const std::string& path, bool append)
 {
     const int code = penFile2::loadPenMethodFile(path, *this, append);
+    // The user kept the set a damaged file would have replaced.
+    if (code == setFiles::kKeptSet) return false;
     if (code != 0) zbConfig::showWarning(formatCodeMessage(zbStr::S_BRUSHSET_LOAD_FAILED, code));
     if (!check()) return makeDefault();
     return true;
@@ -349,6 +352,7 @@ bool CPenMethodMngr::loadDefault(bool make)
     bool unread = false;
     if (presetDefault::fileExists(file)) {
         const int code = penFile2::loadPenMethodFile(file, *this, false);
+        if (code == setFiles::kKeptSet) return check();
         if (code == 0 && check()) {
             if (prof) prof->setBrushFile(file);
             return true;

@@ -5,6 +5,7 @@
 
 #include "brush/pen_file.h"
 #include "brush/preset_default.h"
+#include "brush/set_load_warning.h"
 #include "platform/zb_config.h"
 #include "raster/vcl_util.h"
 #include "resources/string_ids.h"
@@ -128,7 +129,9 @@ bool CPenShapeMngr::makeDefault()
 bool CPenShapeMngr::load(const std::string& path, bool append)
 {
     const int code = penFile::loadPenShapeFile(path, *this, append);
-    if (code != 0) zbConfig::showWarning(formatCodeMessage(zbStr::S_NIBSET_LOAD_FAILED, code));
+    // kKeptSet: the user kept the set a damaged file would have replaced.
+    if (code != 0 && code != setFiles::kKeptSet)
+        zbConfig::showWarning(formatCodeMessage(zbStr::S_NIBSET_LOAD_FAILED, code));
     return code == 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "brush/pal_file.h"
 #include "brush/preset_default.h"
+#include "brush/set_load_warning.h"
 #include "brush/swatch_services.h"
 #include "platform/zb_config.h"
 #include "raster/vcl_util.h"
@@ -100,8 +101,9 @@ bool TSwatchMngr::Load(const std::string& Path, bool Append)
         code = Swatch::loadSwatchFile(Path, *this, Append);
         said = held.take();
     }
+    // kKeptSet: the user kept the set a damaged file would have replaced.
     if (code != Swatch::seOK) {
-        showFailure(zbStr::S_SWATCH_LOAD_FAILED, code);
+        if (code != setFiles::kKeptSet) showFailure(zbStr::S_SWATCH_LOAD_FAILED, code);
         return false;
     }
     for (const std::string& t : said) zbConfig::showWarning(t);
@@ -178,7 +180,9 @@ int32_t loadSwatchFile(const std::string& path, TSwatchMngr& mngr, bool append)
     // The file's sizes replace the manager's only when the load succeeds.
     sSize item = mngr.FItemSize, rep = mngr.FRepeatSize;
     int32_t kind = 0;
-    const int32_t n = palFile::importPaletteFile(path, kind, list.a, item, rep);
+    const int32_t n =
+        palFile::importPaletteFile(path, kind, list.a, item, rep, !append && mngr.GetItemCount() > 0);
+    if (n == setFiles::kKeptSet) return n;
     if (n <= 0 || list.a.num < n) return seNothing;
     try {
         const TColor32* colors = dynArray::items<TColor32>(list.a);

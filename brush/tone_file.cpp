@@ -289,6 +289,15 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
         left -= 8 + int64_t(len) + image;
     }
     if (read == 0) return code ? code : kErrEmpty;
+    // A file cut short or with a broken frame is damaged, not failed: the
+    // user is told how many were read (and asked before they replace a set).
+    const bool broken = code == kErrRead || code == kErrChunkLong;
+    if (broken || (code == 0 && read < count)) {
+        if (!setFiles::takePartialLoad(zbStr::S_TONE_PARTIAL_LOAD, zbRes::loadString(zbStr::S_TONE_SET_NAME), count,
+                                       records, read, broken, !append && mngr.Count() > 0))
+            return setFiles::kKeptSet;
+        code = 0;
+    }
     if (!append) mngr.reset();
     for (auto& p : got) mngr.appendPattern(std::move(p));
     if (!append) {
@@ -296,10 +305,5 @@ int ReadToneSetFile(const std::string& path, CToneMngr& mngr, bool append)
         mngr.setLastPath(path);
     }
     mngr.setModified(append);
-    // A load that fails says so with its code: the count missing would be a
-    // second message for the same file.
-    if (read < count && code == 0)
-        setFiles::warnPartialLoad(zbStr::S_TONE_PARTIAL_LOAD, zbRes::loadString(zbStr::S_TONE_SET_NAME), count, records,
-                                  read);
     return code;
 }

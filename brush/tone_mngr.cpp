@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brush/preset_default.h"
+#include "brush/set_load_warning.h"
 #include "brush/tone_file.h"
 #include "platform/zb_config.h"
 #include "raster/channel_draw.h"
@@ -433,7 +434,8 @@ std::string folderOf(const std::string& path)
 bool CToneMngr::load(const std::string& path, bool append)
 {
     int err = ReadToneSetFile(path, *this, append);
-    if (err != 0) zbConfig::showWarning(formatCode(zbStr::S_TONE_LOAD_FAILED, err));
+    // kKeptSet: the user kept the set a damaged file would have replaced.
+    if (err != 0 && err != setFiles::kKeptSet) zbConfig::showWarning(formatCode(zbStr::S_TONE_LOAD_FAILED, err));
     return err == 0;
 }
 

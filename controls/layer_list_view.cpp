@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QMouseEvent>
 
 #include "brush/mode_tables.h"
@@ -72,7 +71,6 @@ TPaperListView::~TPaperListView() = default;
 
 void TPaperListView::Attach(IListViewWindow* AWindow)
 {
-    FinishNameEdit(false);
     FDrawWindow = AWindow;
     FPaper = AWindow ? AWindow->paper() : nullptr;
     if (!FPaper) FDrawWindow = nullptr;
@@ -82,7 +80,6 @@ void TPaperListView::Attach(IListViewWindow* AWindow)
 
 IListViewWindow* TPaperListView::Detach()
 {
-    FinishNameEdit(false);
     IListViewWindow* w = FDrawWindow;
     FDrawWindow = nullptr;
     FPaper = nullptr;
@@ -112,46 +109,6 @@ TListViewItemTypes TPaperListView::FixedUnlessAccepting() const
     return Accepting() ? TListViewItemTypes(0) : TListViewItemTypes(lviBit(lviFixedIndex) | lviBit(lviFixedName) | lviBit(lviFixedValue));
 }
 
-bool TPaperListView::EditItemName(int32_t AIndex)
-{
-    if (!IsValidIndex(AIndex) || (GetItemType(AIndex) & lviBit(lviFixedName))) return false;
-    if (FInPress && AIndex != FPressSelected) return false;
-    FinishNameEdit(false);
-    TRectL r;
-    GetItemRect(AIndex, r);
-    TRectL t;
-    GetItemTextRect(AIndex, t);
-    FNameIndex = AIndex;
-    FNameEdit = new QLineEdit(this);
-    FNameEdit->setFont(font());
-    FNameEdit->setFrame(true);
-    FNameEdit->setText(QString::fromStdString(GetItemName(AIndex)));
-    FNameEdit->selectAll();
-    const int32_t h = std::min(rh(r), FNameEdit->sizeHint().height());
-    const int32_t left = std::max(t.left, r.left + 2);
-    FNameEdit->setGeometry(FInnerRect.left + left, FInnerRect.top + r.top + (rh(r) - h) / 2,
-                           std::max(r.right - left - 2, 24), h);
-    connect(FNameEdit, &QLineEdit::returnPressed, this, [this] { FinishNameEdit(true); });
-    connect(FNameEdit, &QLineEdit::editingFinished, this, [this] { FinishNameEdit(true); });
-    FNameEdit->show();
-    FNameEdit->setFocus();
-    return true;
-}
-
-void TPaperListView::FinishNameEdit(bool commit)
-{
-    if (!FNameEdit) return;
-    QLineEdit* e = FNameEdit;
-    const int32_t i = FNameIndex;
-    FNameEdit = nullptr;
-    FNameIndex = -1;
-    const std::string name = e->text().toStdString();
-    e->hide();
-    e->deleteLater();
-    if (commit && IsValidIndex(i) && !name.empty()) SetItemName(i, name);
-    DrawItems();
-}
-
 void TPaperListView::Edited(bool prev, bool mk, bool Updt)
 {
     FDrawWindow->refreshAfterEvent(false, prev, mk);
@@ -177,15 +134,6 @@ void TPaperListView::CopyThumbnail(TMemoryGraphic& AImage, const TRectL& ARect, 
         else
             for (int32_t x = x0; x < x1; ++x, ++d) *d = (*d & 0xFF000000u) | (s[(x - ARect.left) / k] & 0x00FFFFFFu);
     }
-}
-
-void TPaperListView::mousePressEvent(QMouseEvent* event)
-{
-    FinishNameEdit(true);
-    FPressSelected = GetSelectIndex();
-    FInPress = true;
-    TzBListView::mousePressEvent(event);
-    FInPress = false;
 }
 
 // ---------------------------------------------------------------- TLayerListView
@@ -377,11 +325,10 @@ bool TLayerListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Sr
     return true;
 }
 
-bool TLayerListView::EditItemValue(int32_t AIndex)
+bool TLayerListView::EditItemValue(int32_t)
 {
-    if (!Accepting()) return false;
-    if (FDrawWindow->doLayerInfoWin()) return true;
-    return EditItemName(AIndex);
+    // Names too are edited in the properties dialog, never in place.
+    return Accepting() && FDrawWindow->doLayerInfoWin();
 }
 
 void TLayerListView::SetItemSize(tagSIZE ASize)

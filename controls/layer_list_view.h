@@ -16,7 +16,6 @@
 class TPaper;
 class TFlowImage;
 class CLayerData;
-class QLineEdit;
 class TMTC;
 
 // What the layer and mask lists need of a document window.
@@ -52,10 +51,6 @@ public:
     TPaper* Paper() const { return FPaper; }
     // The attached window accepts an edit command as the lists ask it.
     bool Accepting() const;
-    // Starts the in-place editor over the item's name.
-    bool EditItemName(int32_t AIndex) override;
-    // The name editor while it is open (tests type into it).
-    QLineEdit* NameEditor() const { return FNameEdit; }
     bool CreateItem(bool) override { return false; }
     // Lets go of a window whose paper went (closed, or replaced by a load).
     void Validate();
@@ -66,8 +61,6 @@ protected:
     virtual void AfterAttach() = 0;
     // The edit gate wrapped around an item's fixed state.
     TListViewItemTypes FixedUnlessAccepting() const;
-    void FinishNameEdit(bool commit);
-    void mousePressEvent(QMouseEvent* event) override;
     // After a recorded edit: the window refreshes (prev: the palette's
     // preview too), the list is modified and tells its owner; Updt scrolls
     // to the current item.
@@ -79,12 +72,6 @@ protected:
 
     IListViewWindow* FDrawWindow = nullptr;
     TPaper* FPaper = nullptr;
-    QLineEdit* FNameEdit = nullptr;
-    int32_t FNameIndex = -1;
-    // During a press: the item selected before it (a click on the name of
-    // another item only selects it).
-    bool FInPress = false;
-    int32_t FPressSelected = -1;
 };
 
 class TLayerListView : public TPaperListView {

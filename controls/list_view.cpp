@@ -746,7 +746,8 @@ void TzBListView::PopupFormOpen(TPopupBaseForm*)
 {
     TzBListView* list = PopupList();
     if (!list) return;
-    list->SetModified(FModified);
+    // The views keep the flag in their set: the field would clear it there.
+    list->SetModified(GetModified());
     list->FOnChange = [this](TzBListView* s) { PopupListChange(s); };
     list->FOnModified = [this](TzBListView* s) { PopupListModified(s); };
 }

@@ -158,11 +158,10 @@ bool TMaskListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Src
     return true;
 }
 
-bool TMaskListView::EditItemValue(int32_t AIndex)
+bool TMaskListView::EditItemValue(int32_t)
 {
-    if (!Accepting() || !GetSelectItemRef()) return false;
-    if (FDrawWindow->doMaskInfoWin()) return true;
-    return EditItemName(AIndex);
+    // Names too are edited in the properties dialog, never in place.
+    return Accepting() && GetSelectItemRef() && FDrawWindow->doMaskInfoWin();
 }
 
 void TMaskListView::SetItemSize(tagSIZE ASize)

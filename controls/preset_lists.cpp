@@ -897,13 +897,7 @@ TGradientListView::~TGradientListView() = default;
 void TGradientListView::Attach(CGradMngr* AManager)
 {
     FManager = AManager;
-    if (FManager) {
-        const SGradAttr a = FManager->getCommonAttr();
-        FCommonType = a.gradType == gtRot ? gtRadial : a.gradType == gtGrade ? gtCircular : gtStandard;
-        FCommonRound = a.gradMap == gmReturn;
-        FCommonInfinity = a.gradRep == grEndless;
-        FCommonRepeat = a.gradRepCnt;
-    }
+    if (FManager) takeCommonAttr(FManager->getCommonAttr());
     ManagerAttached(hasCommand(lvcSelect) ? GetSelectIndex() : IsValidIndex(0) ? 0 : -1, FOnChangeManager);
 }
 
@@ -987,12 +981,33 @@ void TGradientListView::GetCommonAttr(SGradAttr& Attr) const
     Attr.enbAttr = 0;
 }
 
-void TGradientListView::SetCommonAttr(const SGradAttr& Attr)
+void TGradientListView::takeCommonAttr(const SGradAttr& Attr)
 {
     FCommonType = Attr.gradType == gtRot ? gtRadial : Attr.gradType == gtGrade ? gtCircular : gtStandard;
     FCommonRound = Attr.gradMap == gmReturn;
     FCommonInfinity = Attr.gradRep == grEndless;
     FCommonRepeat = Attr.gradRepCnt;
+}
+
+void TGradientListView::FollowSet()
+{
+    if (!FManager) return;
+    takeCommonAttr(FManager->getCommonAttr());
+    FCache.clear();
+    if (FRedrawPending) return;
+    FRedrawPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRedrawPending = false;
+            DrawItems();
+        },
+        Qt::QueuedConnection);
+}
+
+void TGradientListView::SetCommonAttr(const SGradAttr& Attr)
+{
+    takeCommonAttr(Attr);
     if (FManager) FManager->setCommonAttr(Attr);
     FCache.clear();
     DrawItems();

@@ -262,6 +262,10 @@ public:
     void GetCommonAttr(SGradAttr& Attr) const;
     void SetCommonAttr(const SGradAttr& Attr);
     void InvalidatePreviews() override { FCache.clear(); }
+    // After the set changed through another list or a pop-up over it: its
+    // common attributes again, and every preview drawn anew (once the
+    // changes in hand are done).
+    void FollowSet();
 
     bool IsValidIndex(int32_t AIndex) override;
     int32_t GetItemCount() override;
@@ -296,6 +300,9 @@ public:
     TNotifyEvent FOnChangeManager;
 
 private:
+    // The common fields from a record of the set's.
+    void takeCommonAttr(const SGradAttr& Attr);
+    bool FRedrawPending = false;
     TPreviewCache FCache;
 };
 

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSizeGrip>
 
 #include "brush/pen_method.h"
 #include "brush/pen_shape_mngr.h"
@@ -120,6 +121,27 @@ void toneScaleLimits(int32_t rangeMin, int32_t rangeMax, float& lo, float& hi)
     hi = float(std::clamp(rangeMax, 100, 200));
 }
 
+namespace {
+TSettingsSource g_settings = nullptr;
+// The kinds' settings for a run without a profile.
+struct SOwnSettings {
+    int32_t listType = -1;
+    sSize size{-1, -1};
+    int32_t previewHeight = -1;
+};
+std::array<SOwnSettings, 5> g_own;
+}  // namespace
+
+void installSettings(TSettingsSource source) { g_settings = source; }
+
+SPresetPopupSettings settingsOf(TPresetPopupKind kind)
+{
+    if (kind == ppkSwatch || kind > ppkTone) return {};
+    if (g_settings) return g_settings(kind);
+    SOwnSettings& o = g_own[kind];
+    return {&o.listType, &o.size, kind == ppkGradient || kind == ppkTone ? &o.previewHeight : nullptr};
+}
+
 }  // namespace presetPopup
 
 TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent)
@@ -128,6 +150,8 @@ TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent)
     resize(214, 114);
     setMinimumSize(214, 114);
     setMouseTracking(true);
+    // A caption-less window resized by its corner.
+    FSizeGrip = new QSizeGrip(this);
     FItemWord = qstr(zbStr::S_TPO_WORD_ITEM);
     FSetWord = qstr(zbStr::S_TPO_WORD_ITEM_SET);
     buildMenu();
@@ -172,6 +196,7 @@ TPresetPopupForm* TPresetPopupForm::createPenMethodPopup(QWidget* owner, CPenMet
     if (const CPenMethodObj* cur = manager->getCurObj(); cur && modedef2::getPenMethodPaintMode(pm, cur->getRenderAttr()))
         L->SetPaintMode(pm);
     L->SetDisplayType(lvListS);
+    f->FKind = ppkBrush;
     f->FUseDispAll = true;
     f->FItemWord = qstr(zbStr::S_TPO_WORD_BRUSH);
     f->FSetWord = qstr(zbStr::S_TPO_WORD_BRUSH_SET);
@@ -191,6 +216,7 @@ TPresetPopupForm* TPresetPopupForm::createPenNibPopup(QWidget* owner, CPenShapeM
     if (alias) L->SetAlias(*alias, false);
     L->SetDisplayType(lvIconM);
     if (L->IsValidIndex(selectIndex)) L->SetSelectIndex(selectIndex);
+    f->FKind = ppkNib;
     f->FItemWord = qstr(zbStr::S_TPO_WORD_NIB);
     f->FSetWord = qstr(zbStr::S_TPO_WORD_NIB_SET);
     f->SetCommands = commandsOf<CPenShapeMngr>(manager, [](const CPenShapeMngr& m) { return m.LastPath(); });
@@ -221,7 +247,7 @@ namespace {
 // attributes and the preview below it; the strip follows the list (an
 // opener that takes the list's change event refills the strip itself).
 template <class List, class Set>
-TPresetPopupForm* stripPopup(QWidget* owner, Set* manager, int itemWord, int setWord,
+TPresetPopupForm* stripPopup(QWidget* owner, Set* manager, TPresetPopupKind kind, int itemWord, int setWord,
                              TPresetPopupForm::TSetCommands commands, void (TPresetPopupForm::*makeStrip)(),
                              void (TPresetPopupForm::*read)())
 {
@@ -233,6 +259,7 @@ TPresetPopupForm* stripPopup(QWidget* owner, Set* manager, int itemWord, int set
     L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
     L->Attach(manager);
     L->SetDisplayType(lvIconM);
+    f->SetKind(kind);
     f->FItemWord = qstr(itemWord);
     f->FSetWord = qstr(setWord);
     f->SetCommands = std::move(commands);
@@ -249,7 +276,7 @@ TPresetPopupForm* TPresetPopupForm::createGradientPopup(QWidget* owner, CGradMng
 {
     if (!manager) return nullptr;
     return stripPopup<TGradientListView>(
-        owner, manager, zbStr::S_TPO_WORD_GRAD, zbStr::S_TPO_WORD_GRAD_SET,
+        owner, manager, ppkGradient, zbStr::S_TPO_WORD_GRAD, zbStr::S_TPO_WORD_GRAD_SET,
         commandsOf<CGradMngr>(manager, [](const CGradMngr& m) { return m.getLastPath(); }),
         &TPresetPopupForm::createGradientStrip, &TPresetPopupForm::ReadGradAttr);
 }
@@ -257,7 +284,7 @@ TPresetPopupForm* TPresetPopupForm::createGradientPopup(QWidget* owner, CGradMng
 TPresetPopupForm* TPresetPopupForm::createTonePopup(QWidget* owner, CToneMngr* manager)
 {
     if (!manager) return nullptr;
-    return stripPopup<TToneListView>(owner, manager, zbStr::S_TPO_WORD_TONE, zbStr::S_TPO_WORD_TONE_SET,
+    return stripPopup<TToneListView>(owner, manager, ppkTone, zbStr::S_TPO_WORD_TONE, zbStr::S_TPO_WORD_TONE_SET,
                                      commandsOf<CToneMngr>(manager, [](const CToneMngr& m) { return m.LastPath(); }),
                                      &TPresetPopupForm::createToneStrip, &TPresetPopupForm::ReadToneAttr);
 }
@@ -412,8 +439,39 @@ void TPresetPopupForm::SetPreviewHeight(TPopupPreviewHeight h)
     if (FListView) FListView->UpdateDisplayPosition(true);
 }
 
+void TPresetPopupForm::LoadSettings()
+{
+    const SPresetPopupSettings s = presetPopup::settingsOf(FKind);
+    if (!FListView) return;
+    // Only the types the menu offers: a drop type would fold the list.
+    if (const int32_t t = s.listType ? *s.listType : -1;
+        t >= 0 && t < lvDrop && FListView->isSupported(TListViewType(t)))
+        FListView->SetDisplayType(TListViewType(t));
+    if (const int32_t h = s.previewHeight ? *s.previewHeight : -1; h >= pphNone && h <= pphLarge)
+        SetPreviewHeight(TPopupPreviewHeight(h));
+    if (s.size && s.size->x > 0 && s.size->y > 0)
+        resize(std::max(s.size->x, minimumWidth()), std::max(s.size->y, minimumHeight()));
+}
+
+void TPresetPopupForm::SaveSettings()
+{
+    const SPresetPopupSettings s = presetPopup::settingsOf(FKind);
+    if (!FListView) return;
+    if (s.listType) *s.listType = FListView->FType;
+    if (s.previewHeight) *s.previewHeight = FPreviewHeight;
+    if (s.size) *s.size = sSize{width(), height()};
+}
+
+void TPresetPopupForm::hideEvent(QHideEvent* e)
+{
+    TPopupBaseForm::hideEvent(e);
+    SaveSettings();
+}
+
 void TPresetPopupForm::layoutStrip()
 {
+    FSizeGrip->setGeometry(width() - kGlyph - 2, height() - kGlyph - 2, kGlyph, kGlyph);
+    FSizeGrip->raise();
     if (!FListView) return;
     const int ph = presetPopup::kPreviewHeights[FPreviewHeight];
     const int listW = width() - kGlyph - 4;

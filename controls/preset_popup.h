@@ -19,9 +19,11 @@
 #include "controls/base_forms.h"
 #include "controls/list_view.h"
 #include "controls/num_mngr.h"
+#include "controls/preset_popup_settings.h"
 
 class QAction;
 class QMenu;
+class QSizeGrip;
 class CGradMngr;
 class CPenMethodMngr;
 class CPenShapeMngr;
@@ -95,6 +97,14 @@ public:
     int32_t OldIndex() const { return FOldIndex; }
     TPopupPreviewHeight PreviewHeight() const { return FPreviewHeight; }
     void SetPreviewHeight(TPopupPreviewHeight h);
+    // The kind's remembered display type, preview height and client size
+    // (when shown) and back (when hidden).
+    void LoadSettings() override;
+    void SaveSettings() override;
+    TPresetPopupKind Kind() const { return FKind; }
+    void SetKind(TPresetPopupKind k) { FKind = k; }
+    // The corner that resizes the pop-up (down to its minimum size).
+    QSizeGrip* SizeGrip() const { return FSizeGrip; }
     // The strips refilled from the list (FReading holds off their handlers).
     void ReadGradAttr();
     void ReadToneAttr();
@@ -128,6 +138,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -145,6 +156,8 @@ private:
     TzBGlyphLabel* stripLabel(int glyph);
 
     TzBListView* FListView = nullptr;
+    TPresetPopupKind FKind = ppkSwatch;
+    QSizeGrip* FSizeGrip = nullptr;
     // A swatch list's set is borrowed (such a list owns its set).
     bool FBorrowedSwatches = false;
     QMenu* FMenu = nullptr;

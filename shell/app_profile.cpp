@@ -14,6 +14,7 @@
 #include "brush/pen_method.h"
 #include "brush/pen_shape_mngr.h"
 #include "brush/swatch_services.h"
+#include "controls/preset_popup_settings.h"
 #include "platform/debug_out.h"
 #include "platform/registry.h"
 #include "platform/screen.h"
@@ -703,6 +704,20 @@ SToolSettings toolSettingsOfProfile()
     return SToolSettings{p.UseOldShortCut, p.fillAntiAlias, p.wandAntiAlias, p.OtherToolCursor};
 }
 const bool g_toolSettingsLink = (toolSettings::install(&toolSettingsOfProfile), true);
+
+// The preset pop-ups' display types, sizes and preview heights.
+SPresetPopupSettings presetPopupSettingsOfProfile(TPresetPopupKind kind)
+{
+    CAppProfile& p = appProfile();
+    switch (kind) {
+    case ppkBrush: return {&p.PopBrushListType, &p.PopBrushListSize, nullptr};
+    case ppkNib: return {&p.PopPenNibListType, &p.PopPenNibListSize, nullptr};
+    case ppkGradient: return {&p.PopGradListType, &p.PopGradListSize, &p.PopGradPrevType};
+    case ppkTone: return {&p.PopToneListType, &p.PopToneListSize, &p.PopTonePrevType};
+    default: return {};
+    }
+}
+const bool g_presetPopupLink = (presetPopup::installSettings(&presetPopupSettingsOfProfile), true);
 
 // Where the palette's brush, nib and swatch sets look for their default
 // files at start, and where they remember the files they loaded.

@@ -125,9 +125,10 @@ public:
             MaskListType = 0, LoupeMagnification = 0;
     bool LoupeCenter = false;
     int32_t LoupeStroking = 0;
-    sSize PopBrushListSize{}, PopPenNibListSize{}, PopGradListSize{}, PopToneListSize{};
-    int32_t PopBrushListType = 0, PopPenNibListType = 0, PopGradListType = 0, PopToneListType = 0,
-            PopGradPrevType = 0, PopTonePrevType = 0, EdtBrushListType = 0, EdtPenNibListType = 0,
+    // The preset pop-ups' (-1: none remembered, as the reader's defaults).
+    sSize PopBrushListSize{-1, -1}, PopPenNibListSize{-1, -1}, PopGradListSize{-1, -1}, PopToneListSize{-1, -1};
+    int32_t PopBrushListType = -1, PopPenNibListType = -1, PopGradListType = -1, PopToneListType = -1,
+            PopGradPrevType = -1, PopTonePrevType = -1, EdtBrushListType = 0, EdtPenNibListType = 0,
             EdtGradListType = 0, EdtToneListType = 0;
 
     // ---- text-tool font ----

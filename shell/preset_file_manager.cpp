@@ -9,9 +9,9 @@
 #include "shell/preset_file_manager.h"
 
 #include <filesystem>
+#include <vector>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -20,6 +20,7 @@
 #include "controls/menu_arrow_button.h"
 #include "controls/preset_lists.h"
 #include "controls/preset_preview.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "platform/zb_config.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -40,15 +41,24 @@ constexpr int kColumnW = 220;
 
 }  // namespace
 
-TFormPresetFile::TAskPath TFormPresetFile::AskPath = [](TPresetType, bool forSave, std::string& path) {
-    const QString start = QString::fromStdString(path);
-    const QString p = forSave ? QFileDialog::getSaveFileName(nullptr, QString(), start, QString(), nullptr,
-                                                             QFileDialog::DontUseNativeDialog)
-                              : QFileDialog::getOpenFileName(nullptr, QString(), start, QString(), nullptr,
-                                                             QFileDialog::DontUseNativeDialog);
-    if (p.isEmpty()) return false;
-    path = p.toStdString();
-    return true;
+// Each kind's own open and save dialog (its filter, its extension), over
+// the dialog that asks (the modal manager), in the folder of the set's file.
+TFormPresetFile::TAskPath TFormPresetFile::AskPath = [](TPresetType kind, bool forSave, std::string& path) {
+    struct SKindDialog {
+        TOpenFilterType open, save;
+    };
+    static constexpr SKindDialog kinds[] = {{ofPenMethodsR, ofPenMethodsW},
+                                            {ofPenShapesR, ofPenShapesW},
+                                            {ofColorPalettesR, ofColorPalettesW},
+                                            {ofGradientsR, ofGradientsW},
+                                            {ofScreenTonesR, ofScreenTonesW}};
+    if (kind > ptTone) return false;
+    const SKindDialog& k = kinds[kind];
+    const std::filesystem::path last(path);
+    std::string folder = last.parent_path().string();
+    return platform::execFileDialog(path, forSave ? k.save : k.open, last.filename().string(), nullptr,
+                                    folder.empty() ? nullptr : &folder, QApplication::activeModalWidget()) &&
+           !path.empty();
 };
 
 std::function<bool(QWidget*)> TFormPresetFile::AskDiscard = [](QWidget*) {
@@ -341,11 +351,26 @@ void TFormPresetFile::PopupPopup(TzBListView* L)
 
 bool TFormPresetFile::LoadSet(int side, const std::string& path, bool append)
 {
-    // A damaged file must leave the set as it was, but some set readers stop
-    // half way with part of the items already taken: the file is read into a
-    // scratch set first (which shows the reader's message), and the set
-    // itself loads it only when that worked.
-    auto tryLoad = [&](auto&& scratch, auto&& load) { return scratch.load(path, false) && load(); };
+    // The brush set answers success for a file it could not use (it fills in
+    // what it lacks): the file is read quietly into a scratch set first, and
+    // the set itself loads it only when that worked, saying then what there
+    // is to say (and asking before a damaged file replaces it). A file the
+    // scratch set refuses is said once.
+    auto tryLoad = [&](auto&& scratch, auto&& load) {
+        bool read = false;
+        std::vector<std::string> said;
+        {
+            zbConfig::THeldWarnings held;
+            if constexpr (requires { scratch.Load(path, false); }) read = scratch.Load(path, false);
+            else read = scratch.load(path, false);
+            said = held.take();
+        }
+        if (!read) {
+            for (const std::string& t : said) zbConfig::showWarning(t);
+            return false;
+        }
+        return load();
+    };
     bool ok = false;
     switch (TPresetType(FType)) {
     case ptPenMtd: {
@@ -360,8 +385,8 @@ bool TFormPresetFile::LoadSet(int side, const std::string& path, bool append)
     }
     case ptSwatch: {
         TSwatchMngr scratch;
-        ok = scratch.Load(path, false) &&
-             static_cast<TSwatchListView*>(ListView[side])->Manager()->Load(path, append);
+        TSwatchMngr* set = static_cast<TSwatchListView*>(ListView[side])->Manager();
+        ok = tryLoad(scratch, [&] { return set->Load(path, append); });
         break;
     }
     case ptGrad: {

@@ -94,6 +94,11 @@ void TToolForm::createPresetSets()
         return ask(save, path, ofScreenTonesR, ofScreenTonesW);
     };
     setDialogOwner() = this;
+    // Both gradient lists show what a pop-up or the other list did to the set.
+    FGradMngr->setOnChange([this](CGradMngr*) {
+        for (TGradientListView* l : {FChkGrad, FDrpGrad})
+            if (l) l->FollowSet();
+    });
 
     // Asked about at exit in this order.
     FSets[0] = {[this] { return FPenMtdMngr->Modified(); }, [this] { return FPenMtdMngr->LastPath(); },
@@ -110,6 +115,7 @@ void TToolForm::createPresetSets()
 
 void TToolForm::releasePresetSets()
 {
+    if (FGradMngr) FGradMngr->setOnChange(nullptr);
     if (setDialogOwner() == this) {
         penMtdMngr::setFileDialog(nullptr);
         penShpMngr::setFileDialog(nullptr);

@@ -559,8 +559,6 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     for (TNumMngr* m : {&NumBrushSpace, &NumBrushEfct1, &NumBrushEfct2, &NumBrushEfct3, &NumNibMinRad, &NumSmoothLevel})
         m->OnChange = [this](TNumMngr* s) { FTool.PaintParamChange(s); };
     createGradientRow();
-    FPenNibMngr = std::make_unique<CPenShapeMngr>();
-    FPenNibMngr->loadDefault(true);
     FAspRot->OnShowPopupForm = [this](TAspectRotation*, int X, int Y) { FAspRotShowPopup(X, Y); };
 }
 
@@ -652,8 +650,10 @@ void TToolOptionPanel::createBrushStrip()
 void TToolOptionPanel::FAspRotShowPopup(int X, int Y)
 {
     TPaintParam* A = FTool.GetPaintParam();
-    if (FPopPenNib || !FPenNibMngr || !A) return;
-    FPopPenNib = TPresetPopupForm::createPenNibPopup(this, FPenNibMngr.get(), FTool.FPenNibObj.get(), FTool.FOldNibIndex);
+    // The palette's nib set: what the pop-up adds or changes is in it.
+    CPenShapeMngr* nibs = FTool.FPenNibMngr.get();
+    if (FPopPenNib || !nibs || !A) return;
+    FPopPenNib = TPresetPopupForm::createPenNibPopup(this, nibs, FTool.FPenNibObj.get(), FTool.FOldNibIndex);
     if (!FPopPenNib) return;
     const int32_t opened = FPopPenNib->OldIndex();
     bool copied = false;
@@ -678,6 +678,7 @@ void TToolOptionPanel::FAspRotShowPopup(int X, int Y)
             FTool.PaintParamChange(FTool.FDrpPenMtd);
         }
         FTool.FOldNibIndex = index;
+        if (FTool.FLstPenNib) FTool.FLstPenNib->UpdateDisplayPosition(true);
         FTool.DispatchPaintParam();
     };
     const QRect r(FAspRot->mapToGlobal(QPoint(0, 0)), FAspRot->size());

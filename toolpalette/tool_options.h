@@ -107,8 +107,7 @@ public:
     // The gradient set the gradient tool draws with (the main window's).
     static CGradMngr* gradientSet();
 
-    // The nib set the nib pop-up offers; the open nib pop-up.
-    std::unique_ptr<CPenShapeMngr> FPenNibMngr;
+    // The open nib pop-up (over the palette's nib set).
     TPresetPopupForm* FPopPenNib = nullptr;
 
     TNumMngr NumBrushSpace, NumBrushEfct1, NumBrushEfct2, NumBrushEfct3, NumBrushPresG, NumNibMinRad,

@@ -413,14 +413,16 @@ TEST_F(PenFile, DamagedItemsAreSkippedAndCounted)
     EXPECT_EQ(r.getObj(0)->Name(), u"x");
     EXPECT_EQ(r.getObj(1)->Name(), u"xxx");
 
-    // More announced than present: the file is damaged; what was read is told.
+    // More announced than present: the file is damaged; what was read is told,
+    // and asked about before it replaces the two nibs there (Yes).
     b = good;
     wr16(b, 12, 5);
     writeFile(path, b);
     EXPECT_EQ(penFile::loadPenShapeFile(path, r, false, &missing), 0);
     EXPECT_EQ(r.Count(), 3);
     EXPECT_EQ(missing, 2);
-    EXPECT_EQ(boxes->shown.back().text, "ペン先集のファイルが壊れています！読み込めたのは3個です。");
+    EXPECT_EQ(boxes->shown.back().text,
+              "ペン先集のファイルが壊れています！読み込めたのは3個です。\r読み込めたペン先集で置き換えますか？");
 }
 
 TEST_F(PenFile, OldRecordsHoldEightBitNames)

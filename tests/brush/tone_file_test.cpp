@@ -253,7 +253,8 @@ TEST_F(ToneFile, AnUnreadablePatternIsSkipped)
     }
 }
 
-// A chunk frame cut after two good patterns: they stay loaded, the error is told.
+// A chunk frame cut after two good patterns: they stay loaded, and the file
+// is said to be damaged with the number read (an empty set asks nothing).
 TEST_F(ToneFile, ACutFileKeepsWhatWasRead)
 {
     std::vector<uint8_t> b = bytesOf(dataPath("tone/three_patterns.lts"));
@@ -263,11 +264,11 @@ TEST_F(ToneFile, ACutFileKeepsWhatWasRead)
     const std::string path = dir + "/cut.lts";
     testsupport::writeFile(path, b);
     CToneMngr m;
-    EXPECT_FALSE(m.load(path, false));
+    EXPECT_TRUE(m.load(path, false));
     EXPECT_EQ(m.Count(), 2);
-    // One file, one message: the failure with its code says it all.
+    // One file, one message.
     ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_EQ(boxes->shown[0].text, "トーン集の読み込みに失敗しました! (err=9)");
+    EXPECT_EQ(boxes->shown[0].text, "トーン集のファイルが壊れています！読み込めたのは2個です。");
 }
 
 TEST_F(ToneFile, AppendKeepsTheCurrentItemAndMarksModified)

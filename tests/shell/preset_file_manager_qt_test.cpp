@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include "controls/preset_lists.h"
 #include "controls/menu_arrow_button.h"
 #include "platform/fakes.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "platform/scoped_install.h"
 #include "shell/preset_file_manager.h"
 
@@ -38,7 +41,15 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// The program's own AskPath, before a test puts its answer in its place.
+const TFormPresetFile::TAskPath& programAskPath()
+{
+    static const TFormPresetFile::TAskPath own = TFormPresetFile::AskPath;
+    return own;
+}
+
 struct PresetFileDialog : ::testing::Test {
+    PresetFileDialog() { programAskPath(); }
     static void SetUpTestSuite() { Appearance::initAppearance(); }
     static void TearDownTestSuite() { Appearance::finalAppearance(); }
     std::shared_ptr<platform::FakeMessageBoxes> boxes = std::make_shared<platform::FakeMessageBoxes>();
@@ -122,12 +133,15 @@ TEST_F(PresetFileDialog, DamagedFileIsRefusedAndChangesNothing)
         for (const std::string& broken : damaged) {
             std::ofstream(bad, std::ios::binary) << broken;
             boxes->shown.clear();
+            // Asked whether what a cut file held should replace the set: No.
+            boxes->answer = platform::mrNo;
             // (The brush reader answers true for a cut file it could not use;
             // what matters is its message and the unchanged set.)
             const bool loaded = f.LoadSet(1, bad, false);
             if (page != ptPenMtd) EXPECT_FALSE(loaded);
             EXPECT_EQ(f.ListView[1]->GetItemCount(), count);
-            EXPECT_FALSE(boxes->shown.empty());
+            // One message: the scratch read does not speak as well.
+            EXPECT_EQ(boxes->shown.size(), 1u);
             // Nothing changed: saving again gives the same bytes.
             ASSERT_TRUE(f.SaveSet(1, again));
             EXPECT_EQ(readAll(again), bytes);
@@ -171,6 +185,55 @@ TEST_F(PresetFileDialog, MenuStatesFollowTheList)
     const int grown = f.ListView[1]->GetItemCount();
     menu(f, 1, f.MenuSetRevert);
     EXPECT_EQ(f.ListView[1]->GetItemCount(), grown - 1);
+}
+
+// The set commands ask with the kind's own dialog, over the modal manager:
+// its filter, and a name typed without an extension saved with the kind's.
+TEST_F(PresetFileDialog, SetCommandsAskWithTheKindsOwnDialogOverTheManager)
+{
+    TFormPresetFile::AskPath = programAskPath();
+    TFormPresetFile f;
+    f.setWindowModality(Qt::ApplicationModal);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.SetPage(ptGrad);
+    QWidget* parent = nullptr;
+    QStringList filters;
+    std::string typed;  // empty: Cancel
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || d->property("answered").toBool()) return;
+        d->setProperty("answered", true);
+        parent = d->parentWidget();
+        filters = d->nameFilters();
+        if (typed.empty()) {
+            QTest::keyClick(d, Qt::Key_Escape);
+            return;
+        }
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        edit->setText(QString::fromStdString(typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll.start();
+    typed = file("mine");
+    menu(f, 0, f.MenuSetSave);
+    EXPECT_EQ(parent, &f);
+    EXPECT_TRUE(filters.join(' ').contains(QStringLiteral("*.lgs"))) << filters.join(' ').toStdString();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file("mine.lgs"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file("mine"))));
+
+    // Replacing on the right opens the same kind's open dialog.
+    parent = nullptr;
+    filters.clear();
+    typed = file("mine.lgs");
+    menu(f, 1, f.MenuSetOpen);
+    poll.stop();
+    EXPECT_EQ(parent, &f);
+    EXPECT_TRUE(filters.join(' ').contains(QStringLiteral("*.lgs")));
+    EXPECT_EQ(f.ListView[1]->GetItemCount(), f.ListView[0]->GetItemCount());
+    f.ListView[1]->SetModified(false);
 }
 
 TEST_F(PresetFileDialog, ItemsDragFromOneSideToTheOtherAndChangedSetsAsk)

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "brush/mode_tables.h"
@@ -262,27 +263,31 @@ TEST(LayerPanelUnits, PercentAndLayerAlpha)
     EXPECT_EQ(layerPanel::layerAlphaToPercent(255), 100);
 }
 
-TEST_F(LayerPanel, DoubleClickRenamesInPlace)
+// Names are changed in the layer's properties, never in place: a click on
+// the selected layer's name, typing, Esc and a click on another layer leave
+// the name as it was, and no line editor opens (nor on a double click).
+TEST_F(LayerPanel, ANameIsNeverEditedInPlace)
 {
     TDrawWindow* w = bind();
     ASSERT_TRUE(w);
     TPaper* p = w->paper();
     const int32_t before = units(w);
     const std::string old = p->getLayerData(2)->title;
+    ASSERT_EQ(list->GetSelectIndex(), 2);
     const QPoint at = rowPoint(list, 2, 120);
+    TRectL text;
+    list->GetItemTextRect(2, text);
+    ASSERT_GE(at.x() - list->FInnerRect.left, text.left) << "on the name";
     click(list, at);
-    mouse(list, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-    QLineEdit* ed = list->NameEditor();
-    ASSERT_NE(ed, nullptr);
-    ed->setText(QStringLiteral("下描き"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(ed, &enter);
-    EXPECT_EQ(p->getLayerData(2)->title, "下描き");
-    EXPECT_EQ(units(w), before + 1);
-    ASSERT_TRUE(w->Undo());
+    EXPECT_FALSE(list->findChild<QLineEdit*>()) << "a click opens no editor";
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : list;
+    QTest::keyClicks(keys, QStringLiteral("x"));
+    QTest::keyClick(keys, Qt::Key_Escape);
+    click(list, rowPoint(list, 0, 120));
     EXPECT_EQ(p->getLayerData(2)->title, old);
-    ASSERT_TRUE(w->Redo());
-    expectReplays(w);
+    mouse(list, QEvent::MouseButtonDblClick, rowPoint(list, 0, 120), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(list->findChild<QLineEdit*>()) << "nor a double click";
+    EXPECT_EQ(units(w), before);
 }
 
 // Gathers the region of every paint event a widget gets.

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -353,7 +354,7 @@ TEST_F(PaletteCommands, TheListsEditCommandRunsThePropertyCommand)
         TRectL rc{}, text{};
         r.list->GetItemRect(r.list->GetSelectIndex(), rc);
         r.list->GetItemTextRect(r.list->GetSelectIndex(), text);
-        // On the item beside its name (a press on the selected item's name renames it).
+        // On the item beside its name.
         QPoint p(-1, -1);
         for (int y = rc.top; y < rc.bottom && p.x() < 0; ++y)
             for (int x = rc.left; x < rc.right && p.x() < 0; ++x)
@@ -367,7 +368,7 @@ TEST_F(PaletteCommands, TheListsEditCommandRunsThePropertyCommand)
         });
         QObject::disconnect(c);
         EXPECT_EQ(runs, 1) << r.action;
-        EXPECT_TRUE(!r.list->NameEditor() || !r.list->NameEditor()->isVisible()) << r.action;
+        EXPECT_FALSE(r.list->findChild<QLineEdit*>()) << r.action;
         EXPECT_EQ(title, dialogOf([&] { act(r.action)->trigger(); }));
     }
 }

@@ -1,0 +1,225 @@
+// The preset pop-ups of the palette's drop-downs in the main window: they
+// work on the palette's own sets and keep those sets' modified flags (a set
+// changed before or inside a pop-up is still asked about at exit).
+#include "tests/toolpalette/tool_options_fixture.h"
+
+#include <QAction>
+#include <QImage>
+#include <QPixmap>
+#include <QSizeGrip>
+
+#include <string>
+#include <vector>
+
+#include "brush/grad_mngr.h"
+#include "brush/pen_shape_mngr.h"
+
+namespace {
+
+using optionstest::ToolOptions;
+
+struct PresetPopups : ToolOptions {
+    void SetUp() override
+    {
+        // No pop-up remembered from another test.
+        CAppProfile& p = appProfile();
+        for (sSize* z : {&p.PopBrushListSize, &p.PopPenNibListSize, &p.PopGradListSize, &p.PopToneListSize})
+            *z = sSize{-1, -1};
+        for (int32_t* t : {&p.PopBrushListType, &p.PopPenNibListType, &p.PopGradListType, &p.PopToneListType,
+                           &p.PopGradPrevType, &p.PopTonePrevType})
+            *t = -1;
+        ToolOptions::SetUp();
+    }
+    // The drop button of a drop-down list, clicked.
+    static TPresetPopupForm* openDrop(TzBListView& l)
+    {
+        const QPoint button(l.width() - 6, l.height() / 2);
+        EXPECT_EQ(l.GetHitArea(button.x(), button.y()), haDropButton);
+        QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, button);
+        QApplication::processEvents();
+        return qobject_cast<TPresetPopupForm*>(l.FPopupForm.data());
+    }
+    static void key(QWidget* w, Qt::Key k)
+    {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+        QApplication::processEvents();
+    }
+    // The main window asked to close, Cancel answered to every question:
+    // the questions it asked.
+    std::vector<std::string> exitQuestions()
+    {
+        boxes->shown.clear();
+        boxes->answer = platform::mrCancel;
+        m->close();
+        QApplication::processEvents();
+        dw = nullptr;  // the unchanged document closed before the sets were asked about
+        std::vector<std::string> asked;
+        for (const auto& s : boxes->shown)
+            if (s.kind == platform::FakeMessageBoxes::Shown::Confirm) asked.push_back(s.text);
+        return asked;
+    }
+    // The pop-up's menu opened from its glyph, an item chosen by its key.
+    static void command(TPresetPopupForm* f, Qt::Key k)
+    {
+        QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, f->MenuRect().center());
+        QMenu* menu = f->PresetPopupMenu();
+        ASSERT_TRUE(menu->isVisible());
+        QTest::keyClick(menu, k);
+        QApplication::processEvents();
+    }
+    // The corner grip dragged by d.
+    static void dragGrip(TPresetPopupForm* f, QPoint d)
+    {
+        QSizeGrip* g = f->SizeGrip();
+        ASSERT_TRUE(g && g->isVisible());
+        // Room on the screen to grow into (the grip keeps the window on it).
+        f->move(10, 10);
+        ASSERT_TRUE(f->rect().contains(g->geometry()));
+        const QPoint c = g->rect().center(), to = c + d;
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(c), g->mapToGlobal(QPointF(c)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(g, &down);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), g->mapToGlobal(QPointF(c)) + QPointF(d), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(g, &move);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(to), g->mapToGlobal(QPointF(c)) + QPointF(d),
+                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(g, &up);
+        QApplication::processEvents();
+    }
+    static bool asksAbout(const std::vector<std::string>& asked, const char* set)
+    {
+        for (const std::string& q : asked)
+            if (q.find(std::string("\"") + set + "\"") != std::string::npos) return true;
+        return false;
+    }
+};
+
+// A brush changed (saved into the set at once) and then a look through the
+// brush pop-up, cancelled: the brush set is still the changed one.
+TEST_F(PresetPopups, ACancelledBrushPopupKeepsTheBrushSetsChange)
+{
+    appProfile().DrawToolAutoSave = true;
+    tool().UpdateOptionView(true);
+    type(tool().EdtToolDens, QStringLiteral("37"));
+    ASSERT_TRUE(tool().FPenMtdMngr->Modified());
+    TPresetPopupForm* f = openDrop(*panel()->FDrpPenMtd);
+    ASSERT_TRUE(f);
+    key(f, Qt::Key_Escape);
+    EXPECT_FALSE(panel()->FDrpPenMtd->FPopupForm);
+    EXPECT_TRUE(tool().FPenMtdMngr->Modified());
+    EXPECT_TRUE(asksAbout(exitQuestions(), "ブラシ集"));
+    EXPECT_TRUE(m->isVisible()) << "Cancel keeps the program";
+}
+
+// The nib pop-up of the nib editor offers the palette's nib set: a nib
+// duplicated there is in the palette's set and list, and asked about at exit.
+TEST_F(PresetPopups, TheNibPopupDuplicatesIntoThePalettesNibSet)
+{
+    TAspectRotation* a = panel()->FAspRot;
+    const QPoint arrow(a->width() - 8, a->height() - 23);
+    ASSERT_EQ(a->GetAreaType(arrow), arDrop);
+    CPenShapeMngr& nibs = *tool().FPenNibMngr;
+    const int32_t n = nibs.Count();
+    ASSERT_FALSE(nibs.Modified());
+    ASSERT_TRUE(tool().FLstPenNib);
+    const int32_t listed = tool().FLstPenNib->GetItemCount();
+    press(a, arrow);
+    TPresetPopupForm* f = panel()->FPopPenNib;
+    ASSERT_TRUE(f);
+    QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, f->MenuRect().center());
+    QMenu* menu = f->PresetPopupMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_D);
+    QApplication::processEvents();
+    EXPECT_EQ(nibs.Count(), n + 1);
+    EXPECT_TRUE(nibs.Modified());
+    key(f, Qt::Key_Return);
+    EXPECT_FALSE(panel()->FPopPenNib);
+    EXPECT_EQ(tool().FLstPenNib->GetItemCount(), listed + 1) << "the palette's nib list shows it";
+    EXPECT_TRUE(asksAbout(exitQuestions(), "ペン先集"));
+}
+
+// A pop-up comes back as it was left: the display type chosen in its menu,
+// the size its corner gave it (never below its minimum) and, for gradients,
+// the preview height; the settings profile keeps them for the next run.
+TEST_F(PresetPopups, APopupComesBackWithItsTypeSizeAndPreview)
+{
+    TzBListView& brushes = *panel()->FDrpPenMtd;
+    TPresetPopupForm* f = openDrop(brushes);
+    ASSERT_TRUE(f);
+    ASSERT_NE(f->ListView()->FType, lvIconL);
+    command(f, Qt::Key_4);  // アイコン(大)を表示
+    EXPECT_EQ(f->ListView()->FType, lvIconL);
+    const QSize opened = f->size();
+    dragGrip(f, QPoint(60, 40));
+    const QSize grown = opened + QSize(60, 40);
+    EXPECT_EQ(f->size(), grown);
+    key(f, Qt::Key_Return);
+    ASSERT_FALSE(brushes.FPopupForm);
+    EXPECT_EQ(appProfile().PopBrushListType, int32_t(lvIconL));
+    EXPECT_EQ(appProfile().PopBrushListSize.x, grown.width());
+
+    f = openDrop(brushes);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->ListView()->FType, lvIconL);
+    EXPECT_EQ(f->size(), grown);
+    dragGrip(f, QPoint(-1000, -1000));
+    EXPECT_EQ(f->size(), f->minimumSize());
+    EXPECT_GT(f->minimumWidth(), 0);
+    key(f, Qt::Key_Escape);
+
+    tool().selectToolDetail(tdGradient);
+    QApplication::processEvents();
+    TzBListView& grads = *panel()->FDrpGrad;
+    f = openDrop(grads);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->PreviewHeight(), pphDefault);
+    const int h = f->height();
+    command(f, Qt::Key_W);  // プレビュー(大)を表示
+    EXPECT_EQ(f->PreviewHeight(), pphLarge);
+    EXPECT_EQ(f->height(), h + 96);
+    key(f, Qt::Key_Return);
+    EXPECT_EQ(appProfile().PopGradPrevType, int32_t(pphLarge));
+    f = openDrop(grads);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->PreviewHeight(), pphLarge);
+    EXPECT_EQ(f->height(), h + 96);
+    key(f, Qt::Key_Escape);
+}
+
+// The radial type chosen in the gradient pop-up for a gradient drawn with
+// the common attributes: both gradient lists of the palette (the option
+// panel's drop-down and the check drop-down) draw it radial.
+TEST_F(PresetPopups, TheCommonTypeChosenInThePopupReachesEveryGradientList)
+{
+    tool().selectToolDetail(tdGradient);
+    QApplication::processEvents();
+    CGradMngr& set = *tool().FGradMngr;
+    TGradientListView& drop = *panel()->FDrpGrad;
+    ASSERT_TRUE(tool().FChkGrad);
+    TGradientListView& check = *tool().FChkGrad;
+    int32_t plain = -1;
+    for (int32_t i = 0; i < set.Count() && plain < 0; ++i)
+        if (!set.getGrad(i)->attr.enbAttr && !set.isSpecialIdx(i)) plain = i;
+    ASSERT_GE(plain, 0);
+    drop.SelectItem(plain, true);
+    QApplication::processEvents();
+    const QImage dropBefore = drop.grab().toImage(), checkBefore = check.grab().toImage();
+    TPresetPopupForm* f = openDrop(drop);
+    ASSERT_TRUE(f && f->FBtnGradRad);
+    ASSERT_FALSE(f->FBtnGradRemind->GetDown()) << "drawn with the common attributes";
+    QTest::mouseClick(f->FBtnGradRad, Qt::LeftButton, Qt::NoModifier, f->FBtnGradRad->rect().center());
+    key(f, Qt::Key_Return);
+    EXPECT_EQ(set.getCommonAttr().gradType, gtRot);
+    for (TGradientListView* l : {&drop, &check}) {
+        SGradAttr a{};
+        l->GetCommonAttr(a);
+        EXPECT_EQ(a.gradType, gtRot) << (l == &drop ? "drop-down" : "check drop-down");
+    }
+    EXPECT_NE(drop.grab().toImage(), dropBefore);
+    EXPECT_NE(check.grab().toImage(), checkBefore);
+}
+
+}  // namespace
