@@ -181,9 +181,6 @@ bool TMainForm::dlgProcessFont(QObject* receiver, QEvent* event, const fptrHookP
 {
     bool handled = false;
     if (modalFilter(receiver, event, handled)) return handled;
-    // An open list of the text window follows its own rules.
-    if (const auto* font = qobject_cast<const TFontWindow*>(formModal.data()); font && font->isComboDropped())
-        return false;
     // Another window of ours that the window system activated (a click on
     // it) gives the keyboard back: typing and Esc belong to the text window.
     if (event->type() == QEvent::WindowActivate && receiver->isWidgetType() &&
@@ -195,6 +192,9 @@ bool TMainForm::dlgProcessFont(QObject* receiver, QEvent* event, const fptrHookP
         return false;
     }
     if (!isUserInput(*event)) return false;
+    // An open list of the text window follows its own rules.
+    if (const auto* font = qobject_cast<const TFontWindow*>(formModal.data()); font && font->isComboDropped())
+        return false;
     // A press on the document being written on moves the text.
     QObject* target = receiver;
     if (receiver->isWindowType()) {

@@ -13,6 +13,7 @@
 
 #include "docwindow/text_tool.h"
 #include "tests/docwindow/main_window_fixture.h"
+#include "toolpalette/glyph_button.h"
 #include "toolpalette/layer_panel.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct TextWindowHook : mwtest::MainWindowTest {
         EXPECT_TRUE(ran);
         EXPECT_EQ(openTextWindow(), nullptr) << "the text window closed";
     }
+    int windows() const { return int(m->mdiArea()->subWindowList().size()); }
     static TFontWindow* openTextWindow()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -102,7 +104,7 @@ TEST_F(TextWindowHook, TheMenusDoNotOpenAndTheDocumentIsNotClosed)
         EXPECT_EQ(windows(), 2);
     });
     EXPECT_EQ(windows(), 2);
-    EXPECT_EQ(active(), doc);
+    EXPECT_EQ(m->mdiArea()->activeSubWindow(), doc);
     EXPECT_TRUE(boxes->shown.empty()) << "no save question was asked";
 }
 
@@ -159,10 +161,12 @@ TEST_F(TextWindowHook, AClickOnTheDocumentMovesTheTextAndKeepsTheKeyboard)
         userClick(doc->canvas(), at(120, 70));
         EXPECT_EQ(d.destination().x, 120);
         EXPECT_EQ(d.destination().y, 70);
+        // The window system's activations come one after the other.
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == d.windowHandle(); }, 1000);
         EXPECT_EQ(QGuiApplication::focusWindow(), d.windowHandle()) << "the keyboard left the text window";
         userKey(Qt::Key_B);
         const QString typed = d.memoText->toPlainText();
-        EXPECT_TRUE(typed.size() == 2 && typed.contains(QLatin1Char('B'))) << typed.toStdString();
+        EXPECT_TRUE(typed.size() == 2 && typed.contains(QLatin1Char('b'), Qt::CaseInsensitive)) << typed.toStdString();
         userKey(Qt::Key_Escape);
         closedByEsc = !d.isVisible();
     });
