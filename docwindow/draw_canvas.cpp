@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,6 +56,18 @@ TDrawCanvas::~TDrawCanvas()
     // The paper goes first: its destructor may still ask its window.
     paper.reset();
     flow.reset();
+    // Work left by an error without its end gives the cursor back.
+    while (m_waitDepth > 0) endWait();
+}
+
+void TDrawCanvas::beginWait()
+{
+    if (m_waitDepth++ == 0) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void TDrawCanvas::endWait()
+{
+    if (m_waitDepth > 0 && --m_waitDepth == 0) QApplication::restoreOverrideCursor();
 }
 
 bool TDrawCanvas::eventPlaying() const { return m_owner->m_eventPlaying; }

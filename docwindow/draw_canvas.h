@@ -71,6 +71,10 @@ public:
     TStroke* playStroke() override { return nullptr; }
     int32_t playKind() const override { return 0; }
     bool visibleCanvasRect(sRect& r) const override;
+    // The hourglass while the paper works (undo, transforms, merges,
+    // creation); nested calls keep it until the outermost end.
+    void beginWait() override;
+    void endWait() override;
     // The window's free transform (docwindow/transform_window.cpp).
     TSelectTransform* createSelectTransform() override;
 
@@ -94,4 +98,5 @@ protected:
 private:
     void markRepainted(const QRect& r);
     TDrawWindow* m_owner;
+    int m_waitDepth = 0;
 };

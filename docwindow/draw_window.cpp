@@ -125,6 +125,8 @@ TDrawWindow::~TDrawWindow()
         // A free transform still under way goes without a trace.
         m_canvas->paper->doTransformEnd(false);
         if (Paper::activeDrawWindow() == m_canvas->paper.get()) Paper::setActiveDrawWindow(nullptr);
+        // Told here, while the window is whole: the paper's own word at its end would come too late.
+        m_canvas->paper->FOnChangeReadyState = nullptr;
         m_host->paperReadyChanged(this, false);
         m_host->clearStatus();
     }
@@ -160,7 +162,7 @@ TDrawWindow* TDrawWindow::createLoaded(QMdiArea* area, IDrawWindowHost* host,
     try {
         Paper::initPixelProcs();
         TDrawCanvas* c = win->m_canvas;
-        auto p = TPaper::Create(c);
+        auto p = win->createPaper();
         if (!p) {
             delete win;
             return nullptr;
@@ -191,7 +193,7 @@ bool TDrawWindow::newDocument(int32_t w, int32_t h, int32_t dpi)
 {
     if (m_canvas->paper || !TPaper::isPaperSizeValid(w, h)) return false;
     Paper::initPixelProcs();
-    auto p = TPaper::Create(m_canvas);
+    auto p = createPaper();
     if (!p) return false;
     auto flow = std::make_unique<TFlowImage>(p.get());
     m_canvas->flow = std::move(flow);
@@ -208,6 +210,22 @@ bool TDrawWindow::newDocument(int32_t w, int32_t h, int32_t dpi)
     initView();
     updateCaption(false);
     return true;
+}
+
+std::unique_ptr<TPaper> TDrawWindow::createPaper()
+{
+    auto p = TPaper::Create(m_canvas);
+    if (p) {
+        p->FOnChangeReadyState = &TDrawWindow::PaperChangeReadyState;
+        p->FOnChangeReadyStateData = this;
+    }
+    return p;
+}
+
+void TDrawWindow::PaperChangeReadyState(TPaper*, bool AValue, void* window)
+{
+    auto* w = static_cast<TDrawWindow*>(window);
+    w->m_host->paperReadyChanged(w, AValue);
 }
 
 TPaper* TDrawWindow::paper() const { return m_canvas->paper.get(); }
@@ -281,12 +299,14 @@ void TDrawWindow::updateCaption(bool clr)
 
 TToolSubKind TDrawWindow::currentSubKind() const
 {
-    return m_tempSubKind != mode::noSubKind ? m_tempSubKind : m_host->toolSubMode();
+    return m_host->toolSubMode();
 }
 
 bool TDrawWindow::FormCloseQuery()
 {
-    if (!canChangeView() || hasState(stHookSysMode)) return false;
+    // A hooked modal loop (the text window) runs inside a document's press
+    // handler: no document goes away under it.
+    if (!canChangeView() || hasState(stHookSysMode) || m_host->modalLoop()) return false;
     TPaper* p = paper();
     if (!m_bModified || !p) {
         if (drawTransform::isFreeTransform(*this)) drawTransform::transformEnd(*this, false);
@@ -421,7 +441,7 @@ void TDrawWindow::FormActivate()
     const IMainWindow* mw = paperServices::paperEnv().main;
     switchPaintLevel(mw ? mw->paintLevel() : uint8_t(p->actPaintLevel));
     p->dispatchStrokeMngr(true);
-    m_host->paperReadyChanged(this, p->m_ready);
+    if (!m_host->isPaletteWindow(this)) PaperChangeReadyState(p, p->m_ready, this);
     updateCaption(false);
     UpdateControls();
 }

@@ -174,7 +174,13 @@ public:
     void updateCaption(bool clr);
     // "名称未設定 %d" with the next untitled number.
     static std::string newUntitledName();
-    // The window's temporary tool sub-kind (the middle button's), or the palette's.
+    // A paper owned by the window's canvas whose ready state the window
+    // follows (it tells the palette); nullptr when none can be made.
+    std::unique_ptr<TPaper> createPaper();
+    // The paper's FOnChangeReadyState: the palette takes the window when its
+    // paper gets ready, and lets it go when it stops being ready.
+    static void PaperChangeReadyState(TPaper* sender, bool AValue, void* window);
+    // The palette's sub-kind, temporary tools included.
     TToolSubKind currentSubKind() const;
     // Whether the window may close now; asks about saving a modified document.
     bool FormCloseQuery();
@@ -200,7 +206,9 @@ public:
     void releaseLeftOrRight(bool left, const TPoint* pos);
     void stopCurrentEvent();
     bool canStartInput() const;
-    void enterMButtonTool(int32_t func);
+    // The middle button's tool through the palette, as a temporary tool;
+    // false when none is in force (a replay refuses an editing one).
+    bool enterMButtonTool(int32_t func);
     void leaveTempTool(bool withPos);
     bool isMultiSelect() const { return hasState(stMultiSelect); }
     bool isHookSysMode() const { return hasState(stHookSysMode); }
@@ -388,7 +396,6 @@ private:
     QScrollBar* m_vBar;
     std::unique_ptr<TStroke> m_ownStroke;
     bool m_timerHeld = false;
-    TToolSubKind m_tempSubKind = mode::noSubKind;
     bool m_dragRight = false;  // the view drag began with the right button
     bool m_syncingBars = false;
     QSizeGrip* m_grip = nullptr;

@@ -84,6 +84,12 @@ public:
     virtual void displayChanged(TDrawWindow* w) { (void)w; }
     // The paper of a window became ready or not (PaperChangeReadyState).
     virtual void paperReadyChanged(TDrawWindow* w, bool ready) { (void)w, (void)ready; }
+    // The palette is bound to window w (its FWindow).
+    virtual bool isPaletteWindow(const TDrawWindow* w) const
+    {
+        (void)w;
+        return false;
+    }
     // The half size of the brush outline (the palette's FGhostSize).
     virtual sSize ghostSize() const { return sSize{8, 8}; }
     // Saves the document of a window under a chosen name (doSaveAs); false

@@ -29,10 +29,12 @@ uint32_t nowMs()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The middle button's temporary tools by the profile's index.
-constexpr TToolSubKind kMButtonTools[] = {
-    tskGrabberPosition, tskGrabberRotation, tskChangePenSize, tskLayerDragMove, tskGradient, tskFillRectangle,
-    tskFillLasso,       tskSeedFill,        tskSelectRectangle, tskSelectLasso, tskMagicWand,
+// The middle button's temporary tools by the profile's index, as (set, variant).
+constexpr struct {
+    uint8_t set;
+    int32_t variant;
+} kMButtonTools[] = {
+    {3, 0}, {3, 1}, {3, 2}, {5, 0}, {5, 3}, {7, 0}, {7, 3}, {4, 2}, {8, 0}, {8, 3}, {4, 3},
 };
 
 }  // namespace
@@ -204,23 +206,18 @@ bool TDrawWindow::canStartInput() const
 
 void TDrawWindow::beepRefused() { m_host->beep(); }
 
-void TDrawWindow::enterMButtonTool(int32_t func)
+bool TDrawWindow::enterMButtonTool(int32_t func)
 {
-    if (func < 0 || func >= int32_t(std::size(kMButtonTools))) return;
-    if (!hasState(stHookSysMode)) FOldToolSubKind = m_host->toolSubMode();
-    setState(stHookSysMode, true);
-    m_tempSubKind = kMButtonTools[func];
-    eventProcs = drawProcs::eventProcsOfSet(mode::subKindToEventSet(kMButtonTools[func]));
+    if (func < 0 || func >= int32_t(std::size(kMButtonTools))) return false;
+    return drawKeys::enterTempTool(*this, kMButtonTools[func].set, kMButtonTools[func].variant);
 }
 
 void TDrawWindow::leaveTempTool(bool withPos)
 {
     (void)withPos;
     if (!hasState(stHookSysMode)) return;
-    setState(stHookSysMode, false);
-    // A modifier key's tool lives on the palette: it goes back there.
-    if (m_tempSubKind == mode::noSubKind) m_host->changeToolSubMode(FOldToolSubKind);
-    m_tempSubKind = mode::noSubKind;
+    m_host->changeToolSubMode(FOldToolSubKind);
+    drawState &= ~(stShowGlyph | stHookSysMode);
     eventProcs = drawProcs::eventProcsOfSet(mode::subKindToEventSet(currentSubKind()));
 }
 
@@ -297,7 +294,13 @@ void TDrawWindow::FormMouseDown(TMouseButton Button, uint32_t Shift, int32_t X, 
         drawState = (drawState | stMBtn | stFirst) & ~stDirty;
         if (!isMultiSelect()) firstPos = pos;
         // The middle button drives the left-button procedures of its tool.
-        enterMButtonTool(m_host->profile().mouseMBtnFunc);
+        // An editing tool refused during a replay beeps: the press does not
+        // fall back to the palette's tool.
+        if (!enterMButtonTool(m_host->profile().mouseMBtnFunc) && m_eventPlaying && !isHookSysMode()) {
+            buttonUpDispatch(mbMiddle, platform::ssMiddle, nullptr);
+            beepRefused();
+            break;
+        }
         beginPress(mbMiddle, platform::ssMiddle, Shift, pos);
         break;
     }

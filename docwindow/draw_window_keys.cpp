@@ -21,7 +21,7 @@ namespace drawKeys {
 using A = EKeyAction;
 using C = EKeyCond;
 
-const std::array<SAccelRow, 22> accelTable = {{
+const std::array<SAccelRow, 23> accelTable = {{
     {VK_BACK, 0, 0, C::noTransform, A::deleteOrClear, false},
     {VK_DELETE, 0, 0, C::noTransform, A::deleteOrClear, false},
     {VK_RETURN, 0, 0, C::replayNoCtrl, A::togglePause, true},
@@ -30,6 +30,8 @@ const std::array<SAccelRow, 22> accelTable = {{
     {VK_ESCAPE, 0, 0, C::transform, A::transformEnd, false},
     {VK_RETURN, 0, 0, C::toolKeyMove, A::toolKey, true},
     {VK_ESCAPE, 0, 0, C::toolKeyMove, A::toolKey, true},
+    // Space commits a keyboard move as Enter does, wherever the keyboard is.
+    {VK_SPACE, 0, 0, C::toolKeyMove, A::toolKey, true},
     {VK_LEFT, 0, 0, C::unfocused, A::toolKey, true},
     {VK_UP, 0, 0, C::unfocused, A::toolKey, true},
     {VK_RIGHT, 0, 0, C::unfocused, A::toolKey, true},

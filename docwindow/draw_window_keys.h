@@ -56,7 +56,7 @@ struct SAccelRow {
 
 // In the order the rows are tried: for one key the first row whose
 // modifiers and condition hold decides.
-extern const std::array<SAccelRow, 22> accelTable;
+extern const std::array<SAccelRow, 23> accelTable;
 
 struct SDrawKeyOps {
     std::function<bool(TDrawWindow&)> isFreeTransform;

@@ -150,7 +150,7 @@ eEvStartStat TEventReplay::openLES(const std::string& path, bool renderMode)
     if (!c || c->paper) return ersErrOther;
     Paper::initPixelProcs();
     eventFile::installPlayFileLoader();
-    auto p = TPaper::Create(c);
+    auto p = m_win.createPaper();
     if (!p) return ersErrOther;
     c->flow = std::make_unique<TFlowImage>(p.get());
     c->paper = std::move(p);
@@ -185,7 +185,7 @@ eEvStartStat TEventReplay::openQZE(const std::string& path, bool renderMode)
     if (!eventPacket.LoadFromFile(path, check, protect)) return ersErrFile;
     if (protect && renderMode) return ersErrProtected;
     Paper::initPixelProcs();
-    auto p = TPaper::Create(c);
+    auto p = m_win.createPaper();
     if (!p) return ersErrOther;
     c->flow = std::make_unique<TFlowImage>(p.get());
     c->paper = std::move(p);
@@ -234,6 +234,9 @@ eEvPlayStat TEventReplay::stepQZE()
         p->EventAnalyze(m_win.flowImage(), eventPacket, m_win.currentStroke(), m_win.canvas(), refresh, inst);
     lastStepUpdt = refresh ? uint8_t(updtRefresh) : uint8_t(0);
     m_lastInst = inst;
+    // The points of a stroke are steps of one command: as in a current
+    // stream, the list and the statistics take the stroke once, at its start
+    // (counting every step would count one stroke as many strokes).
     if (newCommand) {
         const TEventCode ec = evnt::getLegacyEventCode(inst);
         if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];

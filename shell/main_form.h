@@ -100,6 +100,14 @@ public:
     int showModalWithHook(QWidget* dlg, fptrHookProc proc);
     // Ends the innermost hooked loop with a result.
     void endModal(int result);
+    // The text window's hook: every input outside the window is taken, but
+    // for a press on its document, which textPos turns into the text's new
+    // place, and Tab, which goes to the key route. Answers "consumed".
+    bool dlgProcessFont(QObject* receiver, QEvent* event, const fptrHookProc& textPos);
+    // The part common to hooked windows: false when receiver is not the
+    // modal window or inside it.
+    bool modalFilter(QObject* receiver, QEvent* event, bool& Handled);
+    static bool isWindowOrChild(const QObject* parent, const QObject* o);
 
     // ---- message hook (keys, tablet) ----
     void appMessage(QObject* receiver, QEvent* event, bool& Handled);

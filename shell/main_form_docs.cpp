@@ -105,6 +105,18 @@ public:
     }
     void setChildWinMax(bool on) override { appProfile().childWinMax = on; }
     void displayChanged(TDrawWindow*) override { m_main.tool()->UpdateNavigatorView(); }
+    // A paper that gets ready binds its window to the palette; one that
+    // stops being ready lets the palette go when it holds that window.
+    void paperReadyChanged(TDrawWindow* w, bool ready) override
+    {
+        TToolForm* t = m_main.tool();
+        if (!t || m_main.bDestroying) return;
+        if (ready)
+            t->SetWindow(w);
+        else if (t->FWindow == w)
+            t->SetWindow(nullptr);
+    }
+    bool isPaletteWindow(const TDrawWindow* w) const override { return m_main.tool() && m_main.tool()->FWindow == w; }
     int32_t paletteWidth() const override { return m_main.tool() ? m_main.tool()->frameGeometry().width() : 0; }
     TWinTab32* tablet() const override { return m_main.Ftablet.get(); }
     void setForegroundColor(uint32_t color) override

@@ -123,8 +123,17 @@ void TMainForm::createMenus()
             updateCommands();
         };
     };
-    // The text window runs in the hooked modal loop: clicks on its document move the text.
-    textTool::runModal() = [this](TFontWindow& d, const textTool::THook& hook) { return showModalWithHook(&d, hook); };
+    // A window routine that leaves the edit gate to its caller.
+    auto editCmd = [viewCmd](bool (*fn)(TDrawWindow&)) {
+        return viewCmd([fn](TDrawWindow& w) {
+            if (w.canAcceptEditCmd(false, false, true)) fn(w);
+        });
+    };
+    // The text window runs in the hooked modal loop: clicks on its document
+    // move the text, and nothing else outside it takes input.
+    textTool::runModal() = [this](TFontWindow& d, const textTool::THook& textPos) {
+        return showModalWithHook(&d, [this, textPos](QObject* o, QEvent* e) { return dlgProcessFont(o, e, textPos); });
+    };
     // The selection dialogs run through the main window's modal runner.
     using TModal = std::function<int(QDialog*)>;
     auto selectDialog = [this](std::function<bool(TDrawWindow&, const TModal&)> fn) {
@@ -246,9 +255,7 @@ void TMainForm::createMenus()
                  return execMaskOption(this, v, img, paper);
              });
          })},
-        {"ActLyrDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
-             return p.m_paperMode == PM_NORMAL && p.eventLayerCopy(f, i, true);
-         })},
+        {"ActLyrDup", viewCmd([](TDrawWindow& w) { drawCmds::duplicateLayer(w); })},
         // A group head's members step out of the group with it.
         {"ActLyrDel", viewCmd([](TDrawWindow& w) { drawCmds::deleteCurLayer(w); })},
         {"ActLyrSelDup", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
@@ -257,14 +264,13 @@ void TMainForm::createMenus()
         {"ActLyrSelNew", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) {
              return p.canSplitLayerWithMask() && p.eventSelectSplitLayer(f, i, -1, 1, false, true);
          })},
-        {"ActLyrClipUnder", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerClipping(i, true); })},
-        {"ActLyrReleaseClipGroup",
-         paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventReleaseClippingGroup(i, true); })},
-        {"ActLyrMergeClipGroup",
-         paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventBindClippingGroup(i, true); })},
-        {"ActLyrClearA", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerMaskFill(f, i, 0, true); })},
-        {"ActLyrFillA", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerMaskFill(f, i, 255, true); })},
-        {"ActLyrInvertA", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerMaskNega(f, i, true); })},
+        // The clipping routines ask no gate themselves: their menu entries do.
+        {"ActLyrClipUnder", editCmd(drawCmds::doLayerClipping)},
+        {"ActLyrReleaseClipGroup", editCmd(drawCmds::doReleaseClippingGroup)},
+        {"ActLyrMergeClipGroup", editCmd(drawCmds::doBindClippingGroup)},
+        {"ActLyrClearA", viewCmd([](TDrawWindow& w) { drawCmds::fillLayerMask(w, 0); })},
+        {"ActLyrFillA", viewCmd([](TDrawWindow& w) { drawCmds::fillLayerMask(w, 255); })},
+        {"ActLyrInvertA", viewCmd([](TDrawWindow& w) { drawCmds::notLayerMask(w); })},
         {"ActLyrSel2A",
          paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventSelectCopyLayerMask(f, i, -1, true); })},
         {"ActLyrProtectA", paperCmd([this](TPaper& p, TFlowImage*, int32_t i) {
@@ -273,17 +279,16 @@ void TMainForm::createMenus()
              if (TStroke* s = GetStroke()) s->switchMaskProtection(p.isLayerMaskProtected(i), true);
              return true;
          })},
-        {"ActLyrMergeD",
-         paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerBindBelow(f, i, 0x30003, true); })},
+        {"ActLyrMergeD", viewCmd([](TDrawWindow& w) { drawCmds::bindLayerLower(w, 0x30003); })},
         {"ActLyrMergeV2",
          paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.eventBindLayerAll(f, true, 0x30003, true); })},
         {"ActLyrMergeV", paperCmd([](TPaper& p, TFlowImage* f, int32_t) { return p.eventBindLayerAll(f, false, 1, true); })},
-        {"actLyrFlipLR", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerFlipLR(f, i, true); })},
-        {"actLyrFlipTB", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerFlipTB(f, i, true); })},
+        {"actLyrFlipLR", viewCmd([](TDrawWindow& w) { drawCmds::doLayerCmd(w, cmdFlipLR); })},
+        {"actLyrFlipTB", viewCmd([](TDrawWindow& w) { drawCmds::doLayerCmd(w, cmdFlipTB); })},
         {"ActLyrRot90", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerRotate90(f, i, true, true); })},
         {"ActLyrRot270",
          paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerRotate90(f, i, false, true); })},
-        {"actLyrRot180", paperCmd([](TPaper& p, TFlowImage* f, int32_t i) { return p.eventLayerRot180(f, i, true); })},
+        {"actLyrRot180", viewCmd([](TDrawWindow& w) { drawCmds::doLayerCmd(w, cmdRot180); })},
         {"ActViewCurLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisOnly(i, true); })},
         {"ActViewAllLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisAll(i, true, true); })},
         {"ActViewNoLyr", paperCmd([](TPaper& p, TFlowImage*, int32_t i) { return p.eventLayerVisAll(i, false, true); })},

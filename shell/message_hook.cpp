@@ -5,18 +5,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 #include "brush/tablet.h"
 #include "docwindow/draw_window.h"
 #include "docwindow/draw_window_keys.h"
+#include "docwindow/text_tool.h"
 #include "docwindow/transform_window.h"
 #include "platform/key_state.h"
 #include "platform/qt/qt_virtual_keys.h"
@@ -107,7 +114,103 @@ bool keyAccelerator(TMainForm& m, int vk, bool repeat, bool sys, std::uint32_t s
                : drawKeys::checkKeyboardAccelarator(*dw, vk, data, ops);
 }
 
+// The input a hooked modal loop takes away from every window but its own.
+constexpr QEvent::Type kUserInput[] = {
+    QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseMove,
+    QEvent::NonClientAreaMouseButtonPress, QEvent::NonClientAreaMouseButtonRelease,
+    QEvent::NonClientAreaMouseButtonDblClick, QEvent::NonClientAreaMouseMove, QEvent::Wheel, QEvent::ContextMenu,
+    QEvent::KeyPress, QEvent::KeyRelease, QEvent::ShortcutOverride, QEvent::Shortcut, QEvent::InputMethod,
+    QEvent::TabletPress, QEvent::TabletMove, QEvent::TabletRelease, QEvent::TouchBegin, QEvent::TouchUpdate,
+    QEvent::TouchEnd, QEvent::TouchCancel, QEvent::DragEnter, QEvent::DragMove, QEvent::Drop,
+};
+bool isUserInput(const QEvent& e)
+{
+    // A close from the window system (a frame's close box) is input too;
+    // the program's own closes are not.
+    if (e.type() == QEvent::Close) return e.spontaneous();
+    return std::find(std::begin(kUserInput), std::end(kUserInput), e.type()) != std::end(kUserInput);
+}
+
+// The widget an event is for: the widget itself, or the top-level widget of
+// a window, which sees the window system's input before any of its widgets
+// (and before a press moves the keyboard focus or activates a document).
+QWidget* widgetOf(QObject* o)
+{
+    if (o->isWidgetType()) return static_cast<QWidget*>(o);
+    if (o->isWindowType())
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (static_cast<QObject*>(w->windowHandle()) == o) return w;
+    return nullptr;
+}
+
+// A press on a window as its widget under the point sees it.
+bool forwardToChild(QWidget& top, const QEvent& e, const std::function<bool(QObject*, QEvent*)>& hook)
+{
+    const QEvent::Type t = e.type();
+    if (!hook || (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick))
+        return false;
+    const auto& me = static_cast<const QMouseEvent&>(e);
+    QWidget* child = top.childAt(me.position().toPoint());
+    if (!child) return false;
+    QMouseEvent local(t, child->mapFrom(&top, me.position()), me.scenePosition(), me.globalPosition(), me.button(),
+                      me.buttons(), me.modifiers(), me.pointingDevice());
+    return hook(child, &local);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- hooked modal loops
+
+bool TMainForm::isWindowOrChild(const QObject* parent, const QObject* o)
+{
+    if (!parent) return false;
+    for (; o; o = o->parent())
+        if (o == parent) return true;
+    return false;
+}
+
+bool TMainForm::modalFilter(QObject* receiver, QEvent*, bool& Handled)
+{
+    // The window handles its own keys, clipboard keys and close box.
+    Handled = false;
+    const QWidget* w = widgetOf(receiver);
+    return isWindowOrChild(formModal, w ? static_cast<const QObject*>(w) : receiver);
+}
+
+bool TMainForm::dlgProcessFont(QObject* receiver, QEvent* event, const fptrHookProc& textPos)
+{
+    bool handled = false;
+    if (modalFilter(receiver, event, handled)) return handled;
+    // Another window of ours that the window system activated (a click on
+    // it) gives the keyboard back: typing and Esc belong to the text window.
+    if (event->type() == QEvent::WindowActivate && receiver->isWidgetType() &&
+        static_cast<QWidget*>(receiver)->isWindow()) {
+        QPointer<QWidget> modal = formModal;
+        QTimer::singleShot(0, modal, [modal] {
+            if (modal && modal->isVisible() && !modal->isActiveWindow()) modal->activateWindow();
+        });
+        return false;
+    }
+    if (!isUserInput(*event)) return false;
+    // An open list of the text window follows its own rules.
+    if (const auto* font = qobject_cast<const TFontWindow*>(formModal.data()); font && font->isComboDropped())
+        return false;
+    // A press on the document being written on moves the text.
+    QObject* target = receiver;
+    if (receiver->isWindowType()) {
+        if (QWidget* top = widgetOf(receiver)) {
+            forwardToChild(*top, *event, textPos);
+            target = top->focusWidget() ? top->focusWidget() : top;
+        }
+    } else if (textPos && textPos(receiver, event)) {
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<const QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_Tab) keyDownRoute(target, VK_TAB, ke->isAutoRepeat(), shiftStateOf(*ke));
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------- keys
 
@@ -225,6 +328,8 @@ void TMainForm::afterKeyRoute(bool inDocument, bool repeat)
 void TMainForm::tabletMessage(const wintab::TTabletMsg& msg)
 {
     if (!FCreated) return;
+    // A hooked modal loop's handler stands in for the whole hook: no packet paints meanwhile.
+    if (bModalLoop) return;
     if (!Ftablet || !Ftablet->isOpened()) return;
     bool gotPacket = false;
     if (!Ftablet->GetPacket(msg, gotPacket)) return;

@@ -26,6 +26,8 @@ namespace dwtest {
 class RecordingHost : public IDrawWindowHost {
 public:
     TToolSubKind toolSubMode() const override { return tool; }
+    // The palette takes the temporary tools too.
+    void changeToolSubMode(TToolSubKind tsk) override { tool = tsk; }
     void setMainTimerEnabled(bool on) override { timer.push_back(on); }
     bool modalLoop() const override { return modal; }
     bool batchMode() const override { return batch; }

@@ -6,6 +6,7 @@
 // outline's size and the palette's button that ends a cursor-key move.
 #include <QDir>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -282,6 +283,122 @@ TEST_F(MainWindowTest, ThePalettesMoveButtonEndsAKeyMove)
     EXPECT_TRUE(ok->isVisibleTo(tool().FOptions));
     tool().selectToolDetail(tdPencil4);
     EXPECT_FALSE(ok->isVisibleTo(tool().FOptions));
+}
+
+// The move tool picked with a click on the palette leaves the keyboard
+// there, not on the canvas: the arrows start a keyboard move, and Space
+// commits it as Enter does (one recorded move by the sum of the steps).
+TEST_F(MainWindowTest, SpaceCommitsAKeyMoveWhileThePaletteHasTheKeyboard)
+{
+    click(at(20, 20));
+    const QRect dot = painted(doc);
+    ASSERT_FALSE(dot.isEmpty());
+    QWidget* moveButton = tool().FToolButtons[10];
+    QTest::mouseClick(moveButton, Qt::LeftButton);
+    // The window manager activates the clicked window.
+    moveButton->window()->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(doc->currentSubKind(), tskLayerDragMove);
+    ASSERT_NE(QApplication::focusWidget(), doc->canvas());
+    const auto key = [](Qt::Key k) {
+        QTest::keyClick(QGuiApplication::focusWindow(), k);
+        QApplication::processEvents();
+    };
+    const uint32_t events = doc->paper()->eventMngr->eventCnt;
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    ASSERT_TRUE(doc->isInKeyOnly());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(doc->isInKeyOnly()) << "Space ended the keyboard move";
+    EXPECT_EQ(painted(doc), dot.translated(2, 1));
+    EXPECT_EQ(doc->paper()->eventMngr->eventCnt, events + 1);
+    EXPECT_EQ(doc->currentSubKind(), tskLayerDragMove);
+}
+
+// The middle button's tool is the palette's for the press: the palette
+// shows the rectangle selection while the button is down and the pencil
+// again after the release. During a replay that editing tool is refused
+// with a beep: the press does not fall back to the palette's hand.
+TEST_F(MainWindowTest, TheMiddleButtonsToolShowsOnThePalette)
+{
+    appProfile().mouseMBtnFunc = 8;
+    tool().selectToolDetail(tdPencil4);
+    const TToolSubKind pen = tool().FToolSubMode;
+    mouse(QEvent::MouseButtonPress, at(20, 20), Qt::MiddleButton, Qt::MiddleButton);
+    EXPECT_EQ(tool().FToolSubMode, tskSelectRectangle);
+    mouse(QEvent::MouseMove, at(40, 30), Qt::NoButton, Qt::MiddleButton);
+    mouse(QEvent::MouseButtonRelease, at(40, 30), Qt::MiddleButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(tool().FToolSubMode, pen);
+    EXPECT_GT(maskAt(doc, 30, 25), 0) << "the drag selected";
+    EXPECT_TRUE(painted(doc).isEmpty());
+
+    appProfile().mouseMBtnFunc = 5;  // the rectangle fill
+    tool().selectToolDetail(tdGrabberPosition);
+    const TToolSubKind hand = tool().FToolSubMode;
+    doc->changeZoom(4, 1, false);
+    const int32_t h0 = doc->ScrollBar1.pos, v0 = doc->ScrollBar2.pos;
+    doc->m_eventPlaying = true;
+    mouse(QEvent::MouseButtonPress, at(20, 20), Qt::MiddleButton, Qt::MiddleButton);
+    EXPECT_EQ(tool().FToolSubMode, hand);
+    mouse(QEvent::MouseMove, at(10, 15), Qt::NoButton, Qt::MiddleButton);
+    mouse(QEvent::MouseButtonRelease, at(10, 15), Qt::MiddleButton, Qt::NoButton);
+    doc->m_eventPlaying = false;
+    EXPECT_EQ(doc->ScrollBar1.pos, h0) << "the hand did not take the refused press";
+    EXPECT_EQ(doc->ScrollBar2.pos, v0);
+    EXPECT_EQ(tool().FToolSubMode, hand);
+    EXPECT_TRUE(painted(doc).isEmpty());
+}
+
+// The layer menu goes through the window's routines: Duplicate works on a
+// document nothing was drawn in yet, and Flip mirrors the whole layer by
+// the whole-layer event, also where a selection lies elsewhere.
+TEST_F(MainWindowTest, TheLayerMenuGoesThroughTheWindowsRoutines)
+{
+    pick("ActLyrDup");
+    EXPECT_EQ(doc->paper()->getLayerCount(), 2) << "a fresh document's layer is duplicated";
+    click(at(20, 20));
+    const int32_t a = doc->paper()->ActiveLayer();
+    ASSERT_NE(layerPixel(20, 20, a), 0xFFFFFFu);
+    ASSERT_TRUE(doc->paper()->eventSelectRect(doc->flowImage(), a, sFPos{100, 100}, sFPos{120, 120}, matNew, true));
+    pick("actLyrFlipLR");
+    EXPECT_NE(layerPixel(179, 20, a), 0xFFFFFFu) << "the dot went to the mirrored place";
+    EXPECT_EQ(layerPixel(20, 20, a), 0xFFFFFFu);
+    EXPECT_TRUE(doc->m_bModified);
+}
+
+// The paper's ready state binds the palette: a paper that stops being ready
+// lets the palette go, and when it is ready again the palette takes its window.
+TEST_F(MainWindowTest, ThePapersReadyStateBindsThePalette)
+{
+    ASSERT_EQ(tool().FWindow, doc);
+    doc->paper()->changeReadyState(false);
+    EXPECT_EQ(tool().FWindow, nullptr);
+    doc->paper()->changeReadyState(true);
+    EXPECT_EQ(tool().FWindow, doc);
+}
+
+// Long work of the paper (undo, transforms, merges) shows the hourglass
+// until its outermost part ends; an undo leaves the cursor as it was.
+TEST_F(MainWindowTest, ThePapersLongWorkShowsTheHourglass)
+{
+    IDrawWindow* owner = doc->paper()->m_ownerDW;
+    ASSERT_TRUE(owner);
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    owner->beginWait();
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    owner->beginWait();
+    owner->endWait();
+    ASSERT_TRUE(QApplication::overrideCursor()) << "the inner end keeps it";
+    owner->endWait();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    click(at(20, 20));
+    pick("ActEditUndo");
+    EXPECT_EQ(layerPixel(20, 20), 0xFFFFFFu);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // While the window is dragged by its frame the pen paints nothing; after
