@@ -129,6 +129,11 @@ TDrawWindow::~TDrawWindow()
         m_canvas->paper->FOnChangeReadyState = nullptr;
         m_host->paperReadyChanged(this, false);
         m_host->clearStatus();
+        // Qt makes the next document active before this one goes: the
+        // panels show that one again.
+        if (const QMdiArea* area = mdiArea())
+            if (auto* next = qobject_cast<TDrawWindow*>(area->activeSubWindow()); next && next != this)
+                next->outputViewStatus();
     }
     freeViewCache();
     // The paper goes before the work image, the canvas after both.
@@ -148,7 +153,7 @@ TDrawWindow* TDrawWindow::createNew(QMdiArea* area, int32_t w, int32_t h, int32_
         return nullptr;
     }
     win->formSizeCorrect(true);
-    win->show();
+    win->showNew();
     return win;
 }
 
@@ -181,12 +186,19 @@ TDrawWindow* TDrawWindow::createLoaded(QMdiArea* area, IDrawWindowHost* host,
         win->initScrollPos();
         win->updateCaption(false);
         win->formSizeCorrect(true);
-        win->show();
+        win->showNew();
     } catch (...) {
         delete win;
         throw;
     }
     return win;
+}
+
+void TDrawWindow::showNew()
+{
+    const QMdiArea* area = mdiArea();
+    if (m_host->profile().childWinMax && area && area->subWindowList().size() == 1) showMaximized();
+    else show();
 }
 
 bool TDrawWindow::newDocument(int32_t w, int32_t h, int32_t dpi)
@@ -293,8 +305,15 @@ void TDrawWindow::updateCaption(bool clr)
         if (n > 1) mine += zbRes::loadString(zbStr::S_DW_CAPTION_FIRST);
     }
     setWindowTitle(QString::fromStdString(mine));
-    m_host->outputStatusZoom(zoom() * 100);
-    m_host->outputStatusRot(p->m_degree);
+    outputViewStatus();
+}
+
+void TDrawWindow::outputViewStatus()
+{
+    if (const TPaper* p = paper()) {
+        m_host->outputStatusZoom(zoom() * 100);
+        m_host->outputStatusRot(p->m_degree);
+    }
 }
 
 TToolSubKind TDrawWindow::currentSubKind() const

@@ -278,6 +278,11 @@ public:
     void scrollToCurrent();
     void setupScrollBars();
     void formSizeCorrect(bool mv);
+    // Shows a window just made: maximised when it is the only document and
+    // the user last left a document maximised.
+    void showNew();
+    // The zoom and angle panels of the status bar show this window's view.
+    void outputViewStatus();
     void calcViewRect();
     // The document's outline in client coordinates (follows turning and
     // mirroring); empty when not built.

@@ -33,6 +33,7 @@ struct SDrawWindowProfile {
     int32_t EnbAutoSize = 0;    // bit 0: fit new documents, bit 1: only during replays
     uint32_t GridColor = 0x80000000u;  // the grid's colour; its top byte is the opacity
     bool UseOldShortCut = false;       // the older table of temporary-tool keys
+    bool childWinMax = false;          // the user last left a document maximised
 };
 
 // The palette's grabber control (the hand control drawn over a document

@@ -18,13 +18,16 @@ enum TValue { vNone, vInteger, vText };
 
 struct SwitchEntry {
     const char* word;
+    bool whole;  // the whole rest must be the word; otherwise the rest begins with it
     TSwitch sw;
     TValue value;
 };
+// Tried in this order; the first that matches decides, so "txt" comes
+// before "t" and any longer word that begins with a switch is that switch.
 constexpr SwitchEntry kSwitches[] = {
-    {"render", swRender, vNone}, {"viewer", swViewer, vNone}, {"bmp", swBmp, vNone},
-    {"jpg", swJpg, vInteger},    {"png", swPng, vNone},       {"txt", swTxt, vNone},
-    {"o", swOut, vText},         {"t", swWait, vInteger},     {"w", swNotify, vInteger},
+    {"render", true, swRender, vNone},  {"viewer", true, swViewer, vNone}, {"bmp", false, swBmp, vNone},
+    {"jpg", false, swJpg, vInteger},    {"png", false, swPng, vNone},      {"txt", false, swTxt, vNone},
+    {"o", false, swOut, vText},         {"t", false, swWait, vInteger},    {"w", false, swNotify, vInteger},
 };
 
 struct ParsedSwitch {
@@ -36,14 +39,18 @@ struct ParsedSwitch {
 // rest = word, then the value with one leading ":" dropped.
 ParsedSwitch splitSwitch(const std::string& rest)
 {
-    size_t n = 0;
-    while (n < rest.size() && std::isalpha(static_cast<unsigned char>(rest[n]))) ++n;
-    std::string word = rest.substr(0, n);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::string lower = rest;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     ParsedSwitch p;
-    for (const auto& e : kSwitches)
-        if (word == e.word) p.entry = &e;
-    std::string value = rest.substr(n);
+    for (const auto& e : kSwitches) {
+        const size_t n = std::char_traits<char>::length(e.word);
+        if (e.whole ? lower == e.word : lower.compare(0, n, e.word) == 0) {
+            p.entry = &e;
+            break;
+        }
+    }
+    if (!p.entry) return p;
+    std::string value = rest.substr(std::char_traits<char>::length(p.entry->word));
     if (!value.empty() && value[0] == ':') value.erase(0, 1);
     p.hasValue = !value.empty();
     p.value = std::move(value);
@@ -83,10 +90,12 @@ bool isSwitchArg(const std::string& arg, std::string& rest)
     if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
     std::string r = arg.substr(1);
     // "/" also begins every absolute path: such an argument is a switch only
-    // when it reads as one and names no file.
+    // when it reads as one, holds no further folder and names no file (a
+    // missing /tmp/a.le5 is a file name, not the t switch with a bad value).
     if (arg[0] == '/') {
         std::error_code ec;
-        if (!splitSwitch(r).entry || std::filesystem::exists(arg, ec)) return false;
+        if (!splitSwitch(r).entry || r.find('/') != std::string::npos || std::filesystem::exists(arg, ec))
+            return false;
     }
     rest = std::move(r);
     return true;
@@ -112,7 +121,7 @@ bool parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TW
         std::string rest;
         if (arg.empty() || !isSwitchArg(arg, rest)) continue;
         ParsedSwitch p = splitSwitch(rest);
-        if (!p.entry || (p.entry->value == vNone && p.hasValue)) {
+        if (!p.entry) {
             say(zbStr::S_START_UNKNOWN_SWITCH, arg);
             continue;
         }

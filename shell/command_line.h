@@ -3,12 +3,15 @@
 // the rest of the run (the batch end of the document window reads them).
 //
 // Switch grammar: an argument starting with "-" (or "/", when what follows is
-// a known switch and no file of that name exists) is a switch. Its word is
-// the letters after that character, matched whole and without regard to
-// case; a value follows the word directly or after one ":" (jpg90, jpg:90,
-// o:/tmp/out, t3). An unknown word or a value on a switch that takes none
-// gives a warning and is ignored; a value of jpg, t or w that is no decimal
-// integer is a start-up error. The later of two switches of one kind wins.
+// a known switch without a further "/" and no file of that name exists) is a
+// switch. Without regard to case, "render" and "viewer" must be the whole
+// rest; the others are known by how the rest begins, tried in the order bmp,
+// jpg, png, txt, o, t, w, so that any longer word acts as the first that
+// fits (txt is txt, tx is t with the value x, output:/x is o with utput:/x).
+// A value follows the word directly or after one ":" (jpg90, jpg:90,
+// o:/tmp/out, t3); bmp, png and txt ignore theirs. An unknown word gives a
+// warning and is ignored; a value of jpg, t or w that is no decimal integer
+// is a start-up error. The later of two switches of one kind wins.
 // Empty arguments are skipped; every other argument is a file name.
 #pragma once
 

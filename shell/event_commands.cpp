@@ -4,14 +4,13 @@
 #include <QMdiArea>
 #include <QObject>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
 
 #include "docwindow/draw_window.h"
 #include "platform/zb_config.h"
+#include "platform/zb_config_tables.h"
 #include "shell/app_profile.h"
 #include "shell/batch_render.h"
 #include "shell/command_line.h"
@@ -76,25 +75,12 @@ uint32_t nowMs() { return uint32_t(QDateTime::currentMSecsSinceEpoch()); }
 
 }  // namespace
 
-namespace {
-
-std::string lowerExt(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
-}  // namespace
-
-bool isLegacyEventFileName(const std::string& path) { return lowerExt(path) == ".qze"; }
+bool isLegacyEventFileName(const std::string& path) { return zbConfig::getFileTypeByExt(path) == zbConfig::ftQze; }
 
 bool isEventFileName(const std::string& path)
 {
-    const std::string ext = lowerExt(path);
-    return ext == ".le5" || ext == ".le4" || ext == ".le3" || ext == ".les" || ext == ".qze";
+    const int type = zbConfig::getFileTypeByExt(path);
+    return type == zbConfig::ftQze || (type >= zbConfig::ftLes && type <= zbConfig::ftLe5);
 }
 
 TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::string& path, bool paused)
@@ -105,8 +91,9 @@ TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::s
     const bool legacy = isLegacyEventFileName(path);
     const eEvStartStat s = legacy ? r->openQZE(path, false) : r->openLES(path, false);
     if (s != ersOK) {
-        std::string text;
-        startStatMessage(s, text);
+        // A version-1.1 stream has no start statuses to tell: one text says it.
+        std::string text = zbRes::loadString(zbStr::S_CMD_EVENT_OPEN_FAILED);
+        if (!legacy) startStatMessage(s, text);
         delete w;
         zbConfig::showWarning(text);
         return nullptr;
@@ -116,7 +103,7 @@ TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::s
     replays()[w] = std::move(r);
     QObject::connect(w, &QObject::destroyed, [w] { replays().erase(w); });
     w->formSizeCorrect(true);
-    w->show();
+    w->showNew();
     w->UpdateAll();
     return w;
 }

@@ -38,7 +38,8 @@ std::string togglePause(TEventReplay& r);
 bool eventStopRecording(TPaper& paper, bool msg, const std::function<bool()>& ok,
                         const std::function<bool()>& save, const std::function<bool()>& exportEvents);
 
-// True for the extensions of the event files (.le5, .le4, .le3, .les, .qze).
+// True for the extensions of the event files (.le5/.kne, .le4/.kr4, .le3/.kr3,
+// .les, .qze).
 bool isEventFileName(const std::string& path);
 // A version-1.1 stream (.qze): decoded command by command.
 bool isLegacyEventFileName(const std::string& path);

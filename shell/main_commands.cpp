@@ -177,7 +177,7 @@ const std::vector<SCommandDef>& allCommands()
         {"ActFileNewFromCB", S_CMD_FILE_NEW_FROM_CB, "Ctrl+Shift+V", rqClipImage | rqNoFT},
         {"ActFileOpen", S_CMD_FILE_OPEN, "Ctrl+O", rqFile | rqNoFT},
         {"ActEventOpen", S_EVCMD_OPEN, "Ctrl+Alt+O", rqFile | rqNoFT},
-        {"ActFileClose", S_MAIN_ACT_FILE_CLOSE, "Ctrl+W", rqView},
+        {"ActFileClose", S_MAIN_ACT_FILE_CLOSE, "Ctrl+W; Ctrl+F4", rqView},
         {"ActFileSave", S_CMD_FILE_SAVE, "Ctrl+S", rqCanSave | rqFileName},
         {"ActFileSaveAs", S_CMD_FILE_SAVE_AS, "Ctrl+Shift+S", rqCanSave},
         {"ActEventSaveAs", S_EVCMD_SAVEAS, "Ctrl+Alt+S", rqCanSaveEvent | rqView},
@@ -528,7 +528,8 @@ QAction* TCommandSet::add(QObject* parent, const SCommandDef& def, std::function
     auto* a = new QAction(parent);
     a->setObjectName(QString::fromLatin1(def.name));
     if (def.captionId) a->setText(QString::fromUtf8(zbRes::loadStr(def.captionId)));
-    if (def.shortcut[0]) a->setShortcut(QKeySequence(QString::fromLatin1(def.shortcut)));
+    // Several keys stand separated by "; "; the menu shows the first.
+    if (def.shortcut[0]) a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(def.shortcut)));
     if (def.check != ECheck::None) a->setCheckable(true);
     const TRequire rq = def.requirements;
     const ECheck check = def.check;

@@ -120,7 +120,7 @@ bool commandChecked(ECheck c, const SGateFacts& f);
 struct SCommandDef {
     const char* name;
     int captionId;  // 0: the caption is set at start-up
-    const char* shortcut;
+    const char* shortcut;  // keys separated by "; ", the one the menu shows first
     TRequire requirements;
     ECheck check = ECheck::None;
 };

@@ -268,7 +268,8 @@ bool TMainForm::openEventFile(const std::string& path, bool paused)
     TDrawWindow* dw = nullptr;
     if (type == 2 || (type >= 4 && type <= 7)) dw = mainDocs::openEventWindow(*this, path, paused && type != 2);
     if (!dw) {
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_CMD_EVENT_OPEN_FAILED));
+        // The version-1.1 opener has said why itself.
+        if (type != 2) zbConfig::showWarning(zbRes::loadString(zbStr::S_CMD_EVENT_OPEN_FAILED));
         return false;
     }
     outputStatusText(eventCmd::progressText(0), stiHint);

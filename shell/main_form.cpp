@@ -708,7 +708,16 @@ void TMainForm::WMDropFiles(const QStringList& names)
         // Names are taken whole: no length cap cuts a long path.
         const std::string path = QFile::encodeName(n).toStdString();
         if (!fileExistsWarn(path, true)) continue;
-        if (!openFile(path)) {
+        // One warning per file: the drop's own only when the opener said nothing.
+        bool opened = false;
+        std::vector<std::string> said;
+        {
+            zbConfig::THeldWarnings held;
+            opened = openFile(path);
+            said = held.take();
+        }
+        for (const std::string& text : said) zbConfig::showWarning(text);
+        if (!opened && said.empty()) {
             char buf[4096];
             std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_MAIN_OPEN_FAILED), path.c_str());
             zbConfig::showWarning(buf);

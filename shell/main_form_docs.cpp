@@ -101,6 +101,7 @@ public:
         d.EnbAutoSize = int32_t(p.EnbAutoSize);
         d.GridColor = p.GridColor;
         d.UseOldShortCut = p.UseOldShortCut;
+        d.childWinMax = p.childWinMax;
         return m_profile;
     }
     void setChildWinMax(bool on) override { appProfile().childWinMax = on; }
@@ -441,19 +442,21 @@ void fitDocument(TDrawWindow* dw)
 bool openFile(TMainForm& m, const std::string& path)
 {
     TDrawWindow* dw = nullptr;
-    TDrawWindow* old = nullptr;
-    if (eventCmd::isEventFileName(path)) {
+    TDrawWindow* old = findDrawWindow(m, path);
+    if (old) {
+        m.mdiArea()->setActiveSubWindow(old);
+        if (!old->m_bModified) return true;
+        // A modified document is read again only when the user agrees to lose the changes.
+        if (zbConfig::confirmDlg(formatText(zbStr::S_CMD_REVERT_ASK, path, 0), platform::mbYesNo) != platform::mrYes)
+            return true;
+    }
+    const bool events = eventCmd::isEventFileName(path);
+    if (events) {
         // Event files replay in a new window.
         dw = eventCmd::openEventWindow(m.mdiArea(), hostOf(m), path, false);
+        // A version-1.1 stream keeps no name to be found or saved under.
+        if (dw && !eventCmd::isLegacyEventFileName(path)) dw->filePath = path;
     } else {
-        if ((old = findDrawWindow(m, path))) {
-            m.mdiArea()->setActiveSubWindow(old);
-            if (!old->m_bModified) return true;
-            // A modified document is read again only when the user agrees to lose the changes.
-            if (zbConfig::confirmDlg(formatText(zbStr::S_CMD_REVERT_ASK, path, 0), platform::mbYesNo) !=
-                platform::mrYes)
-                return true;
-        }
         using openKinds::EOpenKind;
         const EOpenKind kind = openKinds::openKindOfFile(path);
         switch (kind) {
@@ -480,7 +483,7 @@ bool openFile(TMainForm& m, const std::string& path)
         old->close();
     }
     showDocument(m, dw);
-    if (!eventCmd::isEventFileName(path)) fitDocument(dw);
+    if (!events) fitDocument(dw);
     return true;
 }
 

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -20,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include "controls/base_forms.h"
+#include "raster/mtc.h"
+#include "recording/clipboard_exchange.h"
 #include "shell/number_box.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -308,14 +308,26 @@ TNewDocumentValue TFormNew::value() const
     return v;
 }
 
+namespace {
+
+// The size the clipboard's picture offers: this program's copy box when one
+// came with it (a copied layer's picture is larger than what was
+// selected), else the picture's own.
+std::optional<QSize> clipboardPictureSize(QWidget* owner)
+{
+    const platform::TWindowHandle h(owner);
+    if (!zbClip::canPasteImage(h)) return std::nullopt;
+    if (sBox box{}; zbClip::pasteClipBox(h, box) && box.w > 0 && box.h > 0) return QSize(box.w, box.h);
+    if (const std::unique_ptr<TMTC> img = zbClip::pasteImage(h))
+        return QSize(int(img->m_dwWidth), int(img->m_dwHeight));
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool execNewDocument(QWidget* parent, TNewDocumentValue& value, const std::function<int(QDialog*)>& show)
 {
-    std::optional<QSize> clip;
-    if (const QClipboard* cb = QApplication::clipboard()) {
-        const QImage img = cb->image();
-        if (!img.isNull()) clip = img.size();
-    }
-    TFormNew dlg(parent, appProfile().paperSizeTbl, clip);
+    TFormNew dlg(parent, appProfile().paperSizeTbl, clipboardPictureSize(parent));
     dlg.setName(value.Name);
     if ((show ? show(&dlg) : dlg.exec()) != QDialog::Accepted) return false;
     value = dlg.value();

@@ -13,6 +13,8 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/debug_out.h"
@@ -89,13 +91,52 @@ bool ask(QLocalSocket& s, instanceMsg::TInstanceMessageReader& reader, const std
     }
 }
 
+// What lies at path itself: a link is looked at, not followed.
+bool statAt(const QString& path, struct stat& st) { return ::lstat(QFile::encodeName(path).constData(), &st) == 0; }
+
+bool ownedByUser(const QString& path, mode_t type)
+{
+    struct stat st {};
+    return statAt(path, st) && (st.st_mode & S_IFMT) == type && st.st_uid == ::geteuid();
+}
+
+// A folder only this user can enter: a real folder of the user's, closed
+// to everyone else.
+bool isPrivateFolder(const QString& dir)
+{
+    struct stat st {};
+    return statAt(dir, st) && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Without a runtime folder the shared temporary folder is used, which every
+// account can write: the names go into a folder of the user's own there.
+// One that another account made first, or a link, is not used.
+QString privateTempFolder()
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/lorvane-") + QString::number(::geteuid());
+    const QByteArray native = QFile::encodeName(dir);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return {};
+    // The user's own folder left open by hand is closed again.
+    if (ownedByUser(dir, S_IFDIR) && !isPrivateFolder(dir)) ::chmod(native.constData(), 0700);
+    return isPrivateFolder(dir) ? dir : QString();
+}
+
+// The peer at the other end of s runs as this user.
+bool peerIsUser(const QLocalSocket& s)
+{
+    ucred cred {};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(int(s.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+           cred.uid == ::geteuid();
+}
+
 }  // namespace
 
 QString instanceServerPath()
 {
     QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir::isAbsolutePath(dir) || !QFileInfo(dir).isDir()) dir = QDir::tempPath();
-    return dir + QStringLiteral("/zB5 Application-") + userName();
+    if (dir.isEmpty() || !QDir::isAbsolutePath(dir) || !isPrivateFolder(dir)) dir = privateTempFolder();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/zB5 Application-") + userName();
 }
 
 TInstanceServer::TInstanceServer(QObject* parent) : QObject(parent)
@@ -108,6 +149,7 @@ TInstanceServer::~TInstanceServer() { release(); }
 TInstanceServer::TLockResult TInstanceServer::start()
 {
     const QString path = instanceServerPath();
+    if (path.isEmpty()) return lrFailed;
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     // Held for the whole run; only a lock whose process is gone counts as stale.
     lock->setStaleLockTime(0);
@@ -211,12 +253,22 @@ void TInstanceServer::deliver()
 int handOverToRunningInstance(const std::vector<std::string>& files)
 {
     const QString path = instanceServerPath();
+    if (path.isEmpty()) return -2;
     QLocalSocket s;
     QDeadlineTimer connectBy(kConnectMs);
     for (;;) {
-        s.connectToServer(path);
-        if (s.waitForConnected(int(std::min<qint64>(500, connectBy.remainingTime())))) break;
-        s.abort();
+        // The names go only to a socket of this user's, served by this user;
+        // anything else there is not waited for.
+        if (struct stat st {}; statAt(path, st)) {
+            if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return -2;
+            s.connectToServer(path);
+            if (s.waitForConnected(int(std::min<qint64>(500, connectBy.remainingTime())))) {
+                if (peerIsUser(s)) break;
+                s.abort();
+                return -2;
+            }
+            s.abort();
+        }
         if (connectBy.hasExpired()) return -2;
         QThread::msleep(50);
     }

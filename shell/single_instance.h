@@ -1,9 +1,13 @@
 // The single normal instance. The running instance holds a lock file and
 // listens on a local socket, both named after "zB5 Application" and the user
-// in $XDG_RUNTIME_DIR (the temporary folder when that is unset). A starting
-// instance that finds the lock held asks the socket whether a normal instance
-// answers, hands it its file names (made absolute, in order) and ends. A lock
-// left by a crashed instance is taken over, and its socket replaced.
+// in $XDG_RUNTIME_DIR, or, when that is unset or open to others, in the
+// folder "lorvane-<uid>" of the temporary folder, made closed to everyone
+// but the user (one that another account made first is not used: the
+// program then starts without the rule). A starting instance that finds the
+// lock held asks the socket whether a normal instance answers, hands it its
+// file names (made absolute, in order) and ends; it talks only to a socket
+// of its own user's. A lock left by a crashed instance is taken over, and
+// its socket replaced.
 // Messages: platform/instance_message.h.
 #pragma once
 
@@ -26,7 +30,8 @@ class TInstanceMessageReader;
 
 namespace zbConfig {
 
-// "<folder>/zB5 Application-<user>"; the lock file adds ".lock".
+// "<folder>/zB5 Application-<user>"; the lock file adds ".lock". Empty when
+// no folder only the user can enter is to be had.
 QString instanceServerPath();
 
 class TInstanceServer : public QObject {

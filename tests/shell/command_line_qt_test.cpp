@@ -62,16 +62,15 @@ TEST(CommandLine, SwitchTable)
         {{"-w:1234", "-w"}, {.renderNotifyWnd = 1234}, {}},
         {{"-o"}, {}, {}},
         {{"-o:/a", "-o/b"}, {.renderOutDir = "/b"}, {}},
-        // Whole words only: no prefix of a longer word is a switch.
-        {{"-tx"}, {}, {kUnknown + "-tx"}},
-        {{"-output:/tmp/x"}, {}, {kUnknown + "-output:/tmp/x"}},
-        {{"-bmpx", "-pngfile"}, {}, {kUnknown + "-bmpx", kUnknown + "-pngfile"}},
+        // A longer word acts as the switch it begins with, the rest its value;
+        // render and viewer only as whole words.
+        {{"-output:/tmp/x"}, {.renderOutDir = "utput:/tmp/x"}, {}},
+        {{"-bmpx", "-PNGfile", "-txtt", "-bmp:3"}, {.renderBmp = true, .renderPng = true, .renderTxt = true}, {}},
+        {{"-render5", "-viewers"}, {}, {kUnknown + "-render5", kUnknown + "-viewers"}},
         {{"-x", "-render"}, {.renderMode = true}, {kUnknown + "-x"}},
-        // A switch that takes no value refuses one.
-        {{"-bmp:3", "-render5"}, {}, {kUnknown + "-bmp:3", kUnknown + "-render5"}},
         {{"-"}, {}, {kUnknown + "-"}},
-        // An absolute path is a file name, not a switch.
-        {{"/tmp", "/t5"}, {.viewerWaitSec = 5}, {}},
+        // An absolute path is a file name, not a switch, also when it is missing.
+        {{"/tmp", "/t5", "/opt/none", "/tmp/no.le5"}, {.viewerWaitSec = 5}, {}},
     };
     for (const auto& c : cases) {
         TStartVars v;
@@ -99,6 +98,10 @@ TEST(CommandLine, AValueThatIsNoNumberIsAnError)
         {{"-t3", "-t:abc", "-jpg:x"}, notInteger("abc"), {}, false},
         {{"-w:99999999999"}, notInteger("99999999999"), {}, false},
         {{"-x", "-t:x", "-y", "-render"}, notInteger("x"), {kUnknown + "-x"}, true},
+        // tx is t with the value x, not an unknown word.
+        {{"-tx", "-render"}, notInteger("x"), {}, true},
+        {{"-jpgQ"}, notInteger("Q"), {}, false},
+        {{"-wait"}, notInteger("ait"), {}, false},
         {{"-t:", "-jpg", "-w"}, "", {}, false},
     };
     for (const auto& c : cases) {
@@ -195,6 +198,12 @@ TEST_F(StartCommandLine, UnknownSwitchWarnsAndTheProgramStarts)
 TEST_F(StartCommandLine, AValueThatIsNoNumberEndsTheProgram)
 {
     EXPECT_EQ(zbConfig::parseCommandLine({"-t:x", "pic.png"}), zbConfig::kStartError);
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, notInteger("x"));
+    EXPECT_EQ(zbConfig::instanceServer(), nullptr);
+
+    boxes->shown.clear();
+    EXPECT_EQ(zbConfig::parseCommandLine({"-tx", "pic.png"}), zbConfig::kStartError);
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].text, notInteger("x"));
     EXPECT_EQ(zbConfig::instanceServer(), nullptr);

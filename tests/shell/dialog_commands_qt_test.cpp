@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -282,6 +283,64 @@ TEST_F(DialogCommands, NewDocumentTakesTheDialogsNameBackgroundAndResolution)
     EXPECT_EQ(w->paper()->getLayerData(0)->imageTC->getColor2(0, 0) >> 24, 0u) << "transparent";
     EXPECT_EQ(w->paper()->ActiveLayer(), 0);
     EXPECT_FALSE(w->m_bModified);
+}
+
+}  // namespace
+
+namespace {
+
+// A selection copied inside the program offers its own size to File → New,
+// not the copied layer's whole picture, and the document takes it.
+TEST_F(DialogCommands, NewDocumentOffersTheSizeOfTheSelectionCopiedHere)
+{
+    auto* big = qobject_cast<TDrawWindow*>(m->newDocument(100, 80));
+    ASSERT_TRUE(big);
+    ASSERT_TRUE(big->paper()->eventSelectRect(big->flowImage(), 0, sFPos{10, 5}, sFPos{69, 44}, matNew, true));
+    m->updateCommands();
+    ASSERT_TRUE(act("ActEditCopyLayer")->isEnabled());
+    act("ActEditCopyLayer")->trigger();
+    m->updateCommands();
+    EXPECT_TRUE(act("ActFileNewFromCB")->isEnabled());
+    QSize offered;
+    int listRow = -1;
+    run("ActFileNew", [&](QDialog* d) {
+        auto* f = static_cast<TFormNew*>(d);
+        offered = QSize(int(f->NumWidth->value()), int(f->NumHeight->value()));
+        listRow = f->CmbType->currentIndex();
+    });
+    EXPECT_EQ(offered, QSize(60, 40));
+    EXPECT_EQ(listRow, 0) << "custom";
+    ASSERT_EQ(windows(), 3);
+    ASSERT_TRUE(active() && active() != big);
+    EXPECT_EQ(active()->paper()->getPaperSize().x, 60);
+    EXPECT_EQ(active()->paper()->getPaperSize().y, 40);
+}
+
+// A new document opens maximised when the user last left a document
+// maximised and it is the only one; beside another document it does not.
+TEST_F(DialogCommands, NewDocumentOpensMaximisedAsTheUserLastLeftOne)
+{
+    QAction* maximise = dw->systemMenu()->actions().at(3);
+    maximise->trigger();
+    ASSERT_TRUE(dw->isMaximized());
+    m->updateCommands();
+    act("ActFileClose")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(windows(), 0);
+
+    run("ActFileNew", [](QDialog*) {});
+    ASSERT_EQ(windows(), 1);
+    TDrawWindow* first = active();
+    EXPECT_TRUE(first->isMaximized());
+
+    // Minimised, it leaves the setting; the next document is not alone.
+    first->systemMenu()->actions().at(2)->trigger();
+    ASSERT_TRUE(first->isMinimized());
+    EXPECT_TRUE(appProfile().childWinMax);
+    run("ActFileNew", [](QDialog*) {});
+    ASSERT_EQ(windows(), 2);
+    ASSERT_NE(active(), first);
+    EXPECT_FALSE(active()->isMaximized());
 }
 
 }  // namespace

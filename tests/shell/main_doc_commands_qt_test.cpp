@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstring>
 #include <filesystem>
@@ -511,6 +514,72 @@ TEST_F(MainDocCommands, EventsExportGuardedCopiesAndReplayCommandsFollowTheRepla
     EXPECT_FALSE(m->openEventFile(dir + "/nothing.le5", false));
     EXPECT_FALSE(boxes->shown.empty());
     rw->m_eventPlaying = false;
+}
+
+// Event files open under every name the program gives them, whichever way
+// they come (a drop, File > Open, the recent list), and replay in a window
+// that knows the file: opening it again brings that window forward instead
+// of starting a second replay.
+TEST_F(MainDocCommands, EventFilesOpenByEveryNameAndAnOpenOneComesForward)
+{
+    TDrawWindow* w = paperedForReplay();
+    ASSERT_TRUE(w);
+    const std::string recorded = dir + "/recorded.le5";
+    ASSERT_TRUE(m->exportEvents(*w, recorded, false));
+    closeQuietly(w);
+    auto* other = qobject_cast<TDrawWindow*>(m->newDocument(8, 8));
+    ASSERT_TRUE(other);
+    QTimer poll;
+    const auto open = [&](const std::string& how, const std::string& path) {
+        if (how == "drop") {
+            QMimeData names;
+            names.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &names, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(m.get(), &enter);
+            QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &names, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(m.get(), &drop);
+        } else if (how == "menu") {
+            onNextFileDialog(poll, [&](platform::CPrevFileDialog& d) {
+                auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+                edit->setText(QString::fromStdString(path));
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
+            m->updateCommands();
+            act("ActFileOpen")->trigger();
+            poll.stop();
+        } else {
+            m->recentFiles().InsertItem(0, path);
+            m->MenuMRU->actions()[0]->trigger();
+        }
+    };
+    const struct {
+        const char* name;
+        const char* how;
+    } cases[] = {{"a.kr3", "drop"}, {"b.KR4", "menu"}, {"c.kne", "recent"}, {"d.le5", "drop"}, {"e.Le3", "recent"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " by " + c.how);
+        const std::string path = dir + "/" + c.name;
+        std::filesystem::copy_file(recorded, path);
+        const int before = windows();
+        boxes->shown.clear();
+        open(c.how, path);
+        TDrawWindow* rw = active();
+        std::string said;
+        for (const auto& b : boxes->shown) said += b.text + "\n";
+        ASSERT_TRUE(rw && rw != other) << windows() << " " << said;
+        EXPECT_TRUE(said.empty()) << said;
+        EXPECT_TRUE(rw->m_eventPlaying);
+        EXPECT_EQ(rw->filePath, path);
+        EXPECT_EQ(windows(), before + 1);
+        EXPECT_EQ(m->recentFiles().items().front(), path);
+
+        m->mdiArea()->setActiveSubWindow(other);
+        open(c.how, path);
+        EXPECT_EQ(active(), rw);
+        EXPECT_EQ(windows(), before + 1);
+        EXPECT_TRUE(boxes->shown.empty());
+        rw->m_eventPlaying = false;
+    }
 }
 
 // Output switches without a batch switch: a replay that ends writes the

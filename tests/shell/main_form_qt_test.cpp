@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -27,6 +28,8 @@
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
 #include "shell/app_profile.h"
+#include "shell/main_commands.h"
+#include "tests/shell/main_form_fixture.h"
 #include "tests/support/test_support.h"
 #include "toolpalette/tool_form.h"
 
@@ -284,6 +287,70 @@ TEST(MainForm, StatusBarPressesOpenTheirMenus)
     // The size panel's menu switches what it shows.
     m.PopReso->actions()[2]->trigger();
     EXPECT_EQ(m.FStatusType, stLayer);
+}
+
+}  // namespace
+
+namespace {
+
+struct MainFormKeys : shelltest::MainFormTest {
+    MainFormKeys()
+    {
+        m->resize(1000, 600);
+        m->show();
+        m->activateWindow();
+        QApplication::processEvents();
+    }
+    void type(Qt::Key key, Qt::KeyboardModifiers mods)
+    {
+        QTest::keyClick(m->windowHandle(), key, mods);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+};
+
+// Ctrl+W (what the menu shows) and Ctrl+F4 both close the active document.
+TEST_F(MainFormKeys, CtrlWAndCtrlF4CloseTheActiveDocument)
+{
+    for (const Qt::Key key : {Qt::Key_W, Qt::Key_F4}) {
+        SCOPED_TRACE(key);
+        QMdiSubWindow* stays = m->newDocument(40, 30);
+        QMdiSubWindow* goes = m->newDocument(20, 20);
+        ASSERT_TRUE(stays && goes);
+        ASSERT_EQ(m->mdiArea()->activeSubWindow(), goes);
+        type(key, Qt::ControlModifier);
+        EXPECT_EQ(windows(), 1);
+        EXPECT_EQ(m->mdiArea()->activeSubWindow(), stays);
+        stays->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(m->commands().find("ActFileClose")->shortcut(), QKeySequence("Ctrl+W"));
+}
+
+// A closed document leaves the zoom and angle panels showing the document
+// that stays active; closing the last one empties them.
+TEST_F(MainFormKeys, StatusPanelsShowTheDocumentLeftActiveAfterAClose)
+{
+    QMdiSubWindow* stays = m->newDocument(40, 30);
+    ASSERT_TRUE(stays);
+    // Through the panels' own menus: 50 %, then a quarter turn.
+    m->PopZoom->actions()[6]->trigger();
+    m->PopRotate->actions()[1]->trigger();
+    const QString zoom = m->statusText(stiZoom), angle = m->statusText(stiRot);
+    ASSERT_EQ(zoom, QString("50.0 %"));
+    ASSERT_NE(angle, QString("0.0 °"));
+    ASSERT_TRUE(m->newDocument(20, 20));
+    ASSERT_NE(m->statusText(stiZoom), zoom);
+
+    type(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(m->mdiArea()->activeSubWindow(), stays);
+    EXPECT_EQ(m->statusText(stiZoom), zoom);
+    EXPECT_EQ(m->statusText(stiRot), angle);
+
+    type(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(windows(), 0);
+    EXPECT_TRUE(m->statusText(stiZoom).isEmpty());
+    EXPECT_TRUE(m->statusText(stiRot).isEmpty());
 }
 
 }  // namespace

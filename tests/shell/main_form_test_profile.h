@@ -9,6 +9,7 @@ inline void useMainFormTestProfile()
     CAppProfile& p = appProfile();
     p.appVerID = 20;
     p.mainWinMax = false;
+    p.childWinMax = false;
     p.mainWinPos = {0, 0};
     p.mainWinSize = {800, 600};
     p.ignoreTablet = true;

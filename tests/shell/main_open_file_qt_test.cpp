@@ -374,4 +374,51 @@ TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)
     }
 }
 
+// A dropped file that does not open is told once: by its opener, which
+// knows why, or by the drop when the opener said nothing. A version-1.1
+// event file that does not replay says so once, dropped or chosen in the
+// event dialog.
+TEST_F(MainOpenFile, AFileThatDoesNotOpenWarnsOnce)
+{
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir + name, std::ios::binary) << bytes;
+        return dir + name;
+    };
+    const auto drop = [&](const std::string& path) {
+        QMimeData names;
+        names.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &names, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m.get(), &enter);
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &names, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m.get(), &event);
+    };
+    const std::string brokenEvents = write("/broken.qze", std::string(300, 'x'));
+    const struct {
+        std::string path;
+        std::string inText;
+        bool byDialog = false;
+    } cases[] = {
+        {write("/bad.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture"), "(err=4)"},
+        {write("/noise.jpg", std::string("\xFF\xD8\xFF", 3) + std::string(3000, '\x5a')), "(err="},
+        {write("/bad.bmp", "BM"), "(err=4)"},
+        {testsupport::dataPath("bad/zbi_width_0.zbi"), "(err=13)"},
+        {write("/notes.txt", "hello"), "未対応の形式です"},
+        // Too short for a signature: its reader says nothing.
+        {write("/short.qzb", "QZ"), "画像ファイルを開くことができませんでした"},
+        {brokenEvents, "イベントファイルとして開くことができません!"},
+        {brokenEvents, "イベントファイルとして開くことができません!", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.byDialog ? " in the event dialog" : " dropped"));
+        boxes->shown.clear();
+        if (c.byDialog) runWithFile("ActEventOpen", c.path);
+        else drop(c.path);
+        EXPECT_EQ(windows(), 0);
+        std::string all;
+        for (const auto& b : boxes->shown) all += b.text + "\n";
+        ASSERT_EQ(boxes->shown.size(), 1u) << all;
+        EXPECT_NE(boxes->shown[0].text.find(c.inText), std::string::npos) << boxes->shown[0].text;
+    }
+}
+
 }  // namespace

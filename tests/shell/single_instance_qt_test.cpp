@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
@@ -17,6 +19,9 @@
 #include <functional>
 #include <filesystem>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/instance_message.h"
 #include "shell/main_form_iface.h"
@@ -207,6 +212,80 @@ TEST_F(SingleInstance, CrashedInstanceDoesNotBlockTheNextStart)
     EXPECT_EQ(runToEnd({"-render", "-png", "one.png"}, root + "/b", &err), 10) << err.toStdString();
     log += QString::fromLocal8Bit(next->readAllStandardError());
     EXPECT_EQ(log.split('\n').count("openFile: " + root + "/b/one.png"), 1);
+}
+
+// Without a runtime folder (or with one open to others) the lock and the
+// socket lie in a folder of the user's own inside the shared temporary
+// folder, closed to everyone else. A link or another account's folder at
+// that name is not used (the program starts without the rule), and a socket
+// of another account's there never receives a name.
+TEST(SingleInstanceFolder, TheFallbackIsAFolderOnlyTheUserCanEnter)
+{
+    const QString tmp = QString::fromStdString(testsupport::makeTempDir("instance_tmp"));
+    const QByteArray keepRuntime = qgetenv("XDG_RUNTIME_DIR"), keepTmp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString own = tmp + "/lorvane-" + QString::number(::geteuid());
+    const QByteArray ownNative = QFile::encodeName(own);
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const auto folderOf = [] { return QFileInfo(zbConfig::instanceServerPath()).absolutePath(); };
+
+    EXPECT_EQ(folderOf(), own);
+    EXPECT_EQ(modeOf(own), 0700);
+    {
+        zbConfig::TInstanceServer server;
+        ASSERT_EQ(server.start(), zbConfig::TInstanceServer::lrTaken);
+        EXPECT_TRUE(QFileInfo::exists(zbConfig::instanceServerPath()));
+    }
+    // The user's own folder opened by hand is closed again.
+    ASSERT_EQ(::chmod(ownNative.constData(), 0777), 0);
+    EXPECT_EQ(folderOf(), own);
+    EXPECT_EQ(modeOf(own), 0700);
+    // A runtime folder others may enter is passed over.
+    QDir().mkpath(tmp + "/run");
+    ::chmod(QFile::encodeName(tmp + "/run").constData(), 0755);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(tmp + "/run"));
+    EXPECT_EQ(folderOf(), own);
+    ::chmod(QFile::encodeName(tmp + "/run").constData(), 0700);
+    EXPECT_EQ(folderOf(), tmp + "/run");
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    // A link planted at the name, first by another account: not used.
+    QDir(own).removeRecursively();
+    QDir().mkpath(tmp + "/elsewhere");
+    ::chmod(QFile::encodeName(tmp + "/elsewhere").constData(), 0700);
+    ASSERT_EQ(::symlink(QFile::encodeName(tmp + "/elsewhere").constData(), ownNative.constData()), 0);
+    EXPECT_TRUE(zbConfig::instanceServerPath().isEmpty());
+    zbConfig::TInstanceServer refused;
+    EXPECT_EQ(refused.start(), zbConfig::TInstanceServer::lrFailed);
+    EXPECT_TRUE(QDir(tmp + "/elsewhere").isEmpty());
+    ASSERT_EQ(::unlink(ownNative.constData()), 0);
+
+    // Another account's folder, and another account's socket in the user's
+    // folder (only root can make them here).
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mkdir(ownNative.constData(), 0700), 0);
+        ASSERT_EQ(::chown(ownNative.constData(), 65534, 65534), 0);
+        EXPECT_TRUE(zbConfig::instanceServerPath().isEmpty());
+        ASSERT_EQ(::chown(ownNative.constData(), 0, 0), 0);
+
+        QLocalServer foreign;
+        ASSERT_TRUE(foreign.listen(zbConfig::instanceServerPath()));
+        ASSERT_EQ(::chown(QFile::encodeName(zbConfig::instanceServerPath()).constData(), 65534, 65534), 0);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(zbConfig::handOverToRunningInstance({"/x/secret.png"}), -2);
+        EXPECT_LT(t.elapsed(), 1000) << "nothing to wait for";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(foreign.hasPendingConnections());
+    }
+    qputenv("XDG_RUNTIME_DIR", keepRuntime);
+    if (keepTmp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", keepTmp);
+    QDir(tmp).removeRecursively();
 }
 
 // The running instance in this process, with a main window whose first open
