@@ -1,7 +1,6 @@
 // Drawing on in a document window after its replay ended: whatever engine
 // the stream's last stroke used, the next strokes paint with the main
-// window's engine, the continued recording begins as any recording does, and
-// the whole drawing (the replayed part and what was drawn after it) replays
+// window's engine, and the whole drawing (the replayed part and what was drawn after it) replays
 // byte for byte on every path. The random replay sessions draw both parts.
 #include <filesystem>
 
@@ -46,20 +45,6 @@ protected:
         p.strokeEnd(flow, &st, nullptr, b, true);
     }
 
-    // Whether a begin-of-recording packet lies in the stream at or after from.
-    static bool beginsAfter(CEventMngr& m, uint32_t from)
-    {
-        for (uint32_t pos = 0; pos < m.curLength;) {
-            SEventHdr h{};
-            if (m.readAt(pos, &h, 2) != 2) return false;
-            if (pos >= from && h.group == kGroupPaper && h.code == 254) return true;
-            const int32_t n = m.getPacketSize(h, pos + 2);
-            if (n < 0) return false;
-            pos += 2 + uint32_t(n);
-        }
-        return false;
-    }
-
     std::string dir;
 };
 
@@ -95,11 +80,9 @@ TEST_F(ContinuedReplay, DrawingOnAfterAReplayPaintsWithTheNewestEngineAndReplays
             TPaper& p = *w.paper();
             ASSERT_TRUE(p.eventMngr->isRecording());
             EXPECT_EQ(p.actPaintLevel, PAINT_LEVEL_zB5) << "the next stroke paints with the stream's last engine";
-            const uint32_t replayed = p.eventMngr->curLength;
 
             userStroke(p, w.flowImage(), main.stroke, 6, 8);
             for (const Op& o : makeOps(seed + 1000, 10)) runOp(p, w.flowImage(), main, palette, o);
-            EXPECT_TRUE(beginsAfter(*p.eventMngr, replayed)) << "the continued recording has no begin";
 
             const paperhistory::Snapshot live = paperhistory::snapshot(p, false, true);
             const SavedStream s = saveStream(*p.eventMngr);

@@ -316,8 +316,8 @@ TEST_F(MainOpenFile, APictureOpenedAmongMaximisedWindowsIsFitted)
 }
 
 // Damage after the header opens what could be read, told in one box. The
-// document has no file then: File > Save asks where instead of writing what
-// was read over what is left of the picture.
+// document has no file then: File > Save is off and Save As asks where, so
+// what was read is never written over what is left of the picture unasked.
 TEST_F(MainOpenFile, DamagedNativeFileOpensWithWhatCouldBeRead)
 {
     const std::string path = dir + "/cut.zbi";
@@ -348,9 +348,10 @@ TEST_F(MainOpenFile, DamagedNativeFileOpensWithWhatCouldBeRead)
     });
     poll.start();
     m->updateCommands();
-    QAction* save = m->commands().find("ActFileSave");
-    ASSERT_TRUE(save->isEnabled());
-    save->trigger();
+    EXPECT_FALSE(m->commands().find("ActFileSave")->isEnabled());
+    QAction* saveAs = m->commands().find("ActFileSaveAs");
+    ASSERT_TRUE(saveAs->isEnabled());
+    saveAs->trigger();
     poll.stop();
     EXPECT_TRUE(asked) << "Save writes over the damaged file without asking";
     EXPECT_EQ(bytes(), before);
