@@ -6,6 +6,10 @@
 # resident memory once a second. Goal: at most 1 % of a core, resident
 # memory steady.
 #
+# With IDLE_AFTER_REPLAY=1 an event file is replayed beside the picture and
+# its report closed (Enter) before the idle seconds: idle after a replay is
+# idle too.
+#
 # usage: bench/idle_cpu.sh [program] [display] [width] [height] [seconds]
 #   program  the built program (default build-bench/lorvane, else build/lorvane)
 #   display  an X display number free for the run (default 99)
@@ -67,7 +71,9 @@ sleep 2
 DISPLAY=":$disp" openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
-DISPLAY=":$disp" QT_QPA_PLATFORM=xcb "$prog" "$work/picture.png" >"$work/out.log" 2>&1 &
+files=("$work/picture.png")
+[ "${IDLE_AFTER_REPLAY:-0}" = 1 ] && files+=("$here/tests/data/fuzz/event_file/ok_thumbnail_and_section.le5")
+DISPLAY=":$disp" QT_QPA_PLATFORM=xcb "$prog" "${files[@]}" >"$work/out.log" 2>&1 &
 app=$!
 pids+=("$app")
 
@@ -85,6 +91,11 @@ for _ in $(seq 120); do
   fi
 done
 sleep 2
+# The replay has ended: its report goes, as a user closes it.
+if [ "${IDLE_AFTER_REPLAY:-0}" = 1 ]; then
+  DISPLAY=":$disp" xdotool key Return
+  sleep 2
+fi
 
 c0=$(cpu); t0=$(date +%s.%N)
 samples=()
@@ -95,11 +106,12 @@ done
 c1=$(cpu); t1=$(date +%s.%N)
 
 awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" -v w="$w" -v h="$h" \
-    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" -v rss="${samples[*]}" 'BEGIN {
+    -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
+    -v after="$([ "${IDLE_AFTER_REPLAY:-0}" = 1 ] && echo ', after a replay')" -v rss="${samples[*]}" 'BEGIN {
   n = split(rss, r, " "); lo = r[1]; hi = r[1]
   for (i = 2; i <= n; ++i) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
   secs = t1 - t0; used = (c1 - c0) / hz
-  printf "idle %dx%d picture: %.2f s of CPU in %.1f s = %.2f %% of a core (goal at most 1 %%)\n", w, h, used, secs, 100 * used / secs
+  printf "idle %dx%d picture%s: %.2f s of CPU in %.1f s = %.2f %% of a core (goal at most 1 %%)\n", w, h, after, used, secs, 100 * used / secs
   printf "resident memory over the idle seconds: %.1f .. %.1f MB (swing %.1f MB)\n", lo / 1024, hi / 1024, (hi - lo) / 1024
   printf "machine load average: %s\n", load
 }'

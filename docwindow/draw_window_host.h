@@ -22,6 +22,7 @@ enum TInfomationUpdateOption { iuoNone, iuoStandard, iuoSelectStart, iuoSelectEn
 // The profile values the document window reads.
 struct SDrawWindowProfile {
     bool useZoomAntialias = true;
+    bool PlayAntiOff = false;  // replays show the view unsmoothed
     bool showScrollBar = true;
     bool useAutoScroll = true;
     bool useRBtnPicker = false;

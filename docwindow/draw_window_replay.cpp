@@ -171,6 +171,7 @@ eEvStartStat TEventReplay::openLES(const std::string& path, bool renderMode)
     c->paper->m_filename = std::filesystem::path(path).stem().string();
     m_win.filePath = path;
     m_win.m_bEnabled = true;
+    if (m_win.host().profile().PlayAntiOff) m_win.switchSmoothZoom(false);
     // The first event made the paper: the view starts as a new document's.
     m_win.initView();
     return r;
@@ -453,26 +454,27 @@ void TEventReplay::endReplay(uint32_t now, uint32_t played, bool stopped)
     report.Step = played + 1;
     report.Continue = continueEventRecording(false);
     for (size_t k = 0; k < FIndexImages.size(); ++k) report.Image[k] = FIndexImages[k].get();
+    m_win.switchSmoothZoom(m_win.host().profile().useZoomAntialias);
     stop();
     if (onEnd) onEnd(*this);
+    // The user draws on from here: with the newest engines whatever the
+    // stream's last stroke used, the palette's pen, and a recording that
+    // begins like any other.
+    if (p) {
+        p->startPaintModeZB5();
+        p->eventBeginRecording();
+        p->updatePreviewAll();
+        if (TStroke* st = m_win.currentStroke(); st && p->hasLayers())
+            st->switchMaskProtection(p->activeLayerProtected(), true);
+        p->setActiveObject();
+    }
     tellWatches([&](IReplayWatch& w) { w.replayEnded(*this); });
 }
 
 bool TEventReplay::continueEventRecording(bool fromFile)
 {
     TPaper* p = m_win.paper();
-    if (!p || !p->eventMngr) return false;
-    CEventMngr& m = *p->eventMngr;
-    if (m.fileProtected) {
-        m.stopRecording();
-        return false;
-    }
-    if (!m.startRecordingContinue(fromFile)) {
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_REPLAY_CONT_FAIL));
-        m.stopRecording();
-        return false;
-    }
-    return true;
+    return p && eventFile::continueEventRecording(*p, fromFile);
 }
 
 bool TEventReplay::exportEvent(const std::string& path, bool lock, std::string* err)

@@ -240,11 +240,25 @@ int SaveEventSection(TStream& s, TPaper& paper, progDlg::TProgressDlg* progress)
     return writeRollingBack(s, [&] { return writeEventPackets(s, paper, -1, -1, progress); });
 }
 
-bool continueRecording(TPaper& paper)
+bool continueEventRecording(TPaper& paper, bool fromFile)
 {
-    if (paper.eventMngr && paper.eventMngr->startRecordingContinue(true)) return true;
-    if (paper.eventMngr) paper.eventMngr->stopRecording();
-    return false;
+    if (!paper.eventMngr) return false;
+    CEventMngr& m = *paper.eventMngr;
+    // Only a played stream was scanned for the guard; a loaded one is asked here.
+    if (fromFile) {
+        bool guarded = true;
+        if (m.curLength > 0 && m.setEventProtect(false, guarded)) m.fileProtected = guarded;
+    }
+    if (m.fileProtected) {
+        m.stopRecording();
+        return false;
+    }
+    if (!m.startRecordingContinue(fromFile)) {
+        zbConfig::showWarning(zbRes::loadString(zbStr::S_REPLAY_CONT_FAIL));
+        m.stopRecording();
+        return false;
+    }
+    return true;
 }
 
 void dropEvents(TPaper& paper)

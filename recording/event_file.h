@@ -59,8 +59,10 @@ int ReadEventSection(TStream& s, int64_t end, CEventMngr* em, progDlg::TProgress
 // The same; on failure the stream goes back to where it was.
 int LoadEventSection(TStream& s, int64_t end, TPaper& paper, progDlg::TProgressDlg* progress);
 
-// After a section was loaded: recording goes on after the loaded events.
-bool continueRecording(TPaper& paper);
+// Recording goes on after the played (fromFile false) or loaded (fromFile
+// true) events. A guarded stream is not recorded on; when the manager cannot
+// switch, the user is told once. False when recording stopped.
+bool continueEventRecording(TPaper& paper, bool fromFile);
 // After a section failed: no events, recording stopped.
 void dropEvents(TPaper& paper);
 

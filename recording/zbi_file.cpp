@@ -368,7 +368,7 @@ int readChunks(TStream& s, const SReadCtx& ctx, TPaper& paper)
             s.SetPosition(start);
             code = eventFile::LoadEventSection(s, ctx.end, paper, ctx.progress);
             if (code == ZE_OK) {
-                eventFile::continueRecording(paper);
+                eventFile::continueEventRecording(paper, true);
             } else {
                 warn(ctx, zbRes::loadString(zbStr::S_ZBI_EVENT_LOAD_FAILED));
                 eventFile::dropEvents(paper);

@@ -31,6 +31,8 @@
 #include "raster/ttc.h"
 #include "recording/event_file.h"
 #include "recording/event_mngr.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 #include "shell/command_line.h"
 #include "shell/event_commands.h"
 #include "shell/zb_start.h"
@@ -106,17 +108,17 @@ bool sameFile(const std::string& a, const std::string& b)
 
 // Each output is written beside and renamed over only when whole: a full
 // disk leaves the earlier one as it was.
-void writeWhole(const std::string& path, const char* bytes, size_t size)
+bool writeWhole(const std::string& path, const char* bytes, size_t size)
 {
-    imageSave::writeWholeFile(path, std::vector<uint8_t>(bytes, bytes + size));
+    return imageSave::writeWholeFile(path, std::vector<uint8_t>(bytes, bytes + size)) == imageSave::kSaveOk;
 }
 
-void saveJpeg(const QImage& img, const std::string& path, int quality)
+bool saveJpeg(const QImage& img, const std::string& path, int quality)
 {
     QByteArray bytes;
     QBuffer buf(&bytes);
-    if (img.isNull() || !buf.open(QIODevice::WriteOnly) || !img.save(&buf, "JPG", quality)) return;
-    writeWhole(path, bytes.constData(), size_t(bytes.size()));
+    if (img.isNull() || !buf.open(QIODevice::WriteOnly) || !img.save(&buf, "JPG", quality)) return false;
+    return writeWhole(path, bytes.constData(), size_t(bytes.size()));
 }
 
 void notify(int code)
@@ -153,20 +155,35 @@ std::string statisticsText(const TEventCodeCount& info)
     return out;
 }
 
-void writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string& base)
+bool writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string& base)
 {
     const zbConfig::TStartVars& v = zbConfig::startVars();
     paper.UpdateVRAM(false, true);
-    if (v.renderBmp && paper.m_vram) bmpFile::saveBitmap(*paper.m_vram, base + ".bmp", paper.m_paperDPI);
-    if (v.renderJpg) saveJpeg(composedImage(paper), base + ".jpg", v.renderJpgQuality);
+    // An output that could not be written is told by its name (a batch run
+    // then ends on the warning); the old file stays as it was.
+    bool all = true;
+    const auto written = [&all](bool ok, const std::string& path) {
+        if (ok) return;
+        all = false;
+        char text[1024];
+        std::snprintf(text, sizeof text, zbRes::loadString(zbStr::S_SAVE_FAILED).c_str(), path.c_str());
+        zbConfig::showWarning(text);
+    };
+    if (v.renderBmp)
+        written(paper.m_vram && bmpFile::saveBitmap(*paper.m_vram, base + ".bmp", paper.m_paperDPI), base + ".bmp");
+    if (v.renderJpg) written(saveJpeg(composedImage(paper), base + ".jpg", v.renderJpgQuality), base + ".jpg");
     // PNG rows come straight from the 32-bit picture: no 24-bit copy of a
     // large paper.
-    if (v.renderPng)
-        if (const TTC* pic = flattenedPicture(paper)) imageSave::pngSaveImage(*pic, paper.m_paperDPI, false, base + ".png");
+    if (v.renderPng) {
+        const TTC* pic = flattenedPicture(paper);
+        written(pic && imageSave::pngSaveImage(*pic, paper.m_paperDPI, false, base + ".png") == imageSave::kSaveOk,
+                base + ".png");
+    }
     if (v.renderTxt) {
         const std::string text = statisticsText(info);
-        writeWhole(base + ".txt", text.data(), text.size());
+        written(writeWhole(base + ".txt", text.data(), text.size()), base + ".txt");
     }
+    return all;
 }
 
 bool saveGuardedCopy(TEventPacket& legacy, const std::string& base, const std::string& evpath)
@@ -237,7 +254,8 @@ struct BatchRun {
             win->canvas()->repaint();
         }
         const std::string base = outputBase(v.renderOutDir, path);
-        writeOutputs(*p, replay->m_info, base);
+        // An output not written was warned of, which ended the run.
+        if (!writeOutputs(*p, replay->m_info, base)) return end(zbConfig::kRenderStatusWarning);
         const bool ok = v.viewerMode || (replay->legacy() ? saveGuardedCopy(replay->eventPacket, base, path)
                                                           : saveGuardedCopy(*p, base, path));
         end(ok ? rsDone : rsResaveFailed);

@@ -4,8 +4,9 @@
 // status (the process exit code, also written to the controlling program's
 // local socket when switch w names one).
 //
-// Status 8: done; 9: the guarded copy of the stream could not be saved;
-// 10: the file could not be opened or played, or a warning came up (marker
+// Status 8: done, every requested output written; 9: the guarded copy of the
+// stream could not be saved; 10: the file could not be opened or played, or a
+// warning came up, also for an output that could not be written (marker
 // ".bad"); 11: a render was asked of a guarded stream (marker ".prt").
 #pragma once
 
@@ -31,7 +32,9 @@ std::string outputBase(const std::string& outDir, const std::string& evpath);
 std::string statisticsText(const TEventCodeCount& info);
 
 // The picture and statistics files the switches ask for (bmp, jpg, png, txt).
-void writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string& base);
+// Each one that cannot be written is warned of by name (ending a batch run
+// with 10); false when one was not written.
+bool writeOutputs(TPaper& paper, const TEventCodeCount& info, const std::string& base);
 
 // Writes the guarded copy of the replayed stream as base + its extension;
 // the event file itself is never written over. False when it failed.

@@ -83,6 +83,28 @@ bool isEventFileName(const std::string& path)
     return type == zbConfig::ftQze || (type >= zbConfig::ftLes && type <= zbConfig::ftLe5);
 }
 
+namespace {
+
+void writeAskedOutputs(TDrawWindow& w, TEventReplay& r);
+
+// The end of a replay however it came (a tick, the step command): the asked
+// outputs, then the report (a box for a legacy stream), before the window
+// goes back to drawing.
+void replayEnded(TDrawWindow& w, TEventReplay& r)
+{
+    if (r.legacy()) {
+        if (r.report.Reason != rrStop) writeAskedOutputs(w, r);
+        if (r.report.Reason == rrStop || !zbConfig::isBatchMode())
+            zbConfig::showInformation(
+                zbRes::loadString(r.report.Reason == rrStop ? zbStr::S_REPORT_STOP : zbStr::S_REPORT_END));
+        return;
+    }
+    writeAskedOutputs(w, r);
+    if (!zbConfig::isBatchMode()) showEventReport(r.report, &w);
+}
+
+}  // namespace
+
 TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::string& path, bool paused)
 {
     auto* w = new TDrawWindow(host);
@@ -99,6 +121,7 @@ TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::s
         return nullptr;
     }
     r->eventPlayStartTime = r->m_eventThen = nowMs();
+    r->onEnd = [w](TEventReplay& ended) { replayEnded(*w, ended); };
     if (paused) r->pauseEventPlay(true);
     replays()[w] = std::move(r);
     QObject::connect(w, &QObject::destroyed, [w] { replays().erase(w); });
@@ -121,6 +144,8 @@ std::string progressText(float percent)
     return buf;
 }
 
+namespace {
+
 // The files the output switches ask for, also outside a batch run, before
 // the report: the picture without the grid, then the view as it was.
 void writeAskedOutputs(TDrawWindow& w, TEventReplay& r)
@@ -133,28 +158,19 @@ void writeAskedOutputs(TDrawWindow& w, TEventReplay& r)
     w.UpdateView(true);
 }
 
+}  // namespace
+
 void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& status)
 {
     TEventReplay* r = replayOf(&w);
     if (!r || r->ended || !w.m_eventPlaying) return;
-    if (r->legacy()) {
-        // A legacy stream has no report: its end or stop is told in a box.
-        // The step redraws what it asked for.
-        const eEvPlayStat s = r->playEventQZE(nowMs(), appProfile().eventWait);
-        if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
-        if (s == epsEnd && r->report.Reason != rrStop) writeAskedOutputs(w, *r);
-        if (s == epsEnd && (r->report.Reason == rrStop || !zbConfig::isBatchMode()))
-            zbConfig::showInformation(
-                zbRes::loadString(r->report.Reason == rrStop ? zbStr::S_REPORT_STOP : zbStr::S_REPORT_END));
-        return;
-    }
-    const eEvPlayStat s = r->playEventLES(nowMs(), appProfile().eventWait, [] {
-        return zbConfig::confirmDlg(zbRes::loadString(zbStr::S_REPLAY_STOP_ASK), platform::mbYesNo) ==
-               platform::mrYes;
-    });
+    // The step redraws what it asked for; the end is the replay's own hook.
+    const eEvPlayStat s = r->legacy() ? r->playEventQZE(nowMs(), appProfile().eventWait)
+                                      : r->playEventLES(nowMs(), appProfile().eventWait, [] {
+                                            return zbConfig::confirmDlg(zbRes::loadString(zbStr::S_REPLAY_STOP_ASK),
+                                                                        platform::mbYesNo) == platform::mrYes;
+                                        });
     if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
-    if (s == epsEnd) writeAskedOutputs(w, *r);
-    if (s == epsEnd && !zbConfig::isBatchMode()) showEventReport(r->report, &w);
 }
 
 }  // namespace eventCmd

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "docwindow/draw_window.h"
+#include "docwindow/draw_window_replay.h"
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "document/paper.h"
@@ -63,7 +64,7 @@ bool commandEnabled(TRequire rq, const SGateFacts& f)
         {rqEditNet, editNet},
         {rqNoFT, gateOpen(EGate::NoFT, f)},
         // Saving needs a document that no replay, lock or network mode holds.
-        {rqCanSave, edit},
+        {rqCanSave, edit && !f.locked},
         {rqFileName, f.doc && f.hasFileName},
         {rqModified, f.doc && f.modified},
         {rqClipImage, f.clipboardImage},
@@ -456,6 +457,7 @@ SGateFacts factsOf(const TDrawWindow* w, bool modalLoop, bool batch)
     f.keyOnly = w->isInKeyOnly();
     f.playing = w->m_eventPlaying;
     f.paused = w->m_eventPaused;
+    if (const TEventReplay* r = eventCmd::replayOf(w)) f.legacyReplay = r->legacy();
     f.hasFileName = !w->filePath.empty();
     f.modified = w->m_bModified;
     f.smoothZoom = w->m_bSmoothZoom;
@@ -470,6 +472,7 @@ SGateFacts factsOf(const TDrawWindow* w, bool modalLoop, bool batch)
     }
     f.level1 = !p->isDrawProcNew();
     f.network = p->m_paperMode != PM_NORMAL;
+    f.locked = p->m_lockedMode;
     f.freeTransform = p->FFreeTransformer != nullptr;
     f.maskHasPixels = p->hasActiveMaskImage();
     f.maskEnabled = p->bEnbMask;

@@ -33,6 +33,7 @@ struct SGateFacts {
     bool playing = false;        // a replay runs (running or paused)
     bool paused = false;         // the replay waits
     bool network = false;        // the paper is not in normal mode
+    bool locked = false;         // the paper holds a guarded replay and may not be saved
     bool freeTransform = false;  // a free transform is active
     bool maskHasPixels = false;  // the active mask holds pixels
     // Command-specific facts.

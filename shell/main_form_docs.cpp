@@ -70,7 +70,8 @@ public:
     void outputStatusRot(float degree) override { m_main.outputStatusRot(degree); }
     void clearStatus() override
     {
-        for (eStatusItem i : {stiZoom, stiRot, stiReso}) m_main.outputStatusText({}, i);
+        // The hint goes too: it may tell a closed document's replay progress.
+        for (eStatusItem i : {stiZoom, stiRot, stiReso, stiHint}) m_main.outputStatusText({}, i);
     }
     float penRadius() const override { return m_main.tool()->NumNibRadius.Value(); }
     void setPenRadius(float r) override
@@ -90,6 +91,7 @@ public:
         const CAppProfile& p = appProfile();
         SDrawWindowProfile& d = const_cast<SDrawWindowProfile&>(m_profile);
         d.useZoomAntialias = p.useZoomAntialias;
+        d.PlayAntiOff = p.PlayAntiOff;
         d.showScrollBar = p.showScrollBar;
         d.useAutoScroll = p.useAutoScroll;
         d.useRBtnPicker = p.useRBtnPicker;
@@ -340,17 +342,19 @@ TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFi
 }
 
 // The native layered file; a read error is shown with the reader's code.
-TDrawWindow* openNativeFile(TMainForm& m, const std::string& path)
+// damaged: the file opened with a read error, so only part of it is shown.
+TDrawWindow* openNativeFile(TMainForm& m, const std::string& path, bool& damaged)
 {
-    int code = 0;
+    int code = 0, chunkCode = 0;
     TDrawWindow* dw = TDrawWindow::createLoaded(m.mdiArea(), hostOf(m), [&](TPaper& p, TFlowImage*) {
-        code = zbiFile::loadZBI(path, p);
+        code = zbiFile::loadZBI(path, p, &chunkCode);
         if (code != 0) return false;
         p.ungroupAllLayers();
         p.disposeUndoAll();
         return true;
     });
     if (!dw) zbConfig::showWarning(formatText(zbStr::S_OPEN_READ_FAILED, path, code != 0 ? code : 1));
+    damaged = dw && chunkCode != 0;
     return dw;
 }
 
@@ -397,6 +401,8 @@ TDrawWindow* openLegacyImage(TMainForm& m, const std::string& path)
     }
     zbConfig::showWarning(zbRes::loadStr(zbStr::S_V11_NO_APPEND));
     events.EventClear();
+    // Its stream would hold only the blank page the reader began with.
+    if (TPaper* p = dw->paper(); p && p->eventMngr) p->eventMngr->stopRecording();
     return dw;
 }
 
@@ -459,8 +465,9 @@ bool openFile(TMainForm& m, const std::string& path)
     } else {
         using openKinds::EOpenKind;
         const EOpenKind kind = openKinds::openKindOfFile(path);
+        bool damaged = false;
         switch (kind) {
-        case EOpenKind::zbi: dw = openNativeFile(m, path); break;
+        case EOpenKind::zbi: dw = openNativeFile(m, path, damaged); break;
         case EOpenKind::qzb11: dw = openLegacyImage(m, path); break;
         case EOpenKind::psd: dw = openPSDFile(m, path); break;
         case EOpenKind::bmp:
@@ -471,7 +478,9 @@ bool openFile(TMainForm& m, const std::string& path)
         case EOpenKind::unknown: zbConfig::showWarning(formatText(zbStr::S_SAVE_UNSUPPORTED, path, 0)); break;
         }
         if (dw) {
-            if (kind != EOpenKind::qzb11) dw->filePath = path;
+            // A save of what was read of a damaged file must not replace
+            // what is left of it unasked: it has no file to go to.
+            if (kind != EOpenKind::qzb11 && !damaged) dw->filePath = path;
             if (TPaper* p = dw->paper()) p->m_filename = path;
             dw->updateCaption(false);
         }

@@ -32,6 +32,9 @@ void TMainForm::Timer1Timer()
 void TMainForm::timerTick()
 {
     const mainDocs::SDocFacts dw = mainDocs::activeFacts(*this);
+    // The idle passes run only while there is work: a replay that ended
+    // (its report may still be open) leaves none.
+    if (fastUpdt && !bDestroying && !(dw.exists && (dw.replaying || dw.networkMode))) UpdateEnable(true);
     if (!dw.exists || !dw.paperReady || bDestroying) return;
     if (!dw.replaying && dw.stroking) return;
     mainDocs::replayStep(*this);

@@ -33,6 +33,7 @@
 #include "toolpalette/navigator_panel.h"
 #include "toolpalette/palette_views.h"
 #include "toolpalette/tool_form.h"
+#include "controls/loupe.h"
 #include "toolpalette/playback_panel.h"
 #include "toolpalette/palette_menus.h"
 #include "toolpalette/tool_options.h"
@@ -140,6 +141,11 @@ void TToolForm::createViews()
 void TToolForm::SetWindow(QObject* window)
 {
     FWindow = window;
+    // Without a document the loupe shows nothing of the one that went.
+    if (!window && FLoupe) {
+        FLoupe->ClearImage();
+        FLoupe->update();
+    }
     // The bound paper's stroke managers take the current brush.
     if (auto* dw = qobject_cast<TDrawWindow*>(window); dw && dw->paper()) DispatchPaintParam();
     if (FPreview) UpdateNavigatorView();

@@ -583,6 +583,17 @@ protected:
             why, keep, liveOut, nullptr, paths);
     }
 
+    // The palette and the main window as every session starts drawing.
+    void startSession()
+    {
+        palette.nib = nullptr;
+        palette.grad = SGradAttr{0, gtLinear, gmNormal, grTimes, 1};
+        toneSet = makeToneSet();
+        main.tones = toneSet.get();
+        main.stroke.switchScreenTone(false, true);
+        main.stroke.switchGradation(false, true);
+    }
+
     // As roundTrip with the live drawing made by draw. Each path replays on
     // a paper the program's palette gave another gradient kind.
     bool roundTripDrawn(const std::function<void(TPaper&, TFlowImage*)>& draw, std::string& why,
@@ -591,12 +602,7 @@ protected:
     {
         SavedStream s;
         paperhistory::Snapshot live;
-        palette.nib = nullptr;
-        palette.grad = SGradAttr{0, gtLinear, gmNormal, grTimes, 1};
-        toneSet = makeToneSet();
-        main.tones = toneSet.get();
-        main.stroke.switchScreenTone(false, true);
-        main.stroke.switchGradation(false, true);
+        startSession();
         std::string file;
         {
             PaperUnderTest rec;
@@ -620,6 +626,15 @@ protected:
         }
         if (keep) *keep = s;
         if (liveOut) *liveOut = live;
+        return replaysAsLive(s, file, live, why, played, paths);
+    }
+
+    // Replays a recorded stream (and the event file saved of it) on the
+    // given paths; answers whether every layer and mask came out as live.
+    bool replaysAsLive(const SavedStream& s, const std::string& file, const paperhistory::Snapshot& live,
+                       std::string& why, const std::function<void(TPaper&)>& played = nullptr,
+                       uint8_t paths = rpMemory)
+    {
         static const eGradType kReplayKinds[] = {gtGrade, gtRot, gtLinear};
         int k = 0;
         for (const uint8_t path : {rpMemory, rpFile, rpRender}) {

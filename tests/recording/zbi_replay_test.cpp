@@ -47,6 +47,27 @@ TEST_F(ZbiReplay, LoadedDocumentsEventsReplayToTheSamePicture)
     EXPECT_EQ(back, live) << "live:\n" << live.summary << "\nreplayed:\n" << back.summary;
 }
 
+// A document whose events carry the guard opens without recording on: the
+// guard is not dropped by drawing further and saving again.
+TEST_F(ZbiReplay, AGuardedEventSectionIsNotRecordedOn)
+{
+    const std::string dir = testsupport::makeTempDir("zbi_replay_guard");
+    for (const bool guard : {false, true}) {
+        PaperUnderTest rec;
+        ASSERT_TRUE(rec.create(40, 30));
+        draw(rec);
+        bool set = false;
+        ASSERT_TRUE(rec.paper->eventMngr->setEventProtect(guard, set));
+        ASSERT_TRUE(zbiFile::saveZBI(dir + "/doc.zbi", *rec.paper, zbiFile::kSecLayers | zbiFile::kSecEvents));
+
+        PaperUnderTest loaded;
+        ASSERT_TRUE(loaded.make());
+        ASSERT_EQ(zbiFile::loadZBI(dir + "/doc.zbi", *loaded.paper), 0);
+        EXPECT_EQ(loaded.paper->eventMngr->isRecording(), !guard) << "guard " << guard;
+        EXPECT_EQ(loaded.paper->eventMngr->fileProtected, guard);
+    }
+}
+
 TEST_F(ZbiReplay, ExportedEventFileStartsThePlayerThroughThisReader)
 {
     const std::string dir = testsupport::makeTempDir("zbi_replay_le5");

@@ -18,6 +18,7 @@
 
 #include "docwindow/select_transform.h"
 #include "document/paper.h"
+#include "platform/zb_config.h"
 #include "raster/ttc.h"
 #include "recording/event_file.h"
 #include "recording/event_packet11.h"
@@ -217,7 +218,9 @@ TEST_F(BatchRender, RenderWritesThePictureStatisticsAndAGuardedCopy)
 
 // When nothing can be written (a full disk, the file size limit) every
 // earlier output stays whole: each is written beside and renamed over only
-// when complete.
+// when complete. The run does not say it wrote them: the first picture that
+// could not be written is warned of, which ends the run with 10 (also in
+// the viewer, which writes no guarded copy).
 TEST_F(BatchRender, OutputsThatCannotBeWrittenLeaveTheEarlierOnesWhole)
 {
     const std::string ev = dir + "/f.le5";
@@ -231,9 +234,13 @@ TEST_F(BatchRender, OutputsThatCannotBeWrittenLeaveTheEarlierOnesWhole)
         before[ext] = readAll(out + "/f" + ext);
         ASSERT_FALSE(before[ext].empty()) << ext;
     }
-    EXPECT_EQ(run(args, 60000, QStringLiteral("ulimit -f 0")).code, batchRender::rsResaveFailed);
-    for (const auto& [ext, bytes] : before) EXPECT_EQ(readAll(out + "/f" + ext), bytes) << ext;
-    EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 5) << "no temporary file is left";
+    const QStringList viewer{"-viewer", "-png", "-bmp", "-jpg:90", "-txt", q("-o:" + out), q(ev)};
+    for (const QStringList& a : {args, viewer}) {
+        EXPECT_EQ(run(a, 60000, QStringLiteral("ulimit -f 0")).code, zbConfig::kRenderStatusWarning) << a[0].toStdString();
+        for (const auto& [ext, bytes] : before) EXPECT_EQ(readAll(out + "/f" + ext), bytes) << ext;
+    }
+    EXPECT_TRUE(fs::exists(out + "/f.bad"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 6) << "no temporary file is left";
 }
 
 // A settings file that is a FIFO does not hold up the start (nothing ever

@@ -30,6 +30,7 @@
 #include "platform/qt/qt_file_dialog.h"
 #include "docwindow/draw_window_replay.h"
 #include "document/layer_data.h"
+#include "document/layer_mode.h"
 #include "document/paper.h"
 #include "platform/fakes.h"
 #include "platform/qt/qt_file_dialog.h"
@@ -39,6 +40,7 @@
 #include "platform/scoped_install.h"
 #include "raster/block_vmtc.h"
 #include "raster/mtc.h"
+#include "raster/ttc.h"
 #include "recording/event_mngr.h"
 #include "recording/imaging/image_readers.h"
 #include "shell/app_profile.h"
@@ -49,8 +51,10 @@
 #include "tests/shell/main_form_test_profile.h"
 #include "shell/mru_list.h"
 #include "shell/play_report_dialog.h"
+#include "tests/recording/ev11_builder.h"
 #include "tests/support/test_support.h"
 #include "controls/graphic_progress_bar.h"
+#include "controls/loupe.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/playback_panel.h"
 #include "toolpalette/tool_form.h"
@@ -622,6 +626,90 @@ TEST_F(MainDocCommands, OutputSwitchesWriteTheirFilesWhenAReplayEnds)
     EXPECT_NE(stats.find("mask.fill.all\t1\r\n"), std::string::npos) << stats;
     EXPECT_FALSE(std::filesystem::exists(out + "/asked.png"));
     EXPECT_FALSE(std::filesystem::exists(out + "/asked.le5")) << "no guarded copy outside a batch run";
+}
+
+// A guarded event file replayed to its end leaves a locked picture: Save,
+// Save As, Revert and the dated save stay off. The end also ends the idle
+// work that ran the replay, and once the window is closed neither the
+// status bar nor the loupe shows it any more.
+TEST_F(MainDocCommands, AGuardedReplayEndsLockedAndIdle)
+{
+    const auto loupe = [&] {
+        const TTC& img = m->tool()->FLoupe->Image();
+        std::vector<uint8_t> px;
+        for (int32_t y = 0; y < img.m_dwHeight; ++y)
+            px.insert(px.end(), img.seek(0, y), img.seek(0, y) + size_t(img.m_dwWidth) * 4);
+        return px;
+    };
+    const std::vector<uint8_t> empty = loupe();
+    TDrawWindow* w = paperedForReplay();
+    ASSERT_TRUE(w);
+    const std::string guarded = dir + "/locked.le5";
+    ASSERT_TRUE(m->exportEvents(*w, guarded, true));
+    closeQuietly(w);
+    int reports = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* r = dynamic_cast<TFormEventReport*>(QApplication::activeModalWidget()); r && r->isVisible()) {
+            ++reports;
+            QTest::keyClick(r, Qt::Key_Return);
+        }
+    });
+    answer.start();
+    // The smoothed view is off while it replays when the settings ask so.
+    appProfile().useZoomAntialias = appProfile().PlayAntiOff = true;
+    ASSERT_TRUE(m->openEventFile(guarded, true));
+    TDrawWindow* rw = active();
+    ASSERT_TRUE(rw);
+    m->updateCommands();
+    EXPECT_FALSE(act("ActViewAA")->isChecked());
+    act("ActEventPause")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reports == 1 && !rw->m_eventPlaying; }, 20000));
+    answer.stop();
+    QTest::qWait(20);
+    EXPECT_FALSE(rw->paper()->eventMngr->isRecording());
+    rw->setModified(true);
+    m->updateCommands();
+    for (const char* n : {"ActFileSave", "ActFileSaveAs", "ActFileRevert", "ActFileSaveAuto"})
+        EXPECT_FALSE(act(n)->isEnabled()) << n << " saves a guarded replay";
+    EXPECT_TRUE(act("ActViewZoomI")->isEnabled());
+    EXPECT_TRUE(act("ActViewAA")->isChecked()) << "the smoothed view comes back";
+    EXPECT_FALSE(m->FIdle->isActive()) << "the replay's idle work goes on after its end";
+
+    // The pointer over the picture shows it in the loupe.
+    QWidget* canvas = rw->canvas();
+    const QPoint mid = canvas->rect().center();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(mid), canvas->mapToGlobal(QPointF(mid)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(canvas, &hover);
+    QApplication::processEvents();
+    EXPECT_NE(loupe(), empty);
+    closeQuietly(rw);
+    QApplication::processEvents();
+    EXPECT_EQ(windows(), 0);
+    EXPECT_TRUE(m->statusText(stiHint).isEmpty()) << m->statusText(stiHint).toStdString();
+    EXPECT_EQ(loupe(), empty) << "the loupe shows the closed document";
+}
+
+// A version-1.1 stream plays on its own: pause and single step stay off
+// while it replays, stop is there.
+TEST_F(MainDocCommands, ALegacyReplayHasNoPauseOrStep)
+{
+    ev11test::Stream s;
+    s.create(20, 10).op(256).u8(LM_STD);
+    for (int i = 0; i < 50; ++i) s.op(275).u8(1).u8(uint8_t(200 + i));
+    s.end();
+    const std::string q = dir + "/old.qze";
+    testsupport::writeFile(q, s.b);
+    ASSERT_TRUE(m->openEventFile(q, false));
+    TDrawWindow* rw = active();
+    ASSERT_TRUE(rw && rw->m_eventPlaying);
+    m->updateCommands();
+    EXPECT_TRUE(act("ActEventStop")->isEnabled());
+    EXPECT_FALSE(act("ActEventPause")->isEnabled());
+    EXPECT_FALSE(act("ActEventStep")->isEnabled());
+    rw->m_eventPlaying = false;
 }
 
 // A user's session: an event file opened with Ctrl+Alt+O replays to its end,

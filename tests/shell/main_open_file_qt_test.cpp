@@ -228,6 +228,11 @@ TEST_F(MainOpenFile, VersionOneImageOpensFromTheOpenDialog)
             shown.push_back(uint32_t(s[2]) << 16 | uint32_t(s[1]) << 8 | s[0]);
         }
     EXPECT_TRUE(testsupport::gridsEqual(px, shown, 4));
+    // Its events are dropped, so nothing is recorded either: a stream of
+    // this document would replay to a blank canvas.
+    EXPECT_FALSE(p.eventMngr->isRecording());
+    m->updateCommands();
+    EXPECT_FALSE(m->commands().find("ActEventSaveAs")->isEnabled());
     EXPECT_TRUE(m->grab().save(QCoreApplication::applicationDirPath() + "/shell_open_qzb.png"));
 }
 
@@ -310,10 +315,18 @@ TEST_F(MainOpenFile, APictureOpenedAmongMaximisedWindowsIsFitted)
     appProfile().EnbAutoSize = keep;
 }
 
-// Damage after the header opens what could be read, told in one box.
+// Damage after the header opens what could be read, told in one box. The
+// document has no file then: File > Save is off and Save As asks where, so
+// what was read is never written over what is left of the picture unasked.
 TEST_F(MainOpenFile, DamagedNativeFileOpensWithWhatCouldBeRead)
 {
-    const std::string path = testsupport::dataPath("bad/zbi_run_cut_short.zbi");
+    const std::string path = dir + "/cut.zbi";
+    std::filesystem::copy_file(testsupport::dataPath("bad/zbi_run_cut_short.zbi"), path);
+    const auto bytes = [&] {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    const std::string before = bytes();
     ASSERT_TRUE(mainDocs::openFile(*m, path));
     TDrawWindow* got = active();
     ASSERT_TRUE(got);
@@ -321,6 +334,27 @@ TEST_F(MainOpenFile, DamagedNativeFileOpensWithWhatCouldBeRead)
     EXPECT_GE(got->paper()->getLayerCount(), 1);
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_NE(boxes->shown[0].text.find("(err=9)"), std::string::npos) << boxes->shown[0].text;
+
+    got->setModified(true);
+    bool asked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        poll.stop();
+        asked = true;
+        d->reject();
+    });
+    poll.start();
+    m->updateCommands();
+    EXPECT_FALSE(m->commands().find("ActFileSave")->isEnabled());
+    QAction* saveAs = m->commands().find("ActFileSaveAs");
+    ASSERT_TRUE(saveAs->isEnabled());
+    saveAs->trigger();
+    poll.stop();
+    EXPECT_TRUE(asked) << "Save writes over the damaged file without asking";
+    EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(MainOpenFile, UnreadableFilesWarnAndLeaveNoWindow)

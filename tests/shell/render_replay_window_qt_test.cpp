@@ -149,8 +149,9 @@ TEST_F(WindowReplay, ReplaysWithSnapshotsThenRecordsOn)
     EXPECT_EQ(r.report.Reason, rrEnd);
     EXPECT_EQ(r.report.FileName, "r");
     EXPECT_TRUE(r.report.Continue);
-    // The step that reached the end counts.
-    EXPECT_EQ(r.report.Step, w.paper()->eventMngr->eventCnt + 1);
+    // The step that reached the end counts; the recording that goes on
+    // begins with a unit of its own.
+    EXPECT_EQ(r.report.Step, w.paper()->eventMngr->eventCnt);
     EXPECT_TRUE(r.FIndexImages[9]) << "the last tenth is always reached";
     EXPECT_EQ(r.FIndexImages[9]->m_dwWidth, 96);
     EXPECT_EQ(r.FIndexImages[9]->m_dwHeight, 30 * 96 / 40);
@@ -174,6 +175,7 @@ TEST_F(WindowReplay, TheReplayWindowShowsItsPaper)
     ASSERT_TRUE(w);
     TEventReplay* r = eventCmd::replayOf(w);
     ASSERT_TRUE(r);
+    r->onEnd = nullptr;  // the report at the end is another test's
     uint32_t now = 1000;
     playToEnd(*r, now);
     QApplication::processEvents();
