@@ -417,7 +417,7 @@ TEST(ColorDialogRun, HexEntryPassesTabEnterAndEsc)
     whenOpen([&](TColorPickerForm* d) {
         typeInto(d->EditSharp, "ab");
         QTest::keyClick(d->EditSharp, Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), d->CheckBoxC);
+        EXPECT_EQ(d->focusWidget(), d->CheckBoxC);
         EXPECT_EQ(d->EditSharp->text(), "ab");
         typeInto(d->EditSharp, "123456");
         QTest::keyClick(d->EditSharp, Qt::Key_Escape);

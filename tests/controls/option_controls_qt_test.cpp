@@ -232,7 +232,7 @@ TEST_F(OptionControls, CurvePickerAndItsButtonsLightUpUnderThePointer)
     EXPECT_FALSE(lit(circle->Work()));
     hover(circle, true);
     EXPECT_TRUE(lit(circle->Work())) << "the curve button under the pointer";
-    EXPECT_FALSE(lit(d->CurveButton(pamFlat)->Work())) << "and no other";
+    EXPECT_FALSE(lit(d->CurveButton(pamLinear)->Work())) << "and no other";
     hover(circle, false);
     EXPECT_FALSE(lit(circle->Work()));
     d->PopupForm()->ClosePopUp();

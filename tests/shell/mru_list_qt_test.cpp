@@ -86,6 +86,7 @@ TEST(MRUFileList, LongNamesFoldTheirLeadingFoldersAndAmpersandsShow)
     QMenu file;
     TMRUFileList l;
     l.MaxCaptionWidth = 0;
+    l.InsertSeparator = false;
     l.setMenu(&file);
     l.InsertItem(0, "/tmp/R&D/a&b.png");
     EXPECT_EQ(texts(&file), (QStringList{"&1 /tmp/R&&D/a&&b.png"})) << "the name's ampersands are shown as they are";

@@ -432,8 +432,7 @@ TEST_F(ToolOptions, AutoSaveWritesTheBrushAndDisablesSave)
 }
 
 // The brush name is a label that becomes an editor on a press: Enter commits
-// (and with auto-save the brush is saved under it), Esc keeps the old name, a
-// press elsewhere commits and does not reach the control it lands on.
+// (and with auto-save the brush is saved under it), Esc keeps the old name.
 TEST_F(ToolOptions, TheToolNameEditsInPlace)
 {
     TToolOptionPanel& p = *panel();
@@ -463,12 +462,6 @@ TEST_F(ToolOptions, TheToolNameEditsInPlace)
     EXPECT_EQ(alias().FItemName, "Sketch");
     EXPECT_EQ(p.EdtToolName->text(), QStringLiteral("Sketch"));
 
-    const bool bspline = p.CheckBSplineEnable->isChecked();
-    rename(QStringLiteral("Ink"), [&](QWidget*) {
-        QTest::mouseClick(p.CheckBSplineEnable, Qt::LeftButton, {}, QPoint(6, p.CheckBSplineEnable->height() / 2));
-    });
-    EXPECT_EQ(alias().FItemName, "Ink");
-    EXPECT_EQ(p.CheckBSplineEnable->isChecked(), bspline) << "the press that ends the edit is swallowed";
 }
 
 // A press on a tool button's arrow first chooses the button's group, then

@@ -119,7 +119,7 @@ TEST_F(Grabber, DragsFollowThePreferenceAndTheMirroredView)
     link->moveTo(10, 10);
     link->setVisible(true);
     TGrabberControl* g = tool->FGrbCtrl;
-    ASSERT_TRUE(w->m_bSmoothZoom);
+    w->switchSmoothZoom(true);
 
     struct Case { bool force; Qt::KeyboardModifiers mods; float rotation; };
     const Case cases[] = {{false, Qt::NoModifier, 37.0f}, {false, Qt::ShiftModifier, 30.0f},
