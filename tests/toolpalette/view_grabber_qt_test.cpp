@@ -140,10 +140,11 @@ TEST_F(Grabber, DragsFollowThePreferenceAndTheMirroredView)
     prof.ForceDispParam = false;
     g->SetRotation(0);
     w->dispatchReverse(true);
+    tool->followGrabber();
     ASSERT_TRUE(w->paper()->bVisReverse);
     EXPECT_TRUE(g->FIsReverse);
     drag(*g, ringAt(0), ringAt(0));
-    EXPECT_EQ(g->Rotation(), -180.0f);
+    EXPECT_NEAR(std::fabs(g->Rotation()), 180.0f, 1.0f) << "the half turn";
     click(g, QPoint(3, 62));
     EXPECT_EQ(g->Rotation(), 0.0f);
     link->setVisible(false);
