@@ -203,8 +203,7 @@ void TAirMapDropDown::DrawWork()
     TItemPicker::DrawWork();
     const QRect r = itemPickers::workRect(FWork).adjusted(2, 2, -2, -2);
     if (r.isEmpty()) return;
-    drawProfile(FWork, r, FAirMap, FNumFlat.Value() / 100.0f, FNumAdd.Value() / 100.0f,
-                isEnabled() ? clWindowText32 : clGrayText32);
+    drawProfile(FWork, r, FAirMap, FNumFlat.Value() / 100.0f, FNumAdd.Value() / 100.0f, IconGlyphColor());
 }
 
 void TAirMapDropDown::Click()
@@ -229,8 +228,7 @@ bool TAirMapDropDown::DropDown(int)
         b->setGeometry(2 + 30 * i, 2, 28, 28);
         b->SetGroupIndex(1);
         b->OnOwnerDraw = [m](TItemPicker* s, QImage& work) {
-            const TColor32 c = !s->isEnabled() ? clGrayText32 : clWindowText32;
-            drawProfile(work, itemPickers::workRect(work).adjusted(2, 2, -2, -2), m, 0, 0, c);
+            drawProfile(work, itemPickers::workRect(work).adjusted(2, 2, -2, -2), m, 0, 0, s->IconGlyphColor());
         };
         b->DrawWork();
         b->OnDown = [this](TItemPicker* s) { ParamChange(s); };

@@ -25,6 +25,14 @@ void applyBaseFormFont(QWidget* form)
 
 QDialogButtonBox* okCancelButtons(QDialog* dlg)
 {
+    if (auto* base = qobject_cast<TDialogBaseForm*>(dlg)) {
+        // A base dialog's own buttons, which keep their handling (OK takes
+        // the focus first, Esc follows the dialog mode), laid out in a row.
+        auto* box = new QDialogButtonBox(dlg);
+        box->addButton(base->ButtonOK, QDialogButtonBox::AcceptRole);
+        box->addButton(base->ButtonCancel, QDialogButtonBox::RejectRole);
+        return box;
+    }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
     box->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8(zbRes::loadStr(zbStr::S_BUTTON_OK)));
     box->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(zbRes::loadStr(zbStr::S_BUTTON_CANCEL)));

@@ -280,7 +280,15 @@ bool TColorPickerForm::eventFilter(QObject* watched, QEvent* event)
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->matches(QKeySequence::Paste)) return true;
         const QString t = k->text();
-        if (k->key() == Qt::Key_Backspace) return false;
+        // Only characters are filtered: the keys that move the focus or end
+        // the dialog (Tab, Enter, Esc) and the editing keys go their usual way.
+        switch (k->key()) {
+        case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_Tab: case Qt::Key_Backtab:
+        case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Escape:
+            return false;
+        default:
+            break;
+        }
         if (!t.isEmpty() && (t.size() != 1 || !EditSharpKeyPress(t[0]))) return true;
     }
     return TDialogBaseForm::eventFilter(watched, event);

@@ -97,8 +97,11 @@ float TGraphicTrackbar::PositionAt(int X, int Y) const
     }
     default: {
         const float dx = float(X) - float(W) / 2, dy = float(Y) - float(H) / 2;
-        // Screen y grows downward: a clockwise dial's angle grows with -dy.
-        const float a = FOrientation == gtClockWise ? std::atan2(dy, dx) : std::atan2(-dy, dx);
+        // Both start at the left; the clockwise dial reads 0.25 below the
+        // centre, the counter-clockwise one above it. So the view-angle dial
+        // (counter-clockwise, -180..180) points where the view grabber's knob
+        // does, -90 straight up.
+        const float a = FOrientation == gtClockWise ? std::atan2(-dy, dx) : std::atan2(dy, dx);
         p = a / (2 * std::numbers::pi_v<float>) - 0.5f;
         while (p < 0) p += 1;
         while (p > 1) p -= 1;
@@ -147,8 +150,8 @@ void TGraphicTrackbar::redraw()
         // The needle is a hairline of one device pixel.
         const float cx = float(W) / 2, cy = float(H) / 2, rad = std::min(cx, cy) - 2, fk = float(k);
         const float a = 2 * std::numbers::pi_v<float> * FPosition;
-        // From the left, a clockwise needle rises first, a counter-clockwise one falls.
-        const float ey = FOrientation == gtClockWise ? cy - rad * std::sin(a) : cy + rad * std::sin(a);
+        // From the left, a clockwise needle falls first, a counter-clockwise one rises.
+        const float ey = FOrientation == gtClockWise ? cy + rad * std::sin(a) : cy - rad * std::sin(a);
         FImage.DrawLine({cx * fk, cy * fk}, {(cx - rad * std::cos(a)) * fk, ey * fk}, clWindowFrame32, blendLinear,
                         blendKeep);
     }

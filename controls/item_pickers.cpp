@@ -224,13 +224,9 @@ void TItemPicker::mousePressEvent(QMouseEvent* e)
 {
     if (FReadOnly || !isEnabled() || e->button() != Qt::LeftButton) return;
     const TItemPickerPart part = GetAreaType(int(e->position().x()), int(e->position().y()));
-    if (part == ippDrop) {
-        FPopup = true;
-        DrawImages();
-        if (!DropDown(GetItemIndex())) DropDownClosed();
-        return;
-    }
-    if (part != ippIcon) return;
+    if (part == ippOuter) return;
+    // A press anywhere on a grouped picker presses it first, so that a drop
+    // part opened by the same press belongs to the button now down.
     if (FGroupIndex != 0) {
         if (!FDown)
             SetDown(true);
@@ -239,7 +235,13 @@ void TItemPicker::mousePressEvent(QMouseEvent* e)
         else if (OnDown)
             OnDown(this);  // pressed again: it stays down, and the owner hears of it
     }
-    Click();
+    if (part == ippDrop) {
+        FPopup = true;
+        DrawImages();
+        if (!DropDown(GetItemIndex())) DropDownClosed();
+        return;
+    }
+    if (part == ippIcon) Click();
 }
 
 void TItemPicker::Click()
@@ -247,28 +249,37 @@ void TItemPicker::Click()
     if (OnClick) OnClick(this);
 }
 
+TColor32 TItemPicker::IconGlyphColor() const
+{
+    if (!isEnabled()) return clGrayText32;
+    return FHover == ippIcon || (FType == ipDrop && FHover == ippDrop) ? clHighlight32 : clWindowText32;
+}
+
+void TItemPicker::setHover(TItemPickerPart part)
+{
+    if (part == FHover) return;
+    FHover = part;
+    // The icon may take the hover colour: drawn anew.
+    DrawWork();
+    DrawImages();
+}
+
 void TItemPicker::mouseMoveEvent(QMouseEvent* e)
 {
-    const TItemPickerPart part = GetAreaType(int(e->position().x()), int(e->position().y()));
-    if (part != FHover) {
-        FHover = part;
-        DrawImages();
-    }
+    setHover(GetAreaType(int(e->position().x()), int(e->position().y())));
 }
 
 void TItemPicker::enterEvent(QEnterEvent* e)
 {
     QWidget::enterEvent(e);
     if (!ModCtrls::controlAcceptsMouse(this)) return;
-    FHover = GetAreaType(int(e->position().x()), int(e->position().y()));
-    DrawImages();
+    setHover(GetAreaType(int(e->position().x()), int(e->position().y())));
 }
 
 void TItemPicker::leaveEvent(QEvent* e)
 {
     QWidget::leaveEvent(e);
-    FHover = ippOuter;
-    DrawImages();
+    setHover(ippOuter);
 }
 
 void TItemPicker::runMenu(QMenu& menu)
@@ -307,6 +318,8 @@ bool TSubPaintDropDown::DropDown(int)
 {
     QMenu menu(this);
     for (int m = spmDrawLocus; m <= spmDrawPolygon; ++m) {
+        // Freehand, then the lines, then the closed shapes.
+        if (m == spmDrawLine || m == spmDrawRectangle) menu.addSeparator();
         QAction* a = menu.addAction(QString::fromUtf8(zbRes::loadStr(zbStr::S_SPM_DRAW_LOCUS + m)));
         a->setCheckable(true);
         a->setChecked(m == FSubPaintMode);

@@ -53,6 +53,9 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
     bool PopupOpen() const { return FPopup; }
+    // The colour an icon is drawn in: gray text when disabled, the highlight
+    // while the icon part is hovered (all of an ipDrop picker), else window text.
+    TColor32 IconGlyphColor() const;
     // The look of a tool icon: an edge with cut corners, unseen while idle.
     bool ToolIcon() const { return FToolIcon; }
     void SetToolIcon(bool on)
@@ -99,6 +102,7 @@ protected:
 
 private:
     void layoutAreas();
+    void setHover(TItemPickerPart part);
 
     TItemPickerType FType = ipIcon;
     QRect FIconRect, FDropRect;

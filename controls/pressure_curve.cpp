@@ -136,7 +136,7 @@ void TPressureGamma::mouseMoveEvent(QMouseEvent* e)
     const QPoint pos = e->position().toPoint();
     const int d = (pos.x() - FLastPos.x()) + (pos.y() - FLastPos.y());
     FLastPos = pos;
-    if (d == 0) return;
+    // A move with no net change still applies: with Shift it snaps to 0.05.
     SetGamma(dragGamma(FGamma, d, e->modifiers() & Qt::ShiftModifier));
 }
 

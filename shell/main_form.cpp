@@ -256,6 +256,7 @@ TMainForm::TMainForm()
     fileMRUList = std::make_unique<TMRUFileList>();
     fileMRUList->Maximum = 9;
     fileMRUList->RemoveOnClick = false;
+    fileMRUList->InsertSeparator = false;  // the entries have a submenu of their own
     fileMRUList->AutoSaveName = platform::kProgramRegistryKey;
     fileMRUList->AutoSaveKey = "fileMRU";
     fileMRUList->OnMRUItemClick = [this](const std::string& name) { fileMRUListMRUItemClick(name); };

@@ -122,11 +122,29 @@ bool TMRUFileList::Load()
     platform::TRegistry reg;
     FItems.clear();
     if (reg.OpenKeyReadOnly(AutoSaveName + "\\" + AutoSaveKey)) {
-        // "path0", "path1", ...: read in the order of their numbers.
-        for (int i = 0;; ++i) {
+        // Every value of the section counts, a gap in the numbers or a
+        // name of another form included; "path0", "path1", ... come first
+        // in the order of their numbers (the store sorts "path10" before
+        // "path2"), the others after them in the store's order.
+        std::vector<std::string> names = reg.GetValueNames();
+        auto number = [](const std::string& n) -> long long {
+            if (n.size() < 5 || n.size() > 13 || n.compare(0, 4, "path") != 0) return -1;
+            long long v = 0;
+            for (size_t i = 4; i < n.size(); ++i) {
+                if (n[i] < '0' || n[i] > '9') return -1;
+                v = v * 10 + (n[i] - '0');
+            }
+            return v;
+        };
+        std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+            const long long na = number(a), nb = number(b);
+            if (na < 0 || nb < 0) return na >= 0 && nb < 0;
+            return na < nb;
+        });
+        for (const std::string& n : names) {
             std::string v;
-            if (!reg.ReadString("path" + std::to_string(i), v)) break;
-            if (!v.empty()) FItems.push_back(v);
+            // An empty name would be an entry that opens nothing.
+            if (reg.ReadString(n, v) && !v.empty()) FItems.push_back(v);
         }
         reg.CloseKey();
     }
@@ -182,7 +200,8 @@ void TMRUFileList::rebuildMenu()
     const bool others = !FMenu->actions().isEmpty();
     FMenu->setEnabled(!FItems.empty() || others);
     if (FItems.empty()) return;
-    if (InsertSeparator && others) FAdded.push_back(FMenu->addSeparator());
+    // Asked for, the separator goes in even where nothing comes before it.
+    if (InsertSeparator) FAdded.push_back(FMenu->addSeparator());
     QMenu* target = FMenu;
     if (UseSubmenu) {
         target = new QMenu(QString::fromStdString(SubmenuName), FMenu);

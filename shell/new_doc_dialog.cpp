@@ -41,7 +41,7 @@ QString itemText(TDocumentSizeType t, const newDoc::TDocumentSize& s)
 }  // namespace
 
 TFormNew::TFormNew(QWidget* parent, appPrf::TPaperSizeParam* userTable, std::optional<QSize> clipSize)
-    : QDialog(parent), FUserTable(userTable)
+    : TDialogBaseForm(parent), FUserTable(userTable)
 {
     setWindowTitle(qs(zbStr::S_NEWDOC_TITLE));
     for (int i = 0; i < 5; ++i) {

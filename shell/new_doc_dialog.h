@@ -10,8 +10,7 @@
 #include <optional>
 #include <string>
 
-#include <QDialog>
-
+#include "controls/base_forms.h"
 #include "shell/app_profile.h"
 #include "shell/new_doc_sizes.h"
 
@@ -27,7 +26,7 @@ struct TNewDocumentValue {
     bool Transparent = false;
 };
 
-class TFormNew : public QDialog {
+class TFormNew : public TDialogBaseForm {
 public:
     // userTable: the profile's paper-size records (index 1..5 are the user
     // settings). clipSize: the size of an image on the clipboard, if any.

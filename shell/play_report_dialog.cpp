@@ -40,7 +40,7 @@ QLabel* label(QWidget* parent, const QString& text, QRect r, Qt::Alignment a)
 
 }  // namespace
 
-TFormEventReport::TFormEventReport(const TEventReportParam& param, QWidget* parent) : QDialog(parent)
+TFormEventReport::TFormEventReport(const TEventReportParam& param, QWidget* parent) : TDialogBaseForm(parent)
 {
     setWindowTitle(qs(zbRes::loadString(zbStr::S_REPORT_CAPTION)));
     setFixedSize(544, 351);
@@ -65,10 +65,10 @@ TFormEventReport::TFormEventReport(const TEventReportParam& param, QWidget* pare
     label(this, qs(zbRes::loadString(zbStr::S_REPORT_STEPS)), {16, 299, 248, 16}, Qt::AlignRight);
     LblTime = label(this, qs(playReport::timeText(param.Time)), {280, 275, 248, 16}, Qt::AlignLeft);
     LblStep = label(this, qs(playReport::stepText(param.Step)), {280, 299, 248, 16}, Qt::AlignLeft);
-    ButtonOK = new QPushButton(qs(zbRes::loadString(zbStr::S_REPORT_CLOSE)), this);
+    ButtonOK->setText(qs(zbRes::loadString(zbStr::S_REPORT_CLOSE)));
     ButtonOK->move(440, 323);
-    ButtonOK->setDefault(true);
-    connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
+    ButtonCancel->move(16, 323);
+    SetDialogMode(dmOK);
 }
 
 bool showEventReport(const TEventReportParam& param, QWidget* parent)

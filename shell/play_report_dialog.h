@@ -1,15 +1,15 @@
 // The playback report shown when a replay in a document window ends.
 #pragma once
 
-#include <QDialog>
 #include <QImage>
 
+#include "controls/base_forms.h"
 #include "recording/play_report.h"
 
 class QLabel;
-class QPushButton;
 
-class TFormEventReport : public QDialog {
+// An OK-only dialog: Esc closes it through OK.
+class TFormEventReport : public TDialogBaseForm {
     Q_OBJECT
 public:
     explicit TFormEventReport(const TEventReportParam& param, QWidget* parent = nullptr);
@@ -18,7 +18,6 @@ public:
     QLabel* LblFileName = nullptr;
     QLabel* LblTime = nullptr;
     QLabel* LblStep = nullptr;
-    QPushButton* ButtonOK = nullptr;
     QWidget* BoxIndex = nullptr;
     // The snapshot strip as the box paints it.
     QImage FIndexImage;

@@ -38,7 +38,7 @@ struct WaitCursor {
 }  // namespace
 
 TFormScanSource::TFormScanSource(QWidget* parent, const std::vector<saneDevice::SDeviceInfo>& devices)
-    : QDialog(parent), m_devices(devices)
+    : TDialogBaseForm(parent), m_devices(devices)
 {
     setWindowTitle(qs(zbStr::S_SCAN_SELECT_CAPTION));
     auto* lay = new QVBoxLayout(this);
@@ -49,7 +49,7 @@ TFormScanSource::TFormScanSource(QWidget* parent, const std::vector<saneDevice::
         LstSource->addItem(QString::fromStdString(d.vendor + " " + d.model + " (" + d.name + ")"));
     if (!m_devices.empty()) LstSource->setCurrentRow(0);
     auto* buttons = okCancelButtons(this);
-    connect(LstSource, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(LstSource, &QListWidget::itemDoubleClicked, this, [this] { done(mrOK); });
     lay->addWidget(label);
     lay->addWidget(LstSource);
     lay->addWidget(buttons);

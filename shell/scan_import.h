@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <QDialog>
-
+#include "controls/base_forms.h"
 #include "platform/sane/sane_device.h"
 
 class QListWidget;
@@ -22,7 +21,7 @@ namespace scanImport {
 using TShowModal = std::function<int(QDialog*)>;
 
 // The device choice: one row per device ("vendor model (name)").
-class TFormScanSource : public QDialog {
+class TFormScanSource : public TDialogBaseForm {
 public:
     TFormScanSource(QWidget* parent, const std::vector<saneDevice::SDeviceInfo>& devices);
     // The chosen device's name; empty without a choice.

@@ -87,7 +87,7 @@ void TSizePositionControl::mousePressEvent(QMouseEvent* e)
 
 // ---- the shared size fields
 
-TSizeFormBase::TSizeFormBase(QWidget* parent) : QDialog(parent)
+TSizeFormBase::TSizeFormBase(QWidget* parent) : TDialogBaseForm(parent)
 {
     LblSize = new QLabel(this);
     GrpPixel = new QGroupBox(qs(zbStr::S_SIZEDLG_PIXEL), this);

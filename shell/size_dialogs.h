@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include <QDialog>
 #include <QWidget>
 
+#include "controls/base_forms.h"
 #include "raster/length_units.h"
 
 class QCheckBox;
@@ -41,7 +41,7 @@ private:
 };
 
 // The width and height fields the two dialogs share.
-class TSizeFormBase : public QDialog {
+class TSizeFormBase : public TDialogBaseForm {
 public:
     QLabel* LblSize = nullptr;
     QGroupBox* GrpPixel = nullptr;

@@ -2,7 +2,11 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 
 #include <utility>
 
@@ -30,4 +34,17 @@ void TzBGlyphButton::SetGlyphType(TzBGlyphType t)
             if (ratio == 1.0 || hiRes)
                 icon.addPixmap(QPixmap::fromImage(zBGlyphManager->GlyphImage(t, state, ratio).copy()), mode);
     setIcon(icon);
+}
+
+void TzBGlyphButton::mousePressEvent(QMouseEvent* e)
+{
+    // A press on the arrow is first a press on the button: its group is
+    // chosen (and its tool checked in the menu) before the menu opens.
+    if (e->button() == Qt::LeftButton && menu() && popupMode() == QToolButton::MenuButtonPopup) {
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        const QRect arrow = style()->subControlRect(QStyle::CC_ToolButton, &opt, QStyle::SC_ToolButtonMenu, this);
+        if (arrow.contains(e->position().toPoint())) Q_EMIT pressed();
+    }
+    QToolButton::mousePressEvent(e);
 }

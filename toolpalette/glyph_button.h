@@ -16,6 +16,7 @@ public:
 
 protected:
     void nextCheckState() override {}
+    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     TzBGlyphType FType = zgPencil5;

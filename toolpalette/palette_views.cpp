@@ -557,10 +557,28 @@ TGrabberControl* TGrabberLink::control()
         auto* c = new TGrabberControl(&m_form);
         c->hide();
         c->OnChange = [this](TGrabberControl*) { m_form.FGrbCtrlChange(); };
+        // A ring or slider drag runs on the plain display and reads the
+        // snapping preference as it starts.
+        c->OnGrabberEnter = [this](TGrabberControl* g) {
+            g->FForceDispParam = paletteProfile::get().forceDispParam();
+            if (m_form.FNavBar) m_form.FNavBar->DisplayAntiOff();
+        };
+        c->OnGrabberExit = [this](TGrabberControl*) {
+            if (m_form.FNavBar) m_form.FNavBar->DisplayAntiRestore();
+        };
         m_c = c;
     }
     m_form.FGrbCtrl = m_c.data();
     return m_c.data();
+}
+
+void TGrabberLink::follow(const TDrawWindow& dw)
+{
+    m_form.FPalStat.set(psGrabberControlUpdate);
+    m_c->FIsReverse = dw.paper()->bVisReverse;
+    m_c->SetScale(dw.zoom());
+    m_c->SetRotation(-dw.paper()->m_degree);
+    m_form.FPalStat.reset(psGrabberControlUpdate);
 }
 
 bool TGrabberLink::isVisible() const { return m_c && m_c->isVisible(); }
@@ -576,10 +594,7 @@ void TGrabberLink::setVisible(bool on)
     }
     if (on && dw && dw->paper()) {
         m_c->blockSignals(true);
-        m_form.FPalStat.set(psGrabberControlUpdate);
-        m_c->SetScale(dw->zoom());
-        m_c->SetRotation(-dw->paper()->m_degree);
-        m_form.FPalStat.reset(psGrabberControlUpdate);
+        follow(*dw);
     }
     m_c->setVisible(on);
     if (QWidget* p = m_c->parentWidget()) p->update();
@@ -632,9 +647,6 @@ void TToolForm::followGrabber()
 {
     auto* dw = qobject_cast<TDrawWindow*>(FWindow);
     if (!FGrabberLink || !dw || !dw->paper() || FPalStat.test(psGrabberControlUpdate)) return;
-    TGrabberControl* g = FGrabberLink->control();
-    FPalStat.set(psGrabberControlUpdate);
-    g->SetScale(dw->zoom());
-    g->SetRotation(-dw->paper()->m_degree);
-    FPalStat.reset(psGrabberControlUpdate);
+    FGrabberLink->control();
+    FGrabberLink->follow(*dw);
 }

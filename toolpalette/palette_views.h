@@ -110,6 +110,8 @@ public:
     void PaintTo(QPainter& dc, int32_t x, int32_t y) override;
     // The control; a new one when the window it stood on took it along.
     TGrabberControl* control();
+    // Takes the window's zoom, angle and mirroring without sending them back.
+    void follow(const TDrawWindow& dw);
 
 private:
     TToolForm& m_form;

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -532,8 +531,10 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     CheckBSplineEnable->setToolTip(qstr(zbStr::S_TPO_BSPLINE_HINT));
     connect(CheckBSplineEnable, &QCheckBox::clicked, this, [this] { FTool.PaintParamChange(CheckBSplineEnable); });
 
-    EdtToolName = new QLineEdit(this);
-    connect(EdtToolName, &QLineEdit::editingFinished, this, [this] {
+    // A label that turns into the shared text editor: Space, Enter and Tab
+    // commit, Esc keeps the old name, and an unchanged name reports nothing.
+    EdtToolName = new TLabelEdit(this);
+    EdtToolName->OnChange = [this](TCustomLabelEdit*) {
         TPaintParam* A = FTool.GetPaintParam();
         const std::string t = EdtToolName->text().toStdString();
         if (CGradMngr* set = FTool.FToolMode == tdGradient && !FLoading ? gradientSet() : nullptr) {
@@ -548,7 +549,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         A->FItemName = t;
         if (paletteProfile::get().drawToolAutoSave() && FTool.FDrpPenMtd && A == FTool.FDrpPenMtd->GetAliasParam())
             FTool.FDrpPenMtd->SaveAlias();
-    });
+    };
 
     ChkSeedUseAll = new QCheckBox(qstr(zbStr::S_TPO_SEED_ALL), this);
     ChkSeedUseAll->setToolTip(qstr(zbStr::S_TPO_SEED_ALL_HINT));

@@ -27,7 +27,7 @@ class TPresetPopupForm;
 class QCheckBox;
 class QImage;
 class QLabel;
-class QLineEdit;
+class TLabelEdit;
 class TNumLabelEditPopup;
 class TPaintParam;
 class TzBGlyphLabel;
@@ -150,7 +150,7 @@ public:
     QLabel* StaticSmoothLevel = nullptr;
     QCheckBox* CheckBSplineEnable = nullptr;
     QCheckBox* ChkSeedUseAll = nullptr;
-    QLineEdit* EdtToolName = nullptr;
+    TLabelEdit* EdtToolName = nullptr;
 
     // The gradient row: the palette's gradient list as a strip (its drop
     // button opens the gradient pop-up), the preview and the attributes.

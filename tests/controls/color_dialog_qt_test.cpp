@@ -408,4 +408,29 @@ TEST(ColorDialogRun, OkReturnsTheColourCancelNothing)
     finalAppearance();
 }
 
+// The hex entry filters characters only: Tab leaves it, Enter ends the dialog
+// with OK, Esc with Cancel, as from every other entry.
+TEST(ColorDialogRun, HexEntryPassesTabEnterAndEsc)
+{
+    initAppearance();
+    TColorPickerValue v = pickerColorFromRGB(0, 0, 0);
+    whenOpen([&](TColorPickerForm* d) {
+        typeInto(d->EditSharp, "ab");
+        QTest::keyClick(d->EditSharp, Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), d->CheckBoxC);
+        EXPECT_EQ(d->EditSharp->text(), "ab");
+        typeInto(d->EditSharp, "123456");
+        QTest::keyClick(d->EditSharp, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ColPicks::executeColorPickerDialog(v));
+    EXPECT_EQ(rgbOf(v), 0u);
+    whenOpen([](TColorPickerForm* d) {
+        typeInto(d->EditSharp, "123456");
+        QTest::keyClick(d->EditSharp, Qt::Key_Return);
+    });
+    EXPECT_TRUE(ColPicks::executeColorPickerDialog(v));
+    EXPECT_EQ(rgbOf(v), 0x123456u);
+    finalAppearance();
+}
+
 }  // namespace

@@ -66,10 +66,10 @@ TEST_F(Controls, TrackbarPointerMapping)
         {gtHorizontal, 115, 14, {120, 7}, 1},      {gtHorizontal, 115, 14, {-20, 7}, 0},
         {gtVertical, 14, 109, {7, 1}, 1},          {gtVertical, 14, 109, {7, 108}, 0},
         {gtVertical, 14, 109, {7, 3 + 51}, 0.5f},
-        // Dials start at the left and turn the way they are named on screen.
-        {gtClockWise, 40, 40, {20, 5}, 0.25f},     {gtClockWise, 40, 40, {5, 20}, 0},
-        {gtClockWise, 40, 40, {35, 20}, 0.5f},     {gtClockWise, 40, 40, {20, 35}, 0.75f},
-        {gtCounterClockWise, 40, 40, {20, 35}, 0.25f}, {gtCounterClockWise, 40, 40, {20, 5}, 0.75f}};
+        // Dials start at the left; the clockwise one reads 0.25 below the centre.
+        {gtClockWise, 40, 40, {20, 35}, 0.25f},    {gtClockWise, 40, 40, {5, 20}, 0},
+        {gtClockWise, 40, 40, {35, 20}, 0.5f},     {gtClockWise, 40, 40, {20, 5}, 0.75f},
+        {gtCounterClockWise, 40, 40, {20, 5}, 0.25f}, {gtCounterClockWise, 40, 40, {20, 35}, 0.75f}};
     for (const Case& c : cases) {
         TGraphicTrackbar bar(&host);
         bar.SetOrientation(c.o);

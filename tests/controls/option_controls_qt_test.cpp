@@ -24,6 +24,7 @@
 #include "controls/num_controls.h"
 #include "controls/nib_aspect_editor.h"
 #include "controls/preset_lists.h"
+#include "controls/system_colors.h"
 #include "controls/preset_popup.h"
 #include "controls/preset_preview.h"
 #include "controls/pressure_curve.h"
@@ -74,6 +75,8 @@ TEST_F(OptionControls, PressureCurveDragSteps)
         {0.10f, -400, false, 0.05f},
         {3.00f, 400, false, 6.00f},
         {0.93f, 1, true, 0.95f},  // Shift: multiples of 0.05
+        {0.93f, 0, true, 0.90f},  // Shift snaps even a move with no net change
+        {0.333f, 0, false, 0.33f},  // a move always leaves whole hundredths
     };
     TPressureGamma g;
     g.resize(64, 48);
@@ -189,6 +192,52 @@ TEST_F(OptionControls, AirMapPickerPopupKeepsOrCancels)
     EXPECT_EQ(d->AirMap(), pamCircle);
 }
 
+// Under the pointer the curve picker's icon and the pop-up's curve buttons
+// are drawn in the highlight colour, and go back when the pointer leaves.
+TEST_F(OptionControls, CurvePickerAndItsButtonsLightUpUnderThePointer)
+{
+    QWidget host;
+    host.resize(200, 100);
+    auto* d = new TAirMapDropDown(&host);
+    d->setGeometry(10, 10, 44, 24);
+    host.show();
+    d->SetAirMap(pamLinear);
+    const QRgb highlight = ModCtrls::colorOf(Appearance::clHighlight32).rgb();
+    auto lit = [&](const QImage& work) {
+        for (int y = 0; y < work.height(); ++y)
+            for (int x = 0; x < work.width(); ++x)
+                if ((work.pixel(x, y) & 0xFFFFFFu) == (highlight & 0xFFFFFFu)) return true;
+        return false;
+    };
+    auto hover = [&](TItemPicker* w, bool in) {
+        if (in) {
+            QEnterEvent e(QPointF(12, 12), QPointF(12, 12), w->mapToGlobal(QPointF(12, 12)));
+            QApplication::sendEvent(w, &e);
+            mouse(w, QEvent::MouseMove, QPoint(14, 12));
+        } else {
+            QEvent e(QEvent::Leave);
+            QApplication::sendEvent(w, &e);
+        }
+    };
+    EXPECT_FALSE(lit(d->Work()));
+    hover(d, true);
+    EXPECT_TRUE(lit(d->Work())) << "the picker's icon";
+    hover(d, false);
+    EXPECT_FALSE(lit(d->Work()));
+
+    mouse(d, QEvent::MouseButtonPress, QPoint(30, 12));
+    ASSERT_TRUE(d->PopupForm());
+    TItemButton* circle = d->CurveButton(pamCircle);
+    ASSERT_TRUE(circle);
+    EXPECT_FALSE(lit(circle->Work()));
+    hover(circle, true);
+    EXPECT_TRUE(lit(circle->Work())) << "the curve button under the pointer";
+    EXPECT_FALSE(lit(d->CurveButton(pamLinear)->Work())) << "and no other";
+    hover(circle, false);
+    EXPECT_FALSE(lit(circle->Work()));
+    d->PopupForm()->ClosePopUp();
+}
+
 TEST_F(OptionControls, ItemPickerGroupsAndMenus)
 {
     QWidget host;
@@ -217,6 +266,24 @@ TEST_F(OptionControls, ItemPickerGroupsAndMenus)
     b->SetAllowAllUp(true);
     mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
     EXPECT_FALSE(b->GetDown());
+
+    // A press on the arrow of a grouped picker presses it before its drop
+    // part opens: the part belongs to the button now down.
+    auto* c = new TItemButton(&host);
+    c->setGeometry(60, 30, 30, 24);
+    c->SetType(ipIconDrop);
+    c->SetGroupIndex(3);
+    c->show();
+    a->SetDown(true);
+    bool downAtDrop = false;
+    c->OnDropDown = [&](TItemPicker* s) {
+        downAtDrop = s->GetDown() && !a->GetDown();
+        return false;
+    };
+    mouse(c, QEvent::MouseButtonPress, c->DropRect().center());
+    EXPECT_TRUE(downAtDrop);
+    EXPECT_TRUE(c->GetDown());
+    EXPECT_FALSE(c->PopupOpen());
 
     // The shape and blend pickers choose from their menus.
     auto* shape = new TSubPaintDropDown(&host);

@@ -183,6 +183,26 @@ TEST_F(DialogCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent
     }
 }
 
+// The new-document and size dialogs are the program's base dialog: its OK
+// (the default, Enter) and Cancel (Esc) buttons, its font and placement.
+TEST_F(DialogCommands, NewDocumentAndSizeDialogsAreBaseDialogs)
+{
+    ASSERT_TRUE(p);
+    for (const char* action : {"ActFileNew", "ActImgSize", "ActImgReso"}) {
+        SCOPED_TRACE(action);
+        bool base = false;
+        run(
+            action,
+            [&](QDialog* d) {
+                auto* b = dynamic_cast<TDialogBaseForm*>(d);
+                base = b && b->DialogMode() == dmOKCancel && b->ButtonOK->isDefault() && b->ButtonOK->isVisible() &&
+                       b->ButtonCancel->isVisible();
+            },
+            true);
+        EXPECT_TRUE(base);
+    }
+}
+
 // Selection → grow and shrink: the typed width grows or shrinks the
 // selection as one event that one undo takes back; Cancel records nothing.
 TEST_F(DialogCommands, GrowAndShrinkTheSelectionByATypedWidth)

@@ -423,6 +423,20 @@ TEST(MRUFileList, OrderLimitAndStore)
     back.AutoSaveKey = "fileMRU";
     ASSERT_TRUE(back.Load());
     EXPECT_EQ(back.items(), l.items());
+
+    // Every value of the section is read: past a gap in the numbers, past
+    // path9, and one of another name; neither trimmed nor made unique.
+    {
+        platform::TRegistry w;
+        ASSERT_TRUE(w.OpenKey(l.AutoSaveName + "\\gapMRU", true));
+        for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"path0", "/e/0"}, {"path2", "/e/2"}, {"path10", "/e/10"}, {"other", "/e/x"}, {"path3", "/e/0"}})
+            w.WriteString(name, value);
+        w.CloseKey();
+    }
+    back.AutoSaveKey = "gapMRU";
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.items(), (V{"/e/0", "/e/2", "/e/0", "/e/10", "/e/x"}));
     TMRUFileList unnamed;
     EXPECT_FALSE(unnamed.Load());
     EXPECT_FALSE(unnamed.Save());

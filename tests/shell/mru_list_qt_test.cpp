@@ -56,6 +56,19 @@ TEST(MRUFileList, BulkAddSeparatorSubmenuAndRemoveAll)
     QApplication::processEvents();
 }
 
+// The separator is there whenever it is asked for, in a menu of its own too.
+TEST(MRUFileList, SeparatorInAMenuOfItsOwn)
+{
+    QMenu own;
+    TMRUFileList l;
+    l.MaxCaptionWidth = 0;
+    l.setMenu(&own);
+    l.AddItem("/a");
+    EXPECT_EQ(texts(&own), (QStringList{"-", "&1 /a"}));
+    l.setInsertSeparator(false);
+    EXPECT_EQ(texts(&own), (QStringList{"&1 /a"}));
+}
+
 TEST(MRUFileList, LongNamesFoldTheirLeadingFoldersAndAmpersandsShow)
 {
     // Each step is taken only when the one before is too wide: at exactly the
@@ -73,6 +86,7 @@ TEST(MRUFileList, LongNamesFoldTheirLeadingFoldersAndAmpersandsShow)
     QMenu file;
     TMRUFileList l;
     l.MaxCaptionWidth = 0;
+    l.InsertSeparator = false;
     l.setMenu(&file);
     l.InsertItem(0, "/tmp/R&D/a&b.png");
     EXPECT_EQ(texts(&file), (QStringList{"&1 /tmp/R&&D/a&&b.png"})) << "the name's ampersands are shown as they are";

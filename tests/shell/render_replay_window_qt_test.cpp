@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -162,6 +165,13 @@ TEST_F(WindowReplay, ReplaysWithSnapshotsThenRecordsOn)
     EXPECT_EQ(dlg.LblTime->text().toStdString(), playReport::timeText(r.report.Time));
     EXPECT_EQ(dlg.LblFileName->text().toStdString(), "r : 追記可");
     dlg.grab().save(QString::fromStdString(dir + "/report.png"));
+
+    // One button, "閉じる(&C)"; Esc closes the report through it.
+    int visibleButtons = 0;
+    for (const QPushButton* b : dlg.findChildren<QPushButton*>()) visibleButtons += b->isVisibleTo(&dlg);
+    EXPECT_EQ(visibleButtons, 1);
+    QTimer::singleShot(0, &dlg, [&dlg] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+    EXPECT_EQ(dlg.exec(), mrOK);
 }
 
 // A replay window starts as a new document's window does: its paper in view,

@@ -38,6 +38,7 @@ struct ScanImport : shelltest::MainFormTest {
         QTimer::singleShot(0, [this, keys, shot] {
             auto* form = dynamic_cast<scanImport::TFormScanSource*>(QApplication::activeModalWidget());
             ASSERT_TRUE(form);
+            EXPECT_TRUE(dynamic_cast<TDialogBaseForm*>(form)) << "the program's base dialog";
             ++dialogs;
             for (Qt::Key k : keys) QTest::keyClick(form->LstSource, k);
             if (shot) form->grab().save(QCoreApplication::applicationDirPath() + "/" + shot);

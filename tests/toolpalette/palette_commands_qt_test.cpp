@@ -148,9 +148,22 @@ TEST_F(PaletteCommands, CtrlBracketsMoveTheLayerAltBracketsSelectTheVisibleOnes)
 TEST_F(PaletteCommands, WithAutoFreeHandChoosingAPaintingToolShowsFreehandAgain)
 {
     TSubPaintDropDown* shape = panel()->FDrpSubMode;
-    itemPickers::menuRunner = [](QMenu& menu) { menu.actions().at(spmDrawLine)->trigger(); };
+    // The shapes come in three groups: freehand | lines | closed shapes.
+    std::vector<int> separatorsBefore;
+    itemPickers::menuRunner = [&](QMenu& menu) {
+        QList<QAction*> items;
+        for (QAction* a : menu.actions()) {
+            if (a->isSeparator())
+                separatorsBefore.push_back(int(items.size()));
+            else
+                items.push_back(a);
+        }
+        ASSERT_EQ(items.size(), spmDrawPolygon + 1);
+        items.at(spmDrawLine)->trigger();
+    };
     QTest::mouseClick(shape, Qt::LeftButton, {}, shape->rect().center());
     itemPickers::menuRunner = nullptr;
+    EXPECT_EQ(separatorsBefore, (std::vector<int>{spmDrawLine, spmDrawRectangle}));
     ASSERT_EQ(shape->SubPaintMode(), spmDrawLine);
     EXPECT_EQ(tool().FToolSubMode, mode::subPaintModeToSubKind(spmDrawLine));
     appProfile().AutoFreeHand = false;

@@ -3,8 +3,10 @@
 // the working brush, and the push leaves it in the paper's stroke manager
 // and the pen renderer the next stroke paints with.
 #include <QDir>
+#include <QTimer>
 
 #include "brush/stroke.h"
+#include "toolpalette/glyph_button.h"
 #include "tests/toolpalette/tool_options_fixture.h"
 
 namespace {
@@ -427,6 +429,81 @@ TEST_F(ToolOptions, AutoSaveWritesTheBrushAndDisablesSave)
     press(p.FBtnToolSave, QPoint(8, 8));
     TPaintParam after(L.GetPenMtdObjRef(L.GetSelectIndex()), ok);
     EXPECT_FLOAT_EQ(after.FSpace, 0.33f);
+}
+
+// The brush name is a label that becomes an editor on a press: Enter commits
+// (and with auto-save the brush is saved under it), Esc keeps the old name.
+TEST_F(ToolOptions, TheToolNameEditsInPlace)
+{
+    TToolOptionPanel& p = *panel();
+    TPenMethodListView& L = *tool().FDrpPenMtd;
+    appProfile().DrawToolAutoSave = true;
+    QApplication::setActiveWindow(p.window());
+    auto rename = [&](const QString& text, auto end) {
+        QTest::mouseClick(p.EdtToolName, Qt::LeftButton, {}, QPoint(8, 6));
+        QWidget* ed = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<TCaptureEdit*>(ed)) << "a press opens the in-place editor";
+        EXPECT_EQ(ed->geometry(), p.EdtToolName->geometry());
+        QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ed, text);
+        end(ed);
+        QApplication::processEvents();
+        EXPECT_FALSE(ed->isVisible());
+    };
+    rename(QStringLiteral("Sketch"), [](QWidget* ed) { QTest::keyClick(ed, Qt::Key_Return); });
+    EXPECT_EQ(alias().FItemName, "Sketch");
+    EXPECT_EQ(p.EdtToolName->text(), QStringLiteral("Sketch"));
+    bool ok = false;
+    TPaintParam saved(L.GetPenMtdObjRef(L.GetSelectIndex()), ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(saved.FItemName, "Sketch");
+
+    rename(QStringLiteral("Other"), [](QWidget* ed) { QTest::keyClick(ed, Qt::Key_Escape); });
+    EXPECT_EQ(alias().FItemName, "Sketch");
+    EXPECT_EQ(p.EdtToolName->text(), QStringLiteral("Sketch"));
+
+}
+
+// A press on a tool button's arrow first chooses the button's group, then
+// opens its variant menu with that group's tool checked; a pick in the menu
+// chooses the variant.
+TEST_F(ToolOptions, TheToolArrowChoosesTheGroupBeforeItsMenu)
+{
+    ASSERT_EQ(tool().FToolMode, tdPencil5);
+    auto* blur = tool().FToolButtons[4];
+    QApplication::setActiveWindow(blur->window());
+    const QPoint arrow(blur->width() - 3, blur->height() / 2);
+    QStringList checked;
+    bool pressedAtOpen = false;
+    TToolDetail modeAtOpen{};
+    auto inspect = [&](QAction* pick) {
+        QTimer::singleShot(0, [&, pick] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            checked.clear();
+            for (QAction* a : menu->actions())
+                if (a->isChecked()) checked << a->text();
+            pressedAtOpen = blur->isChecked() && !tool().FToolButtons[0]->isChecked();
+            modeAtOpen = tool().FToolMode;
+            if (pick) pick->trigger();
+            menu->close();
+        });
+    };
+    inspect(nullptr);
+    QTest::mousePress(blur, Qt::LeftButton, {}, arrow);
+    QTest::mouseRelease(blur, Qt::LeftButton, {}, arrow);
+    QApplication::processEvents();
+    EXPECT_TRUE(pressedAtOpen) << "the blur button is down while its menu is open";
+    EXPECT_EQ(modeAtOpen, tdBlur4);
+    EXPECT_EQ(checked, QStringList{tool().menuItemOf(tdBlur4)->text()});
+    EXPECT_EQ(tool().FToolMode, tdBlur4) << "closing the menu keeps the group's tool";
+
+    inspect(tool().menuItemOf(tdSpread4));
+    QTest::mousePress(blur, Qt::LeftButton, {}, arrow);
+    QTest::mouseRelease(blur, Qt::LeftButton, {}, arrow);
+    QApplication::processEvents();
+    EXPECT_EQ(tool().FToolMode, tdSpread4);
+    EXPECT_EQ(blur->GlyphType(), zBGlyph::toolDetailToGlyph(tdSpread4));
 }
 
 TEST_F(ToolOptions, PresetValuesAreClampedToWhatTheStrokeRecordsHold)

@@ -8,6 +8,7 @@
 #include "controls/view_grabber.h"
 #include "document/paper.h"
 #include "tests/toolpalette/panel_fixture.h"
+#include "toolpalette/palette_profile.h"
 #include "toolpalette/palette_views.h"
 
 namespace {
@@ -104,6 +105,50 @@ TEST_F(Grabber, TheBoundWindowFollows)
     QDir().mkpath(QStringLiteral("screenshots"));
     img.save(QStringLiteral("screenshots/view_grabber.png"));
     link->setVisible(false);
+}
+
+// On the bound window: a drag turns the smoothed display off until its end,
+// the snapping preference inverts Shift, and a mirrored view mirrors the ring.
+TEST_F(Grabber, DragsFollowThePreferenceAndTheMirroredView)
+{
+    TPaletteProfileStore prof;
+    paletteProfile::install(&prof);
+    TDrawWindow* w = openBound(200, 150, 1);
+    ASSERT_TRUE(w);
+    IGrabberControl* link = tool->grabberControl();
+    link->moveTo(10, 10);
+    link->setVisible(true);
+    TGrabberControl* g = tool->FGrbCtrl;
+    w->switchSmoothZoom(true);
+
+    struct Case { bool force; Qt::KeyboardModifiers mods; float rotation; };
+    const Case cases[] = {{false, Qt::NoModifier, 37.0f}, {false, Qt::ShiftModifier, 30.0f},
+                          {true, Qt::NoModifier, 30.0f}, {true, Qt::ShiftModifier, 37.0f}};
+    for (const Case& c : cases) {
+        prof.ForceDispParam = c.force;
+        mouse(g, QEvent::MouseButtonPress, ringAt(10), Qt::LeftButton, Qt::LeftButton, c.mods);
+        EXPECT_FALSE(w->m_bSmoothZoom) << "plain display while dragging";
+        mouse(g, QEvent::MouseMove, ringAt(37), Qt::NoButton, Qt::LeftButton, c.mods);
+        mouse(g, QEvent::MouseButtonRelease, ringAt(37), Qt::LeftButton, Qt::NoButton, c.mods);
+        EXPECT_TRUE(w->m_bSmoothZoom) << "smoothed again after the drag";
+        EXPECT_NEAR(g->Rotation(), c.rotation, 0.6f) << c.force << " " << int(c.mods);
+        EXPECT_NEAR(w->paper()->m_degree, -c.rotation, 0.6f);
+    }
+
+    // Mirrored: the right of the ring is the half turn, and its reset button
+    // is the one on the left.
+    prof.ForceDispParam = false;
+    g->SetRotation(0);
+    w->dispatchReverse(true);
+    tool->followGrabber();
+    ASSERT_TRUE(w->paper()->bVisReverse);
+    EXPECT_TRUE(g->FIsReverse);
+    drag(*g, ringAt(0), ringAt(0));
+    EXPECT_NEAR(std::fabs(g->Rotation()), 180.0f, 1.0f) << "the half turn";
+    click(g, QPoint(3, 62));
+    EXPECT_EQ(g->Rotation(), 0.0f);
+    link->setVisible(false);
+    paletteProfile::install(nullptr);
 }
 
 }  // namespace
