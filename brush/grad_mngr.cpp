@@ -298,7 +298,10 @@ bool CGradMngr::makeDefault()
     }
     for (auto& g : set)
         if (appendGrad(std::move(g)) < 0) return false;
+    // The built-in gradients follow the common attributes, the working copy too.
+    setCommonAttr(getCommonAttr());
     if (!isValidIndex(gradIdx)) setCurGrad(0);
+    else makeModifiedGrad();
     return true;
 }
 

@@ -304,8 +304,10 @@ int loadGradSetFile(const std::string& path, CGradMngr& mngr, bool append)
             mngr.setCurGrad(0);
         mngr.setLastPath(path);
     }
-    mngr.setColors(fore, back);
+    // The common attributes reach the gradients read before the working copy
+    // is made again (by setColors), so that it shows them too.
     mngr.setCommonAttr(mngr.getCommonAttr());
+    mngr.setColors(fore, back);
     mngr.setModified(append);
     return err;
 }

@@ -301,10 +301,16 @@ int TDockFloatForm::CalcDockRect(QRect& DockRect, QPoint Pos) const
     return result;
 }
 
+void TDockFloatForm::setVisible(bool visible)
+{
+    if (!visible && isVisible()) FShownGeometry = geometry();
+    TBaseForm::setVisible(visible);
+}
+
 void TDockFloatForm::ShowMM()
 {
     if (isVisible()) return;
-    const QRect g = geometry();
+    const QRect g = ShownGeometry();
     FSnapping = true;
     show();
     setGeometry(g);
@@ -316,6 +322,8 @@ void TDockFloatForm::MoveTo(QPoint p)
     FSnapping = true;
     move(p);
     FSnapping = false;
+    // The program's own place holds for a hidden window too.
+    if (!isVisible()) FShownGeometry = geometry();
 }
 
 void TDockFloatForm::ActivateView(TDockViewManager* APane, TCustomDockView* AView)
@@ -624,7 +632,7 @@ void TDockFloatManager::Minimize()
     if (!FMinimized) {
         FRestoreWindows.clear();
         for (const QPointer<QWidget>& w : FWindows)
-            if (w && w->isVisible()) FRestoreWindows.push_back(w);
+            if (w && w->isVisible()) FRestoreWindows.push_back({w, w->geometry(), w->pos()});
     }
     for (const QPointer<QWidget>& w : FWindows)
         if (w) w->hide();
@@ -635,15 +643,22 @@ void TDockFloatManager::Restore()
 {
     for (TDockFloatForm* f : FForms)
         if (f->FRestoreVisible) f->ShowMM();
-    for (const QPointer<QWidget>& w : FRestoreWindows) {
-        if (!w) continue;
-        const QRect g = w->geometry();
-        w->show();
-        w->setGeometry(g);
+    for (const SHidden& h : FRestoreWindows) {
+        if (!h.window) continue;
+        h.window->show();
+        h.window->setGeometry(h.geometry);
     }
     FRestoreWindows.clear();
     FMinimized = false;
     if (FocusOwner) FocusOwner();
+}
+
+QPoint TDockFloatManager::ShownFramePos(const QWidget* w) const
+{
+    if (FMinimized)
+        for (const SHidden& h : FRestoreWindows)
+            if (h.window == w) return h.framePos;
+    return w ? w->pos() : QPoint();
 }
 
 void TDockFloatManager::SnapRect(QRect& R, const QWidget* AForm, bool ExcludeAForm) const

@@ -69,6 +69,10 @@ public:
 
     TDockFloatManager* FManager = nullptr;
     bool FRestoreVisible = false;
+    // Where the window is, or was when it was last hidden: a window manager
+    // may move a hidden window (withdrawn, it can report the screen's corner).
+    QRect ShownGeometry() const { return isVisible() || !FShownGeometry.isValid() ? geometry() : FShownGeometry; }
+    void setVisible(bool visible) override;
 
     bool IsValidIndex(int Index) const { return Index >= 0 && Index < GetPaneCount(); }
     int IndexOf(const TDockViewManager* APane) const;
@@ -99,7 +103,7 @@ public:
     // (a new last pane); DockRect becomes the outline in screen coordinates.
     int CalcDockRect(QRect& DockRect, QPoint Pos) const;
 
-    // Shows the window where it is.
+    // Shows the window where it was last seen.
     void ShowMM();
     // Places the window's frame at a point without snapping it.
     void MoveTo(QPoint p);
@@ -124,6 +128,7 @@ protected:
 
 private:
     std::vector<TDockViewManager*> FPanes;
+    QRect FShownGeometry;
     bool FAligning = false;
     bool FSnapping = false;
     // A move or size by the caption or the frame under way: the pointer's
@@ -162,6 +167,9 @@ public:
     void Restore();
     void SetMinimized(bool Value) { Value ? Minimize() : Restore(); }
     bool Minimized() const { return FMinimized; }
+    // The frame's place of a window minimising hid (the place it had then);
+    // otherwise the window's own.
+    QPoint ShownFramePos(const QWidget* w) const;
 
     // Snaps a window rectangle (frame, screen coordinates).
     void SnapRect(QRect& R, const QWidget* AForm, bool ExcludeAForm) const;
@@ -202,6 +210,12 @@ private:
     QPointer<QWidget> FOutline;
     std::vector<TDockFloatForm*> FForms;
     std::vector<QPointer<QWidget>> FWindows;
-    std::vector<QPointer<QWidget>> FRestoreWindows;
+    // The other windows minimising hid, with their frames' places then.
+    struct SHidden {
+        QPointer<QWidget> window;
+        QRect geometry;
+        QPoint framePos;
+    };
+    std::vector<SHidden> FRestoreWindows;
     bool FMinimized = false;
 };

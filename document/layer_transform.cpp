@@ -7,6 +7,7 @@
 #include "document/progress_dlg.h"
 #include "document/scale_layer_image.h"
 #include "platform/cursor.h"
+#include "raster/block_image.h"
 #include "raster/channel.h"
 #include "raster/ex_utils.h"
 #include "resources/string_ids.h"
@@ -274,44 +275,99 @@ std::string progressLine(const std::string& title)
 
 int64_t scaledRound(int64_t v, long double f) { return int64_t(std::floor(static_cast<long double>(v) * f + 0.5L)); }
 
+// Layer i of lm resampled for a paper of size.
+std::unique_ptr<CLayerData> zoomedLayer(const CLayerMngr& lm, int32_t i, const sSize& size, bool copyAll,
+                                        ZoomMethod method)
+{
+    CLayerData* ld = lm.getLayer(i);
+    if (!ld || !hasImage(*ld)) return nullptr;
+    // A block that could not be had would leave a hole in the new layer.
+    blockImage::CommitFailureWatch watch;
+    // A layer without a view size of its own scales by the stack's paper.
+    const int64_t vw = ld->viewSize.x > 0 ? ld->viewSize.x : lm.wholeSize.x;
+    const int64_t vh = ld->viewSize.y > 0 ? ld->viewSize.y : lm.wholeSize.y;
+    if (vw <= 0 || vh <= 0) return nullptr;
+    const long double sx = static_cast<long double>(size.x) / vw, sy = static_cast<long double>(size.y) / vh;
+    const sSize isz = ld->imageTC->imageSize;
+    const int64_t nw = scaledRound(isz.x, sx), nh = scaledRound(isz.y, sy);
+    auto nl = blankLike(*ld, nw, nh);
+    if (!nl) return nullptr;
+    stackAttrs(*nl, *ld, copyAll);
+    bool ok = false;
+    switch (method) {
+    case ZoomMethod::Old: ok = ld->imageTC->FilterSmallenHQ(nl->imageTC); break;
+    case ZoomMethod::HQ: ok = zoomLayerImage(ld->imageTC, nl->imageTC); break;
+    case ZoomMethod::HQ2: ok = zoomLayerImage2(ld->imageTC, nl->imageTC); break;
+    }
+    if (!ok) return nullptr;
+    int64_t vx = scaledRound(ld->viewPos.x, sx), vy = scaledRound(ld->viewPos.y, sy);
+    if (vx + size.x > nw) vx -= vx + size.x - nw;
+    if (vy + size.y > nh) vy -= vy + size.y - nh;
+    nl->viewPos = TPoint{sat32(vx), sat32(vy)};
+    if (!finishLayer(*nl, size, &lm.prevSize) || watch.failed()) return nullptr;
+    return nl;
+}
+
+// Layer i of lm grown to hold its old extent and the new paper C.
+std::unique_ptr<CLayerData> resizedLayer(const CLayerMngr& lm, int32_t i, const Rect64& C, const sSize& size,
+                                         bool copyAll)
+{
+    CLayerData* ld = lm.getLayer(i);
+    if (!ld || !hasImage(*ld)) return nullptr;
+    blockImage::CommitFailureWatch watch;
+    const Rect64 r = layerRect(*ld);
+    const Rect64 U{std::min(r.x0, C.x0), std::min(r.y0, C.y0), std::max(r.x1, C.x1), std::max(r.y1, C.y1)};
+    auto nl = blankLike(*ld, U.x1 - U.x0, U.y1 - U.y0);
+    if (!nl) return nullptr;
+    stackAttrs(*nl, *ld, copyAll);
+    nl->imageTC->copyArea(ld->imageTC, TPoint{int32_t(r.x0 - U.x0), int32_t(r.y0 - U.y0)},
+                          exUtils::sizeToBox(ld->imageTC->imageSize));
+    nl->viewPos = TPoint{int32_t(C.x0 - U.x0), int32_t(C.y0 - U.y0)};
+    if (!finishLayer(*nl, size, &lm.prevSize) || watch.failed()) return nullptr;
+    return nl;
+}
+
+Rect64 newPaperRect(TPoint ofs, const sSize& size)
+{
+    return Rect64{-int64_t(ofs.x), -int64_t(ofs.y), int64_t(size.x) - ofs.x, int64_t(size.y) - ofs.y};
+}
+
+// A new stack of make(i) for every layer of lm.
+template <class Make>
+std::unique_ptr<CLayerMngr> buildStack(CLayerMngr& lm, const sSize& size, Make make)
+{
+    auto nm = newStack(lm, size);
+    for (int32_t i = 0; i < lm.getLayerCount(); ++i)
+        if (!place(*nm, i, make(i))) return nullptr;
+    nm->setCurIndex(lm.curIndex);
+    return nm;
+}
+
+// Each layer of lm replaced by make(i), one at a time: no second stack is
+// held. A failure leaves the layers before it changed.
+template <class Make>
+bool replaceEachLayer(CLayerMngr& lm, const sSize& size, Make make)
+{
+    for (int32_t i = 0; i < lm.getLayerCount(); ++i) {
+        std::unique_ptr<CLayerData> nl = make(i);
+        if (!nl) return false;
+        delete lm.__replaceLayerData(i, nl.release());
+    }
+    lm.wholeSize = size;
+    return true;
+}
+
 std::unique_ptr<CLayerMngr> zoomLayers(CLayerMngr& lm, const sSize& size, bool copyAll, ZoomMethod method)
 {
     if (!sizeOk(size.x, size.y)) return nullptr;
-    const int32_t count = lm.getLayerCount();
-    auto dlg = progDlg::openProgressDlg(count, zbRes::loadString(zbStr::S_TRANSFORM_RESOLUTION_TITLE), "");
+    auto dlg = progDlg::openProgressDlg(lm.getLayerCount(), zbRes::loadString(zbStr::S_TRANSFORM_RESOLUTION_TITLE), "");
     exUtils::setWaitCursor();
-    auto nm = newStack(lm, size);
-    for (int32_t i = 0; i < count; ++i) {
-        CLayerData* ld = lm.getLayer(i);
-        if (!ld || !hasImage(*ld)) return nullptr;
-        dlg->setMsg2(progressLine(ld->title));
-        // A layer without a view size of its own scales by the stack's paper.
-        const int64_t vw = ld->viewSize.x > 0 ? ld->viewSize.x : lm.wholeSize.x;
-        const int64_t vh = ld->viewSize.y > 0 ? ld->viewSize.y : lm.wholeSize.y;
-        if (vw <= 0 || vh <= 0) return nullptr;
-        const long double sx = static_cast<long double>(size.x) / vw, sy = static_cast<long double>(size.y) / vh;
-        const sSize isz = ld->imageTC->imageSize;
-        const int64_t nw = scaledRound(isz.x, sx), nh = scaledRound(isz.y, sy);
-        auto nl = blankLike(*ld, nw, nh);
-        if (!nl) return nullptr;
-        stackAttrs(*nl, *ld, copyAll);
-        bool ok = false;
-        switch (method) {
-        case ZoomMethod::Old: ok = ld->imageTC->FilterSmallenHQ(nl->imageTC); break;
-        case ZoomMethod::HQ: ok = zoomLayerImage(ld->imageTC, nl->imageTC); break;
-        case ZoomMethod::HQ2: ok = zoomLayerImage2(ld->imageTC, nl->imageTC); break;
-        }
-        if (!ok) return nullptr;
-        int64_t vx = scaledRound(ld->viewPos.x, sx), vy = scaledRound(ld->viewPos.y, sy);
-        if (vx + size.x > nw) vx -= vx + size.x - nw;
-        if (vy + size.y > nh) vy -= vy + size.y - nh;
-        nl->viewPos = TPoint{sat32(vx), sat32(vy)};
-        if (!finishLayer(*nl, size, &lm.prevSize)) return nullptr;
-        if (!place(*nm, i, std::move(nl))) return nullptr;
+    return buildStack(lm, size, [&](int32_t i) {
+        if (const CLayerData* ld = lm.getLayer(i)) dlg->setMsg2(progressLine(ld->title));
+        auto nl = zoomedLayer(lm, i, size, copyAll, method);
         dlg->incStep(1);
-    }
-    nm->setCurIndex(lm.curIndex);
-    return nm;
+        return nl;
+    });
 }
 
 }  // namespace
@@ -540,24 +596,16 @@ std::unique_ptr<CLayerMngr> makeResizeLayerEx(CLayerMngr& lm, TPoint ofs, const 
 {
     if (!sizeOk(size.x, size.y)) return nullptr;
     exUtils::setWaitCursor();
-    auto nm = newStack(lm, size);
-    const Rect64 C{-int64_t(ofs.x), -int64_t(ofs.y), int64_t(size.x) - ofs.x, int64_t(size.y) - ofs.y};
-    for (int32_t i = 0; i < lm.getLayerCount(); ++i) {
-        CLayerData* ld = lm.getLayer(i);
-        if (!ld || !hasImage(*ld)) return nullptr;
-        const Rect64 r = layerRect(*ld);
-        const Rect64 U{std::min(r.x0, C.x0), std::min(r.y0, C.y0), std::max(r.x1, C.x1), std::max(r.y1, C.y1)};
-        auto nl = blankLike(*ld, U.x1 - U.x0, U.y1 - U.y0);
-        if (!nl) return nullptr;
-        stackAttrs(*nl, *ld, copyAll);
-        nl->imageTC->copyArea(ld->imageTC, TPoint{int32_t(r.x0 - U.x0), int32_t(r.y0 - U.y0)},
-                              exUtils::sizeToBox(ld->imageTC->imageSize));
-        nl->viewPos = TPoint{int32_t(C.x0 - U.x0), int32_t(C.y0 - U.y0)};
-        if (!finishLayer(*nl, size, &lm.prevSize)) return nullptr;
-        if (!place(*nm, i, std::move(nl))) return nullptr;
-    }
-    nm->setCurIndex(lm.curIndex);
-    return nm;
+    const Rect64 C = newPaperRect(ofs, size);
+    return buildStack(lm, size, [&](int32_t i) { return resizedLayer(lm, i, C, size, copyAll); });
+}
+
+bool resizeLayersInPlace(CLayerMngr& lm, TPoint ofs, const sSize& size, bool copyAll)
+{
+    if (!sizeOk(size.x, size.y)) return false;
+    exUtils::setWaitCursor();
+    const Rect64 C = newPaperRect(ofs, size);
+    return replaceEachLayer(lm, size, [&](int32_t i) { return resizedLayer(lm, i, C, size, copyAll); });
 }
 
 std::unique_ptr<CLayerMngr> makeResizeLayer(CLayerMngr& lm, TPoint org, const sSize& size, bool copyAll)
@@ -596,6 +644,14 @@ std::unique_ptr<CLayerMngr> makeZoomLayersHQ(CLayerMngr& lm, const sSize& size, 
 std::unique_ptr<CLayerMngr> makeZoomLayersHQ2(CLayerMngr& lm, const sSize& size, bool copyAll)
 {
     return zoomLayers(lm, size, copyAll, ZoomMethod::HQ2);
+}
+
+bool zoomLayersInPlace(CLayerMngr& lm, const sSize& size, bool copyAll, int32_t kind)
+{
+    if (!sizeOk(size.x, size.y) || kind < 0 || kind > 2) return false;
+    const ZoomMethod method = kind == 0 ? ZoomMethod::Old : kind == 1 ? ZoomMethod::HQ : ZoomMethod::HQ2;
+    exUtils::setWaitCursor();
+    return replaceEachLayer(lm, size, [&](int32_t i) { return zoomedLayer(lm, i, size, copyAll, method); });
 }
 
 // ---- masked write-back ----

@@ -72,6 +72,9 @@ std::unique_ptr<CLayerData> makeSplitLayer(CLayerData& ld, const CMaskData& md);
 // Canvas resize: the new paper starts at -ofs in old paper coordinates; each
 // layer grows to hold both its old extent and the new paper.
 std::unique_ptr<CLayerMngr> makeResizeLayerEx(CLayerMngr& lm, TPoint ofs, const sSize& size, bool copyAll);
+// The same without a second stack: each layer is replaced in turn (for
+// when memory does not hold two stacks). False when a layer could not be made.
+bool resizeLayersInPlace(CLayerMngr& lm, TPoint ofs, const sSize& size, bool copyAll);
 // Crop: each layer becomes exactly size, starting at paper point org.
 std::unique_ptr<CLayerMngr> makeResizeLayer(CLayerMngr& lm, TPoint org, const sSize& size, bool copyAll);
 
@@ -86,6 +89,8 @@ bool zoomLayerImage2(CBlockVMTC* src, CBlockVMTC* dst);
 std::unique_ptr<CLayerMngr> makeZoomLayersOld(CLayerMngr& lm, const sSize& size, bool copyAll);
 std::unique_ptr<CLayerMngr> makeZoomLayersHQ(CLayerMngr& lm, const sSize& size, bool copyAll);
 std::unique_ptr<CLayerMngr> makeZoomLayersHQ2(CLayerMngr& lm, const sSize& size, bool copyAll);
+// The same in place, layer by layer; kind 0 old, 1 HQ, 2 HQ2.
+bool zoomLayersInPlace(CLayerMngr& lm, const sSize& size, bool copyAll, int32_t kind);
 
 // Each pixel of box of src whose mask value (at the paper point under its
 // layer pixel) is above 0 put at dpos + its offset into the layer through

@@ -31,6 +31,37 @@ bool anySelection(const CMaskMngr* mm)
     return false;
 }
 
+// Memory holds no second stack: asks whether to go on without undo when
+// the change would have kept one (recorded, undo enabled); true to go on.
+bool goOnWithoutUndo(TPaper& p, bool undo)
+{
+    if (!undo || !p.isUndoEnable()) return true;
+    std::string text = filledText(zbStr::S_CANVAS_NO_UNDO_ASK, zbStr::S_CANVAS_UNDO);
+    if (p.m_ownerDW && p.m_ownerDW->isModified()) text += "\r" + zbRes::loadString(zbStr::S_CANVAS_SAVE_FIRST);
+    return zbConfig::confirmDlg(text, platform::mbOKCancel) == platform::mrOk;
+}
+
+// Resolution change in place, layer by layer, without undo.
+bool resampleInPlace(TPaper& p, TFlowImage* flow, int32_t kind, const sSize& size, int32_t ver, bool undo)
+{
+    p.EventEditUndoDispose();
+    if (p.m_ownerDW) p.m_ownerDW->beginWait();
+    bool ok = true;
+    if (p.maskMngr && anySelection(p.maskMngr.get()))
+        ok = kind == 0 ? p.maskMngr->changeResolutionOld(size) : p.maskMngr->changeResolutionHQ(size);
+    ok = ok && layer2::zoomLayersInPlace(*p.layerMngr, size, ver != 0, kind);
+    if (p.m_ownerDW) p.m_ownerDW->endWait();
+    if (!ok) {
+        if (undo) p.withdrawEvent();
+        zbConfig::showWarning(zbRes::loadString(zbStr::S_EVENT_NO_MEMORY));
+        return false;
+    }
+    p.changePaperSize(nullptr, size.x, size.y);
+    p.undoView()->remakeAnts();
+    p.afterCanvasChanged(flow);
+    return true;
+}
+
 }  // namespace
 
 // The old stack goes to a record of cn when undo is kept, else it is freed
@@ -64,11 +95,26 @@ bool TPaper::eventEditResize(TFlowImage* flow, int32_t w, int32_t h, int32_t pla
     std::unique_ptr<CLayerMngr> st = layer2::makeResizeLayerEx(*layerMngr, ofs, size, ver != 0);
     if (m_ownerDW) m_ownerDW->endWait();
     if (!st) {
-        // No stack means nothing can change: the event goes again, so that a
-        // replay never resizes what the user did not see resized.
-        if (undo) withdrawEvent();
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_EVENT_NO_MEMORY));
-        return false;
+        // No room for a second stack: with the user's leave, in place and
+        // without undo. What does not change is not recorded either, so that
+        // a replay never resizes what the user did not see resized.
+        if (!goOnWithoutUndo(*this, undo)) {
+            if (undo) withdrawEvent();
+            return false;
+        }
+        EventEditUndoDispose();
+        if (m_ownerDW) m_ownerDW->beginWait();
+        const bool ok = layer2::resizeLayersInPlace(*layerMngr, ofs, size, ver != 0);
+        if (m_ownerDW) m_ownerDW->endWait();
+        if (!ok) {
+            if (undo) withdrawEvent();
+            zbConfig::showWarning(zbRes::loadString(zbStr::S_EVENT_NO_MEMORY));
+            return false;
+        }
+        changePaperSize(nullptr, w, h);
+        undoView()->moveMask(ofs);
+        afterCanvasChanged(flow);
+        return true;
     }
     const int32_t active = ActiveLayer();
     CLayerMngr* old = undoView()->__replaceLayerMngr(st.release());
@@ -138,7 +184,16 @@ bool TPaper::editResolution(TFlowImage* flow, int32_t kind, int32_t w, int32_t h
         }
     }
     if (m_ownerDW) m_ownerDW->endWait();
+    if (!st && masksOk && !masks) {
+        // No room for a second stack: as the canvas size, in place without undo.
+        if (!goOnWithoutUndo(*this, undo)) {
+            if (undo) withdrawEvent();
+            return false;
+        }
+        return resampleInPlace(*this, flow, kind, size, ver, undo);
+    }
     if (!st || !masksOk) {
+        delete masks;
         if (undo) withdrawEvent();
         zbConfig::showWarning(zbRes::loadString(zbStr::S_EVENT_NO_MEMORY));
         return false;

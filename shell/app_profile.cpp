@@ -1,5 +1,7 @@
 #include "shell/app_profile.h"
 
+#include "brush/grad_profile.h"
+
 #include "docwindow/text_tool.h"
 #include "docwindow/tool_settings.h"
 
@@ -481,17 +483,27 @@ bool CAppProfile::loadConfigSection()
     for (float* o : {&opaquePaint, &opaqueAreaFill, &opaqueSeedFill, &opaqueGradate, &opaqueDraw, &opaqueLine,
                      &opaqueFont})
         *o = std::clamp(*o, 0.0f, 1.0f);
+    // The gradient set starts from the stored common attributes and keeps
+    // them while the program runs.
+    SGradProfile& g = gradProfile::profile();
+    g.gradType = gradType, g.gradMap = gradMap, g.gradRep = gradRep, g.gradRepCnt = gradRepCnt;
     return true;
 }
 
 bool CAppProfile::saveConfigSection()
 {
+    const SGradProfile& g = gradProfile::profile();
+    gradType = g.gradType, gradMap = g.gradMap, gradRep = g.gradRep, gradRepCnt = g.gradRepCnt;
     return saveSection(*this, appPrf::secConfig, [](CAppProfile& p, Writer& w) { visitConfig(p, w); });
 }
 
 bool CAppProfile::loadColorSection()
 {
-    return loadSection(*this, appPrf::secColor, [](CAppProfile& p, auto& v) { visitColor(p, v); });
+    if (!loadSection(*this, appPrf::secColor, [](CAppProfile& p, auto& v) { visitColor(p, v); })) return false;
+    // A gradient set read at start takes these as its end colours.
+    SGradProfile& g = gradProfile::profile();
+    g.colorFG = colorFG, g.colorBG = colorBG;
+    return true;
 }
 
 bool CAppProfile::saveColorSection()
@@ -669,6 +681,9 @@ public:
     int32_t& colorSampler() override { return appProfile().ColorSampler; }
     bool& rgbPalBarFixed() override { return appProfile().rgbPalBarFixed; }
     int32_t& swatchListType() override { return appProfile().SwathListType; }
+    int32_t& brushListType() override { return appProfile().BrushListType; }
+    int32_t& layerListType() override { return appProfile().LayerListType; }
+    int32_t& maskListType() override { return appProfile().MaskListType; }
     bool drawToolAutoSave() const override { return appProfile().DrawToolAutoSave; }
     bool enbLblDrag() const override { return appProfile().EnbLblDrag; }
     bool enbLblDblClk() const override { return appProfile().EnbLblDblClk; }

@@ -2,6 +2,8 @@
 #include "brush/color_slot_group.h"
 
 #include "shell/main_form.h"
+
+#include "toolpalette/value_dialogs.h"
 #include "filters/dialogs/flt_win.h"
 #include "filters/dialogs/render_dialogs.h"
 #include "shell/batch_render.h"
@@ -307,6 +309,9 @@ TMainForm::TMainForm()
     fltWin::showModal() = [this](QDialog* d) { return doShowModal(d); };
     fltWin::dialogOwner() = this;
     fltWin::loadFolder() = &p.loadPath;
+    // The palette's value dialogs too.
+    DlgForce::runModal = [this](TFormForce& f) { return doShowModal(&f); };
+    DlgLogCount::runModal = [this](TFormLogCount& f) { return doShowModal(&f); };
 
     FStatusType = stSize;
     outputStatusTabletType(std::uint32_t(p.tabletType));
@@ -351,6 +356,8 @@ TMainForm::~TMainForm()
     fltWin::showModal() = [](QDialog* d) { return d->exec(); };
     fltWin::dialogOwner() = nullptr;
     fltWin::loadFolder() = nullptr;
+    DlgForce::runModal = [](TFormForce& f) { return f.exec(); };
+    DlgLogCount::runModal = [](TFormLogCount& f) { return f.exec(); };
     // Handlers first, so nothing reaches a half-freed window.
     releaseHooks();
     // Deactivated and hidden first, so that no activation or focus change

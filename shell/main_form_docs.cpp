@@ -181,10 +181,12 @@ SDocFacts activeFacts(const TMainForm& m, bool withMemory)
     f.stroking = dw->isStrokingNow();
     f.replaying = dw->m_eventPlaying;
     f.sizeMove = dw->m_bSizeMove;
+    f.canRefresh = dw->canRefreshView();
     if (hostStore()) f.lastStroke = hostStore()->m_lastStroke;
     if (TPaper* p = dw->paper()) {
         f.paperReady = p->getLayerCount() >= 1 && p->maskMngr && p->maskMngr->getMaskCount() >= 1;
         f.networkMode = p->m_paperMode == PM_NETWORK;
+        f.normalMode = p->m_paperMode == PM_NORMAL;
         f.width = p->getPaperSize().x;
         f.height = p->getPaperSize().y;
         if (!withMemory) return f;
@@ -550,7 +552,11 @@ bool canUndo(TMainForm& m, bool redo)
 
 void undo(TMainForm& m, bool redo)
 {
-    if (TDrawWindow* dw = AC(m)) redo ? dw->Redo() : dw->Undo();
+    TDrawWindow* dw = AC(m);
+    if (!dw) return;
+    redo ? dw->Redo() : dw->Undo();
+    // An undone resize or crop shows in the navigator (and its grabber) at once.
+    if (TToolForm* t = m.tool()) t->UpdateNavigatorView();
 }
 
 void switchPaintLevel(TMainForm& m, evBrush::ePaintLevel level)

@@ -24,6 +24,8 @@ struct SDocFacts {
     bool sizeMove = false;    // moved or sized by the user (m_bSizeMove)
     bool paperReady = false;  // the paper has a layer and a mask
     bool networkMode = false;
+    bool normalMode = false;   // the paper is in PM_NORMAL
+    bool canRefresh = false;   // the window's view may be refreshed now (canRefreshView)
     int width = 0, height = 0;
     std::uint64_t memAll = 0, memLayer = 0, memUndo = 0;  // only withMemory
     std::uint32_t lastStroke = 0;  // time of the last stroke begin or end (ms)

@@ -117,6 +117,9 @@ void TMainForm::createMenus()
             updateCommands();
         };
     };
+    // Every dialog of a command goes through the main window's modal runner,
+    // which refuses a second one while a dialog or the text window is open.
+    const auto modal = [this](QDialog* d) { return doShowModal(d); };
     auto viewCmd = [this](std::function<void(TDrawWindow&)> fn) {
         return [this, fn] {
             if (TDrawWindow* dw = AC()) fn(*dw);
@@ -199,13 +202,13 @@ void TMainForm::createMenus()
              updateCommands();
          }},
         // ---- Image
-        {"ActImgSize", viewCmd([this](TDrawWindow& w) {
+        {"ActImgSize", viewCmd([this, modal](TDrawWindow& w) {
              if (!w.canAcceptEditCmd(false, false, true)) return;
-             drawCmds::resizePaper(w, [this](SImageSizeValue& v) { return execImageSize(this, v); });
+             drawCmds::resizePaper(w, [this, modal](SImageSizeValue& v) { return execImageSize(this, v, modal); });
          })},
-        {"ActImgReso", viewCmd([this](TDrawWindow& w) {
+        {"ActImgReso", viewCmd([this, modal](TDrawWindow& w) {
              if (!w.canAcceptEditCmd(false, false, true)) return;
-             drawCmds::changeReso(w, [this](SResolutionValue& v) { return execResolution(this, v, 0); });
+             drawCmds::changeReso(w, [this, modal](SResolutionValue& v) { return execResolution(this, v, 0, modal); });
          })},
         {"ActImgTrim", [this] { cropToSelection(); }},
         {"ActImgCanvasCol", paperCmd([drawColor](TPaper& p, TFlowImage*, int32_t) {
@@ -220,39 +223,39 @@ void TMainForm::createMenus()
         {"ActImgRot180", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdRot180, false); })},
         {"ActImgInvert", viewCmd([](TDrawWindow& w) { drawCmds::doPaperCmd(w, cmdNeg, false); })},
         // The layer dialogs: the window's routine asks, records and refreshes.
-        {"ActLyrNew", viewCmd([this](TDrawWindow& w) {
-             drawCmds::createLayerDlg(w, [this](TNewLayerValue& v) { return execNewLayer(this, v); });
+        {"ActLyrNew", viewCmd([this, modal](TDrawWindow& w) {
+             drawCmds::createLayerDlg(w, [this, modal](TNewLayerValue& v) { return execNewLayer(this, v, modal); });
          })},
-        {"ActLyrRot", viewCmd([this](TDrawWindow& w) {
-             drawCmds::doLayerRotate(w, [this](float& a) { return execRotation(this, a); });
+        {"ActLyrRot", viewCmd([this, modal](TDrawWindow& w) {
+             drawCmds::doLayerRotate(w, [this, modal](float& a) { return execRotation(this, a, modal); });
          })},
-        {"ActLyrScale", viewCmd([this](TDrawWindow& w) {
-             drawCmds::doLayerZoom(w, [this](SLayerZoomValue& z) {
+        {"ActLyrScale", viewCmd([this, modal](TDrawWindow& w) {
+             drawCmds::doLayerZoom(w, [this, modal](SLayerZoomValue& z) {
                  SResolutionValue v{z.width, z.height, z.dpi};
-                 if (!execResolution(this, v, 1)) return false;
+                 if (!execResolution(this, v, 1, modal)) return false;
                  z.width = v.width;
                  z.height = v.height;
                  return true;
              });
          })},
-        {"ActLyrOpt", viewCmd([this](TDrawWindow& w) {
+        {"ActLyrOpt", viewCmd([this, modal](TDrawWindow& w) {
              const TPaper* p = w.paper();
              const CLayerData* ld = p ? p->getActiveLayerData() : nullptr;
              if (!ld) return;
              const CBlockVMTC* img = ld->imageTC;
              const sSize paper = p->m_paperSize;
-             drawCmds::doLayerInfoWin(w, [this, img, paper](TLayerOptionValue& v) {
-                 return execLayerOption(this, v, img, paper);
+             drawCmds::doLayerInfoWin(w, [this, modal, img, paper](TLayerOptionValue& v) {
+                 return execLayerOption(this, v, img, paper, modal);
              });
          })},
-        {"ActMaskOption", viewCmd([this](TDrawWindow& w) {
+        {"ActMaskOption", viewCmd([this, modal](TDrawWindow& w) {
              const TPaper* p = w.paper();
              const CMaskData* md = p && p->maskMngr ? p->maskMngr->getActiveMask() : nullptr;
              if (!md || !w.canAcceptEditCmd(false, false, true)) return;
              const CBlockVCH* img = md->hasMask() ? md->maskTC.get() : nullptr;
              const sSize paper = p->m_paperSize;
-             drawCmds::DoMaskInfoWin(w, [this, img, paper](TMaskOptionValue& v) {
-                 return execMaskOption(this, v, img, paper);
+             drawCmds::DoMaskInfoWin(w, [this, modal, img, paper](TMaskOptionValue& v) {
+                 return execMaskOption(this, v, img, paper, modal);
              });
          })},
         {"ActLyrDup", viewCmd([](TDrawWindow& w) { drawCmds::duplicateLayer(w); })},

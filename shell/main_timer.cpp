@@ -50,11 +50,13 @@ void TMainForm::refreshPalette()
     if (!(now > m_thenPreview + 500)) return;
     m_thenPreview = now;
     const mainDocs::SDocFacts dw = mainDocs::activeFacts(*this);
-    if (!dw.exists) return;
+    if (!dw.exists || !dw.canRefresh) return;
     if (dw.networkMode) {
         if (now > dw.lastStroke + 1000) mainDocs::refreshPaletteViews(*this, false);
         return;
     }
+    // A paper shutting down has nothing to show.
+    if (!dw.normalMode) return;
     // Not within half a second of a stroke's begin or end, so drawing stays quick.
     if (!dw.replaying && now <= dw.lastStroke + 500) return;
     mainDocs::refreshPaletteViews(*this, true);
@@ -228,6 +230,7 @@ QMenu* TMainForm::StatusBarMouseDown(int x)
         closeTablet();
         openTablet();
         FTool->SetWindow(activeSubWindow());
+        FTool->DispatchPaintParam();
         return nullptr;
     case stiTabletType: menu = PopTabletType; break;
     case stiTabletMode: menu = PopTabletMode; break;

@@ -87,6 +87,10 @@ public:
     // The sampler's sliders keep their colours (not the colour they give).
     virtual bool& rgbPalBarFixed() = 0;
     virtual int32_t& swatchListType() = 0;
+    // The display types (a TListViewType, -1 none) of the brush, layer and mask lists.
+    virtual int32_t& brushListType() = 0;
+    virtual int32_t& layerListType() = 0;
+    virtual int32_t& maskListType() = 0;
 
     // ---- the option panel ----
     virtual bool drawToolAutoSave() const = 0;
@@ -137,6 +141,7 @@ public:
     int16_t NavigatorX = -1, NavigatorY = -1;
     bool PreviewCounterRotate = false;
     int32_t LoupeMagnification = 2, LoupeStroking = 1, ColorSampler = 0, SwatchListType = 0;
+    int32_t BrushListType = -1, LayerListType = -1, MaskListType = -1;
     bool LoupeCenter = true, ForceDispParam = false, CellExchange = false, RgbPalBarFixed = true;
     bool DrawToolAutoSave = false, EnbLblDrag = true, EnbLblDblClk = true;
     std::array<float, 16> ToolOpaque{};
@@ -177,6 +182,9 @@ public:
     int32_t& colorSampler() override { return ColorSampler; }
     bool& rgbPalBarFixed() override { return RgbPalBarFixed; }
     int32_t& swatchListType() override { return SwatchListType; }
+    int32_t& brushListType() override { return BrushListType; }
+    int32_t& layerListType() override { return LayerListType; }
+    int32_t& maskListType() override { return MaskListType; }
     bool drawToolAutoSave() const override { return DrawToolAutoSave; }
     bool enbLblDrag() const override { return EnbLblDrag; }
     bool enbLblDblClk() const override { return EnbLblDblClk; }

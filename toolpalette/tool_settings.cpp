@@ -21,6 +21,9 @@
 #include "brush/swatch_mngr.h"
 #include "brush/tone_mngr.h"
 #include "toolpalette/layer_panel.h"
+#include "controls/mask_list_view.h"
+#include "controls/layer_list_view.h"
+#include "toolpalette/mask_panel.h"
 #include "controls/glyph_manager.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_file_dialog.h"
@@ -107,6 +110,12 @@ QPoint onSomeScreen(QPoint p, QSize s)
 }
 
 int sideOf(int32_t v) { return std::clamp(int(v), 1, 10000); }
+
+// A stored display type the list cannot show (or none, -1) leaves it as it is.
+void applyListType(TzBListView* L, int32_t t)
+{
+    if (L && t >= 0 && t <= lvText && L->isSupported(TListViewType(t))) L->SetDisplayType(TListViewType(t));
+}
 
 }  // namespace
 
@@ -315,6 +324,9 @@ bool TToolForm::ApplySettings()
     }
     FPreview->FCounterRotate = p.previewCounterRotate();
     if (FColorPanel) FColorPanel->LoadSettings(p);
+    applyListType(FLstPenMtd, p.brushListType());
+    applyListType(FLayerPanel ? FLayerPanel->FLstLyr : nullptr, p.layerListType());
+    applyListType(FMaskPanel ? FMaskPanel->FLstMask : nullptr, p.maskListType());
     if (FLoupe) navigatorPanel::loadLoupe(*FLoupe, p);
     ApplyMenuSettings();
     UpdateSettings();
@@ -383,7 +395,9 @@ void TToolForm::SaveSettings()
         storedIndex[size_t(i)] = stored;
         zBType::TDockFloatFormParam& fp = p.floatForms()[stored];
         const bool shown = f->isVisible() || (FPalMngr->Minimized() && f->FRestoreVisible);
-        fp = {f->GetPaneCount(), uint8_t(shown), f->x(), f->y(), f->width(), f->height()};
+        // Frameless: the frame's place is the window's.
+        const QRect g = f->ShownGeometry();
+        fp = {f->GetPaneCount(), uint8_t(shown), g.x(), g.y(), g.width(), g.height()};
         for (int j = 0; j < f->GetPaneCount(); ++j) {
             const TDockViewManager* pane = f->GetPane(j);
             p.floatPanes()[panes++] = {stored, j, pane->GetCount(), pane->ActiveIndex(), uint8_t(pane->IsCollapsed())};
@@ -392,12 +406,16 @@ void TToolForm::SaveSettings()
     }
     p.floatFormCount() = stored;
     const bool toolShown = isVisible() || FPalMngr->Minimized();
-    p.toolFormParam() = {0, uint8_t(toolShown), x(), y(), width(), height()};
+    const QPoint at = FPalMngr->ShownFramePos(this);
+    p.toolFormParam() = {0, uint8_t(toolShown), at.x(), at.y(), width(), height()};
 
     p.navigatorContainsX() = FPreview->UseForce() ? int16_t(FPreview->ForceSize().width()) : int16_t(-1);
     p.navigatorContainsY() = FPreview->UseForce() ? int16_t(FPreview->ForceSize().height()) : int16_t(-1);
     p.previewCounterRotate() = FPreview->FCounterRotate;
     if (FColorPanel) FColorPanel->SaveSettings(p);
+    if (FLstPenMtd) p.brushListType() = int32_t(FLstPenMtd->FType);
+    if (FLayerPanel && FLayerPanel->FLstLyr) p.layerListType() = int32_t(FLayerPanel->FLstLyr->FType);
+    if (FMaskPanel && FMaskPanel->FLstMask) p.maskListType() = int32_t(FMaskPanel->FLstMask->FType);
     if (FLoupe) navigatorPanel::saveLoupe(*FLoupe, p);
     SavePenParamZB2();
 

@@ -1,12 +1,14 @@
 #include "platform/qt/qt_file_dialog.h"
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include <cstring>
@@ -109,6 +111,11 @@ CPrevFileDialog::CPrevFileDialog(QWidget* parent, TOpenFilterType type, const st
             selectionChange(pathPrev);
         });
     }
+    // A typed name is previewed too; connected after the dialog's own
+    // handler, so that its verdict on the Open button can be mended.
+    if (!save)
+        if (auto* edit = findChild<QLineEdit*>("fileNameEdit"))
+            connect(edit, &QLineEdit::textChanged, this, [this] { nameTyped(); });
     if (save)
         connect(this, &QFileDialog::filterSelected, this, [this](const QString&) {
             followFilter();
@@ -200,6 +207,19 @@ void CPrevFileDialog::selectionChange(const QString& path)
         prevFrame->LabelUpdateTime->setText(strOf(zbStr::S_FD_UPDATE_TIME_NONE));
     }
     prevFrame->PaintBox1->update();
+}
+
+void CPrevFileDialog::nameTyped()
+{
+    const QString text = nameText();
+    if (text.isEmpty()) return;
+    const QString path = QDir(directory()).absoluteFilePath(text);
+    if (!QFileInfo(path).isFile()) return;
+    // A file the chosen filter hides is still one the program opens by its
+    // own extension: Open stays available for it.
+    if (auto* box = findChild<QDialogButtonBox*>("buttonBox"))
+        if (QPushButton* open = box->button(QDialogButtonBox::Open)) open->setEnabled(true);
+    if (path != pathPrev) selectionChange(path);
 }
 
 void CPrevFileDialog::loadPreview()

@@ -54,6 +54,7 @@ private:
     void typeChange(int32_t index);
     void followFilter();
     void loadPreview();
+    void nameTyped();
     TOpenFilterType m_type;
     TOpenFrame* prevFrame = nullptr;
     QString pathPrev;

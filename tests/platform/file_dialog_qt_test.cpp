@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -55,6 +59,47 @@ TEST(FileDialogQt, PreviewShowsSizeAndDateAndStaysCalmOnDamagedFilesAndFolders)
     dlg.selectionChange(QString::fromStdString(dir));
     EXPECT_FALSE(dlg.previewEnabled());
     EXPECT_FALSE(dlg.frame()->PaintBox1->isEnabled());
+}
+
+// As a user meets it: a click on a file in the list previews it, and a name
+// typed under a filter that hides its kind still previews and can be opened.
+TEST(FileDialogQt, AClickedOrTypedFileIsPreviewedAndOpenable)
+{
+    const std::string dir = testsupport::makeTempDir("dialog_click");
+    TMTC img(40, 20);
+    img.fillAll(0xFF2080C0);
+    ASSERT_TRUE(bmpFile::saveBitmap(img, dir + "/pic.bmp", 72));
+    ASSERT_TRUE(bmpFile::saveBitmap(img, dir + "/hidden.qzb", 72));
+    platform::CPrevFileDialog dlg(nullptr, ofAllImagesR, "");
+    dlg.selectFilterIndex(1);  // the native documents only
+    dlg.setDirectory(QString::fromStdString(dir));
+    dlg.resize(760, 420);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+
+    auto* list = dlg.findChild<QListView*>("listView");
+    ASSERT_TRUE(list);
+    dlg.selectFilterIndex(3);  // BMP
+    QModelIndex at;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+            const QModelIndex i = list->model()->index(r, 0, list->rootIndex());
+            if (i.data().toString() == QLatin1String("pic.bmp")) at = i;
+        }
+        return at.isValid();
+    }));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(at).center());
+    EXPECT_EQ(dlg.frame()->LabelSize->text(), QString::fromUtf8("大きさ: 40 × 20"));
+
+    dlg.selectFilterIndex(1);
+    auto* edit = dlg.findChild<QLineEdit*>("fileNameEdit");
+    auto* open = dlg.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("hidden.qzb"));
+    EXPECT_TRUE(open->isEnabled()) << "a file the filter hides can still be opened";
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("missing.qzb"));
+    EXPECT_FALSE(open->isEnabled());
 }
 
 TEST(FileDialogQt, SaveDialogKeepsTheExtensionInStepWithTheFilter)

@@ -34,6 +34,8 @@
 #include "shell/main_commands.h"
 #include "shell/new_doc_dialog.h"
 #include "shell/size_dialogs.h"
+#include "controls/navigator_preview.h"
+#include "toolpalette/tool_form.h"
 #include "tests/shell/main_form_fixture.h"
 
 namespace {
@@ -201,6 +203,50 @@ TEST_F(DialogCommands, NewDocumentAndSizeDialogsAreBaseDialogs)
             true);
         EXPECT_TRUE(base);
     }
+}
+
+// An undone canvas size reaches the navigator at once, not at the next tick.
+TEST_F(DialogCommands, UndoShowsTheOldSizeInTheNavigatorAtOnce)
+{
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->eventEditResize(dw->flowImage(), 80, 60, 0, 1, true));
+    m->tool()->UpdateNavigatorView();
+    ASSERT_EQ(m->tool()->preview()->DisplaySize(), QSize(80, 60));
+    m->updateCommands();
+    act("ActEditUndo")->trigger();
+    ASSERT_EQ(p->m_paperSize.x, 40);
+    EXPECT_EQ(m->tool()->preview()->DisplaySize(), QSize(40, 30));
+    m->updateCommands();
+    act("ActEditRedo")->trigger();
+    EXPECT_EQ(m->tool()->preview()->DisplaySize(), QSize(80, 60));
+}
+
+// The timer refreshes the palette's views from a paper in normal use only.
+TEST_F(DialogCommands, TheTimerLeavesThePaletteAloneForAPaperShuttingDown)
+{
+    ASSERT_TRUE(p);
+    m->tool()->UpdateNavigatorView();
+    ASSERT_TRUE(p->eventEditResize(dw->flowImage(), 80, 60, 0, 1, true));
+    ASSERT_EQ(m->tool()->preview()->DisplaySize(), QSize(40, 30));
+    p->m_paperMode = PM_SHUTDOWN;
+    QTest::qWait(1200);
+    EXPECT_EQ(m->tool()->preview()->DisplaySize(), QSize(40, 30));
+    p->m_paperMode = PM_NORMAL;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m->tool()->preview()->DisplaySize() == QSize(80, 60); }, 2000));
+}
+
+// While a dialog of the program is open, a command's dialog does not open
+// over it (one modal dialog at a time, through the main window's runner).
+TEST_F(DialogCommands, CommandDialogsWaitWhileAnotherDialogIsOpen)
+{
+    ASSERT_TRUE(p);
+    m->bModalShow = true;
+    for (const char* action : {"ActLyrNew", "ActLyrOpt", "ActLyrRot", "ActLyrScale", "ActImgSize", "ActImgReso"}) {
+        SCOPED_TRACE(action);
+        EXPECT_EQ(run(action, nullptr), QString()) << "a second dialog opened";
+    }
+    m->bModalShow = false;
+    EXPECT_EQ(run("ActLyrRot", nullptr), QString::fromUtf8("回転"));
 }
 
 // Selection → grow and shrink: the typed width grows or shrinks the

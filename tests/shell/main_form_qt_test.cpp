@@ -289,6 +289,26 @@ TEST(MainForm, StatusBarPressesOpenTheirMenus)
     EXPECT_EQ(m.FStatusType, stLayer);
 }
 
+// A press on the tablet panel reopens the tablet and pushes the palette's
+// brush to the stroke again.
+TEST(MainForm, TheTabletPanelReopensAndPushesThePaintParameters)
+{
+    resetProfile(appProfile());
+    TMainForm m;
+    m.resize(1000, 600);
+    m.show();
+    QApplication::processEvents();
+    int pushed = 0;
+    auto before = m.tool()->Host.paintParamChanged;
+    m.tool()->Host.paintParamChanged = [&] {
+        ++pushed;
+        if (before) before();
+    };
+    QTest::mouseClick(m.statusPanel(stiTabletEnabled), Qt::LeftButton);
+    EXPECT_EQ(pushed, 1);
+    m.tool()->Host.paintParamChanged = before;
+}
+
 }  // namespace
 
 namespace {

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/main_commands.h"
+#include "docwindow/doc_commands.h"
+#include "shell/size_dialogs.h"
 #include "shell/mru_list.h"
 #include "tests/shell/main_form_fixture.h"
 #include "tests/support/alloc_limit.h"
@@ -59,6 +62,13 @@ struct OutOfMemory : shelltest::MainFormTest {
             for (int x = w / 3; x < 2 * w / 3; ++x) img->setPixel(x, y, 0xFF000000u | uint32_t(x * 0x010307 + y * 0x0B0000));
         dw->paper()->UpdateVRAM(true, true);
         QApplication::processEvents();
+        return dw;
+    }
+    // A painted 60 x 40 document with a second layer, added as an undoable event.
+    TDrawWindow* paperedTwin()
+    {
+        TDrawWindow* dw = paintedDocument(60, 40);
+        if (dw) dw->paper()->eventLayerAdd(dw->flowImage(), 1, 60, 40, LM_STD, 255, true, true);
         return dw;
     }
     void closeQuietly(TDrawWindow* w)
@@ -214,6 +224,99 @@ TEST_F(OutOfMemory, FilteringLeavesTheLayerAsItWasWhenItsBlocksCannotBeHad)
     act("actFilterBlur")->trigger();
     EXPECT_TRUE(said().empty());
     EXPECT_FALSE(pixels(w, 0) == before);
+}
+
+}  // namespace
+
+namespace {
+
+// Message boxes whose confirmation runs a step first (memory coming back
+// while the user reads the question).
+struct BoxesWithStep : platform::FakeMessageBoxes {
+    std::function<void()> onConfirm;
+    int confirm(const std::string& text, const std::string& caption, platform::TMsgDlgButtons buttons) override
+    {
+        if (onConfirm) onConfirm();
+        return FakeMessageBoxes::confirm(text, caption, buttons);
+    }
+};
+
+// No second layer stack fits for a canvas size or a resolution change: the
+// user is asked whether to go on without undo. Cancel changes and records
+// nothing; OK changes the document in place, records the event and leaves
+// nothing to undo; the picture is the one the stack would have given.
+TEST_F(OutOfMemory, CanvasSizeAndResolutionGoOnInPlaceWhenTheUserAgrees)
+{
+    auto mine = std::make_shared<BoxesWithStep>();
+    platform::Scoped<platform::IMessageBoxes> useMine{mine};
+    struct Case {
+        const char* name;
+        std::function<bool(TDrawWindow&)> run;
+        sSize size;
+    };
+    const Case cases[] = {
+        {"canvas size",
+         [](TDrawWindow& w) {
+             return drawCmds::resizePaper(w, [](SImageSizeValue& v) {
+                 v.width = 80, v.height = 50, v.anchor = 4;
+                 return true;
+             });
+         },
+         {80, 50}},
+        {"resolution",
+         [](TDrawWindow& w) {
+             return drawCmds::changeReso(w, [](SResolutionValue& v) {
+                 v.width = 30, v.height = 20, v.quality = 1;
+                 return true;
+             });
+         },
+         {30, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same document changed with memory to spare: the picture to match.
+        TDrawWindow* ref = paperedTwin();
+        ASSERT_TRUE(c.run(*ref));
+        const std::vector<uint32_t> expected = pixels(ref, 0);
+        closeQuietly(ref);
+
+        TDrawWindow* dw = paperedTwin();
+        TPaper* p = dw->paper();
+        dw->setModified(true);
+        const std::vector<uint32_t> before = pixels(dw, 0);
+        const uint32_t events = p->eventMngr->eventCnt;
+        said();
+        {
+            NoBlocks none;
+            mine->answer = platform::mrCancel;
+            EXPECT_FALSE(c.run(*dw));
+        }
+        ASSERT_EQ(mine->shown.size(), 1u);
+        EXPECT_EQ(mine->shown[0].kind, platform::FakeMessageBoxes::Shown::Confirm);
+        EXPECT_EQ(mine->shown[0].text, "メモリ不足のためアンドゥは実行できませんがよろしいですか?\r"
+                                       "* 実行前にファイルを保存しておくことをおすすめします *");
+        EXPECT_EQ(p->m_paperSize.x, 60);
+        EXPECT_EQ(pixels(dw, 0), before);
+        EXPECT_EQ(p->eventMngr->eventCnt, events) << "Cancel records nothing";
+        EXPECT_TRUE(dw->canUndo());
+        mine->shown.clear();
+
+        {
+            auto none = std::make_unique<NoBlocks>();
+            mine->answer = platform::mrOk;
+            mine->onConfirm = [&] { none.reset(); };
+            EXPECT_TRUE(c.run(*dw));
+            mine->onConfirm = nullptr;
+        }
+        EXPECT_EQ(mine->shown.size(), 1u);
+        EXPECT_EQ(p->m_paperSize.x, c.size.x);
+        EXPECT_EQ(p->m_paperSize.y, c.size.y);
+        EXPECT_EQ(pixels(dw, 0), expected);
+        EXPECT_EQ(p->eventMngr->eventCnt, events + 1);
+        EXPECT_FALSE(dw->canUndo()) << "in place leaves no undo";
+        mine->shown.clear();
+        closeQuietly(dw);
+    }
 }
 
 }  // namespace

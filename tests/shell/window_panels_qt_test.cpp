@@ -8,14 +8,22 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QWheelEvent>
 
 #include "controls/dock_view.h"
 #include "controls/float_window.h"
 #include "document/paper.h"
+#include "platform/registry.h"
 #include "platform/registry_store.h"
 #include "tests/shell/main_form_fixture.h"
+#include "brush/grad_mngr.h"
+#include "controls/layer_list_view.h"
+#include "controls/mask_list_view.h"
+#include "toolpalette/layer_panel.h"
+#include "toolpalette/mask_panel.h"
 #include "toolpalette/tool_form.h"
+#include "toolpalette/tool_options.h"
 
 namespace {
 
@@ -152,6 +160,42 @@ TEST_F(PanelsTest, ClosingStoresThePalettesAsTheyWereShown)
     for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(+next.FloatForms[i].Visible, shown[i]) << i;
 }
 
+// While the main window is minimised the palettes are hidden, and a window
+// manager may report a hidden window at the screen's corner: the palettes
+// come back, and are stored at exit, where the user last saw them.
+TEST_F(PanelsTest, PalettesHiddenByMinimisingKeepTheirPlaces)
+{
+    platform::Scoped<platform::IRegistryStore> useStore{std::make_shared<platform::MemoryRegistryStore>()};
+    TToolForm* tool = m->tool();
+    TDockFloatManager* windows = tool->PalMngr();
+    ASSERT_GE(windows->GetCount(), 2);
+    std::vector<QPoint> places;
+    for (int i = 0; i < windows->GetCount(); ++i) {
+        windows->GetForm(i)->MoveTo(QPoint(300 + 40 * i, 200 + 30 * i));
+        places.push_back(windows->GetForm(i)->pos());
+    }
+    tool->move(120, 90);
+    const QPoint toolAt = tool->pos();
+
+    windows->SetMinimized(true);
+    ASSERT_FALSE(windows->GetForm(0)->isVisible());
+    // What a withdrawn window can report.
+    for (int i = 0; i < windows->GetCount(); ++i) windows->GetForm(i)->move(0, 0);
+    tool->move(0, 0);
+
+    // Closed while minimised: stored where they were shown.
+    tool->SaveSettings();
+    for (int i = 0; i < windows->GetCount(); ++i) {
+        EXPECT_EQ(QPoint(appProfile().FloatForms[i].X, appProfile().FloatForms[i].Y), places[size_t(i)]) << i;
+        EXPECT_EQ(+appProfile().FloatForms[i].Visible, 1) << i;
+    }
+    EXPECT_EQ(QPoint(appProfile().ToolFormParam.X, appProfile().ToolFormParam.Y), toolAt);
+
+    windows->SetMinimized(false);
+    for (int i = 0; i < windows->GetCount(); ++i) EXPECT_EQ(windows->GetForm(i)->pos(), places[size_t(i)]) << i;
+    EXPECT_EQ(tool->pos(), toolAt);
+}
+
 // A panel dragged by its tab into another palette window's pane: it joins as
 // a tab at the height the pane shows, so the window keeps its size and stays
 // clear of the window below it; every caption of the crowded strip shows
@@ -227,3 +271,56 @@ TEST_F(PanelsTest, AWheelNoPanelTakesZoomsTheDocument)
 }
 
 }  // namespace
+
+// The display types of the brush, layer and mask lists and the gradient's
+// common attributes are read at start, in effect in the palette, and the
+// user's changes are stored at exit for the next run.
+TEST_F(PanelsTest, ListTypesAndGradientAttributesLastFromOneRunToTheNext)
+{
+    platform::Scoped<platform::IRegistryStore> useStore{std::make_shared<platform::MemoryRegistryStore>()};
+    const auto store = [](appPrf::TSection s, std::initializer_list<std::pair<const char*, const char*>> values) {
+        platform::TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(appPrf::sectionKey(s), true));
+        for (const auto& [n, v] : values) ASSERT_TRUE(reg.WriteString(n, v));
+    };
+    store(appPrf::secWindow, {{"BrushListType", "2"}, {"LayerListType", "5"}, {"MaskListType", "1"}});
+    store(appPrf::secConfig, {{"gradType", "2"}, {"gradRepCnt", "5"}});
+    m.reset();
+    CAppProfile& p = appProfile();
+    ASSERT_TRUE(p.loadConfigSection());
+    ASSERT_TRUE(p.loadWindowSection());
+    useMainFormTestProfile();
+    p.FloatFormCount = 0;
+    m = std::make_unique<TMainForm>();
+    m->show();
+    QApplication::processEvents();
+    ASSERT_FALSE(m->firstActivate);
+
+    TToolForm* tool = m->tool();
+    EXPECT_EQ(tool->FLstPenMtd->FType, lvIconL);
+    EXPECT_EQ(tool->FLayerPanel->FLstLyr->FType, lvListL);
+    EXPECT_EQ(tool->FMaskPanel->FLstMask->FType, lvIconM);
+    const SGradAttr start = tool->FGradMngr->getCommonAttr();
+    EXPECT_EQ(start.gradType, gtGrade);
+    EXPECT_EQ(start.gradRepCnt, 5);
+    tool->selectToolDetail(tdGradient);
+    EXPECT_TRUE(tool->FOptions->FBtnGradCir->GetDown()) << "the option panel shows the stored shape";
+
+    // The layer panel's menu shows the names only; the option panel's radial button.
+    for (QAction* a : tool->PopLayer->actions())
+        if (a->data().isValid() && a->data().toInt() == lvText) a->trigger();
+    EXPECT_EQ(tool->FLayerPanel->FLstLyr->FType, lvText);
+    QTest::mouseClick(tool->FOptions->FBtnGradRad, Qt::LeftButton);
+    EXPECT_EQ(tool->FGradMngr->getCommonAttr().gradType, gtRot);
+
+    boxes->answer = 7;
+    m->close();
+    QApplication::processEvents();
+    p.profileExit();
+    CAppProfile next;
+    next.profileStartup();
+    EXPECT_EQ(next.LayerListType, int(lvText));
+    EXPECT_EQ(next.BrushListType, int(lvIconL));
+    EXPECT_EQ(next.gradType & 0xFF, int(gtRot));
+    EXPECT_EQ(next.gradRepCnt, 5);
+}
