@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "brush/pen_method.h"
 #include "docwindow/draw_canvas.h"
 #include "controls/color_cell.h"
+#include "controls/color_pickers.h"
 #include "controls/layer_list_view.h"
 #include "controls/num_controls.h"
 #include "controls/mask_list_view.h"
@@ -20,6 +22,7 @@
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "platform/key_state.h"
+#include "recording/event_mngr.h"
 #include "platform/virtual_keys.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -309,6 +312,47 @@ TEST_F(PaletteCommands, TheLayerAndMaskMenusCarryTheMainWindowsCommands)
     m->commands().update();
     act("ActMaskNew")->trigger();
     EXPECT_EQ(paper().maskMngr->getMaskCount(), masks + 1);
+}
+
+// The layer panel's protect switch turns the active layer's transparency
+// protection on and off with each click, and shows what the menu set.
+TEST_F(PaletteCommands, TheAlphaProtectSwitchTurnsProtectionOnAndOff)
+{
+    TzBGlyphButton* b = tool().FLayerPanel->FBtnPrtLyrA;
+    ASSERT_TRUE(b->isEnabled());
+    const auto protectedNow = [this] { return paper().getActiveLayerData()->maskProtected; };
+    ASSERT_FALSE(protectedNow());
+    const int32_t u0 = dw->paper()->eventMngr->getUndoCnt();
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(protectedNow());
+    EXPECT_TRUE(b->isChecked());
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_FALSE(protectedNow());
+    EXPECT_FALSE(b->isChecked());
+    EXPECT_EQ(dw->paper()->eventMngr->getUndoCnt(), u0 + 2) << "each click is one command";
+
+    // Turned on from the menu: the switch shows it, and a click turns it off.
+    act("ActLyrProtectA")->trigger();
+    ASSERT_TRUE(protectedNow());
+    EXPECT_TRUE(b->isChecked());
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_FALSE(protectedNow());
+    EXPECT_FALSE(b->isChecked());
+}
+
+// A click on a sampler kind's button presses it and releases the kind shown before.
+TEST_F(PaletteCommands, ASamplerKindButtonStaysPressedAloneAfterItsClick)
+{
+    TColorPanel& cp = *tool().FColorPanel;
+    for (int k : {1, 3, 2, 0}) {
+        QToolButton* b = cp.FBtnColSamp[size_t(k)];
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b->height() / 2));
+        EXPECT_EQ(ColPicks::getPickerKind(cp.FColSamp), k);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(cp.FBtnColSamp[size_t(j)]->isChecked(), j == k) << k << " shown, button " << j;
+        // A second click on the pressed button keeps it pressed.
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b->height() / 2));
+        EXPECT_TRUE(b->isChecked()) << k;
+    }
 }
 
 TEST_F(PaletteCommands, TurningTheNavigatorTurnsTheWindow)
