@@ -4,7 +4,10 @@
 // and the pen renderer the next stroke paints with.
 #include <QDir>
 
+#include "brush/mode_tables.h"
 #include "brush/stroke.h"
+#include "controls/nib_aspect_editor.h"
+#include "toolpalette/palette_menus.h"
 #include "tests/toolpalette/tool_options_fixture.h"
 
 namespace {
@@ -535,6 +538,81 @@ TEST_F(ToolOptions, TheNibEditorSetsAspectAndRotation)
     type(p.EdtNibRadius, QStringLiteral("20"));
     EXPECT_FLOAT_EQ(p.FAspRot->Radius(), 20.0f);
     shot("toolpalette_options_pen_nib.png");
+}
+
+// The tool opacity runs from 1 to 100: a 0 typed in either of its edits is 1 %.
+TEST_F(ToolOptions, TheToolOpacityIsAtLeastOnePercent)
+{
+    for (TNumLabelEditPopup* e : {panel()->EdtOptDens, tool().EdtToolDens}) {
+        type(e, QStringLiteral("50"));
+        ASSERT_FLOAT_EQ(tool().NumToolDens.Value(), 50.0f);
+        type(e, QStringLiteral("0"));
+        EXPECT_FLOAT_EQ(tool().NumToolDens.Value(), 1.0f);
+        EXPECT_FLOAT_EQ(alias().FDensity, 0.01f);
+        EXPECT_EQ(int(strokeParam().opaque), 10);
+    }
+}
+
+// In the option view at its first-start height (144) every control a
+// painting tool shows lies whole inside the view, the name row at the
+// bottom; the nib editor's value labels are there to be clicked.
+TEST_F(ToolOptions, APaintingToolsControlsFitTheOptionViewsHeight)
+{
+    TToolOptionPanel& p = *panel();
+    QWidget* view = p.parentWidget();
+    view->resize(std::max(view->minimumWidth(), 212), 144);
+    ASSERT_EQ(view->height(), 144);
+    QApplication::processEvents();
+    for (TToolDetail td : {tdPencil5, tdEraser5, tdWaterColor5, tdAirBrush5, tdPencil4, tdBlur4, tdPencil1}) {
+        tool().selectToolDetail(td);
+        QApplication::processEvents();
+        SCOPED_TRACE(mode::getToolDetailCaption(td));
+        int shown = 0;
+        for (QWidget* c : p.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!c->isVisibleTo(view)) continue;
+            ++shown;
+            const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(view->rect().contains(r)) << c->metaObject()->className() << " at " << r.x() << "," << r.y()
+                                                  << " " << r.width() << "x" << r.height();
+        }
+        EXPECT_GT(shown, 6);
+        EXPECT_TRUE(p.EdtToolName->isVisibleTo(view));
+        EXPECT_EQ(p.EdtToolName->mapTo(view, QPoint(0, 0)).y(), 127);
+        if (!p.FAspRot->isVisibleTo(view)) continue;
+        for (TAspectRotationPart part : {arAspectLabel, arRotationLabel}) {
+            QPoint at(-1, -1);
+            for (int y = 0; y < p.FAspRot->height() && at.x() < 0; ++y)
+                for (int x = 0; x < p.FAspRot->width() && at.x() < 0; ++x)
+                    if (p.FAspRot->GetAreaType({x, y}) == part) at = {x, y};
+            ASSERT_GE(at.x(), 0) << int(part);
+            EXPECT_TRUE(view->rect().contains(p.FAspRot->mapTo(view, at))) << int(part);
+        }
+    }
+}
+
+// The stroke options view shows smoothing and curve interpolation for the
+// level-5 brushes only; the option panel leaves them to it.
+TEST_F(ToolOptions, TheStrokeOptionsShowForTheLevelFiveBrushesOnly)
+{
+    TStrokeOptionPanel& z = *tool().FZB5Options;
+    const struct {
+        TToolDetail td;
+        bool shown;
+    } rows[] = {{tdPencil5, true}, {tdPencil1, false}, {tdPencil4, false}, {tdAirBrush5, true},
+                {tdSeedFill, false}, {tdWaterColor5, true}, {tdGradient, false}};
+    for (const auto& r : rows) {
+        // As the user reaches a variant: the item of its button's menu.
+        QAction* item = tool().menuItemOf(r.td);
+        ASSERT_TRUE(item) << int(r.td);
+        item->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(tool().FToolMode, r.td);
+        SCOPED_TRACE(mode::getToolDetailCaption(r.td));
+        for (QWidget* w : std::initializer_list<QWidget*>{z.StaticSmoothLevel, z.EdtSmoothLevel, z.CheckBSplineEnable})
+            EXPECT_EQ(w->isVisibleTo(tool().FZB5OptionView), r.shown) << w->metaObject()->className();
+        EXPECT_FALSE(panel()->EdtSmoothLevel->isVisibleTo(panel()));
+        EXPECT_FALSE(panel()->CheckBSplineEnable->isVisibleTo(panel()));
+    }
 }
 
 TEST_F(ToolOptions, AnotherDocumentTakesTheBrushWhenItIsBound)
