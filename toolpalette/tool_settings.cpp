@@ -309,6 +309,8 @@ bool TToolForm::ApplySettings()
     }
     FPreview->FCounterRotate = p.previewCounterRotate();
     if (FColorPanel) FColorPanel->LoadSettings(p);
+    // The event log keeps the stored number of entries; a negative one is 5.
+    if (EventLog.setCapacity) EventLog.setCapacity(p.eventCapacity() < 0 ? 5 : p.eventCapacity());
     if (FLoupe) navigatorPanel::loadLoupe(*FLoupe, p);
     ApplyMenuSettings();
     UpdateSettings();
@@ -392,6 +394,7 @@ void TToolForm::SaveSettings()
     p.navigatorContainsY() = FPreview->UseForce() ? int16_t(FPreview->ForceSize().height()) : int16_t(-1);
     p.previewCounterRotate() = FPreview->FCounterRotate;
     if (FColorPanel) FColorPanel->SaveSettings(p);
+    if (EventLog.capacity) p.eventCapacity() = EventLog.capacity();
     if (FLoupe) navigatorPanel::saveLoupe(*FLoupe, p);
     SavePenParamZB2();
 
