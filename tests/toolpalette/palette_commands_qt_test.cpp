@@ -448,7 +448,7 @@ TEST_F(PaletteCommands, ThePalettesValuesSlideAndTakeTyping)
         {o.EdtNibRadius, &radius, 0.2f, radiusAt},
         {o.EdtBrushSpace, &o.NumBrushSpace, 0.5f, linear(o.NumBrushSpace)},
         {o.EdtNibMinRad, &o.NumNibMinRad, 0.25f, linear(o.NumNibMinRad)},
-        {o.EdtSmoothLevel, &o.NumSmoothLevel, 0.5f, linear(o.NumSmoothLevel)},
+        {tool().FZB5Options->EdtSmoothLevel, &o.NumSmoothLevel, 0.5f, linear(o.NumSmoothLevel)},
         {tool().FZB5Options->EdtSmoothLevel, &o.NumSmoothLevel, 0.25f, linear(o.NumSmoothLevel)},
     };
     for (const bool upright : {false, true}) {

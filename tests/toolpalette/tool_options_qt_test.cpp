@@ -19,7 +19,8 @@ TEST_F(ToolOptions, ThePanelShowsEachToolsControls)
     TToolOptionPanel& p = *panel();
     EXPECT_TRUE(p.FDrpPenMtd->isVisible());
     EXPECT_TRUE(p.EdtNibRadius->isVisible());
-    EXPECT_TRUE(p.EdtSmoothLevel->isVisible()) << "a level-5 brush shows the smoothing";
+    TStrokeOptionPanel& z = *tool().FZB5Options;
+    EXPECT_TRUE(z.EdtSmoothLevel->isVisibleTo(tool().FZB5OptionView)) << "a level-5 brush shows the smoothing";
     EXPECT_FALSE(p.EdtSeedRange->isVisible());
     EXPECT_EQ(p.LblNibRadius->text(), QStringLiteral("px"));
     shot("toolpalette_options_pen.png");
@@ -32,7 +33,7 @@ TEST_F(ToolOptions, ThePanelShowsEachToolsControls)
 
     tool().selectToolDetail(tdPencil4);
     QApplication::processEvents();
-    EXPECT_FALSE(p.EdtSmoothLevel->isVisible()) << "a level-4 brush hides the smoothing";
+    EXPECT_FALSE(z.EdtSmoothLevel->isVisibleTo(tool().FZB5OptionView)) << "a level-4 brush hides the smoothing";
 
     tool().selectToolDetail(tdSeedFill);
     QApplication::processEvents();
@@ -66,10 +67,12 @@ TEST_F(ToolOptions, EachControlReachesTheStrokeParameters)
     EXPECT_EQ(int(strokeParam().prsGamma), 110);
     EXPECT_FLOAT_EQ(p.NumBrushPresG.Value(), 1.10f);
 
-    type(p.EdtSmoothLevel, QStringLiteral("5"));
+    // The smoothing and the curve interpolation, in the stroke options view.
+    TStrokeOptionPanel& z = *tool().FZB5Options;
+    type(z.EdtSmoothLevel, QStringLiteral("5"));
     EXPECT_EQ(int(strokeParam().smooth), 5);
     p.CheckBSplineEnable->setChecked(false);
-    QTest::mouseClick(p.CheckBSplineEnable, Qt::LeftButton, Qt::NoModifier, QPoint(6, p.CheckBSplineEnable->height() / 2));
+    QTest::mouseClick(z.CheckBSplineEnable, Qt::LeftButton, Qt::NoModifier, QPoint(6, z.CheckBSplineEnable->height() / 2));
     EXPECT_EQ(alias().FInterpolateType, itBSpline);
     EXPECT_EQ(int(strokeParam().interpolateType), 1);
 
