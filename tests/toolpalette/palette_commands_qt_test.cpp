@@ -475,7 +475,7 @@ TEST_F(PaletteCommands, ThePalettesValuesSlideAndTakeTyping)
     popuptest::slideTo(tool().EdtToolDens, 0.4f);
     EXPECT_NEAR(alias().FDensity, 0.4f, 0.01f);
     EXPECT_FLOAT_EQ(alias().FDensity, tool().NumToolDens.Value() / 100.0f);
-    EXPECT_EQ(o.EdtOptDens->Text(), QStringLiteral("40"));
+    EXPECT_EQ(o.EdtOptDens->Text(), QStringLiteral("41")) << "0.4 of the way from 1 to 100";
     const float q = popuptest::slideTo(o.EdtNibRadius, 0.5f);
     EXPECT_NEAR(alias().FRadius, radiusAt(q), 0.02f);
 
