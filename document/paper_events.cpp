@@ -180,6 +180,9 @@ void TPaper::dispatchViewFast(int32_t idx, const sRect* r, bool prv)
     CLayerData* ld = getLayerData(idx);
     if (!ld || !ld->imageTC) return;
     CBlockVMTC* img = ld->imageTC;
+    // Without prv only the window shows the change (a filter's live
+    // preview): the navigator keeps the picture it has.
+    const sBox pending = m_pictureChanged;
     const int32_t n = img->setupTraceRect();
     for (int32_t i = 0; i < n; ++i) {
         // The tracer's rectangle in layer coordinates, moved onto the paper.
@@ -200,6 +203,7 @@ void TPaper::dispatchViewFast(int32_t idx, const sRect* r, bool prv)
         updateViewPart(m_ownerDW, &pr);
         if (prv) PreviewRefresh(false, idx, rectBox(pr));
     }
+    if (!prv) m_pictureChanged = pending;
 }
 
 bool TPaper::dispatchLayerView(int32_t idx, bool prv)

@@ -247,10 +247,9 @@ TMainForm::TMainForm()
         return true;
     };
     // The playback panel steps through the main window's command; its log
-    // keeps its size in the settings.
+    // keeps its size in the settings (read with the palette's settings).
     if (TPlaybackPanel* pb = FTool->FPlayback) {
         pb->StepAction = [this] { FTool->Host.runAction("ActEventStep"); };
-        if (appProfile().EventCapacity >= 0) pb->FLstEvent->SetDisplayCount(appProfile().EventCapacity);
         pb->StoreLogCapacity = [](int32_t n) { appProfile().EventCapacity = n; };
         pb->HoldProgress = [this] { return bMenuLoop; };
     }

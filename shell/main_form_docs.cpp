@@ -122,16 +122,8 @@ public:
     bool isPaletteWindow(const TDrawWindow* w) const override { return m_main.tool() && m_main.tool()->FWindow == w; }
     int32_t paletteWidth() const override { return m_main.tool() ? m_main.tool()->frameGeometry().width() : 0; }
     TWinTab32* tablet() const override { return m_main.Ftablet.get(); }
-    void setForegroundColor(uint32_t color) override
-    {
-        appProfile().colorFG.all = color;
-        m_main.tool()->DispatchPaintParam();
-    }
-    void setBackgroundColor(uint32_t color) override
-    {
-        appProfile().colorBG.all = color;
-        m_main.tool()->DispatchPaintParam();
-    }
+    void setForegroundColor(uint32_t color) override { m_main.tool()->SetForegroundColor(color); }
+    void setBackgroundColor(uint32_t color) override { m_main.tool()->SetBackgroundColor(color); }
     void setMoveOkEnabled(bool on) override
     {
         if (m_main.tool()) m_main.tool()->SetMoveOkEnabled(on);

@@ -112,6 +112,7 @@ TColorPanel::TColorPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
         b->setToolTip(qstr(hints[k]));
         b->setCheckable(true);
         b->setAutoExclusive(true);
+        b->SetSelfToggle(true);
         b->setGeometry(kCellSize + 6 + k * 36, 2, 34, kButtonRow);
         // The drop arrow opens the space menu of the sampler shown.
         b->setMenu(PopColSamp);
@@ -291,6 +292,27 @@ TColorPickerValue TColorPanel::GetActiveColor() const
 void TColorPanel::SetActiveColor(const TColorPickerValue& v)
 {
     FToolCell->SetSelectColor(v);
+    UpdateColorView();
+}
+
+void TColorPanel::SetCellColor(bool background, const TColorPickerValue& v)
+{
+    TColorPickerValue old;
+    if (background) FToolCell->GetBackgroundColor(old);
+    else FToolCell->GetForegroundColor(old);
+    if (ColPicks::pickerColorAsColor32(old, 255) == ColPicks::pickerColorAsColor32(v, 255)) return;
+    FUpdating = true;
+    if (background) FToolCell->SetBackgroundColor(v);
+    else FToolCell->SetForegroundColor(v);
+    FUpdating = false;
+    UpdateColorView();
+}
+
+void TColorPanel::ExChangeColors()
+{
+    FUpdating = true;
+    FToolCell->ExchangeColors();
+    FUpdating = false;
     UpdateColorView();
 }
 

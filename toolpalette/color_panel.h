@@ -58,6 +58,13 @@ public:
     // The colour of the cells' active part.
     TColorPickerValue GetActiveColor() const;
     void SetActiveColor(const TColorPickerValue& v);
+    // One square of the cells (colour pick, the settings): the cells, the
+    // sampler, the edits, the stroke and the profile follow, only when the
+    // colour differs.
+    void SetForegroundColor(const TColorPickerValue& v) { SetCellColor(false, v); }
+    void SetBackgroundColor(const TColorPickerValue& v) { SetCellColor(true, v); }
+    // The two squares change places, and everything that shows them follows.
+    void ExChangeColors();
     // A colour (0x00RRGGBB) over or dropped on a colour cell at a screen
     // point: the square under it takes the colour on the drop. False when
     // the point is on no cell's colour square.
@@ -91,6 +98,7 @@ private:
     void placeSampler();
     void bindCell(TTwinColorCell* c);
     void fillSpaceItems(QMenu* menu, bool accelerators);
+    void SetCellColor(bool background, const TColorPickerValue& v);
 
     TToolForm& FForm;
     QPointer<TTwinColorCell> FToolCellAlive;  // it lives on the palette, not in the panel

@@ -62,6 +62,7 @@ TzBGlyphButton* glyphButton(QWidget* parent, TzBGlyphType g, int hintId, bool to
     b->SetGlyphType(g);
     b->setToolTip(qstr(hintId));
     b->setCheckable(toggle);
+    b->SetSelfToggle(toggle);
     b->setFixedSize(24, 22);
     b->setEnabled(false);
     return b;

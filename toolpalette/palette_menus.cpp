@@ -12,6 +12,7 @@
 
 #include "brush/grad_mngr.h"
 #include "brush/mode_tables.h"
+#include "brush/paint_param.h"
 #include "brush/pen_method.h"
 #include "brush/pen_shape_mngr.h"
 #include "brush/swatch_mngr.h"
@@ -510,6 +511,16 @@ TStrokeOptionPanel::TStrokeOptionPanel(TToolForm& form, QWidget* parent) : QWidg
 }
 
 TStrokeOptionPanel::~TStrokeOptionPanel() { EdtSmoothLevel->SetAssociate(nullptr); }
+
+void TToolForm::UpdateZB5OptionView()
+{
+    if (!FZB5Options) return;
+    const TPaintParam* A = GetPaintParam();
+    const bool level5 = A && A->PaintLevel() == pl5;
+    for (QWidget* w : std::initializer_list<QWidget*>{FZB5Options->StaticSmoothLevel, FZB5Options->EdtSmoothLevel,
+                                                      FZB5Options->CheckBSplineEnable})
+        w->setVisible(level5);
+}
 
 // ---------------------------------------------------------------- the palette's side
 

@@ -108,7 +108,7 @@ TToolForm::TToolForm(QWidget* AOwner, bool headless) : QWidget(AOwner, Qt::Tool 
     FToolButtons[14]->installEventFilter(this);
     FToolButtons[15]->installEventFilter(this);
 
-    NumToolDens.SetValues(nullptr, 100, 0, 100);
+    NumToolDens.SetValues(nullptr, 100, 1, 100);
     NumToolDens.SetValueDefault(100);
     if (!headless) {
         EdtToolDens = new TNumLabelEditPopup(this);

@@ -236,6 +236,9 @@ public:
     void ToneChange();
     // The option panel lays itself out for the current tool and pushes.
     void UpdateOptionView(bool Redraw);
+    // The stroke options view (smoothing, curve interpolation) shows its
+    // controls only for a brush of the level-5 engines.
+    void UpdateZB5OptionView();
     // The tool buttons, the colour controls and the list panels take input
     // (not during a free transform).
     void SetEditingEnabled(bool on);
@@ -261,6 +264,11 @@ public:
     bool StepDropDown(bool next);
     // Foreground and background change places.
     void ExChangeColors();
+    // One colour (0x00RRGGBB in sBGRA, alpha ignored) into the colour cells'
+    // foreground or background; the cells, the stroke and the profile
+    // follow only when it differs (colour pick).
+    void SetForegroundColor(std::uint32_t AColor);
+    void SetBackgroundColor(std::uint32_t AColor);
     // Shows the palette's windows when hidden, hides them when shown.
     void ToggleWindows();
     // Fills BrushCursors and ToolCursors by the cursor preferences (the

@@ -9,8 +9,10 @@
 #include "platform/key_state.h"
 #include "platform/virtual_keys.h"
 #include "controls/float_window.h"
+#include "controls/color_model.h"
 #include "controls/layer_list_view.h"
 #include "document/paper.h"
+#include "toolpalette/color_panel.h"
 #include "toolpalette/layer_panel.h"
 #include "toolpalette/palette_profile.h"
 #include "toolpalette/slider_curves.h"
@@ -160,8 +162,35 @@ bool TToolForm::SetPenNibSizePrev(bool Shift)
 
 void TToolForm::ExChangeColors()
 {
+    // The cells hold the colours; a palette without them keeps its pair in the profile.
+    if (FColorPanel) return FColorPanel->ExChangeColors();
     IPaletteProfile& p = paletteProfile::get();
     std::swap(p.colorFG(), p.colorBG());
+    DispatchPaintParam();
+}
+
+namespace {
+
+TColorPickerValue opaquePickerColor(std::uint32_t c)
+{
+    TColorPickerValue v;
+    ColPicks::color32ToPickerColor(c | 0xFF000000u, v);
+    return v;
+}
+
+}  // namespace
+
+void TToolForm::SetForegroundColor(std::uint32_t AColor)
+{
+    if (FColorPanel) return FColorPanel->SetForegroundColor(opaquePickerColor(AColor));
+    paletteProfile::get().colorFG().all = AColor | 0xFF000000u;
+    DispatchPaintParam();
+}
+
+void TToolForm::SetBackgroundColor(std::uint32_t AColor)
+{
+    if (FColorPanel) return FColorPanel->SetBackgroundColor(opaquePickerColor(AColor));
+    paletteProfile::get().colorBG().all = AColor | 0xFF000000u;
     DispatchPaintParam();
 }
 

@@ -313,7 +313,14 @@ void TToolForm::UpdateOptionView(bool Redraw)
     if (Redraw) {
         if (FOptions) FOptions->Layout();
         // While a free transform runs only its own panel takes input.
-        SetEditingEnabled(!(FWindow && Host.isFreeTransform && Host.isFreeTransform()));
+        const bool transforming = FWindow && Host.isFreeTransform && Host.isFreeTransform();
+        SetEditingEnabled(!transforming);
+        // The brush and gradient set commands, for the tools whose sets they
+        // work on (a replay gave the view its own menu meanwhile).
+        const TPaintParam* A = GetPaintParam();
+        const bool sets = !transforming && (FToolMode == tdGradient || (A && !modedef2::isOldPaintLevel(A->PaintLevel())));
+        if (FOptionView) FOptionView->SetPopupMenu(sets ? PopOption : nullptr);
+        UpdateZB5OptionView();
     }
     FPalStat.reset(psOptionUpdate);
     DispatchPaintParam();
@@ -410,7 +417,9 @@ bool isSeedTool(TToolDetail td) { return td == tdSeedEraser || td == tdSeedFill 
 
 // A number with its arrow: the arrow is a square of the row's height, so
 // the number keeps the width less the height (room for "100" or "20.5").
-constexpr int kRowHeight = 18, kEditWidth = 44, kWideEditWidth = 52;
+constexpr int kRowHeight = 18, kEditWidth = 44;
+// The name row of a painting tool: the last 17 pixels of the view's least height (144).
+constexpr int kBottomRow = 127;
 
 }  // namespace
 
@@ -820,7 +829,6 @@ void TToolOptionPanel::Layout()
     const bool fillDens = td == tdSeedFill || td == tdFillRectangle || td == tdFillEllipse || td == tdFillPolygon ||
                           td == tdFillLasso || td == tdFillText || td == tdGradient;
     const bool dens = !T && (has(ppDensity) || fillDens);
-    const bool level5 = A && A->PaintLevel() == pl5;
     const bool M = !T && ((td >= tdSelectRectangle && td <= tdSelectLasso) || td == tdLayerMove ||
                           td == tdLayerMoveWithSelection);
 
@@ -831,31 +839,62 @@ void TToolOptionPanel::Layout()
         int width;
     };
     std::vector<std::vector<Item>> rows;
+    // A painting tool's controls have places of their own (below).
     rows.push_back({{BtnMoveOK, M, std::max(60, width() - 4)}});
     rows.push_back({{ChkSeedUseAll, S, 78}, {FBtnToolAA, S, 20}, {EdtSeedRange, S, kEditWidth}});
-    rows.push_back({{FDrpPenMtd, P, 104}, {FDrpSubMode, P, 34}, {FDrpAirMap, P, 40}, {FBtnToolAA, P && has(ppDigitize), 20}});
-    rows.push_back({{FLblOptDens, dens, 16}, {EdtOptDens, dens, kEditWidth}, {StaticOptDens, dens, 14},
-                    {FLblNibRadius, has(ppRadius) || has(ppShapeImage), 16},
-                    {EdtNibRadius, has(ppRadius) && !I, kWideEditWidth},
-                    {EdtNibShpScl, has(ppShapeImage) && I, kWideEditWidth},
-                    {LblNibRadius, has(ppRadius) || has(ppShapeImage), 16}, {FBtnPresSize, has(ppPrsRadius), 20}});
-    rows.push_back({{FLblNibMinRad, has(ppMinRadius), 16}, {EdtNibMinRad, has(ppMinRadius), kEditWidth},
-                    {StaticNibMinRad, has(ppMinRadius), 14}, {FLblBrushSpace, has(ppSpace), 16},
-                    {EdtBrushSpace, has(ppSpace), kEditWidth}, {StaticBrushSpace, has(ppSpace), 14},
-                    {FBtnPresDens, P, 20}});
-    rows.push_back({{FLblBrushEfct[0], has(ppEffect1), 16}, {EdtBrushEfct[0], has(ppEffect1), kEditWidth - 4},
-                    {FLblBrushEfct[1], has(ppEffect2), 16}, {EdtBrushEfct[1], has(ppEffect2), kEditWidth - 4},
-                    {FLblBrushEfct[2], has(ppEffect3), 16}, {EdtBrushEfct[2], has(ppEffect3), kEditWidth - 4}});
-    rows.push_back({{FAspRot, has(ppRadius), 86}, {FPrsGam, has(ppPrsGamma), 60}, {EdtBrushPresG, has(ppPrsGamma), kEditWidth}});
-    rows.push_back({{StaticSmoothLevel, P && level5, 70}, {EdtSmoothLevel, P && level5, kEditWidth},
-                    {CheckBSplineEnable, P && level5, 80}});
-    const bool newDel = G || (P && !L);
-    rows.push_back({{FBtnToolSave, P, 20}, {EdtToolName, P || G, newDel ? 112 : 150}, {FBtnToolNew, newDel, 20},
-                    {FBtnToolDel, newDel, 20}});
+    rows.push_back({{FLblOptDens, dens && !P, 16}, {EdtOptDens, dens && !P, kEditWidth}, {StaticOptDens, dens && !P, 14}});
+    rows.push_back({{EdtToolName, G, 112}, {FBtnToolNew, G, 20}, {FBtnToolDel, G, 20}});
     rows.push_back({{FDrpGrad, G, 120}, {FBtnGradLine, G, 18}, {FBtnGradRad, G, 18}, {FBtnGradCir, G, 18},
                     {FBtnGradRet, G, 18}});
     rows.push_back({{FPrevGrad, G, 120}, {FBtnGradInf, G, 18}, {FBtnGradRemind, G, 18}});
     rows.push_back({{FLblGradRep, G, 16}, {EdtGradRep, G, kEditWidth}, {StaticGradRep, G, 16}});
+
+    // A painting tool, within the view's least height: the brush strip over
+    // the nib editor with the shape, air map and pressure curve beside it;
+    // the values in a column on the right, one row every 18 pixels, the
+    // pressure and anti-alias switches at its right edge; the brush's name
+    // row at the bottom. The smoothing options have their own view.
+    const bool newDel = G || (P && !L);
+    const auto value = [](int row) { return 1 + 18 * row; };
+    struct TPlace {
+        QWidget* w;
+        bool shown;
+        QRect r;
+    };
+    const bool size = has(ppRadius) || has(ppShapeImage);
+    const TPlace places[] = {
+        {FDrpPenMtd, P, {0, 2, 120, 32}},
+        {FAspRot, has(ppRadius), {0, 36, 86, 88}},
+        {FDrpSubMode, P, {88, 36, 32, 26}},
+        {FDrpAirMap, P, {88, 64, 32, 26}},
+        {FPrsGam, has(ppPrsGamma), {88, 92, 32, 32}},
+        {FLblOptDens, P && dens, {121, value(0), 16, 16}},
+        {EdtOptDens, P && dens, {139, value(0), 40, 16}},
+        {StaticOptDens, P && dens, {180, value(0), 12, 16}},
+        {FLblNibRadius, size, {121, value(1), 16, 16}},
+        {EdtNibRadius, has(ppRadius) && !I, {139, value(1), 40, 16}},
+        {EdtNibShpScl, has(ppShapeImage) && I, {139, value(1), 40, 16}},
+        {LblNibRadius, size, {180, value(1), 12, 16}},
+        {FLblNibMinRad, has(ppMinRadius), {121, value(2), 16, 16}},
+        {EdtNibMinRad, has(ppMinRadius), {139, value(2), 40, 16}},
+        {StaticNibMinRad, has(ppMinRadius), {180, value(2), 12, 16}},
+        {FLblBrushSpace, has(ppSpace), {121, value(3), 16, 16}},
+        {EdtBrushSpace, has(ppSpace), {139, value(3), 40, 16}},
+        {StaticBrushSpace, has(ppSpace), {180, value(3), 12, 16}},
+        {FLblBrushEfct[0], has(ppEffect1), {121, value(4), 16, 16}},
+        {EdtBrushEfct[0], has(ppEffect1), {139, value(4), 40, 16}},
+        {FLblBrushEfct[1], has(ppEffect2), {121, value(5), 16, 16}},
+        {EdtBrushEfct[1], has(ppEffect2), {139, value(5), 40, 16}},
+        {FLblBrushEfct[2], has(ppEffect3), {121, value(6), 16, 16}},
+        {EdtBrushEfct[2], has(ppEffect3), {139, value(6), 40, 16}},
+        {FBtnPresDens, P, {192, 0, 18, 16}},
+        {FBtnPresSize, has(ppPrsRadius), {192, 36, 18, 16}},
+        {FBtnToolAA, has(ppDigitize), {192, 54, 18, 16}},
+        {FBtnToolSave, P, {0, kBottomRow, 18, 17}},
+        {EdtToolName, P, {20, kBottomRow, 150, 17}},
+        {FBtnToolNew, P && newDel, {172, kBottomRow, 18, 17}},
+        {FBtnToolDel, P && newDel, {192, kBottomRow, 18, 17}},
+    };
 
     // Only what changes visibility is hidden or shown: hiding the edit that
     // has the focus would send the next typed key to another control.
@@ -863,18 +902,23 @@ void TToolOptionPanel::Layout()
     for (auto& row : rows)
         for (Item& it : row)
             if (it.shown) shown.push_back(it.w);
+    for (const TPlace& pl : places)
+        if (pl.shown) shown.push_back(pl.w);
+    const auto hideUnlessShown = [&shown](QWidget* w) {
+        if (std::find(shown.begin(), shown.end(), w) == shown.end()) w->hide();
+    };
     for (auto& row : rows)
-        for (Item& it : row)
-            if (std::find(shown.begin(), shown.end(), it.w) == shown.end()) it.w->hide();
+        for (Item& it : row) hideUnlessShown(it.w);
+    for (const TPlace& pl : places) hideUnlessShown(pl.w);
+    for (QWidget* w : std::initializer_list<QWidget*>{StaticSmoothLevel, EdtSmoothLevel, CheckBSplineEnable, EdtBrushPresG})
+        hideUnlessShown(w);
     int y = 2;
     for (auto& row : rows) {
         int x = 2, h = 0;
         for (Item& it : row) {
             if (!it.shown) continue;
-            const int ih = it.w == FAspRot                                                        ? 88
-                           : it.w == FPrsGam || it.w == FPrevGrad                                 ? 40
-                           : it.w == FDrpPenMtd || it.w == FDrpSubMode || it.w == FDrpAirMap
-                                   || it.w == FDrpGrad                                            ? 22
+            const int ih = it.w == FPrevGrad                                                      ? 40
+                           : it.w == FDrpGrad                                                     ? 22
                            : qobject_cast<TItemButton*>(it.w)                                     ? 20
                                                                                                   : 18;
             it.w->setGeometry(x, y, it.width, ih);
@@ -884,6 +928,12 @@ void TToolOptionPanel::Layout()
         }
         if (h) y += h + 2;
     }
+    for (const TPlace& pl : places) {
+        if (!pl.shown) continue;
+        pl.w->setGeometry(pl.r);
+        if (pl.w->isHidden()) pl.w->show();
+    }
+    if (P) y = kBottomRow + 17;
 
     EdtToolName->setEnabled(!L);
     if (G) {
@@ -920,5 +970,5 @@ void TToolOptionPanel::Layout()
     if (S) ReedSeedParam();
     if (auto* v = qobject_cast<TCustomDockView*>(parentWidget()))
         v->SetCaption(T ? qstr(zbStr::S_TPO_FREE_TRANSFORM) : QString::fromStdString(mode::getToolDetailCaption(td)));
-    resize(std::max(width(), 206), y);
+    resize(std::max(width(), P ? 210 : 206), y);
 }

@@ -327,6 +327,8 @@ bool TToolForm::ApplySettings()
     applyListType(FLstPenMtd, p.brushListType());
     applyListType(FLayerPanel ? FLayerPanel->FLstLyr : nullptr, p.layerListType());
     applyListType(FMaskPanel ? FMaskPanel->FLstMask : nullptr, p.maskListType());
+    // The event log keeps the stored number of entries; a negative one is 5.
+    if (EventLog.setCapacity) EventLog.setCapacity(p.eventCapacity() < 0 ? 5 : p.eventCapacity());
     if (FLoupe) navigatorPanel::loadLoupe(*FLoupe, p);
     ApplyMenuSettings();
     UpdateSettings();
@@ -416,6 +418,7 @@ void TToolForm::SaveSettings()
     if (FLstPenMtd) p.brushListType() = int32_t(FLstPenMtd->FType);
     if (FLayerPanel && FLayerPanel->FLstLyr) p.layerListType() = int32_t(FLayerPanel->FLstLyr->FType);
     if (FMaskPanel && FMaskPanel->FLstMask) p.maskListType() = int32_t(FMaskPanel->FLstMask->FType);
+    if (EventLog.capacity) p.eventCapacity() = EventLog.capacity();
     if (FLoupe) navigatorPanel::saveLoupe(*FLoupe, p);
     SavePenParamZB2();
 

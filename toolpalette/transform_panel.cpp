@@ -70,6 +70,10 @@ TTransformPanel::TTransformPanel(TToolForm& form, QWidget* optionView) : QWidget
         sliderCurves::attachCurve(*e, form);
         auto* u = new QLabel(qstr(r.unit), this);
         u->setGeometry(136, y, 20, kRowHeight);
+        // The shear rows never show: the transform's handles shear, and the
+        // values only follow them.
+        if (r.m == &NumOptShrHRange || r.m == &NumOptShrVRange)
+            for (QWidget* w : std::initializer_list<QWidget*>{l, e, u}) w->hide();
         Edits[i] = e;
         TNumMngr* m = r.m;
         m->OnChange = [this, m](TNumMngr*) { TransformParamChange(m); };

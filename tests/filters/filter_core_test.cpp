@@ -128,6 +128,38 @@ TEST_F(FilterCore, PreviewsThenRevertLeaveTheLayerByteForByte)
     EXPECT_FALSE(core.FDirty);
 }
 
+// A live preview redraws the window alone: the navigator, which copies
+// what the picture-change box names, never sees it, and putting it back
+// names nothing either; a change gathered before stays for the navigator,
+// and the real application is named.
+TEST_F(FilterCore, APreviewLeavesTheNavigatorsPictureAlone)
+{
+    auto r = rig(8, 6, pattern(8, 6));
+    TPaper& p = *r.paper;
+    p.takePictureChanges();
+    {
+        CFlt4Core core(r.paper.get(), r.flow.get(), 0, Filters4::negative, true);
+        ASSERT_TRUE(core.CheckParams());
+        ASSERT_TRUE(core.Updates(nullptr, 0, rc(0, 0, 8, 6)));
+        EXPECT_LE(p.takePictureChanges().w, 0);
+        EXPECT_TRUE(core.Revert(true));
+        EXPECT_LE(p.takePictureChanges().w, 0);
+
+        p.notePictureChanged(sBox{.x = 1, .y = 2, .w = 3, .h = 1});
+        ASSERT_TRUE(core.Updates(nullptr, 0, rc(0, 0, 8, 6)));
+        const sBox kept = p.takePictureChanges();
+        EXPECT_EQ(kept.x, 1);
+        EXPECT_EQ(kept.y, 2);
+        EXPECT_EQ(kept.w, 3);
+        EXPECT_EQ(kept.h, 1);
+        EXPECT_TRUE(core.Revert(true));
+    }
+    ASSERT_TRUE(flt4::execFilterNega(p, r.flow.get(), 0, false));
+    const sBox applied = p.takePictureChanges();
+    EXPECT_EQ(applied.w, 8);
+    EXPECT_EQ(applied.h, 6);
+}
+
 // Rectangles are packed records: one at an odd address (inside an event
 // packet, say) is read by value, never bound as an aligned reference.
 TEST_F(FilterCore, RectanglesAtOddAddressesAreRead)

@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 #include "brush/pen_method.h"
 #include "docwindow/draw_canvas.h"
 #include "controls/color_cell.h"
+#include "controls/color_pickers.h"
 #include "controls/layer_list_view.h"
 #include "controls/num_controls.h"
 #include "controls/mask_list_view.h"
@@ -21,6 +23,7 @@
 #include "document/layer_data.h"
 #include "document/mask_mngr.h"
 #include "platform/key_state.h"
+#include "recording/event_mngr.h"
 #include "platform/virtual_keys.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -325,6 +328,47 @@ TEST_F(PaletteCommands, TheLayerAndMaskMenusCarryTheMainWindowsCommands)
     EXPECT_EQ(paper().maskMngr->getMaskCount(), masks + 1);
 }
 
+// The layer panel's protect switch turns the active layer's transparency
+// protection on and off with each click, and shows what the menu set.
+TEST_F(PaletteCommands, TheAlphaProtectSwitchTurnsProtectionOnAndOff)
+{
+    TzBGlyphButton* b = tool().FLayerPanel->FBtnPrtLyrA;
+    ASSERT_TRUE(b->isEnabled());
+    const auto protectedNow = [this] { return paper().getActiveLayerData()->maskProtected; };
+    ASSERT_FALSE(protectedNow());
+    const int32_t u0 = dw->paper()->eventMngr->getUndoCnt();
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(protectedNow());
+    EXPECT_TRUE(b->isChecked());
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_FALSE(protectedNow());
+    EXPECT_FALSE(b->isChecked());
+    EXPECT_EQ(dw->paper()->eventMngr->getUndoCnt(), u0 + 2) << "each click is one command";
+
+    // Turned on from the menu: the switch shows it, and a click turns it off.
+    act("ActLyrProtectA")->trigger();
+    ASSERT_TRUE(protectedNow());
+    EXPECT_TRUE(b->isChecked());
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_FALSE(protectedNow());
+    EXPECT_FALSE(b->isChecked());
+}
+
+// A click on a sampler kind's button presses it and releases the kind shown before.
+TEST_F(PaletteCommands, ASamplerKindButtonStaysPressedAloneAfterItsClick)
+{
+    TColorPanel& cp = *tool().FColorPanel;
+    for (int k : {1, 3, 2, 0}) {
+        QToolButton* b = cp.FBtnColSamp[size_t(k)];
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b->height() / 2));
+        EXPECT_EQ(ColPicks::getPickerKind(cp.FColSamp), k);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(cp.FBtnColSamp[size_t(j)]->isChecked(), j == k) << k << " shown, button " << j;
+        // A second click on the pressed button keeps it pressed.
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b->height() / 2));
+        EXPECT_TRUE(b->isChecked()) << k;
+    }
+}
+
 TEST_F(PaletteCommands, TurningTheNavigatorTurnsTheWindow)
 {
     TPreviewControl* pv = tool().preview();
@@ -418,7 +462,7 @@ TEST_F(PaletteCommands, ThePalettesValuesSlideAndTakeTyping)
         {o.EdtNibRadius, &radius, 0.2f, radiusAt},
         {o.EdtBrushSpace, &o.NumBrushSpace, 0.5f, linear(o.NumBrushSpace)},
         {o.EdtNibMinRad, &o.NumNibMinRad, 0.25f, linear(o.NumNibMinRad)},
-        {o.EdtSmoothLevel, &o.NumSmoothLevel, 0.5f, linear(o.NumSmoothLevel)},
+        {tool().FZB5Options->EdtSmoothLevel, &o.NumSmoothLevel, 0.5f, linear(o.NumSmoothLevel)},
         {tool().FZB5Options->EdtSmoothLevel, &o.NumSmoothLevel, 0.25f, linear(o.NumSmoothLevel)},
     };
     for (const bool upright : {false, true}) {
@@ -445,7 +489,7 @@ TEST_F(PaletteCommands, ThePalettesValuesSlideAndTakeTyping)
     popuptest::slideTo(tool().EdtToolDens, 0.4f);
     EXPECT_NEAR(alias().FDensity, 0.4f, 0.01f);
     EXPECT_FLOAT_EQ(alias().FDensity, tool().NumToolDens.Value() / 100.0f);
-    EXPECT_EQ(o.EdtOptDens->Text(), QStringLiteral("40"));
+    EXPECT_EQ(o.EdtOptDens->Text(), QStringLiteral("41")) << "0.4 of the way from 1 to 100";
     const float q = popuptest::slideTo(o.EdtNibRadius, 0.5f);
     EXPECT_NEAR(alias().FRadius, radiusAt(q), 0.02f);
 

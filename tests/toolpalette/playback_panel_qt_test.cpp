@@ -155,6 +155,37 @@ TEST_F(PlaybackPanel, ZoomChosenDuringAReplayIsTheNextReplaysTool)
     }
 }
 
+// The option view's tab menu: the brush and gradient set commands, given
+// back when a replay ends; none for a tool whose sets it cannot work on.
+TEST_F(PlaybackPanel, AfterAReplayTheOptionViewHasItsSetMenuBack)
+{
+    const std::string path = recordStream();
+    ASSERT_FALSE(path.empty());
+    tool->selectToolDetail(tdPencil5);
+    ASSERT_EQ(tool->FOptionView->PopupMenu(), tool->PopOption);
+    {
+        TDrawWindow rw;
+        TEventReplay r(rw);
+        ASSERT_TRUE(playbacktest::startPausedReplay(*tool, rw, r, path));
+        EXPECT_EQ(tool->FOptionView->PopupMenu(), panel().PopEvent);
+        click(panel().FBtnStop, {12, 11});
+        r.stop();
+        tool->SetWindow(nullptr);
+    }
+    EXPECT_FALSE(tool->FIsPlay);
+    EXPECT_EQ(tool->FToolMode, tdPencil5);
+    EXPECT_EQ(tool->FOptionView->PopupMenu(), tool->PopOption);
+
+    const struct {
+        TToolDetail td;
+        bool menu;
+    } rows[] = {{tdGradient, true}, {tdPencil1, false}, {tdSelectRectangle, false}, {tdEraser4, true}, {tdZoom, false}};
+    for (const auto& row : rows) {
+        tool->selectToolDetail(row.td);
+        EXPECT_EQ(tool->FOptionView->PopupMenu(), row.menu ? tool->PopOption : nullptr) << int(row.td);
+    }
+}
+
 TEST_F(PlaybackPanel, MenusAndProgressClicks)
 {
     const std::string path = recordStream();

@@ -100,8 +100,8 @@ TEST_F(ToolKeys, DigitsSetTheOpacityAndBracketsStepThePenSize)
 TEST_F(ToolKeys, ShiftXExchangesTheColours)
 {
     CAppProfile& p = appProfile();
-    p.colorFG.all = 0xFF112233;
-    p.colorBG.all = 0xFFAABBCC;
+    form.SetForegroundColor(0x112233);
+    form.SetBackgroundColor(0xAABBCC);
     EXPECT_FALSE(form.ProcessKey('X', 0));
     EXPECT_EQ(p.colorFG.all, 0xFF112233u);
     EXPECT_TRUE(form.ProcessKey('X', ssShift));

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QTimer>
 
+#include "brush/mode_tables.h"
 #include "brush/stroke.h"
 #include "toolpalette/glyph_button.h"
+#include "controls/nib_aspect_editor.h"
+#include "toolpalette/palette_menus.h"
 #include "tests/toolpalette/tool_options_fixture.h"
 
 namespace {
@@ -18,7 +21,8 @@ TEST_F(ToolOptions, ThePanelShowsEachToolsControls)
     TToolOptionPanel& p = *panel();
     EXPECT_TRUE(p.FDrpPenMtd->isVisible());
     EXPECT_TRUE(p.EdtNibRadius->isVisible());
-    EXPECT_TRUE(p.EdtSmoothLevel->isVisible()) << "a level-5 brush shows the smoothing";
+    TStrokeOptionPanel& z = *tool().FZB5Options;
+    EXPECT_TRUE(z.EdtSmoothLevel->isVisibleTo(tool().FZB5OptionView)) << "a level-5 brush shows the smoothing";
     EXPECT_FALSE(p.EdtSeedRange->isVisible());
     EXPECT_EQ(p.LblNibRadius->text(), QStringLiteral("px"));
     shot("toolpalette_options_pen.png");
@@ -31,7 +35,7 @@ TEST_F(ToolOptions, ThePanelShowsEachToolsControls)
 
     tool().selectToolDetail(tdPencil4);
     QApplication::processEvents();
-    EXPECT_FALSE(p.EdtSmoothLevel->isVisible()) << "a level-4 brush hides the smoothing";
+    EXPECT_FALSE(z.EdtSmoothLevel->isVisibleTo(tool().FZB5OptionView)) << "a level-4 brush hides the smoothing";
 
     tool().selectToolDetail(tdSeedFill);
     QApplication::processEvents();
@@ -65,10 +69,12 @@ TEST_F(ToolOptions, EachControlReachesTheStrokeParameters)
     EXPECT_EQ(int(strokeParam().prsGamma), 110);
     EXPECT_FLOAT_EQ(p.NumBrushPresG.Value(), 1.10f);
 
-    type(p.EdtSmoothLevel, QStringLiteral("5"));
+    // The smoothing and the curve interpolation, in the stroke options view.
+    TStrokeOptionPanel& z = *tool().FZB5Options;
+    type(z.EdtSmoothLevel, QStringLiteral("5"));
     EXPECT_EQ(int(strokeParam().smooth), 5);
     p.CheckBSplineEnable->setChecked(false);
-    QTest::mouseClick(p.CheckBSplineEnable, Qt::LeftButton, Qt::NoModifier, QPoint(6, p.CheckBSplineEnable->height() / 2));
+    QTest::mouseClick(z.CheckBSplineEnable, Qt::LeftButton, Qt::NoModifier, QPoint(6, z.CheckBSplineEnable->height() / 2));
     EXPECT_EQ(alias().FInterpolateType, itBSpline);
     EXPECT_EQ(int(strokeParam().interpolateType), 1);
 
@@ -612,6 +618,82 @@ TEST_F(ToolOptions, TheNibEditorSetsAspectAndRotation)
     type(p.EdtNibRadius, QStringLiteral("20"));
     EXPECT_FLOAT_EQ(p.FAspRot->Radius(), 20.0f);
     shot("toolpalette_options_pen_nib.png");
+}
+
+// The tool opacity runs from 1 to 100: a 0 typed in either of its edits is 1 %.
+TEST_F(ToolOptions, TheToolOpacityIsAtLeastOnePercent)
+{
+    for (TNumLabelEditPopup* e : {panel()->EdtOptDens, tool().EdtToolDens}) {
+        type(e, QStringLiteral("50"));
+        ASSERT_FLOAT_EQ(tool().NumToolDens.Value(), 50.0f);
+        type(e, QStringLiteral("0"));
+        EXPECT_FLOAT_EQ(tool().NumToolDens.Value(), 1.0f);
+        EXPECT_FLOAT_EQ(alias().FDensity, 0.01f);
+        EXPECT_NEAR(int(strokeParam().opaque), 10, 1);
+    }
+}
+
+// In the option view at its first-start height (144) every control a
+// painting tool shows lies whole inside the view, the name row at the
+// bottom; the nib editor's value labels are there to be clicked.
+TEST_F(ToolOptions, APaintingToolsControlsFitTheOptionViewsHeight)
+{
+    TToolOptionPanel& p = *panel();
+    QWidget* view = p.parentWidget();
+    view->resize(std::max(view->minimumWidth(), 212), 144);
+    ASSERT_EQ(view->height(), 144);
+    QApplication::processEvents();
+    for (TToolDetail td : {tdPencil5, tdEraser5, tdWaterColor5, tdAirBrush5, tdPencil4, tdBlur4, tdPencil1}) {
+        tool().selectToolDetail(td);
+        QApplication::processEvents();
+        SCOPED_TRACE(mode::getToolDetailCaption(td));
+        int shown = 0;
+        for (QWidget* c : p.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!c->isVisibleTo(view)) continue;
+            ++shown;
+            const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(QRect(0, 0, view->width(), 144).contains(r))
+                << c->metaObject()->className() << " at " << r.x() << "," << r.y()
+                                                  << " " << r.width() << "x" << r.height();
+        }
+        EXPECT_GT(shown, 6);
+        EXPECT_TRUE(p.EdtToolName->isVisibleTo(view));
+        EXPECT_EQ(p.EdtToolName->mapTo(view, QPoint(0, 0)).y(), 127);
+        if (!p.FAspRot->isVisibleTo(view) || !ppHas(alias().SupportParams(), ppAspect)) continue;
+        for (TAspectRotationPart part : {arAspectLabel, arRotationLabel}) {
+            QPoint at(-1, -1);
+            for (int y = 0; y < p.FAspRot->height() && at.x() < 0; ++y)
+                for (int x = 0; x < p.FAspRot->width() && at.x() < 0; ++x)
+                    if (p.FAspRot->GetAreaType({x, y}) == part) at = {x, y};
+            ASSERT_GE(at.x(), 0) << int(part);
+            EXPECT_TRUE(QRect(0, 0, view->width(), 144).contains(p.FAspRot->mapTo(view, at))) << int(part);
+        }
+    }
+}
+
+// The stroke options view shows smoothing and curve interpolation for the
+// level-5 brushes only; the option panel leaves them to it.
+TEST_F(ToolOptions, TheStrokeOptionsShowForTheLevelFiveBrushesOnly)
+{
+    TStrokeOptionPanel& z = *tool().FZB5Options;
+    const struct {
+        TToolDetail td;
+        bool shown;
+    } rows[] = {{tdPencil5, true}, {tdPencil1, false}, {tdPencil4, false}, {tdAirBrush5, true},
+                {tdSeedFill, false}, {tdWaterColor5, true}, {tdGradient, false}};
+    for (const auto& r : rows) {
+        // As the user reaches a variant: the item of its button's menu.
+        QAction* item = tool().menuItemOf(r.td);
+        ASSERT_TRUE(item) << int(r.td);
+        item->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(tool().FToolMode, r.td);
+        SCOPED_TRACE(mode::getToolDetailCaption(r.td));
+        for (QWidget* w : std::initializer_list<QWidget*>{z.StaticSmoothLevel, z.EdtSmoothLevel, z.CheckBSplineEnable})
+            EXPECT_EQ(w->isVisibleTo(tool().FZB5OptionView), r.shown) << w->metaObject()->className();
+        EXPECT_FALSE(panel()->EdtSmoothLevel->isVisibleTo(panel()));
+        EXPECT_FALSE(panel()->CheckBSplineEnable->isVisibleTo(panel()));
+    }
 }
 
 TEST_F(ToolOptions, AnotherDocumentTakesTheBrushWhenItIsBound)

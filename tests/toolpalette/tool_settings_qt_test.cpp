@@ -315,6 +315,24 @@ struct SetsFixture : PaletteFixture {
     ~SetsFixture() override { std::filesystem::remove_all(dir); }
 };
 
+// The event log keeps the stored number of entries (a negative one reads
+// as 5), and its number is written back with the settings at exit.
+TEST_F(PaletteFixture, TheEventLogCapacityComesFromTheProfileAndGoesBackAtExit)
+{
+    ASSERT_TRUE(form->EventLog.capacity);
+    const struct {
+        int32_t stored, kept;
+    } rows[] = {{-1, 5}, {-30, 5}, {0, 0}, {12, 12}, {50, 50}};
+    for (const auto& r : rows) {
+        store.EventCapacity = r.stored;
+        form->ApplySettings();
+        EXPECT_EQ(form->EventLog.capacity(), r.kept) << r.stored;
+        store.EventCapacity = -1;
+        form->SaveSettings();
+        EXPECT_EQ(store.EventCapacity, r.kept) << r.stored;
+    }
+}
+
 TEST_F(SetsFixture, ClosingAsksAboutModifiedSets)
 {
     struct Case {

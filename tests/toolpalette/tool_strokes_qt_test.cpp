@@ -16,6 +16,9 @@
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
+#include "controls/color_cell.h"
+#include "controls/color_model.h"
+#include "controls/color_pickers.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "raster/block_vmtc.h"
@@ -27,7 +30,9 @@
 #include "shell/app_profile.h"
 #include "shell/main_form.h"
 #include "tests/shell/main_form_test_profile.h"
+#include "toolpalette/color_panel.h"
 #include "toolpalette/glyph_button.h"
+#include "toolpalette/gradient_editor.h"
 #include "tests/toolpalette/paint_window_fixture.h"
 #include "toolpalette/tool_form.h"
 
@@ -142,6 +147,99 @@ TEST_F(ToolStrokes, TheEyedropperColourIsWhatTheNextStrokeLays)
     const uint32_t c = layer()->PixelGet(100, 90);
     EXPECT_GT((c >> 16) & 0xFF, 0xC0u) << std::hex << c;
     EXPECT_LT(c & 0xFF, 0x40u) << std::hex << c;
+}
+
+// The colours (0x00RRGGBB) every view of them shows: the two cells, the
+// sampler, the gradient editor's drawing colours, the stroke and the profile.
+struct SShownColours {
+    uint32_t toolCell[2], colorCell[2], gradient[2], stroke[2], profile[2], sampler;
+};
+
+uint32_t rgbOf(const TColorPickerValue& v) { return ColPicks::pickerColorAsColor32(v, 255) & 0x00FFFFFFu; }
+
+SShownColours shownColours(TToolForm& t)
+{
+    SShownColours s{};
+    TColorPanel& cp = *t.FColorPanel;
+    TColorPickerValue f, b;
+    cp.FToolCell->GetForegroundColor(f);
+    cp.FToolCell->GetBackgroundColor(b);
+    s.toolCell[0] = rgbOf(f), s.toolCell[1] = rgbOf(b);
+    cp.FColorCell->GetForegroundColor(f);
+    cp.FColorCell->GetBackgroundColor(b);
+    s.colorCell[0] = rgbOf(f), s.colorCell[1] = rgbOf(b);
+    DlgGrad::drawingColours(f, b);
+    s.gradient[0] = rgbOf(f), s.gradient[1] = rgbOf(b);
+    s.stroke[0] = t.stroke()->m_drawColor, s.stroke[1] = t.stroke()->m_bgCol;
+    s.profile[0] = appProfile().colorFG.all & 0x00FFFFFFu, s.profile[1] = appProfile().colorBG.all & 0x00FFFFFFu;
+    s.sampler = rgbOf(cp.FColSamp->Value());
+    return s;
+}
+
+void expectShown(TToolForm& t, uint32_t fg, uint32_t bg, uint32_t sampler)
+{
+    const SShownColours s = shownColours(t);
+    const std::pair<const char*, const uint32_t*> views[] = {{"tool cell", s.toolCell}, {"colour cell", s.colorCell},
+                                                             {"gradient editor", s.gradient}, {"stroke", s.stroke},
+                                                             {"profile", s.profile}};
+    for (const auto& [name, c] : views) {
+        EXPECT_EQ(c[0], fg) << name << " foreground " << std::hex << c[0];
+        EXPECT_EQ(c[1], bg) << name << " background " << std::hex << c[1];
+    }
+    EXPECT_EQ(s.sampler, sampler) << "the sampler shows the active colour " << std::hex << s.sampler;
+}
+
+// A colour taken with the colour pick lands in the cells, not only in the
+// stroke: every view of the colours shows it, and the next change made in
+// a cell keeps it.
+TEST_F(ToolStrokes, APickedColourReachesTheCellsAndEveryViewOfThem)
+{
+    tool().NumToolDens.SetValue(100);
+    drag(-30);  // black
+    const uint32_t line = layer()->PixelGet(100, 30) & 0x00FFFFFFu;
+    ASSERT_LT(line & 0xFF, 0x40u) << std::hex << line;
+    TColorPanel& cp = *tool().FColorPanel;
+    cp.FToolCell->SetForegroundColor(ColPicks::pickerColorFromRGB(1, 0, 0));
+    expectShown(tool(), 0x00FF0000u, 0x00FFFFFFu, 0x00FF0000u);
+
+    clickGroup(13);
+    ASSERT_EQ(tool().FToolMode, tdSpuit);
+    const QPoint at(dw->paper()->m_dx + 100, dw->paper()->m_dy + 30);
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    expectShown(tool(), line, 0x00FFFFFFu, line);
+
+    // The background square made active: a change there leaves the picked
+    // foreground as it is.
+    cp.FToolCell->SetActivePart(tccBackgroundColor);
+    cp.FColSamp->SetValue(ColPicks::pickerColorFromRGB(0, 0, 1));
+    cp.FColSamp->DoChange();
+    expectShown(tool(), line, 0x000000FFu, 0x000000FFu);
+}
+
+// Shift+X on the canvas swaps the pair everywhere it shows; the next change
+// in a cell starts from the swapped pair.
+TEST_F(ToolStrokes, ShiftXSwapsTheColoursEverywhere)
+{
+    TColorPanel& cp = *tool().FColorPanel;
+    cp.FToolCell->SetForegroundColor(ColPicks::pickerColorFromRGB(1, 0, 0));
+    cp.FToolCell->SetBackgroundColor(ColPicks::pickerColorFromRGB(0, 0, 1));
+    expectShown(tool(), 0x00FF0000u, 0x000000FFu, 0x00FF0000u);
+    QTest::keyClick(dw->canvas(), Qt::Key_X, Qt::ShiftModifier);
+    expectShown(tool(), 0x000000FFu, 0x00FF0000u, 0x000000FFu);
+    QTest::keyClick(dw->canvas(), Qt::Key_X);
+    expectShown(tool(), 0x000000FFu, 0x00FF0000u, 0x000000FFu);
+
+    // A component typed for the foreground: the background stays the swapped one.
+    cp.ColSpaceChange(cpRGB);
+    cp.NumCol[1].SetValue(255);
+    expectShown(tool(), 0x0000FFFFu, 0x00FF0000u, 0x0000FFFFu);
+    tool().NumToolDens.SetValue(100);
+    drag();
+    const uint32_t c = centre();
+    EXPECT_LT((c >> 16) & 0xFF, 0x40u) << std::hex << c;
+    EXPECT_GT((c >> 8) & 0xFF, 0xC0u) << std::hex << c;
+    EXPECT_GT(c & 0xFF, 0xC0u) << std::hex << c;
 }
 
 TEST_F(ToolStrokes, TheAirbrushSpraysSoftly)

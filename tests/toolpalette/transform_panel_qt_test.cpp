@@ -57,15 +57,20 @@ TEST_F(TransformPanel, TypedValuesMoveTheTransformAndButtonsEndIt)
     EXPECT_FLOAT_EQ(tp.NumOptDatXRange.Value(), t->getMarkerPoints(8).x);
     EXPECT_EQ(tp.NumOptScaleWRange.Value(), 100);
 
-    // At the option view's first-start size every row (the vertical shear
-    // last) and both buttons lie whole inside the view.
+    // At the option view's first-start size every row and both buttons lie
+    // whole inside the view; the two shear rows never show.
     TCustomDockView* view = showView(pvOption, tool->FOptionView->minimumWidth(), tool->FOptionView->minimumHeight());
+    const QRect shearRows(0, tp.Edits[5]->y(), tp.width(), tp.Edits[6]->geometry().bottom() - tp.Edits[5]->y() + 1);
+    int shown = 0;
     for (QWidget* c : tp.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QRect r(c->mapTo(view, QPoint(0, 0)), c->size());
         EXPECT_TRUE(view->rect().contains(r)) << c->metaObject()->className() << " at " << r.y() << "+" << r.height()
                                               << " outside " << view->height();
-        EXPECT_TRUE(c->isVisibleTo(view));
+        const bool shear = shearRows.contains(c->geometry().center());
+        EXPECT_EQ(c->isVisibleTo(view), !shear) << c->metaObject()->className() << " at " << r.y();
+        shown += c->isVisibleTo(view);
     }
+    EXPECT_EQ(shown, 5 * 3 + 3) << "five rows of name, edit and unit, the lock and the two buttons";
     EXPECT_EQ(tp.Edits.size(), 7u);
 
     // With the aspect lock down, 50 typed as the width scales both ways.
@@ -86,8 +91,8 @@ TEST_F(TransformPanel, TypedValuesMoveTheTransformAndButtonsEndIt)
     // A rotation typed in degrees reaches the transform in radians.
     popuptest::typeInto(tp.Edits[4], QStringLiteral("30"));
     EXPECT_NEAR(t->FLastOptAngle, 30 * 3.14159265f / 180, 1e-5);
-    // Shear, horizontally.
-    popuptest::typeInto(tp.Edits[5], QStringLiteral("10"));
+    // Shear, horizontally (its row hidden, the value still moves the transform).
+    tp.NumOptShrHRange.SetValue(10);
     EXPECT_NEAR(t->FDistortionH, 10 * 3.14159265f / 180, 1e-5);
     EXPECT_EQ(t->FDistortionV, 0);
     QDir().mkpath(QStringLiteral("screenshots"));
@@ -118,7 +123,7 @@ TEST_F(TransformPanel, EachTypedValueAppliesAsOneEventThatReplays)
 {
     struct Typed { int edit; const char* text; };
     const std::vector<std::vector<Typed>> cases = {
-        {{2, "50"}}, {{3, "150"}}, {{4, "30"}}, {{5, "10"}}, {{6, "-20"}}, {{0, "20"}, {4, "45"}}};
+        {{2, "50"}}, {{3, "150"}}, {{4, "30"}}, {{0, "20"}, {4, "45"}}};  // the shear rows do not show
     for (const auto& c : cases) {
         TDrawWindow* w = openDrawn();
         ASSERT_NE(w, nullptr);
