@@ -309,6 +309,8 @@ void TDockFloatForm::setVisible(bool visible)
 
 void TDockFloatForm::ShowMM()
 {
+    // A window manager may have minimised the palette with the main window.
+    if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
     if (isVisible()) return;
     const QRect g = ShownGeometry();
     FSnapping = true;

@@ -35,6 +35,9 @@ public:
     virtual std::vector<std::string> subKeyNames(const std::string& key) = 0;
     // Writes pending changes through; false when they could not be stored.
     virtual bool flush() = 0;
+    // What the user is to be told of the store's file (it could not be
+    // read), once: empty when there is nothing, or it was taken already.
+    virtual std::string takeProblem() { return {}; }
 };
 
 // The installed store (by default one in memory).

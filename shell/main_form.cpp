@@ -4,6 +4,7 @@
 #include "shell/main_form.h"
 
 #include "toolpalette/value_dialogs.h"
+#include "platform/registry_store.h"
 #include "filters/dialogs/flt_win.h"
 #include "filters/dialogs/render_dialogs.h"
 #include "shell/batch_render.h"
@@ -129,6 +130,9 @@ TMainForm::TMainForm()
     // Warnings of the build (a preset set that cannot be read) wait until
     // the window is up; each is said once.
     zbConfig::THeldWarnings held;
+    // A settings file that could not be read (a folder or a pipe in its place).
+    if (const std::string problem = platform::registryStore().takeProblem(); !problem.empty())
+        zbConfig::showWarning(problem);
     g_mainForm = this;
     g_oldCommitNotify = blockImage::setCommitNotifyProc(queueCommitWarning);
     // Every pointer move of a stroke is a point of it: the window system may

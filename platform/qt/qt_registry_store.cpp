@@ -49,6 +49,8 @@ QtRegistryStore::QtRegistryStore(const QString& iniPath) : m_path(iniPath)
     char text[1024];
     std::snprintf(text, sizeof text, zbRes::loadStr(zbStr::S_PROFILE_READ_FAILED), iniPath.toLocal8Bit().constData());
     exUtils::debugOut((std::string(text) + "\n").c_str());
+    // The settings live in memory for this run; the user hears of it once.
+    m_problem = text;
 }
 
 QString QtRegistryStore::defaultPath()

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 #include "platform/fakes.h"
 #include "platform/registry_store.h"
@@ -32,8 +33,11 @@ public:
     std::vector<std::string> subKeyNames(const std::string& key) override;
     bool flush() override;
 
+    std::string takeProblem() override { return std::exchange(m_problem, std::string()); }
+
 private:
     QString m_path;
+    std::string m_problem;
     std::unique_ptr<QSettings> m_settings;  // null when the path is no regular file
     MemoryRegistryStore m_memory;           // in its place then
 };

@@ -14,6 +14,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "brush/pen_render.h"
@@ -26,6 +28,7 @@
 #include "platform/debug_out.h"
 #include "platform/fakes.h"
 #include "platform/message_box.h"
+#include "platform/qt/qt_registry_store.h"
 #include "platform/scoped_install.h"
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
@@ -376,6 +379,33 @@ TEST_F(MainFormKeys, StatusPanelsShowTheDocumentLeftActiveAfterAClose)
 }  // namespace
 
 namespace {
+
+// A folder or a pipe where the settings file belongs: the program starts on
+// its defaults and says so once, after its window is up.
+TEST(MainForm, ASettingsFileThatIsNoFileIsToldOnce)
+{
+    const std::string dir = testsupport::makeTempDir("settings_no_file");
+    const std::string fifo = dir + "/pipe.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir, fifo}) {
+        SCOPED_TRACE(path);
+        resetProfile(appProfile());
+        auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+        platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+        platform::Scoped<platform::IRegistryStore> useStore{
+            std::make_shared<platform::QtRegistryStore>(QString::fromStdString(path))};
+        appProfile().profileStartup();
+        {
+            TMainForm m;
+            m.show();
+            QApplication::processEvents();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].kind, platform::FakeMessageBoxes::Shown::Warning);
+        EXPECT_NE(boxes->shown[0].text.find(path), std::string::npos) << boxes->shown[0].text;
+    }
+}
 
 TEST(MainForm, DroppedFilesOpenInOrderAndAMissingOneWarnsOnce)
 {

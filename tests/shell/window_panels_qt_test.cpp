@@ -179,8 +179,10 @@ TEST_F(PanelsTest, PalettesHiddenByMinimisingKeepTheirPlaces)
 
     windows->SetMinimized(true);
     ASSERT_FALSE(windows->GetForm(0)->isVisible());
-    // What a withdrawn window can report.
+    // What a withdrawn window can report; the window manager minimised one
+    // with the main window.
     for (int i = 0; i < windows->GetCount(); ++i) windows->GetForm(i)->move(0, 0);
+    windows->GetForm(0)->setWindowState(Qt::WindowMinimized);
     tool->move(0, 0);
 
     // Closed while minimised: stored where they were shown.
@@ -192,7 +194,11 @@ TEST_F(PanelsTest, PalettesHiddenByMinimisingKeepTheirPlaces)
     EXPECT_EQ(QPoint(appProfile().ToolFormParam.X, appProfile().ToolFormParam.Y), toolAt);
 
     windows->SetMinimized(false);
-    for (int i = 0; i < windows->GetCount(); ++i) EXPECT_EQ(windows->GetForm(i)->pos(), places[size_t(i)]) << i;
+    for (int i = 0; i < windows->GetCount(); ++i) {
+        EXPECT_EQ(windows->GetForm(i)->pos(), places[size_t(i)]) << i;
+        EXPECT_TRUE(windows->GetForm(i)->isVisible()) << i;
+        EXPECT_FALSE(windows->GetForm(i)->windowState() & Qt::WindowMinimized) << i;
+    }
     EXPECT_EQ(tool->pos(), toolAt);
 }
 
