@@ -50,6 +50,16 @@ namespace {
 TDrawWindow* AC(const TMainForm& m) { return qobject_cast<TDrawWindow*>(m.activeSubWindow()); }
 
 // The document windows' view of the main window.
+// The palette takes window w; only one free transform at a time, so the
+// window it leaves drops its own.
+void paletteTakes(TMainForm& m, TDrawWindow* w)
+{
+    if (auto* old = qobject_cast<TDrawWindow*>(m.tool()->FWindow);
+        old && old != w && drawTransform::isFreeTransform(*old))
+        drawTransform::transformEnd(*old, false);
+    m.tool()->SetWindow(w);
+}
+
 class TDocHost : public IDrawWindowHost {
 public:
     explicit TDocHost(TMainForm& m) : m_main(m) {}
@@ -115,7 +125,7 @@ public:
         TToolForm* t = m_main.tool();
         if (!t || m_main.bDestroying) return;
         if (ready)
-            t->SetWindow(w);
+            paletteTakes(m_main, w);
         else if (t->FWindow == w)
             t->SetWindow(nullptr);
     }
@@ -220,12 +230,10 @@ void bindPalette(TMainForm& m)
         if (TDrawWindow* dw = AC(m)) drawTransform::askTransformEnd(*dw);
     };
     QObject::connect(m.mdiArea(), &QMdiArea::subWindowActivated, &m, [&m](QMdiSubWindow* w) {
-        // Only one free transform at a time: the window left behind drops its own.
-        if (auto* old = qobject_cast<TDrawWindow*>(m.tool()->FWindow);
-            old && old != w && drawTransform::isFreeTransform(*old))
-            drawTransform::transformEnd(*old, false);
-        m.tool()->SetWindow(qobject_cast<TDrawWindow*>(w));
+        paletteTakes(m, qobject_cast<TDrawWindow*>(w));
         m.UpdateEnable(true);
+        // The commands follow the document now active (its keys at once).
+        m.updateCommands();
     });
 }
 

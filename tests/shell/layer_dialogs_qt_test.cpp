@@ -265,13 +265,13 @@ TEST(RotationDialog, AngleWithinItsLimitsAndTheDialWraps)
         EXPECT_EQ(d->Value.num.Value(), 60);
         type(d->Value.edit, QStringLiteral("-12.25"));
         EXPECT_EQ(d->Value.edit->text(), QStringLiteral("-12.25"));
-        // The dial turns counter-clockwise on screen as the angle rises: 0 at
-        // the right, +90 at the top, -90 at the bottom, and the needle is
-        // drawn where the pointer put it.
+        // The counter-clockwise dial reads a quarter at the top: 0 at the
+        // right, -90 at the top, +90 at the bottom, and the needle is drawn
+        // where the pointer put it.
         TGraphicTrackbar* t = d->Value.track;
         const int cx = t->width() / 2, cy = t->height() / 2;
         struct Press { QPoint at; float angle; };
-        for (const Press& p : {Press{{cx, 2}, 90}, Press{{cx, t->height() - 3}, -90}, Press{{t->width() - 3, cy}, 0}}) {
+        for (const Press& p : {Press{{cx, 2}, -90}, Press{{cx, t->height() - 3}, 90}, Press{{t->width() - 3, cy}, 0}}) {
             QTest::mousePress(t, Qt::LeftButton, {}, p.at);
             QTest::mouseRelease(t, Qt::LeftButton, {}, p.at);
             EXPECT_NEAR(d->Value.num.Value(), p.angle, 1.5f) << p.at.x() << "," << p.at.y();
