@@ -814,6 +814,31 @@ void TToolOptionPanel::SeedParamChange()
     (wand ? p.wandAntiAlias() : p.fillAntiAlias()) = FBtnToolAA->GetDown();
 }
 
+std::vector<TToolOptionPanel::TPlace> TToolOptionPanel::ValueColumnPlaces(
+    const std::function<bool(TPaintParamType)>& has, bool I) const
+{
+    const bool size = has(ppRadius) || has(ppShapeImage);
+    const auto value = [](int row) { return 1 + 18 * row; };
+    return {
+        {FLblNibRadius, size, {121, value(1), 16, 16}},
+        {EdtNibRadius, has(ppRadius) && !I, {139, value(1), 40, 16}},
+        {EdtNibShpScl, has(ppShapeImage) && I, {139, value(1), 40, 16}},
+        {LblNibRadius, size, {180, value(1), 12, 16}},
+        {FLblNibMinRad, has(ppMinRadius), {121, value(2), 16, 16}},
+        {EdtNibMinRad, has(ppMinRadius), {139, value(2), 40, 16}},
+        {StaticNibMinRad, has(ppMinRadius), {180, value(2), 12, 16}},
+        {FLblBrushSpace, has(ppSpace), {121, value(3), 16, 16}},
+        {EdtBrushSpace, has(ppSpace), {139, value(3), 40, 16}},
+        {StaticBrushSpace, has(ppSpace), {180, value(3), 12, 16}},
+        {FLblBrushEfct[0], has(ppEffect1), {121, value(4), 16, 16}},
+        {EdtBrushEfct[0], has(ppEffect1), {139, value(4), 40, 16}},
+        {FLblBrushEfct[1], has(ppEffect2), {121, value(5), 16, 16}},
+        {EdtBrushEfct[1], has(ppEffect2), {139, value(5), 40, 16}},
+        {FLblBrushEfct[2], has(ppEffect3), {121, value(6), 16, 16}},
+        {EdtBrushEfct[2], has(ppEffect3), {139, value(6), 40, 16}},
+    };
+}
+
 void TToolOptionPanel::Layout()
 {
     const TToolDetail td = FTool.FToolMode;
@@ -856,13 +881,7 @@ void TToolOptionPanel::Layout()
     // row at the bottom. The smoothing options have their own view.
     const bool newDel = G || (P && !L);
     const auto value = [](int row) { return 1 + 18 * row; };
-    struct TPlace {
-        QWidget* w;
-        bool shown;
-        QRect r;
-    };
-    const bool size = has(ppRadius) || has(ppShapeImage);
-    const TPlace places[] = {
+    std::vector<TPlace> places = {
         {FDrpPenMtd, P, {0, 2, 120, 32}},
         {FAspRot, has(ppRadius), {0, 36, 86, 88}},
         {FDrpSubMode, P, {88, 36, 32, 26}},
@@ -871,22 +890,10 @@ void TToolOptionPanel::Layout()
         {FLblOptDens, P && dens, {121, value(0), 16, 16}},
         {EdtOptDens, P && dens, {139, value(0), 40, 16}},
         {StaticOptDens, P && dens, {180, value(0), 12, 16}},
-        {FLblNibRadius, size, {121, value(1), 16, 16}},
-        {EdtNibRadius, has(ppRadius) && !I, {139, value(1), 40, 16}},
-        {EdtNibShpScl, has(ppShapeImage) && I, {139, value(1), 40, 16}},
-        {LblNibRadius, size, {180, value(1), 12, 16}},
-        {FLblNibMinRad, has(ppMinRadius), {121, value(2), 16, 16}},
-        {EdtNibMinRad, has(ppMinRadius), {139, value(2), 40, 16}},
-        {StaticNibMinRad, has(ppMinRadius), {180, value(2), 12, 16}},
-        {FLblBrushSpace, has(ppSpace), {121, value(3), 16, 16}},
-        {EdtBrushSpace, has(ppSpace), {139, value(3), 40, 16}},
-        {StaticBrushSpace, has(ppSpace), {180, value(3), 12, 16}},
-        {FLblBrushEfct[0], has(ppEffect1), {121, value(4), 16, 16}},
-        {EdtBrushEfct[0], has(ppEffect1), {139, value(4), 40, 16}},
-        {FLblBrushEfct[1], has(ppEffect2), {121, value(5), 16, 16}},
-        {EdtBrushEfct[1], has(ppEffect2), {139, value(5), 40, 16}},
-        {FLblBrushEfct[2], has(ppEffect3), {121, value(6), 16, 16}},
-        {EdtBrushEfct[2], has(ppEffect3), {139, value(6), 40, 16}},
+    };
+    const std::vector<TPlace> column = ValueColumnPlaces(has, I);
+    places.insert(places.end(), column.begin(), column.end());
+    places.insert(places.end(), {
         {FBtnPresDens, P, {192, 0, 18, 16}},
         {FBtnPresSize, has(ppPrsRadius), {192, 36, 18, 16}},
         {FBtnToolAA, has(ppDigitize), {192, 54, 18, 16}},
@@ -894,7 +901,7 @@ void TToolOptionPanel::Layout()
         {EdtToolName, P, {20, kBottomRow, 150, 17}},
         {FBtnToolNew, P && newDel, {172, kBottomRow, 18, 17}},
         {FBtnToolDel, P && newDel, {192, kBottomRow, 18, 17}},
-    };
+    });
 
     // Only what changes visibility is hidden or shown: hiding the edit that
     // has the focus would send the next typed key to another control.

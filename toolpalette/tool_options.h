@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <QWidget>
 
@@ -87,6 +89,15 @@ public:
     // During a replay: only the controls the replayed brush P uses, placed
     // around the playback controls (tool_options_play.cpp).
     void LayoutEvent(const TPaintParam& P);
+    // A control's place in the option view, and whether it shows.
+    struct TPlace {
+        QWidget* w;
+        bool shown;
+        QRect r;
+    };
+    // The value column both layouts share (size, least size, spacing and the
+    // three effects), one row every 18 pixels; image: the nib is an image.
+    std::vector<TPlace> ValueColumnPlaces(const std::function<bool(TPaintParamType)>& has, bool image) const;
     // The value controls a replay shows stay visible but take no input.
     void SetPlayReadOnly(bool play);
     // The seed options from the profile (ReedSeedParam) and back (SeedParamChange).

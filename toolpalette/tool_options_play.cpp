@@ -103,46 +103,27 @@ void TToolOptionPanel::LayoutEvent(const TPaintParam& P)
     const TPaintParamTypes sup = P.SupportParams();
     const auto has = [sup](TPaintParamType t) { return ppHas(sup, t); };
     const bool I = P.UseShapeImage();
-    const bool size = has(ppRadius) || has(ppShapeImage);
     const int w = std::max(parentWidget() ? parentWidget()->width() : width(), 210);
     // The nib on the left with the air map and pressure curve beside it (the
     // playback controls take the brush picker's and drawing shape's places);
     // the values in a column on the right, one row every 18 pixels; the
     // opacity and the anti-alias switch keep to the right edge.
     const int dx = w - 71;
-    const auto value = [](int row) { return 1 + 18 * row; };
-    struct TPlace {
-        QWidget* w;
-        bool shown;
-        QRect r;
-    };
-    const TPlace places[] = {
+    std::vector<TPlace> places = {
         {FAspRot, true, {0, 36, 86, 88}},
         {FDrpAirMap, P.SupportAirMaps() != pamtNo || has(ppSmoothEdge), {88, 64, 32, 26}},
         {FPrsGam, has(ppPrsGamma), {88, 92, 32, 32}},
         {FLblOptDens, has(ppDensity), {dx - 18, 1, 16, 16}},
         {EdtOptDens, has(ppDensity), {dx, 1, 40, 16}},
         {StaticOptDens, has(ppDensity), {dx + 41, 2, 12, 16}},
-        {FLblNibRadius, size, {121, value(1), 16, 16}},
-        {EdtNibRadius, has(ppRadius) && !I, {139, value(1), 40, 16}},
-        {EdtNibShpScl, has(ppShapeImage) && I, {139, value(1), 40, 16}},
-        {LblNibRadius, size, {180, value(1), 12, 16}},
-        {FLblNibMinRad, has(ppMinRadius), {121, value(2), 16, 16}},
-        {EdtNibMinRad, has(ppMinRadius), {139, value(2), 40, 16}},
-        {StaticNibMinRad, has(ppMinRadius), {180, value(2), 12, 16}},
-        {FLblBrushSpace, has(ppSpace), {121, value(3), 16, 16}},
-        {EdtBrushSpace, has(ppSpace), {139, value(3), 40, 16}},
-        {StaticBrushSpace, has(ppSpace), {180, value(3), 12, 16}},
-        {FLblBrushEfct[0], has(ppEffect1), {121, value(4), 16, 16}},
-        {EdtBrushEfct[0], has(ppEffect1), {139, value(4), 40, 16}},
-        {FLblBrushEfct[1], has(ppEffect2), {121, value(5), 16, 16}},
-        {EdtBrushEfct[1], has(ppEffect2), {139, value(5), 40, 16}},
-        {FLblBrushEfct[2], has(ppEffect3), {121, value(6), 16, 16}},
-        {EdtBrushEfct[2], has(ppEffect3), {139, value(6), 40, 16}},
+    };
+    const std::vector<TPlace> column = ValueColumnPlaces(has, I);
+    places.insert(places.end(), column.begin(), column.end());
+    places.insert(places.end(), {
         {FBtnPresDens, has(ppPrsDensity), {192, 0, 18, 16}},
         {FBtnPresSize, has(ppPrsRadius), {192, 36, 18, 16}},
         {FBtnToolAA, has(ppDigitize), {w - 18, 54, 18, 16}},
-    };
+    });
     // Everything else (brush picker, drawing shape, name, seed and gradient
     // rows) only edits a tool's brush and stays out of a replay.
     std::vector<QWidget*> shown;
