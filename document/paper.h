@@ -536,6 +536,8 @@ public:
     // window's gradient set; live without a palette also the main window's
     // kind, mapping and repetition.
     void syncGradation();
+    // Points the recorder at the main window's gradient set; answers it.
+    IGradMngr* bindRecorderGradMngr();
 
     // ---- undo ----
     // Makes the document undo manager when the paper has none (limits from

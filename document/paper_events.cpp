@@ -114,7 +114,7 @@ bool TPaper::eventEditCreate(const std::string& name, TFlowImage* flow, int32_t 
         UpdateVRAM(false, false);
         if (m_grad) m_grad->setPos(TPoint{0, 0}, TPoint{pw << 16, 0});
         eventMngr->pushEventCreatePaperEx(pw, ph, lw, lh, dpi, ctp, ltp);
-        eventMngr->pushEventBegin();
+        eventBeginRecording();
         changeReadyState(true);
         invalidateView(false);
     }
@@ -128,7 +128,13 @@ bool TPaper::EventEditCreate(const std::string& filename, TFlowImage* flow, int3
     return eventEditCreate(filename, flow, x, y, x, y, dpi, ctp, ltp);
 }
 
-void TPaper::eventBeginRecording() { eventMngr->pushEventBegin(); }
+void TPaper::eventBeginRecording()
+{
+    // The begin carries the gradient colours when the last status used them;
+    // a window that only replayed has not met the main window's set yet.
+    bindRecorderGradMngr();
+    eventMngr->pushEventBegin();
+}
 
 bool TPaper::setActiveLayer(TFlowImage* flow, int32_t idx)
 {

@@ -313,8 +313,7 @@ bool TPaper::eventLayerGradation(TFlowImage* flow, int32_t idx, const sFPos& p0,
     std::function<bool()> record;
     if (undo) {
         // The packet stores the main window's current gradient.
-        IMainWindow* mw = paperServices::paperEnv().main;
-        if (IGradMngr* g = mw ? mw->getGradMngr() : nullptr; g && eventMngr) eventMngr->ownerGradMngr = g;
+        bindRecorderGradMngr();
         record = [&] { return eventMngr->pushEventFillCmd(idx, 0, &p0, &p1, 2); };
     }
     const bool ok = fillWhole(flow, idx, st->m_drawColor, record, undo);

@@ -837,16 +837,22 @@ const CColorSlotGroup* TPaper::getCurGradColorGroup() const
     return t ? t->GetGradientSlots() : nullptr;
 }
 
+IGradMngr* TPaper::bindRecorderGradMngr()
+{
+    IMainWindow* mw = paperServices::paperEnv().main;
+    IGradMngr* g = mw ? mw->getGradMngr() : nullptr;
+    // The recorder writes the colours it paints with beside the command.
+    if (g && eventMngr) eventMngr->ownerGradMngr = g;
+    return g;
+}
+
 void TPaper::syncGradation()
 {
     if (!m_grad) return;
     m_grad->setGradGroup(getCurGradColorGroup());
     // A replay takes the recorded kind and colours.
     if (playerActive() || eventPlaying()) return;
-    IMainWindow* mw = paperServices::paperEnv().main;
-    IGradMngr* g = mw ? mw->getGradMngr() : nullptr;
-    // The recorder writes the colours it paints with beside the command.
-    if (g && eventMngr) eventMngr->ownerGradMngr = g;
+    IGradMngr* g = bindRecorderGradMngr();
     // A palette dispatches its kind itself.
     if (paperServices::paperEnv().tool) return;
     if (g && g->getCurSlotGroup()) {

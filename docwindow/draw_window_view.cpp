@@ -453,8 +453,10 @@ void TDrawWindow::initScrollPos()
     TPaper* p = paper();
     if (!p) return;
     setupScrollBars();
-    ScrollBar1.pos = (ScrollBar1.max - p->m_paperSize.x) / 2 - 32;
-    ScrollBar2.pos = (ScrollBar2.max - p->m_paperSize.y) / 2 - 32;
+    // The bars span the zoomed canvas: centre that, not the canvas in pixels.
+    const double z = zoom();
+    ScrollBar1.pos = ScrollBar1.max / 2 - trunc32(p->m_paperSize.x * z) / 2 - 32;
+    ScrollBar2.pos = ScrollBar2.max / 2 - trunc32(p->m_paperSize.y * z) / 2 - 32;
     syncScrollBarWidgets();
 }
 

@@ -368,6 +368,19 @@ TEST_F(MainWindowTest, TheLayerMenuGoesThroughTheWindowsRoutines)
     EXPECT_TRUE(doc->m_bModified);
 }
 
+// A canvas rotated at 200 % is centred at that zoom, the first pixel 32
+// screen pixels inside the view's corner, not left off the screen.
+TEST_F(MainWindowTest, ACanvasRotatedWhileZoomedStaysCentredAtItsZoom)
+{
+    type(Qt::Key_Equal, Qt::ControlModifier);
+    type(Qt::Key_Equal, Qt::ControlModifier);
+    ASSERT_EQ(doc->zoom(), 2.0f);
+    pick("ActImgRot90");
+    ASSERT_EQ(doc->paper()->m_paperSize.x, 150);
+    EXPECT_EQ(doc->ScrollBar1.pos, doc->ScrollBar1.max / 2 - 300 / 2 - 32);
+    EXPECT_EQ(doc->ScrollBar2.pos, doc->ScrollBar2.max / 2 - 400 / 2 - 32);
+}
+
 // The paper's ready state binds the palette: a paper that stops being ready
 // lets the palette go, and when it is ready again the palette takes its window.
 TEST_F(MainWindowTest, ThePapersReadyStateBindsThePalette)

@@ -9,6 +9,7 @@
 #include "docwindow/select_transform.h"
 #include "document/paper.h"
 #include "recording/event_file.h"
+#include "recording/event_packet_size.h"
 #include "recording/status_records.h"
 #include "tests/recording/replay_session.h"
 #include "tests/support/test_support.h"
@@ -45,6 +46,20 @@ protected:
         p.strokeEnd(flow, &st, nullptr, b, true);
     }
 
+    // The begin-of-recording packets (paper group, code 254) in a stream.
+    static int beginPackets(const CEventMngr& m)
+    {
+        int n = 0;
+        SEventHdr h{};
+        for (uint32_t pos = 0; pos + 2 <= m.curLength && m.readAt(pos, &h, 2) == 2;) {
+            if (h.group == 2 && h.code == 254) ++n;
+            const int32_t size = m.getPacketSize(h, pos + 2);
+            if (size < 0) return -1;
+            pos += 2 + uint32_t(size);
+        }
+        return n;
+    }
+
     std::string dir;
 };
 
@@ -79,6 +94,7 @@ TEST_F(ContinuedReplay, DrawingOnAfterAReplayPaintsWithTheNewestEngineAndReplays
             ASSERT_EQ(st, epsEnd);
             TPaper& p = *w.paper();
             ASSERT_TRUE(p.eventMngr->isRecording());
+            EXPECT_EQ(beginPackets(*p.eventMngr), 2) << "the continued recording begins like any other";
             EXPECT_EQ(p.actPaintLevel, PAINT_LEVEL_zB5) << "the next stroke paints with the stream's last engine";
 
             userStroke(p, w.flowImage(), main.stroke, 6, 8);
