@@ -109,7 +109,6 @@ fptrPutCh fnPutCh = putProcs::chPlain;
 fptrPutTC fnPutTC = putProcs::tcPlain;
 fptrBytePut fnPutAlpha = alphaPutMax;
 fptrPixelPut4core fnPutBase = stdPaint::putAlphaRGB;
-bool bLockPixelProcs = false;
 
 namespace putProcs {
 
@@ -251,7 +250,6 @@ void setupPixelProcs(TStroke& stroke)
 {
     refreshWindowState();
     selectAirMap(&stroke, stroke.m_abMap, false);
-    if (bLockPixelProcs) return;
     const bool mask = s_mask && s_mask->hasMask();
     const SPutChoice& pc = kPutTable[stroke.m_bUseTone ? 1 : 0][stroke.m_bUseGradation ? 1 : 0][mask ? 1 : 0];
     fnPutCh = pc.ch;
@@ -266,7 +264,7 @@ void setupStrokeProcs(TStroke& stroke, const IStrokeSetupPaper* paper)
     if (!paper) return;
     if (paper->hasLayers() && stroke.switchMaskProtection(paper->activeLayerProtected(), false))
         setupPixelProcs(stroke);  // the final put follows the protection
-    if (paper->playsBackLevel1() && !bLockPixelProcs) fnPutBase = stdPaint::putAlphaRGB;
+    if (paper->playsBackLevel1()) fnPutBase = stdPaint::putAlphaRGB;
 }
 
 void resetStrokeProcs(TStroke& stroke)

@@ -95,8 +95,6 @@ extern fptrPutCh fnPutCh;
 extern fptrPutTC fnPutTC;
 extern fptrBytePut fnPutAlpha;
 extern fptrPixelPut4core fnPutBase;
-// While set, stroke set-up leaves the four slots alone.
-extern bool bLockPixelProcs;
 
 // Fills tblAirMap with the falloff of kind; a kind outside the five builds ABMAP_LINEAR.
 void makeAirMap(eAirMap kind);

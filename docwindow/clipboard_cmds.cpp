@@ -17,16 +17,11 @@
 #include "recording/clipboard_exchange.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "platform/qt/qt_cursor.h"
 
 namespace drawClip {
 
 namespace {
-
-// The hourglass while a copy runs.
-struct SWaitCursor {
-    SWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~SWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 platform::TWindowHandle ownerOf(TDrawWindow& w) { return platform::TWindowHandle(w.window()); }
 
@@ -82,7 +77,7 @@ bool copyVramToClipboard(TDrawWindow& w)
 {
     TPaper* p = w.paper();
     if (!p || !p->m_vram) return false;
-    SWaitCursor wait;
+    platform::TWaitCursor wait;
     const platform::TWindowHandle owner = ownerOf(w);
     const bool emptied = emptyClipboard(owner);
     // A composed picture carries no layer attributes.
@@ -115,7 +110,7 @@ bool copyLayerToClipboard(TDrawWindow& w, int32_t idx)
     const int32_t i = idx < 0 ? p->ActiveLayer() : idx;
     CLayerData* ld = p->getLayerData(i);
     if (!ld || !ld->imageTC) return false;
-    SWaitCursor wait;
+    platform::TWaitCursor wait;
     // The layer's pixels as they stand (the work image may hold only part
     // of them while no stroke runs).
     TMTC img;
@@ -136,7 +131,7 @@ bool copyLayerToClipboardWithMask(TDrawWindow& w, int32_t idx, int32_t midx, std
     if (!p || !md) return false;
     CLayerData* ld = p->getLayerData(idx < 0 ? p->ActiveLayer() : idx);
     if (!ld || !ld->imageTC) return false;
-    SWaitCursor wait;
+    platform::TWaitCursor wait;
     std::unique_ptr<CLayerData> cut = layer2::makeSplitLayer(*ld, *md);
     if (!cut) return false;
     TMTC img;

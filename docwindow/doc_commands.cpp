@@ -13,16 +13,11 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "recording/chunk_file.h"
+#include "platform/qt/qt_cursor.h"
 
 namespace drawCmds {
 
 namespace {
-
-// The hourglass for a long command, put back also when it was refused.
-struct SWaitCursor {
-    SWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~SWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool zoomInToFit(const TDrawWindow& w) { return (w.host().profile().EnbAutoSize & 4) == 0; }
 
@@ -80,7 +75,7 @@ bool resizePaper(TDrawWindow& w, const TDialog<SImageSizeValue>& dlg)
     SImageSizeValue v{p->m_paperSize.x, p->m_paperSize.y, 4, p->m_paperDPI};
     if (!dlg(v)) return false;
     w.canvas()->repaint();
-    SWaitCursor wait;
+    platform::TWaitCursor wait;
     const bool ok = p->eventEditResize(w.flowImage(), v.width, v.height, anchorToPlacement(v.anchor), 1, true);
     afterCanvasSize(w);
     return ok;
@@ -95,7 +90,7 @@ bool changeReso(TDrawWindow& w, const TDialog<SResolutionValue>& dlg)
     bool ok = true;
     if (v.width != p->m_paperSize.x || v.height != p->m_paperSize.y) {
         w.canvas()->repaint();
-        SWaitCursor wait;
+        platform::TWaitCursor wait;
         TFlowImage* f = w.flowImage();
         ok = v.quality == 0   ? p->eventEditResolutionOld(f, v.width, v.height, 1, true)
              : v.quality == 1 ? p->eventEditResolutionHQ(f, v.width, v.height, 1, true)
@@ -211,7 +206,7 @@ bool doLayerRotate(TDrawWindow& w, const TDialog<float>& dlg)
     if (!p || !dlg || !w.canAcceptEditCmd(true, false, true)) return false;
     float deg = 0;
     if (!dlg(deg)) return false;
-    SWaitCursor wait;
+    platform::TWaitCursor wait;
     const bool ok = p->eventLayerRotate2(w.flowImage(), p->ActiveLayer(), deg, true);
     refreshAfterEvent(w, false, true, true);
     return ok;
@@ -224,7 +219,7 @@ bool doLayerZoom(TDrawWindow& w, const TDialog<SLayerZoomValue>& dlg)
     if (!ld || !ld->imageTC || !dlg || !w.canAcceptEditCmd(true, false, true)) return false;
     SLayerZoomValue v{ld->imageTC->imageSize.x, ld->imageTC->imageSize.y, p->m_paperDPI};
     if (!dlg(v)) return false;
-    SWaitCursor wait;
+    platform::TWaitCursor wait;
     const bool ok = p->eventLayerZoom2(w.flowImage(), p->ActiveLayer(), v.width, v.height, true);
     refreshAfterEvent(w, false, true, true);
     return ok;
@@ -285,7 +280,7 @@ bool doPaperCmd(TDrawWindow& w, ePaperCmd cmd, bool refresh)
 {
     TPaper* p = w.paper();
     if (!p || !w.canAcceptEditCmd(false, false, true)) return false;
-    SWaitCursor wait;
+    platform::TWaitCursor wait;
     TFlowImage* f = w.flowImage();
     bool ok = false;
     switch (cmd) {
@@ -310,7 +305,7 @@ bool doLayerCmd(TDrawWindow& w, ePaperCmd cmd)
 {
     TPaper* p = w.paper();
     if (!p || !w.canAcceptEditCmd(true, false, true)) return false;
-    SWaitCursor wait;
+    platform::TWaitCursor wait;
     TFlowImage* f = w.flowImage();
     const int32_t a = p->ActiveLayer();
     bool ok = false;

@@ -75,6 +75,7 @@
 #include "controls/event_list_view.h"
 #include "toolpalette/playback_panel.h"
 #include "toolpalette/tool_form.h"
+#include "platform/qt/qt_cursor.h"
 
 namespace {
 
@@ -744,6 +745,7 @@ bool TMainForm::openFile(const std::string& path)
     if (!fileExistsWarn(path, true) || !canAcceptOpenFile()) return false;
     // Every way of opening passes here: memory that runs out leaves no
     // window behind and is told once, with the readers' code for it.
+    const platform::TWaitCursor wait;
     bool opened = false;
     char text[4096];
     std::snprintf(text, sizeof text, zbRes::loadStr(zbStr::S_OPEN_READ_FAILED), path.c_str(), 1);

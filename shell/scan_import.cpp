@@ -15,6 +15,7 @@
 #include "resources/string_table.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
+#include "platform/qt/qt_cursor.h"
 
 namespace scanImport {
 
@@ -29,11 +30,6 @@ void warnFailed(const std::string& why)
     zbConfig::showWarning(buf);
 }
 
-// The wait cursor while the device works.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -74,7 +70,7 @@ std::unique_ptr<TMTC> acquireScanImage(QWidget* parent, const TShowModal& showMo
     saneDevice::TSaneSession session;
     std::vector<saneDevice::SDeviceInfo> devices;
     {
-        WaitCursor wait;
+        platform::TWaitCursor wait;
         if (session.ok()) devices = session.devices();
     }
     if (devices.empty()) {
@@ -87,7 +83,7 @@ std::unique_ptr<TMTC> acquireScanImage(QWidget* parent, const TShowModal& showMo
     std::string error;
     saneDevice::EAcquire r;
     {
-        WaitCursor wait;
+        platform::TWaitCursor wait;
         r = session.acquire(name, frames, error);
     }
     if (r == saneDevice::acCancelled) return nullptr;

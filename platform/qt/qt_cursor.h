@@ -4,6 +4,8 @@
 // returns to the loop.
 #pragma once
 
+#include <QApplication>
+#include <QCursor>
 #include <QObject>
 
 #include "platform/cursor.h"
@@ -19,6 +21,14 @@ private:
     void restore();
     bool m_active = false;
     bool m_restorePending = false;
+};
+
+// The hourglass for the life of a long command, put back however it ends.
+struct TWaitCursor {
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 }  // namespace platform

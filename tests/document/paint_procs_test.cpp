@@ -57,7 +57,6 @@ protected:
     void TearDown() override
     {
         setActiveDrawWindow(nullptr);
-        bLockPixelProcs = false;
         fnPutCh = putProcs::chPlain;
         fnPutTC = putProcs::tcPlain;
         fnPutAlpha = alphaPutMax;
@@ -236,15 +235,9 @@ TEST_F(PaintProcsTest, ProtectionKeepsAlphaAndLevelOnePlaybackUsesThePlainPut)
     EXPECT_EQ(fnPutBase, stdPaint::putAlphaRGB);
 }
 
-TEST_F(PaintProcsTest, LockLeavesSlotsAndStrokeSwitchesReachTheUnit)
+TEST_F(PaintProcsTest, StrokeSwitchesReachTheUnit)
 {
     setActiveDrawWindow(&win);
-    bLockPixelProcs = true;
-    stroke.m_bUseTone = true;
-    setupPixelProcs(stroke);
-    EXPECT_EQ(fnPutTC, putProcs::tcPlain);
-    bLockPixelProcs = false;
-
     // The stroke's switches reselect through the slot initPixelProcs wired.
     stroke.m_bUseTone = false;
     stroke.switchGradation(true, true);

@@ -159,6 +159,29 @@ TEST_F(MainOpenFile, APictureLandsRightOfThePalette)
     EXPECT_TRUE(m->grab().save(QCoreApplication::applicationDirPath() + "/shell_open_beside_palette.png"));
 }
 
+// The hourglass shows while a chosen file opens, also while its opener
+// speaks, and is gone when the open ends.
+TEST_F(MainOpenFile, TheHourglassShowsWhileAFileOpens)
+{
+    struct CursorBoxes : platform::FakeMessageBoxes {
+        void warning(const std::string& text, platform::TWindowHandle parent, const std::string& caption) override
+        {
+            const QCursor* c = QApplication::overrideCursor();
+            waiting = c && c->shape() == Qt::WaitCursor;
+            FakeMessageBoxes::warning(text, parent, caption);
+        }
+        bool waiting = false;
+    };
+    auto seen = std::make_shared<CursorBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use{seen};
+    const std::string path = dir + "/notes.txt";
+    std::ofstream(path) << "hello";
+    runWithFile("ActFileOpen", path);
+    ASSERT_EQ(seen->shown.size(), 1u);
+    EXPECT_TRUE(seen->waiting);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(MainOpenFile, PsdOpensLayerByLayer)
 {
     auto* src = qobject_cast<TDrawWindow*>(m->newDocument(12, 8));
