@@ -26,8 +26,8 @@ struct SWaitCursor {
 
 bool zoomInToFit(const TDrawWindow& w) { return (w.host().profile().EnbAutoSize & 4) == 0; }
 
-// After the canvas size changed: refit or re-centre, recompose, and tell
-// the palette.
+}  // namespace
+
 void afterCanvasSize(TDrawWindow& w)
 {
     w.updateCaption(false);
@@ -38,8 +38,6 @@ void afterCanvasSize(TDrawWindow& w)
     w.UpdateAll();
     w.host().refreshPalette(&w, true, false);
 }
-
-}  // namespace
 
 void refreshAfterEvent(TDrawWindow& w, bool formsize, bool prev, bool mk)
 {

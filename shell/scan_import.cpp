@@ -22,13 +22,6 @@ namespace {
 
 QString qs(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
 
-void warnFailed(const std::string& why)
-{
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_SCAN_FAILED), why.c_str());
-    zbConfig::showWarning(buf);
-}
-
 // The wait cursor while the device works.
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -77,10 +70,9 @@ std::unique_ptr<TMTC> acquireScanImage(QWidget* parent, const TShowModal& showMo
         WaitCursor wait;
         if (session.ok()) devices = session.devices();
     }
-    if (devices.empty()) {
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_SCAN_NO_DEVICE));
-        return nullptr;
-    }
+    // Without a device the choice shows an empty list. A cancelled choice, and
+    // a scan that brings no image (cancelled, failed or unreadable), end the
+    // import without a word.
     const std::string name = selectImageSource(parent, devices, showModal);
     if (name.empty()) return nullptr;
     std::vector<scanFrames::SFrame> frames;
@@ -90,16 +82,8 @@ std::unique_ptr<TMTC> acquireScanImage(QWidget* parent, const TShowModal& showMo
         WaitCursor wait;
         r = session.acquire(name, frames, error);
     }
-    if (r == saneDevice::acCancelled) return nullptr;
     std::unique_ptr<TMTC> img;
-    if (r == saneDevice::acFailed) {
-        warnFailed(error);
-        return nullptr;
-    }
-    if (scanFrames::decodeFrames(frames, img) != scanFrames::srOK) {
-        warnFailed(std::string());
-        return nullptr;
-    }
+    if (r != saneDevice::acOK || scanFrames::decodeFrames(frames, img) != scanFrames::srOK) return nullptr;
     return img;
 }
 
