@@ -60,6 +60,9 @@ public:
 
     virtual void resetScrollBars() = 0;
     virtual void updateCaption(bool clr) = 0;
+    // An undo or redo step changed the paper: with repos the window fits its
+    // view to the paper's new size, else it only repaints.
+    virtual void canvasSizeChanged(bool repos) { (void)repos; }
     virtual void EraseBrushGhost() = 0;
     // The grid over a view rectangle / over the whole view.
     virtual void showGrid(const sBox& box) = 0;

@@ -221,6 +221,7 @@ bool TPaper::refreshAfterStep(TFlowImage* flow, int32_t idx, sRect rect, udUpdat
         if (flow) flow->changeSize(true);
         if (flow && isIndexValid(ActiveLayer())) setFlow(flow, ActiveLayer(), true);
         UpdateVRAM(false, true);
+        if (m_ownerDW) m_ownerDW->canvasSizeChanged((ut & udutRepos) != 0);
         if (ut & udutAnts) {
             if (m_ownerDW) m_ownerDW->invalidate(false);
             if (m_undoView) m_undoView->remakeAnts();

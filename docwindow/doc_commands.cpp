@@ -21,8 +21,8 @@ namespace {
 
 bool zoomInToFit(const TDrawWindow& w) { return (w.host().profile().EnbAutoSize & 4) == 0; }
 
-// After the canvas size changed: refit or re-centre, recompose, and tell
-// the palette.
+}  // namespace
+
 void afterCanvasSize(TDrawWindow& w)
 {
     w.updateCaption(false);
@@ -33,8 +33,6 @@ void afterCanvasSize(TDrawWindow& w)
     w.UpdateAll();
     w.host().refreshPalette(&w, true, false);
 }
-
-}  // namespace
 
 void refreshAfterEvent(TDrawWindow& w, bool formsize, bool prev, bool mk)
 {

@@ -67,6 +67,9 @@ using TDialog = std::function<bool(T&)>;
 // The common refresh: formsize when the canvas size changed, prev when the
 // palette's preview must be rebuilt, mk when the view image is remade.
 void refreshAfterEvent(TDrawWindow& w, bool formsize, bool prev, bool mk);
+// After the canvas size changed (a command, an undo or redo): refit or
+// re-centre, recompose, and tell the palette.
+void afterCanvasSize(TDrawWindow& w);
 // The paper colour, recorded (the caller asks the gate).
 bool changePaperColor(TDrawWindow& w, uint32_t cc);
 // The dialog's anchor index as the paper's placement (rows and columns

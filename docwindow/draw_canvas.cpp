@@ -11,6 +11,7 @@
 #include <QTabletEvent>
 #include <QWheelEvent>
 
+#include "docwindow/doc_commands.h"
 #include "docwindow/draw_window.h"
 #include "document/flow_image.h"
 #include "document/paper.h"
@@ -84,6 +85,13 @@ bool TDrawCanvas::isModified() const { return m_owner->m_bModified; }
 bool TDrawCanvas::setModified(bool sw) { return m_owner->setModified(sw); }
 void TDrawCanvas::resetScrollBars() { m_owner->resetScrollBars(); }
 void TDrawCanvas::updateCaption(bool clr) { m_owner->updateCaption(clr); }
+void TDrawCanvas::canvasSizeChanged(bool repos)
+{
+    if (repos)
+        drawCmds::afterCanvasSize(*m_owner);
+    else
+        invalidate(false);
+}
 void TDrawCanvas::EraseBrushGhost() { m_owner->EraseBrushGhost(); }
 
 sSize TDrawCanvas::viewSize() const

@@ -65,6 +65,7 @@ public:
     uint32_t marginColor() const override { return kBackground; }
     void resetScrollBars() override;
     void updateCaption(bool clr) override;
+    void canvasSizeChanged(bool repos) override;
     void EraseBrushGhost() override;
     void showGrid(const sBox&) override {}
     void showGrid() override {}

@@ -298,7 +298,8 @@ void TDrawWindow::updateCaption(bool clr)
         int32_t n = 1;
         for (QMdiSubWindow* sw : area->subWindowList(QMdiArea::CreationOrder)) {
             auto* other = qobject_cast<TDrawWindow*>(sw);
-            if (!other || other == this || !other->paper() || other->paper()->GetCaption() != cap) continue;
+            if (!other || other == this || other->m_closed || !other->paper() || other->paper()->GetCaption() != cap)
+                continue;
             ++n;
             other->setWindowTitle(QString::fromStdString(formatted(zbStr::S_DW_CAPTION_DUP, cap, n)));
         }
@@ -345,6 +346,7 @@ void TDrawWindow::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    m_closed = true;
     QMdiSubWindow::closeEvent(e);
 }
 

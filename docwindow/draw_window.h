@@ -401,6 +401,8 @@ private:
     QScrollBar* m_vBar;
     std::unique_ptr<TStroke> m_ownStroke;
     bool m_timerHeld = false;
+    // Closed and waiting for deletion: no longer a namesake in the captions.
+    bool m_closed = false;
     bool m_dragRight = false;  // the view drag began with the right button
     bool m_syncingBars = false;
     QSizeGrip* m_grip = nullptr;

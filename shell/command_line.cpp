@@ -141,6 +141,7 @@ bool parseSwitches(const std::vector<std::string>& args, TStartVars& v, const TW
         case swTxt: v.renderTxt = true; break;
         case swJpg:
             v.renderJpg = true;
+            // The image writer takes a quality of 0..100 only (a negative one means its default).
             if (num) v.renderJpgQuality = std::clamp(*num, 0, 100);
             break;
         case swOut: v.renderOutDir = p.value; break;

@@ -137,13 +137,6 @@ TEventReplay* replayOf(const TDrawWindow* w)
     return it == replays().end() ? nullptr : it->second.get();
 }
 
-std::string progressText(float percent)
-{
-    char buf[128];
-    std::snprintf(buf, sizeof buf, zbRes::loadString(zbStr::S_REPLAY_PROGRESS_FMT).c_str(), int(percent));
-    return buf;
-}
-
 namespace {
 
 // The files the output switches ask for, also outside a batch run, before
@@ -160,17 +153,19 @@ void writeAskedOutputs(TDrawWindow& w, TEventReplay& r)
 
 }  // namespace
 
-void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& status)
+void replayTick(TDrawWindow& w)
 {
     TEventReplay* r = replayOf(&w);
     if (!r || r->ended || !w.m_eventPlaying) return;
     // The step redraws what it asked for; the end is the replay's own hook.
-    const eEvPlayStat s = r->legacy() ? r->playEventQZE(nowMs(), appProfile().eventWait)
-                                      : r->playEventLES(nowMs(), appProfile().eventWait, [] {
-                                            return zbConfig::confirmDlg(zbRes::loadString(zbStr::S_REPLAY_STOP_ASK),
-                                                                        platform::mbYesNo) == platform::mrYes;
-                                        });
-    if (status) status(progressText(s == epsEnd ? 100.0f : r->getEventPlayProgress()));
+    // The progress shows on the palette's playback panel (a watch of the replay).
+    if (r->legacy()) {
+        r->playEventQZE(nowMs(), appProfile().eventWait);
+        return;
+    }
+    r->playEventLES(nowMs(), appProfile().eventWait, [] {
+        return zbConfig::confirmDlg(zbRes::loadString(zbStr::S_REPLAY_STOP_ASK), platform::mbYesNo) == platform::mrYes;
+    });
 }
 
 }  // namespace eventCmd

@@ -48,10 +48,8 @@ bool isLegacyEventFileName(const std::string& path);
 TDrawWindow* openEventWindow(QMdiArea* area, IDrawWindowHost* host, const std::string& path, bool paused);
 // The replay of a window that openEventWindow made; nullptr for any other.
 TEventReplay* replayOf(const TDrawWindow* w);
-// One timer or idle step of the window's replay: the progress text goes to
-// status, and at the end the playback report is shown.
-void replayTick(TDrawWindow& w, const std::function<void(const std::string&)>& status);
-// "再生中 42%".
-std::string progressText(float percent);
+// One timer or idle step of the window's replay; at the end the playback
+// report is shown.
+void replayTick(TDrawWindow& w);
 
 }  // namespace eventCmd

@@ -272,7 +272,6 @@ bool TMainForm::openEventFile(const std::string& path, bool paused)
         if (type != 2) zbConfig::showWarning(zbRes::loadString(zbStr::S_CMD_EVENT_OPEN_FAILED));
         return false;
     }
-    outputStatusText(eventCmd::progressText(0), stiHint);
     updateCommands();
     return true;
 }

@@ -243,6 +243,9 @@ TMainForm::TMainForm()
     }
     // The palette's layer and mask panels run the same commands as the menus.
     FTool->Host.findAction = [this](const char* name) { return FCommands ? FCommands->find(name) : nullptr; };
+    // Their pop-ups show those commands' states as of their opening.
+    for (QMenu* pop : {FTool->PopLayer, FTool->PopMask})
+        if (pop) connect(pop, &QMenu::aboutToShow, this, [this] { updateCommands(); });
     FTool->Host.runAction = [this](const char* name) {
         QAction* a = FCommands ? FCommands->find(name) : nullptr;
         if (!a) return false;

@@ -292,6 +292,10 @@ private:
     // The key press whose route already ran for its short-cut override.
     int FRoutedKey = 0;
     bool FRoutedHandled = false;
+    // The commands' states were asked for the short-cut override of this key
+    // (the override climbs the focus widget's parents).
+    bool FShortcutAsked = false;
+    std::uint64_t FShortcutStamp = 0;
 };
 
 // The one main window, or nullptr.

@@ -491,7 +491,8 @@ bool openFile(TMainForm& m, const std::string& path)
     if (!dw) return false;
     if (old) {
         old->setModified(false);
-        old->close();
+        // Once the old window is gone its name is no longer a duplicate.
+        if (old->close()) dw->updateCaption(false);
     }
     showDocument(m, dw);
     if (!events) fitDocument(dw);
@@ -590,9 +591,8 @@ void setAutoScroll(TMainForm& m, bool on)
 
 void replayStep(TMainForm& m)
 {
-    // Replays of event files step here; progress shows in the hint panel.
-    if (TDrawWindow* dw = AC(m))
-        eventCmd::replayTick(*dw, [&m](const std::string& t) { m.outputStatusText(t, stiHint); });
+    // Replays of event files step here.
+    if (TDrawWindow* dw = AC(m)) eventCmd::replayTick(*dw);
 }
 void refreshPaletteViews(TMainForm& m, bool masks)
 {

@@ -240,6 +240,17 @@ void TMainForm::appMessage(QObject* receiver, QEvent* event, bool& Handled)
         appHint(static_cast<QStatusTipEvent*>(event)->tip());
         return;
     }
+    // A short-cut runs only when its command's rule allows it now: the
+    // states kept from the last refresh may predate the stroke or selection
+    // just made. Asked once per key, before Qt looks the key up.
+    if (t == QEvent::ShortcutOverride) {
+        const std::uint64_t stamp = static_cast<QKeyEvent*>(event)->timestamp();
+        if (!FShortcutAsked || stamp != FShortcutStamp) updateCommands();
+        FShortcutAsked = true;
+        FShortcutStamp = stamp;
+    } else if (t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::Shortcut) {
+        FShortcutAsked = false;
+    }
     if (t != QEvent::ShortcutOverride && t != QEvent::KeyPress && t != QEvent::KeyRelease) return;
     auto* ke = static_cast<QKeyEvent*>(event);
     if (!receiver->isWidgetType()) return;

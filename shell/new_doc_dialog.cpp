@@ -91,7 +91,9 @@ TFormNew::TFormNew(QWidget* parent, appPrf::TPaperSizeParam* userTable, std::opt
     GrpImage = new QGroupBox(this);
     auto* grid = new QFormLayout(GrpImage);
     auto side = [&](QDoubleSpinBox*& num, QComboBox*& cmb, int label) {
-        num = new TNumberBox(GrpImage);
+        auto* box = new TNumberBox(GrpImage);
+        box->significant = 6;
+        num = box;
         cmb = new QComboBox(GrpImage);
         for (int id : {zbStr::S_NEWDOC_UNIT_PIXEL, zbStr::S_NEWDOC_UNIT_INCH, zbStr::S_NEWDOC_UNIT_CM,
                        zbStr::S_NEWDOC_UNIT_MM})
@@ -179,7 +181,7 @@ TDocumentSizeType TFormNew::selectedType() const
 TUnitType TFormNew::widthUnit() const { return TUnitType(std::max(0, CmbWidth->currentIndex())); }
 TUnitType TFormNew::heightUnit() const { return TUnitType(std::max(0, CmbHeight->currentIndex())); }
 
-void TFormNew::setUnitFormat(QDoubleSpinBox* box, TUnitType unit) { box->setDecimals(unit == utpixel ? 0 : 4); }
+void TFormNew::setUnitFormat(QDoubleSpinBox* box, TUnitType unit) { box->setDecimals(unit == utpixel ? 0 : 6); }
 
 void TFormNew::setLimits(QDoubleSpinBox* box, TUnitType unit, float dpi)
 {

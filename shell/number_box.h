@@ -9,9 +9,14 @@ class TNumberBox : public QDoubleSpinBox {
 public:
     using QDoubleSpinBox::QDoubleSpinBox;
 
+    // Fractions shown with this many significant digits ("209.973"), whole
+    // numbers as before; 0 shows every decimal held.
+    int significant = 0;
+
     QString textFromValue(double value) const override
     {
-        QString t = locale().toString(value, 'f', decimals());
+        QString t = significant > 0 && decimals() > 0 ? locale().toString(value, 'g', significant)
+                                                      : locale().toString(value, 'f', decimals());
         if (!isGroupSeparatorShown()) t.remove(locale().groupSeparator());
         const QChar point = locale().decimalPoint().front();
         if (t.contains(point)) {

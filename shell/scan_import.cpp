@@ -9,27 +9,19 @@
 #include <cstdio>
 
 #include "controls/base_forms.h"
+#include "platform/qt/qt_cursor.h"
 #include "platform/zb_config.h"
 #include "raster/mtc.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
 #include "shell/main_form.h"
 #include "shell/main_form_docs.h"
-#include "platform/qt/qt_cursor.h"
 
 namespace scanImport {
 
 namespace {
 
 QString qs(int id) { return QString::fromUtf8(zbRes::loadStr(id)); }
-
-void warnFailed(const std::string& why)
-{
-    char buf[1024];
-    std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_SCAN_FAILED), why.c_str());
-    zbConfig::showWarning(buf);
-}
-
 
 }  // namespace
 
@@ -73,10 +65,9 @@ std::unique_ptr<TMTC> acquireScanImage(QWidget* parent, const TShowModal& showMo
         platform::TWaitCursor wait;
         if (session.ok()) devices = session.devices();
     }
-    if (devices.empty()) {
-        zbConfig::showWarning(zbRes::loadString(zbStr::S_SCAN_NO_DEVICE));
-        return nullptr;
-    }
+    // Without a device the choice shows an empty list. A cancelled choice, and
+    // a scan that brings no image (cancelled, failed or unreadable), end the
+    // import without a word.
     const std::string name = selectImageSource(parent, devices, showModal);
     if (name.empty()) return nullptr;
     std::vector<scanFrames::SFrame> frames;
@@ -86,16 +77,8 @@ std::unique_ptr<TMTC> acquireScanImage(QWidget* parent, const TShowModal& showMo
         platform::TWaitCursor wait;
         r = session.acquire(name, frames, error);
     }
-    if (r == saneDevice::acCancelled) return nullptr;
     std::unique_ptr<TMTC> img;
-    if (r == saneDevice::acFailed) {
-        warnFailed(error);
-        return nullptr;
-    }
-    if (scanFrames::decodeFrames(frames, img) != scanFrames::srOK) {
-        warnFailed(std::string());
-        return nullptr;
-    }
+    if (r != saneDevice::acOK || scanFrames::decodeFrames(frames, img) != scanFrames::srOK) return nullptr;
     return img;
 }
 

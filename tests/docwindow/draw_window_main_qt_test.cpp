@@ -3,17 +3,20 @@
 // following the pointer, the cursor following the keys, the zoom keys of
 // any layout, the zoom tool in a mirrored view, the replay's pause shown on
 // the palette, the text tool's first size and its clicks, the brush
-// outline's size and the palette's button that ends a cursor-key move.
+// outline's size, the palette's button that ends a cursor-key move and the
+// command keys pressed straight after a stroke.
 #include <QDir>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "controls/dock_view.h"
 #include "controls/glyph_manager.h"
+#include "docwindow/doc_commands.h"
 #include "docwindow/draw_window_replay.h"
 #include "brush/stroke.h"
 #include "docwindow/text_tool.h"
@@ -590,6 +593,11 @@ TEST_F(MainWindowTest, TheReplaysPauseShowsOnThePalette)
     type(Qt::Key_Return);
     ASSERT_TRUE(r->isEventPlayPaused());
     shows(true);
+    // The progress goes to the palette only: the replay's ticks leave the
+    // pause's text in the hint panel.
+    const QString pauseText = m->statusText(stiHint);
+    QTest::qWait(400);
+    EXPECT_EQ(m->statusText(stiHint), pauseText);
     pick("ActEventPause");
     ASSERT_FALSE(r->isEventPlayPaused());
     shows(false);
@@ -697,6 +705,90 @@ TEST_F(MainWindowTest, AZoomedPressOnASelectedPixelsEdgeDragsTheSelection)
     EXPECT_EQ(maskAt(doc, 20, 24), 0);
     EXPECT_EQ(maskAt(doc, 25, 24), 255);
     EXPECT_EQ(maskAt(doc, 34, 24), 255);
+}
+
+// A command's key asks the command's rule as it arrives, before any refresh
+// of the states (the menus, the timer): Ctrl+Z straight after the first
+// stroke undoes it, Ctrl+D straight after a selection drag drops it; so does
+// a pop-up of the palette that shows the commands.
+TEST_F(MainWindowTest, AKeyAsksItsCommandsRuleAsItArrives)
+{
+    tool().selectToolDetail(tdPencil5);
+    dragFromTo(at(20, 20), at(80, 60));
+    ASSERT_FALSE(painted(doc).isEmpty());
+    type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(painted(doc).isEmpty()) << "the stroke was not undone";
+
+    tool().selectToolDetail(tdSelectRectangle);
+    dragFromTo(at(20, 20), at(80, 60));
+    ASSERT_EQ(maskAt(doc, 40, 40), 255);
+    type(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(maskAt(doc, 40, 40), 0) << "the selection was not dropped";
+
+    // The palette's mask pop-up shares the commands: they stand as it opens.
+    dragFromTo(at(30, 30), at(70, 50));
+    tool().PopMask->popup(QPoint(0, 0));
+    EXPECT_TRUE(act("ActMaskDup")->isEnabled()) << "the mask pop-up";
+    tool().PopMask->hide();
+}
+
+// A change of the paper's size undone or redone by its key shows at once
+// as a full refresh of the window shows it (a rotation keeps the window's
+// size).
+TEST_F(MainWindowTest, AnUndoneCanvasChangeShowsAtOnce)
+{
+    tool().selectToolDetail(tdFillRectangle);
+    dragFromTo(at(20, 20), at(60, 50));
+    struct SChange {
+        const char* name;
+        std::function<void()> run;
+        bool refit;
+    };
+    const std::vector<SChange> changes = {
+        {"size",
+         [&] {
+             drawCmds::resizePaper(*doc, [](SImageSizeValue& v) {
+                 v.width = 300;
+                 return true;
+             });
+         },
+         true},
+        {"resolution",
+         [&] {
+             drawCmds::changeReso(*doc, [](SResolutionValue& v) {
+                 v.width = 100;
+                 v.height = 75;
+                 return true;
+             });
+         },
+         true},
+        {"rotation", [&] { pick("ActImgRot90"); }, false},
+        {"crop",
+         [&] {
+             ASSERT_TRUE(doc->paper()->eventSelectRect(doc->flowImage(), 0, sFPos{10, 10}, sFPos{129, 89}, matNew,
+                                                       true));
+             pick("ActImgTrim");
+         },
+         true},
+    };
+    const auto size = [&] { return QSize(doc->paper()->getPaperSize().x, doc->paper()->getPaperSize().y); };
+    for (const auto& [name, change, refit] : changes) {
+        const QSize before = size();
+        change();
+        const QSize after = size();
+        ASSERT_NE(after, before) << name;
+        for (const Qt::Key key : {Qt::Key_Z, Qt::Key_Y}) {
+            SCOPED_TRACE(std::string(name) + (key == Qt::Key_Z ? " undone" : " redone"));
+            type(key, Qt::ControlModifier);
+            ASSERT_EQ(size(), key == Qt::Key_Z ? before : after);
+            const QImage shown = doc->canvas()->grab().toImage();
+            drawCmds::refreshAfterEvent(*doc, refit, true, true);
+            QApplication::processEvents();
+            EXPECT_EQ(shown, doc->canvas()->grab().toImage());
+        }
+        type(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(size(), before) << name;
+    }
 }
 
 }  // namespace

@@ -381,6 +381,8 @@ TEST_F(MainDocCommands, RevertReadsTheFileAgainAndAFailedRevertKeepsTheWindow)
     EXPECT_FALSE(now->m_bModified);
     EXPECT_EQ(now->filePath, path);
     EXPECT_EQ(layer(now)->getColor(3, 3) | 0xFF000000u, 0xFF000000u | uint32_t(3 * 0x0B0703));
+    // Its name has no namesake left: no duplicate's number.
+    EXPECT_EQ(now->windowTitle().toStdString(), now->paper()->GetCaption());
 }
 
 TEST(MRUFileList, OrderLimitAndStore)

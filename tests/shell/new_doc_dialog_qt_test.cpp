@@ -100,6 +100,20 @@ TEST(NewDocumentDialog, UnitsLimitsKeysAndName)
     EXPECT_EQ(d.dlg->EdtFileName->text(), QStringLiteral("abc"));
 }
 
+// Sizes in the other units show six significant digits.
+TEST(NewDocumentDialog, OtherUnitsShowSixSignificantDigits)
+{
+    Dialog d;
+    d.select(dstCustom);
+    d.dlg->NumWidth->setValue(512);
+    const std::pair<TUnitType, const char*> cases[] = {{utinch, "7.11111"}, {utcm, "18.0622"}, {utmm, "180.622"}};
+    for (const auto& [unit, shown] : cases) {
+        d.dlg->CmbWidth->setCurrentIndex(utpixel);
+        d.dlg->CmbWidth->setCurrentIndex(unit);
+        EXPECT_EQ(d.dlg->NumWidth->text().toStdString(), shown);
+    }
+}
+
 TEST(NewDocumentDialog, ClipboardImageOpensOnCustomWithItsSize)
 {
     Dialog d(QSize(300, 200));

@@ -1,7 +1,7 @@
 // Importing a page from a scanner: libsane's `test` backend stands in for the
 // scanner. The device dialog is answered with real key presses; the page
 // becomes an untitled document; cancel, no device and a failing device leave
-// no window.
+// no window and say nothing.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
@@ -80,19 +80,17 @@ TEST_F(ScanImport, CancelNoDeviceAndFailuresLeaveNoWindow)
     answerDialog({Qt::Key_Return});
     EXPECT_FALSE(scanImport::newFromScanner(*m));
     EXPECT_TRUE(boxes->shown.empty());
-    // A jammed device is told, with the library's words.
+    // A jammed device brings no image: silent.
     testsupport::configureSaneTest({{"read-status-code", "\"SANE_STATUS_JAMMED\""}});
     answerDialog({Qt::Key_Return});
     EXPECT_FALSE(scanImport::newFromScanner(*m));
-    ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_NE(boxes->shown[0].text.find("入力に失敗"), std::string::npos) << boxes->shown[0].text;
-    // No scanner at all: told, and no dialog.
-    boxes->shown.clear();
+    EXPECT_TRUE(boxes->shown.empty()) << boxes->shown[0].text;
+    // No scanner at all: the choice shows an empty list, and OK brings nothing.
     testsupport::configureSaneTest({}, false);
+    answerDialog({Qt::Key_Return});
     EXPECT_FALSE(scanImport::newFromScanner(*m));
-    EXPECT_EQ(dialogs, 3);
-    ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_NE(boxes->shown[0].text.find("スキャナが見つかりません"), std::string::npos);
+    EXPECT_EQ(dialogs, 4);
+    EXPECT_TRUE(boxes->shown.empty()) << boxes->shown[0].text;
     EXPECT_EQ(windows(), 0);
     EXPECT_FALSE(m->bDisableTablet);
 }
