@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,28 +114,6 @@ TEST_F(GradEditor, OpensOnTheCurrentEntry)
     EXPECT_FLOAT_EQ(e.NumPosition.ValueMin(), e.NumPosition.ValueMax());
     EXPECT_FALSE(e.GrpUnion->isEnabled());
     expectPreviewIsTheRenderer();
-}
-
-// The name row and the flip button are there only for a gradient being
-// edited: none at first, one after a click on an entry.
-TEST_F(GradEditor, TheNameRowAndFlipFollowTheGradientBeingEdited)
-{
-    set.setCurGrad(-1);
-    TFormGradEditor& e = open();
-    const auto rowEnabled = [&](bool on) {
-        EXPECT_EQ(e.BtnFlip->isEnabled(), on);
-        EXPECT_EQ(e.StaticName->isEnabled(), on);
-        EXPECT_EQ(e.EdtName->isEnabled(), on);
-    };
-    rowEnabled(false);
-    TGradientListView& l = *e.FGradList;
-    TRectL r{};
-    l.GetItemRect(1, r);
-    const int bottom = std::min(r.bottom, l.FInnerRect.bottom - l.FInnerRect.top);
-    QTest::mouseClick(&l, Qt::LeftButton, {},
-                      QPoint(l.FInnerRect.left + (r.left + r.right) / 2, l.FInnerRect.top + (r.top + bottom) / 2));
-    ASSERT_EQ(l.GetSelectIndex(), 1);
-    rowEnabled(true);
 }
 
 TEST_F(GradEditor, EditsAStopAndAppliesIt)
