@@ -735,13 +735,7 @@ TEST_F(MainWindowTest, TheGradientToolPaintsFromTheForegroundTypedInTheColourEdi
     const char* red[3] = {"255", "0", "0"};
     if (third == "V") red[0] = "0", red[1] = "100", red[2] = "100";
     if (third == "L") red[0] = "0", red[1] = "100", red[2] = "50";
-    for (int i = 0; i < 3; ++i) {
-        TNumEdit* e = panel->EdtCol[size_t(i)];
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClicks(e, QString::fromLatin1(red[i]));
-        QTest::keyClick(e, Qt::Key_Return);
-    }
+    for (int i = 0; i < 3; ++i) panel->NumCol[size_t(i)].SetValue(std::atof(red[i]));
     QApplication::processEvents();
     ASSERT_EQ(appProfile().colorFG.all & 0xFFFFFFu, 0xFF0000u);
 

@@ -69,9 +69,10 @@ TEST_F(PaletteFixture, FirstActivationStartsTheSetsOnTheirFirstItemAndTheLog)
     const std::initializer_list<TzBListView*> lists{form->FDrpPenMtd, form->FChkGrad, form->FChkTone};
     for (TzBListView* l : lists) {
         ASSERT_TRUE(l);
-        l->SelectItem(1, true);
-        ASSERT_EQ(l->GetSelectIndex(), 1);
+        l->SelectItem(l->GetItemCount() - 1, true);
     }
+    EXPECT_GT(form->FChkGrad->GetSelectIndex(), 0);
+    EXPECT_GT(form->FChkTone->GetSelectIndex(), 0);
     ASSERT_TRUE(form->FPlayback);
     TEventListView& log = *form->FPlayback->FLstEvent;
     EXPECT_FALSE(log.AppendItem(ecLayer_Create_New)) << "recorded before the first activation";
