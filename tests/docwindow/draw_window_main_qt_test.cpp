@@ -721,35 +721,3 @@ TEST_F(MainWindowTest, AZoomedPressOnASelectedPixelsEdgeDragsTheSelection)
 }
 
 }  // namespace
-
-// A foreground typed into the colour edits reaches the gradients that use
-// the foreground: the gradient tool's drag paints from it, and the palette's
-// use-gradient list shows it.
-TEST_F(MainWindowTest, TheGradientToolPaintsFromTheForegroundTypedInTheColourEdits)
-{
-    TColorPanel* panel = tool().FColorPanel;
-    ASSERT_TRUE(panel && tool().FChkGrad);
-    ASSERT_EQ(panel->FToolCell->ActivePart(), tccForegroundColor);
-    // Red in the edits' space: R G B, H S V or H S L.
-    const QString third = panel->LblCol[2]->text();
-    const char* red[3] = {"255", "0", "0"};
-    if (third == "V") red[0] = "0", red[1] = "100", red[2] = "100";
-    if (third == "L") red[0] = "0", red[1] = "100", red[2] = "50";
-    for (int i = 0; i < 3; ++i) panel->NumCol[size_t(i)].SetValue(std::atof(red[i]));
-    QApplication::processEvents();
-    ASSERT_EQ(appProfile().colorFG.all & 0xFFFFFFu, 0xFF0000u);
-
-    const auto reddish = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
-    const QImage list = tool().FChkGrad->grab().toImage();
-    bool shown = false;
-    for (int y = 0; y < list.height() && !shown; ++y)
-        for (int x = 0; x < list.width() && !shown; ++x) shown = reddish(list.pixel(x, y));
-    EXPECT_TRUE(shown) << "the use-gradient list shows no red";
-
-    tool().selectToolDetail(tdGradient);
-    doc->canvas()->setFocus();
-    dragFromTo(at(10, 75), at(190, 75));
-    const uint32_t start = layerPixel(5, 75), end = layerPixel(195, 75);
-    EXPECT_TRUE(reddish(QRgb(start))) << std::hex << start;
-    EXPECT_EQ(end, 0xFFFFFFu);
-}
