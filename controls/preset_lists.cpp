@@ -959,7 +959,7 @@ bool TGradientListView::SetColor(TColor32 Foreground, TColor32 BackGround)
     auto slot = [](TColor32 c) {
         // The slot layout holds red and blue exchanged, alpha 255.
         sRGBA s;
-        s.all = color32(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255);
+        s.all = color32(red32(c), green32(c), blue32(c), 255);
         return s;
     };
     FManager->setColors(slot(Foreground), slot(BackGround));
