@@ -147,6 +147,8 @@ bool CGradMngr::setColors(sRGBA fore, sRGBA back)
     if (Count() == 0) return false;
     for (auto& g : items) g->crsg->setColors(fore, back);
     makeModifiedGrad();
+    // Every list showing the set draws its gradients in the new colours.
+    changed();
     return true;
 }
 

@@ -959,12 +959,10 @@ bool TGradientListView::SetColor(TColor32 Foreground, TColor32 BackGround)
     auto slot = [](TColor32 c) {
         // The slot layout holds red and blue exchanged, alpha 255.
         sRGBA s;
-        s.all = color32(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 255);
+        s.all = color32(red32(c), green32(c), blue32(c), 255);
         return s;
     };
-    for (int32_t i = 0; i < FManager->Count(); ++i)
-        if (CGradObj* g = FManager->getGrad(i)) g->crsg->setColors(slot(Foreground), slot(BackGround));
-    FManager->makeModifiedGrad();
+    FManager->setColors(slot(Foreground), slot(BackGround));
     FCache.clear();
     DrawItems();
     DoChange();
@@ -1326,10 +1324,23 @@ bool TPenNibListView::CreatePopupForm()
 
 void TPenNibListView::PopupListChange(TzBListView* Sender) { TakePopupSelection(Sender); }
 
+namespace {
+// The pop-up's set commands become the owner's routines, when it has them.
+TPresetPopupForm* offerRoutines(TPresetPopupForm* f, const TSetRoutines& r)
+{
+    if (f && r.load && r.save) {
+        f->SetCommands.load = r.load;
+        f->SetCommands.save = r.save;
+        f->SetCommands.firstAfterReplace = true;
+    }
+    return f;
+}
+}  // namespace
+
 bool TGradientListView::CreatePopupForm()
 {
     if (FPopupForm) return false;
-    FPopupForm = TPresetPopupForm::createGradientPopup(this, FManager);
+    FPopupForm = offerRoutines(TPresetPopupForm::createGradientPopup(this, FManager), FSetRoutines);
     return FPopupForm != nullptr;
 }
 
@@ -1342,7 +1353,7 @@ void TGradientListView::PopupListChange(TzBListView* Sender)
 bool TToneListView::CreatePopupForm()
 {
     if (FPopupForm) return false;
-    FPopupForm = TPresetPopupForm::createTonePopup(this, FManager);
+    FPopupForm = offerRoutines(TPresetPopupForm::createTonePopup(this, FManager), FSetRoutines);
     return FPopupForm != nullptr;
 }
 

@@ -243,6 +243,14 @@ private:
 
 enum TGradientType : uint8_t { gtStandard, gtRadial, gtCircular };
 
+// A set's load and save as the list's owner runs them, with the owner's
+// steps after a load (a replacing load selects the first item); the list's
+// pop-up offers them instead of the set's own when given.
+struct TSetRoutines {
+    std::function<bool(bool append, bool choose)> load;
+    std::function<bool()> save;
+};
+
 class TGradientListView : public TzBListView {
     Q_OBJECT
 public:
@@ -260,6 +268,7 @@ public:
     bool InsertItem(int32_t AIndex, std::unique_ptr<CGradObj> Item, bool Updt);
     bool SetColor(TColor32 Foreground, TColor32 BackGround);
     void GetCommonAttr(SGradAttr& Attr) const;
+    TSetRoutines FSetRoutines;
     void SetCommonAttr(const SGradAttr& Attr);
     void InvalidatePreviews() override { FCache.clear(); }
     // After the set changed through another list or a pop-up over it: its
@@ -321,6 +330,7 @@ public:
     bool InsertItem(int32_t AIndex, std::unique_ptr<CPatObj> Item, bool Updt);
     bool SetAliasAttr(TPoint Offset, int32_t Scale, bool Nega);
     void InvalidatePreviews() override { FCache.clear(); }
+    TSetRoutines FSetRoutines;
 
     bool IsValidIndex(int32_t AIndex) override;
     int32_t GetItemCount() override;

@@ -536,7 +536,7 @@ void TPresetPopupForm::buildMenu()
             const int32_t sel = FListView->GetSelectIndex();
             const bool done = i == 2 ? SetCommands.save && SetCommands.save()
                                      : SetCommands.load && SetCommands.load(i == 1, i != 0);
-            if (done && i != 2) FListView->SelectItem(sel, true);
+            if (done && i != 2) FListView->SelectItem(i != 1 && SetCommands.firstAfterReplace ? 0 : sel, true);
         });
     }
     connect(FMenu, &QMenu::aboutToShow, this, [this] { menuPopup(); });

@@ -71,6 +71,8 @@ public:
         std::function<std::string()> path;
         std::function<bool(bool append, bool choose)> load;
         std::function<bool()> save;
+        // The load selects the first item itself after a replace.
+        bool firstAfterReplace = false;
     };
 
     explicit TPresetPopupForm(QWidget* parent = nullptr);

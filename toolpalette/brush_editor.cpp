@@ -339,12 +339,16 @@ void TFormBrushEditor::MenuSetLoadClick(QAction* Sender)
         if (Sender == MenuSetRevert) loaded = FPenMtdMngr->load(FPenMtdMngr->LastPath(), false);
         else loaded = FPenMtdMngr->load(append);
     }
-    if (loaded) FSetChanged = true;
-    L->InvalidatePreviews();
-    if (append)
-        L->UpdateDisplayPosition(true);
-    else
-        L->SelectItem(0, true);
+    // Nothing read (the dialog cancelled, the file gone): the selection and
+    // what is being edited stay.
+    if (loaded) {
+        FSetChanged = true;
+        L->InvalidatePreviews();
+        if (append)
+            L->UpdateDisplayPosition(true);
+        else
+            L->SelectItem(0, true);
+    }
     UpdatePathLabel();
 }
 

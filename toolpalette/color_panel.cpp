@@ -92,7 +92,7 @@ TColorPanel::TColorPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
     FToolCell = new TTwinColorCell(&FForm);
     FToolCell->setObjectName(QStringLiteral("ToolCell"));
     FToolCellAlive = FToolCell;
-    FToolCell->setGeometry(6, 188, kCellSize, kCellSize);
+    FToolCell->setGeometry(9, 190, 40, 40);
     bindCell(FToolCell);
     FColorCell = new TTwinColorCell(this);
     FColorCell->setGeometry(2, 2, kCellSize, kCellSize);
@@ -270,6 +270,8 @@ void TColorPanel::UpdateColorView()
         NumCol[1].SetValues(nullptr, round(x * 100), 0, 100);
         NumCol[2].SetValues(nullptr, round(y * 100), 0, 100);
     }
+    // The gradients that use the foreground or background paint with them.
+    if (FForm.FChkGrad) FForm.FChkGrad->SetColor(F, B);
 
     if (TStroke* st = FForm.stroke()) {
         st->SetDrawColor(F & 0x00FFFFFFu);

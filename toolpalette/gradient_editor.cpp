@@ -89,7 +89,7 @@ TFormGradEditor::TFormGradEditor(CGradMngr& set, const TColorPickerValue& fore, 
     // ---- general ----
     GrpGeneral = new QGroupBox(str(S_GE_GRP_GENERAL), this);
     GrpGeneral->setGeometry(X, 4, 344, 100);
-    auto* StaticName = new QLabel(str(S_GE_NAME), GrpGeneral);
+    StaticName = new QLabel(str(S_GE_NAME), GrpGeneral);
     StaticName->setGeometry(8, 22, 70, 18);
     EdtName = new QLineEdit(GrpGeneral);
     EdtName->setGeometry(80, 20, 256, 22);
@@ -296,6 +296,7 @@ void TFormGradEditor::ListViewChange()
 {
     CGradObj* mod = FGradMngr->hasCurGrad() ? FGradMngr->getCurModGrad() : nullptr;
     BtnFlip->setEnabled(mod);
+    StaticName->setEnabled(mod);
     EdtName->setEnabled(mod);
     if (!mod) return;
     std::unique_ptr<CColorSlotGroup> packed = mod->crsg->makePacked();

@@ -90,6 +90,7 @@ public:
     TGradientPreview* FGradPreview;
 
     QGroupBox* GrpGeneral;
+    QLabel* StaticName;
     QLineEdit* EdtName;
     QComboBox* CmbType;
     QCheckBox* ChkAround;

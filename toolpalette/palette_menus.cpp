@@ -623,6 +623,11 @@ void TToolForm::createSetChecks()
     FChkTone->SetBounds(1, 296, 54, 32);
     FChkGrad->Attach(FGradMngr.get());
     FChkTone->Attach(FToneMngr.get());
+    FChkGrad->FSetRoutines = gradientRoutines();
+    FChkTone->FSetRoutines = {[this](bool append, bool choose) {
+                                  return choose ? LoadLTS(append) : LoadLTS(FToneMngr->LastPath(), append);
+                              },
+                              [this] { return SaveLTS(); }};
     FChkGrad->FOnChange = [this](TzBListView* s) { GradientChange(s); };
     FChkTone->FOnChange = [this](TzBListView*) { ToneChange(); };
     FChkGrad->show();

@@ -199,6 +199,14 @@ bool TToolForm::SaveLGS()
     return askPath(*this, path, ofGradientsW) && SaveLGS(path);
 }
 
+TSetRoutines TToolForm::gradientRoutines()
+{
+    return {[this](bool append, bool choose) {
+                return choose ? LoadLGS(append) : LoadLGS(FGradMngr->getLastPath(), append);
+            },
+            [this] { return SaveLGS(); }};
+}
+
 void TToolForm::AfterLoadLGS(bool Append)
 {
     if (!FChkGrad) return;

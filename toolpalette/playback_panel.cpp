@@ -94,12 +94,12 @@ TPlaybackPanel::TPlaybackPanel(TToolForm& form, QWidget* optionView, QWidget* ev
     for (QAction* a : MenuWait) connect(a, &QAction::triggered, this, [this, a] { MenuEventClick(a); });
 
     FLstEvent = new TEventListView;
-    FLstEvent->FCanAppend = true;
     // The log fills the palette's event view; the view's log menu works
     // through these hooks.
     if (eventView) form.SetEventListView(FLstEvent);
     form.EventLog.count = [this] { return int(FLstEvent->GetItemCount()); };
     form.EventLog.clear = [this] { FLstEvent->Clear(); };
+    form.EventLog.start = [this] { FLstEvent->FCanAppend = true; };
     form.EventLog.capacity = [this] { return int(FLstEvent->GetDisplayCount()); };
     form.EventLog.setCapacity = [this](int n) {
         FLstEvent->SetDisplayCount(n);

@@ -70,6 +70,17 @@ TFormPresetEditor::TFormPresetEditor(QWidget* parent) : TDialogBaseForm(parent)
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { done(mrOK); });
 }
 
+void TFormPresetEditor::keyPressEvent(QKeyEvent* event)
+{
+    // Close is not the cancel button: Esc does not end the run and drop
+    // what was not applied. The close box still cancels.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    TDialogBaseForm::keyPressEvent(event);
+}
+
 int TFormPresetEditor::ShowModal()
 {
     RestoreListType();

@@ -62,6 +62,7 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TFormValue : public TDialogBaseForm {

@@ -57,25 +57,22 @@ void scaleRange(const CPatObj& p, float& lo, float& hi)
     hi = float(std::clamp(r.max, 100, 200));
 }
 
-// The sunken box that shows the bitmap pattern.
-class TShapeBox : public QFrame {
+// The nib frame's sunken box; it shows the pattern only for a bitmap.
+class TShapeBox : public QWidget {
 public:
-    TShapeBox(TFormToneEditor* owner, QWidget* parent) : QFrame(parent), FOwner(owner)
-    {
-        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    }
+    TShapeBox(TFormToneEditor* owner, QWidget* parent) : QWidget(parent), FOwner(owner) {}
 
 protected:
-    void paintEvent(QPaintEvent* e) override
+    void paintEvent(QPaintEvent*) override
     {
-        QFrame::paintEvent(e);
+        QPainter p(this);
+        brushEditorParts::paintImageBox(p, rect(), nullptr);
         const TMTC& tc = FOwner->FWorkTC;
         if (FOwner->FIsPat8Tone || tc.m_dwWidth < 1 || tc.m_dwHeight < 1) return;
         QImage img(tc.m_dwWidth, tc.m_dwHeight, QImage::Format_ARGB32);
         for (int y = 0; y < tc.m_dwHeight; ++y)
             std::copy_n(reinterpret_cast<const uint32_t*>(tc.seek(0, y)), tc.m_dwWidth,
                         reinterpret_cast<uint32_t*>(img.scanLine(y)));
-        QPainter p(this);
         p.drawImage(2, 2, img);
     }
 

@@ -112,12 +112,12 @@ TToolForm::TToolForm(QWidget* AOwner, bool headless) : QWidget(AOwner, Qt::Tool 
     NumToolDens.SetValueDefault(100);
     if (!headless) {
         EdtToolDens = new TNumLabelEditPopup(this);
-        EdtToolDens->setGeometry(2, 236, 40, 16);
+        EdtToolDens->setGeometry(3, 236, 37, 16);
         EdtToolDens->SetAssociate(&NumToolDens);
         EdtToolDens->setToolTip(qstr(zbStr::S_TPO_DENS_HINT));
         sliderCurves::attachCurve(*EdtToolDens, *this);
         auto* pct = new QLabel(qstr(zbStr::S_TP_PERCENT), this);
-        pct->setGeometry(43, 238, 13, 14);
+        pct->setGeometry(41, 238, 15, 14);
     }
     NumNibRadius.SetValues(nullptr, 5, 0.1f, 500);
     NumNibRadius.SetWrapMax(500);
@@ -336,7 +336,8 @@ void TToolForm::SetStylus(TStylusSwitch s)
 void TToolForm::SetPlayMode(bool play)
 {
     if (play == FIsPlay) return;
-    FLastPlayTool[FIsPlay ? 1 : 0] = FLastTool[FStylus];
+    // The nib's group is what a mode comes back to, whichever end is in use.
+    FLastPlayTool[FIsPlay ? 1 : 0] = FLastTool[ssNib];
     FIsPlay = play;
     selectToolGroup(FLastPlayTool[play ? 1 : 0], false);
     // The controls showed the replayed brush: the tool's own values again

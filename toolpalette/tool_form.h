@@ -40,6 +40,7 @@ class TzBGlyphButton;
 class TzBGlyphLabel;
 class QWidget;
 class TCustomDockView;
+struct TSetRoutines;
 class TDockFloatManager;
 class TDockFloatForm;
 class QRect;
@@ -96,6 +97,8 @@ struct TEventLogHooks {
     std::function<int()> capacity;
     // Sets the capacity (0 .. 50); answers the capacity that resulted.
     std::function<int(int)> setCapacity;
+    // Switches the recording on (at the palette's first activation).
+    std::function<void()> start;
 };
 
 // One preset set the palette asks about at exit; the owner of the set fills
@@ -429,6 +432,8 @@ public:
     bool SaveLGS(const std::string& Path);
     bool SaveLGS();
     void AfterLoadLGS(bool Append);
+    // LoadLGS and SaveLGS for a gradient list's pop-up.
+    TSetRoutines gradientRoutines();
     bool LoadDefaultLTS(bool Make);
     bool LoadLTS(const std::string& Path, bool Append);
     bool LoadLTS(bool Append);

@@ -51,6 +51,7 @@ void TToolOptionPanel::createGradientRow()
     FDrpGrad->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
     FDrpGrad->SetDisplayType(lvDropMulti);
     FDrpGrad->Attach(FTool.FGradMngr.get());
+    FDrpGrad->FSetRoutines = FTool.gradientRoutines();
     FDrpGrad->FOnChange = [this](TzBListView* s) { FTool.GradientChange(s); };
     FTool.FDrpGrad = FDrpGrad;
     FPrevGrad = new TGradientPreview(this);

@@ -150,6 +150,8 @@ void TToolForm::createViews()
 void TToolForm::SetWindow(QObject* window)
 {
     FWindow = window;
+    // The values shown were of the window before.
+    UpdateInfomationView(nullptr, 0, 0, iuoNone);
     // Without a document the loupe shows nothing of the one that went.
     if (!window && FLoupe) {
         FLoupe->ClearImage();
@@ -369,7 +371,15 @@ bool TToolForm::LoadSettings()
     return ApplySettings();
 }
 
-void TToolForm::InitFirstTime() { LoadSettings(); }
+void TToolForm::InitFirstTime()
+{
+    LoadSettings();
+    // The brush, the gradient and the tone start on their set's first item.
+    for (TzBListView* l : std::initializer_list<TzBListView*>{FDrpPenMtd, FChkGrad, FChkTone})
+        if (l) l->SelectItem(0, true);
+    // The log records from here on.
+    if (EventLog.start) EventLog.start();
+}
 
 void TToolForm::SaveSettings()
 {

@@ -18,6 +18,9 @@
 #include "controls/glyph_manager.h"
 #include "docwindow/doc_commands.h"
 #include "docwindow/draw_window_replay.h"
+#include "brush/color_slot_group.h"
+#include "brush/grad_mngr.h"
+#include "brush/grad_obj.h"
 #include "brush/stroke.h"
 #include "docwindow/text_tool.h"
 #include "document/mask_data.h"
@@ -25,6 +28,10 @@
 #include "platform/virtual_keys.h"
 #include "shell/event_commands.h"
 #include "tests/docwindow/main_window_fixture.h"
+#include "controls/color_cell.h"
+#include "controls/num_controls.h"
+#include "controls/preset_lists.h"
+#include "toolpalette/color_panel.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/palette_views.h"
 #include "toolpalette/playback_panel.h"
@@ -194,6 +201,23 @@ TEST_F(MainWindowTest, TheInformationPanelEmptiesWhenThePointerLeaves)
     QApplication::processEvents();
     EXPECT_TRUE(info->LblInfX->text().isEmpty());
     EXPECT_FALSE(doc->FGhostVis);
+}
+
+// Another document bound to the palette empties the information panel: its
+// values were of the window before.
+TEST_F(MainWindowTest, TheInformationPanelEmptiesWhenAnotherDocumentIsBound)
+{
+    TInfoPanel* info = tool().FInfoPanel;
+    ASSERT_TRUE(info);
+    hover(at(85, 65));
+    QApplication::processEvents();
+    ASSERT_EQ(info->LblInfX->text(), QStringLiteral("85.0"));
+    ASSERT_TRUE(m->newDocument(120, 90));
+    QApplication::processEvents();
+    ASSERT_NE(tool().FWindow, doc);
+    EXPECT_TRUE(info->LblInfX->text().isEmpty());
+    EXPECT_TRUE(info->LblInfCol1->text().isEmpty());
+    EXPECT_FALSE(info->FInfColValid);
 }
 
 // The pen-size drag (Ctrl and Alt with the brush) shows the brush outline
@@ -792,3 +816,55 @@ TEST_F(MainWindowTest, AnUndoneCanvasChangeShowsAtOnce)
 }
 
 }  // namespace
+
+// A foreground typed into the colour edits reaches the gradients that use
+// the foreground: the gradient tool's drag paints from it, and the palette's
+// use-gradient list shows it.
+TEST_F(MainWindowTest, TheGradientToolPaintsFromTheForegroundTypedInTheColourEdits)
+{
+    TColorPanel* panel = tool().FColorPanel;
+    ASSERT_TRUE(panel && tool().FChkGrad);
+    ASSERT_EQ(panel->FToolCell->ActivePart(), tccForegroundColor);
+    // A gradient from the foreground to the background, the one in use.
+    auto g = std::make_unique<CGradObj>();
+    sRGBA fore{}, back{};
+    fore.A = 0;  // the slot tags: 0 the foreground, 1 the background
+    back.A = 1;
+    g->crsg->setColor(0, fore, 0x10000, 255);
+    g->crsg->setColor(1, back, 0x10000, 255);
+    g->crsg->refresh();
+    const int32_t fb = tool().FGradMngr->appendGrad(std::move(g));
+    ASSERT_GE(fb, 0);
+    tool().FChkGrad->SelectItem(fb, true);
+
+    // Red in the edits' space: R G B, H S V or H S L.
+    const QString third = panel->LblCol[2]->text();
+    const char* red[3] = {"255", "0", "0"};
+    if (third == "V") red[0] = "0", red[1] = "100", red[2] = "100";
+    if (third == "L") red[0] = "0", red[1] = "100", red[2] = "50";
+    for (int i = 0; i < 3; ++i) {
+        TNumEdit* e = panel->EdtCol[size_t(i)];
+        QApplication::setActiveWindow(e->window());
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, QString::fromLatin1(red[i]));
+        QTest::keyClick(e, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(appProfile().colorFG.all & 0xFFFFFFu, 0xFF0000u);
+
+    const auto reddish = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    const QImage list = tool().FChkGrad->grab().toImage();
+    bool shown = false;
+    for (int y = 0; y < list.height() && !shown; ++y)
+        for (int x = 0; x < list.width() && !shown; ++x) shown = reddish(list.pixel(x, y));
+    EXPECT_TRUE(shown) << "the use-gradient list shows no red";
+
+    tool().selectToolDetail(tdGradient);
+    doc->canvas()->setFocus();
+    dragFromTo(at(10, 75), at(190, 75));
+    const uint32_t start = layerPixel(5, 75), end = layerPixel(195, 75);
+    EXPECT_TRUE(reddish(QRgb(start))) << std::hex << start;
+    EXPECT_EQ(end, 0xFFFFFFu);
+}

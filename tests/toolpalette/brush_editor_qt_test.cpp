@@ -215,6 +215,58 @@ TEST_F(BrushEditor, WhatIsNotAppliedIsDropped)
     EXPECT_EQ(bytes(file("after.pmt")), bytes(file("before.pmt")));
 }
 
+// Esc is no way out: Close is not the cancel button, so a stray Esc keeps
+// the editor and its unapplied edit.
+TEST_F(BrushEditor, EscapeKeepsTheEditorAndItsEdit)
+{
+    const int32_t air = indexOfMode(set, pmAirBrush5);
+    driveWith([&](TFormBrushEditor& f) {
+        clickItem(*f.FPenMtdList, air);
+        type(f.GrpPenMtd->RowDensity.edit, QStringLiteral("12"));
+        QTest::keyClick(&f, Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_TRUE(f.isVisible()) << "Esc closed the editor";
+        EXPECT_TRUE(f.ButtonOK->isEnabled());
+        QTest::mouseClick(f.ButtonOK, Qt::LeftButton);
+    });
+    EXPECT_TRUE(DlgBrush::editBrushPreset(list));
+    EXPECT_NEAR(TPaintParam(set.getObj(air), *std::make_unique<bool>()).FDensity, 0.12f, 0.002f);
+}
+
+// A set load that read nothing (the open dialog cancelled) leaves the
+// selection and the unapplied edit alone.
+TEST_F(BrushEditor, ALoadThatReadNothingKeepsTheSelectionAndTheEdit)
+{
+    const std::string damaged = file("damaged.pmt");
+    ASSERT_TRUE(set.save(damaged));
+    const int32_t air = indexOfMode(set, pmAirBrush5);
+    ASSERT_GT(air, 0);
+    struct Case {
+        const char* name;
+        bool revert;
+    };
+    for (const Case c : {Case{"open cancelled", false}}) {
+        driveWith([&](TFormBrushEditor& f) {
+            clickItem(*f.FPenMtdList, air);
+            type(f.GrpPenMtd->RowDensity.edit, QStringLiteral("12"));
+            setPath.clear();
+            if (c.revert) {
+                set.setModified(true);
+                std::ofstream(damaged, std::ios::binary | std::ios::trunc) << "not a brush set";
+            }
+            f.PopupPopup();
+            QAction* a = c.revert ? f.MenuSetRevert : f.MenuSetOpen;
+            ASSERT_TRUE(a->isEnabled()) << c.name;
+            a->trigger();
+            EXPECT_EQ(f.FPenMtdList->GetSelectIndex(), air) << c.name;
+            EXPECT_EQ(set.getCurIndex(), air) << c.name;
+            EXPECT_TRUE(f.ButtonOK->isEnabled()) << c.name;
+            EXPECT_FLOAT_EQ(f.FPaintParam->FDensity, 0.12f) << c.name;
+        });
+        DlgBrush::editBrushPreset(list);
+    }
+}
+
 TEST_F(BrushEditor, KindLockAndOlderEngineStrokeOptions)
 {
     const int32_t p4 = indexOfMode(set, pmPencil4);

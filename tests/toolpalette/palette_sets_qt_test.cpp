@@ -296,6 +296,64 @@ TEST_F(PaletteSets, ReplacingSelectsTheFirstItemAppendingKeepsTheCurrentOne)
     EXPECT_EQ(form->FToneMngr->Count(), nt);
 }
 
+// The pop-ups of the gradient and tone lists load through the palette: an
+// append keeps the palette's item, a replace or a revert selects the first
+// one, in the palette's list and in the set.
+TEST_F(PaletteSets, APopupsReplacingLoadSelectsTheFirstItem)
+{
+    makeForm();
+    form->show();
+    struct Kind {
+        const char* name;
+        TzBListView* list;
+        std::function<int()> current;
+    };
+    const Kind kinds[] = {
+        {"g.lgs", form->FChkGrad, [this] { return form->FGradMngr->getCurIndex(); }},
+        {"t.lts", form->FChkTone, [this] { return form->FToneMngr->patIdx; }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        TzBListView& l = *k.list;
+        auto command = [&](Qt::Key key) {
+            if (!l.FPopupForm) {
+                const QPoint button(l.width() - 6, l.height() / 2);
+                QTest::mouseClick(&l, Qt::LeftButton, Qt::NoModifier, button);
+            }
+            auto* f = qobject_cast<TPresetPopupForm*>(l.FPopupForm.data());
+            ASSERT_TRUE(f);
+            QMenu* menu = f->PresetPopupMenu();
+            menu->popup(f->mapToGlobal(QPoint(0, 0)));
+            QApplication::processEvents();
+            QTest::keyClick(menu, key);
+            QApplication::processEvents();
+        };
+        const auto selects = [&](int i) {
+            EXPECT_EQ(l.GetSelectIndex(), i);
+            EXPECT_EQ(k.current(), i);
+        };
+        answer = (dir / k.name).string();
+        command(Qt::Key_S);
+        ASSERT_TRUE(fs::exists(answer));
+        if (l.FPopupForm) l.FPopupForm->ClosePopUp();
+        QApplication::processEvents();
+        l.SelectItem(1, true);
+        command(Qt::Key_A);
+        selects(1);
+        command(Qt::Key_O);
+        selects(0);
+        if (l.FPopupForm) l.FPopupForm->ClosePopUp();
+        QApplication::processEvents();
+        l.SelectItem(1, true);
+        command(Qt::Key_A);  // the set differs from its file: revert is offered
+        command(Qt::Key_V);
+        selects(0);
+        if (l.FPopupForm) l.FPopupForm->ClosePopUp();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(warnings(), 0);
+}
+
 // The pop-ups of the gradient and tone lists save, append and replace their
 // set through the palette's file dialog.
 TEST_F(PaletteSets, PopupSetCommandsAskForTheirFile)

@@ -41,6 +41,8 @@ protected:
         DrawWindowTest::SetUp();
         tool = std::make_unique<TToolForm>();
         tool->SetPlayMode(false);
+        // The log records from the first activation on.
+        if (tool->EventLog.start) tool->EventLog.start();
     }
     void TearDown() override
     {

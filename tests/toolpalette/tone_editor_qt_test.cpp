@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,6 +222,20 @@ TEST_F(ToneEditor, CloseWithoutApplyLeavesTheSetAlone)
     EXPECT_TRUE(editTonePreset(set, set.patIdx));
     EXPECT_FLOAT_EQ(float(set.getToneObj(set.patIdx)->toneAttr.percent), 77.0f);
     DlgTone::runModal = [](TFormToneEditor& e) { return e.ShowModal(); };
+}
+
+// Without a bitmap the box is the nib frame's sunken box with its grey fill.
+TEST_F(ToneEditor, TheBitmapBoxIsTheNibFramesSunkenBox)
+{
+    TFormToneEditor& e = open();
+    ASSERT_TRUE(e.FIsPat8Tone);
+    QImage want(e.BoxShape->size(), QImage::Format_RGB32);
+    want.fill(Qt::magenta);
+    {
+        QPainter p(&want);
+        brushEditorParts::paintImageBox(p, want.rect(), nullptr);
+    }
+    EXPECT_EQ(e.BoxShape->grab().toImage().convertToFormat(QImage::Format_RGB32), want);
 }
 
 TEST_F(ToneEditor, BitmapPatternFromAPictureAndBack)

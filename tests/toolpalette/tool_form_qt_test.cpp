@@ -3,18 +3,24 @@
 #include "toolpalette/tool_form.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "controls/color_cell.h"
 #include "controls/num_controls.h"
+#include "controls/preset_lists.h"
 #include "platform/fakes.h"
 #include "platform/scoped_install.h"
 #include "platform/virtual_keys.h"
 #include "brush/stroke.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
 #include "shell/app_profile.h"
+#include "toolpalette/color_panel.h"
 #include "toolpalette/glyph_button.h"
 #include "toolpalette/playback_panel.h"
 
@@ -158,6 +164,37 @@ TEST_F(ToolFormTest, PenTailSelectsTheTailGroupAndRemembersTheNibTool)
     EXPECT_EQ(form.FToolMode, tdSeedEraser);
     EXPECT_EQ(form.FLastTool[ssTail], 1);
     EXPECT_EQ(form.FLastTool[ssNib], 2);
+}
+
+// Under the tool buttons: the colour cell, the density edit with its "%",
+// and the gradient and tone lists, each in its place.
+TEST_F(ToolFormTest, TheCellTheDensityAndTheListsLieUnderTheButtons)
+{
+    QLabel* percent = nullptr;
+    for (QLabel* l : form.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->text() == QString::fromUtf8(zbRes::loadStr(zbStr::S_TP_PERCENT))) percent = l;
+    ASSERT_TRUE(form.FColorPanel && form.EdtToolDens && percent);
+    const std::pair<QWidget*, QRect> places[] = {
+        {form.FColorPanel->FToolCell, QRect(QPoint(9, 190), QPoint(48, 229))},
+        {form.EdtToolDens, QRect(QPoint(3, 236), QPoint(39, 251))},
+        {percent, QRect(QPoint(41, 238), QPoint(55, 251))},
+        {form.FChkGrad, QRect(QPoint(1, 260), QPoint(54, 291))},
+        {form.FChkTone, QRect(QPoint(1, 296), QPoint(54, 327))},
+    };
+    for (const auto& [w, r] : places) EXPECT_EQ(w->geometry(), r) << w->metaObject()->className();
+}
+
+// A replay begun while the tail is in use remembers the nib's group, and
+// that group comes back when the replay ends.
+TEST_F(ToolFormTest, AReplayRemembersTheNibsGroupWhileTheTailIsInUse)
+{
+    form.MenuClick(form.menuItemOf(tdWaterColor4));
+    form.SetStylus(ssTail);
+    ASSERT_EQ(form.FToolMode, tdEraser5);
+    form.SetPlayMode(true);
+    EXPECT_EQ(form.FLastPlayTool[0], 2);
+    form.SetPlayMode(false);
+    EXPECT_EQ(form.FToolMode, tdWaterColor4);
 }
 
 // What a palette hands the renderers and leaves on its stroke for a tool.

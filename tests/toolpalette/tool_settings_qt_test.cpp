@@ -21,6 +21,9 @@
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/scoped_install.h"
+#include "controls/event_list_view.h"
+#include "controls/preset_lists.h"
+#include "toolpalette/playback_panel.h"
 #include "toolpalette/tool_form.h"
 
 namespace {
@@ -58,6 +61,25 @@ struct PaletteFixture : ::testing::Test {
     }
     TDockFloatForm* windowOf(TPaletteView v) const { return form->view(v)->GetFloatForm(); }
 };
+
+// The first activation starts the brush, the gradient and the tone on their
+// set's first item, and the event log records from then on only.
+TEST_F(PaletteFixture, FirstActivationStartsTheSetsOnTheirFirstItemAndTheLog)
+{
+    const std::initializer_list<TzBListView*> lists{form->FDrpPenMtd, form->FChkGrad, form->FChkTone};
+    for (TzBListView* l : lists) {
+        ASSERT_TRUE(l);
+        l->SelectItem(l->GetItemCount() - 1, true);
+    }
+    EXPECT_GT(form->FChkGrad->GetSelectIndex(), 0);
+    EXPECT_GT(form->FChkTone->GetSelectIndex(), 0);
+    ASSERT_TRUE(form->FPlayback);
+    TEventListView& log = *form->FPlayback->FLstEvent;
+    EXPECT_FALSE(log.AppendItem(ecLayer_Create_New)) << "recorded before the first activation";
+    form->InitFirstTime();
+    for (TzBListView* l : lists) EXPECT_EQ(l->GetSelectIndex(), 0) << l->metaObject()->className();
+    EXPECT_TRUE(log.AppendItem(ecLayer_Create_New));
+}
 
 TEST_F(PaletteFixture, DefaultLayoutStartsBelowTheMenuBar)
 {
