@@ -265,4 +265,41 @@ TEST_F(TransformMain, ThePaletteShowsTheFrameTheDragLeft)
     type(Qt::Key_Escape);
 }
 
+// A turn typed into the palette is taken into the frame once: an arrow key
+// after it and a drag inside the frame then move the frame at that turn, the
+// palette still shows it, and Enter applies that frame.
+TEST_F(TransformMain, ATypedTurnStaysAfterAnArrowKeyAndAMove)
+{
+    TFreeTransform* t = startFrame();
+    ASSERT_TRUE(t);
+    TTransformPanel* panel = tool().FTransformPanel;
+    ASSERT_TRUE(panel);
+    popuptest::typeInto(panel->Edits[4], QStringLiteral("30"));
+    const auto turnOf = [&] {
+        return std::atan2(t->FViewPoints[1].y - t->FViewPoints[0].y, t->FViewPoints[1].x - t->FViewPoints[0].x) *
+               180.0f / 3.14159265f;
+    };
+    EXPECT_NEAR(turnOf(), 30.0f, 0.01f);
+    doc->canvas()->setFocus();
+    type(Qt::Key_Right);
+    EXPECT_NEAR(turnOf(), 30.0f, 0.01f);
+    const QPoint a = over(71, 46), b = a + QPoint(5, 0);
+    pointerAt(a);
+    press(a);
+    drag(b);
+    release(b);
+    EXPECT_NEAR(turnOf(), 30.0f, 0.01f);
+    EXPECT_NEAR(panel->NumOptRotRange.Value(), 30.0f, 0.01f);
+    // The centre went 1 right by the key and 5 by the drag.
+    EXPECT_NEAR(t->FViewPoints[9].x, 76.0f, 0.01f);
+    EXPECT_NEAR(t->FViewPoints[9].y, 45.0f, 0.01f);
+    type(Qt::Key_Return);
+    ASSERT_FALSE(doc->paper()->FFreeTransformer);
+    // The corner (20, 20) turned 30 degrees about (70, 45) and moved 6 right.
+    const float c = std::cos(3.14159265f / 6), s = std::sin(3.14159265f / 6);
+    const float x = 76 + (-50 * c + 25 * s), y = 45 + (-50 * s - 25 * c);
+    EXPECT_EQ(maskAt(doc, int32_t(std::lround(x + 6 * c - 4 * s)), int32_t(std::lround(y + 6 * s + 4 * c))), 255);
+    EXPECT_EQ(maskAt(doc, 21, 21), 0);
+}
+
 }  // namespace
