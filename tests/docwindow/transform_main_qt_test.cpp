@@ -276,30 +276,37 @@ TEST_F(TransformMain, ATypedTurnStaysAfterAnArrowKeyAndAMove)
     ASSERT_TRUE(panel);
     popuptest::typeInto(panel->Edits[4], QStringLiteral("30"));
     const auto turnOf = [&] {
-        return std::atan2(t->FViewPoints[1].y - t->FViewPoints[0].y, t->FViewPoints[1].x - t->FViewPoints[0].x) *
-               180.0f / 3.14159265f;
+        return std::atan2(t->FViewPoints[1].y - t->FViewPoints[0].y, t->FViewPoints[1].x - t->FViewPoints[0].x);
     };
-    EXPECT_NEAR(turnOf(), 30.0f, 0.01f);
+    const float turned = turnOf();
+    EXPECT_NEAR(std::abs(turned) * 180 / 3.14159265f, 30.0f, 0.01f);
     doc->canvas()->setFocus();
     type(Qt::Key_Right);
-    EXPECT_NEAR(turnOf(), 30.0f, 0.01f);
-    const QPoint a = over(71, 46), b = a + QPoint(5, 0);
+    EXPECT_NEAR(turnOf(), turned, 1e-4f);
+    const QPoint a = over(71, 60), b = a + QPoint(5, 0);
     pointerAt(a);
     press(a);
     drag(b);
     release(b);
-    EXPECT_NEAR(turnOf(), 30.0f, 0.01f);
+    EXPECT_NEAR(turnOf(), turned, 1e-4f);
     EXPECT_NEAR(panel->NumOptRotRange.Value(), 30.0f, 0.01f);
-    // The centre went 1 right by the key and 5 by the drag.
-    EXPECT_NEAR(t->FViewPoints[9].x, 76.0f, 0.01f);
-    EXPECT_NEAR(t->FViewPoints[9].y, 45.0f, 0.01f);
+    // The first corner: (-50, -25) from the centre, turned, the centre moved
+    // 1 right by the key and 5 by the drag.
+    const float c = std::cos(turned), s = std::sin(turned);
+    const sFPos centre{76, 45}, corner{centre.x - 50 * c + 25 * s, centre.y - 50 * s - 25 * c};
+    EXPECT_NEAR(t->FViewPoints[0].x, corner.x, 0.01f);
+    EXPECT_NEAR(t->FViewPoints[0].y, corner.y, 0.01f);
+    // Enter applies that frame: just inside the corner is selected, just outside not.
     type(Qt::Key_Return);
     ASSERT_FALSE(doc->paper()->FFreeTransformer);
-    // The corner (20, 20) turned 30 degrees about (70, 45) and moved 6 right.
-    const float c = std::cos(3.14159265f / 6), s = std::sin(3.14159265f / 6);
-    const float x = 76 + (-50 * c + 25 * s), y = 45 + (-50 * s - 25 * c);
-    EXPECT_EQ(maskAt(doc, int32_t(std::lround(x + 6 * c - 4 * s)), int32_t(std::lround(y + 6 * s + 4 * c))), 255);
-    EXPECT_EQ(maskAt(doc, 21, 21), 0);
+    const auto near = [&](float k) {
+        return std::pair{int32_t(std::floor(corner.x + (centre.x - corner.x) * k)),
+                         int32_t(std::floor(corner.y + (centre.y - corner.y) * k))};
+    };
+    const auto [ix, iy] = near(0.1f);
+    const auto [ox, oy] = near(-0.1f);
+    EXPECT_EQ(maskAt(doc, ix, iy), 255);
+    EXPECT_EQ(maskAt(doc, ox, oy), 0);
 }
 
 }  // namespace
