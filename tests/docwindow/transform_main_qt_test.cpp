@@ -296,17 +296,24 @@ TEST_F(TransformMain, ATypedTurnStaysAfterAnArrowKeyAndAMove)
     const sFPos centre{76, 45}, corner{centre.x - 50 * c + 25 * s, centre.y - 50 * s - 25 * c};
     EXPECT_NEAR(t->FViewPoints[0].x, corner.x, 0.01f);
     EXPECT_NEAR(t->FViewPoints[0].y, corner.y, 0.01f);
-    // Enter applies that frame: just inside the corner is selected, just outside not.
+    // Enter applies that frame: just inside each corner on the paper is
+    // selected, just outside it not.
+    const auto frame = t->FViewPoints;
     type(Qt::Key_Return);
     ASSERT_FALSE(doc->paper()->FFreeTransformer);
-    const auto near = [&](float k) {
-        return std::pair{int32_t(std::floor(corner.x + (centre.x - corner.x) * k)),
-                         int32_t(std::floor(corner.y + (centre.y - corner.y) * k))};
-    };
-    const auto [ix, iy] = near(0.1f);
-    const auto [ox, oy] = near(-0.1f);
-    EXPECT_EQ(maskAt(doc, ix, iy), 255);
-    EXPECT_EQ(maskAt(doc, ox, oy), 0);
+    int checked = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const sFPos q = frame[i];
+        const auto step = [&](float k) {
+            return TPoint{int32_t(std::floor(q.x + (centre.x - q.x) * k)), int32_t(std::floor(q.y + (centre.y - q.y) * k))};
+        };
+        const TPoint in = step(0.1f), out = step(-0.1f);
+        if (out.x < 0 || out.y < 0 || out.x >= 200 || out.y >= 150) continue;
+        ++checked;
+        EXPECT_EQ(maskAt(doc, in.x, in.y), 255) << "corner " << i;
+        EXPECT_EQ(maskAt(doc, out.x, out.y), 0) << "corner " << i;
+    }
+    EXPECT_GE(checked, 2);
 }
 
 }  // namespace
