@@ -923,10 +923,11 @@ public:
     // Text whose coverage the text tool left in the work alpha (layer
     // pixels, within box): painted with the active stroke into layer idx, or
     // made the selection (toMask, combined by mat). undo records the text
-    // event with the font and text, and pushes the undo data; the work
-    // alpha is empty afterwards. R U A.
+    // event with the font and text (and start, where the text begins), and
+    // pushes the undo data; the work alpha is empty afterwards. R U A.
     bool eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool toMask, int32_t mat,
-                       const char16_t* text, const SLogFontW* lf, uint16_t spacing, uint16_t leading, bool undo);
+                       const char16_t* text, const SLogFontW* lf, uint16_t spacing, uint16_t leading, bool undo,
+                       TPoint start = {});
     // The flood filler's tolerance for a settings limit: 2 x limit x limit
     // of its low 16 bits, held below 2^31.
     static int32_t seedTolerance(int32_t limit);

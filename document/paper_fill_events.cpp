@@ -236,7 +236,8 @@ bool TPaper::eventDeleteSelected(TFlowImage* flow, int32_t idx, uint32_t color, 
 }
 
 bool TPaper::eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool toMask, int32_t mat,
-                           const char16_t* text, const SLogFontW* lf, uint16_t spacing, uint16_t leading, bool undo)
+                           const char16_t* text, const SLogFontW* lf, uint16_t spacing, uint16_t leading, bool undo,
+                           TPoint start)
 {
     TFlowImage* f = flow ? flow : getActiveFlow();
     const CLayerData* ld = getLayerData(idx);
@@ -263,7 +264,7 @@ bool TPaper::eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool 
     }
     const int32_t midx = maskMngr ? maskMngr->curIndex : 0;
     auto record = [&](const TChannel& cover) {
-        return recorded(eventMngr->pushEventAlphaFont(idx, midx, &cover, nullptr, uint8_t(mat), text, lf, spacing,
+        return recorded(eventMngr->pushEventAlphaFont(idx, midx, &cover, &start, uint8_t(mat), text, lf, spacing,
                                                       leading, toMask ? 17 : 16));
     };
     if (toMask) {

@@ -24,7 +24,6 @@
 #include "raster/block_vmtc.h"
 #include "raster/mtc_transform.h"
 #include "raster/paper_pixel.h"
-#include "raster/std_paint.h"
 #include "raster/ttc.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -40,8 +39,6 @@ int32_t lastTarget = 0;
 
 constexpr int kPreviewSide = 192;
 constexpr uint32_t kSettleMs = 500;
-// The document window's preview dims what stays unselected towards red.
-constexpr uint32_t kOutsideTint = 0xFF0000u;
 
 uint32_t nowMs()
 {
@@ -197,7 +194,6 @@ TFormColorMask::~TFormColorMask()
 {
     NumR.OnChange = nullptr;
     TrackR->OnChange = nullptr;
-    if (m_canvasShown && m_dw) canvasPreview::restore(*m_dw, canvasPreview::paperBox(*m_dw));
 }
 
 void TFormColorMask::SetParams(TDrawWindow* dw, TFlowImage* flow, int32_t idx, CLayerData* ld)
@@ -214,7 +210,6 @@ void TFormColorMask::SetParams(TDrawWindow* dw, TFlowImage* flow, int32_t idx, C
     m_param.isVRAM = lastTarget == 1;
     PreviewLayer1->Attach(dw, flow, idx);
     PreviewLayer1->DrawViewTC();
-    if (m_dw) canvasPreview::composedCopy(*m_dw, m_canvasBase);
     buildSource();
     resetList();
     NumR.SetValue(float(lastRange));
@@ -337,15 +332,6 @@ void TFormColorMask::UpdatePreview()
     else if (m_param.cnt > 0)
         ColorMask::renderColorRange(m_SrcVMTC, m_alphaCh, &m_picCol[m_param.cnt - 1], 1);
     drawResultPreview();
-    // The canvas follows once the events waiting now are handled, so a run
-    // of picks computes it once.
-    if (!m_canvasPending) {
-        m_canvasPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_canvasPending = false;
-            updateCanvasPreview();
-        });
-    }
     m_update = m_updateAll = false;
 }
 
@@ -365,33 +351,6 @@ void TFormColorMask::drawResultPreview()
         }
     }
     PreviewS->update();
-}
-
-void TFormColorMask::updateCanvasPreview()
-{
-    TPaper* p = m_dw ? m_dw->paper() : nullptr;
-    if (!p || !m_ld || !m_ld->imageTC || !m_canvasBase.isEnable()) return;
-    const bool vram = m_param.isVRAM != 0;
-    const sSize sz = vram ? p->m_paperSize : m_ld->imageTC->imageSize;
-    TChannel cover;
-    if (!cover.Resize(sz.x, sz.y)) return;
-    cover.PixelFill(0);
-    if (ColorMask::computeColorRange(*p, m_index, -1, cover, m_param, m_picCol.data()) < 0) return;
-    TMTC shown;
-    if (!shown.Resize(m_canvasBase.m_dwWidth, m_canvasBase.m_dwHeight) || !shown.copyArea(0, 0, &m_canvasBase)) return;
-    const TPoint at = vram ? TPoint{0, 0} : m_ld->viewPos;
-    for (int32_t y = 0; y < shown.m_dwHeight; ++y) {
-        const int32_t sy = y + at.y;
-        const uint8_t* row = sy >= 0 && sy < cover.m_dwHeight ? cover.seek(0, sy) : nullptr;
-        psBGRA out = shown.seekBGRA(0, y);
-        for (int32_t x = 0; x < shown.m_dwWidth; ++x) {
-            const int32_t sx = x + at.x;
-            const uint32_t s = row && sx >= 0 && sx < cover.m_dwWidth ? row[sx] : 0;
-            stdPaint::putAlphaRGB(out + x, kOutsideTint, (255 - s) / 2);
-        }
-    }
-    canvasPreview::show(*m_dw, shown, canvasPreview::paperBox(*m_dw));
-    m_canvasShown = true;
 }
 
 QRect TFormColorMask::resultPreviewRect() const

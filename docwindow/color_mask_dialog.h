@@ -71,8 +71,6 @@ public:
     void ButtonOKClick() override;
     void RadioGroupMClick(int item);
     void ComboBoxSChange();
-    // The preview in the document window, from the current list.
-    void updateCanvasPreview();
 
     int32_t listCount() const { return int32_t(m_param.cnt); }
     const SPicCol& entry(int32_t i) const { return m_picCol[size_t(i)]; }
@@ -133,10 +131,6 @@ private:
     std::array<SPicCol, 256> m_picCol{};
     ePicMode m_PicMode = modeNomal;
     bool m_update = false, m_updateAll = false, UpdateValue = false;
-    // The document window's preview: the composed picture it is drawn on.
-    TMTC m_canvasBase;
-    bool m_canvasShown = false;
-    bool m_canvasPending = false;
 };
 
 namespace ColorMask {

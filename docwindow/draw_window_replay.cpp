@@ -255,6 +255,7 @@ eEvPlayStat TEventReplay::stepQZE()
 void TEventReplay::endLegacy(bool stopped)
 {
     TPaper* p = m_win.paper();
+    tellWatches([&](IReplayWatch& w) { w.replayFinishing(*this); });
     ended = true;
     if (stopped) eventPacket.Event().SetWrited(eventPacket.Event().m_position);
     else eventPacket.AddModeProcedure();
@@ -447,6 +448,8 @@ eEvPlayStat TEventReplay::playEventLES(uint32_t now, int32_t eventWait, const st
 void TEventReplay::endReplay(uint32_t now, uint32_t played, bool stopped)
 {
     TPaper* p = m_win.paper();
+    // The palette shows where it ended while the report is up.
+    tellWatches([&](IReplayWatch& w) { w.replayFinishing(*this); });
     ended = true;
     report.Reason = stopped ? rrStop : rrEnd;
     report.FileName = p ? p->m_filename : std::string();

@@ -44,6 +44,8 @@ public:
     virtual void replayEvent(TEventReplay& r, TEventCode ec) = 0;
     virtual void replayStepped(TEventReplay& r) = 0;
     virtual void replayPaused(TEventReplay& r, bool paused) { (void)r, (void)paused; }
+    // The end, before its report: the last progress.
+    virtual void replayFinishing(TEventReplay& r) { (void)r; }
     virtual void replayEnded(TEventReplay& r) = 0;
 };
 

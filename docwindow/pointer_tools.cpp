@@ -620,8 +620,8 @@ bool startKeyMove(TDrawWindow& w, int32_t v, int vkey)
     TPoint step{};
     if (v < dvLayer || v > dvBoth || !arrowStep(vkey, step) || w.isHookSysMode() || !w.paper()) return false;
     if (v != dvLayer && !w.paper()->hasActiveMaskImage()) return false;
-    if (!w.canAcceptEditCmd(false, false, true)) return false;
     w.firstPos = w.lastPos = TPoint{0, 0};
+    // A replaying paper is refused by the temporary tool, as its drags are.
     if (!drawKeys::enterTempTool(w, 5, v + dvKeyLayer)) return false;
     w.setState(stKeyOnly, true);
     w.ptrDrag.variant = v + dvKeyLayer;

@@ -98,6 +98,7 @@ bool PrintPaper(QWidget* parent, TPaper& paper, const TPrintValue& v, QPrinter& 
     const QImage view = printImageOf(paper);
     if (view.isNull()) return false;
     if (!printPaper::printImage(printer, view, paper.m_paperDPI, v)) {
+        // Said aloud: a job that printed nothing must not pass for a print.
         warnFailed();
         return false;
     }

@@ -479,7 +479,9 @@ void TFreeTransform::dragEnd()
 {
     FMoveDx = FMoveDy = 0;
     FLastUdtBox = frameBoxOnLayer();
+    // The turn is taken into the frame once: a key move runs this end again.
     FFrameAngle = wrapAngle(FFrameAngle + FRotateAngle);
+    FRotateAngle = 0;
     if (!(FMarkerTypeOnAnchor == 9 && FTransformType != 13 && FTransformType != 17)) {
         FDatumPos = FViewPoints[9];
         moveCorners(FTransPoints, sub(FDatumPos, FLastDatumPos));

@@ -413,7 +413,7 @@ void TFontWindow::ButtonOKClick()
                                              exUtils::isKeyDown(VK_MENU), toolSettings::get().UseOldShortCut)
                          : 0;
             if (p->eventTextDraw(targetDW->flowImage(), idx, box, trgtMask, mat, text.c_str(), &lf, uint16_t(spacing),
-                                 uint16_t(leading), true)) {
+                                 uint16_t(leading), true, dstPos)) {
                 committed = n;
                 targetDW->setModified(true);
             }

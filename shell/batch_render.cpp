@@ -201,7 +201,8 @@ bool saveGuardedCopy(TPaper& paper, const std::string& base, const std::string& 
     std::string ext;
     const int32_t version = m.getPlayFileVersion(ext);
     std::string target = base + ext;
-    // Without an output folder the copy would land on the event file itself.
+    // Without an output folder the copy would land on the event file itself,
+    // guarding the user's only open copy for good: it goes beside it instead.
     if (sameFile(target, evpath)) target = base + ".guarded" + ext;
     if (!m.startRecordingContinue(false)) return false;
     bool query = false;

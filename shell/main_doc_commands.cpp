@@ -265,11 +265,11 @@ bool TMainForm::openEventFile(const std::string& path, bool paused)
     if (!canAcceptOpenFile()) return false;
     if (!fileExistsWarn(path, true)) return false;
     const int type = zbConfig::getFileTypeByExt(path);
-    TDrawWindow* dw = nullptr;
-    if (type == 2 || (type >= 4 && type <= 7)) dw = mainDocs::openEventWindow(*this, path, paused && type != 2);
+    const bool events = type == 2 || (type >= 4 && type <= 7);
+    TDrawWindow* dw = events ? mainDocs::openEventWindow(*this, path, paused && type != 2) : nullptr;
     if (!dw) {
-        // The version-1.1 opener has said why itself.
-        if (type != 2) zbConfig::showWarning(zbRes::loadString(zbStr::S_CMD_EVENT_OPEN_FAILED));
+        // The event opener has said why itself.
+        if (!events) zbConfig::showWarning(zbRes::loadString(zbStr::S_CMD_EVENT_OPEN_FAILED));
         return false;
     }
     updateCommands();

@@ -269,11 +269,18 @@ gdll::TImageFileType imageTypeOf(openKinds::EOpenKind k)
 // A picture becomes a new window's one-layer document of its size and
 // resolution, recorded so that the document's events replay it. From the
 // clipboard it takes the copied layer's attributes, and a copied selection's
-// box becomes the canvas, the layer placed where it lay.
-TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& img, int dpi, bool fromClipboard)
+// box becomes the canvas, the layer placed where it lay. A picture larger
+// than 10000 pixels on a side keeps its top-left 10000.
+TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& whole, int dpi, bool fromClipboard)
 {
-    const int32_t w = int32_t(img.m_dwWidth), h = int32_t(img.m_dwHeight);
+    constexpr int32_t kMaxSide = 10000;
+    const int32_t w = std::min<int32_t>(whole.m_dwWidth, kMaxSide), h = std::min<int32_t>(whole.m_dwHeight, kMaxSide);
     if (!TPaper::isPaperSizeValid(w, h)) return nullptr;
+    TMTC cut;
+    const bool cutting = w != whole.m_dwWidth || h != whole.m_dwHeight;
+    if (cutting && (!cut.Resize(w, h) || !cut.copyArea(&whole, TPoint{0, 0}, sBox{.x = 0, .y = 0, .w = w, .h = h})))
+        return nullptr;
+    const TMTC& img = cutting ? cut : whole;
     SOlyHeader hdr{};
     std::u16string title;
     bool withHdr = false;

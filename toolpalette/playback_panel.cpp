@@ -298,10 +298,14 @@ void TPlaybackPanel::replayStepped(TEventReplay& r)
     showProgress(r, false);
 }
 
+void TPlaybackPanel::replayFinishing(TEventReplay& r)
+{
+    if (&r.window() == FWindow.data()) showProgress(r, true);
+}
+
 void TPlaybackPanel::replayEnded(TEventReplay& r)
 {
     if (&r.window() != FWindow.data()) return;
-    showProgress(r, true);
     FForm.SetPlayMode(false);
 }
 

@@ -52,6 +52,7 @@ public:
     void replayEvent(TEventReplay& r, TEventCode ec) override;
     void replayStepped(TEventReplay& r) override;
     void replayPaused(TEventReplay& r, bool paused) override;
+    void replayFinishing(TEventReplay& r) override;
     void replayEnded(TEventReplay& r) override;
 
     // The main window's step command (MenuStep); the panel's own step when empty.

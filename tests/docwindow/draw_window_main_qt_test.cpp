@@ -312,6 +312,37 @@ TEST_F(MainWindowTest, ThePalettesMoveButtonEndsAKeyMove)
     EXPECT_FALSE(ok->isVisibleTo(tool().FOptions));
 }
 
+// The arrow keys move the layer wherever a drag does, a network paper
+// included; a replay keeps its paper to itself.
+TEST_F(MainWindowTest, ArrowKeysMoveTheLayerOfANetworkPaperButNotOfAReplay)
+{
+    click(at(20, 20));
+    const QRect dot = painted(doc);
+    ASSERT_FALSE(dot.isEmpty());
+    tool().selectToolDetail(tdLayerMove);
+    QApplication::processEvents();
+    const struct {
+        const char* state;
+        TPaperMode mode;
+        bool playing;
+        QPoint moved;
+    } cases[] = {
+        {"network paper", PM_NETWORK, false, QPoint(1, 0)},
+        {"replay", PM_NORMAL, true, QPoint(1, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        doc->paper()->m_paperMode = c.mode;
+        doc->m_eventPlaying = c.playing;
+        type(Qt::Key_Right);
+        EXPECT_EQ(doc->isInKeyOnly(), !c.playing);
+        type(Qt::Key_Return);
+        doc->paper()->m_paperMode = PM_NORMAL;
+        doc->m_eventPlaying = false;
+        EXPECT_EQ(painted(doc), dot.translated(c.moved));
+    }
+}
+
 // The move tool picked with a click on the palette leaves the keyboard
 // there, not on the canvas: the arrows start a keyboard move, and Space
 // commits it as Enter does (one recorded move by the sum of the steps).

@@ -1,6 +1,6 @@
 // The Selection menu's dialogs driven as a user meets them: the colour
 // range (tolerance typed, a colour added with Shift and a click, the
-// preview in the dialog and on the canvas), growing and shrinking by a
+// preview in the dialog, the canvas left as it is), growing and shrinking by a
 // typed width, and the mask properties. Each result matches the kernels,
 // is one undo step, and the window's stream replays to the same document.
 #include <QDir>
@@ -106,11 +106,11 @@ TEST_F(SelectDialogs, ColourRangeTypedToleranceAndAddedColourMakeTheKernelsMask)
         EXPECT_EQ(pre.getColor(50 * pre.m_dwWidth / 200, 50 * pre.m_dwHeight / 150) & 0xFFFFFF, 0xFFFFFFu);
         EXPECT_EQ(pre.getColor(150 * pre.m_dwWidth / 200, 70 * pre.m_dwHeight / 150) & 0xFFFFFF, 0xFFFFFFu);
         EXPECT_EQ(pre.getColor(5, 5) & 0xFFFFFF, 0u);
-        // The canvas: the squares as they are, the rest dimmed.
+        // The preview is the dialog's own: the canvas shows the picture as it is.
         QApplication::processEvents();
         EXPECT_EQ(canvasAt(w, 50, 50), 0xFF0000u);
         EXPECT_EQ(canvasAt(w, 150, 70), 0x0000FFu);
-        EXPECT_NE(canvasAt(w, 100, 120), 0xFFFFFFu);
+        EXPECT_EQ(canvasAt(w, 100, 120), 0xFFFFFFu);
         f->grab().save("screenshots/color_range_dialog.png");
         shown(w).save("screenshots/color_range_canvas.png");
         const SPicCol* col = nullptr;

@@ -21,6 +21,7 @@
 #include "tests/docwindow/draw_window_fixture.h"
 #include "tests/docwindow/replay_check.h"
 #include "tests/docwindow/typing.h"
+#include "tests/recording/status_fakes.h"
 #include "tests/support/raster_fixtures.h"
 
 namespace {
@@ -139,10 +140,22 @@ TEST_F(TextTool, TypedHorizontalTextIsPreviewedMovedAndPainted)
         committed = d.committed;
         return d.result();
     };
+    const uint32_t from = w->paper()->eventMngr->curLength;
     click(w, at(w, 20, 40));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(committed, 5);
     EXPECT_EQ(units(w), before + 1);
+    // The text event keeps where the text starts.
+    const statusfakes::SPacket text = statusfakes::lastCommandFrom(*w->paper()->eventMngr, from);
+    ASSERT_EQ(text.code, 16);
+    ASSERT_GE(text.payload.size(), 20u);
+    const auto i32 = [&](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, text.payload.data() + at, sizeof v);
+        return v;
+    };
+    EXPECT_EQ(i32(12), 60);
+    EXPECT_EQ(i32(16), 70);
     const std::vector<uint32_t> painted = layer(w);
     EXPECT_NE(painted, blank);
     // Painted in the drawing colour right of and below the new place only.

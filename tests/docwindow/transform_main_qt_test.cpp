@@ -265,4 +265,55 @@ TEST_F(TransformMain, ThePaletteShowsTheFrameTheDragLeft)
     type(Qt::Key_Escape);
 }
 
+// A turn typed into the palette is taken into the frame once: an arrow key
+// after it and a drag inside the frame then move the frame at that turn, the
+// palette still shows it, and Enter applies that frame.
+TEST_F(TransformMain, ATypedTurnStaysAfterAnArrowKeyAndAMove)
+{
+    TFreeTransform* t = startFrame();
+    ASSERT_TRUE(t);
+    TTransformPanel* panel = tool().FTransformPanel;
+    ASSERT_TRUE(panel);
+    popuptest::typeInto(panel->Edits[4], QStringLiteral("30"));
+    const auto turnOf = [&] {
+        return std::atan2(t->FViewPoints[1].y - t->FViewPoints[0].y, t->FViewPoints[1].x - t->FViewPoints[0].x);
+    };
+    const float turned = turnOf();
+    EXPECT_NEAR(std::abs(turned) * 180 / 3.14159265f, 30.0f, 0.01f);
+    doc->canvas()->setFocus();
+    type(Qt::Key_Right);
+    EXPECT_NEAR(turnOf(), turned, 1e-4f);
+    const QPoint a = over(71, 60), b = a + QPoint(5, 0);
+    pointerAt(a);
+    press(a);
+    drag(b);
+    release(b);
+    EXPECT_NEAR(turnOf(), turned, 1e-4f);
+    EXPECT_NEAR(panel->NumOptRotRange.Value(), 30.0f, 0.01f);
+    // The first corner: (-50, -25) from the centre, turned, the centre moved
+    // 1 right by the key and 5 by the drag.
+    const float c = std::cos(turned), s = std::sin(turned);
+    const sFPos centre{76, 45}, corner{centre.x - 50 * c + 25 * s, centre.y - 50 * s - 25 * c};
+    EXPECT_NEAR(t->FViewPoints[0].x, corner.x, 0.01f);
+    EXPECT_NEAR(t->FViewPoints[0].y, corner.y, 0.01f);
+    // Enter applies that frame: just inside each corner on the paper is
+    // selected, just outside it not.
+    const auto frame = t->FViewPoints;
+    type(Qt::Key_Return);
+    ASSERT_FALSE(doc->paper()->FFreeTransformer);
+    int checked = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const sFPos q = frame[i];
+        const auto step = [&](float k) {
+            return TPoint{int32_t(std::floor(q.x + (centre.x - q.x) * k)), int32_t(std::floor(q.y + (centre.y - q.y) * k))};
+        };
+        const TPoint in = step(0.1f), out = step(-0.1f);
+        if (out.x < 0 || out.y < 0 || out.x >= 200 || out.y >= 150) continue;
+        ++checked;
+        EXPECT_EQ(maskAt(doc, in.x, in.y), 255) << "corner " << i;
+        EXPECT_EQ(maskAt(doc, out.x, out.y), 0) << "corner " << i;
+    }
+    EXPECT_GE(checked, 2);
+}
+
 }  // namespace

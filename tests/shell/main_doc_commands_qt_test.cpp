@@ -603,7 +603,8 @@ TEST_F(MainDocCommands, EventFilesOpenByEveryNameAndAnOpenOneComesForward)
 }
 
 // Output switches without a batch switch: a replay that ends writes the
-// files asked for into the output folder, then shows its report as usual.
+// files asked for into the output folder, then shows its report as usual,
+// with the palette's progress at the end.
 TEST_F(MainDocCommands, OutputSwitchesWriteTheirFilesWhenAReplayEnds)
 {
     TDrawWindow* w = paperedForReplay();
@@ -617,12 +618,16 @@ TEST_F(MainDocCommands, OutputSwitchesWriteTheirFilesWhenAReplayEnds)
     v.renderBmp = v.renderTxt = true;
     v.renderOutDir = out;
     int reports = 0;
-    bool written = false;
+    bool written = false, shownToTheEnd = false;
+    // The palette's clock stands still: only what the end passes on moves its bar.
+    TGraphicProgressBar& bar = *m->tool()->FPlayback->FPlayProgress;
+    bar.Clock = [] { return uint64_t(100000); };
     QTimer answer;
     answer.setInterval(10);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         if (auto* r = dynamic_cast<TFormEventReport*>(QApplication::activeModalWidget()); r && r->isVisible()) {
             written = std::filesystem::exists(out + "/asked.bmp");
+            shownToTheEnd = bar.Max() > 0 && bar.Position() == bar.Max();
             ++reports;
             QTest::keyClick(r, Qt::Key_Return);
         }
@@ -633,7 +638,9 @@ TEST_F(MainDocCommands, OutputSwitchesWriteTheirFilesWhenAReplayEnds)
     EXPECT_TRUE(QTest::qWaitFor([&] { return reports == 1 && !rw->m_eventPlaying; }, 20000));
     answer.stop();
     v = keep;
+    bar.Clock = nullptr;
     EXPECT_TRUE(written) << "before the report";
+    EXPECT_TRUE(shownToTheEnd) << "the palette shows the end under the report";
     const QImage bmp(QString::fromStdString(out + "/asked.bmp"));
     ASSERT_EQ(bmp.size(), QSize(24, 16));
     EXPECT_EQ(bmp.pixel(23, 0), qRgb(255, 255, 255));  // the recording holds no paint

@@ -314,6 +314,27 @@ TEST_F(MainOpenFile, OpenedAndPastedPicturesAreRecordedWithTheCopiedLayer)
     EXPECT_EQ(active()->paper()->getLayerData(0)->title, "レイヤ1");
 }
 
+// A picture wider than 10000 pixels opens cut to its first 10000 columns,
+// and its stream replays the cut picture.
+TEST_F(MainOpenFile, APictureWiderThanTenThousandIsCut)
+{
+    QImage q(10006, 3, QImage::Format_RGB32);
+    q.fill(qRgb(255, 255, 255));
+    q.setPixel(9999, 1, qRgb(200, 0, 0));
+    q.setPixel(10000, 1, qRgb(0, 0, 200));
+    const std::string path = dir + "/wide.png";
+    ASSERT_TRUE(q.save(QString::fromStdString(path), "PNG"));
+    runWithFile("ActFileOpen", path);
+    TDrawWindow* w = active();
+    ASSERT_TRUE(w);
+    const TPaper& p = *w->paper();
+    EXPECT_EQ(p.getPaperSize().x, 10000);
+    EXPECT_EQ(p.getPaperSize().y, 3);
+    EXPECT_EQ(p.getLayerData(0)->imageTC->imageSize.x, 10000);
+    EXPECT_EQ(pixel(w, 9999, 1) & 0xFFFFFFu, 0xC80000u);
+    dwtest::expectReplays(w);
+}
+
 // With the automatic fit on, a picture opened among maximised windows is
 // fitted to its window.
 TEST_F(MainOpenFile, APictureOpenedAmongMaximisedWindowsIsFitted)
@@ -450,6 +471,7 @@ TEST_F(MainOpenFile, AFileThatDoesNotOpenWarnsOnce)
         QCoreApplication::sendEvent(m.get(), &event);
     };
     const std::string brokenEvents = write("/broken.qze", std::string(300, 'x'));
+    const std::string brokenStream = write("/broken.le5", std::string(300, 'x'));
     const struct {
         std::string path;
         std::string inText;
@@ -464,6 +486,9 @@ TEST_F(MainOpenFile, AFileThatDoesNotOpenWarnsOnce)
         {write("/short.qzb", "QZ"), "画像ファイルを開くことができませんでした"},
         {brokenEvents, "イベントファイルとして開くことができません!"},
         {brokenEvents, "イベントファイルとして開くことができません!", true},
+        // A current stream says why it did not start, and only that.
+        {brokenStream, "イベント再生の開始に失敗しました!"},
+        {brokenStream, "イベント再生の開始に失敗しました!", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.byDialog ? " in the event dialog" : " dropped"));
