@@ -65,15 +65,18 @@ void endBorrowedEdit(TNumMngr* mngr, float oldValue)
     TCaptureNumEdit* ed = gCaptureNumEdit;
     if (!ed) return;
     if (mngr) {
-        if (ed->EditResult() == mrOK)
-            mngr->SetString(nullptr, ed->text().toStdString());
+        if (ed->EditResult() == mrOK) {
+            // An editor bound to the manager applied its text as it left.
+            if (ed->Associate() != mngr) mngr->SetString(nullptr, ed->text().toStdString());
+        }
         else
             mngr->SetValue(oldValue);
     }
     ed->OnExit = nullptr;
+    // Let go first: the focus leaving as it hides must not commit the text again.
+    ed->SetAssociate(nullptr);
     ed->hide();
     ed->setParent(nullptr);
-    ed->SetAssociate(nullptr);
 }
 
 // The look of an editable label: window-coloured, text kept off the frame.

@@ -398,7 +398,6 @@ void TPresetPopupForm::GradAttrChange()
     if (presetPopup::applyGradAttr(*FGradSet, a)) {
         FListView->InvalidatePreviews();
         FListView->DrawItems();
-        FListView->DoChange();
         FGradPreview->SetGradient(FGradSet->getCurModGrad(), FGradSet->getCurModGrad()->attr);
     }
     FReading = false;

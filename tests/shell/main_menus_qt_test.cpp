@@ -46,6 +46,7 @@
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
+#include "shell/mru_list.h"
 #include "shell/size_dialogs.h"
 #include "recording/event_mngr.h"
 #include "shell/web_pages.h"

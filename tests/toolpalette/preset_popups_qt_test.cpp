@@ -260,10 +260,11 @@ TEST_F(PresetPopups, AGradientsOwnAttributesRedrawItsTileAndTurnOffForGood)
     auto click = [](QWidget* b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center()); };
     click(f->FBtnGradRemind);
     ASSERT_TRUE(set.getGrad(plain)->attr.enbAttr);
-    const bool radial = set.getGrad(plain)->attr.gradType == gtRot;
+    // Circular, which leaves the common type unlike the radial one a later test chooses.
+    const bool circular = set.getGrad(plain)->attr.gradType == gtGrade;
     const QImage tile = f->ListView()->grab().toImage();
-    click(radial ? f->FBtnGradCir : f->FBtnGradRad);
-    const int32_t chosen = radial ? gtGrade : gtRot;
+    click(circular ? f->FBtnGradLine : f->FBtnGradCir);
+    const int32_t chosen = circular ? gtLinear : gtGrade;
     EXPECT_EQ(set.getGrad(plain)->attr.gradType, chosen);
     EXPECT_NE(f->ListView()->grab().toImage(), tile) << "the pop-up's tile follows";
 
