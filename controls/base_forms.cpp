@@ -255,10 +255,25 @@ void TPopupBaseForm::DoPopupClose()
     if (OnPopupClose) OnPopupClose(this);
 }
 
+namespace {
+// Whether the open menu (or other Qt pop-up) is one of form's own.
+bool ownPopupOpen(const QWidget* form)
+{
+    const QWidget* p = QApplication::activePopupWidget();
+    if (!p || p == form) return false;
+    for (const QWidget* w = p->parentWidget(); w; w = w->parentWidget())
+        if (w == form) return true;
+    return false;
+}
+}  // namespace
+
 void TPopupBaseForm::ApplicationMessage(QObject*, QEvent* event, bool&)
 {
     FInModal = QApplication::activeModalWidget() != nullptr;
     if (FInModal || !FDown) return;
+    // The form's own menu takes its clicks and keys: a choice made there,
+    // even where the menu hangs outside the form, is no click outside.
+    if (ownPopupOpen(this)) return;
     switch (event->type()) {
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -111,7 +111,7 @@ void TItemPicker::SetDown(bool Value)
 {
     if (FUpdateDown || Value == FDown) return;
     FUpdateDown = true;
-    FDown = Value;
+    FDown = Value && FGroupIndex != 0;  // only a grouped button stays down
     // The others of the group come up.
     if (Value && FGroupIndex != 0 && parentWidget()) {
         for (QObject* o : parentWidget()->children()) {
@@ -129,9 +129,22 @@ void TItemPicker::SetDown(bool Value)
 
 void TItemPicker::SetGroupIndex(int v)
 {
+    if (v == FGroupIndex) return;
     FGroupIndex = v;
-    if (v == 0) FDown = false;
+    // A button joins its new group released.
+    if (v != 0) SetDown(false);
     DrawImages();
+}
+
+void TItemPicker::SetAllowAllUp(bool v)
+{
+    if (v == FAllowAllUp) return;
+    FAllowAllUp = v;
+    // The whole group follows: a group either may all be up or may not.
+    if (FGroupIndex == 0 || !parentWidget()) return;
+    for (QObject* o : parentWidget()->children())
+        if (auto* b = qobject_cast<TItemPicker*>(o); b && b != this && b->FGroupIndex == FGroupIndex)
+            b->FAllowAllUp = v;
 }
 
 void TItemPicker::SetReadOnly(bool v)

@@ -44,12 +44,12 @@ public:
     QRect IconRect() const { return FIconRect; }
     QRect DropRect() const { return FDropRect; }
 
-    bool GetDown() const { return FDown; }
+    bool GetDown() const { return FDown && FGroupIndex != 0; }
     virtual void SetDown(bool Value);
     int GroupIndex() const { return FGroupIndex; }
     void SetGroupIndex(int v);
     bool AllowAllUp() const { return FAllowAllUp; }
-    void SetAllowAllUp(bool v) { FAllowAllUp = v; }
+    void SetAllowAllUp(bool v);
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
     bool PopupOpen() const { return FPopup; }

@@ -396,11 +396,21 @@ int32_t TLayerListView::ContentLeft(int32_t AIndex) const
     return x;
 }
 
+// Where lvText's name starts, as DrawItemText places it: the eye, 8 pixels
+// per group level, the clipping mark.
+int32_t TLayerListView::TextLeft(int32_t AIndex) const
+{
+    const CLayerData* ld = GetItemRef(AIndex);
+    int32_t x = 13 + 2 + (ld ? 8 * ld->groupLevel : 0);
+    if (ld && ld->getUnderLyrClip()) x += 9 + 2;
+    return x;
+}
+
 void TLayerListView::GetItemTextRect(int32_t AIndex, TRectL& R)
 {
     TzBListView::GetItemTextRect(AIndex, R);
     if (R.right <= R.left) return;
-    const int32_t shift = isListType(FType) ? ContentLeft(AIndex) : ContentLeft(AIndex) - 1;
+    const int32_t shift = isListType(FType) ? ContentLeft(AIndex) : TextLeft(AIndex);
     R.left += shift;
     R.right += shift;
 }
@@ -456,17 +466,16 @@ void TLayerListView::DrawItemText(const TRectL& ARect, int32_t AIndex, TListView
     if (FType == lvListM || FType == lvListL) {
         TRectL nameRect{t.left, t.top, t.right, t.bottom - 14};
         devicePixels::drawText(FWork, FRatio, name, nameRect, font(), c, flags);
-        QFont small = font();
-        small.setPixelSize(10);
-        const QFontMetrics fm(small);
+        // The opacity column is as wide as the widest opacity in the control font.
+        const QFontMetrics fm(font());
         const int32_t pw = fm.horizontalAdvance(QStringLiteral("199%"));
         const TRectL line{t.left, t.bottom - 14, t.right, t.bottom};
         const QString pct = QString::asprintf("%1.0f%%", double(ld->trans) * 100.0 / 255.0);
         TRectL pctRect{line.left, line.top, line.left + pw, line.bottom};
-        devicePixels::drawText(FWork, FRatio, pct, pctRect, small, c,
+        devicePixels::drawText(FWork, FRatio, pct, pctRect, font(), c,
                                ttcPainter::DT_SINGLELINE | ttcPainter::DT_VCENTER | ttcPainter::DT_RIGHT);
         TRectL modeRect{line.left + pw + 4, line.top, line.right, line.bottom};
-        devicePixels::drawText(FWork, FRatio, layerModeText(ld->mode), modeRect, small, c, flags);
+        devicePixels::drawText(FWork, FRatio, layerModeText(ld->mode), modeRect, font(), c, flags);
     } else {
         devicePixels::drawText(FWork, FRatio, name, t, font(), c, flags);
     }

@@ -122,4 +122,5 @@ protected:
 private:
     // The text starts right of the eye, the group indent and the clip mark.
     int32_t ContentLeft(int32_t AIndex) const;
+    int32_t TextLeft(int32_t AIndex) const;
 };

@@ -1,6 +1,8 @@
 #include "controls/num_controls.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -63,15 +65,18 @@ void endBorrowedEdit(TNumMngr* mngr, float oldValue)
     TCaptureNumEdit* ed = gCaptureNumEdit;
     if (!ed) return;
     if (mngr) {
-        if (ed->EditResult() == mrOK)
-            mngr->SetString(nullptr, ed->text().toStdString());
+        if (ed->EditResult() == mrOK) {
+            // An editor bound to the manager applied its text as it left.
+            if (ed->Associate() != mngr) mngr->SetString(nullptr, ed->text().toStdString());
+        }
         else
             mngr->SetValue(oldValue);
     }
     ed->OnExit = nullptr;
+    // Let go first: the focus leaving as it hides must not commit the text again.
+    ed->SetAssociate(nullptr);
     ed->hide();
     ed->setParent(nullptr);
-    ed->SetAssociate(nullptr);
 }
 
 // The look of an editable label: window-coloured, text kept off the frame.
@@ -116,7 +121,15 @@ void beginBorrowedEdit(Editor* ed, QWidget* parent, const QRect& r, const QStrin
 
 QString formatNumber(const QString& format, float value)
 {
-    return QString::asprintf(format.toUtf8().constData(), double(value));
+    // The C library's printf writes the locale's decimal separator, the one
+    // the parser reads back; Qt's own would always write '.'.
+    const QByteArray f = format.toUtf8();
+    const int n = std::snprintf(nullptr, 0, f.constData(), double(value));
+    if (n <= 0) return {};
+    std::string out(size_t(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), f.constData(), double(value));
+    out.resize(size_t(n));
+    return QString::fromStdString(out);
 }
 
 // ---- the number edit box ----
@@ -142,6 +155,20 @@ void TCustomNumEdit::SetAssociate(TNumMngr* m)
 }
 
 void TCustomNumEdit::SetFormatString(const QString& f)
+{
+    if (f == FFormatString) return;
+    FFormatString = f;
+    UpdateValues();
+}
+
+void TCustomNumLabel::SetFormatString(const QString& f)
+{
+    if (f == FFormatString) return;
+    FFormatString = f;
+    UpdateValues();
+}
+
+void TCustomNumLabelEditPopup::SetFormatString(const QString& f)
 {
     if (f == FFormatString) return;
     FFormatString = f;
@@ -180,6 +207,7 @@ void TCustomNumEdit::textEditedByUser(const QString& t)
     float v = 0;
     switch (ModCtrls::parseNumber(t.toStdString(), FAssociate->IsSigned(), v)) {
     case ModCtrls::TParseResult::Empty:
+    case ModCtrls::TParseResult::Invalid:  // half typed: only a commit complains
         break;
     case ModCtrls::TParseResult::Number:
         // Clamped also when the manager wraps; the typed text stays as it is.

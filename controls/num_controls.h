@@ -154,11 +154,13 @@ public:
     ~TCustomNumLabel() override;
     TNumMngr* Associate() const { return FAssociate; }
     void SetAssociate(TNumMngr* m);
-    QString FFormatString = QStringLiteral("%1.0f");
+    QString FormatString() const { return FFormatString; }
+    void SetFormatString(const QString& f);
     void UpdateValues() override;
     void NumMngrDestroyed(TNumMngr* m) override;
 
 protected:
+    QString FFormatString = QStringLiteral("%1.0f");
     TNumMngr* FAssociate = nullptr;
 };
 
@@ -246,8 +248,9 @@ public:
     TTrackPopupForm* Form() const { return FForm; }
     QString Text() const { return FText; }
     void UpdateStatus();
+    QString FormatString() const { return FFormatString; }
+    void SetFormatString(const QString& f);
 
-    QString FFormatString = QStringLiteral("%1.0f");
     int FMaxLength = 16;
     TGraphicTrackbarOrientation FOrientation = gtHorizontal;
     bool FCenterLine = false;
@@ -270,6 +273,7 @@ private:
 
     QPointer<TTrackPopupForm> FForm;
     TNumMngr* FAssociate = nullptr;
+    QString FFormatString = QStringLiteral("%1.0f");
     float FOldValue = 0;
     eNUDStatus FStatus = nudInactive;
     bool FHover = false;

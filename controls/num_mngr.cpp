@@ -6,6 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QString>
+
+#include "platform/zb_config.h"
+#include "resources/string_ids.h"
+#include "resources/string_table.h"
+
 TNumMngr::~TNumMngr()
 {
     // Each associate forgets the manager; it may call Remove meanwhile.
@@ -108,6 +114,11 @@ float TNumMngr::SetString(TNumAssociate*, const std::string& AStr, int)
         FValue = FValueMin;
         SetNumber(nullptr, FValueMax);
         break;
+    case ModCtrls::TParseResult::Invalid: {
+        const QString shown = QString::fromStdString(ModCtrls::filterNumber(AStr, IsSigned()));
+        zbConfig::showWarning(QString::fromUtf8(zbRes::loadStr(zbStr::S_NUM_BADFLOAT)).arg(shown).toStdString());
+        break;
+    }
     }
     return FValue;
 }
@@ -260,10 +271,11 @@ TParseResult parseNumber(const std::string& s, bool allowMinus, float& value)
 {
     const std::string f = filterNumber(s, allowMinus);
     const char sep = decimalSeparator();
-    if (f.empty() || f == "-" || f == std::string(1, sep) || f == std::string("-") + sep) return TParseResult::Empty;
+    if (f.empty() || f == "-" || f == std::string(1, sep)) return TParseResult::Empty;
     errno = 0;
     char* end = nullptr;
     const double d = std::strtod(f.c_str(), &end);
+    if (end != f.c_str() + f.size()) return TParseResult::Invalid;
     if (errno == ERANGE && std::fabs(d) > 1) return TParseResult::Overflow;
     if (!std::isfinite(d) || std::fabs(d) > double(3.402823466e38f)) return TParseResult::Overflow;
     value = float(d);

@@ -109,9 +109,10 @@ bool numberCharAllowed(char c, bool allowMinus);
 // Keeps digits, one leading '-' (when allowed, before anything else passed)
 // and the first decimal separator; drops everything else.
 std::string filterNumber(const std::string& s, bool allowMinus);
-enum class TParseResult { Empty, Number, Overflow };
+enum class TParseResult { Empty, Number, Overflow, Invalid };
 // The filtered text as a number; Empty for nothing, a lone '-' or a lone
-// separator; Overflow when it does not fit a Single.
+// separator; Overflow when it does not fit a Single; Invalid when what is
+// left is no number ("-" and the separator).
 TParseResult parseNumber(const std::string& s, bool allowMinus, float& value);
 
 }  // namespace ModCtrls

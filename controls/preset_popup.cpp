@@ -81,10 +81,13 @@ bool applyGradAttr(CGradMngr& set, const SGradAttr& attr)
         zbConfig::showWarning(zbRes::loadStr(zbStr::S_LV_OPERATION_FAILED));
         return false;
     }
-    if (attr.enbAttr)
+    if (attr.enbAttr) {
         set.getCurGrad()->copyGradAttr(set.getCurModGrad()->attr);
-    else
+    } else {
+        // The gradient gives up its own attributes: they become the common ones.
+        set.getCurGrad()->copyGradAttr(attr);
         set.setCommonAttr(attr);
+    }
     set.setModified(true);
     return true;
 }
@@ -253,8 +256,11 @@ TPresetPopupForm* stripPopup(QWidget* owner, Set* manager, TPresetPopupKind kind
 {
     if (!manager) return nullptr;
     auto* f = new TPresetPopupForm(owner);
-    f->setMinimumHeight(f->height() + 120);
-    f->resize(f->width(), f->height() + 120);
+    // Taller by the strip, and no smaller than that: the minimum is set
+    // after taking the height, as raising it first would grow the window.
+    const int h = f->height() + 120;
+    f->setMinimumHeight(h);
+    f->resize(f->width(), h);
     auto* L = new List(f);
     L->SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcEditDialog));
     L->Attach(manager);
@@ -391,7 +397,7 @@ void TPresetPopupForm::GradAttrChange()
     const SGradAttr a = gradControls().Get();
     if (presetPopup::applyGradAttr(*FGradSet, a)) {
         FListView->InvalidatePreviews();
-        FListView->update();
+        FListView->DrawItems();
         FGradPreview->SetGradient(FGradSet->getCurModGrad(), FGradSet->getCurModGrad()->attr);
     }
     FReading = false;
@@ -433,8 +439,9 @@ void TPresetPopupForm::SetPreviewHeight(TPopupPreviewHeight h)
     // The window grows or shrinks by the preview's change; the list keeps its size.
     const int delta = presetPopup::kPreviewHeights[h] - presetPopup::kPreviewHeights[FPreviewHeight];
     FPreviewHeight = h;
+    const int height = this->height() + delta;  // before a raised minimum grows the window
     setMinimumHeight(std::max(1, minimumHeight() + delta));
-    resize(width(), height() + delta);
+    resize(width(), height);
     resizeEvent(nullptr);
     if (FListView) FListView->UpdateDisplayPosition(true);
 }

@@ -76,6 +76,16 @@ QImage imageOf(const TMemoryGraphic& g)
 
 }  // namespace
 
+namespace {
+// The rotation ring: 37 to 50 pixels from (64, 64).
+bool onRing(int32_t X, int32_t Y)
+{
+    const int32_t r = (115 - 14) / 2;
+    const int32_t dx = X - 64, dy = Y - 64, d2 = dx * dx + dy * dy;
+    return (r - 13) * (r - 13) <= d2 && d2 <= r * r;
+}
+}  // namespace
+
 TGrabberControl::TGrabberControl(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -84,8 +94,17 @@ TGrabberControl::TGrabberControl(QWidget* parent) : QWidget(parent)
     setGeometry(0, 0, kWidth, kHeight);
     // The mouse is taken over the parts only.
     QRegion m(kSlider.left, kSlider.top, kSlider.right - kSlider.left, kSlider.bottom - kSlider.top);
-    m += QRegion(kRing.left, kRing.top, kRing.right - kRing.left, kRing.bottom - kRing.top, QRegion::Ellipse) -
-         QRegion(27, 27, 75, 75, QRegion::Ellipse);
+    // The ring pixel by pixel as the hit test sees it, so that a press the
+    // ring does not take reaches the canvas below.
+    for (int32_t y = kRing.top - 1; y <= kRing.bottom; ++y)
+        for (int32_t x = kRing.left - 1, start = -1; x <= kRing.right + 1; ++x) {
+            const bool in = onRing(x, y);
+            if (in && start < 0) start = x;
+            if (!in && start >= 0) {
+                m += QRegion(start, y, x - start, 1);
+                start = -1;
+            }
+        }
     for (const SPartRect& b : kButtons) m += QRegion(b.r.left, b.r.top, b.r.right - b.r.left, b.r.bottom - b.r.top);
     setMask(m);
     DrawImages();
@@ -114,10 +133,7 @@ TGrabberControlPart TGrabberControl::GetAreaType(int32_t X, int32_t Y) const
     for (const SPartRect& b : kButtons)
         if (inside(b.r, X, Y)) return b.part;
     if (inside(kSlider, X, Y)) return gcScale;
-    const int32_t r = (115 - 14) / 2;
-    const int32_t dx = X - 64, dy = Y - 64, d2 = dx * dx + dy * dy;
-    if ((r - 13) * (r - 13) <= d2 && d2 <= r * r) return gcRotation;
-    return gcNone;
+    return onRing(X, Y) ? gcRotation : gcNone;
 }
 
 void TGrabberControl::DrawPart(TGrabberControlPart part, bool hot)

@@ -198,7 +198,10 @@ void TMRUFileList::rebuildMenu()
     if (!FMenu || FInhibitUpdate) return;
     RemoveAllItems();
     const bool others = !FMenu->actions().isEmpty();
+    // A menu of the list alone (the File menu's submenu) is no entry at all
+    // while the list is empty.
     FMenu->setEnabled(!FItems.empty() || others);
+    FMenu->menuAction()->setVisible(!FItems.empty() || others);
     if (FItems.empty()) return;
     // Asked for, the separator goes in even where nothing comes before it.
     if (InsertSeparator) FAdded.push_back(FMenu->addSeparator());

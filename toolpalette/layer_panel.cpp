@@ -105,7 +105,7 @@ TLayerPanel::TLayerPanel(TToolForm& form, QWidget* parent) : QWidget(parent), FF
     FLblLyrDens->OnDblClick = [this](TzBGlyphLabel* l) { FForm.LblDblClick(l); };
     EdtLyrDens = new TNumLabelEditPopup(this);
     EdtLyrDens->SetAssociate(&NumLyrDens);
-    EdtLyrDens->FFormatString = QStringLiteral("%1.0f");
+    EdtLyrDens->SetFormatString(QStringLiteral("%1.0f"));
     EdtLyrDens->setToolTip(qstr(zbStr::S_TPP_LYR_DENS_HINT));
     EdtLyrDens->setFixedSize(48, 18);
     EdtLyrDens->OnEditEnter = EdtLyrDens->OnPopupOpen = [this](TCustomNumLabelEditPopup* e) { LayerDensityStart(e); };

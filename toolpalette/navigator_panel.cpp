@@ -75,7 +75,7 @@ TNavigatorBar::TNavigatorBar(TToolForm& form, QWidget* parent) : QWidget(parent)
     auto edit = [this](TNumMngr* m, int hintId) {
         auto* e = new TNumLabelEditPopup(this);
         e->SetAssociate(m);
-        e->FFormatString = QStringLiteral("%.1f");
+        e->SetFormatString(QStringLiteral("%.1f"));
         e->setToolTip(qstr(hintId));
         e->setFixedSize(60, 18);
         e->OnEditEnter = e->OnPopupOpen = [this](TCustomNumLabelEditPopup*) { DisplayAntiOff(); };

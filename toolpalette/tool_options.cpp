@@ -453,8 +453,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     StaticOptDens = new QLabel(qstr(zbStr::S_TPO_PERCENT), this);
     FLblNibRadius = label(zgNibRadius, &FTool.NumNibRadius);
     EdtNibRadius = edit(&FTool.NumNibRadius, zbStr::S_TPO_RADIUS_HINT);
-    EdtNibRadius->FFormatString = QStringLiteral("%1.1f");
-    EdtNibRadius->UpdateValues();
+    EdtNibRadius->SetFormatString(QStringLiteral("%1.1f"));
     EdtNibShpScl = edit(&FTool.NumNibShpScl, zbStr::S_TPO_RADIUS_HINT);
     FLblNibRadius->setToolTip(EdtNibRadius->toolTip());
     LblNibRadius = new QLabel(qstr(zbStr::S_TPO_PX), this);
@@ -528,8 +527,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
         FTool.PaintParamChange(s);
     };
     EdtBrushPresG = edit(&NumBrushPresG, 0);
-    EdtBrushPresG->FFormatString = QStringLiteral("%1.2f");
-    EdtBrushPresG->UpdateValues();
+    EdtBrushPresG->SetFormatString(QStringLiteral("%1.2f"));
     NumBrushPresG.OnChange = [this](TNumMngr*) {
         if (!FLoading) FPrsGam->SetGamma(NumBrushPresG.Value());
     };

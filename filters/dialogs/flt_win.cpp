@@ -277,7 +277,7 @@ TPreviewFrame::TPreviewFrame(QWidget* parent) : QWidget(parent)
     Track1->setGeometry(28, 214, 129, 12);
     Track1->SetCenterLine(true);
     Label1 = new TNumLabel(this);
-    Label1->FFormatString = QStringLiteral("%1.1f");
+    Label1->SetFormatString(QStringLiteral("%1.1f"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label1->setGeometry(158, 212, 36, 16);
     Static1Unit = new QLabel(str(zbStr::S_FLTDLG_PERCENT), this);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -83,6 +84,32 @@ TEST_F(PopupFixture, PressOutsideClosesWithOkPressInsideDoesNot)
     EXPECT_FALSE(popup->IsOpen());
     EXPECT_EQ(popup->PopupResult(), mrOK);
     QTest::mouseRelease(&host, Qt::RightButton, {}, outside);
+}
+
+// The pop-up's own menu hanging outside its frame: choosing an item there,
+// by click or by key, runs the item and leaves the pop-up open.
+TEST_F(PopupFixture, ItsOwnMenuOutsideTheFrameIsNoClickOutside)
+{
+    struct Case { const char* how; bool click; };
+    for (const Case& c : {Case{"click", true}, Case{"Return", false}}) {
+        open();
+        QMenu menu(popup.get());
+        int chosen = 0;
+        QAction* item = menu.addAction(QStringLiteral("item"), [&] { ++chosen; });
+        menu.popup(popup->frameGeometry().bottomRight() + QPoint(20, 20));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        ASSERT_FALSE(popup->frameGeometry().intersects(menu.frameGeometry()));
+        if (c.click) {
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
+        } else {
+            menu.setActiveAction(item);
+            QTest::keyClick(&menu, Qt::Key_Return);
+        }
+        EXPECT_EQ(chosen, 1) << c.how;
+        EXPECT_TRUE(popup->IsOpen()) << c.how;
+        QTest::keyClick(&host, Qt::Key_Escape);
+        EXPECT_FALSE(popup->IsOpen());
+    }
 }
 
 TEST_F(PopupFixture, DragCloseNeedsTheHoldTime)

@@ -2,6 +2,8 @@
 // the label editors borrowing the shared number editor, and the label with
 // its slider pop-up (clicked open, or pressed, dragged and released, timed
 // with a fake clock). Real key and mouse events throughout.
+#include <clocale>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
@@ -16,6 +18,9 @@
 
 #include "controls/appearance_manager.h"
 #include "controls/num_controls.h"
+#include "platform/fakes.h"
+#include "platform/message_box.h"
+#include "platform/scoped_install.h"
 
 namespace {
 
@@ -378,6 +383,74 @@ TEST_F(Bound, TextLabelEditor)
         EXPECT_EQ(ed->EditResult(), c.result);
         EXPECT_EQ(name->text(), QString::fromUtf8(c.caption)) << c.typed;
         EXPECT_EQ(changes, c.changes) << c.typed;
+    }
+}
+
+// Under a locale whose decimal separator is ',' every shown value reads back
+// unchanged when the user commits it as it stands.
+TEST_F(Bound, AShownFractionReadsBackUnchangedUnderACommaLocale)
+{
+    struct NumericLocale {
+        std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+        bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        ~NumericLocale() { std::setlocale(LC_NUMERIC, saved.c_str()); }
+    } locale;
+    if (!locale.ok) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    m.SetValue(1.5f);
+    labelEdit->SetFormatString(QStringLiteral("%1.1f"));
+    edit->SetFormatString(QStringLiteral("%1.1f"));
+    popup->SetFormatString(QStringLiteral("%1.1f"));
+    EXPECT_EQ(labelEdit->text(), "1,5");
+    EXPECT_EQ(popup->Text(), "1,5");
+    struct Case { const char* name; std::function<void()> commit; };
+    const Case cases[] = {
+        {"label editor", [&] {
+             QTest::mouseClick(labelEdit, Qt::LeftButton, {}, QPoint(5, 5));
+             QTest::keyClick(captureNumEdit(), Qt::Key_Return);
+         }},
+        {"pop-up's number", [&] {
+             QTest::mouseClick(popup, Qt::LeftButton, {}, popup->LabelRect().center());
+             QTest::keyClick(captureNumEdit(), Qt::Key_Return);
+         }},
+        {"number edit", [&] {
+             edit->setFocus();
+             QTest::keyClick(edit, Qt::Key_Up);
+             QTest::keyClick(edit, Qt::Key_Down);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.commit();
+        EXPECT_FLOAT_EQ(m.Value(), 1.5f) << c.name;
+        EXPECT_EQ(edit->text(), "1,5") << c.name;
+    }
+    // Typed with the locale's separator.
+    edit->selectAll();
+    QTest::keyClicks(edit, "2,25");
+    EXPECT_FLOAT_EQ(m.Value(), 2.25f);
+}
+
+// Only an empty text, a lone '-' or a lone separator pass silently; "-." is
+// no number and says so when committed, changing nothing.
+TEST_F(Bound, ACommittedTextThatIsNoNumberShowsAWarning)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use(boxes);
+    m.SetValueMin(-10);
+    m.SetValue(5);
+    struct Case { const char* typed; bool warns; };
+    for (const Case& c : {Case{"-.", true}, Case{"-", false}, Case{".", false}, Case{"", false}}) {
+        boxes->shown.clear();
+        QTest::mouseClick(labelEdit, Qt::LeftButton, {}, QPoint(5, 5));
+        TCaptureNumEdit* ed = captureNumEdit();
+        ed->selectAll();
+        QTest::keyClick(ed, Qt::Key_Delete);
+        QTest::keyClicks(ed, c.typed);
+        EXPECT_TRUE(boxes->shown.empty()) << "typing alone warns of nothing: " << c.typed;
+        QTest::keyClick(ed, Qt::Key_Return);
+        ASSERT_EQ(boxes->shown.size(), c.warns ? 1u : 0u) << c.typed;
+        if (c.warns) EXPECT_EQ(boxes->shown[0].text, "EConvertError:'-.' は有効な浮動小数点数ではありません");
+        EXPECT_EQ(m.Value(), 5) << c.typed;
+        expectAll("5");
     }
 }
 

@@ -318,6 +318,40 @@ TEST_F(OptionControls, ItemPickerGroupsAndMenus)
     host.grab().save("controls_item_pickers.png");
 }
 
+// A group's rules set after the buttons exist: all-up set on one button
+// holds for the whole group (a click on the pressed sibling releases it), a
+// button moved to another group comes up, and one outside any group is
+// never down.
+TEST_F(OptionControls, ItemPickerGroupSettingsReachTheGroup)
+{
+    QWidget host;
+    host.resize(120, 30);
+    auto* a = new TItemButton(&host);
+    auto* b = new TItemButton(&host);
+    auto* loose = new TItemButton(&host);
+    a->setGeometry(0, 0, 24, 24);
+    b->setGeometry(30, 0, 24, 24);
+    loose->setGeometry(60, 0, 24, 24);
+    a->SetGroupIndex(5);
+    b->SetGroupIndex(5);
+    host.show();
+    a->SetAllowAllUp(true);
+    mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
+    ASSERT_TRUE(b->GetDown());
+    mouse(b, QEvent::MouseButtonPress, QPoint(10, 10));
+    EXPECT_FALSE(b->GetDown()) << "all-up reached the sibling";
+
+    mouse(a, QEvent::MouseButtonPress, QPoint(10, 10));
+    ASSERT_TRUE(a->GetDown());
+    a->SetGroupIndex(6);
+    EXPECT_FALSE(a->GetDown()) << "a new group releases the button";
+
+    loose->SetDown(true);
+    EXPECT_FALSE(loose->GetDown());
+    loose->SetGroupIndex(5);
+    EXPECT_FALSE(loose->GetDown()) << "nor does it come down on joining a group";
+}
+
 TEST_F(OptionControls, AspectEditorRangesAndHandles)
 {
     TAspectRotation a;

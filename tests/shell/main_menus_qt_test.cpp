@@ -46,6 +46,7 @@
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
 #include "shell/main_form.h"
+#include "shell/mru_list.h"
 #include "shell/size_dialogs.h"
 #include "recording/event_mngr.h"
 #include "shell/web_pages.h"
@@ -136,6 +137,20 @@ TEST_F(MainMenus, MenuBarHoldsTheMenusInOrderAndOpens)
     EXPECT_EQ(items.first()->objectName(), "ActFileNew");
     EXPECT_EQ(items.last()->objectName(), "ActFileExit");
     EXPECT_EQ(items[4]->menu(), m->MenuMRU) << "the recent files follow open events";
+
+    // The recent-file entry is there only with a recent file to offer.
+    ASSERT_TRUE(m->recentFiles().items().empty());
+    file->popup(m->mapToGlobal(QPoint(0, m->menuBar()->height())));
+    QApplication::processEvents();
+    EXPECT_TRUE(file->actionGeometry(items[4]).isEmpty()) << "no 最近使用したファイルを開く with no recent file";
+    file->close();
+    m->recentFiles().AddItem("/tmp/recent.png");
+    file->popup(m->mapToGlobal(QPoint(0, m->menuBar()->height())));
+    QApplication::processEvents();
+    EXPECT_FALSE(file->actionGeometry(items[4]).isEmpty());
+    EXPECT_EQ(items[4]->text(), "最近使用したファイルを開く(&R)");
+    file->close();
+    m->recentFiles().RemoveItem("/tmp/recent.png");
 
     // The speed entry shows the wait of the settings: 3 ticks "&2".
     QMenu* view = m->menuBar()->actions()[6]->menu();

@@ -438,6 +438,21 @@ TEST_F(LayerPanel, GroupsAndClippingOnScreen)
     EXPECT_EQ(p->getLayerData(3)->groupLevel, 1);
     EXPECT_TRUE(p->getLayerData(1)->getUnderLyrClip());
     saveShot(v, "layer_panel.png");
+
+    // In the text type a grouped name starts 8 pixels further per level,
+    // where it is drawn.
+    TLayerListView* l = tool->FLayerPanel->FLstLyr;
+    l->SetDisplayType(lvText);
+    int32_t left[2] = {-1, -1};
+    for (int32_t i = 0; i < l->GetItemCount(); ++i) {
+        const CLayerData* ld = l->GetItemRef(i);
+        TRectL r{};
+        l->GetItemTextRect(i, r);
+        if (ld && !ld->getUnderLyrClip() && ld->groupLevel < 2) left[ld->groupLevel] = r.left;
+    }
+    ASSERT_GE(left[0], 0);
+    ASSERT_GE(left[1], 0);
+    EXPECT_EQ(left[1] - left[0], 8);
 }
 
 class MaskPanel : public PanelTest {};

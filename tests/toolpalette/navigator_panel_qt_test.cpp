@@ -55,6 +55,12 @@ protected:
     bool wasDrag = false;
 };
 
+TEST_F(Navigator, TheZoomAndAngleShowTheirTenthsFromTheStart)
+{
+    EXPECT_EQ(bar->EdtDispScale->Text(), "100.0");
+    EXPECT_EQ(bar->EdtDispRot->Text(), "0.0");
+}
+
 TEST_F(Navigator, TypedZoomReachesTheWindowAsItsFraction)
 {
     TDrawWindow* w = bindShown();

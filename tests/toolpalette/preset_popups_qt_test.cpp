@@ -68,6 +68,24 @@ struct PresetPopups : ToolOptions {
         QTest::keyClick(menu, k);
         QApplication::processEvents();
     }
+    // The pop-up's menu opened from its glyph and the item captioned
+    // caption clicked where it is on the screen: the rectangle it had.
+    static QRect choose(TPresetPopupForm* f, const char* caption)
+    {
+        QTest::mouseClick(f, Qt::LeftButton, Qt::NoModifier, f->MenuRect().center());
+        QMenu* menu = f->PresetPopupMenu();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+        for (QAction* a : menu->actions())
+            if (a->text() == QString::fromUtf8(caption)) {
+                const QRect r = menu->actionGeometry(a);
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, r.center());
+                QApplication::processEvents();
+                return r.translated(menu->mapToGlobal(QPoint(0, 0)));
+            }
+        ADD_FAILURE() << "no item " << caption;
+        menu->close();
+        return {};
+    }
     // The corner grip dragged by d.
     static void dragGrip(TPresetPopupForm* f, QPoint d)
     {
@@ -187,6 +205,75 @@ TEST_F(PresetPopups, APopupComesBackWithItsTypeSizeAndPreview)
     EXPECT_EQ(f->PreviewHeight(), pphLarge);
     EXPECT_EQ(f->height(), h + 96);
     key(f, Qt::Key_Escape);
+}
+
+// A gradient pop-up opens taller by its strip and at its minimum height; a
+// preview height chosen in its menu (clicked, below the pop-up's own window)
+// moves only the window's height, keeps the list's size and the pop-up open.
+TEST_F(PresetPopups, TheGradientPopupsPreviewHeightMovesOnlyTheWindow)
+{
+    tool().selectToolDetail(tdGradient);
+    QApplication::processEvents();
+    TGradientListView& grads = *panel()->FDrpGrad;
+    TPresetPopupForm* f = openDrop(grads);
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->PreviewHeight(), pphDefault);
+    EXPECT_EQ(f->height(), f->minimumHeight());
+    EXPECT_EQ(f->minimumHeight(), TPresetPopupForm().height() + 120);
+    const int h = f->height(), list = f->ListView()->height();
+    struct Row { const char* item; TPopupPreviewHeight to; };
+    const Row rows[] = {{"プレビュー(大)を表示(&W)", pphLarge}, {"プレビューを隠す(&H)", pphNone},
+                        {"プレビュー(小)を表示(&P)", pphSmall}, {"プレビューを表示(&I)", pphDefault}};
+    bool outside = false;
+    for (const Row& r : rows) {
+        const QRect at = choose(f, r.item);
+        outside = outside || !f->frameGeometry().contains(at.center());
+        ASSERT_EQ(grads.FPopupForm, f) << r.item << ": the pop-up stays open";
+        EXPECT_EQ(f->PreviewHeight(), r.to) << r.item;
+        EXPECT_EQ(f->height() - h, presetPopup::kPreviewHeights[r.to] - presetPopup::kPreviewHeights[pphDefault])
+            << r.item;
+        EXPECT_EQ(f->ListView()->height(), list) << r.item;
+    }
+    EXPECT_TRUE(outside) << "some item was chosen outside the pop-up's window";
+    choose(f, "プレビュー(大)を表示(&W)");
+    key(f, Qt::Key_Return);
+    EXPECT_EQ(appProfile().PopGradPrevType, int32_t(pphLarge)) << "the choice made outside is kept";
+}
+
+// In the gradient pop-up, a gradient given its own attributes (固有設定)
+// shows a type chosen for it in its tile at once; turning them off again
+// sticks, and what it had becomes the common attributes.
+TEST_F(PresetPopups, AGradientsOwnAttributesRedrawItsTileAndTurnOffForGood)
+{
+    tool().selectToolDetail(tdGradient);
+    QApplication::processEvents();
+    CGradMngr& set = *tool().FGradMngr;
+    TGradientListView& drop = *panel()->FDrpGrad;
+    int32_t plain = -1;
+    for (int32_t i = 0; i < set.Count() && plain < 0; ++i)
+        if (!set.getGrad(i)->attr.enbAttr && !set.isSpecialIdx(i)) plain = i;
+    ASSERT_GE(plain, 0);
+    drop.SelectItem(plain, true);
+    QApplication::processEvents();
+    TPresetPopupForm* f = openDrop(drop);
+    ASSERT_TRUE(f && f->FBtnGradRemind);
+    auto click = [](QWidget* b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center()); };
+    click(f->FBtnGradRemind);
+    ASSERT_TRUE(set.getGrad(plain)->attr.enbAttr);
+    // Circular, which leaves the common type unlike the radial one a later test chooses.
+    const bool circular = set.getGrad(plain)->attr.gradType == gtGrade;
+    const QImage tile = f->ListView()->grab().toImage();
+    click(circular ? f->FBtnGradLine : f->FBtnGradCir);
+    const int32_t chosen = circular ? gtLinear : gtGrade;
+    EXPECT_EQ(set.getGrad(plain)->attr.gradType, chosen);
+    EXPECT_NE(f->ListView()->grab().toImage(), tile) << "the pop-up's tile follows";
+
+    click(f->FBtnGradRemind);
+    EXPECT_FALSE(set.getGrad(plain)->attr.enbAttr);
+    EXPECT_EQ(set.getCommonAttr().gradType, chosen);
+    key(f, Qt::Key_Return);
+    EXPECT_FALSE(set.getGrad(plain)->attr.enbAttr) << "off for good";
+    EXPECT_EQ(set.getGrad(plain)->attr.gradType, chosen);
 }
 
 // The radial type chosen in the gradient pop-up for a gradient drawn with

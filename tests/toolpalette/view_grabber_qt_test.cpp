@@ -48,6 +48,16 @@ TEST_F(Grabber, Parts)
     EXPECT_EQ(TGrabberControl::PartHint(gcButton000, true), TGrabberControl::PartHint(gcButton180, false));
 }
 
+// The control takes the mouse exactly where it has a part: a press in the
+// hole or beside the ring goes to the canvas below.
+TEST_F(Grabber, TheMouseMaskIsWhereThePartsAre)
+{
+    TGrabberControl g;
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x)
+            ASSERT_EQ(g.mask().contains(QPoint(x, y)), g.GetAreaType(x, y) != gcNone) << x << "," << y;
+}
+
 TEST_F(Grabber, RotationScaleAndButtons)
 {
     TGrabberControl g;
