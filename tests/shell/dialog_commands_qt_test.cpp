@@ -22,6 +22,7 @@
 
 #include "controls/num_controls.h"
 #include "docwindow/doc_commands.h"
+#include "docwindow/draw_canvas.h"
 #include "docwindow/select_width.h"
 #include "docwindow/draw_window.h"
 #include "document/layer_data.h"

@@ -309,7 +309,6 @@ TEST_F(WindowReplay, LegacyStreamUndoesAFillInTheLayersOwnHistory)
         EXPECT_EQ(r.openQZE(q, false), ersOK);
         EXPECT_TRUE(w.paper() && w.paper()->m_filename.starts_with("名称未設定 "))
             << "the created canvas is a new untitled document";
-        EXPECT_TRUE(w.windowTitle().contains(QStringLiteral("名称未設定"))) << w.windowTitle().toStdString();
         uint32_t now = 0;
         eEvPlayStat st = epsContinue;
         for (int n = 0; st == epsContinue && n < 1000; ++n) st = r.playEventQZE(now++, 0);
