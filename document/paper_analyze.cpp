@@ -11,6 +11,7 @@
 #include "document/layer_mode.h"
 #include "document/paper.h"
 #include "document/stack_undo.h"
+#include "document/untitled_name.h"
 #include "platform/zb_config.h"
 #include "raster/ex_utils.h"
 #include "raster/my_memory.h"
@@ -275,10 +276,12 @@ bool TPaper::EventAnalyze(TFlowImage* flow, TEventPacket& event, TStroke* stroke
         }
         break;
     }
-    case 512:
+    case 512: {
         event.PopEventEditCreate(w, h);
-        LayerCreate(m_filename, f, w, h);
+        // A created canvas is a new untitled document.
+        LayerCreate(untitledName::next(), f, w, h);
         break;
+    }
     case 513: event.PopEventEditPC(col); EventEditPC(col, false); break;
     case 514: {
         int32_t pos = 0;

@@ -71,7 +71,8 @@ int32_t TPaper::CreateLayer(int32_t idx, int32_t w, int32_t h, int lm, uint8_t t
         if (!below) below = getLayerData(MaxLayer());
         if (below) level = below->groupLevel;
     }
-    const int32_t n = layerMngr->insertLayer(idx, w, h, lm, false, trans, vis);
+    // Without a document history (the oldest level) each layer keeps its own.
+    const int32_t n = layerMngr->insertLayer(idx, w, h, lm, !undoMngrEx, trans, vis);
     if (n < 0) return n;
     CLayerData* ld = getLayerData(n);
     ld->setGroupLevel(level);

@@ -174,8 +174,9 @@ bool TPaper::eventLayerAddEx(TFlowImage* flow, int32_t idx, int32_t w, int32_t h
     CLayerData* ld = getLayerData(n);
     if (str && !str->empty()) ld->title = zbFile::utf16ToUtf8(*str);
     ld->imageTC->fillImageAll(col);
+    ld->imageTC->setAlphaAll(col >> 24);
     ld->imageTC->shrinkMemory();
-    ld->updatePreview();
+    if (ld->previewTC && ld->previewTC->isEnable()) ld->previewTC->fillAll(col);
     if (undo) pushStackUndo(nullptr, udcnComplexAddLayer, n, ld->uniqueID, prev, prevId);
     dispatchLayerView(n, true);
     EventLayerActive(flow ? flow : getActiveFlow(), n);

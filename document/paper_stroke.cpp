@@ -90,12 +90,6 @@ sBox andBox(const sBox& a, const sBox& b)
     return sBox{.x = int32_t(x0), .y = int32_t(y0), .w = side(x1 - x0), .h = side(y1 - y0)};
 }
 
-int32_t profileUndo()
-{
-    const IAppProfile* pr = paperServices::paperEnv().profile;
-    return std::max(0, pr ? pr->undoMax() : paperServices::kDefaultUndoMax);
-}
-
 // The flow is loaded with layer idx (a call that found it loaded already
 // answers false, so the state is what tells).
 bool flowHolds(const TFlowImage* flow, int32_t idx)
@@ -113,7 +107,7 @@ void TPaper::changeDrawProc(fptrDraw fn, ePaintLevel lv)
     if (fn == paperDraw::drawEntry) {
         // The oldest level keeps its history in the layers themselves.
         undoMngrEx.reset();
-        const int32_t n = profileUndo();
+        const int32_t n = CLayerData::kUndoMax;
         for (int32_t i = 0; i < getLayerCount(); ++i) {
             CLayerData* ld = getLayerData(i);
             if (ld && !ld->undoMngr) ld->undoMngr = std::make_unique<CUndoMngr>(n, n);

@@ -26,6 +26,7 @@
 #include "document/flow_image.h"
 #include "document/paint_procs.h"
 #include "document/paper.h"
+#include "document/untitled_name.h"
 #include "platform/message_box.h"
 #include "raster/mtc_transform.h"
 #include "platform/zb_config.h"
@@ -33,9 +34,6 @@
 #include "resources/string_table.h"
 
 namespace {
-
-// Shared by all document windows: the untitled number.
-int32_t g_untitled = 0;
 
 std::string formatted(int id, const std::string& a)
 {
@@ -276,13 +274,7 @@ int32_t TDrawWindow::getTrueClientSize(int32_t& w, int32_t& h) const
     return r;
 }
 
-std::string TDrawWindow::newUntitledName()
-{
-    ++g_untitled;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, zbRes::loadStr(zbStr::S_DW_UNTITLED), int(g_untitled));
-    return buf;
-}
+std::string TDrawWindow::newUntitledName() { return untitledName::next(); }
 
 void TDrawWindow::updateCaption(bool clr)
 {

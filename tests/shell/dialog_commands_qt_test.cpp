@@ -22,6 +22,7 @@
 
 #include "controls/num_controls.h"
 #include "docwindow/doc_commands.h"
+#include "docwindow/draw_canvas.h"
 #include "docwindow/select_width.h"
 #include "docwindow/draw_window.h"
 #include "document/layer_data.h"
@@ -36,6 +37,7 @@
 #include "shell/size_dialogs.h"
 #include "controls/navigator_preview.h"
 #include "toolpalette/tool_form.h"
+#include "tests/docwindow/replay_check.h"
 #include "tests/shell/main_form_fixture.h"
 
 namespace {
@@ -183,6 +185,47 @@ TEST_F(DialogCommands, EachDialogCommandCancelsCleanlyAndRecordsOneUndoableEvent
             painted = print();
         }
     }
+}
+
+// A layer made with an opaque initial colour is that colour, alpha and
+// preview included, on the canvas as in a replay of the recording.
+TEST_F(DialogCommands, NewLayerWithAnOpaqueColourIsFilledWithIt)
+{
+    ASSERT_TRUE(p);
+    struct Case {
+        int colour;  // the drop-down's entry: white, black, grey
+        bool transparent;
+        uint32_t pixel;
+        QRgb shown;
+    };
+    const Case cases[] = {
+        {1, false, 0xFF000000u, qRgb(0, 0, 0)},
+        {0, false, 0xFFFFFFFFu, qRgb(255, 255, 255)},
+        {2, true, 0x007F7F7Fu, qRgb(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        EXPECT_EQ(run("ActLyrNew",
+                      [&](QDialog* d) {
+                          auto* f = static_cast<TFormNewLayer*>(d);
+                          f->CmbColor->setFocus();
+                          while (f->CmbColor->currentIndex() < c.colour) QTest::keyClick(f->CmbColor, Qt::Key_Down);
+                          while (f->CmbColor->currentIndex() > c.colour) QTest::keyClick(f->CmbColor, Qt::Key_Up);
+                          if (f->ChkTransparent->isChecked() != c.transparent)
+                              QTest::mouseClick(f->ChkTransparent, Qt::LeftButton, {},
+                                                QPoint(6, f->ChkTransparent->height() / 2));
+                      }),
+                  QStringLiteral("新規レイヤ"));
+        const CLayerData* ld = p->getActiveLayerData();
+        EXPECT_EQ(ld->imageTC->getColor2(0, 0), c.pixel);
+        EXPECT_EQ(ld->imageTC->getColor2(39, 29), c.pixel);
+        ASSERT_TRUE(ld->previewTC);
+        EXPECT_EQ(ld->previewTC->getColor(0, 0), c.pixel);
+        QApplication::processEvents();
+        const QImage shot = dw->canvas()->grab().toImage();
+        EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2) & 0xFFFFFFu, c.shown & 0xFFFFFFu);
+    }
+    dwtest::expectReplays(dw);
 }
 
 // The new-document and size dialogs are the program's base dialog: its OK

@@ -291,6 +291,42 @@ TEST_F(WindowReplay, ExportGuardsACopyOnly)
 
 }  // namespace
 
+// A version-1.1 stream makes a new untitled document and keeps each layer's
+// own history of eight steps: its undo command takes back the last fills,
+// and no further than eight.
+TEST_F(WindowReplay, LegacyStreamUndoesAFillInTheLayersOwnHistory)
+{
+    auto play = [&](int fills, int undos) {
+        ev11test::Stream s;
+        s.create(16, 8);
+        for (int i = 0; i < fills; ++i) s.op(293).u8(0).bytes({uint8_t(10 + 20 * i), 0, 0});
+        for (int i = 0; i < undos; ++i) s.op(272).u8(0);
+        s.end();
+        const std::string q = dir + "/u.qze";
+        testsupport::writeFile(q, s.b);
+        TDrawWindow w;
+        TEventReplay r(w);
+        EXPECT_EQ(r.openQZE(q, false), ersOK);
+        EXPECT_TRUE(w.paper() && w.paper()->m_filename.starts_with("名称未設定 "))
+            << "the created canvas is a new untitled document";
+        uint32_t now = 0;
+        eEvPlayStat st = epsContinue;
+        for (int n = 0; st == epsContinue && n < 1000; ++n) st = r.playEventQZE(now++, 0);
+        EXPECT_EQ(st, epsEnd);
+        return w.paper() ? w.paper()->getLayerData(0)->imageTC->getColor2(5, 5) : 0u;
+    };
+    const uint32_t blank = play(0, 0);
+    const struct {
+        int fills, undos, like;  // like: the fills the result equals
+    } cases[] = {{1, 1, 0}, {3, 2, 1}, {10, 8, 2}, {10, 10, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fills << " fills, " << c.undos << " undos");
+        const uint32_t expected = c.like ? play(c.like, 0) : blank;
+        EXPECT_EQ(play(c.fills, c.undos), expected);
+    }
+    EXPECT_NE(play(1, 0), blank);
+}
+
 // A version-1.1 stream in a window: decoded command by command to its end,
 // the paper upgraded and new events appending to the stream; a stop between
 // strokes cuts the stream there; a guarded file locks the paper and is
