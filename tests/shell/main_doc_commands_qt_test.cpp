@@ -94,6 +94,17 @@ struct MainDocCommands : ::testing::Test {
     TDrawWindow* active() const { return m->AC(); }
     QAction* act(const char* name) const { return m->commands().find(name); }
     static CBlockVMTC* layer(TDrawWindow* w) { return w->paper()->getLayerData(0)->imageTC; }
+    // A painted document's recording with four selection steps, exported.
+    bool exportSteps(const std::string& path)
+    {
+        TDrawWindow* w = paintedDocument();
+        if (!w) return false;
+        TPaper* p = w->paper();
+        for (int i = 0; i < 4; ++i)
+            if (!(i % 2 ? p->eventSelectDelete(w->flowImage(), 0, true) : p->eventSelectAll(w->flowImage(), 0, true)))
+                return false;
+        return m->exportEvents(*w, path, false);
+    }
     // A document with a few opaque pixels of known colours.
     TDrawWindow* paintedDocument()
     {
@@ -831,13 +842,8 @@ namespace {
 // palette waits; it moves on once the menu is closed.
 TEST_F(MainDocCommands, ReplayProgressWaitsWhileAMenuIsOpen)
 {
-    TDrawWindow* w = paintedDocument();
-    ASSERT_TRUE(w);
-    TPaper* p = w->paper();
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(i % 2 ? p->eventSelectDelete(w->flowImage(), 0, true)
-                                                  : p->eventSelectAll(w->flowImage(), 0, true));
     const std::string path = dir + "/steps.le5";
-    ASSERT_TRUE(m->exportEvents(*w, path, false));
+    ASSERT_TRUE(exportSteps(path));
     ASSERT_TRUE(m->openEventFile(path, true));
     TPlaybackPanel* panel = m->tool()->FPlayback;
     ASSERT_TRUE(panel);
@@ -868,13 +874,8 @@ namespace {
 // plays a step each time, even right after a timer tick.
 TEST_F(MainDocCommands, StepWhilePausedPlaysWhateverTheSpeed)
 {
-    TDrawWindow* w = paintedDocument();
-    ASSERT_TRUE(w);
-    TPaper* p = w->paper();
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(i % 2 ? p->eventSelectDelete(w->flowImage(), 0, true)
-                                                  : p->eventSelectAll(w->flowImage(), 0, true));
     const std::string path = dir + "/paced.le5";
-    ASSERT_TRUE(m->exportEvents(*w, path, false));
+    ASSERT_TRUE(exportSteps(path));
     m->updateCommands();
     act("ActEventWait5")->trigger();
     ASSERT_EQ(appProfile().eventWait, 32);
