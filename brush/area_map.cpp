@@ -83,8 +83,9 @@ bool walkRuns(int32_t* map, const sSize& size, fixp cx, fixp cy, const RunShape&
         if (last < na) put(last, b, (R - last) * weight, (last + R) / 2, posB);
     };
 
-    if (s.ext < 0.5) {
-        // Thinner than a pixel across the runs: one run through the centre.
+    if (s.runExt < 0.5) {
+        // Narrower than a pixel along the runs: one run through the centre
+        // (the flat nibs' recordings replay by this).
         const int32_t b = static_cast<int32_t>(std::floor(cb));
         if (b >= 0 && b < nb) run(b, ca - s.runExt, ca + s.runExt, 0.5, b + 0.5);
         return true;

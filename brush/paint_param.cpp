@@ -604,12 +604,8 @@ bool TPaintParam::Write(SPenParamZB2& p) const
     return true;
 }
 
-std::string TPaintParam::GetEffectName(int index) const
-{
-    std::string s;
-    modedef2::getEffectCaption(FMode, index, s);
-    return s;
-}
+// The palette's names: they may differ from the brush editor's.
+std::string TPaintParam::GetEffectName(int index) const { return modedef2::getPaletteEffectCaption(FMode, index); }
 
 std::string TPaintParam::GetEffectHint(int index) const
 {

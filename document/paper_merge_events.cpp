@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "recording/chunk_file.h"
+#include "recording/clipboard_exchange.h"
 #include "document/layer_transform.h"
 #include "document/paper.h"
 #include "platform/zb_config.h"
@@ -216,20 +217,6 @@ bool TPaper::eventLayerBindBelow(TFlowImage* flow, int32_t idx, int32_t ver, boo
 
 namespace {
 
-// A pasted header's attributes on a layer: the mode limited to the 22
-// modes, opacity, view position (corrected into range), visibility,
-// protection and the title.
-void applyLayerAttr(CLayerData* ld, const SOlyHeader& hdr, const char16_t* name)
-{
-    ld->mode = TLayerMode(std::min<int>(hdr.mode, LM_MAX_NUM - 1));
-    ld->trans = hdr.trans;
-    ld->viewPos = hdr.viewPos;
-    ld->visible = (hdr.flags & kOlyFlagVisible) != 0;
-    ld->maskProtected = (hdr.flags & kOlyFlagProtected) != 0;
-    if (name) ld->title = zbFile::utf16ToUtf8(std::u16string(name));
-    ld->checkViewPos(true);
-}
-
 // The size of a pasted layer: the image and the paper, and what the header
 // asks for; false when it does not fit the core's limits (the header may
 // come from another program).
@@ -285,7 +272,7 @@ bool TPaper::pasteNewLayer(TFlowImage* flow, const TMTC* tc, const SOlyHeader* h
         const sBox box{.x = 0, .y = 0, .w = tc->m_dwWidth, .h = tc->m_dwHeight};
         ld->imageTC->bltFrom(tc, TPoint{0, 0}, box, 255);
         ld->imageTC->shrinkMemory();
-        if (hdr) applyLayerAttr(ld, *hdr, nam);
+        if (hdr) zbClip::applyLayerAttr(*ld, *hdr, nam);
         ld->updatePreview();
         whole = !watch.failed();
     } catch (const std::bad_alloc&) {
@@ -339,7 +326,7 @@ bool TPaper::layerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOl
     }
     const bool ok = ld->imageTC->bltFrom(tc, TPoint{0, 0}, box, 255);
     ld->imageTC->shrinkMemory();
-    if (hdr) applyLayerAttr(ld, *hdr, name);
+    if (hdr) zbClip::applyLayerAttr(*ld, *hdr, name);
     ld->updatePreview();
     setModified();
     UpdateVRAM(true, true);

@@ -389,6 +389,14 @@ bool TEventReplay::checkEventPlayWait(uint32_t time, int32_t eventWait)
     return false;
 }
 
+eEvPlayStat TEventReplay::playStepLES(uint32_t now, int32_t eventWait)
+{
+    // A step the user asks for is not a tick: the pace (which the paused
+    // ticks keep restarting) does not hold it back.
+    m_eventThen = now - uint32_t(std::max(eventWait, 0));
+    return playEventLES(now, eventWait, nullptr);
+}
+
 void TEventReplay::pauseEventPlay(bool sw)
 {
     TPaper* p = m_win.paper();
@@ -426,6 +434,8 @@ eEvPlayStat TEventReplay::playEventLES(uint32_t now, int32_t eventWait, const st
     m.setPlayWait(eventWait > 0);
     eEvPlayStat r = step();
     if (r == epsWait && !m_eventStop) return epsWait;
+    // A stop asked while paused plays nothing here: that call is no step.
+    const bool stepped = r != epsWait;
     refreshAfterStep(lastStepUpdt);
     tellWatches([&](IReplayWatch& w) { w.replayStepped(*this); });
     if (r == epsContinue) {
@@ -441,7 +451,7 @@ eEvPlayStat TEventReplay::playEventLES(uint32_t now, int32_t eventWait, const st
             r = stopped ? epsEnd : s;
         }
     }
-    if (r == epsEnd) endReplay(now, played, stopped);
+    if (r == epsEnd) endReplay(now, played + uint32_t(stepped || m.playEventCnt != played), stopped);
     return r;
 }
 
@@ -454,7 +464,7 @@ void TEventReplay::endReplay(uint32_t now, uint32_t played, bool stopped)
     report.Reason = stopped ? rrStop : rrEnd;
     report.FileName = p ? p->m_filename : std::string();
     report.Time = now - eventPlayStartTime;
-    report.Step = played + 1;
+    report.Step = played;
     report.Continue = continueEventRecording(false);
     for (size_t k = 0; k < FIndexImages.size(); ++k) report.Image[k] = FIndexImages[k].get();
     m_win.switchSmoothZoom(m_win.host().profile().useZoomAntialias);

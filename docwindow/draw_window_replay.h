@@ -99,6 +99,9 @@ public:
     // and the end of the replay (report values, recording goes on). eventWait
     // in milliseconds; confirmStop answers the stop question.
     eEvPlayStat playEventLES(uint32_t now, int32_t eventWait, const std::function<bool()>& confirmStop);
+    // One step the user asked for (the step button, Ctrl+Return): played
+    // whatever the wait since the last tick.
+    eEvPlayStat playStepLES(uint32_t now, int32_t eventWait);
     // True while the replay must still wait (eventWait below 1: never).
     bool checkEventPlayWait(uint32_t time, int32_t eventWait);
     void pauseEventPlay(bool sw);

@@ -7,11 +7,16 @@
 
 namespace fltLast {
 
-SLastParams::SLastParams()
+const int32_t* defaultCustomMatrix()
 {
     static const AMatrix kCustom = {0, 0, 0, 0, 0, 0, -2, -3, 0, 0, 0, -3, 4, 3, 0, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0};
+    return kCustom;
+}
+
+SLastParams::SLastParams()
+{
     fltObj::initFltCustom(custom.custom);
-    for (int k = 0; k < 25; ++k) custom.custom.matrix[k] = kCustom[k];
+    for (int k = 0; k < 25; ++k) custom.custom.matrix[k] = defaultCustomMatrix()[k];
     custom.custom.scale = 4;
     custom.custom.offset = 0;
 }

@@ -85,6 +85,8 @@ struct SLastParams {
     SLastParams();
 };
 SLastParams& last();
+// The custom 5x5 filter's start matrix: each cell's default in its dialog.
+const int32_t* defaultCustomMatrix();
 // Back to the start values (tests).
 void resetLast();
 

@@ -36,7 +36,7 @@ std::string waitCaption(int entry)
 eEvPlayStat eventStep(TEventReplay& r, uint32_t now, int32_t eventWait)
 {
     r.pauseEventPlay(false);
-    const eEvPlayStat s = r.playEventLES(now, eventWait, nullptr);
+    const eEvPlayStat s = r.playStepLES(now, eventWait);
     r.pauseEventPlay(true);
     return s;
 }

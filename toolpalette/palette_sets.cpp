@@ -14,6 +14,8 @@
 #include "brush/swatch_mngr.h"
 #include "brush/tone_mngr.h"
 #include "controls/preset_lists.h"
+#include <QFileInfo>
+
 #include "platform/qt/qt_file_dialog.h"
 #include "platform/registry.h"
 #include "resources/string_ids.h"
@@ -38,13 +40,22 @@ int setNameId(TOpenFilterType type)
     }
 }
 
-// The palette's open or save dialog for a set kind, starting at the set's
-// last file; false when cancelled.
+// The palette's open or save dialog for a set kind, starting in the folder
+// (and with the name) of what `path` holds, the set's last file; false when
+// cancelled.
 bool askPath(TToolForm& f, std::string& path, TOpenFilterType type)
 {
     if (f.SetFileDialog) return f.SetFileDialog(path, type) && !path.empty();
-    return platform::execFileDialog(path, type, zbRes::loadStr(setNameId(type)), nullptr, nullptr, &f) &&
-           !path.empty();
+    const std::string start = path;
+    const QFileInfo last(QString::fromStdString(start));
+    std::string folder, name = zbRes::loadStr(setNameId(type));
+    if (!start.empty() && last.isDir()) {
+        folder = start;
+    } else if (!start.empty()) {
+        folder = last.absolutePath().toStdString();
+        if (!last.fileName().isEmpty()) name = last.fileName().toStdString();
+    }
+    return platform::execFileDialog(path, type, name, nullptr, &folder, &f) && !path.empty();
 }
 
 // The palette whose dialogs the sets' shared file commands ask through.
@@ -80,18 +91,21 @@ void TToolForm::createPresetSets()
 
     // The sets' own file commands (their lists' pop-ups, the editors' menus)
     // ask through the palette's dialogs.
-    auto ask = [this](bool save, std::string& path, TOpenFilterType r, TOpenFilterType w) {
+    // The sets hand a folder and a name, or a whole path, of their last file.
+    auto ask = [this](bool save, const std::string& folder, std::string& path, TOpenFilterType r, TOpenFilterType w) {
+        if (!folder.empty()) path = path.empty() ? folder : (std::filesystem::path(folder) / path).string();
         return askPath(*this, path, save ? w : r);
     };
-    penMtdMngr::setFileDialog([ask](bool save, const std::string&, std::string& path) {
-        return ask(save, path, ofPenMethodsR, ofPenMethodsW);
+    penMtdMngr::setFileDialog([ask](bool save, const std::string& folder, std::string& path) {
+        return ask(save, folder, path, ofPenMethodsR, ofPenMethodsW);
     });
-    penShpMngr::setFileDialog([ask](bool save, const std::string&, std::string& path) {
-        return ask(save, path, ofPenShapesR, ofPenShapesW);
+    penShpMngr::setFileDialog([ask](bool save, const std::string& folder, std::string& path) {
+        return ask(save, folder, path, ofPenShapesR, ofPenShapesW);
     });
-    FGradMngr->setFileDialog([ask](bool save, std::string& path) { return ask(save, path, ofGradientsR, ofGradientsW); });
-    CToneMngr::fileDialog = [ask](bool save, const std::string&, std::string& path) {
-        return ask(save, path, ofScreenTonesR, ofScreenTonesW);
+    FGradMngr->setFileDialog(
+        [ask](bool save, std::string& path) { return ask(save, {}, path, ofGradientsR, ofGradientsW); });
+    CToneMngr::fileDialog = [ask](bool save, const std::string& folder, std::string& path) {
+        return ask(save, folder, path, ofScreenTonesR, ofScreenTonesW);
     };
     setDialogOwner() = this;
     // Both gradient lists show what a pop-up or the other list did to the set.

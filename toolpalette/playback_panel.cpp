@@ -244,7 +244,7 @@ void TPlaybackPanel::FBtnEventClick(QObject* Sender)
         r->m_eventStop = true;
     } else if (Sender == FBtnStep) {
         r->pauseEventPlay(false);
-        r->playEventLES(replayNow(), paletteProfile::get().eventWait(), nullptr);
+        r->playStepLES(replayNow(), paletteProfile::get().eventWait());
         // The step may have ended the replay (and with it the window's replay state).
         if ((r = replay())) r->pauseEventPlay(true);
     }

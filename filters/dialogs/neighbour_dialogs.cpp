@@ -538,6 +538,7 @@ TFormCustom4::TFormCustom4(QWidget* parent) : TFormFilterPreview(parent)
         NumM[size_t(i)] = std::make_unique<TNumMngr>();
         TNumMngr* n = NumM[size_t(i)].get();
         n->SetValues(nullptr, 0, -999, 999);
+        n->SetValueDefault(float(fltLast::defaultCustomMatrix()[i]));
         n->OnChange = [this](TNumMngr* m) { ValueChange(m); };
         TNumEdit* e = new TNumEdit(this);
         e->SetFormatString(QStringLiteral("%1.0f"));

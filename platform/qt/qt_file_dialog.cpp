@@ -257,7 +257,9 @@ bool runDialog(CPrevFileDialog& dlg, std::string& path, int32_t* filterIndex, st
     const bool save = fileTypes::isSaveType(dlg.filterType());
     if (filterIndex) dlg.selectFilterIndex(*filterIndex);
     dlg.setDirectory(startFolder(folder));
-    if (save && filterIndex) {
+    // A save dialog's name takes the current filter's extension at once,
+    // whether or not the caller keeps a filter index.
+    if (save) {
         const QString name = QFileInfo(dlg.nameText()).fileName();
         if (!name.isEmpty())
             dlg.selectFile(QString::fromStdString(fileTypes::nameForFilter(name.toStdString(), dlg.filterType(),

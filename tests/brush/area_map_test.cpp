@@ -45,6 +45,33 @@ TEST(AreaMap, TinyCircleCoversOnePixelAtHalfWeight)
     }
 }
 
+// An upright ellipse 0.6 px wide and 6 px high: the rows meet it in one
+// half-weight run through the centre; the columns draw it whole.
+TEST(AreaMap, AnEllipseNarrowAlongItsRunsIsOneHalfWeightRun)
+{
+    SEllipseParam e;
+    exPaint5::makeEllipseParam(e, 3.0f, 10, 90);
+    ASSERT_NEAR(e.w, 0.3f, 1e-4);
+    ASSERT_NEAR(e.h, 3.0f, 1e-4);
+    for (bool dirX : {true, false}) {
+        SCOPED_TRACE(dirX);
+        std::vector<int32_t> m(81, 0);
+        TPoint cp{};
+        ASSERT_TRUE(exPaint5::makeEllipseAreaMap(m.data(), {9, 9}, fx(4.5), fx(4.5), e, dirX, cp));
+        int cells = 0;
+        for (int32_t v : m) cells += v != 0;
+        if (dirX) {
+            EXPECT_EQ(cells, 1);
+            EXPECT_NEAR(m[4 * 9 + 4], 19660, 2);
+        } else {
+            // One column 0.6 px wide, 1.5 .. 7.5 along it.
+            EXPECT_EQ(cells, 7);
+            EXPECT_NEAR(m[1 * 9 + 4], 19660, 2);
+            EXPECT_NEAR(m[4 * 9 + 4], 39321, 2);
+        }
+    }
+}
+
 TEST(AreaMap, UnitCircleOnACornerCoversFourPixels)
 {
     // Rows 1 and 2 are at |dy| = 0.5: half chord sqrt(0.75), run 1.134 .. 2.866.

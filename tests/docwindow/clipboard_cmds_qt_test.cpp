@@ -76,6 +76,22 @@ TEST_F(ClipboardTest, CopyLayerOffersPngWithAlphaBesideTheOwnFormats)
     expectReplays(w);
 }
 
+// A pasted layer takes the copied layer's initial colour with its other
+// attributes, as a new layer and over an existing one alike.
+TEST_F(ClipboardTest, PastedLayersTakeTheCopiedInitialColour)
+{
+    TDrawWindow* w = openWithSquare();
+    ASSERT_NE(w, nullptr);
+    TPaper* p = w->paper();
+    CLayerData* src = p->getLayerData(p->ActiveLayer());
+    src->imageTC->initColor.all = 0x00102030u;
+    ASSERT_TRUE(drawClip::copyLayerToClipboard(*w, -1));
+    ASSERT_TRUE(p->eventPasteNewLayer(w->flowImage(), true));
+    const int32_t pasted = p->getLayerCount() - 1;
+    EXPECT_EQ(p->getLayerData(pasted)->imageTC->initColor.all, 0x00102030u);
+    expectReplays(w);
+}
+
 TEST_F(ClipboardTest, APngFromAnotherProgramPastesWithItsAlpha)
 {
     QImage img(3, 2, QImage::Format_ARGB32);

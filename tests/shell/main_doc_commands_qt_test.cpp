@@ -94,6 +94,17 @@ struct MainDocCommands : ::testing::Test {
     TDrawWindow* active() const { return m->AC(); }
     QAction* act(const char* name) const { return m->commands().find(name); }
     static CBlockVMTC* layer(TDrawWindow* w) { return w->paper()->getLayerData(0)->imageTC; }
+    // A painted document's recording with four selection steps, exported.
+    bool exportSteps(const std::string& path)
+    {
+        TDrawWindow* w = paintedDocument();
+        if (!w) return false;
+        TPaper* p = w->paper();
+        for (int i = 0; i < 4; ++i)
+            if (!(i % 2 ? p->eventSelectDelete(w->flowImage(), 0, true) : p->eventSelectAll(w->flowImage(), 0, true)))
+                return false;
+        return m->exportEvents(*w, path, false);
+    }
     // A document with a few opaque pixels of known colours.
     TDrawWindow* paintedDocument()
     {
@@ -165,7 +176,8 @@ TEST_F(MainDocCommands, SaveLayerWritesTheActiveLayerAloneWithItsAlpha)
     CBlockVMTC* top = p->getLayerData(1)->imageTC;
     top->setPixel(3, 4, 0x80FF0000u);
     top->setPixel(20, 15, 0xFF00FF00u);
-    const std::string proposal = "picture[1](" + p->getLayerData(1)->title + ")";
+    // The name takes the extension of the type the dialog starts on.
+    const std::string proposal = "picture[1](" + p->getLayerData(1)->title + ").bmp";
     struct Case {
         const char* name;
         bool written;
@@ -222,6 +234,27 @@ TEST_F(MainDocCommands, SaveLayerWritesTheActiveLayerAloneWithItsAlpha)
             }
     }
     EXPECT_EQ(w->filePath, dir + "/picture.zbi") << "the document keeps its name";
+}
+
+// 名前をつけて保存 on a picture opened as PNG proposes its name with the
+// extension of the type the dialog starts on.
+TEST_F(MainDocCommands, SaveAsProposesTheNameWithTheStartingTypesExtension)
+{
+    TDrawWindow* w = paintedDocument();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(m->saveActiveAs(dir + "/pic.png"));
+    QString shown, type;
+    QTimer poll;
+    onNextFileDialog(poll, [&](platform::CPrevFileDialog& d) {
+        shown = d.findChild<QLineEdit*>("fileNameEdit")->text();
+        type = d.findChild<QComboBox*>("fileTypeCombo")->currentText();
+        d.reject();
+    });
+    m->updateCommands();
+    QTest::keyClick(m->windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    poll.stop();
+    EXPECT_TRUE(type.contains("*.zbi")) << type.toStdString();
+    EXPECT_EQ(shown.toStdString(), "pic.zbi");
 }
 
 // The type chosen in the save dialog decides the extension of a name typed
@@ -818,13 +851,8 @@ namespace {
 // palette waits; it moves on once the menu is closed.
 TEST_F(MainDocCommands, ReplayProgressWaitsWhileAMenuIsOpen)
 {
-    TDrawWindow* w = paintedDocument();
-    ASSERT_TRUE(w);
-    TPaper* p = w->paper();
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(i % 2 ? p->eventSelectDelete(w->flowImage(), 0, true)
-                                                  : p->eventSelectAll(w->flowImage(), 0, true));
     const std::string path = dir + "/steps.le5";
-    ASSERT_TRUE(m->exportEvents(*w, path, false));
+    ASSERT_TRUE(exportSteps(path));
     ASSERT_TRUE(m->openEventFile(path, true));
     TPlaybackPanel* panel = m->tool()->FPlayback;
     ASSERT_TRUE(panel);
@@ -845,6 +873,35 @@ TEST_F(MainDocCommands, ReplayProgressWaitsWhileAMenuIsOpen)
     QApplication::processEvents();
     act("ActEventStep")->trigger();
     EXPECT_GT(position(), shown);
+}
+
+}  // namespace
+
+namespace {
+
+// With the slowest playback speed, Ctrl+Return on a replay opened paused
+// plays a step each time, even right after a timer tick.
+TEST_F(MainDocCommands, StepWhilePausedPlaysWhateverTheSpeed)
+{
+    const std::string path = dir + "/paced.le5";
+    ASSERT_TRUE(exportSteps(path));
+    m->updateCommands();
+    act("ActEventWait5")->trigger();
+    ASSERT_EQ(appProfile().eventWait, 32);
+    ASSERT_TRUE(m->openEventFile(path, true));
+    TDrawWindow* replayed = active();
+    ASSERT_TRUE(replayed);
+    TEventReplay* r = eventCmd::replayOf(replayed);
+    ASSERT_TRUE(r && r->isEventPlayPaused());
+    m->updateCommands();
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("step " + std::to_string(k));
+        eventCmd::replayTick(*replayed, nullptr);  // the timer ticks on while paused
+        const float before = r->getEventPlayProgress();
+        QTest::keyClick(m->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_GT(r->getEventPlayProgress(), before);
+        EXPECT_TRUE(r->isEventPlayPaused());
+    }
 }
 
 }  // namespace

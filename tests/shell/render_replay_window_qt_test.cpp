@@ -219,13 +219,15 @@ TEST_F(WindowReplay, StepPlaysOneUnitAndLeavesThePausedStateWaitHolds)
     // Paused: the timer's step plays nothing.
     EXPECT_EQ(r.playEventLES(now, 0, nullptr), epsWait);
     EXPECT_EQ(m.playEventCnt, before + 1);
-    // With a wait, a step asked before it elapsed plays nothing.
+    // With a wait, the user's step is no tick: it plays at once, also right
+    // after a tick restarted the wait.
     r.m_eventThen = now;
     const auto pos = [&m] { return std::make_pair(m.playTopPos, m.playStrokeCnt); };
-    const auto at = pos();
+    auto at = pos();
     eventCmd::eventStep(r, now + 3, 8);
-    EXPECT_EQ(pos(), at);
-    eventCmd::eventStep(r, now + 8, 8);
+    EXPECT_NE(pos(), at);
+    at = pos();
+    eventCmd::eventStep(r, now + 3, 8);
     EXPECT_NE(pos(), at);
     EXPECT_TRUE(r.isEventPlayPaused());
     EXPECT_EQ(eventCmd::togglePause(r), "イベント - 再生");
@@ -250,6 +252,26 @@ TEST_F(WindowReplay, StopAskedEndsWithStopReportOnlyWhenConfirmed)
     EXPECT_EQ(r.report.Reason, rrStop);
     EXPECT_TRUE(r.report.Continue);
     EXPECT_TRUE(w.paper()->eventMngr->isRecording());
+}
+
+// The report counts the steps played: a stop asked while paused plays none.
+TEST_F(WindowReplay, StopWhilePausedCountsThePlayedSteps)
+{
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        TDrawWindow w;
+        TEventReplay r(w);
+        ASSERT_EQ(r.openLES(path, false), ersOK);
+        uint32_t now = 0;
+        ASSERT_EQ(r.playEventLES(now++, 0, nullptr), epsContinue);
+        ASSERT_EQ(r.playEventLES(now++, 0, nullptr), epsContinue);
+        const uint32_t played = w.paper()->eventMngr->playEventCnt;
+        r.pauseEventPlay(paused);
+        r.m_eventStop = true;
+        ASSERT_EQ(r.playEventLES(now++, 0, [] { return true; }), epsEnd);
+        EXPECT_EQ(r.report.Reason, rrStop);
+        EXPECT_EQ(r.report.Step, paused ? played : played + 1);
+    }
 }
 
 TEST_F(WindowReplay, ExportGuardsACopyOnly)

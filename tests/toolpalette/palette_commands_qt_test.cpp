@@ -514,6 +514,25 @@ TEST_F(PaletteCommands, ThePalettesValuesSlideAndTakeTyping)
     appProfile().UseVertSlider = true;
 }
 
+// The effect values' tips carry the palette's names of the effects.
+TEST_F(PaletteCommands, TheEffectTipsUseThePalettesNames)
+{
+    const struct {
+        TToolDetail td;
+        const char* names[3];
+    } cases[] = {{tdWaterColor5, {"のばし効果", "ぼかし効果", "効果の影響距離"}},
+                 {tdWaterColor4, {"のばし効果", "ぼかし効果", "効果の影響距離"}}};
+    TToolOptionPanel& o = *panel();
+    for (const auto& c : cases) {
+        tool().selectToolDetail(c.td);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(std::to_string(int(c.td)) + "/" + std::to_string(i));
+            const std::string tip = o.EdtBrushEfct[size_t(i)]->toolTip().toStdString();
+            EXPECT_EQ(tip.rfind(c.names[i], 0), 0u) << tip;
+        }
+    }
+}
+
 TEST_F(PaletteCommands, ThePreferencesTurnThePopUpSlidersUpright)
 {
     TNavigatorBar& nav = *tool().FNavBar;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "document/paper_services.h"
 #include "brush/pen_setting.h"
 #include "platform/fakes.h"
+#include "platform/qt/qt_file_dialog.h"
 #include "platform/registry_store.h"
 #include "platform/scoped_install.h"
 #include "toolpalette/palette_menus.h"
@@ -395,6 +397,28 @@ TEST_F(PaletteSets, PopupSetCommandsAskForTheirFile)
         EXPECT_EQ(k.count(), 2 * n) << "appended";
         command(Qt::Key_O);
         EXPECT_EQ(k.count(), n) << "replaced";
+        // The real dialogs start in the folder of the set's last file; the
+        // save dialog proposes that file's name.
+        const auto hook = form->SetFileDialog;
+        form->SetFileDialog = nullptr;
+        for (const Qt::Key key : {Qt::Key_O, Qt::Key_S}) {
+            QString folder, name;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* d = dynamic_cast<platform::CPrevFileDialog*>(QApplication::activeModalWidget());
+                if (!d || !d->isVisible()) return;
+                poll.stop();
+                folder = d->directory().absolutePath();
+                name = d->nameText();
+                d->reject();
+            });
+            poll.start(10);
+            command(key);
+            poll.stop();
+            EXPECT_EQ(folder.toStdString(), fs::absolute(dir).string()) << "key " << key;
+            if (key == Qt::Key_S) EXPECT_EQ(name.toStdString(), k.name);
+        }
+        form->SetFileDialog = hook;
         if (l.FPopupForm) l.FPopupForm->ClosePopUp();
         QApplication::processEvents();
     }

@@ -138,6 +138,12 @@ TEST_F(FilterDialogs, CustomMatrixTravelsAsItsOwnBlockAndTheScaleStaysAboveZero)
     driveWith(thenOK([](QDialog* d) {
         auto* f = as<TFormCustom4>(d);
         EXPECT_EQ(f->NumM[12]->Value(), 4.0f) << "the start matrix";
+        // Cutting a cell gives it back its cell of the start matrix.
+        for (const int cell : {12, 7, 0}) {
+            typeInto(f->EditM[size_t(cell)], "9");
+            QTest::keyClick(f->EditM[size_t(cell)], Qt::Key_X, Qt::ControlModifier);
+            EXPECT_EQ(f->NumM[size_t(cell)]->Value(), float(fltLast::defaultCustomMatrix()[cell])) << cell;
+        }
         typeInto(f->EditM[12], "9");
         typeInto(f->S.edit, "0");
         shoot(d, "custom");
