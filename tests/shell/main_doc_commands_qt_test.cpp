@@ -896,7 +896,7 @@ TEST_F(MainDocCommands, StepWhilePausedPlaysWhateverTheSpeed)
     m->updateCommands();
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE("step " + std::to_string(k));
-        eventCmd::replayTick(*replayed, nullptr);  // the timer ticks on while paused
+        eventCmd::replayTick(*replayed);  // the timer ticks on while paused
         const float before = r->getEventPlayProgress();
         QTest::keyClick(m->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
         EXPECT_GT(r->getEventPlayProgress(), before);
