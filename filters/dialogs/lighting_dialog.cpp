@@ -443,9 +443,9 @@ void TLightControl::dragTo(int x, int y)
         break;
     }
     case lcpPitch: {
-        // Beyond straight up on the left side counts as below 0.
+        // Past straight up on the left the tilt stays at its upper end.
         double t = a + 90;
-        if (t > 180) t -= 360;
+        if (t < -180) t += 360;
         SetParams(FDistance, FIntensity, FRange, float(std::clamp(t, 0.0, 90.0)), FDiffuse);
         break;
     }

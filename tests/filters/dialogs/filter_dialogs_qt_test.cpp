@@ -407,6 +407,9 @@ TEST_F(FilterDialogs, LightingKindsDefaultsAndDragsMakeTheRecordTheCommandApplie
         drag(s, QPoint(44 + 24, s->FInnerTop), QPoint(80, s->FInnerTop));
         EXPECT_EQ(valueOf(f->P), 90.0f);
         typeInto(f->P.edit, "45");
+        drag(s, s->FPitchPos.toPoint(), QPoint(4, s->FInnerTop - 20));
+        EXPECT_EQ(valueOf(f->P), 90.0f) << "past straight up on the left the tilt stays at its upper end";
+        typeInto(f->P.edit, "45");
         typeInto(f->H.edit, "-30");
         // The light a quarter thumbnail right of and below the centre.
         drag(v, v->FPos, c + QPoint(40, 30));
