@@ -74,6 +74,13 @@ void TDialogBaseForm::SetDialogMode(TDialogMode mode)
     ButtonCancel->setVisible(mode == dmOKCancel);
 }
 
+void TDialogBaseForm::placeButtonsBottomRight()
+{
+    const int y = height() - 34;
+    ButtonCancel->move(width() - 8 - ButtonCancel->width(), y);
+    ButtonOK->move(ButtonCancel->x() - 8 - ButtonOK->width(), y);
+}
+
 void TDialogBaseForm::ButtonOKClick() { ButtonOK->setFocus(Qt::OtherFocusReason); }
 
 void TDialogBaseForm::reject()

@@ -50,6 +50,8 @@ public:
     // Moves the focus to OK first, so that a field that has it commits its
     // text before the dialog closes; subclass OK handlers call it first.
     virtual void ButtonOKClick();
+    // OK and Cancel side by side in the bottom right corner, whole.
+    void placeButtonsBottomRight();
 
     QPushButton* ButtonOK;
     QPushButton* ButtonCancel;

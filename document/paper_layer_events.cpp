@@ -157,6 +157,7 @@ bool TPaper::eventLayerAdd(TFlowImage* flow, int32_t idx, int32_t w, int32_t h, 
     ld->initPreview(isDrawProcNew());
     EventLayerActive(flow ? flow : getActiveFlow(), n);
     dispatchLayerView(n, true);
+    setModified();
     return true;
 }
 
@@ -180,6 +181,7 @@ bool TPaper::eventLayerAddEx(TFlowImage* flow, int32_t idx, int32_t w, int32_t h
     if (undo) pushStackUndo(nullptr, udcnComplexAddLayer, n, ld->uniqueID, prev, prevId);
     dispatchLayerView(n, true);
     EventLayerActive(flow ? flow : getActiveFlow(), n);
+    setModified();
     return true;
 }
 

@@ -216,7 +216,8 @@ eEvStartStat TEventReplay::openQZE(const std::string& path, bool renderMode)
     const TEventCode ec = evnt::getLegacyEventCode(inst);
     if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
     paper.m_lockedMode = protect;
-    m_win.filePath = path;
+    // A version-1.1 stream keeps no path: saving asks where, and never
+    // writes over the stream.
     m_win.m_bEnabled = true;
     m_win.initView();
     return ersOK;

@@ -640,6 +640,8 @@ void endKeyMove(TDrawWindow& w, const TPoint* pos, bool commit)
     const TPoint ofs = w.lastPos;
     const bool done = commit && (ofs.x != 0 || ofs.y != 0);
     if (done) {
+        // The move turned the smoothed view off as a drag does; its end brings it back.
+        w.restoreSmoothZoom();
         commitMove(w, v, ofs);
         if (movesSelection(v) && w.paper()->maskMngr) w.paper()->maskMngr->createAntsEx(-1);
         endDragState(w);

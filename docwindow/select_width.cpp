@@ -58,8 +58,7 @@ TFormSelExt::TFormSelExt(QWidget* parent) : TDialogBaseForm(parent)
             NumValue.SetPosition(TrackValue->GetPosition());
     };
     NumValue.OnChange = [this](TNumMngr*) { TrackValue->SetPosition(NumValue.GetPosition()); };
-    ButtonOK->move(width() - 170, height() - 34);
-    ButtonCancel->move(width() - 86, height() - 34);
+    placeButtonsBottomRight();
 }
 
 TFormSelExt::~TFormSelExt()

@@ -186,8 +186,7 @@ TFormValue::TFormValue(QWidget* parent) : TDialogBaseForm(parent)
     TrackValue->OnChange = [this](TGraphicTrackbar*) { TrackValueChange(); };
     NumValue.OnChange = [this](TNumMngr*) { NumValueChange(); };
     TrackValue->SetPosition(NumValue.GetPosition());
-    ButtonOK->move(width() - 170, height() - 34);
-    ButtonCancel->move(width() - 86, height() - 34);
+    placeButtonsBottomRight();
 }
 
 TFormValue::~TFormValue()

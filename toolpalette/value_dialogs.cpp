@@ -47,8 +47,7 @@ TFormForce::TFormForce(QWidget* parent) : TDialogBaseForm(parent)
     NumHeight.OnChange = [this](TNumMngr* s) { ValueChange(s); };
     TrkWidth->OnChange = [this](TGraphicTrackbar* s) { ValueChange(s); };
     TrkHeight->OnChange = [this](TGraphicTrackbar* s) { ValueChange(s); };
-    ButtonOK->move(width() - 170, height() - 34);
-    ButtonCancel->move(width() - 86, height() - 34);
+    placeButtonsBottomRight();
 }
 
 TFormForce::~TFormForce()

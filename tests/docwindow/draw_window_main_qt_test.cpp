@@ -363,12 +363,14 @@ TEST_F(MainWindowTest, SpaceCommitsAKeyMoveWhileThePaletteHasTheKeyboard)
         QApplication::processEvents();
     };
     const uint32_t events = doc->paper()->eventMngr->eventCnt;
+    doc->switchSmoothZoom(true);
     key(Qt::Key_Right);
     key(Qt::Key_Right);
     key(Qt::Key_Down);
     ASSERT_TRUE(doc->isInKeyOnly());
     key(Qt::Key_Space);
     EXPECT_FALSE(doc->isInKeyOnly()) << "Space ended the keyboard move";
+    EXPECT_TRUE(doc->m_bSmoothZoom) << "the smoothed view came back with the move's end";
     EXPECT_EQ(painted(doc), dot.translated(2, 1));
     EXPECT_EQ(doc->paper()->eventMngr->eventCnt, events + 1);
     EXPECT_EQ(doc->currentSubKind(), tskLayerDragMove);
@@ -437,6 +439,15 @@ TEST_F(MainWindowTest, ACanvasRotatedWhileZoomedStaysCentredAtItsZoom)
     ASSERT_EQ(doc->paper()->m_paperSize.x, 150);
     EXPECT_EQ(doc->ScrollBar1.pos, doc->ScrollBar1.max / 2 - 300 / 2 - 32);
     EXPECT_EQ(doc->ScrollBar2.pos, doc->ScrollBar2.max / 2 - 400 / 2 - 32);
+}
+
+// A layer added from the keys is a change the close asks about.
+TEST_F(MainWindowTest, AnAddedLayerMarksTheDocumentModified)
+{
+    ASSERT_FALSE(doc->m_bModified);
+    type(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    ASSERT_EQ(doc->paper()->getLayerCount(), 2);
+    EXPECT_TRUE(doc->m_bModified);
 }
 
 // The paper's ready state binds the palette: a paper that stops being ready

@@ -244,6 +244,9 @@ TEST_F(SelectDialogs, GrowAndShrinkByATypedWidth)
             auto* f = static_cast<DlgSelExt::TFormSelExt*>(d);
             f->show();
             caption = f->windowTitle();
+            // Both buttons lie whole inside the dialog, side by side.
+            EXPECT_TRUE(f->rect().contains(f->ButtonCancel->geometry()));
+            EXPECT_FALSE(f->ButtonOK->geometry().intersects(f->ButtonCancel->geometry()));
             EXPECT_EQ(f->NumValue.Value(), 1.0f);
             typeInto(f->EdtValue, QString::number(s.n));
             QTest::mouseClick(f->ButtonOK, Qt::LeftButton);

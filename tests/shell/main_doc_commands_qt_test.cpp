@@ -765,6 +765,7 @@ TEST_F(MainDocCommands, ALegacyReplayHasNoPauseOrStep)
     EXPECT_TRUE(act("ActEventStop")->isEnabled());
     EXPECT_FALSE(act("ActEventPause")->isEnabled());
     EXPECT_FALSE(act("ActEventStep")->isEnabled());
+    EXPECT_EQ(rw->filePath, "") << "saving asks where, and never writes over the stream";
     rw->m_eventPlaying = false;
 }
 
