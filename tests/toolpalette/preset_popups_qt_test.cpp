@@ -39,6 +39,21 @@ struct PresetPopups : ToolOptions {
         QApplication::processEvents();
         return qobject_cast<TPresetPopupForm*>(l.FPopupForm.data());
     }
+    // The gradient tool with the first gradient drawn with the common
+    // attributes selected in the option panel's drop-down; -1 for none.
+    int32_t selectPlainGradient()
+    {
+        tool().selectToolDetail(tdGradient);
+        QApplication::processEvents();
+        CGradMngr& set = *tool().FGradMngr;
+        int32_t plain = -1;
+        for (int32_t i = 0; i < set.Count() && plain < 0; ++i)
+            if (!set.getGrad(i)->attr.enbAttr && !set.isSpecialIdx(i)) plain = i;
+        if (plain < 0) return -1;
+        panel()->FDrpGrad->SelectItem(plain, true);
+        QApplication::processEvents();
+        return plain;
+    }
     static void key(QWidget* w, Qt::Key k)
     {
         QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
@@ -245,16 +260,10 @@ TEST_F(PresetPopups, TheGradientPopupsPreviewHeightMovesOnlyTheWindow)
 // sticks, and what it had becomes the common attributes.
 TEST_F(PresetPopups, AGradientsOwnAttributesRedrawItsTileAndTurnOffForGood)
 {
-    tool().selectToolDetail(tdGradient);
-    QApplication::processEvents();
+    const int32_t plain = selectPlainGradient();
+    ASSERT_GE(plain, 0);
     CGradMngr& set = *tool().FGradMngr;
     TGradientListView& drop = *panel()->FDrpGrad;
-    int32_t plain = -1;
-    for (int32_t i = 0; i < set.Count() && plain < 0; ++i)
-        if (!set.getGrad(i)->attr.enbAttr && !set.isSpecialIdx(i)) plain = i;
-    ASSERT_GE(plain, 0);
-    drop.SelectItem(plain, true);
-    QApplication::processEvents();
     TPresetPopupForm* f = openDrop(drop);
     ASSERT_TRUE(f && f->FBtnGradRemind);
     auto click = [](QWidget* b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center()); };
@@ -281,18 +290,12 @@ TEST_F(PresetPopups, AGradientsOwnAttributesRedrawItsTileAndTurnOffForGood)
 // panel's drop-down and the check drop-down) draw it radial.
 TEST_F(PresetPopups, TheCommonTypeChosenInThePopupReachesEveryGradientList)
 {
-    tool().selectToolDetail(tdGradient);
-    QApplication::processEvents();
+    const int32_t plain = selectPlainGradient();
+    ASSERT_GE(plain, 0);
     CGradMngr& set = *tool().FGradMngr;
     TGradientListView& drop = *panel()->FDrpGrad;
     ASSERT_TRUE(tool().FChkGrad);
     TGradientListView& check = *tool().FChkGrad;
-    int32_t plain = -1;
-    for (int32_t i = 0; i < set.Count() && plain < 0; ++i)
-        if (!set.getGrad(i)->attr.enbAttr && !set.isSpecialIdx(i)) plain = i;
-    ASSERT_GE(plain, 0);
-    drop.SelectItem(plain, true);
-    QApplication::processEvents();
     const QImage dropBefore = drop.grab().toImage(), checkBefore = check.grab().toImage();
     TPresetPopupForm* f = openDrop(drop);
     ASSERT_TRUE(f && f->FBtnGradRad);
