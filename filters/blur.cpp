@@ -301,6 +301,12 @@ bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len)
     return true;
 }
 
+std::pair<float, float> singleCosSin(float th)
+{
+    return {static_cast<float>(std::cos(static_cast<long double>(th))),
+            static_cast<float>(std::sin(static_cast<long double>(th)))};
+}
+
 bool motionBlur(const sFlt4Params* p, const void* obj, int32_t len)
 {
     const sFltObj2* r = blurRecord(p, obj, len);
@@ -314,7 +320,7 @@ bool motionBlurOld(const sFlt4Params* p, const void* obj, int32_t len)
     if (!r || !std::isfinite(r->data1._float)) return false;
     float d = static_cast<float>(r->data0.b0 / 2.0L);
     const float th = static_cast<float>(r->data1._float * 3.14159265358979323846L / 180);
-    const float c = static_cast<float>(std::cos(th)), s = static_cast<float>(std::sin(th));
+    const auto [c, s] = singleCosSin(th);
     if (d == 0) return true;
     TMTC& flow = *p->flowTC;
     TMTC temp(flow);
@@ -645,7 +651,7 @@ template <fptrBilinearSample2 Sample, bool Sat> bool motionNewWith(const sFlt4Pa
 {
     const float d = static_cast<float>(r.data0.b0 / 2.0L);
     const float th = static_cast<float>(-static_cast<long double>(r.data0.s1) * 3.14159265358979323846L / 180);
-    const float c = static_cast<float>(std::cos(th)), s = static_cast<float>(std::sin(th));
+    const auto [c, s] = singleCosSin(th);
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     return halvingBlur<true>(
         p, d,

@@ -215,6 +215,16 @@ bool findEdges(const sFlt4Params* p, const void*, int32_t len)
     return true;
 }
 
+TPoint embossOffset(int32_t angle, float height)
+{
+    // A Single angle; cosine and sine at full width, the product rounded to a
+    // Single by floatToFix.
+    const long double th = static_cast<float>(angle * 3.14159265358979323846L / 180);
+    const long double half = static_cast<long double>(height) / 2;
+    return {exUtils::floatToFix(static_cast<float>(std::cos(th) * half)),
+            exUtils::floatToFix(static_cast<float>(std::sin(th) * half))};
+}
+
 bool emboss(const sFlt4Params* p, const void* obj, int32_t len)
 {
     if (!p || !FilterUtil4::checkFlt4Params(*p) || len != kFltObj4Len || !obj) return false;
@@ -223,11 +233,9 @@ bool emboss(const sFlt4Params* p, const void* obj, int32_t len)
     const float height = r->data1._float;
     int64_t dx[2], dy[2];
     for (int i = 0; i < 2; ++i) {
-        const int32_t a = int32_t((int64_t(r->data0.all) + 180 * i) % 360);
-        const float th = static_cast<float>(a * 3.14159265358979323846L / 180);
-        const long double half = static_cast<long double>(height) / 2;
-        dx[i] = int64_t(exUtils::floatToFix(static_cast<float>(std::cos(th) * half))) + 32768;
-        dy[i] = int64_t(exUtils::floatToFix(static_cast<float>(std::sin(th) * half))) + 32768;
+        const TPoint d = embossOffset(int32_t((int64_t(r->data0.all) + 180 * i) % 360), height);
+        dx[i] = int64_t(d.x) + 32768;
+        dy[i] = int64_t(d.y) + 32768;
     }
     CScaleImageTMTC scaler(p->flowTC);
     const sSize sz = p->layerTC->imageSize;

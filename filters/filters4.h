@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "filters/filter_core.h"
@@ -101,9 +102,14 @@ bool sharpenCustom(const sFlt4Params* p, const void* obj, int32_t len);
 bool custom55(const sFlt4Params* p, const void* obj, int32_t len);
 bool findEdges(const sFlt4Params* p, const void* obj, int32_t len);
 bool emboss(const sFlt4Params* p, const void* obj, int32_t len);
+// One sampling offset of the emboss from the pixel's centre (16.16) for an
+// angle in whole degrees.
+TPoint embossOffset(int32_t angle, float height);
 
 // ---- blurs
 bool gaussianBlur(const sFlt4Params* p, const void* obj, int32_t len);
+// cos and sin of a Single angle, taken at full width and stored as Singles.
+std::pair<float, float> singleCosSin(float th);
 bool motionBlur(const sFlt4Params* p, const void* obj, int32_t len);
 bool motionBlurOld(const sFlt4Params* p, const void* obj, int32_t len);
 bool motionBlurNew(const sFlt4Params* p, const void* obj, int32_t len);
@@ -119,6 +125,8 @@ bool median(const sFlt4Params* p, const void* obj, int32_t len);
 bool noise(const sFlt4Params* p, const void* obj, int32_t len);
 bool diffuse(const sFlt4Params* p, const void* obj, int32_t len);
 bool diffuseRadial(const sFlt4Params* p, const void* obj, int32_t len);
+// The radial diffuse's 16.16 shift for a drawn distance and angle (degrees).
+TPoint radialDiffuseShift(uint32_t rho, uint32_t alpha);
 
 // ---- lighting (obj: an sFltObjComplex whose block is one SFltLight)
 bool lighting(const sFlt4Params* p, const void* obj, int32_t len);

@@ -284,6 +284,15 @@ bool diffuse(const sFlt4Params* p, const void* obj, int32_t len)
     });
 }
 
+TPoint radialDiffuseShift(uint32_t rho, uint32_t alpha)
+{
+    // The angle is a Single; its cosine and sine are taken at full width, so
+    // that cos(Single(pi)) is not exactly -1, as the recorded runs had it.
+    const long double th = static_cast<float>(alpha * 3.14159265358979323846L / 180);
+    return {drawTrunc::trunc32(std::cos(th) * static_cast<long double>(rho)),
+            drawTrunc::trunc32(std::sin(th) * static_cast<long double>(rho))};
+}
+
 bool diffuseRadial(const sFlt4Params* p, const void* obj, int32_t len)
 {
     const sFltObj4* r = diffuseRecord(p, obj, len);
@@ -303,10 +312,8 @@ bool diffuseRadial(const sFlt4Params* p, const void* obj, int32_t len)
                 const uint32_t rho = FilterUtil4::randomBelow(s, dist);
                 const uint32_t alpha = FilterUtil4::randomBelow(s, 360);
                 if (m == 0) return;
-                const float th = static_cast<float>(alpha * 3.14159265358979323846L / 180);
-                const sFXPos pos = FilterUtil4::boxPos(
-                    int64_t(x) * 65536 + 32768 + drawTrunc::trunc32(std::cos(th) * static_cast<long double>(rho)),
-                    int64_t(y) * 65536 + 32768 + drawTrunc::trunc32(std::sin(th) * static_cast<long double>(rho)));
+                const TPoint d = radialDiffuseShift(rho, alpha);
+                const sFXPos pos = FilterUtil4::boxPos(int64_t(x) * 65536 + 32768 + d.x, int64_t(y) * 65536 + 32768 + d.y);
                 sBGRA c;
                 FilterUtil4::samplePixelInside(&c, scaler, pos, bounds, FilterUtil4::mixColor);
                 psBGRA q = p->layerTC->seekPixelNC(x, y);

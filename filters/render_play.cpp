@@ -24,8 +24,10 @@ bool playFilterMosaic4(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool p
     sFltObj2 rec;
     fltObj::initFltObj2(rec);
     rec.data0.all = size;
+    // The player's value goes into the keep-alpha cell only; the kernel also
+    // keeps alpha on a layer protected now, so an old stream keeps it there.
     rec.data1.all = protect ? 1 : 0;
-    return playPattern(p, f, i, push, 26, Filters4::mosaic, rec, int8_t(protect));
+    return playPattern(p, f, i, push, 26, Filters4::mosaic, rec);
 }
 
 bool playFilterHalftone(TPaper& p, TFlowImage* f, int32_t i, CBlockVMTC*&, bool push, const sFltObj4& rec)

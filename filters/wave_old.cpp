@@ -145,9 +145,10 @@ bool twist(const sFlt4Params* p, const void* obj, int32_t len)
         const float size = float(std::sqrt((long double)vx * vx + (long double)vy * vy));
         if (!(size < R)) return false;
         const float a = rot * float(1 - size / R);
-        const float ca = float(std::cos((long double)a)), sa = float(std::sin((long double)a));
-        const float nx = float((long double)ca * vx - (long double)sa * vy);
-        const float ny = float((long double)sa * vx + (long double)ca * vy);
+        // Only the rotated coordinates are Singles; cos and sin keep their width.
+        const long double ca = std::cos((long double)a), sa = std::sin((long double)a);
+        const float nx = float(ca * vx - sa * vy);
+        const float ny = float(sa * vx + ca * vy);
         vx = nx + cxp;
         vy = ny + cyp;
         c = FilterUtil::sampleBilinearTC(src, drawTrunc::trunc64(vx * 65536.0L), drawTrunc::trunc64(vy * 65536.0L),

@@ -351,3 +351,25 @@ TEST_F(NeighbourKernels, DiffuseDarkenLightenAndRange)
     EXPECT_TRUE(run(r, Filters4::diffuse, &d, 16));
     EXPECT_EQ(layerOf(r), apply(Filters4::diffuse, &d, 16, in, 12, 10));
 }
+
+TEST(AngleKernels, CosinesOfSingleAnglesAreTakenAtFullWidth)
+{
+    // The angles are Singles, their cosines and sines are not: each case
+    // gives another value when cos and sin are taken in single precision.
+    // Motion blur: the direction rounded to Singles from the full value.
+    EXPECT_EQ(Filters4::singleCosSin(0x1.92bfd8p-1f).first, 0x1.69989ap-1f);
+    EXPECT_EQ(Filters4::singleCosSin(0x1.b414bcp-4f).second, 0x1.b341f4p-4f);
+    // Emboss at 43 degrees, height 0.3: the product rounded to a Single once.
+    EXPECT_EQ(Filters4::embossOffset(43, 0.3f).x, 7190);
+    // Radial diffuse: cos(Single(pi)) is not quite -1, so the distance 7
+    // truncates to -6, and 180 degrees the other way round keeps y at 0.
+    const struct {
+        uint32_t rho, alpha;
+        int32_t x, y;
+    } diffuse[] = {{7, 180, -6, 0}, {65536, 0, 65536, 0}, {14, 180, -13, 0}};
+    for (const auto& c : diffuse) {
+        const TPoint d = Filters4::radialDiffuseShift(c.rho, c.alpha);
+        EXPECT_EQ(d.x, c.x) << c.rho << " at " << c.alpha;
+        EXPECT_EQ(d.y, c.y) << c.rho << " at " << c.alpha;
+    }
+}

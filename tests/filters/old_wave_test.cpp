@@ -116,3 +116,35 @@ TEST_F(OldWave, BothCodesReplayFromTheirCellsAndRefuseNonFiniteValues)
         expectReplayAsKernel(in, c.protect, c.kernel, c.rec, c.len, c.group, c.code, c.pkt);
     }
 }
+
+TEST_F(OldWave, TwirlRoundsOnlyTheRotatedCoordinatesToSingles)
+{
+    // The plain rotation of a Single vector: cos and sin at full width, each
+    // rotated coordinate stored as a Single. Rounding cos and sin to Singles
+    // first moves some samples by a step and changes their colour.
+    const int32_t W = 160, H = 120;
+    const Grid in = pattern(W, H, true);
+    auto r = rig(W, H, in);
+    const sFltObj4 tw = oldTwist(0.5f, false, 0.5f, 0.5f);
+    ASSERT_TRUE(run(r, Filters2::twist, &tw, 16));
+
+    TMTC src(W, H);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) src.seekBGRA(x, y)->all = in[size_t(y * W + x)];
+    const float rot = float(6.28318L * 0.5f);
+    const int32_t cx = W / 2, cy = H / 2;
+    const float R = float(std::sqrt((long double)cx * cx + (long double)cy * cy));
+    Grid want = in;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            const float vx = float(x - cx), vy = float(y - cy);
+            const float size = float(std::sqrt((long double)vx * vx + (long double)vy * vy));
+            if (!(size < R)) continue;
+            const float a = rot * float(1 - size / R);
+            const float nx = float(std::cos((long double)a) * vx - std::sin((long double)a) * vy) + cx;
+            const float ny = float(std::sin((long double)a) * vx + std::cos((long double)a) * vy) + cy;
+            want[size_t(y * W + x)] =
+                FilterUtil::sampleBilinearTC(src, int64_t(nx * 65536.0L), int64_t(ny * 65536.0L), true);
+        }
+    EXPECT_EQ(layerOf(r), want);
+}

@@ -69,14 +69,17 @@ protected:
     }
 };
 
-// Before 2.07 the recorder kept no protection for its filters: blurs,
-// sharpens and the mosaic replay unprotected even on a protected layer (the
-// block's edge takes alpha); from 2.07 on they follow the layer.
+// Before 2.07 the recorder kept no protection for its filters: blurs and
+// sharpens replay unprotected even on a protected layer (the block's edge
+// takes alpha); from 2.07 on they follow the layer. The mosaic gets the
+// player's value in its keep-alpha cell but also keeps alpha on a layer that
+// is protected at replay, so it replays protected either way.
 TEST_F(OldRecordings, FiltersOfRecordersBefore207ReplayUnprotected)
 {
     struct SCase {
         const char* name;
         Filter run;
+        bool layerKeepsAlpha = false;
     };
     using namespace flt4;
     CBlockVMTC* backup = nullptr;
@@ -87,7 +90,7 @@ TEST_F(OldRecordings, FiltersOfRecordersBefore207ReplayUnprotected)
         {"sharpen more 13", [&](TPaper& p, TFlowImage* f, int32_t i, bool pr) { return playFilterSharpStrong4(p, f, i, backup, true, pr); }},
         {"blur 64", [&](TPaper& p, TFlowImage* f, int32_t i, bool pr) { return playFilterBlur(p, f, i, backup, true, true, pr); }},
         {"blur more 65", [&](TPaper& p, TFlowImage* f, int32_t i, bool pr) { return playFilterBlurStrong(p, f, i, backup, true, true, pr); }},
-        {"mosaic 26", [&](TPaper& p, TFlowImage* f, int32_t i, bool pr) { return playFilterMosaic4(p, f, i, backup, true, 4, pr); }},
+        {"mosaic 26", [&](TPaper& p, TFlowImage* f, int32_t i, bool pr) { return playFilterMosaic4(p, f, i, backup, true, 4, pr); }, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +103,7 @@ TEST_F(OldRecordings, FiltersOfRecordersBefore207ReplayUnprotected)
         setRecorderVersion(s, 2, 7);
         EXPECT_EQ(replay(s, 1), protectedLive);
         setRecorderVersion(s, 2, 6);
-        EXPECT_EQ(replay(s, 1), plainLive);
+        EXPECT_EQ(replay(s, 1), c.layerKeepsAlpha ? protectedLive : plainLive);
     }
 }
 
