@@ -1,6 +1,7 @@
 #include "brush/pen_setting.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "platform/registry.h"
 
@@ -111,57 +112,63 @@ bool initPenParamZB2(SPenParamZB2& rec, int32_t dm)
     }
 }
 
-namespace {
-
-// Reads a group of floats only when every one is there and is a number.
-template <size_t N> bool readFloats(platform::TRegistry& reg, const char* const (&names)[N], double (&v)[N])
-{
-    for (size_t i = 0; i < N; ++i)
-        if (!reg.ReadFloat(names[i], v[i]) || std::isnan(v[i])) return false;
-    return true;
-}
-
-template <size_t N> bool readBools(platform::TRegistry& reg, const char* const (&names)[N], bool (&v)[N])
-{
-    for (size_t i = 0; i < N; ++i)
-        if (!reg.ReadBool(names[i], v[i])) return false;
-    return true;
-}
-
-}  // namespace
-
 // The record is packed: its fields are assigned, never addressed.
-bool readPenParamZB2(platform::TRegistry& reg, SPenParamZB2& rec)
+bool readPenValues(platform::TRegistry& reg, int32_t first, int32_t last, SPenParamZB2& rec)
 {
     using namespace penLimit;
-    double f[3];
-    bool b[3];
-    if (!readFloats(reg, {penValue::kMin, penValue::kWidth, penValue::kGamma}, f)) return false;
-    rec.min = clampValue(f[0], kPercentMin, kPercentMax, kPercentMin);
-    rec.width = clampValue(f[1], kWidthMin, kWidthMax, kWidthMin);
-    rec.gamma = clampValue(f[2], kGammaMin, kGammaMax, kGammaMin);
-    if (!readFloats(reg, {penValue::kEffect, penValue::kEnv, penValue::kSpeed}, f)) return false;
-    rec.effect = clampValue(f[0], kPercentMin, kPercentMax, kPercentMin);
-    rec.env = clampValue(f[1], kPercentMin, kPercentMax, kPercentMin);
-    rec.speed = clampValue(f[2], kPercentMin, kPercentMax, kPercentMin);
-    if (!readBools(reg, {penValue::kIfSize, penValue::kIfTrans, penValue::kIfEdge}, b)) return false;
-    rec.ifSize = b[0];
-    rec.ifTrans = b[1];
-    rec.ifEdge = b[2];
-    bool tone[1];
-    if (!readBools(reg, {penValue::kUseTone}, tone)) return false;
-    rec.useTone = tone[0];
-    // The last group: all four or none.
-    bool grad;
-    double g[2];
-    int32_t airMap;
-    if (!reg.ReadBool(penValue::kUseGrad, grad) || !readFloats(reg, {penValue::kOpaque, penValue::kSpacing}, g) ||
-        !reg.ReadInteger(penValue::kAirMap, airMap))
-        return false;
-    rec.useGrad = grad;
-    rec.opaque = clampValue(g[0], kOpaqueMin, kOpaqueMax, kOpaqueMin);
-    rec.spacing = clampValue(g[1], kSpacingMin, kSpacingMax, kSpacingMin);
-    rec.airMap = airMapOf(airMap, airMapOf(rec.airMap, ABMAP_LINEAR));
+    static const char* const names[PV_COUNT] = {
+        penValue::kMin,     penValue::kWidth,   penValue::kGamma,   penValue::kEffect,  penValue::kEnv,
+        penValue::kSpeed,   penValue::kIfSize,  penValue::kIfTrans, penValue::kIfEdge,  penValue::kUseTone,
+        penValue::kUseGrad, penValue::kOpaque,  penValue::kSpacing, penValue::kAirMap,
+    };
+    if (first < 0 || last > PV_COUNT) return false;
+    SPenParamZB2 r = rec;
+    for (int32_t v = first; v < last; ++v) {
+        double f = 0;
+        bool b = false;
+        int32_t i = 0;
+        switch (v) {
+        case PV_IFSIZE:
+        case PV_IFTRANS:
+        case PV_IFEDGE:
+        case PV_USETONE:
+        case PV_USEGRAD:
+            if (!reg.ReadBool(names[v], b)) return false;
+            break;
+        case PV_AIRMAP:
+            if (!reg.ReadInteger(names[v], i)) return false;
+            break;
+        default:
+            if (!reg.ReadFloat(names[v], f) || std::isnan(f)) return false;
+            break;
+        }
+        switch (v) {
+        case PV_MIN: r.min = clampValue(f, kPercentMin, kPercentMax, kPercentMin); break;
+        case PV_WIDTH: r.width = clampValue(f, kWidthMin, kWidthMax, kWidthMin); break;
+        case PV_GAMMA: r.gamma = clampValue(f, kGammaMin, kGammaMax, kGammaMin); break;
+        case PV_EFFECT: r.effect = clampValue(f, kPercentMin, kPercentMax, kPercentMin); break;
+        case PV_ENV: r.env = clampValue(f, kPercentMin, kPercentMax, kPercentMin); break;
+        case PV_SPEED: r.speed = clampValue(f, kPercentMin, kPercentMax, kPercentMin); break;
+        case PV_IFSIZE: r.ifSize = b; break;
+        case PV_IFTRANS: r.ifTrans = b; break;
+        case PV_IFEDGE: r.ifEdge = b; break;
+        case PV_USETONE: r.useTone = b; break;
+        case PV_USEGRAD: r.useGrad = b; break;
+        case PV_OPAQUE: r.opaque = clampValue(f, kOpaqueMin, kOpaqueMax, kOpaqueMin); break;
+        case PV_SPACING: r.spacing = clampValue(f, kSpacingMin, kSpacingMax, kSpacingMin); break;
+        case PV_AIRMAP: r.airMap = airMapOf(i, airMapOf(r.airMap, ABMAP_LINEAR)); break;
+        }
+    }
+    rec = r;
+    return true;
+}
+
+bool readPenParamZB2(platform::TRegistry& reg, SPenParamZB2& rec)
+{
+    // Five groups; the last one is all four values or none.
+    static const int32_t groups[] = {PV_MIN, PV_EFFECT, PV_IFSIZE, PV_USETONE, PV_USEGRAD, PV_COUNT};
+    for (size_t g = 0; g + 1 < std::size(groups); ++g)
+        if (!readPenValues(reg, groups[g], groups[g + 1], rec)) return false;
     return true;
 }
 

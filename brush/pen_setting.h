@@ -110,6 +110,28 @@ bool getPenSettingKey(int32_t dm, int32_t slot, std::string& key);
 // Factory record of a draw mode; false for blur2 and values outside the
 // modes, whose record keeps the general values.
 bool initPenParamZB2(SPenParamZB2& rec, int32_t dm);
+// The fourteen values of a pen-setting key, in their stored order.
+enum ePenValue : int32_t {
+    PV_MIN,
+    PV_WIDTH,
+    PV_GAMMA,
+    PV_EFFECT,
+    PV_ENV,
+    PV_SPEED,
+    PV_IFSIZE,
+    PV_IFTRANS,
+    PV_IFEDGE,
+    PV_USETONE,
+    PV_USEGRAD,
+    PV_OPAQUE,
+    PV_SPACING,
+    PV_AIRMAP,
+    PV_COUNT,
+};
+// Reads values [first, last) from an open key into rec, each held to its
+// field's range, only when every one is there (a float must be a number);
+// false otherwise, rec untouched. The one reader of the stored values.
+bool readPenValues(platform::TRegistry& reg, int32_t first, int32_t last, SPenParamZB2& rec);
 // Reads the record from an open key in five groups and stops at the first
 // group not wholly present (false), keeping the rest of the record.
 bool readPenParamZB2(platform::TRegistry& reg, SPenParamZB2& rec);

@@ -499,27 +499,33 @@ void TStroke::initPenSetting(TDrawMode dm)
     if (r.falloff >= 0) selectAirMap(static_cast<eAirMap>(r.falloff), true);
 }
 
+SPenParamZB2 TStroke::penParam() const
+{
+    SPenParamZB2 rec{};
+    rec.min = m_penMin;
+    rec.width = m_penWidth;
+    rec.gamma = m_penGamma;
+    rec.effect = m_penEffect;
+    rec.env = m_penEnv;
+    rec.speed = m_penSpeed;
+    rec.ifSize = m_penIfSize;
+    rec.ifTrans = m_penIfTrans;
+    rec.ifEdge = m_penIfEdge;
+    rec.useTone = m_bUseTone;
+    rec.useGrad = m_bUseGradation;
+    rec.opaque = getOpaque();
+    rec.spacing = getPenSpacing();
+    rec.airMap = m_abMap;
+    return rec;
+}
+
 bool TStroke::SavePenSetting(int32_t dm, int32_t index)
 {
     std::string key;
     if (!Stroke::getPenSettingKey(dm, index, key)) return false;
     platform::TRegistry reg;
     if (!reg.OpenKey(key, true)) return false;
-    bool ok = true;
-    ok &= reg.WriteFloat(penValue::kMin, m_penMin);
-    ok &= reg.WriteFloat(penValue::kWidth, m_penWidth);
-    ok &= reg.WriteFloat(penValue::kGamma, m_penGamma);
-    ok &= reg.WriteFloat(penValue::kEffect, m_penEffect);
-    ok &= reg.WriteFloat(penValue::kEnv, m_penEnv);
-    ok &= reg.WriteFloat(penValue::kSpeed, m_penSpeed);
-    ok &= reg.WriteBool(penValue::kIfSize, m_penIfSize);
-    ok &= reg.WriteBool(penValue::kIfTrans, m_penIfTrans);
-    ok &= reg.WriteBool(penValue::kIfEdge, m_penIfEdge);
-    ok &= reg.WriteBool(penValue::kUseTone, m_bUseTone);
-    ok &= reg.WriteBool(penValue::kUseGrad, m_bUseGradation);
-    ok &= reg.WriteFloat(penValue::kOpaque, getOpaque());
-    ok &= reg.WriteFloat(penValue::kSpacing, getPenSpacing());
-    ok &= reg.WriteInteger(penValue::kAirMap, m_abMap);
+    bool ok = Stroke::writePenParamZB2(reg, penParam());
     ok &= reg.CloseKey();
     return ok;
 }
@@ -532,34 +538,30 @@ bool TStroke::LoadPenSetting(int32_t dm, int32_t index, bool updt)
     platform::TRegistry reg;
     if (!reg.OpenKey(key, true)) return false;
 
-    using namespace penLimit;
-    // Stored values are outside input: each is held to its field's range, and
-    // one that is not a number counts as missing.
-    auto readF = [&reg](const char* name, float lo, float hi, float& out) {
-        double f;
-        if (!reg.ReadFloat(name, f) || std::isnan(f)) return false;
-        out = clampValue(f, lo, hi, lo);
-        return true;
-    };
-    float v;
-    bool b;
-    int32_t i;
-    if (readF(penValue::kMin, kPercentMin, kPercentMax, v)) SetPenMin(v);
-    if (readF(penValue::kWidth, kWidthMin, kWidthMax, v)) SetPenWidth(v);
-    if (readF(penValue::kGamma, kGammaMin, kGammaMax, v)) m_penGamma = v;
-    if (readF(penValue::kEffect, kPercentMin, kPercentMax, v)) SetPenEffect(v);
-    if (readF(penValue::kEnv, kPercentMin, kPercentMax, v)) SetPenEnv(v);
-    if (readF(penValue::kSpeed, kPercentMin, kPercentMax, v)) SetPenSpeed(v);
-    if (reg.ReadBool(penValue::kIfSize, b)) SetPenIfSize(b);
-    if (reg.ReadBool(penValue::kIfTrans, b)) SetPenIfTrans(b);
-    if (reg.ReadBool(penValue::kIfEdge, b)) SetPenIfEdge(b);
-    if (reg.ReadBool(penValue::kUseTone, b)) switchScreenTone(b, updt);
-    if (reg.ReadBool(penValue::kUseGrad, b)) switchGradation(b, updt);
-    if (readF(penValue::kOpaque, kOpaqueMin, kOpaqueMax, v)) setOpaque(v);
-    if (readF(penValue::kSpacing, kSpacingMin, kSpacingMax, v)) setPenSpacing(v);
-    if (reg.ReadInteger(penValue::kAirMap, i)) {
-        m_abMap = airMapOf(i, m_abMap < ABMAP_MAX_NUM ? m_abMap : ABMAP_LINEAR);
-        if (updt) selectAirMap(m_abMap, true);
+    // Each value that is there is applied in the stored order; a missing one
+    // leaves its field as it was.
+    SPenParamZB2 rec = penParam();
+    for (int32_t v = 0; v < Stroke::PV_COUNT; ++v) {
+        if (!Stroke::readPenValues(reg, v, v + 1, rec)) continue;
+        switch (v) {
+        case Stroke::PV_MIN: SetPenMin(rec.min); break;
+        case Stroke::PV_WIDTH: SetPenWidth(rec.width); break;
+        case Stroke::PV_GAMMA: m_penGamma = rec.gamma; break;
+        case Stroke::PV_EFFECT: SetPenEffect(rec.effect); break;
+        case Stroke::PV_ENV: SetPenEnv(rec.env); break;
+        case Stroke::PV_SPEED: SetPenSpeed(rec.speed); break;
+        case Stroke::PV_IFSIZE: SetPenIfSize(rec.ifSize); break;
+        case Stroke::PV_IFTRANS: SetPenIfTrans(rec.ifTrans); break;
+        case Stroke::PV_IFEDGE: SetPenIfEdge(rec.ifEdge); break;
+        case Stroke::PV_USETONE: switchScreenTone(rec.useTone, updt); break;
+        case Stroke::PV_USEGRAD: switchGradation(rec.useGrad, updt); break;
+        case Stroke::PV_OPAQUE: setOpaque(rec.opaque); break;
+        case Stroke::PV_SPACING: setPenSpacing(rec.spacing); break;
+        case Stroke::PV_AIRMAP:
+            m_abMap = static_cast<eAirMap>(rec.airMap);
+            if (updt) selectAirMap(m_abMap, true);
+            break;
+        }
     }
     return true;
 }

@@ -149,6 +149,9 @@ public:
     bool LoadPenSetting(int32_t dm, int32_t index, bool updt);
     // False when dm has no key or a value could not be stored.
     bool SavePenSetting(int32_t dm, int32_t index);
+    // The stored values of the stroke as the older record, opacity and
+    // spacing as they take effect.
+    SPenParamZB2 penParam() const;
 
     // ---- fields ----
     SUpdateRange updtRange{};

@@ -294,17 +294,17 @@ int32_t CToneMngr::appendPattern(float w, float h, float pit, float r)
     return CPatMngrBase::appendPattern(std::move(p));
 }
 
+std::unique_ptr<CPat8> CToneMngr::copyPattern(const CPatObj* src)
+{
+    if (auto* t = dynamic_cast<const CPat8Tone*>(src)) return std::make_unique<CPat8Tone>(*t);
+    if (auto* p = dynamic_cast<const CPat8*>(src)) return std::make_unique<CPat8>(*p);
+    return nullptr;
+}
+
 int32_t CToneMngr::duplicateTone(int32_t idx)
 {
-    CPatObj* src = getPattern(idx);
-    if (!src) return -1;
-    std::unique_ptr<CPatObj> copy;
-    if (auto* t = dynamic_cast<CPat8Tone*>(src))
-        copy = std::make_unique<CPat8Tone>(*t);
-    else if (auto* p = dynamic_cast<CPat8*>(src))
-        copy = std::make_unique<CPat8>(*p);
-    else
-        return -1;
+    std::unique_ptr<CPat8> copy = copyPattern(getPattern(idx));
+    if (!copy) return -1;
     return CPatMngrBase::appendPattern(std::move(copy));
 }
 

@@ -101,6 +101,10 @@ public:
     std::unique_ptr<CPat8> createPattern(float w, float h, float pit, float r);
     int32_t appendPattern(float w, float h, float pit, float r);
     using CPatMngrBase::appendPattern;
+    // A copy of a tone or plain pattern as its own class, with an id of its
+    // own; nullptr for another kind. Duplicates, the list's copies and the
+    // editor's Apply all copy through it.
+    static std::unique_ptr<CPat8> copyPattern(const CPatObj* src);
     int32_t duplicateTone(int32_t idx);
     bool changeToneAttr(int32_t idx, const SToneAttr& attr, bool newid);
 

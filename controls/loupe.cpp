@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "controls/appearance_manager.h"
+#include "platform/qt/ttc_painter.h"
 #include "raster/mtc_transform.h"
 
 using namespace Appearance;
@@ -135,10 +136,8 @@ void TLoupeControl::DrawGrid()
 
 void TLoupeControl::paintEvent(QPaintEvent*)
 {
-    const int32_t w = FImage.m_dwWidth, h = FImage.m_dwHeight;
-    if (w <= 0 || h <= 0) return;
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int32_t y = 0; y < h; ++y) std::memcpy(img.scanLine(y), FImage.seek(0, y), size_t(w) * 4);
+    // The colour bytes only: outside the source and on the empty loupe the
+    // alpha bytes are 0.
     QPainter p(this);
-    p.drawImage(0, 0, img);
+    ttcPainter::bltDIB(FImage, p, 0, 0);
 }

@@ -1218,10 +1218,8 @@ bool TToneListView::DuplicateItem(TzBListView* DstView, int32_t Dst, int32_t Src
     const CPatObj* src = GetItemRef(Src);
     auto* dst = dynamic_cast<TToneListView*>(DstView);
     if (!src || !dst || !dst->CanDuplicateItem(Dst, this, Src)) return false;
-    std::unique_ptr<CPatObj> copy;
-    if (auto* t = dynamic_cast<const CPat8Tone*>(src)) copy = std::make_unique<CPat8Tone>(*t);
-    else if (auto* p8 = dynamic_cast<const CPat8*>(src)) copy = std::make_unique<CPat8>(*p8);
-    else return false;
+    std::unique_ptr<CPat8> copy = CToneMngr::copyPattern(src);
+    if (!copy) return false;
     copy->setNewID();
     return dst->InsertItem(Dst, std::move(copy), Updt);
 }

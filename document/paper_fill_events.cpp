@@ -81,20 +81,6 @@ bool coveredBox(TChannel& ch, sSize sz, TPoint layerPos, const CMaskData* sel, b
     return true;
 }
 
-// Without anti-aliasing every marked pixel whose four neighbours are all
-// marked becomes 255; the outline keeps its coverage.
-void solidInterior(TChannel& ch)
-{
-    const int32_t w = ch.m_dwWidth, h = ch.m_dwHeight;
-    for (int32_t y = 1; y + 1 < h; ++y) {
-        uint8_t* p = ch.seek(0, y);
-        const uint8_t* up = ch.seek(0, y - 1);
-        const uint8_t* dn = ch.seek(0, y + 1);
-        for (int32_t x = 1; x + 1 < w; ++x)
-            if (p[x] && p[x - 1] && p[x + 1] && up[x] && dn[x]) p[x] = 255;
-    }
-}
-
 // dst (cleared) receives src shifted by d, clipped to both.
 void placeShifted(TChannel& dst, const TChannel& src, TPoint d)
 {
@@ -420,7 +406,10 @@ bool TPaper::findRegion(int32_t idx, TPoint pos, int32_t target, int32_t limit, 
         return false;
     }
     if (!ok) return false;
-    if (!anti) solidInterior(ch);
+    // Without anti-aliasing the inside becomes opaque; the rim keeps its coverage.
+    if (!anti) ch.modifyEdge(sBox{.x = 0, .y = 0, .w = ch.m_dwWidth, .h = ch.m_dwHeight}, [](uint8_t* p, bool edge) {
+        if (!edge) *p = 255;
+    });
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "document/mask_mngr.h"
 #include "document/paper.h"
 #include "filters/filter_core.h"
+#include "platform/qt/ttc_painter.h"
 #include "platform/zb_config.h"
 #include "raster/block_vmtc.h"
 #include "raster/mtc_transform.h"
@@ -52,14 +53,6 @@ QWidget* paintBoxOf(QWidget* frame)
     for (QWidget* c : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (c->metaObject() == &QWidget::staticMetaObject) return c;
     return nullptr;
-}
-
-QImage imageOf(const TMTC& tc)
-{
-    QImage img(tc.m_dwWidth, tc.m_dwHeight, QImage::Format_RGB32);
-    for (int32_t y = 0; y < tc.m_dwHeight; ++y)
-        std::memcpy(img.scanLine(y), tc.seek(0, y), size_t(tc.m_dwWidth) * 4);
-    return img;
 }
 
 }  // namespace
@@ -472,7 +465,7 @@ bool TFormColorMask::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Paint) {
             QPainter p(PreviewS);
             p.fillRect(PreviewS->rect(), palette().color(QPalette::Button));
-            p.drawImage(m_box.x, m_box.y, imageOf(m_PreTC));
+            ttcPainter::bltDIB(m_PreTC, p, m_box.x, m_box.y);
             return true;
         }
         if (event->type() == QEvent::MouseButtonPress && !isMoveMode) {
@@ -483,7 +476,7 @@ bool TFormColorMask::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == PreviewC && event->type() == QEvent::Paint) {
         QPainter p(PreviewC);
-        p.drawImage(0, 0, imageOf(m_PicTC));
+        ttcPainter::bltDIB(m_PicTC, p, 0, 0);
         return true;
     } else if (watched == paintBoxOf(PreviewLayer1) && !isMoveMode) {
         // Outside move mode the view picks instead of dragging.

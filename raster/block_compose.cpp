@@ -129,13 +129,13 @@ template <class Fn>
 bool mixPairs(CBlockVMTC& img, CBlockVMTC* src, TPoint dpos, const sBox& box, bool traced, Fn&& fn)
 {
     // A source that is the destination changes its tracer as the walk writes.
-    if (!traced || src == &img) return img.forEachPiecePair(src, dpos, box, fn);
+    if (!traced || src == &img) return img.effectArea(src, dpos, box, fn);
     TPoint dp = dpos;
     sBox b = box;
     if (!img.isEnable() || !src->isEnable() || !channel::clipBltArea(img.imageSize, src->imageSize, dp, b))
         return false;
     blockImage::CommitWarningScope scope;
-    eachTraceRect(*src, dpos, box, [&](TPoint p, const sBox& part) { img.forEachPiecePair(src, p, part, fn); });
+    eachTraceRect(*src, dpos, box, [&](TPoint p, const sBox& part) { img.effectArea(src, p, part, fn); });
     return true;
 }
 
@@ -143,11 +143,11 @@ bool mixPairs(CBlockVMTC& img, CBlockVMTC* src, TPoint dpos, const sBox& box, bo
 template <class Fn>
 bool mixPiecesTo(CBlockVMTC& img, TMTC* dst, TPoint dpos, const sBox& box, bool traced, Fn&& fn)
 {
-    if (!traced) return img.forEachPieceTo(dst->m_size, dpos, box, fn);
+    if (!traced) return img.effectAreaTo(*dst, dpos, box, fn);
     TPoint dp = dpos;
     sBox b = box;
     if (!img.isEnable() || !channel::clipBltArea(dst->m_size, img.imageSize, dp, b)) return false;
-    eachTraceRect(img, dpos, box, [&](TPoint p, const sBox& part) { img.forEachPieceTo(dst->m_size, p, part, fn); });
+    eachTraceRect(img, dpos, box, [&](TPoint p, const sBox& part) { img.effectAreaTo(*dst, p, part, fn); });
     return true;
 }
 
@@ -242,7 +242,7 @@ bool CBlockVMTC::mixToEx(TMTC* dst, TPoint dpos, sBox box, uint32_t dA, uint32_t
         TPoint dp = dpos;
         sBox b = box;
         if (!intersectTraceRect(i, dp, b)) continue;
-        result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
+        result = effectAreaTo(*dst, dp, b, [&](const TPoint& p, const sBox& sp) {
             if ((sA & 255) == 0) return;
             const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
             if (s->commit)
@@ -269,7 +269,7 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
         sBox b = box;
         if (!intersectTraceRect(i, dp, b)) continue;
         // Cut to the destination first, so that the walk's columns and rows
-        // below are the ones forEachPieceTo visits.
+        // below are the ones effectAreaTo visits.
         if (!channel::clipBltArea(dst->m_size, imageSize, dp, b)) {
             result = false;
             continue;
@@ -302,7 +302,7 @@ bool CBlockVMTC::layerBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans, fp
         bool even = true;
         for (int32_t r = 2; r < b.h && even; ++r) even = dst->seekBGRA(0, dp.y + r) == row0 + stride * r;
         auto dstAt = [&](int32_t x, int32_t y) { return row0 + stride * (y - dp.y) + x; };
-        result = forEachPieceTo(dst->m_size, dp, b, [&](const TPoint& p, const sBox& sp) {
+        result = effectAreaTo(*dst, dp, b, [&](const TPoint& p, const sBox& sp) {
             if (uint8_t* const sb = rows.at(sp.x >> kShift, sp.y >> kShift)) {
                 const sBox l = localBox(sp);
                 if (!even) {
@@ -342,7 +342,7 @@ bool CBlockVMTC::layerBlt(CBlockVMTC* src, TPoint dpos, sBox box, uint32_t trans
     // Whether a block record may have changed: pieces put onto committed
     // blocks change pixels only, and the tracer still covers what it did.
     bool records = false;
-    const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    const bool r = effectArea(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         if (aligned) {
             const int32_t sc = sp.x >> kShift, sr = sp.y >> kShift, dc = dp.x >> kShift, dr = dp.y >> kShift;
             uint8_t* const db = dRows.at(dc, dr);
@@ -377,7 +377,7 @@ bool CBlockVMTC::layerOldBltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t trans,
                                fptrPixelPut4core fnPixel)
 {
     if (!dst || !dst->isEnable() || !fnLine || !fnPixel) return false;
-    return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    return effectAreaTo(*dst, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (s->commit) {
             const sBox l = localBox(sp);
@@ -392,7 +392,7 @@ bool CBlockVMTC::oldBltTo(CBlockVMTC* dst, TPoint dpos, sBox box, uint32_t trans
                           fptrPixelPut4core fnPixel)
 {
     if (!dst || !fnLine || !fnPixel) return false;
-    const bool r = dst->forEachPiecePair(this, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    const bool r = dst->effectArea(this, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (!s->commit && s->bgCol.A == 0) return;
         SBlockPack* d = dst->seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
@@ -564,7 +564,7 @@ bool clipDestination(const sSize& size, TPoint& dpos, sBox& box)
 template <class Read>
 void CBlockVMTC::putOverAlpha(TPoint dpos, const sBox& box, uint32_t alpha, fptrPixelPut4core fnPut, Read read)
 {
-    forEachPiece(sBox{{{dpos.x, dpos.y, box.w, box.h}}}, [&](const sBox& piece) {
+    filterArea(sBox{{{dpos.x, dpos.y, box.w, box.h}}}, [&](const sBox& piece) {
         const SBlockPack* seen = peekBlockBP(piece.x >> kShift, piece.y >> kShift);
         if (!seen->commit && seen->bgCol.A == 0) return;
         SBlockPack* d = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
@@ -679,7 +679,7 @@ bool CBlockVMTC::rot90(TPoint ofs, CBlockVMTC* dst, bool right)
     if (!isEnable() || !dst || !dst->isEnable()) return false;
     const int32_t w = imageSize.x, h = imageSize.y;
     const sBox area{{{ofs.x, ofs.y, h, w}}};
-    dst->forEachPiece(area, [&](const sBox& dp) {
+    dst->filterArea(area, [&](const sBox& dp) {
         const int32_t rx = dp.x - ofs.x, ry = dp.y - ofs.y;
         const sBox sb = right ? sBox{{{ry, h - rx - dp.w, dp.h, dp.w}}} : sBox{{{w - ry - dp.h, rx, dp.h, dp.w}}};
         uint32_t value = 0;

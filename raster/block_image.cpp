@@ -350,35 +350,6 @@ sRect CBlockImage::getValidateBlock() const
     return r;
 }
 
-bool CBlockImage::filterArea(sBox box, uintptr_t v0, uintptr_t v1, fptrBlkFlt fnFlt)
-{
-    return forEachPiece(box, [&](const sBox& piece) { fnFlt(this, piece, v0, v1); });
-}
-
-bool CBlockImage::effectAreaTo(CDibCore* dst, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1,
-                               fptrBlkEfctTo fnEffectTo)
-{
-    if (!dst || !dst->isEnable()) return false;
-    return forEachPieceTo(dst->m_size, dstPos, srcBox,
-                          [&](const TPoint& dp, const sBox& piece) { fnEffectTo(dst, this, dp, piece, v0, v1); });
-}
-
-bool CBlockImage::effectAreaFrom(const CDibCore* src, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1,
-                                 fptrBlkEfctFrom fnEffectFrom)
-{
-    if (!src || !src->isEnable()) return false;
-    return forEachPieceFrom(src->m_size, dstPos, srcBox,
-                            [&](const TPoint& dp, const sBox& piece) { fnEffectFrom(this, src, dp, piece, v0, v1); });
-}
-
-bool CBlockImage::effectArea(CBlockImage* src, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1,
-                             fptrBlkEfct fnEffect)
-{
-    if (!src) return false;
-    return forEachPiecePair(src, dstPos, srcBox,
-                            [&](const TPoint& dp, const sBox& piece) { fnEffect(this, src, dp, piece, v0, v1); });
-}
-
 void CBlockImage::copyBlock(SBlockPack* dst, const SBlockPack* src)
 {
     if (src->commit) {

@@ -56,16 +56,6 @@ struct SBlockPack {
 };
 static_assert(sizeof(SBlockPack) == 64);
 
-// Piece routines of the walks. v0 and v1 are free parameters; they are as
-// wide as a pointer because callers pass records through them.
-typedef bool (*fptrBlkFlt)(CBlockImage* dst, const sBox& box, uintptr_t v0, uintptr_t v1);
-typedef bool (*fptrBlkEfctTo)(CDibCore* dst, CBlockImage* src, const TPoint& dpos, const sBox& box, uintptr_t v0,
-                              uintptr_t v1);
-typedef bool (*fptrBlkEfctFrom)(CBlockImage* dst, const CDibCore* src, const TPoint& dpos, const sBox& box,
-                                uintptr_t v0, uintptr_t v1);
-typedef bool (*fptrBlkEfct)(CBlockImage* dst, CBlockImage* src, const TPoint& dpos, const sBox& box, uintptr_t v0,
-                            uintptr_t v1);
-
 namespace blockImage {
 
 // The allocator of block buffers; the file reader calls it on worker
@@ -251,24 +241,20 @@ public:
         return piece.x == pack->box.x && piece.y == pack->box.y && piece.w == pack->box.w && piece.h == pack->box.h;
     }
 
-    // Walks; each answers the clipping result.
-    bool filterArea(sBox box, uintptr_t v0, uintptr_t v1, fptrBlkFlt fnFlt);
-    bool effectAreaTo(CDibCore* dst, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1,
-                      fptrBlkEfctTo fnEffectTo);
-    bool effectAreaFrom(const CDibCore* src, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1,
-                        fptrBlkEfctFrom fnEffectFrom);
-    bool effectArea(CBlockImage* src, TPoint dstPos, sBox srcBox, uintptr_t v0, uintptr_t v1, fptrBlkEfct fnEffect);
-
-    // The same walks with any callable, for the image's own operations.
-    // fn(piece) / fn(dpos, piece in source coordinates).
+    // Walks; each answers the clipping result. A walk calls fn once per
+    // piece: fn(piece) / fn(dpos, piece in source coordinates).
+    // filterArea: the box clipped to this image, cut at its blocks.
     template <class Fn>
-    bool forEachPiece(sBox box, Fn&& fn);
+    bool filterArea(sBox box, Fn&& fn);
+    // This image is the source of a flat destination.
     template <class Fn>
-    bool forEachPieceTo(const sSize& dstSize, TPoint dstPos, sBox srcBox, Fn&& fn);
+    bool effectAreaTo(const CDibCore& dst, TPoint dstPos, sBox srcBox, Fn&& fn);
+    // This image is the destination of a flat source.
     template <class Fn>
-    bool forEachPieceFrom(const sSize& srcSize, TPoint dstPos, sBox srcBox, Fn&& fn);
+    bool effectAreaFrom(const CDibCore& src, TPoint dstPos, sBox srcBox, Fn&& fn);
+    // This image is the destination of a block image of its own kind.
     template <class Fn>
-    bool forEachPiecePair(const CBlockImage* src, TPoint dstPos, sBox srcBox, Fn&& fn);
+    bool effectArea(const CBlockImage* src, TPoint dstPos, sBox srcBox, Fn&& fn);
 
     // Block for block over the overlap of both grids.
     bool simpleCopy(CBlockImage* src);
@@ -395,7 +381,7 @@ void CBlockImage::cutRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Fn&& f
 }
 
 template <class Fn>
-bool CBlockImage::forEachPiece(sBox box, Fn&& fn)
+bool CBlockImage::filterArea(sBox box, Fn&& fn)
 {
     if (!isEnable() || !clipping(box)) return false;
     blockImage::CommitWarningScope scope;
@@ -404,9 +390,9 @@ bool CBlockImage::forEachPiece(sBox box, Fn&& fn)
 }
 
 template <class Fn>
-bool CBlockImage::forEachPieceTo(const sSize& dstSize, TPoint dstPos, sBox srcBox, Fn&& fn)
+bool CBlockImage::effectAreaTo(const CDibCore& dst, TPoint dstPos, sBox srcBox, Fn&& fn)
 {
-    if (!isEnable() || !channel::clipBltArea(dstSize, imageSize, dstPos, srcBox)) return false;
+    if (!isEnable() || !dst.isEnable() || !channel::clipBltArea(dst.m_size, imageSize, dstPos, srcBox)) return false;
     blockImage::CommitWarningScope scope;
     const int32_t dx = dstPos.x - srcBox.x, dy = dstPos.y - srcBox.y;
     cutRect(srcBox.x, srcBox.y, srcBox.x + srcBox.w, srcBox.y + srcBox.h,
@@ -415,9 +401,9 @@ bool CBlockImage::forEachPieceTo(const sSize& dstSize, TPoint dstPos, sBox srcBo
 }
 
 template <class Fn>
-bool CBlockImage::forEachPieceFrom(const sSize& srcSize, TPoint dstPos, sBox srcBox, Fn&& fn)
+bool CBlockImage::effectAreaFrom(const CDibCore& src, TPoint dstPos, sBox srcBox, Fn&& fn)
 {
-    if (!isEnable() || !channel::clipBltArea(imageSize, srcSize, dstPos, srcBox)) return false;
+    if (!isEnable() || !src.isEnable() || !channel::clipBltArea(imageSize, src.m_size, dstPos, srcBox)) return false;
     blockImage::CommitWarningScope scope;
     const int32_t sx = srcBox.x - dstPos.x, sy = srcBox.y - dstPos.y;
     cutRect(dstPos.x, dstPos.y, dstPos.x + srcBox.w, dstPos.y + srcBox.h, [&](const sBox& piece) {
@@ -427,7 +413,7 @@ bool CBlockImage::forEachPieceFrom(const sSize& srcSize, TPoint dstPos, sBox src
 }
 
 template <class Fn>
-bool CBlockImage::forEachPiecePair(const CBlockImage* src, TPoint dstPos, sBox srcBox, Fn&& fn)
+bool CBlockImage::effectArea(const CBlockImage* src, TPoint dstPos, sBox srcBox, Fn&& fn)
 {
     if (!isEnable() || !src->isEnable() || !channel::clipBltArea(imageSize, src->imageSize, dstPos, srcBox))
         return false;

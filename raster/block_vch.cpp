@@ -207,7 +207,7 @@ int32_t CBlockVCH::getLine(int32_t x, int32_t y, uint8_t* dst, int32_t len) cons
 bool CBlockVCH::copy(const TChannel* src, TPoint dpos, sBox box)
 {
     if (!src || !src->isEnable()) return false;
-    return forEachPieceFrom(src->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    return effectAreaFrom(*src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         if (!commitForWrite(d)) return;
         src->BltPart(viewOf(d), TPoint{dp.x & kMask, dp.y & kMask}, sp);
@@ -225,7 +225,7 @@ bool CBlockVCH::copyTo(TChannel* dst, TPoint dpos, sBox box, bool fast) const
     if (!dst || !dst->isEnable()) return false;
     // The walk does not write this image.
     auto* self = const_cast<CBlockVCH*>(this);
-    return self->forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    return self->effectAreaTo(*dst, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = blockAt(sp.x, sp.y);
         if (s->commit) {
             viewOf(s)->BltPart(dst, dp, localBox(sp));
@@ -252,7 +252,7 @@ bool CBlockVCH::copyArea(CBlockVCH* src, TPoint dpos, sBox box, fptrMixPixel1 fn
         if (!copyOfSelf->isEnable()) return false;
         src = copyOfSelf.get();
     }
-    return forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    return effectArea(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = src->blockAt(sp.x, sp.y);
         if (!s->commit &&
             blankStays(sBox{{{dp.x, dp.y, sp.w, sp.h}}}, false, [&](sBGRA& v) { fnPut(&v.B, valueOf(s)); }))
@@ -287,7 +287,7 @@ template <class OnValue, class OnView>
 bool CBlockVCH::writePieces(const sBox& box, OnValue onValue, OnView onView)
 {
     const bool whole = coversImage(box);
-    const bool r = forEachPiece(box, [&](const sBox& piece) {
+    const bool r = filterArea(box, [&](const sBox& piece) {
         if (blankStays(piece, whole, onValue)) return;
         SBlockPack* p = seekBlockBP(piece.x >> kShift, piece.y >> kShift, false);
         if (!p->commit && isWholeBlock(p, piece)) {
@@ -537,7 +537,7 @@ bool CBlockVCH::makeFromLayer(const CBlockVMTC* tc, ValueOfPixel valueOfPixel)
     constexpr int32_t kLayerShift = 5;
     // The layer is read without committing it. Where every layer block under
     // a piece is uniform with one result, the piece is a uniform write.
-    return forEachPiece(area, [&](const sBox& piece) {
+    return filterArea(area, [&](const sBox& piece) {
         bool uniform = true;
         uint32_t v = 0;
         const int32_t c0 = piece.x >> kLayerShift, c1 = (piece.x + piece.w - 1) >> kLayerShift;

@@ -291,9 +291,9 @@ bool CBlockVMTC::writePieces(const sBox& box, OnValue onValue, OnView onView)
         r = isEnable();
         blockImage::CommitWarningScope scope;
         for (int32_t row = 0; r && row < repSize.y; ++row)
-            if (rowOf(row)) forEachPiece(sBox{{{0, row << kShift, imageSize.x, blockBox(0, row).h}}}, piece);
+            if (rowOf(row)) filterArea(sBox{{{0, row << kShift, imageSize.x, blockBox(0, row).h}}}, piece);
     } else {
-        r = forEachPiece(box, piece);
+        r = filterArea(box, piece);
     }
     if (r && whole) onValue(blankPack.bgCol);
     if (r) setupTraceRect();
@@ -460,7 +460,7 @@ bool CBlockVMTC::simpleCopy(CBlockImage* src, TPoint dpos, sBox box)
 bool CBlockVMTC::copyArea(CBlockVMTC* src, TPoint dpos, sBox box)
 {
     if (!src) return false;
-    const bool r = forEachPiecePair(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    const bool r = effectArea(src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = src->peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         const sBox dpiece{{{dp.x, dp.y, sp.w, sp.h}}};
         if (!s->commit && blankStays(dpiece, false, [&](sBGRA& v) { v = s->bgCol; })) return;
@@ -492,7 +492,7 @@ bool CBlockVMTC::copyArea(CBlockVMTC* src)
 bool CBlockVMTC::bltTo(TMTC* dst, TPoint dpos, sBox box, uint32_t alpha, bool fast)
 {
     if (!dst || !dst->isEnable()) return false;
-    return forEachPieceTo(dst->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    return effectAreaTo(*dst, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         const SBlockPack* s = peekBlockBP(sp.x >> kShift, sp.y >> kShift);
         if (s->commit) {
             viewOf(s)->bltEx(dst, dp, localBox(sp), alpha);
@@ -510,7 +510,7 @@ bool CBlockVMTC::bltTo(TMTC* dst, int32_t dx, int32_t dy, uint32_t alpha, bool f
 bool CBlockVMTC::bltFrom(const TMTC* src, TPoint dpos, sBox box, uint32_t alpha)
 {
     if (!src || !src->isEnable()) return false;
-    const bool r = forEachPieceFrom(src->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    const bool r = effectAreaFrom(*src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         if ((alpha & 255) == 0) return;  // draws nothing: no need to commit
         // A straight copy of what an uncommitted block already shows leaves it
         // uncommitted: a stroke's end copies back its whole box, most of it
@@ -541,7 +541,7 @@ bool CBlockVMTC::bltFrom(const TMTC* src, int32_t dx, int32_t dy, uint32_t alpha
 bool CBlockVMTC::bltFromCH(const TChannel* src, TPoint dpos, sBox box, uint32_t col, fptrPixelPut4core fnPut)
 {
     if (!src || !src->isEnable() || !fnPut) return false;
-    const bool r = forEachPieceFrom(src->m_size, dpos, box, [&](const TPoint& dp, const sBox& sp) {
+    const bool r = effectAreaFrom(*src, dpos, box, [&](const TPoint& dp, const sBox& sp) {
         SBlockPack* d = seekBlockBP(dp.x >> kShift, dp.y >> kShift, false);
         if (!commitForWrite(d)) return;
         viewOf(d)->copyArea(src, TPoint{dp.x & kMask, dp.y & kMask}, sp, col, fnPut);

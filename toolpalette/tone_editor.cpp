@@ -363,9 +363,7 @@ void TFormToneEditor::ButtonOKClick()
     TFormPresetEditor::ButtonOKClick();
     const int32_t idx = FToneMngr->patIdx;
     if (!FToneObj || !FToneMngr->isValidIndex(idx)) return;
-    std::unique_ptr<CPatObj> copy;
-    if (auto* t = dynamic_cast<const CPat8Tone*>(FToneObj.get())) copy = std::make_unique<CPat8Tone>(*t);
-    else copy = std::make_unique<CPat8>(*FToneObj);
+    std::unique_ptr<CPat8> copy = CToneMngr::copyPattern(FToneObj.get());
     copy->setNewID();
     // In place of the selected entry, the only one included: the copy goes in
     // after it, and removing the old entry makes the copy current.

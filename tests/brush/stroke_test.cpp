@@ -1,6 +1,7 @@
 #include "brush/stroke.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,40 @@ TEST_F(StrokeTest, LoadingWithoutUpdateAppliesOnlyThePresentValues)
     EXPECT_TRUE(s.m_bUseTone);
     EXPECT_EQ(s.m_penMin, 75.0f);
     EXPECT_TRUE(g_calls.log.empty());
+}
+
+// The stroke's key and the palette's older record are one format: what the
+// stroke saves reads back as its record, and a record the palette wrote
+// loads into the stroke.
+TEST_F(StrokeTest, SavedSettingsAreThePalettesRecord)
+{
+    TStroke s;
+    s.initPenSetting(DM_AIRBRUSH);
+    s.SetPenWidth(21.5f);
+    s.SetPenGamma(2.5f);
+    s.switchScreenTone(true, false);
+    s.setOpaque(0.3f);
+    s.m_abMap = ABMAP_PINTOP;
+    ASSERT_TRUE(s.SavePenSetting(DM_AIRBRUSH, 4));
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Tamblewick\\Lorvane5\\penSetting\\airbrush4", false));
+    SPenParamZB2 rec{};
+    Stroke::initPenParamZB2(rec, DM_PEN);
+    ASSERT_TRUE(Stroke::readPenParamZB2(reg, rec));
+    const SPenParamZB2 want = s.penParam();
+    EXPECT_EQ(std::memcmp(&rec, &want, sizeof rec), 0);
+    EXPECT_EQ(float(want.width), 21.5f);
+    EXPECT_EQ(int32_t(want.airMap), ABMAP_PINTOP);
+
+    Stroke::initPenParamZB2(rec, DM_DARKEN);
+    rec.gamma = 0.25f;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Tamblewick\\Lorvane5\\penSetting\\darken2", true));
+    ASSERT_TRUE(Stroke::writePenParamZB2(reg, rec));
+    TStroke t;
+    t.SetDrawMode(DM_DARKEN);
+    ASSERT_TRUE(t.LoadPenSetting(DM_DARKEN, 2, false));
+    const SPenParamZB2 got = t.penParam();
+    EXPECT_EQ(std::memcmp(&rec, &got, sizeof rec), 0);
 }
 
 // ---------------------------------------------------------------- history and ranges

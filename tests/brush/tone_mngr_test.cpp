@@ -214,6 +214,16 @@ TEST(ToneMngr, DuplicateAndBuiltIns)
     EXPECT_EQ(m.duplicateTone(0), 4);
     EXPECT_EQ(m.getToneObj(4), nullptr);
     EXPECT_EQ(m.duplicateTone(7), -1);
+
+    // The one copy: each kind as its own class, with an id of its own.
+    std::unique_ptr<CPat8> tone = CToneMngr::copyPattern(m.getPattern(idx));
+    ASSERT_NE(dynamic_cast<CPat8Tone*>(tone.get()), nullptr);
+    EXPECT_NE(tone->Fid, m.getPattern(idx)->Fid);
+    std::unique_ptr<CPat8> plain = CToneMngr::copyPattern(m.getPattern(0));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<CPat8Tone*>(plain.get()), nullptr);
+    EXPECT_EQ(plain->channel().getColor(5, 5), first->channel().getColor(5, 5));
+    EXPECT_EQ(CToneMngr::copyPattern(nullptr), nullptr);
 }
 
 // Patterns drawn once and copied after match a fresh drawing, byte for byte,

@@ -14,6 +14,7 @@
 #include "controls/appearance_manager.h"
 #include "controls/graphic_tab_control.h"
 #include "controls/graphic_trackbar.h"
+#include "controls/loupe.h"
 #include "tests/support/screen_checks.h"
 
 using namespace Appearance;
@@ -249,6 +250,29 @@ TEST_F(Controls, EveryControlDrawsWholeInItsSheet)
     const QImage shot = sheet.grab().toImage();
     shot.save("screenshots/graphic_controls.png");
     QTest::mouseRelease(held, Qt::LeftButton, {}, QPoint(80, 7));
+}
+
+// The loupe shows colour bytes opaque whatever its alpha bytes hold: the
+// empty loupe's inside and the area outside the source have alpha 0. A
+// target with alpha (as a translucent backing store) shows it as drawn.
+TEST(LoupeControl, PaintsColourBytesOpaque)
+{
+    TLoupeControl loupe;
+    loupe.SetGrid(false);
+    loupe.SetBounds(0, 0, 40, 30);
+    ASSERT_EQ(loupe.Image().getColor(20, 15) >> 24, 0u);
+    QImage shown(loupe.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    loupe.render(&shown);
+    EXPECT_EQ(shown.pixel(20, 15), 0xFFCCCCCCu);
+
+    TMTC src(4, 4);
+    src.fillAll(0x00102030u);  // transparent, on the canvas background: its own pixels
+    loupe.SetBGStatus(true, false);
+    loupe.DrawImages(src, 2, 2, 0);
+    shown.fill(Qt::transparent);
+    loupe.render(&shown);
+    EXPECT_EQ(shown.pixel(20, 15), 0xFF102030u);
 }
 
 }  // namespace

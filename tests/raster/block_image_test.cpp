@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fakes.h"
+#include "raster/mtc.h"
 #include "platform/scoped_install.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
@@ -165,27 +166,56 @@ TEST(BlockImage, WalksCutIntoBlockPieces)
 {
     auto img = layerLike(100, 100);
     std::vector<std::vector<int>> pieces;
-    img->forEachPiece(sBox{{{30, 60, 40, 10}}},
+    img->filterArea(sBox{{{30, 60, 40, 10}}},
                       [&](const sBox& b) { pieces.push_back({b.x, b.y, b.w, b.h}); });
     EXPECT_EQ(pieces, (std::vector<std::vector<int>>{{30, 60, 2, 4}, {32, 60, 32, 4}, {64, 60, 6, 4},
                                                       {30, 64, 2, 6}, {32, 64, 32, 6}, {64, 64, 6, 6}}));
 
     // Clipped to the image; nothing left answers false.
     pieces.clear();
-    EXPECT_TRUE(img->forEachPiece(sBox{{{-10, 95, 20, 20}}},
+    EXPECT_TRUE(img->filterArea(sBox{{{-10, 95, 20, 20}}},
                                   [&](const sBox& b) { pieces.push_back({b.x, b.y, b.w, b.h}); }));
     EXPECT_EQ(pieces, (std::vector<std::vector<int>>{{0, 95, 10, 1}, {0, 96, 10, 4}}));
-    EXPECT_FALSE(img->forEachPiece(sBox{{{100, 0, 5, 5}}}, [&](const sBox&) { FAIL(); }));
+    EXPECT_FALSE(img->filterArea(sBox{{{100, 0, 5, 5}}}, [&](const sBox&) { FAIL(); }));
 
     // Between two block images every piece lies in one source block and one
     // destination block.
     auto dst = layerLike(100, 100);
     std::vector<std::vector<int>> pairs;
-    dst->forEachPiecePair(img.get(), TPoint{40, 0}, sBox{{{20, 0, 30, 1}}}, [&](const TPoint& dp, const sBox& b) {
+    dst->effectArea(img.get(), TPoint{40, 0}, sBox{{{20, 0, 30, 1}}}, [&](const TPoint& dp, const sBox& b) {
         pairs.push_back({dp.x, b.x, b.w});
     });
     // source cut at 32, destination cut at 64 (= source 44)
     EXPECT_EQ(pairs, (std::vector<std::vector<int>>{{40, 20, 12}, {52, 32, 12}, {64, 44, 6}}));
+}
+
+// With a flat image on the other side the box is clipped to both and cut at
+// this image's blocks; the destination point moves with each piece. A flat
+// image without pixels is refused.
+TEST(BlockImage, FlatWalksClipToBothAndCutAtThisImagesBlocks)
+{
+    auto img = layerLike(100, 100);
+    TMTC flat(50, 20);
+    std::vector<std::vector<int>> to;
+    EXPECT_TRUE(img->effectAreaTo(flat, TPoint{10, -5}, sBox{{{20, 0, 60, 40}}}, [&](const TPoint& dp, const sBox& b) {
+        to.push_back({dp.x, dp.y, b.x, b.y, b.w, b.h});
+    }));
+    // cut to the flat width (40 left of x 10) and height (rows 5..24 of the source)
+    EXPECT_EQ(to, (std::vector<std::vector<int>>{{10, 0, 20, 5, 12, 20}, {22, 0, 32, 5, 28, 20}}));
+
+    std::vector<std::vector<int>> from;
+    EXPECT_TRUE(img->effectAreaFrom(flat, TPoint{60, 90}, sBox{{{0, 0, 50, 20}}}, [&](const TPoint& dp, const sBox& b) {
+        from.push_back({dp.x, dp.y, b.x, b.y, b.w, b.h});
+    }));
+    // cut at this image's blocks by destination coordinates (64 and 96)
+    EXPECT_EQ(from, (std::vector<std::vector<int>>{{60, 90, 0, 0, 4, 6}, {64, 90, 4, 0, 32, 6},
+                                                   {96, 90, 36, 0, 4, 6}, {60, 96, 0, 6, 4, 4},
+                                                   {64, 96, 4, 6, 32, 4}, {96, 96, 36, 6, 4, 4}}));
+
+    TMTC empty;
+    const auto none = [](const TPoint&, const sBox&) { FAIL(); };
+    EXPECT_FALSE(img->effectAreaTo(empty, TPoint{0, 0}, sBox{{{0, 0, 10, 10}}}, none));
+    EXPECT_FALSE(img->effectAreaFrom(empty, TPoint{0, 0}, sBox{{{0, 0, 10, 10}}}, none));
 }
 
 TEST(BlockImage, CopiesBlocksAndUniformValues)
@@ -226,12 +256,12 @@ TEST(BlockImage, FailedCommitsAreToldOncePerOperationAfterIt)
     testsupport::CommitNotices notices;
     auto img = layerLike(320, 320);  // 100 blocks
     const auto commitAll = [&](const sBox& area) {
-        img->forEachPiece(area, [&](const sBox& b) { img->seekBlock(b.x, b.y, true); });
+        img->filterArea(area, [&](const sBox& b) { img->seekBlock(b.x, b.y, true); });
     };
     {
         FailingAllocs fail(3);
         int committed = 0, dropped = 0, toldInside = -1;
-        img->forEachPiece(sBox{{{5, 5, 300, 300}}}, [&](const sBox& b) {
+        img->filterArea(sBox{{{5, 5, 300, 300}}}, [&](const sBox& b) {
             SBlockPack* p = img->seekBlock(b.x, b.y, true);
             (p->commit ? committed : dropped)++;
             toldInside = std::max(toldInside, notices.count());
