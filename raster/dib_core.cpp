@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -200,34 +201,47 @@ uint8_t* mappedPixels(size_t bytes)
     return withHead(pixels, raw, whole);
 }
 
-// Whole pages of value repeated, in a file of kShareChunk bytes per value
-// (-1 when it cannot be had), kept for the program's life.
+// Whole pages of value repeated, in a file of kShareChunk bytes (-1 when it
+// cannot be had). The files of the last few values are kept open; an older
+// one goes once the last image mapping it lets go.
 constexpr size_t kShareChunk = size_t(4) << 20;
 constexpr int kRW = PROT_READ | PROT_WRITE;
+constexpr size_t kSharedValues = 4;
+
+int makeSharedWords(uint32_t value)
+{
+    int fd = memfd_create("lorvane-fill", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    void* m = ftruncate(fd, off_t(kShareChunk)) == 0 ? mmap(nullptr, kShareChunk, kRW, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (m == MAP_FAILED) {
+        close(fd);
+        return -1;
+    }
+    std::fill_n(static_cast<uint32_t*>(m), kShareChunk / 4, value);
+    munmap(m, kShareChunk);
+    return fd;
+}
+
+// Held while a file of sharedWords is mapped, so that none is closed then.
+std::mutex sharedLock;
 
 int sharedWords(uint32_t value)
 {
-    static std::mutex lock;
-    static std::map<uint32_t, int> files;
-    const std::lock_guard<std::mutex> hold(lock);
-    const auto it = files.find(value);
-    if (it != files.end()) return it->second;
-    int fd = memfd_create("lorvane-fill", MFD_CLOEXEC);
-    if (fd >= 0 && ftruncate(fd, off_t(kShareChunk)) != 0) {
-        close(fd);
-        fd = -1;
+    static std::vector<std::pair<uint32_t, int>> files;  // the most recent last
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].first != value) continue;
+        const auto hit = files[i];
+        files.erase(files.begin() + std::ptrdiff_t(i));
+        files.push_back(hit);
+        return hit.second;
     }
-    if (fd >= 0) {
-        void* m = mmap(nullptr, kShareChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (m == MAP_FAILED) {
-            close(fd);
-            fd = -1;
-        } else {
-            std::fill_n(static_cast<uint32_t*>(m), kShareChunk / 4, value);
-            munmap(m, kShareChunk);
-        }
+    const int fd = makeSharedWords(value);
+    if (fd < 0) return -1;
+    if (files.size() == kSharedValues) {
+        close(files.front().second);
+        files.erase(files.begin());
     }
-    files[value] = fd;
+    files.emplace_back(value, fd);
     return fd;
 }
 
@@ -237,6 +251,7 @@ size_t mapOver(uint8_t* pixels, size_t bytes, uint32_t value)
 {
     const size_t whole = bytes & ~(kPage - 1);
     if (whole == 0 || (reinterpret_cast<uintptr_t>(pixels) & (kPage - 1)) != 0) return 0;
+    const std::lock_guard<std::mutex> hold(sharedLock);
     const int fd = value == 0 ? -1 : sharedWords(value);
     if (value != 0 && fd < 0) return 0;
     for (size_t at = 0; at < whole; at += kShareChunk) {

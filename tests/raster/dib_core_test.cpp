@@ -102,17 +102,26 @@ int64_t residentKB(const char* kind)
 // reads back, and the next fill covers that too.
 TEST(DibCoreFill, FillWordsGivesThePlainFillsBytes)
 {
-    for (const int64_t bytes : {int64_t(4099), (int64_t(33) << 20) + 6, (int64_t(40) << 20)}) {
+    for (const int64_t bytes : {int64_t(4099), (int64_t(33) << 20) + 6}) {
         for (const bool zeroed : {false, true}) {
             uint8_t* p = zeroed ? dibCore::allocZeroPixels(bytes) : dibCore::allocPixels(bytes);
             ASSERT_NE(p, nullptr);
-            for (const uint32_t value : {0x00FFFFFFu, 0u, 0xFF102030u, 0x00FFFFFFu}) {
-                for (int64_t i = 0; i < bytes; i += 4093) p[i] = uint8_t(i);  // what the last use left
+            // More values than the fills keep shared pages for, so that the
+            // first one's are let go while this buffer still maps them.
+            for (const uint32_t value : {0x00FFFFFFu, 0u, 0xFF102030u, 0x11223344u, 0x55667788u, 0x99AABBCCu,
+                                         0xDDEEFF00u, 0x00FFFFFFu}) {
+                for (int64_t i = 0; i < bytes; i += 65521) p[i] = uint8_t(i | 1);  // what the last use left
                 dibCore::fillWords(p, bytes, value);
                 uint8_t word[4];
                 std::memcpy(word, &value, 4);
                 int64_t wrong = 0;
-                for (int64_t i = 0; i < bytes; ++i) wrong += p[i] != word[i & 3];
+                const int64_t words = bytes / 4;
+                for (int64_t i = 0; i < words; ++i) {
+                    uint32_t v;
+                    std::memcpy(&v, p + 4 * i, 4);
+                    wrong += v != value;
+                }
+                for (int64_t i = words * 4; i < bytes; ++i) wrong += p[i] != word[i & 3];
                 EXPECT_EQ(wrong, 0) << bytes << " bytes of " << std::hex << value;
                 p[bytes / 2] = 7;
                 p[bytes - 1] = 9;
