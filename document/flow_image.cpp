@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/paper.h"
+#include "raster/page_fill.h"
 
 namespace {
 
@@ -19,6 +20,49 @@ void clearBeyond(TMTC& image, const sSize& layer)
     const int32_t lw = std::clamp(layer.x, 0, w), lh = std::clamp(layer.y, 0, h);
     if (lw < w && lh > 0) image.fillBoxC(sBox{.x = lw, .y = 0, .w = w - lw, .h = lh}, kEmptyWork);
     if (lh < h) image.fillBoxC(sBox{.x = 0, .y = lh, .w = w, .h = h - lh}, kEmptyWork);
+}
+
+// Whole fills of a large work image keep their pages shared until written
+// (see fillWords), so a stroke costs the memory of the rows it touches, not
+// of the whole image.
+void emptyWork(TMTC& image) { dibCore::fillWords(image.m_pBuffer, image.getImageDataBytes(), kEmptyWork); }
+
+void clearWorkAlpha(TChannel& alpha)
+{
+    dibCore::fillWords(alpha.m_pBuffer, int64_t(alpha.m_dwWidth) * alpha.m_dwHeight, 0);
+}
+
+// Layer blk loaded: the image first filled with what most of it holds (the
+// value of the layer's blocks that hold no pixels of their own, and what
+// lies beyond the layer), then only the blocks that hold more, in runs
+// along each block row.
+void loadLayer(CBlockVMTC& blk, TMTC& image)
+{
+    const uint32_t fill = blk.blankPack.bgCol.all;
+    dibCore::fillWords(image.m_pBuffer, image.getImageDataBytes(), fill);
+    if (fill != kEmptyWork) clearBeyond(image, blk.imageSize);
+    const int32_t unit = blk.BLOCK_UNIT;
+    for (int32_t row = 0; row < blk.repSize.y; ++row) {
+        auto differs = [&](int32_t c) {
+            const SBlockPack* s = blk.peekBlockBP(c, row);
+            return s && (s->commit || s->bgCol.all != fill);
+        };
+        int32_t col = 0;
+        while (col < blk.repSize.x) {
+            if (!differs(col)) {
+                ++col;
+                continue;
+            }
+            const int32_t from = col;
+            while (col < blk.repSize.x && differs(col)) ++col;
+            const int32_t x = from * unit, y = row * unit;
+            const sBox box{.x = x,
+                           .y = y,
+                           .w = std::min(col * unit, blk.imageSize.x) - x,
+                           .h = std::min(y + unit, blk.imageSize.y) - y};
+            blk.bltTo(&image, TPoint{x, y}, box, 255, false);
+        }
+    }
 }
 
 }  // namespace
@@ -42,9 +86,8 @@ void TFlowImage::defer(ePending what, CBlockVMTC* blk)
     // One watch per block image: a second work image on the same layer loads now.
     if (blk->releaseWatch) {
         m_pending = pendNone;
-        blk->bltTo(&m_image, 0, 0, 255, false);
-        clearBeyond(m_image, blk->imageSize);
-        m_alpha.PixelFill(0);
+        loadLayer(*blk, m_image);
+        clearWorkAlpha(m_alpha);
         return;
     }
     m_pendingBlk = blk;
@@ -58,13 +101,9 @@ void TFlowImage::load()
     if (blk) blk->releaseWatch = nullptr;
     m_pending = pendNone;
     m_pendingBlk = nullptr;
-    if (what == pendEmpty) {
-        m_image.fillAll(kEmptyWork);
-    } else if (what == pendLayer) {
-        blk->bltTo(&m_image, 0, 0, 255, false);
-        clearBeyond(m_image, blk->imageSize);
-    }
-    if (what != pendNone && m_alpha.isEnable()) m_alpha.PixelFill(0);
+    if (what == pendEmpty) emptyWork(m_image);
+    if (what == pendLayer) loadLayer(*blk, m_image);
+    if (what != pendNone && m_alpha.isEnable()) clearWorkAlpha(m_alpha);
     m_kept.reset();
 }
 
@@ -126,7 +165,7 @@ void TFlowImage::resetBeyond(const sSize& layer, const sBox& box)
 void TFlowImage::clearAlpha()
 {
     // A pending load clears the alpha anyway.
-    if (m_pending == pendNone && m_alpha.isEnable()) m_alpha.PixelFill(0);
+    if (m_pending == pendNone && m_alpha.isEnable()) clearWorkAlpha(m_alpha);
 }
 
 bool TFlowImage::SetFlow(int32_t idx, CBlockVMTC* blk, bool force)

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/asan_interface.h>
@@ -18,6 +22,7 @@
 
 #include "platform/debug_out.h"
 #include "raster/ex_utils.h"
+#include "raster/page_fill.h"
 
 CDibCore::CDibCore()
 {
@@ -130,6 +135,9 @@ struct SHead {
 constexpr size_t kMapFrom = size_t(1) << 20;
 constexpr size_t kPage = 4096;
 constexpr size_t kLarge = size_t(2) << 20;
+// Buffers from here up are mapped whatever they are for (the heap maps them
+// too, past its largest threshold).
+constexpr size_t kMapAlways = size_t(32) << 20;
 
 // A large image is written whole (composed, loaded, rebuilt), so its pages
 // may as well come in large pages: one fault where there were 512. Where
@@ -192,6 +200,77 @@ uint8_t* mappedPixels(size_t bytes)
     }
     return withHead(pixels, raw, whole);
 }
+
+// Whole pages of value repeated, in a file of kShareChunk bytes (-1 when it
+// cannot be had). The files of the last few values are kept open; an older
+// one goes once the last image mapping it lets go.
+constexpr size_t kShareChunk = size_t(4) << 20;
+constexpr int kRW = PROT_READ | PROT_WRITE;
+constexpr size_t kSharedValues = 4;
+
+int makeSharedWords(uint32_t value)
+{
+    int fd = memfd_create("lorvane-fill", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    void* m = ftruncate(fd, off_t(kShareChunk)) == 0 ? mmap(nullptr, kShareChunk, kRW, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (m == MAP_FAILED) {
+        close(fd);
+        return -1;
+    }
+    std::fill_n(static_cast<uint32_t*>(m), kShareChunk / 4, value);
+    munmap(m, kShareChunk);
+    return fd;
+}
+
+// Held while a file of sharedWords is mapped, so that none is closed then.
+std::mutex sharedLock;
+
+int sharedWords(uint32_t value)
+{
+    static std::vector<std::pair<uint32_t, int>> files;  // the most recent last
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].first != value) continue;
+        const auto hit = files[i];
+        files.erase(files.begin() + std::ptrdiff_t(i));
+        files.push_back(hit);
+        return hit.second;
+    }
+    const int fd = makeSharedWords(value);
+    if (fd < 0) return -1;
+    if (files.size() == kSharedValues) {
+        close(files.front().second);
+        files.erase(files.begin());
+    }
+    files.emplace_back(value, fd);
+    return fd;
+}
+
+// Maps the whole pages of a mapped buffer over (zeros are fresh pages, other
+// values the shared file) and answers how many leading bytes now hold value.
+size_t mapOver(uint8_t* pixels, size_t bytes, uint32_t value)
+{
+    const size_t whole = bytes & ~(kPage - 1);
+    if (whole == 0 || (reinterpret_cast<uintptr_t>(pixels) & (kPage - 1)) != 0) return 0;
+    const std::lock_guard<std::mutex> hold(sharedLock);
+    const int fd = value == 0 ? -1 : sharedWords(value);
+    if (value != 0 && fd < 0) return 0;
+    for (size_t at = 0; at < whole; at += kShareChunk) {
+        const size_t n = std::min(kShareChunk, whole - at);
+        void* m = value == 0 ? mmap(pixels + at, n, kRW, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+                             : mmap(pixels + at, n, kRW, MAP_PRIVATE | MAP_FIXED, fd, 0);
+        if (m == MAP_FAILED) {
+            // Written instead from here; a page that a failed map took away
+            // comes back fresh first.
+            if (mmap(pixels + at, whole - at, kRW, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+                std::abort();
+            return at;
+        }
+    }
+#ifdef MADV_HUGEPAGE
+    if (value == 0 && whole >= kLarge) madvise(pixels, whole, MADV_HUGEPAGE);
+#endif
+    return whole;
+}
 #endif
 
 }  // namespace
@@ -199,6 +278,11 @@ uint8_t* mappedPixels(size_t bytes)
 uint8_t* allocPixels(int64_t bytes)
 {
     if (bytes <= 0) return nullptr;
+#ifndef __SANITIZE_ADDRESS__
+    // The heap would map these afresh too; mapped here, fillWords may map
+    // over their pages.
+    if (size_t(bytes) >= kMapAlways) return mappedPixels(size_t(bytes));
+#endif
     return heapPixels(static_cast<size_t>(bytes));
 }
 
@@ -212,6 +296,27 @@ uint8_t* allocZeroPixels(int64_t bytes)
     uint8_t* pixels = heapPixels(size);
     if (pixels) std::memset(pixels, 0, size);
     return pixels;
+}
+
+void fillWords(uint8_t* pixels, int64_t bytes, uint32_t value)
+{
+    if (!pixels || bytes <= 0) return;
+    size_t done = 0;
+#ifndef __SANITIZE_ADDRESS__
+    SHead h;
+    std::memcpy(&h, pixels - kHead, sizeof h);
+    if (h.mapped) done = mapOver(pixels, size_t(bytes), value);
+#endif
+    // done is a whole number of pages, so the words stay in step.
+    const size_t words = size_t(bytes) / 4;
+    if (value == 0) {
+        std::memset(pixels + done, 0, size_t(bytes) - done);
+        return;
+    }
+    if (done / 4 < words) std::fill_n(reinterpret_cast<uint32_t*>(pixels) + done / 4, words - done / 4, value);
+    uint8_t word[4];
+    std::memcpy(word, &value, 4);
+    for (size_t i = std::max(done, words * 4); i < size_t(bytes); ++i) pixels[i] = word[i & 3];
 }
 
 void freePixels(uint8_t* pixels)

@@ -342,6 +342,8 @@ int readBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::stri
     // it is had.
     const int rc = readPsd(data, size, f, true, zbiFile::kMaxPaperSide);
     if (rc != PSD_OK) return rc;
+    const int64_t canvas = SImportLimits::canvasBytes(f.width, f.height);
+    budget.hold(canvas);
     int64_t planes = 0;
     for (const auto& m : f.merged) planes += int64_t(m.size());
     budget.hold(planes);
@@ -406,7 +408,7 @@ int readBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::stri
     }
     r.maskCaptionCounter = int32_t(r.masks.size());
     budget.check(0);
-    r.heldBytes = budget.held() - planes;
+    r.heldBytes = budget.held() - planes - canvas;
     out = std::move(r);
     return PSD_OK;
 }

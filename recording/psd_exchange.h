@@ -58,8 +58,12 @@ struct SLayerFailure {
     int code;
 };
 
-// What an import may hold: its layer and mask images (pixels, block records,
-// thumbnails) and the decoded planes of the merged image. Every file gets
+// What an import may hold: the canvas the document will need for it (its
+// composed picture and the view's work image, canvasBytesPerPixel bytes a
+// pixel, counted before anything is read, so that a few bytes declaring a
+// huge canvas are refused before the document is made), its layer and mask
+// images (pixels, block records, thumbnails) and the decoded planes of the
+// merged image. Every file gets
 // the floor and so much more per byte of it: a byte of deflated data fills
 // at most 1032 bytes of one plane, and a block holds four planes, so a
 // file's real content fits, while a few bytes that ask for layers cutting
@@ -68,6 +72,8 @@ struct SImportLimits {
     int64_t floorBytes = int64_t(64) << 20;
     int64_t bytesPerFileByte = 4096;
     int64_t budget(size_t fileSize) const { return floorBytes + bytesPerFileByte * int64_t(fileSize); }
+    static constexpr int64_t canvasBytesPerPixel = 8;
+    static int64_t canvasBytes(int64_t w, int64_t h) { return w * h * canvasBytesPerPixel; }
 };
 
 struct SPsdImport {

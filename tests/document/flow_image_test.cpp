@@ -119,4 +119,29 @@ TEST_F(FlowImageTest, ASecondWorkImageOnTheSameLayerLoadsAtOnce)
     EXPECT_EQ(testsupport::pixelsOf(flow->image()), want);
 }
 
+
+// A work image large enough to be mapped (over 32 MB), loaded from layers
+// whose blocks hold their own pixels, a uniform value other than the rest,
+// or nothing, and from a smaller layer: each load reads exactly the layer
+// (transparent white beyond it), whatever the last stroke wrote there.
+TEST_F(FlowImageTest, ALargeWorkImageLoadsExactlyWhatItsLayerHolds)
+{
+    constexpr int32_t kW = 3000, kH = 2800;
+    auto p = makePaper(kW, kH);
+    ASSERT_TRUE(p);
+    CBlockVMTC& big = *p->getLayerData(0)->imageTC;
+    ASSERT_TRUE(big.fillImage(sBox{.x = 64, .y = 96, .w = 320, .h = 128}, 0x80402010u));
+    for (int32_t x = 1000; x < 1300; ++x) big.setPixel(x, 2000 + x % 7, 0xFF000000u | uint32_t(x));
+    ASSERT_EQ(p->CreateLayer(1, 1000, 900, LM_STD, 255, true), 1);
+    p->getLayerData(1)->imageTC->setPixel(999, 899, 0xFF0000FFu);
+    for (const int32_t idx : {0, 1, 0}) {
+        ASSERT_TRUE(p->setFlow(flow.get(), idx, true));
+        EXPECT_EQ(testsupport::pixelsOf(flow->image()), loadedFrom(*p->getLayerData(idx)->imageTC, kW, kH)) << idx;
+        EXPECT_TRUE(alphaClear(*flow));
+        // What a stroke leaves in the work image and its alpha.
+        flow->image().fillBoxC(sBox{.x = 900, .y = 850, .w = 300, .h = 200}, 0xFF00FF00u);
+        *flow->alpha().seek(1500, 1500) = 200;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // ones are the program's alone (the sanitizer build takes the heap): these
 // tests run in the Release tree too.
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/dib_core.h"
+#include "raster/page_fill.h"
 
 namespace {
 
@@ -82,6 +84,73 @@ TEST(DibCoreAlloc, MappedBuffersGoBackWhole)
             dibCore::freePixels(z);
         }
     EXPECT_LT(mappedKB() - before, 1024);
+}
+
+
+// Resident memory in kB of one kind (RssAnon, RssShmem).
+int64_t residentKB(const char* kind)
+{
+    std::ifstream f("/proc/self/status");
+    const std::string key = std::string(kind) + ":";
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
+    return -1;
+}
+
+// fillWords gives the bytes a plain fill gives, whatever way the buffer was
+// had and whatever it held, an odd tail included; what is written after it
+// reads back, and the next fill covers that too.
+TEST(DibCoreFill, FillWordsGivesThePlainFillsBytes)
+{
+    for (const int64_t bytes : {int64_t(4099), (int64_t(33) << 20) + 6}) {
+        for (const bool zeroed : {false, true}) {
+            uint8_t* p = zeroed ? dibCore::allocZeroPixels(bytes) : dibCore::allocPixels(bytes);
+            ASSERT_NE(p, nullptr);
+            // More values than the fills keep shared pages for, so that the
+            // first one's are let go while this buffer still maps them.
+            for (const uint32_t value : {0x00FFFFFFu, 0u, 0xFF102030u, 0x11223344u, 0x55667788u, 0x99AABBCCu,
+                                         0xDDEEFF00u, 0x00FFFFFFu}) {
+                for (int64_t i = 0; i < bytes; i += 65521) p[i] = uint8_t(i | 1);  // what the last use left
+                dibCore::fillWords(p, bytes, value);
+                uint8_t word[4];
+                std::memcpy(word, &value, 4);
+                int64_t wrong = 0;
+                const int64_t words = bytes / 4;
+                for (int64_t i = 0; i < words; ++i) {
+                    uint32_t v;
+                    std::memcpy(&v, p + 4 * i, 4);
+                    wrong += v != value;
+                }
+                for (int64_t i = words * 4; i < bytes; ++i) wrong += p[i] != word[i & 3];
+                EXPECT_EQ(wrong, 0) << bytes << " bytes of " << std::hex << value;
+                p[bytes / 2] = 7;
+                p[bytes - 1] = 9;
+                EXPECT_EQ(p[bytes / 2], 7);
+                const int64_t next = bytes > 8192 ? bytes / 2 + 4096 : 0;  // on another page
+                EXPECT_EQ(p[next], word[next & 3]) << "a write changes its page only";
+            }
+            dibCore::freePixels(p);
+        }
+    }
+}
+
+// A large filled buffer costs memory only where it is written afterwards:
+// 64 MB filled, then 100 rows of 40000 bytes written, add about 4 MB (a
+// plain fill would add all 64).
+TEST(DibCoreFill, ALargeFillCostsOnlyThePagesWrittenAfterIt)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer build takes buffers from the heap and fills them";
+#endif
+    const int64_t bytes = int64_t(64) << 20;
+    uint8_t* p = dibCore::allocPixels(bytes);
+    ASSERT_NE(p, nullptr);
+    const int64_t before = residentKB("RssAnon") + residentKB("RssShmem");
+    dibCore::fillWords(p, bytes, 0x00FFFFFFu);
+    for (int64_t i = 0; i < 100 * 40000; ++i) p[(int64_t(20) << 20) + i] = uint8_t(i);
+    const int64_t added = residentKB("RssAnon") + residentKB("RssShmem") - before;
+    EXPECT_LT(added, 12 * 1024) << added << " kB";
+    dibCore::freePixels(p);
 }
 
 }  // namespace

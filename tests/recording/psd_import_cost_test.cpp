@@ -171,12 +171,13 @@ TEST_F(PsdImportCost, AFileThatWouldHoldMoreThanItsSizeAllowsIsRefused)
 {
     const std::string path = testsupport::dataPath("bad/psd_10000_square_100_zip_columns.psd");
     const size_t size = testsupport::fileBytes(path).size();
-    const SImportLimits limits{int64_t(16) << 20, 256};
+    const int64_t canvas = SImportLimits::canvasBytes(10000, 10000);
+    const SImportLimits limits{(int64_t(16) << 20) + canvas, 256};
     SPsdImport in;
     CountedAllocs count;
     EXPECT_EQ(importPSD(path, in, limits), PSD_ERR_COST);
     EXPECT_TRUE(in.layers.empty());
-    const int64_t budget = limits.budget(size);
+    const int64_t budget = limits.budget(size) - canvas;
     EXPECT_LE(count.bytes, budget + (int64_t(2) << 20));
     EXPECT_GT(count.bytes, budget - (int64_t(1) << 20));
     EXPECT_TRUE(boxes->shown.empty());
@@ -184,18 +185,44 @@ TEST_F(PsdImportCost, AFileThatWouldHoldMoreThanItsSizeAllowsIsRefused)
 }
 
 // The budget weighs what the layers hold: two columns open under the
-// default, holding their block rows, and are refused under less.
+// default floor with room for their canvas, holding their block rows, and
+// are refused under less.
 TEST_F(PsdImportCost, TheBudgetWeighsWhatTheLayersHold)
 {
     const std::vector<uint8_t> file = columnsFile(2);
+    const int64_t canvas = SImportLimits::canvasBytes(10000, 10000);
     SPsdImport in;
-    ASSERT_EQ(importPSD(file.data(), file.size(), in), 0);
+    ASSERT_EQ(importPSD(file.data(), file.size(), in, SImportLimits{SImportLimits{}.floorBytes + canvas}), 0);
     ASSERT_EQ(in.layers.size(), 2u);
     EXPECT_GT(in.heldBytes, 2 * (int64_t(7) << 20));
     EXPECT_EQ(in.layers[1]->imageTC->getColor(1000, 9999), 0xFFFFFFFFu);
     EXPECT_EQ(in.layers[1]->imageTC->getColor(1000, 9998), 0x00000000u);
-    EXPECT_EQ(importPSD(file.data(), file.size(), in, SImportLimits{in.heldBytes - 1, 0}), PSD_ERR_COST);
+    EXPECT_EQ(importPSD(file.data(), file.size(), in, SImportLimits{in.heldBytes + canvas - 1, 0}), PSD_ERR_COST);
     EXPECT_TRUE(in.layers.empty());
+}
+
+// The canvas a file declares is counted before anything of it is read: a
+// file of a few hundred bytes declaring the largest canvas (it took 451 MB
+// once its document was made) is refused holding nothing, while the same
+// bytes declaring a canvas its allowance covers open.
+TEST_F(PsdImportCost, ATinyFileDeclaringAHugeCanvasIsRefusedBeforeItHoldsAnything)
+{
+    struct Case {
+        int32_t side;
+        int code;
+    };
+    for (const Case& c : {Case{10000, PSD_ERR_COST}, Case{4000, PSD_ERR_COST}, Case{2000, 0}}) {
+        const std::vector<uint8_t> file = psdBytes(c.side, c.side, {{0, 0, 1, 1, [](int, int32_t, int32_t) { return uint8_t(255); }}});
+        ASSERT_LT(file.size(), 200u);
+        SPsdImport in;
+        CountedAllocs count;
+        EXPECT_EQ(importPSD(file.data(), file.size(), in), c.code) << c.side;
+        if (c.code != 0) {
+            EXPECT_TRUE(in.layers.empty());
+            EXPECT_EQ(count.bytes, 0) << c.side;
+        }
+        EXPECT_TRUE(boxes->shown.empty());
+    }
 }
 
 int g_blocksLeft = 0;
@@ -212,11 +239,12 @@ void* throwingBlock(size_t n)
 TEST_F(PsdImportCost, RunningOutOfMemoryRefusesTheFileAndShowsNothing)
 {
     const std::vector<uint8_t> file = columnsFile(3);
+    const SImportLimits roomy{SImportLimits{}.floorBytes + SImportLimits::canvasBytes(10000, 10000)};
     for (auto alloc : {failingBlock, throwingBlock}) {
         g_blocksLeft = 500;  // one layer's and some
         const auto prev = blockImage::setBlockAllocProc(alloc);
         SPsdImport in;
-        EXPECT_EQ(importPSD(file.data(), file.size(), in), PSD_ERR_MEMORY);
+        EXPECT_EQ(importPSD(file.data(), file.size(), in, roomy), PSD_ERR_MEMORY);
         blockImage::setBlockAllocProc(prev);
         EXPECT_TRUE(in.layers.empty());
         EXPECT_TRUE(boxes->shown.empty());
