@@ -6,6 +6,7 @@
 #include "brush/brush_set_file.h"
 #include "brush/mode_tables.h"
 #include "brush/paint_param.h"
+#include "brush/pen_file.h"
 #include "brush/preset_default.h"
 #include "brush/set_load_warning.h"
 #include "platform/zb_config.h"
@@ -328,7 +329,9 @@ bool CPenMethodMngr::load(const std::string& path, bool append)
     if (code == setFiles::kKeptSet) return false;
     if (code != 0) zbConfig::showWarning(formatCodeMessage(zbStr::S_BRUSHSET_LOAD_FAILED, code));
     if (!check()) return makeDefault();
-    return true;
+    // A file that could not be read left the set as it was; one whose items
+    // could not all be added replaced it in part.
+    return code == penFile::PF_OK || code == penFile::PF_ERR_ADD;
 }
 
 bool CPenMethodMngr::save(const std::string& path)

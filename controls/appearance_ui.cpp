@@ -140,9 +140,8 @@ bool g_fontChoice = true;
 
 void setUIFontChoice(bool on) { g_fontChoice = on; }
 
-bool chooseUIFont(QFont& font, uint8_t charset)
+bool pickUIFont(const std::function<bool(const QString&)>& installed, QStringList& families, int& pixelSize)
 {
-    if (!g_fontChoice) return false;
     struct Choice {
         const char16_t* name;
         int height;
@@ -152,19 +151,32 @@ bool chooseUIFont(QFont& font, uint8_t charset)
                                     {u"MS UI Gothic", -12},
                                     {u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF", -12},  // MS P Gothic
                                     {u"Arial", -11}};
+    families.clear();
+    pixelSize = -table[0].height;
     for (const Choice& c : table) {
-        QStringList families;
         const QString name = QString::fromUtf16(c.name);
-        if (fontExists(name, charset)) families << name;
-        for (const QString& f : uiFontFallbacks())
-            if (fontExists(f, charset)) families << f;
-        if (families.isEmpty()) continue;
-        // The rest of the list stays as fallbacks for missing glyphs.
-        font.setFamilies(families);
-        font.setPixelSize(-c.height);
-        return true;
+        if (!installed(name)) continue;
+        families << name;
+        pixelSize = -c.height;
+        break;
     }
-    return false;
+    // The rest stand in for a missing table family, and after a present one
+    // for the glyphs it lacks.
+    for (const QString& f : uiFontFallbacks())
+        if (installed(f)) families << f;
+    return !families.isEmpty();
+}
+
+bool chooseUIFont(QFont& font, uint8_t charset)
+{
+    if (!g_fontChoice) return false;
+    QStringList families;
+    int pixelSize = 0;
+    if (!pickUIFont([charset](const QString& name) { return fontExists(name, charset); }, families, pixelSize))
+        return false;
+    font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    return true;
 }
 
 }  // namespace Appearance

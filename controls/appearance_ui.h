@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -45,9 +46,14 @@ const QStringList& uiFontFallbacks();
 bool fontExists(const QString& name, uint8_t charset);
 // The first installed family of the table (Tahoma -11, Microsoft Sans Serif
 // -11, MS UI Gothic -12, MS P Gothic -12, Arial -11; negative heights are
-// pixel heights), each tried as itself and then through the fallbacks. The
-// font keeps its family and size when none is found (false).
+// pixel heights) at its own height; only when none of them is installed the
+// first installed fallback at the first row's height. The installed
+// fallbacks follow the chosen family for the glyphs it lacks. The font keeps
+// its family and size when nothing is found (false).
 bool chooseUIFont(QFont& font, uint8_t charset);
+// The choice itself over a test of what is installed: the families in order
+// and the pixel size, or false when nothing is installed.
+bool pickUIFont(const std::function<bool(const QString&)>& installed, QStringList& families, int& pixelSize);
 // Off in a run that shows no window (a render): choosing reads the whole font
 // database, and chooseUIFont then keeps the font as it is (false).
 void setUIFontChoice(bool on);

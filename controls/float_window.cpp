@@ -301,6 +301,13 @@ int TDockFloatForm::CalcDockRect(QRect& DockRect, QPoint Pos) const
     return result;
 }
 
+QRect TDockFloatForm::ShownGeometry() const
+{
+    QRect g = isVisible() || !FShownGeometry.isValid() ? geometry() : FShownGeometry;
+    if (FPlacedPos && g.topLeft() == QPoint() && *FPlacedPos != QPoint()) g.moveTopLeft(*FPlacedPos);
+    return g;
+}
+
 void TDockFloatForm::setVisible(bool visible)
 {
     if (!visible && isVisible()) FShownGeometry = geometry();
@@ -317,6 +324,7 @@ void TDockFloatForm::ShowMM()
     show();
     setGeometry(g);
     FSnapping = false;
+    FPlacedPos = g.topLeft();
 }
 
 void TDockFloatForm::MoveTo(QPoint p)
@@ -324,6 +332,7 @@ void TDockFloatForm::MoveTo(QPoint p)
     FSnapping = true;
     move(p);
     FSnapping = false;
+    FPlacedPos = geometry().topLeft();
     // The program's own place holds for a hidden window too.
     if (!isVisible()) FShownGeometry = geometry();
 }
@@ -393,6 +402,7 @@ void TDockFloatForm::resizeEvent(QResizeEvent* e)
 void TDockFloatForm::moveEvent(QMoveEvent* e)
 {
     TBaseForm::moveEvent(e);
+    if (isVisible() && geometry().topLeft() != QPoint()) FPlacedPos = geometry().topLeft();
     if (FSnapping || !FManager || !isVisible() || !canPlaceWindows()) return;
     QRect r = frameGeometry();
     FManager->SnapRect(r, this, true);
@@ -400,6 +410,7 @@ void TDockFloatForm::moveEvent(QMoveEvent* e)
         FSnapping = true;
         move(r.topLeft());
         FSnapping = false;
+        FPlacedPos = geometry().topLeft();
     }
 }
 
@@ -492,6 +503,7 @@ void TDockFloatForm::mouseMoveEvent(QMouseEvent* e)
         FSnapping = true;
         move(r.topLeft());
         FSnapping = false;
+        FPlacedPos = geometry().topLeft();
         return;
     }
     case dmSize: {
@@ -507,6 +519,7 @@ void TDockFloatForm::mouseMoveEvent(QMouseEvent* e)
         }
         if (FSizeEdges & Qt::BottomEdge) r.setHeight(limitH(FSizeStart.height() + d.y()));
         setGeometry(r);
+        FPlacedPos = geometry().topLeft();
         return;
     }
     case dmClose: {

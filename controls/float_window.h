@@ -71,7 +71,10 @@ public:
     bool FRestoreVisible = false;
     // Where the window is, or was when it was last hidden: a window manager
     // may move a hidden window (withdrawn, it can report the screen's corner).
-    QRect ShownGeometry() const { return isVisible() || !FShownGeometry.isValid() ? geometry() : FShownGeometry; }
+    // The screen's origin counts only where this program or the user put the
+    // window: reported otherwise it is the window's place within a window
+    // manager's frame, and the last place the window had stands.
+    QRect ShownGeometry() const;
     void setVisible(bool visible) override;
 
     bool IsValidIndex(int Index) const { return Index >= 0 && Index < GetPaneCount(); }
@@ -129,6 +132,9 @@ protected:
 private:
     std::vector<TDockViewManager*> FPanes;
     QRect FShownGeometry;
+    // The last place given by the program, a drag, or the window system
+    // away from the origin.
+    std::optional<QPoint> FPlacedPos;
     bool FAligning = false;
     bool FSnapping = false;
     // A move or size by the caption or the frame under way: the pointer's

@@ -150,8 +150,9 @@ SPresetPopupSettings settingsOf(TPresetPopupKind kind)
 TPresetPopupForm::TPresetPopupForm(QWidget* parent) : TPopupBaseForm(parent)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    resize(214, 114);
-    setMinimumSize(214, 114);
+    // The client of a sized 227 x 101 window less its sizing frame.
+    resize(223, 97);
+    setMinimumSize(223, 97);
     setMouseTracking(true);
     // A caption-less window resized by its corner.
     FSizeGrip = new QSizeGrip(this);
@@ -164,7 +165,7 @@ TPresetPopupForm::~TPresetPopupForm()
 {
     if (auto* sw = qobject_cast<TSwatchListView*>(FListView); sw && FBorrowedSwatches) sw->Detach();
     for (TNumMngr* m : {&FNumGradRep, &FNumToneX, &FNumToneY, &FNumToneScl}) m->OnChange = nullptr;
-    for (TNumEdit* e : findChildren<TNumEdit*>()) e->SetAssociate(nullptr);
+    for (TNumLabelEditPopup* e : findChildren<TNumLabelEditPopup*>()) e->SetAssociate(nullptr);
 }
 
 QRect TPresetPopupForm::CloseRect() const { return QRect(width() - 2 - kGlyph, 2, kGlyph, kGlyph); }
@@ -314,9 +315,10 @@ TItemButton* TPresetPopupForm::stripButton(int glyph, int group, bool allUp)
     return b;
 }
 
-TNumEdit* TPresetPopupForm::stripEdit(TNumMngr* m, const QString& format)
+TNumLabelEditPopup* TPresetPopupForm::stripEdit(TNumMngr* m, const QString& format)
 {
-    auto* e = new TNumEdit(this);
+    // The palette's own edits: a number with its slider pop-up.
+    auto* e = new TNumLabelEditPopup(this);
     e->SetAssociate(m);
     e->SetFormatString(format);
     return e;
@@ -333,6 +335,9 @@ void TPresetPopupForm::createGradientStrip()
 {
     FSupportPreview = true;
     FNumGradRep.SetValues(nullptr, 1, 1, 500);
+    FNumGradRep.SetValueDefault(1);
+    FNumGradRep.SetValueCenter(50);
+    FNumGradRep.UseCenter = true;
     FBtnGradLine = stripButton(zgGradLinear, 320, false);
     FBtnGradRad = stripButton(zgGradRadial, 320, false);
     FBtnGradCir = stripButton(zgGradCircular, 320, false);
@@ -361,8 +366,12 @@ void TPresetPopupForm::createToneStrip()
     FNumToneX.SetValues(nullptr, 0, 0, 99);
     FNumToneY.SetValues(nullptr, 0, 0, 99);
     FNumToneScl.SetValues(nullptr, 100, 1, 200);
+    FNumToneScl.SetValueDefault(100);
+    FNumToneScl.SetValueCenter(100);
+    FNumToneScl.UseCenter = true;
     TzBGlyphLabel* scl = stripLabel(zgZoom);
     FEdtToneScl = stripEdit(&FNumToneScl, QStringLiteral("%1.0f"));
+    FEdtToneScl->FCenterLine = true;
     TzBGlyphLabel* x = stripLabel(zgOffsetX);
     FEdtToneX = stripEdit(&FNumToneX, QStringLiteral("%1.0f"));
     TzBGlyphLabel* y = stripLabel(zgOffsetY);

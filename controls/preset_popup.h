@@ -32,7 +32,7 @@ class CToneMngr;
 class TSwatchMngr;
 class TGradientPreview;
 class TItemButton;
-class TNumEdit;
+class TNumLabelEditPopup;
 class TTonePreview;
 class TzBGlyphLabel;
 
@@ -129,12 +129,12 @@ public:
     TItemButton* FBtnGradRet = nullptr;
     TItemButton* FBtnGradInf = nullptr;
     TItemButton* FBtnGradRemind = nullptr;
-    TNumEdit* FEdtGradRep = nullptr;
+    TNumLabelEditPopup* FEdtGradRep = nullptr;
     TTonePreview* FTonePreview = nullptr;
     TNumMngr FNumToneX, FNumToneY, FNumToneScl;
-    TNumEdit* FEdtToneScl = nullptr;
-    TNumEdit* FEdtToneX = nullptr;
-    TNumEdit* FEdtToneY = nullptr;
+    TNumLabelEditPopup* FEdtToneScl = nullptr;
+    TNumLabelEditPopup* FEdtToneX = nullptr;
+    TNumLabelEditPopup* FEdtToneY = nullptr;
     TItemButton* FBtnToneInvert = nullptr;
 
 protected:
@@ -154,7 +154,7 @@ private:
     void ToneAttrChange();
     presetPopup::TGradAttrControls gradControls();
     TItemButton* stripButton(int glyph, int group, bool allUp);
-    TNumEdit* stripEdit(TNumMngr* m, const QString& format);
+    TNumLabelEditPopup* stripEdit(TNumMngr* m, const QString& format);
     TzBGlyphLabel* stripLabel(int glyph);
 
     TzBListView* FListView = nullptr;

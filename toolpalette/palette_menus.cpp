@@ -244,6 +244,7 @@ TPaletteMenus::TPaletteMenus(TToolForm& form) : F(form)
 
     F.FOptionView->SetPopupMenu(F.PopOption);
     F.FNavigatorView->SetPopupMenu(F.PopNavigator);
+    if (F.FColorPanel) F.FColorView->SetPopupMenu(F.FColorPanel->PopColor);
     F.FSwatchView->SetPopupMenu(F.PopSwatch);
     F.FPenMtdView->SetPopupMenu(F.PopBrush);
     F.FLayerView->SetPopupMenu(F.PopLayer);

@@ -171,6 +171,38 @@ TEST(AppearanceUi, InterfaceFontFallsBackToNotoCJK)
     EXPECT_EQ(f.families().front(), tahoma ? QStringLiteral("Tahoma") : QStringLiteral("Noto Sans CJK JP"));
 }
 
+// The table is walked in order: the first family installed wins at its own
+// height; the Linux fallbacks stand in only when no table family is there.
+TEST(AppearanceUi, TheFirstInstalledTableFamilyWinsAtItsHeight)
+{
+    const QString noto = QStringLiteral("Noto Sans CJK JP"), dejavu = QStringLiteral("DejaVu Sans");
+    const QString pGothic = QString::fromUtf16(u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");
+    struct Case {
+        QStringList installed;
+        QStringList families;
+        int pixelSize;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Tahoma"), noto}, {QStringLiteral("Tahoma"), noto}, 11},
+        {{QStringLiteral("Microsoft Sans Serif"), noto}, {QStringLiteral("Microsoft Sans Serif"), noto}, 11},
+        {{QStringLiteral("MS UI Gothic"), QStringLiteral("Arial"), noto}, {QStringLiteral("MS UI Gothic"), noto}, 12},
+        {{pGothic, dejavu}, {pGothic, dejavu}, 12},
+        {{QStringLiteral("Arial")}, {QStringLiteral("Arial")}, 11},
+        {{dejavu, noto}, {noto, dejavu}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.installed.join(QLatin1Char(',')).toStdString());
+        QStringList families;
+        int px = 0;
+        ASSERT_TRUE(pickUIFont([&](const QString& f) { return c.installed.contains(f); }, families, px));
+        EXPECT_EQ(families, c.families);
+        EXPECT_EQ(px, c.pixelSize);
+    }
+    QStringList none;
+    int px = 0;
+    EXPECT_FALSE(pickUIFont([](const QString&) { return false; }, none, px));
+}
+
 TEST(AppearanceUi, CursorInControlAndFrameSize)
 {
     QWidget top;

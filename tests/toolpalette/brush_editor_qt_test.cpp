@@ -233,8 +233,9 @@ TEST_F(BrushEditor, EscapeKeepsTheEditorAndItsEdit)
     EXPECT_NEAR(TPaintParam(set.getObj(air), *std::make_unique<bool>()).FDensity, 0.12f, 0.002f);
 }
 
-// A set load that read nothing (the open dialog cancelled) leaves the
-// selection and the unapplied edit alone.
+// A set load that read nothing (the open dialog cancelled, a revert to a
+// file that is no brush set) leaves the selection and the unapplied edit
+// alone.
 TEST_F(BrushEditor, ALoadThatReadNothingKeepsTheSelectionAndTheEdit)
 {
     const std::string damaged = file("damaged.pmt");
@@ -245,7 +246,7 @@ TEST_F(BrushEditor, ALoadThatReadNothingKeepsTheSelectionAndTheEdit)
         const char* name;
         bool revert;
     };
-    for (const Case c : {Case{"open cancelled", false}}) {
+    for (const Case c : {Case{"open cancelled", false}, Case{"reverted to a damaged file", true}}) {
         driveWith([&](TFormBrushEditor& f) {
             clickItem(*f.FPenMtdList, air);
             type(f.GrpPenMtd->RowDensity.edit, QStringLiteral("12"));

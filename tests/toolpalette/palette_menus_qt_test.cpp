@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "brush/grad_mngr.h"
@@ -80,7 +81,7 @@ TEST_F(Views, ElevenViewsWithTheirCaptionsMenusAndContents)
         {pvOption, nullptr, tool->PopOption, tool->FOptions},
         {pvNavigator, "ナビゲータ", tool->PopNavigator, tool->preview()},
         {pvInformation, "情報", nullptr, tool->FInfoPanel},
-        {pvColor, "カラー", nullptr, tool->FColorPanel},
+        {pvColor, "カラー", tool->FColorPanel->PopColor, tool->FColorPanel},
         {pvSwatch, "色見本", tool->PopSwatch, tool->FLstSwt},
         {pvPenMtd, "ブラシ集", tool->PopBrush, tool->FLstPenMtd},
         {pvLayer, "レイヤ", tool->PopLayer, tool->FLayerPanel},
@@ -485,6 +486,28 @@ TEST_F(Views, ViewParamsOutAndIn)
     EXPECT_FALSE(v->Display());
     v->ResetSize();
     EXPECT_EQ(v->size(), v->minimumSize());
+}
+
+// The colour view's tab menu opens from its drop arrow, as every other
+// view's does, not only from a right click inside the panel.
+TEST_F(Views, TheColourTabsArrowOpensTheColourMenu)
+{
+    tool->Host.documentArea = [] { return QRect(0, 0, 700, 760); };
+    tool->InitFirstTime();
+    TCustomDockView* v = tool->FColorView;
+    TDockViewManager* pane = v->Manager();
+    ASSERT_TRUE(pane);
+    pane->SetActiveIndex(pane->IndexOf(v));
+    QApplication::processEvents();
+    ASSERT_TRUE(pane->isVisible());
+    QWidget* opened = nullptr;
+    QTimer::singleShot(0, [&] {
+        opened = QApplication::activePopupWidget();
+        if (opened) opened->close();
+    });
+    QTest::mouseClick(pane, Qt::LeftButton, Qt::NoModifier, pane->ArrowRect().center());
+    EXPECT_EQ(opened, tool->FColorPanel->PopColor);
+    EXPECT_FALSE(tool->FColorPanel->PopColor->actions().isEmpty());
 }
 
 TEST_F(Views, ThePaletteInItsDefaultLayout)

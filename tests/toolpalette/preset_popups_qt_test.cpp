@@ -13,6 +13,9 @@
 
 #include "brush/grad_mngr.h"
 #include "brush/pen_shape_mngr.h"
+#include "controls/graphic_trackbar.h"
+#include "controls/num_controls.h"
+#include "tests/toolpalette/popup_edit_input.h"
 
 namespace {
 
@@ -310,6 +313,45 @@ TEST_F(PresetPopups, TheCommonTypeChosenInThePopupReachesEveryGradientList)
     }
     EXPECT_NE(drop.grab().toImage(), dropBefore);
     EXPECT_NE(check.grab().toImage(), checkBefore);
+}
+
+// The strips' number edits are slider edits like the palette's: the
+// repeat count's slider has its middle at 50, the tone scale's at 100 with
+// a centre line. Gradient and tone pop-ups open at their minimum size, a
+// window of 227 x 101 less its sizing frame and the strip below.
+TEST_F(PresetPopups, TheStripEditsAreSliderEditsWithTheirCentres)
+{
+    // The slider dropped from the edit's arrow and pressed at its middle.
+    const auto slideToMiddle = [](TCustomNumLabelEditPopup* e, bool centreLine) {
+        TTrackPopupForm* slider = popuptest::openSlider(e);
+        ASSERT_TRUE(slider) << "no slider drops";
+        TGraphicTrackbar* bar = slider->TrackBar();
+        EXPECT_EQ(bar->CenterLine(), centreLine);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, popuptest::trackPoint(*bar, 0.5f));
+        QApplication::processEvents();
+    };
+    ASSERT_GE(selectPlainGradient(), 0);
+    TPresetPopupForm* f = openDrop(*panel()->FDrpGrad);
+    ASSERT_TRUE(f && f->FEdtGradRep);
+    EXPECT_EQ(f->size(), QSize(223, 97 + 120));
+    EXPECT_EQ(f->minimumSize(), f->size());
+    slideToMiddle(f->FEdtGradRep, false);
+    EXPECT_EQ(f->FNumGradRep.Value(), 50.0f);
+    EXPECT_EQ(f->FEdtGradRep->Text(), QStringLiteral("50"));
+    QTest::keyClick(f->FEdtGradRep->Form()->TrackBar(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+
+    ASSERT_TRUE(tool().FChkTone);
+    f = openDrop(*tool().FChkTone);
+    ASSERT_TRUE(f && f->FEdtToneScl);
+    EXPECT_EQ(f->size(), QSize(223, 97 + 120));
+    const float lo = f->FNumToneScl.ValueMin(), hi = f->FNumToneScl.ValueMax();
+    slideToMiddle(f->FEdtToneScl, true);
+    if (lo < 100 && hi > 100) EXPECT_EQ(f->FNumToneScl.Value(), 100.0f) << lo << ".." << hi;
+    QTest::keyClick(f->FEdtToneScl->Form()->TrackBar(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -286,6 +288,59 @@ TEST_F(PaletteFixture, TabHidesAndRestoresEveryPalette)
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(windowOf(pvNavigator)->isVisible());
     EXPECT_FALSE(windowOf(pvLoupe)->isVisible());
+}
+
+// Each window is stored where it was last placed, through Tab hiding and
+// showing the palettes and a view dragged into a window of its own, also
+// when the window system reports a window at the screen's origin (where a
+// window manager's frame holds it): that is no place the window had. A
+// window the user drags into the screen's corner is stored there.
+TEST_F(PaletteFixture, EachWindowIsStoredWhereItWasLastPlaced)
+{
+    form->InitFirstTime();
+    QApplication::processEvents();
+    EXPECT_TRUE(form->ProcessKey('\t', 0));
+    EXPECT_TRUE(form->ProcessKey('\t', 0));
+    form->PalMngr()->dropView(form->view(pvLoupe), QPoint(5, 590), QRect(100, 300, 210, 340));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    std::map<const TDockFloatForm*, QPoint> placed;
+    for (int i = 0; i < form->PalMngr()->GetCount(); ++i)
+        placed[form->PalMngr()->GetForm(i)] = form->PalMngr()->GetForm(i)->pos();
+    EXPECT_EQ(placed[windowOf(pvLoupe)], QPoint(100, 300));
+
+    // Reported at the origin: one shown, one hidden by Tab and reported
+    // there while hidden, then shown again.
+    const auto reportOrigin = [](TDockFloatForm* w) {
+        ASSERT_TRUE(w->windowHandle());
+        w->windowHandle()->setPosition(0, 0);
+        QApplication::processEvents();
+    };
+    reportOrigin(windowOf(pvOption));
+    EXPECT_EQ(windowOf(pvOption)->pos(), QPoint()) << "the report reached the window";
+    EXPECT_TRUE(form->ProcessKey('\t', 0));
+    reportOrigin(windowOf(pvColor));
+    form->SaveSettings();
+    const auto stored = [this](const TDockFloatForm* w) {
+        const int i = form->PalMngr()->IndexOf(w);
+        return QPoint(store.FloatForms[size_t(i)].X, store.FloatForms[size_t(i)].Y);
+    };
+    for (const auto& [w, at] : placed) EXPECT_EQ(stored(w), at) << form->PalMngr()->IndexOf(w) << " while hidden";
+    EXPECT_TRUE(form->ProcessKey('\t', 0));
+    EXPECT_EQ(windowOf(pvColor)->pos(), placed[windowOf(pvColor)]) << "shown again where it was";
+    form->SaveSettings();
+    for (const auto& [w, at] : placed) EXPECT_EQ(stored(w), at) << form->PalMngr()->IndexOf(w);
+
+    // The user's drag by the caption into the screen's corner.
+    TDockFloatForm* nav = windowOf(pvNavigator);
+    const QPoint grab = nav->CaptionRect().center();
+    QTest::mousePress(nav, Qt::LeftButton, {}, grab);
+    // Four pixels past the corner: the screen's edges take it.
+    QTest::mouseMove(nav, grab - nav->pos() - QPoint(4, 4));
+    QTest::mouseRelease(nav, Qt::LeftButton, {}, nav->mapFromGlobal(grab - QPoint(4, 4)));
+    EXPECT_EQ(nav->pos(), QPoint());
+    form->SaveSettings();
+    EXPECT_EQ(stored(nav), QPoint());
 }
 
 TEST_F(PaletteFixture, ToolVariantsRoundTripAsBits)
