@@ -167,6 +167,8 @@ void CGradMngr::setCommonAttr(const SGradAttr& attr)
     for (auto& g : items)
         if (!g->attr.enbAttr) g->copyGradAttr(a);
     saveProfile();
+    // Every list showing the set draws those gradients anew.
+    changed();
 }
 
 void CGradMngr::saveProfile()

@@ -525,10 +525,13 @@ void TPenMethodListView::SetPaintMode(TPaintMode AMode)
     } else {
         SetPenMtdType(modedef2::paintModeToPenMethodType(AMode));
     }
-    // Selecting reads the alias from the pen or brush last chosen for the mode.
-    const int32_t i = GetSelectIndex();
-    SetSelectIndex(i < 0 ? 0 : i);
+    // Selecting reads the alias from the pen or brush last chosen for the mode
+    // and tells the owner; a kind without brushes tells it all the same.
+    const int32_t i = std::max(GetSelectIndex(), 0);
+    const bool any = IsValidIndex(i);
+    if (any) SetSelectIndex(i);
     UpdateDisplayPosition(true);
+    if (!any) DoChange();
 }
 
 TPaintMode TPenMethodListView::GetPaintMode() const

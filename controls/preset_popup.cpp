@@ -73,22 +73,28 @@ SGradAttr modGradAttr(const CGradMngr* set)
     return a;
 }
 
-bool applyGradAttr(CGradMngr& set, const SGradAttr& attr)
+bool applyGradAttr(CGradMngr& set, const SGradAttr& attr, TGradientListView* list)
 {
-    if (!set.getCurGrad()) return false;
+    CGradObj* g = set.getCurGrad();
+    if (!g) return false;
     if (!set.getCurModGrad()) set.makeModifiedGrad();
     if (!set.changeModGradAttr(attr, true)) {
         zbConfig::showWarning(zbRes::loadStr(zbStr::S_LV_OPERATION_FAILED));
         return false;
     }
+    // Own attributes are saved with the set; the common ones live in the
+    // profile, so changing only those leaves the set unmodified.
+    const bool own = g->attr.enbAttr || attr.enbAttr;
     if (attr.enbAttr) {
-        set.getCurGrad()->copyGradAttr(set.getCurModGrad()->attr);
+        g->copyGradAttr(set.getCurModGrad()->attr);
     } else {
-        // The gradient gives up its own attributes: they become the common ones.
-        set.getCurGrad()->copyGradAttr(attr);
-        set.setCommonAttr(attr);
+        // The gradient gives up its own attributes: they become the common
+        // ones, which the list draws its other gradients with too.
+        g->copyGradAttr(attr);
+        if (list) list->SetCommonAttr(attr);
+        else set.setCommonAttr(attr);
     }
-    set.setModified(true);
+    if (own) set.setModified(true);
     return true;
 }
 
@@ -404,7 +410,7 @@ void TPresetPopupForm::GradAttrChange()
     if (FReading || !FGradSet) return;
     FReading = true;
     const SGradAttr a = gradControls().Get();
-    if (presetPopup::applyGradAttr(*FGradSet, a)) {
+    if (presetPopup::applyGradAttr(*FGradSet, a, qobject_cast<TGradientListView*>(FListView))) {
         FListView->InvalidatePreviews();
         FListView->DrawItems();
         FGradPreview->SetGradient(FGradSet->getCurModGrad(), FGradSet->getCurModGrad()->attr);

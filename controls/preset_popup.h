@@ -30,6 +30,7 @@ class CPenShapeMngr;
 class CPenShapeObj;
 class CToneMngr;
 class TSwatchMngr;
+class TGradientListView;
 class TGradientPreview;
 class TItemButton;
 class TNumLabelEditPopup;
@@ -45,9 +46,10 @@ constexpr int kPreviewHeights[4] = {-4, 48, 96, 192};
 // (initialised ones when there is none).
 SGradAttr modGradAttr(const CGradMngr* set);
 // New attributes for the current gradient: a gradient that keeps attributes
-// of its own takes them, any other makes them the set's common ones. False
-// without a current gradient.
-bool applyGradAttr(CGradMngr& set, const SGradAttr& attr);
+// of its own takes them, any other makes them the set's common ones (through
+// list, which then draws with them, when given). False without a current
+// gradient.
+bool applyGradAttr(CGradMngr& set, const SGradAttr& attr, TGradientListView* list = nullptr);
 // The six attribute buttons and the repeat count of a gradient row: the
 // record they show (Get) and the record shown on them (Show; the own-
 // attributes button enabled only when own is).

@@ -552,6 +552,7 @@ void TToolForm::createSetViews()
     FLstPenMtd->SetSupportCommand(FLstPenMtd->FSupportCommand | lvcBit(lvcSelect) | lvcBit(lvcDelete) |
                                   lvcBit(lvcEditDialog));
     FLstPenMtd->Attach(FPenMtdMngr.get());
+    FLstPenMtd->FOnChange = [this](TzBListView*) { FLstPenMtdChange(); };
     paletteViews::fillView(FPenMtdView, FLstPenMtd);
 
     // The swatches: the colour panel's swatch panel (picking, drag and drop)

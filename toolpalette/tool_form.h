@@ -234,6 +234,9 @@ public:
     // The brush strip's kind changed (a brush of another kind chosen in its
     // pop-up, or given back by the pop-up's Cancel): that brush's tool.
     void FDrpPenMtdChangePaintMode();
+    // A brush chosen in the brush set panel: the strip takes its kind (and
+    // the tool its kind's), then the brush.
+    void FLstPenMtdChange();
     // The gradient lists' and the tone list's choices and check marks.
     void GradientChange(TzBListView* Sender);
     void ToneChange();

@@ -291,6 +291,18 @@ void TToolForm::FDrpPenMtdChangePaintMode()
     if (td != FToolMode) selectToolDetail(td);
 }
 
+void TToolForm::FLstPenMtdChange()
+{
+    if (FIsPlay || FPalStat.test(psToolModeUpdate) || !FDrpPenMtd || !FLstPenMtd) return;
+    const CPenMethodMngr* M = FLstPenMtd->Manager();
+    const CPenMethodObj* o = M ? M->getCurObj() : nullptr;
+    TPaintMode pm{};
+    if (o && modedef2::getPenMethodPaintMode(pm, o->getRenderAttr())) FDrpPenMtd->SetPaintMode(pm);
+    FDrpPenMtdChangePaintMode();
+    FDrpPenMtd->SetSelectIndex(FDrpPenMtd->GetSelectIndex());
+    FDrpPenMtd->UpdateDisplayPosition(true);
+}
+
 void TToolForm::GradientChange(TzBListView* Sender)
 {
     // Both lists show the set's current gradient: the other one follows.

@@ -283,6 +283,36 @@ TEST_F(PresetLists, BrushListByTypeRemembersItsPosition)
     l.Detach();
 }
 
+// The strip switched to a kind: its owner hears of it, also when the set
+// holds no brush of that kind (the option panel then lays itself out anew).
+TEST_F(PresetLists, BrushListSwitchedToAKindTellsItsOwner)
+{
+    CPenMethodMngr defaults;
+    defaults.makeDefault();
+    CPenMethodMngr set;
+    for (int32_t i = 0; i < defaults.Count(); ++i) {
+        TPaintMode pm{};
+        if (modedef2::getPenMethodPaintMode(pm, defaults.getObj(i)->getRenderAttr()) && pm == pmPencil5)
+            set.appendMethodDup(defaults.getObj(i));
+    }
+    ASSERT_GT(set.Count(), 0);
+    TPenMethodListView l(&host);
+    l.SetSupportCommand(lvcBit(lvcSelect));
+    l.Attach(&set);
+    int changes = 0;
+    l.FOnChange = [&](TzBListView*) { ++changes; };
+    for (TPaintMode pm : {pmPencil5, pmEraser5}) {
+        SCOPED_TRACE(int(pm));
+        changes = 0;
+        l.SetPaintMode(pm);
+        EXPECT_EQ(l.GetPaintMode(), pm);
+        EXPECT_EQ(changes, 1);
+    }
+    EXPECT_EQ(l.GetItemCount(), 0) << "no eraser in the set";
+    l.FOnChange = nullptr;
+    l.Detach();
+}
+
 TEST_F(PresetLists, PreviewTilesFrameAndFill)
 {
     TSwatchPreview s(&host);

@@ -354,4 +354,30 @@ TEST_F(PresetPopups, TheStripEditsAreSliderEditsWithTheirCentres)
     QApplication::processEvents();
 }
 
+// The type buttons of the gradient pop-up change the common attributes:
+// the pop-up's own tiles of gradients drawn with them change at once, and
+// as those live in the profile, the set is not asked about at exit.
+TEST_F(PresetPopups, TheCommonTypeRedrawsThePopupsTilesAndLeavesTheSetUnmodified)
+{
+    const int32_t plain = selectPlainGradient();
+    ASSERT_GE(plain, 0);
+    CGradMngr& set = *tool().FGradMngr;
+    ASSERT_FALSE(set.getModified());
+    TPresetPopupForm* f = openDrop(*panel()->FDrpGrad);
+    ASSERT_TRUE(f && f->FBtnGradRad);
+    ASSERT_FALSE(f->FBtnGradRemind->GetDown());
+    // A type unlike the common one the profile brought.
+    const bool rot = set.getCommonAttr().gradType == gtRot;
+    QWidget* button = rot ? f->FBtnGradCir : f->FBtnGradRad;
+    QWidget* list = f->ListView();
+    const QImage tiles = list->grab().toImage();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    QApplication::processEvents();
+    EXPECT_NE(list->grab().toImage(), tiles) << "the pop-up's tiles follow while it is open";
+    key(f, Qt::Key_Return);
+    EXPECT_EQ(set.getCommonAttr().gradType, rot ? gtGrade : gtRot);
+    EXPECT_FALSE(set.getModified());
+    EXPECT_FALSE(asksAbout(exitQuestions(), "グラデーション集"));
+}
+
 }  // namespace

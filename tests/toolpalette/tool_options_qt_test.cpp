@@ -10,6 +10,7 @@
 #include "toolpalette/glyph_button.h"
 #include "controls/nib_aspect_editor.h"
 #include "toolpalette/palette_menus.h"
+#include "toolpalette/palette_views.h"
 #include "tests/toolpalette/tool_options_fixture.h"
 
 namespace {
@@ -332,6 +333,45 @@ TEST_F(ToolOptions, TheBrushPopupChoosesKeepsOrCancels)
             EXPECT_FLOAT_EQ(alias().FSpace, pencilPreset.FSpace);
         }
     }
+}
+
+// The brush set panel (ブラシ集) lists every brush: clicking one of another
+// kind takes that kind's tool with the brush's settings, and the option
+// panel's strip shows it.
+TEST_F(ToolOptions, ABrushOfAnotherKindInTheBrushSetPanelTakesItsTool)
+{
+    auto* v = static_cast<TzBDockView*>(tool().view(pvPenMtd));
+    ASSERT_TRUE(v);
+    v->Manager()->SetActiveIndex(v->Manager()->IndexOf(v));
+    v->window()->show();
+    QApplication::processEvents();
+    TPenMethodListView& L = *tool().FLstPenMtd;
+    ASSERT_TRUE(L.isVisible());
+    CPenMethodMngr& set = *L.Manager();
+    int32_t eraser = -1;
+    for (int32_t b = 0; b < set.Count() && eraser < 0; ++b) {
+        TPaintMode pm{};
+        if (modedef2::getPenMethodPaintMode(pm, set.getObj(b)->getRenderAttr()) && pm == pmEraser5) eraser = b;
+    }
+    ASSERT_GE(eraser, 0);
+    bool ok = false;
+    const TPaintParam eraserPreset(set.getObj(eraser), ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(tool().FToolMode, tdPencil5);
+
+    L.UpdateScrollBar(eraser);
+    TRectL r{};
+    L.GetItemRect(eraser, r);
+    const QPoint at(L.FInnerRect.left + (r.left + r.right) / 2, L.FInnerRect.top + (r.top + r.bottom) / 2);
+    ASSERT_EQ(L.GetItemIndexAt(at.x(), at.y()), eraser);
+    QTest::mouseClick(&L, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    EXPECT_EQ(set.getCurIndex(), eraser);
+    EXPECT_EQ(tool().FToolMode, tdEraser5);
+    EXPECT_EQ(tool().FDrpPenMtd->GetPaintMode(), pmEraser5) << "the strip lists the erasers";
+    EXPECT_EQ(tool().FDrpPenMtd->GetPenMtdObjRef(tool().FDrpPenMtd->GetSelectIndex()), set.getObj(eraser));
+    EXPECT_FLOAT_EQ(alias().FSpace, eraserPreset.FSpace);
+    EXPECT_EQ(int(strokeParam().spacing), int(std::lround(eraserPreset.FSpace * 100)) * 10);
 }
 
 // The brush pop-up opens on the current brush's kind: with "show all"
