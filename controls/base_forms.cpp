@@ -48,10 +48,42 @@ TBaseForm::TBaseForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, f
 
 // ---- the modal dialog ----
 
+namespace {
+// A dialog's frame is fixed while it is shown: it keeps the size it opened
+// with (no resizing, no maximising). Hidden, it is let go, so the next
+// opening may be laid out anew. A dialog with a size grip stays resizable,
+// as does one whose size is fixed already.
+class FixedDialogFrame : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = static_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && !FFixed && !dialog->isSizeGripEnabled() &&
+            dialog->minimumSize() != dialog->maximumSize()) {
+            FMin = dialog->minimumSize();
+            FMax = dialog->maximumSize();
+            dialog->setFixedSize(dialog->size());
+            FFixed = true;
+        } else if (event->type() == QEvent::Hide && FFixed) {
+            dialog->setMinimumSize(FMin);
+            dialog->setMaximumSize(FMax);
+            FFixed = false;
+        }
+        return false;
+    }
+
+private:
+    bool FFixed = false;
+    QSize FMin, FMax;
+};
+}  // namespace
+
 TDialogBaseForm::TDialogBaseForm(QWidget* parent) : QDialog(parent)
 {
     applyBaseFormFont(this);
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
+    installEventFilter(new FixedDialogFrame(this));
     resize(320, 80);
     ButtonOK = new QPushButton(QString::fromUtf8(zbRes::loadStr(zbStr::S_BUTTON_OK)), this);
     ButtonOK->setGeometry(216, 8, 88, 20);

@@ -91,7 +91,7 @@ TColorPickerForm::TColorPickerForm(QWidget* parent) : TDialogBaseForm(parent)
     connect(EditSharp, &QLineEdit::textChanged, this, [this] { ColorChange(EditSharp); });
 
     CheckBoxC = new QCheckBox(str(zbStr::S_COLORPICKER_SLIDERCOLOR), this);
-    CheckBoxC->setGeometry(16, 276, 200, 20);
+    CheckBoxC->setGeometry(16, 276, 153, 20);
     CheckBoxC->setChecked(true);
     connect(CheckBoxC, &QCheckBox::clicked, this, [this] { CheckBoxCClick(); });
 

@@ -1,5 +1,10 @@
 #include "controls/color_model.h"
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/message_box.h"
 #include "raster/appearance_math.h"
 
 using namespace Appearance;
@@ -88,10 +93,32 @@ void TColorManager::DoChange()
 
 namespace ColPicks {
 
+namespace {
+std::string floatText(float v)
+{
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", double(v));
+    return buf;
+}
+
+// Two lightnesses that cannot be compared (one is no number) are reported
+// and count as equal.
+bool sameLightness(float l1, float l2)
+{
+    if (!std::isnan(l1) && !std::isnan(l2)) return l1 == l2;
+    platform::IMessageBoxes& boxes = platform::messageBoxes();
+    boxes.information("EInvalidOp : on IsEqualPickerColor \"Col1.hsl.l <> Col2.hsl.l\"", "");
+    boxes.information("Col1.hsl.l = " + floatText(l1) + ", Col2.hsl.l = " + floatText(l2), "");
+    return true;
+}
+}  // namespace
+
 int IsEqualPickerColor(const TColorPickerValue& a, const TColorPickerValue& b)
 {
     if (a.rgb.r != b.rgb.r || a.rgb.g != b.rgb.g || a.rgb.b != b.rgb.b || a.hsv.h != b.hsv.h || a.hsv.s != b.hsv.s ||
-        a.hsv.v != b.hsv.v || a.hsl.h != b.hsl.h || a.hsl.s != b.hsl.s || a.hsl.l != b.hsl.l)
+        a.hsv.v != b.hsv.v || a.hsl.h != b.hsl.h || a.hsl.s != b.hsl.s || !sameLightness(a.hsl.l, b.hsl.l))
         return 2;
     return a.space != b.space ? 1 : 0;
 }

@@ -190,17 +190,23 @@ void TGraphicTrackbar::mousePressEvent(QMouseEvent* event)
 void TGraphicTrackbar::mouseMoveEvent(QMouseEvent* event)
 {
     QWidget::mouseMoveEvent(event);
+    // First the owner's hook, which may press the bar: a drag carried on
+    // into it moves the thumb from its very first move.
+    if (OnMouseMove) OnMouseMove(this, event);
     if (ModCtrls::hoverMouseMove(this) && FDown) {
         const QPoint p = event->position().toPoint();
         FPosition = PositionAt(p.x(), p.y());
         redraw();
         DoChange();
     }
-    if (OnMouseMove) OnMouseMove(this, event);
 }
 
 void TGraphicTrackbar::mouseReleaseEvent(QMouseEvent* event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton) FDown = false;
+    if (event->button() != Qt::LeftButton) return;
+    FDown = false;
+    // A hold taken for a drag ends with the button: the next press goes to
+    // whatever lies under the pointer.
+    if (QWidget::mouseGrabber() == this) releaseMouse();
 }

@@ -456,7 +456,6 @@ void TzBListView::UpdateScrollBar(int32_t AIndex)
         FSettingScroll = true;
         if (GetScrollPos() >= row - 1) FVertScroll->setValue(std::max(row - 1, 0));
         else if (row >= visible + GetScrollPos()) FVertScroll->setValue(row - visible + 1);
-        // The last row may be only partly visible: keep one more in view when it is.
         FSettingScroll = false;
     }
     DrawItems();
@@ -1398,6 +1397,7 @@ void TzBListView::mouseMoveEvent(QMouseEvent* event)
     if (hasCommand(lvcDrag)) {
         const bool noMods = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
         if ((event->buttons() & Qt::LeftButton) && FDown && noMods && IsValidIndex(FLastIndex) &&
+            IsValidIndex(GetItemIndexAt(X, Y)) &&
             (std::abs(X - FLastPos.x) >= QApplication::startDragDistance() ||
              std::abs(Y - FLastPos.y) >= QApplication::startDragDistance())) {
             SetDragging(true);

@@ -53,6 +53,8 @@ void TLoupeControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32
     if (geometry() == QRect(ALeft, ATop, AWidth, AHeight)) return;
     FitImage(AWidth, AHeight);
     setGeometry(ALeft, ATop, AWidth, AHeight);
+    // Moved only, it would still show what lay under its old place.
+    ClearImage();
 }
 
 void TLoupeControl::FitImage(int32_t w, int32_t h)

@@ -250,9 +250,10 @@ void TCustomNumEdit::keyPressEvent(QKeyEvent* event)
         if (!ModCtrls::numberCharAllowed(c, minusAllowed)) return;
         const char sep = ModCtrls::decimalSeparator();
         if (c == sep && text().contains(QChar(sep)) && !selectedText().contains(QChar(sep))) return;
-        // A minus only leads the number.
-        if (c == '-' && (cursorPosition() != 0 || (text().contains('-') && !selectedText().contains('-'))))
-            return;
+        // A minus only leads the number: typed at the start, or over a
+        // selection that starts the text.
+        const int at = hasSelectedText() ? selectionStart() : cursorPosition();
+        if (c == '-' && (at != 0 || (text().contains('-') && !selectedText().contains('-')))) return;
     }
     TCustomEditEx::keyPressEvent(event);
 }

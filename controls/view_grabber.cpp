@@ -170,13 +170,24 @@ void TGrabberControl::DrawImages()
     for (int p = gcRotation; p <= gcButtonZoomOut; ++p) DrawPart(TGrabberControlPart(p), false);
 }
 
+namespace {
+// The hint of the part under the pointer; the tip of another part that is
+// on screen goes first.
+void showPartHint(QWidget* w, const QString& hint)
+{
+    if (hint == w->toolTip()) return;
+    QToolTip::hideText();
+    w->setToolTip(hint);
+}
+}  // namespace
+
 void TGrabberControl::SetActivePart(TGrabberControlPart part)
 {
     if (part == FActivePart) return;
     if (FActivePart != gcNone) DrawPart(FActivePart, false);
     FActivePart = part;
     if (part != gcNone) DrawPart(part, true);
-    setToolTip(PartHint(part, FIsReverse));
+    showPartHint(this, PartHint(part, FIsReverse));
     update();
 }
 
@@ -252,8 +263,11 @@ void TGrabberControl::mousePressEvent(QMouseEvent* event)
 void TGrabberControl::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    if (FDragPart == gcRotation || FDragPart == gcScale) DragTo(p.x(), p.y(), event->modifiers() & Qt::ShiftModifier);
-    else SetActivePart(GetAreaType(p.x(), p.y()));
+    if (FDragPart == gcRotation || FDragPart == gcScale) {
+        DragTo(p.x(), p.y(), event->modifiers() & Qt::ShiftModifier);
+        // The pressed part stays hot; the hint names the part under the pointer.
+        showPartHint(this, PartHint(GetAreaType(p.x(), p.y()), FIsReverse));
+    } else SetActivePart(GetAreaType(p.x(), p.y()));
 }
 
 void TGrabberControl::mouseReleaseEvent(QMouseEvent* event)

@@ -287,6 +287,33 @@ TEST(DialogBaseForm, OpensCentredOnTheScreenUnlessPlaced)
     EXPECT_EQ(dialog.pos(), QPoint(10, 20)) << "a position given on purpose stays";
 }
 
+// A dialog has a fixed frame: shown, it keeps the size it opened with, and
+// hidden it may be given another for its next opening. A dialog with a size
+// grip stays resizable.
+TEST(DialogBaseForm, TheFrameIsFixedWhileShownUnlessTheDialogHasAGrip)
+{
+    TDialogBaseForm dialog;
+    dialog.resize(300, 120);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.minimumSize(), QSize(300, 120));
+    EXPECT_EQ(dialog.maximumSize(), QSize(300, 120));
+    dialog.resize(500, 400);
+    EXPECT_EQ(dialog.size(), QSize(300, 120));
+    dialog.hide();
+    dialog.resize(320, 140);
+    EXPECT_EQ(dialog.size(), QSize(320, 140));
+    dialog.show();
+    EXPECT_EQ(dialog.maximumSize(), QSize(320, 140));
+
+    TDialogBaseForm grip;
+    grip.setSizeGripEnabled(true);
+    grip.resize(300, 120);
+    grip.show();
+    grip.resize(360, 200);
+    EXPECT_EQ(grip.size(), QSize(360, 200));
+}
+
 TEST(DialogBaseForm, OkCommitsTheFocusedFieldFirst)
 {
     TDialogBaseForm dialog;

@@ -252,6 +252,7 @@ TEST_F(Dialog, OpensWithEveryEntryOfTheColour)
     EXPECT_EQ(rgbOf(form.ColorCell()->SelectColor()), 0xFF0000u);
     EXPECT_EQ(rgbOf(form.ColorPicker()->Value()), 0xFF0000u);
     EXPECT_TRUE(form.Radio[E::eH]->isChecked());
+    EXPECT_EQ(form.CheckBoxC->geometry(), QRect(16, 276, 153, 20));
 }
 
 TEST_F(Dialog, EntriesKeepEachOtherInStep)

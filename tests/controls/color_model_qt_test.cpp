@@ -4,11 +4,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <numbers>
 
 #include <gtest/gtest.h>
 
 #include "controls/color_model.h"
+#include "platform/fakes.h"
+#include "platform/scoped_install.h"
 #include "raster/appearance_math.h"
 
 using namespace Appearance;
@@ -136,6 +140,30 @@ TEST(ColorCompare, SpacesAloneGiveOneAnyFloatGivesTwo)
             EXPECT_EQ(IsEqualPickerColor(a, c), 2) << i;
         }
     }
+}
+
+// A lightness that is no number cannot be compared: both lightnesses are
+// reported in two boxes and the pair counts as equal. Any other float that is
+// no number simply differs.
+TEST(ColorCompare, ALightnessThatIsNoNumberIsReportedAndCountsAsEqual)
+{
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> use(boxes);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const TColorPickerValue a = pickerColorFromRGB(0.25f, 0.5f, 0.75f);
+    TColorPickerValue b = a;
+    b.hsl.l = nan;
+    EXPECT_EQ(IsEqualPickerColor(a, b), 0);
+    ASSERT_EQ(boxes->shown.size(), 2u);
+    EXPECT_EQ(boxes->shown[0].text, "EInvalidOp : on IsEqualPickerColor \"Col1.hsl.l <> Col2.hsl.l\"");
+    EXPECT_EQ(boxes->shown[1].text, "Col1.hsl.l = 0.5, Col2.hsl.l = NAN");
+    b.space = cpSHL;
+    EXPECT_EQ(IsEqualPickerColor(a, b), 1) << "the spaces still count";
+    b = a;
+    b.hsv.s = nan;
+    boxes->shown.clear();
+    EXPECT_EQ(IsEqualPickerColor(a, b), 2);
+    EXPECT_TRUE(boxes->shown.empty());
 }
 
 TEST(ColorConvert, WorkedValues)

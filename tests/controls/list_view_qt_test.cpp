@@ -456,6 +456,29 @@ TEST_F(ListView, DragWithinAListMovesAndBetweenListsCopies)
     window.grab().save("screenshots/list_view_two_lists.png");
 }
 
+// A drag starts only while the pointer is over an item: a press on the last
+// item carried on into the empty area below starts none until it is back.
+TEST_F(ListView, ADragStartsOnlyOverAnItem)
+{
+    QWidget window;
+    window.resize(300, 300);
+    NameList a(&window, 2);
+    a.SetSupportCommand(lvcBit(lvcSelect) | lvcBit(lvcDrag) | lvcBit(lvcDrop));
+    a.SetDisplayType(lvListS);
+    a.SetBounds(10, 10, 150, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = cellCentre(a, 1), below(start.x(), 185);
+    ASSERT_FALSE(a.IsValidIndex(a.GetItemIndexAt(below.x(), below.y())));
+    QTest::mousePress(&a, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&a, below);
+    EXPECT_FALSE(a.FDragging);
+    QTest::mouseMove(&a, cellCentre(a, 0));
+    EXPECT_TRUE(a.FDragging);
+    QTest::mouseRelease(&a, Qt::LeftButton, Qt::NoModifier, cellCentre(a, 0));
+    EXPECT_FALSE(a.FDragging);
+}
+
 TEST_F(ListView, KeyboardMovesTheSelectionOnScreen)
 {
     NameList l(&host, 30);

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,34 @@ TEST_F(Bound, NumberEditFollowsTyping)
     EXPECT_EQ(m.Value(), -3);
 }
 
+// A minus is taken where it becomes the first character: typed over a
+// selection that starts the text, it leads the new number.
+TEST_F(Bound, AMinusTypedOverTheSelectionLeadsTheNumber)
+{
+    struct Case { const char* before; int selStart, selLength; const char* typed, *shown; };
+    const Case cases[] = {
+        {"20", 0, 2, "-30", "-30"},   // the whole text selected (Ctrl+A, or tabbed in)
+        {"-20", 0, 3, "-30", "-30"},  // the old minus goes with the selection
+        {"20", 0, 1, "-", "-0"},      // a selection at the start
+        {"20", 1, 1, "-", "20"},      // not at the start: refused
+        {"-20", 1, 2, "-", "-20"},    // a minus outside the selection stays the only one
+    };
+    m.SetValues(nullptr, 20, -100, 100);
+    edit->setFocus();
+    for (const Case& c : cases) {
+        edit->setText(c.before);
+        edit->setSelection(c.selStart, c.selLength);
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.shown) << c.before << " " << c.typed;
+    }
+    edit->setText("20");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "-30");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(m.Value(), -30);
+    EXPECT_EQ(label->text(), "-30");
+}
+
 TEST_F(Bound, CutResetsToTheDefaultAndPasteApplies)
 {
     m.SetValueDefault(7);
@@ -291,6 +320,44 @@ TEST_F(Bound, PressDragReleaseGesture)
         EXPECT_NEAR(m.Value(), 60, 0.01);
         flushDeletes();
     }
+}
+
+// The very first move of a press dragged on into the slider moves the thumb.
+TEST_F(Bound, TheFirstMoveIntoTheSliderMovesTheThumb)
+{
+    m.SetValue(10);
+    QTest::mousePress(popup, Qt::LeftButton, {}, popup->ButtonRect().center());
+    ASSERT_NE(popup->Form(), nullptr);
+    TGraphicTrackbar* bar = popup->Form()->TrackBar();
+    QTest::mouseMove(bar, QPoint(3 + 60, 7));
+    EXPECT_NEAR(m.Value(), 60, 0.01);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(3 + 60, 7));
+    QTest::keyClick(&host, Qt::Key_Escape);
+    EXPECT_EQ(popup->Form(), nullptr);
+}
+
+// A slider opened by a click keeps no hold on the mouse: the press that
+// closes it also reaches what it was aimed at, here another field's arrow.
+TEST_F(Bound, ThePressThatClosesAClickedSliderReachesItsTarget)
+{
+    FakeClock clock;
+    TNumMngr other;
+    other.SetValues(nullptr, 5, 0, 10);
+    std::unique_ptr<TNumLabelEditPopup> second = std::make_unique<TNumLabelEditPopup>(&host);
+    second->setGeometry(160, 80, 60, 20);
+    second->SetAssociate(&other);
+    second->show();
+    // Through the window, as the pointer's clicks come, so a hold on the mouse counts.
+    QWindow* window = host.windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {}, popup->mapTo(&host, popup->ButtonRect().center()));
+    ASSERT_NE(popup->Form(), nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, second->mapTo(&host, second->ButtonRect().center()));
+    EXPECT_EQ(popup->Form(), nullptr);
+    ASSERT_NE(second->Form(), nullptr);
+    EXPECT_EQ(second->Status(), nudPushed);
+    QTest::keyClick(&host, Qt::Key_Escape);
+    EXPECT_EQ(second->Form(), nullptr);
+    flushDeletes();
 }
 
 TEST_F(Bound, PopupButtonPartsAndInPlaceEditing)

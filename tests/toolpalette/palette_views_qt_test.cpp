@@ -46,6 +46,22 @@ TEST_F(Loupe, SizesAndBackgrounds)
     EXPECT_EQ(px(l.Image(), 1, 20) & 0x00FFFFFFu, Appearance::clWindowFrame32 & 0x00FFFFFFu);
 }
 
+// The picture belongs to the place it was drawn for: a move alone clears it
+// as a resize does.
+TEST_F(Loupe, AMoveClearsThePicture)
+{
+    TLoupeControl l;
+    l.SetBounds(0, 0, 40, 40);
+    const uint32_t empty = px(l.Image(), 10, 12);
+    TMTC red;
+    ASSERT_TRUE(red.Resize(64, 64));
+    red.fillAll(0xFFE02010u);
+    l.DrawImages(red, 32, 32, 0);
+    ASSERT_NE(px(l.Image(), 10, 12), empty);
+    l.SetBounds(6, 8, 40, 40);
+    EXPECT_EQ(px(l.Image(), 10, 12), empty);
+}
+
 TEST_F(Loupe, FollowsThePointerWithTheInformationPanel)
 {
     TDrawWindow* w = openBound(200, 150, 1);

@@ -1,10 +1,17 @@
 // The view grabber: its parts, the ring and slider mappings with snapping,
 // the buttons, and the bound window following it.
 #include <cmath>
+#include <vector>
 
 #include <QDir>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QToolTip>
+#include <QWindow>
 
+#include "controls/application_hooks.h"
 #include "controls/view_grabber.h"
 #include "document/paper.h"
 #include "tests/toolpalette/panel_fixture.h"
@@ -85,6 +92,51 @@ TEST_F(Grabber, RotationScaleAndButtons)
     mouse(&g, QEvent::MouseButtonPress, QPoint(62, 120), Qt::LeftButton, Qt::LeftButton);
     mouse(&g, QEvent::MouseButtonRelease, QPoint(62, 120), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(g.Rotation(), 90);
+}
+
+// The hint names the part under the pointer: a move onto another part takes
+// the tip on screen away, and during a ring or slider drag the hint (tip and
+// status line) still follows the pointer.
+TEST_F(Grabber, TheHintFollowsThePartUnderThePointer)
+{
+    std::vector<QString> status;
+    const Appearance::TMessageEvent saved = Appearance::applicationOnMessage();
+    Appearance::applicationOnMessage() = [&](QObject*, QEvent* e, bool&) {
+        if (e->type() == QEvent::StatusTip) status.push_back(static_cast<QStatusTipEvent*>(e)->tip());
+    };
+    QWidget canvas;
+    canvas.resize(300, 300);
+    TGrabberControl g(&canvas);
+    g.move(20, 20);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    // Through the window, as the pointer's events come.
+    QWindow* window = canvas.windowHandle();
+    const QPoint ring = ringAt(0), slider(60, 138);
+    const QPoint ringW = g.mapTo(&canvas, ring), sliderW = g.mapTo(&canvas, slider);
+    const QString ringHint = TGrabberControl::PartHint(gcRotation, false);
+    const QString sliderHint = TGrabberControl::PartHint(gcScale, false);
+    const auto longPiece = [](const QString& h) { return h.mid(h.indexOf(QLatin1Char('|')) + 1); };
+
+    QTest::mouseMove(window, ringW);
+    QHelpEvent help(QEvent::ToolTip, ring, g.mapToGlobal(ring));
+    QApplication::sendEvent(&g, &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), ringHint.left(ringHint.indexOf(QLatin1Char('|'))));
+    QTest::mouseMove(window, sliderW);
+    EXPECT_EQ(g.toolTip(), sliderHint);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "the ring's tip stays up";
+
+    QTest::mousePress(window, Qt::LeftButton, {}, ringW);
+    EXPECT_EQ(g.toolTip(), ringHint);
+    status.clear();
+    QTest::mouseMove(window, sliderW);
+    EXPECT_EQ(g.toolTip(), sliderHint);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), longPiece(sliderHint));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, sliderW);
+    EXPECT_EQ(g.toolTip(), sliderHint);
+    Appearance::applicationOnMessage() = saved;
 }
 
 TEST_F(Grabber, TheBoundWindowFollows)
