@@ -102,6 +102,7 @@ TEST_F(BatchViewer, TheReplayKeepsTheEventWait)
     FinalPaint watch;
     batchRender::start(&area);
     ASSERT_EQ(area.subWindowList().size(), 1);
+    area.subWindowList().front()->resize(200, 150);
     QTest::qWaitFor([&] { return watch.at >= 0; }, 20000);
     batchRender::releaseWindow();
     appProfile().eventWait = wasWait;
