@@ -151,6 +151,7 @@ bool TPaper::eventEditCrop(TFlowImage* flow, int32_t idx, const sBox& box, bool 
         delete old;
     }
     afterCanvasChanged(flow);
+    if (m_ownerDW) m_ownerDW->updateCaption(false);
     return true;
 }
 

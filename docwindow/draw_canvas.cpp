@@ -87,10 +87,14 @@ void TDrawCanvas::resetScrollBars() { m_owner->resetScrollBars(); }
 void TDrawCanvas::updateCaption(bool clr) { m_owner->updateCaption(clr); }
 void TDrawCanvas::canvasSizeChanged(bool repos)
 {
-    if (repos)
+    if (repos) {
         drawCmds::afterCanvasSize(*m_owner);
-    else
-        invalidate(false);
+        return;
+    }
+    // The paper recomposed its view image, but a zoomed or turned view is
+    // drawn from its own image, which is made again here.
+    m_owner->updateCaption(false);
+    m_owner->UpdateView(true);
 }
 void TDrawCanvas::EraseBrushGhost() { m_owner->EraseBrushGhost(); }
 

@@ -299,6 +299,7 @@ void TDrawWindow::updateCaption(bool clr)
     }
     setWindowTitle(QString::fromStdString(mine));
     outputViewStatus();
+    m_host->outputStatus();
 }
 
 void TDrawWindow::outputViewStatus()

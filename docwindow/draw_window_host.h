@@ -74,6 +74,8 @@ public:
     // The status bar: zoom in per cent, view angle in degrees, or all cleared.
     virtual void outputStatusZoom(float percent) { (void)percent; }
     virtual void outputStatusRot(float degree) { (void)degree; }
+    // The size panel, from the active document (outputStatus).
+    virtual void outputStatus() {}
     virtual void clearStatus() {}
     // The hint field of the status bar.
     virtual void outputStatusHint(const std::string& text) { (void)text; }

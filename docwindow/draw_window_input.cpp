@@ -214,6 +214,9 @@ bool TDrawWindow::enterMButtonTool(int32_t func)
 
 void TDrawWindow::leaveTempTool(bool withPos)
 {
+    // No force end on the way back: the up procedure (or the abandoned
+    // drag's cancel) has already ended the operation, and a forced end would
+    // end it a second time.
     (void)withPos;
     if (!hasState(stHookSysMode)) return;
     m_host->changeToolSubMode(FOldToolSubKind);

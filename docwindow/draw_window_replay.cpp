@@ -311,10 +311,12 @@ eEvPlayStat TEventReplay::step()
     if (!p || !p->eventMngr) return epsError;
     CEventMngr& m = *p->eventMngr;
     // Inside a stroke a step plays points: the stroke was counted at its start.
+    // The end packet is an event of its own, counted once when it is played.
     const bool newUnit = !m.evEnbStat.has(enbPlayStroke);
+    const bool wasPlaying = m.isPlaying();
     const eEvPlayStat r = m.playEventSingle();
     lastStepUpdt = r == epsContinue || r == epsEnd ? m.playUpdt : 0;
-    if (r == epsContinue && newUnit) {
+    if ((r == epsContinue && newUnit) || (r == epsEnd && wasPlaying)) {
         const TEventCode ec = evnt::getEventCode(m.playEventHdr.group, m.playEventHdr.code);
         if (ec != ecNop && ec < zbEventCodeCount) ++m_info[ec];
         tellWatches([&](IReplayWatch& w) { w.replayEvent(*this, ec); });

@@ -1,6 +1,7 @@
 #include "shell/batch_render.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QBuffer>
 #include <QImage>
@@ -33,6 +34,7 @@
 #include "recording/event_mngr.h"
 #include "resources/string_ids.h"
 #include "resources/string_table.h"
+#include "shell/app_profile.h"
 #include "shell/command_line.h"
 #include "shell/event_commands.h"
 #include "shell/zb_start.h"
@@ -46,6 +48,9 @@ namespace {
 // A step that cannot end a damaged stream must not hold the run forever.
 constexpr qint64 kStepBudgetMs = 40;
 constexpr int kStallSteps = 100000;
+
+// The clock of the replay's pace.
+uint32_t nowMs() { return uint32_t(QDateTime::currentMSecsSinceEpoch()); }
 
 std::string folderOf(const std::string& path)
 {
@@ -262,13 +267,20 @@ struct BatchRun {
         end(ok ? rsDone : rsResaveFailed);
     }
 
-    // Plays for a slice of time, then lets the event loop run.
+    // Plays for a slice of time, then lets the event loop run. The profile's
+    // event wait paces the steps as in a window's replay: a stroke then
+    // plays point by point.
     void tick()
     {
         if (ended || !replay) return;
+        const int32_t wait = appProfile().eventWait;
+        if (TPaper* p = replay->paper(); p && p->eventMngr && !replay->legacy()) p->eventMngr->setPlayWait(wait > 0);
         QElapsedTimer t;
         t.start();
+        bool stepped = false;
         while (!ended && t.elapsed() < kStepBudgetMs) {
+            if (replay->checkEventPlayWait(nowMs(), wait)) break;
+            stepped = true;
             const uint64_t before = replay->playMark();
             const eEvPlayStat r = replay->step();
             // A block the step could not have is told once the step is over.
@@ -279,8 +291,8 @@ struct BatchRun {
             stalled = replay->playMark() == before ? stalled + 1 : 0;
             if (stalled > kStallSteps) return end(rsBad);
         }
-        if (zbConfig::startVars().viewerMode && win) win->UpdateAll();
-        QTimer::singleShot(0, win, [this] { tick(); });
+        if (stepped && zbConfig::startVars().viewerMode && win) win->UpdateAll();
+        QTimer::singleShot(stepped ? 0 : 1, win, [this] { tick(); });
     }
     int stalled = 0;
 };
@@ -296,6 +308,8 @@ BatchRun& run()
 void start(QMdiArea* area)
 {
     BatchRun& r = run();
+    r.ended = false;
+    r.stalled = 0;
     const std::vector<std::string> files = zbConfig::commandLineFiles();
     r.path = files.empty() ? std::string() : files.front();
     zbConfig::setRenderQuitProc([](int status) { run().end(status); });
@@ -313,6 +327,7 @@ void start(QMdiArea* area)
     if (s == ersErrProtected) return r.end(rsProtected);
     if (s != ersOK) return r.end(rsBad);
     if (!render) w->show();
+    r.replay->m_eventThen = nowMs();
     QTimer::singleShot(0, w, [] { run().tick(); });
 }
 

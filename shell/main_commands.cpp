@@ -112,6 +112,7 @@ bool commandEnabled(TRequire rq, const SGateFacts& f)
         {rqHomePage, f.homePage},
         {rqUploadPage, f.uploadPage},
         {rqHelp, f.help},
+        {rqNotLocked, f.doc && !f.locked},
     };
     for (const auto& c : checks)
         if ((rq & c.bit) && !c.open) return false;
@@ -184,7 +185,8 @@ const std::vector<SCommandDef>& allCommands()
         {"ActEventSaveAs", S_EVCMD_SAVEAS, "Ctrl+Alt+S", rqCanSaveEvent | rqView},
         {"ActFileRevert", S_CMD_FILE_REVERT, "", rqCanSave | rqFileName | rqModified | rqNoFT},
         {"ActFileNewFromTwain32", S_CMD_FILE_TWAIN, "", rqNoFT},
-        {"ActLyrSaveAs", S_CMD_LYR_SAVE_AS, "", kEditNetLock},
+        // A layer leaves the document as a picture does: never from a guarded replay.
+        {"ActLyrSaveAs", S_CMD_LYR_SAVE_AS, "", kEditNetLock | rqNotLocked},
         {"ActFileSaveAuto", S_CMD_FILE_SAVE_AUTO, "", rqCanSave | rqNoFT},
         {"ActFilePrinterSetup", S_CMD_FILE_PRINTER_SETUP, "Ctrl+Shift+P", rqPrinter | kEditLock},
         {"ActFilePrintPreview", S_CMD_FILE_PRINT_PREVIEW, "Ctrl+P", rqPrinter | kEditLock},

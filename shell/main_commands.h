@@ -102,6 +102,7 @@ enum : TRequire {
     rqPlaying = 1ull << 46,
     rqRepeatFilter = 1ull << 47, rqSeveralDocs = 1ull << 48,
     rqHomePage = 1ull << 49, rqUploadPage = 1ull << 50, rqHelp = 1ull << 51,
+    rqNotLocked = 1ull << 52,      // no guarded replay holds the paper
     // The window or dialog the command runs does not exist yet: never enabled.
     rqMissing = 1ull << 63,
 };

@@ -214,7 +214,9 @@ bool TMainForm::saveLayer(int32_t idx)
 {
     TDrawWindow* dw = AC();
     TPaper* p = dw ? dw->paper() : nullptr;
-    if (!p || !mainCmd::commandEnabled(mainCmd::rqCanSave, commandFacts()) || !p->isIndexValid(idx)) return false;
+    if (!p || !mainCmd::commandEnabled(mainCmd::rqEditNet | mainCmd::rqNotLocked, commandFacts()) ||
+        !p->isIndexValid(idx))
+        return false;
     // "picture[2](shadow)": the document's name, the layer's index and title.
     const std::string& title = p->getLayerData(idx)->title;
     char proposed[1024];

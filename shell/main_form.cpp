@@ -187,6 +187,9 @@ TMainForm::TMainForm()
     FQtTablet->setHook([this](const wintab::TTabletMsg& m) { tabletMessage(m); });
     FQtTablet->watchApplication();
 
+    // Older settings are brought up to date before anything reads them: the
+    // gradient file they name must not reach the palette.
+    migrateSettings(p);
     // Where the palette looks for its default tone and gradient sets: the
     // remembered set file, else the default one, else the built-in set.
     SToneProfile& tones = toneProfile::profile();
@@ -277,7 +280,6 @@ TMainForm::TMainForm()
     eventCapTime = 0;
     bMenuLoop = false;
     bDisableTablet = false;
-    migrateSettings(p);
     m_autoerased = m_stopEraser = false;
     firstActivate = true;
     m_thenPreview = 0;

@@ -78,6 +78,7 @@ public:
     }
     void outputStatusZoom(float percent) override { m_main.outputStatusZoom(percent); }
     void outputStatusRot(float degree) override { m_main.outputStatusRot(degree); }
+    void outputStatus() override { m_main.outputStatus(); }
     void clearStatus() override
     {
         // The hint goes too: it may tell a closed document's replay progress.

@@ -27,6 +27,7 @@
 #include "document/mask_mngr.h"
 #include "platform/virtual_keys.h"
 #include "shell/event_commands.h"
+#include "shell/main_status.h"
 #include "tests/docwindow/main_window_fixture.h"
 #include "controls/color_cell.h"
 #include "controls/num_controls.h"
@@ -854,6 +855,84 @@ TEST_F(MainWindowTest, AnUndoneCanvasChangeShowsAtOnce)
         }
         type(Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(size(), before) << name;
+    }
+}
+
+// A crop, by the crop tool or by the menu, shows the new size in the status
+// bar at once, not at the main window's next timer tick.
+TEST_F(MainWindowTest, ACropShowsTheNewSizeAtOnce)
+{
+    m->Timer1->setInterval(1 << 30);
+    m->Timer1->start();
+    const struct {
+        const char* name;
+        std::function<void()> crop;
+    } crops[] = {
+        {"crop tool",
+         [&] {
+             tool().selectToolDetail(tdTrim);
+             dragFromTo(at(10, 10), at(120, 90));
+         }},
+        {"menu",
+         [&] {
+             tool().selectToolDetail(tdSelectRectangle);
+             dragFromTo(at(5, 5), at(45, 35));
+             pick("ActImgTrim");
+         }},
+    };
+    for (const auto& c : crops) {
+        SCOPED_TRACE(c.name);
+        const sSize before = doc->paper()->getPaperSize();
+        c.crop();
+        const sSize ps = doc->paper()->getPaperSize();
+        ASSERT_TRUE(ps.x != before.x || ps.y != before.y);
+        EXPECT_EQ(m->statusText(stiReso).toStdString(), mainStatus::resoText(ps.x, ps.y));
+    }
+}
+
+// At a reduced zoom a layer move undone or redone by its key shows at once
+// as a full refresh of the window shows it, dragged or moved by the keys.
+TEST_F(MainWindowTest, AnUndoneLayerMoveShowsAtOnceAtAReducedZoom)
+{
+    type(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    TPaper& p = *doc->paper();
+    ASSERT_EQ(p.ActiveLayer(), 1);
+    ASSERT_TRUE(p.eventFillRect(doc->flowImage(), 1, sFPos{40, 30}, sFPos{99, 79}, true, true));
+    type(Qt::Key_F6);
+    ASSERT_NEAR(doc->zoom(), 2.0f / 3.0f, 0.01f);
+    tool().selectToolDetail(tdLayerMove);
+    QApplication::processEvents();
+    const auto shown = [&] { return doc->canvas()->grab().toImage(); };
+    const auto redrawn = [&] {
+        drawCmds::refreshAfterEvent(*doc, false, true, true);
+        QApplication::processEvents();
+        return shown();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> move;
+    } moves[] = {
+        {"drag", [&] { dragFromTo(at(50, 40), at(110, 70)); }},
+        {"keys",
+         [&] {
+             keys->down = {VK_SHIFT};
+             for (int i = 0; i < 6; ++i) type(Qt::Key_Right);
+             keys->down.clear();
+             type(Qt::Key_Return);
+         }},
+    };
+    for (const auto& mv : moves) {
+        SCOPED_TRACE(mv.name);
+        const QImage still = shown();
+        mv.move();
+        const QImage moved = redrawn();
+        ASSERT_NE(moved, still);
+        type(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(shown(), still) << "undone";
+        type(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(shown(), moved) << "redone";
+        type(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(redrawn(), still);
     }
 }
 

@@ -202,6 +202,7 @@ TEST_F(BatchRender, RenderWritesThePictureStatisticsAndAGuardedCopy)
     const std::string txt = readAll(out + "/a.txt");
     EXPECT_NE(txt.find("layer.draw.stroke\t2\r\n"), std::string::npos) << txt;
     EXPECT_NE(txt.find("layer.create.new\t1\r\n"), std::string::npos) << txt;
+    EXPECT_NE(txt.find("event.end\t1\r\n"), std::string::npos) << "the end is an event too: " << txt;
     EXPECT_FALSE(fs::exists(out + "/a.bad") || fs::exists(out + "/a.prt"));
 
     // The copy carries the guard: a render refuses it, the viewer plays it.

@@ -11,6 +11,7 @@
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "recording/event_file.h"
+#include "shell/app_profile.h"
 #include "shell/batch_render.h"
 #include "shell/zb_start.h"
 #include "tests/recording/replay_session.h"
@@ -73,6 +74,41 @@ TEST_F(BatchViewer, TheLastPictureIsShownBeforeTheWait)
     ASSERT_GE(watch.at, 0);
     EXPECT_GE(ended - watch.at, 900) << "painted " << watch.at << " ms, seen " << ended << " ms";
     EXPECT_FALSE(std::filesystem::exists(dir + "/v.bad"));
+}
+
+// The viewer replays at the pace of the profile's event wait, as a replay
+// in a window does: each unit of the stream waits its turn.
+TEST_F(BatchViewer, TheReplayKeepsTheEventWait)
+{
+    const std::string dir = testsupport::makeTempDir("batch_viewer_wait");
+    const std::string path = dir + "/w.le5";
+    uint32_t units = 0;
+    {
+        PaperUnderTest rec;
+        ASSERT_TRUE(rec.create(40, 30));
+        ASSERT_TRUE(drawTwoLayerSample(rec, main.stroke));
+        units = rec.paper->eventMngr->eventCnt;
+        ASSERT_TRUE(eventFile::SaveEventFile(path, *rec.paper, true, true, -1, -1));
+    }
+    ASSERT_GE(units, 4u);
+    constexpr int32_t kWait = 60;
+    const int32_t wasWait = appProfile().eventWait;
+    appProfile().eventWait = kWait;
+    ASSERT_LE(zbConfig::parseCommandLine({"-viewer", "-o:" + dir, path}), 0);
+    QMdiArea area;
+    area.resize(300, 200);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    FinalPaint watch;
+    batchRender::start(&area);
+    ASSERT_EQ(area.subWindowList().size(), 1);
+    area.subWindowList().front()->resize(200, 150);
+    QTest::qWaitFor([&] { return watch.at >= 0; }, 20000);
+    batchRender::releaseWindow();
+    appProfile().eventWait = wasWait;
+    ASSERT_GE(watch.at, 0);
+    EXPECT_GE(watch.at, qint64(units - 1) * kWait) << units << " units";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/w.bad"));
 }
 
 }  // namespace

@@ -685,7 +685,7 @@ TEST_F(MainDocCommands, OutputSwitchesWriteTheirFilesWhenAReplayEnds)
 }
 
 // A guarded event file replayed to its end leaves a locked picture: Save,
-// Save As, Revert and the dated save stay off. The end also ends the idle
+// Save As, Revert, the dated save and the layer's save stay off. The end also ends the idle
 // work that ran the replay, and once the window is closed neither the
 // status bar nor the loupe shows it any more.
 TEST_F(MainDocCommands, AGuardedReplayEndsLockedAndIdle)
@@ -727,7 +727,7 @@ TEST_F(MainDocCommands, AGuardedReplayEndsLockedAndIdle)
     EXPECT_FALSE(rw->paper()->eventMngr->isRecording());
     rw->setModified(true);
     m->updateCommands();
-    for (const char* n : {"ActFileSave", "ActFileSaveAs", "ActFileRevert", "ActFileSaveAuto"})
+    for (const char* n : {"ActFileSave", "ActFileSaveAs", "ActFileRevert", "ActFileSaveAuto", "ActLyrSaveAs"})
         EXPECT_FALSE(act(n)->isEnabled()) << n << " saves a guarded replay";
     EXPECT_TRUE(act("ActViewZoomI")->isEnabled());
     EXPECT_TRUE(act("ActViewAA")->isChecked()) << "the smoothed view comes back";

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brush/grad_mngr.h"
 #include "brush/pen_render.h"
 #include "brush/pen_render5.h"
 #include "brush/stroke.h"
@@ -29,6 +30,7 @@
 #include "platform/fakes.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_registry_store.h"
+#include "platform/registry.h"
 #include "platform/scoped_install.h"
 #include "shell/app_profile.h"
 #include "shell/main_commands.h"
@@ -405,6 +407,59 @@ TEST(MainForm, ASettingsFileThatIsNoFileIsToldOnce)
         EXPECT_EQ(boxes->shown[0].kind, platform::FakeMessageBoxes::Shown::Warning);
         EXPECT_NE(boxes->shown[0].text.find(path), std::string::npos) << boxes->shown[0].text;
     }
+}
+
+// Settings written by a version below 11 name a gradient file the program
+// no longer reads: the palette starts without it and the file is not
+// written back at exit.
+TEST(MainForm, AnOldSettingsFilesGradientFileIsNeitherLoadedNorKept)
+{
+    const std::string dir = testsupport::makeTempDir("settings_old_grad");
+    const std::string lgs = dir + "/old.lgs", ini = dir + "/Lorvane5.ini";
+    {
+        CGradMngr g(false);
+        ASSERT_GE(g.appendGrad(sRGBA{.all = 0xFF0000FFu}, sRGBA{.all = 0xFFFF0000u}), 0);
+        ASSERT_TRUE(g.save(lgs));
+    }
+    resetProfile(appProfile());
+    auto boxes = std::make_shared<platform::FakeMessageBoxes>();
+    platform::Scoped<platform::IMessageBoxes> useBoxes{boxes};
+    platform::Scoped<platform::IRegistryStore> useStore{
+        std::make_shared<platform::QtRegistryStore>(QString::fromStdString(ini))};
+    const auto stored = [](appPrf::TSection s, const char* name) {
+        platform::TRegistry reg;
+        std::string v;
+        if (reg.OpenKey(appPrf::sectionKey(s), false) && reg.ValueExists(name)) reg.ReadString(name, v);
+        return v;
+    };
+    {
+        platform::TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(appPrf::sectionKey(appPrf::secConfig), true));
+        ASSERT_TRUE(reg.WriteInteger("appVerID", 5));
+        reg.CloseKey();
+        ASSERT_TRUE(reg.OpenKey(appPrf::sectionKey(appPrf::secFileIO), true));
+        ASSERT_TRUE(reg.WriteString("gradFile2", lgs));
+        reg.CloseKey();
+    }
+    ASSERT_TRUE(appProfile().profileStartup());
+    ASSERT_EQ(appProfile().gradFile, lgs);
+    {
+        TMainForm m;
+        m.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(m.tool()->FGradMngr);
+        EXPECT_NE(m.tool()->FGradMngr->getLastPath(), lgs) << "the old set was loaded";
+        EXPECT_NE(m.tool()->FGradMngr->Count(), 1);
+        m.close();
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(appProfile().profileExit());
+    EXPECT_EQ(stored(appPrf::secFileIO, "gradFile2"), "");
+    platform::TRegistry reg;
+    int32_t ver = 0;
+    ASSERT_TRUE(reg.OpenKey(appPrf::sectionKey(appPrf::secConfig), false));
+    EXPECT_TRUE(reg.ReadInteger("appVerID", ver));
+    EXPECT_EQ(ver, 20);
 }
 
 TEST(MainForm, DroppedFilesOpenInOrderAndAMissingOneWarnsOnce)
