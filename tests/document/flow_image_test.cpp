@@ -126,21 +126,26 @@ TEST_F(FlowImageTest, ASecondWorkImageOnTheSameLayerLoadsAtOnce)
 // (transparent white beyond it), whatever the last stroke wrote there.
 TEST_F(FlowImageTest, ALargeWorkImageLoadsExactlyWhatItsLayerHolds)
 {
+#ifdef __SANITIZE_ADDRESS__
+    constexpr int32_t kW = 600, kH = 560;  // the sanitizer build maps no buffers: the plain path
+#else
     constexpr int32_t kW = 3000, kH = 2800;
+#endif
     auto p = makePaper(kW, kH);
     ASSERT_TRUE(p);
     CBlockVMTC& big = *p->getLayerData(0)->imageTC;
     ASSERT_TRUE(big.fillImage(sBox{.x = 64, .y = 96, .w = 320, .h = 128}, 0x80402010u));
-    for (int32_t x = 1000; x < 1300; ++x) big.setPixel(x, 2000 + x % 7, 0xFF000000u | uint32_t(x));
-    ASSERT_EQ(p->CreateLayer(1, 1000, 900, LM_STD, 255, true), 1);
-    p->getLayerData(1)->imageTC->setPixel(999, 899, 0xFF0000FFu);
+    for (int32_t x = kW / 3; x < kW / 2; ++x) big.setPixel(x, kH * 2 / 3 + x % 7, 0xFF000000u | uint32_t(x));
+    ASSERT_EQ(p->CreateLayer(1, kW / 3, kH / 3, LM_STD, 255, true), 1);
+    p->getLayerData(1)->imageTC->setPixel(kW / 3 - 1, kH / 3 - 1, 0xFF0000FFu);
     for (const int32_t idx : {0, 1, 0}) {
         ASSERT_TRUE(p->setFlow(flow.get(), idx, true));
         EXPECT_EQ(testsupport::pixelsOf(flow->image()), loadedFrom(*p->getLayerData(idx)->imageTC, kW, kH)) << idx;
         EXPECT_TRUE(alphaClear(*flow));
-        // What a stroke leaves in the work image and its alpha.
-        flow->image().fillBoxC(sBox{.x = 900, .y = 850, .w = 300, .h = 200}, 0xFF00FF00u);
-        *flow->alpha().seek(1500, 1500) = 200;
+        // What a stroke leaves in the work image and its alpha, across the
+        // smaller layer's edge.
+        flow->image().fillBoxC(sBox{.x = kW / 3 - 100, .y = kH / 3 - 50, .w = 300, .h = 200}, 0xFF00FF00u);
+        *flow->alpha().seek(kW / 2, kH / 2) = 200;
     }
 }
 
