@@ -58,7 +58,10 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* dialog = static_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return false;
+        // Not while it is being destroyed: then it is no dialog any more.
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog) return false;
         if (event->type() == QEvent::Show && !FFixed && !dialog->isSizeGripEnabled() &&
             dialog->minimumSize() != dialog->maximumSize()) {
             FMin = dialog->minimumSize();

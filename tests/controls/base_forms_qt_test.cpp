@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,13 @@ TEST(DialogBaseForm, TheFrameIsFixedWhileShownUnlessTheDialogHasAGrip)
     EXPECT_EQ(dialog.size(), QSize(320, 140));
     dialog.show();
     EXPECT_EQ(dialog.maximumSize(), QSize(320, 140));
+
+    // A dialog laid out by a layout is freed without a fault.
+    {
+        TDialogBaseForm laidOut;
+        new QVBoxLayout(&laidOut);
+        laidOut.show();
+    }
 
     TDialogBaseForm grip;
     grip.setSizeGripEnabled(true);
