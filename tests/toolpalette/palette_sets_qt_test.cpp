@@ -224,6 +224,9 @@ TEST_F(PaletteSets, ModifiedSavedAtExitReopenedAndSavedToTheSameBytes)
     for (size_t i = 0; i < std::size(kinds); ++i) {
         const Kind& k = kinds[i];
         SCOPED_TRACE(k.name);
+        // The option menu works on the gradients with the gradient tool; a
+        // brush chosen in the brush list took its own tool.
+        form->selectToolDetail(tdGradient);
         const int before = k.count();
         // One item more: a copy of the selected one, or a new swatch.
         if (!k.menu) form->FChkTone->DuplicateItem(form->FChkTone, form->FChkTone->GetItemCount(), 0, true);
