@@ -840,6 +840,8 @@ void TDrawWindow::SetDisplayCenter(int32_t dx, int32_t dy)
     }
     updateViewNow(isNeedToUpdateRotVram());
     calcViewRect();
+    // After the move, so the rebuilt region is the new one.
+    updateViewRgn();
     setState(stDirty, true);
 }
 
@@ -972,6 +974,7 @@ bool TDrawWindow::doAutoScroll(const TPoint& pos)
     scrollViewBy(d.x, d.y);
     firstPos.x += d.x;
     firstPos.y += d.y;
+    updateViewRgn();
     return true;
 }
 

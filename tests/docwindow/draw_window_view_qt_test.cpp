@@ -128,8 +128,18 @@ TEST_F(DrawWindowTest, AutoScrollStepsByTheDistanceOutsideTheBorder)
         EXPECT_EQ(d.y, r.dy) << r.x << "," << r.y;
     }
     const int32_t h0 = w->ScrollBar1.pos;
+    // A tool's outline clips to the document's region: the scroll moves it
+    // along, and so does a jump of the centre.
+    w->makeViewRgn();
+    const QRect before = w->viewRgn.boundingRect();
     EXPECT_TRUE(w->doAutoScroll(TPoint{-20, 100}));
     EXPECT_EQ(w->ScrollBar1.pos, h0 - 64);
+    EXPECT_EQ(w->viewRgn.boundingRect(), before.translated(64, 0));
+    w->SetDisplayCenter(0, 0);
+    const QPolygon centred = w->viewRgn;
+    w->makeViewRgn();
+    EXPECT_EQ(centred, w->viewRgn);
+    EXPECT_NE(centred.boundingRect(), before.translated(64, 0));
     EXPECT_TRUE(w->m_bAutoScrolled);
     w->stopAutoScroll();
     EXPECT_FALSE(w->m_bAutoScrolled);
