@@ -320,7 +320,8 @@ bool motionBlurOld(const sFlt4Params* p, const void* obj, int32_t len)
     if (!r || !std::isfinite(r->data1._float)) return false;
     float d = static_cast<float>(r->data0.b0 / 2.0L);
     const float th = static_cast<float>(r->data1._float * 3.14159265358979323846L / 180);
-    const auto [c, s] = singleCosSin(th);
+    const std::pair<float, float> cs = singleCosSin(th);
+    const float c = cs.first, s = cs.second;
     if (d == 0) return true;
     TMTC& flow = *p->flowTC;
     TMTC temp(flow);
@@ -651,7 +652,8 @@ template <fptrBilinearSample2 Sample, bool Sat> bool motionNewWith(const sFlt4Pa
 {
     const float d = static_cast<float>(r.data0.b0 / 2.0L);
     const float th = static_cast<float>(-static_cast<long double>(r.data0.s1) * 3.14159265358979323846L / 180);
-    const auto [c, s] = singleCosSin(th);
+    const std::pair<float, float> cs = singleCosSin(th);
+    const float c = cs.first, s = cs.second;
     const int32_t W = p.layerTC->imageSize.x, H = p.layerTC->imageSize.y;
     return halvingBlur<true>(
         p, d,
