@@ -309,7 +309,7 @@ bool ownPopupOpen(const QWidget* form)
 }
 }  // namespace
 
-void TPopupBaseForm::ApplicationMessage(QObject*, QEvent* event, bool&)
+void TPopupBaseForm::ApplicationMessage(QObject*, QEvent* event, bool& Handled)
 {
     FInModal = QApplication::activeModalWidget() != nullptr;
     if (FInModal || !FDown) return;
@@ -322,11 +322,17 @@ void TPopupBaseForm::ApplicationMessage(QObject*, QEvent* event, bool&)
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter ||
             key == Qt::Key_Space) {
             FPopupResult = mrOK;
-            ClosePopUp();
         } else if (key == Qt::Key_Escape) {
             FPopupResult = mrCancel;
-            ClosePopUp();
+        } else {
+            break;
         }
+        // A pop-up opened from another one (a slider from a pop-up's edit)
+        // keeps the key that closes it: the same key would reach the outer
+        // pop-up's hook on its way to the parent and close that one too.
+        if (FHooks && live<MessageThunk>(FHooks->oldMessage, &Hooks::oldMessage).target<MessageThunk>())
+            Handled = true;
+        ClosePopUp();
         break;
     }
     case QEvent::MouseButtonPress:

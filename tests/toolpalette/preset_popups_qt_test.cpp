@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QSizeGrip>
 
 #include <string>
@@ -352,6 +353,35 @@ TEST_F(PresetPopups, TheStripEditsAreSliderEditsWithTheirCentres)
     QTest::keyClick(f->FEdtToneScl->Form()->TrackBar(), Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+}
+
+// Return or Esc in the slider dropped from the strip's repeat edit closes
+// the slider only: the gradient pop-up stays open, the slider's key kept.
+TEST_F(PresetPopups, AKeyClosingTheStripsSliderLeavesThePopupOpen)
+{
+    ASSERT_GE(selectPlainGradient(), 0);
+    TPresetPopupForm* f = openDrop(*panel()->FDrpGrad);
+    ASSERT_TRUE(f && f->FEdtGradRep);
+    const QPointer<TPresetPopupForm> shown(f);
+    for (Qt::Key k : {Qt::Key_Escape, Qt::Key_Return}) {
+        TTrackPopupForm* slider = popuptest::openSlider(f->FEdtGradRep);
+        ASSERT_TRUE(slider && slider->isVisible()) << k;
+        // As on a desktop, the slider shows without taking the activation
+        // (this platform hands it over): its hiding is no switch away.
+        QApplication::processEvents();
+        f->activateWindow();
+        QApplication::processEvents();
+        QTest::keyClick(slider->TrackBar(), k);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        ASSERT_TRUE(shown && shown->isVisible()) << "the key closed the gradient pop-up too: " << k;
+        EXPECT_FALSE(f->FEdtGradRep->Form() && f->FEdtGradRep->Form()->isVisible()) << k;
+        EXPECT_EQ(panel()->FDrpGrad->FPopupForm.data(), f) << k;
+    }
+    // The pop-up's own keys still close it.
+    QTest::keyClick(f, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(f->isVisible());
 }
 
 // The type buttons of the gradient pop-up change the common attributes:
