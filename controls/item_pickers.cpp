@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,11 +21,14 @@ std::function<void(QMenu&)> menuRunner;
 
 QRect workRect(const QImage& work) { return QRect(QPoint(0, 0), work.deviceIndependentSize().toSize()); }
 
-void drawGlyph(QImage& work, TzBGlyphType g, bool enabled)
+void drawGlyph(QImage& work, TzBGlyphType g, const TItemPicker& picker)
 {
     if (!zBGlyphManager || work.isNull()) return;
-    const QImage img =
-        zBGlyphManager->GlyphImage(g, enabled ? Appearance::gsNone : Appearance::gsDisabled, work.devicePixelRatio());
+    // The glyph lights up like a drawn icon: disabled, hovered or plain.
+    const auto state = !picker.isEnabled() ? Appearance::gsDisabled
+                       : picker.IconHot()  ? Appearance::gsActive
+                                           : Appearance::gsNone;
+    const QImage img = zBGlyphManager->GlyphImage(g, state, work.devicePixelRatio());
     const QSize room = workRect(work).size() - img.deviceIndependentSize().toSize();
     QPainter(&work).drawImage(room.width() / 2, room.height() / 2, img);
 }
@@ -34,7 +38,10 @@ void drawName(QImage& work, const QFont& font, const QColor& colour, const QStri
     QPainter p(&work);
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(workRect(work).adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    // A name too long for the room ends in an ellipsis rather than a cut.
+    const QRect room = workRect(work).adjusted(4, 0, -4, 0);
+    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetrics(font).elidedText(name, Qt::ElideRight, room.width()));
 }
 }
 
@@ -109,21 +116,27 @@ TItemPickerPart TItemPicker::GetAreaType(int X, int Y) const
 
 void TItemPicker::SetDown(bool Value)
 {
-    if (FUpdateDown || Value == FDown) return;
+    if (FUpdateDown) return;
     FUpdateDown = true;
+    const bool wasDown = FDown;
     FDown = Value && FGroupIndex != 0;  // only a grouped button stays down
     // The others of the group come up.
-    if (Value && FGroupIndex != 0 && parentWidget()) {
+    if (FDown && !wasDown && parentWidget()) {
         for (QObject* o : parentWidget()->children()) {
             auto* b = qobject_cast<TItemPicker*>(o);
             if (b && b != this && b->FGroupIndex == FGroupIndex && b->FDown) {
                 b->FDown = false;
+                b->DrawWork();
                 b->DrawImages();
             }
         }
     }
-    DrawImages();
+    if (FDown != wasDown) {
+        DrawWork();
+        DrawImages();
+    }
     FUpdateDown = false;
+    // Changed or not: a button pressed again tells its owner too.
     if (OnDown) OnDown(this);
 }
 
@@ -162,13 +175,15 @@ bool TItemPicker::DropDown(int)
 void TItemPicker::DropDownClosed()
 {
     FPopup = false;
+    DrawWork();
     DrawImages();
 }
 
 void TItemPicker::DrawWork()
 {
     if (FWork.isNull()) return;
-    FWork.fill(qc(clBtnFace32));
+    // A pressed or open picker sits on the window colour.
+    FWork.fill(qc(FDown || FPopup ? clWindow32 : clBtnFace32));
     if (OnOwnerDraw) OnOwnerDraw(this, FWork);
 }
 
@@ -210,7 +225,7 @@ void TItemPicker::paintEvent(QPaintEvent*)
     {
         QPainter p(&image);
         QColor back = qc(clBtnFace32);
-        if (pressed) back = qc(clHighlight32).lighter(170);
+        if (pressed) back = qc(clWindow32);
         p.fillRect(rect(), back);
         if (!FToolIcon) devicePixels::outline(p, rect(), qc(edge));
         if (FMargin) devicePixels::outline(p, rect().adjusted(1, 1, -1, -1), qc(clWindow32));
@@ -240,16 +255,10 @@ void TItemPicker::mousePressEvent(QMouseEvent* e)
     if (part == ippOuter) return;
     // A press anywhere on a grouped picker presses it first, so that a drop
     // part opened by the same press belongs to the button now down.
-    if (FGroupIndex != 0) {
-        if (!FDown)
-            SetDown(true);
-        else if (FAllowAllUp)
-            SetDown(false);
-        else if (OnDown)
-            OnDown(this);  // pressed again: it stays down, and the owner hears of it
-    }
+    if (FGroupIndex != 0) SetDown(!(FDown && FAllowAllUp));
     if (part == ippDrop) {
         FPopup = true;
+        DrawWork();
         DrawImages();
         if (!DropDown(GetItemIndex())) DropDownClosed();
         return;
@@ -265,7 +274,13 @@ void TItemPicker::Click()
 TColor32 TItemPicker::IconGlyphColor() const
 {
     if (!isEnabled()) return clGrayText32;
-    return FHover == ippIcon || (FType == ipDrop && FHover == ippDrop) ? clHighlight32 : clWindowText32;
+    return IconHot() ? clHighlight32 : clWindowText32;
+}
+
+bool TItemPicker::IconHot() const
+{
+    if (!isEnabled() || FDown || FPopup) return false;
+    return FHover == ippIcon || (FType == ipDrop && FHover == ippDrop);
 }
 
 void TItemPicker::setHover(TItemPickerPart part)
@@ -324,7 +339,7 @@ void TSubPaintDropDown::SetSubPaintMode(TSubPaintMode m)
 void TSubPaintDropDown::DrawWork()
 {
     TItemPicker::DrawWork();
-    itemPickers::drawGlyph(FWork, TzBGlyphType(int(zgDrawLocus) + int(FSubPaintMode)), isEnabled());
+    itemPickers::drawGlyph(FWork, TzBGlyphType(int(zgDrawLocus) + int(FSubPaintMode)), *this);
 }
 
 bool TSubPaintDropDown::DropDown(int)
@@ -363,7 +378,7 @@ void TBlendModeDropDwon::SetBlendMode(int m)
 void TBlendModeDropDwon::DrawWork()
 {
     TItemPicker::DrawWork();
-    itemPickers::drawName(FWork, font(), qc(isEnabled() ? clWindowText32 : clGrayText32), FBlendModeName);
+    itemPickers::drawName(FWork, font(), qc(IconGlyphColor()), FBlendModeName);
 }
 
 bool TBlendModeDropDwon::DropDown(int)

@@ -53,9 +53,12 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
     bool PopupOpen() const { return FPopup; }
-    // The colour an icon is drawn in: gray text when disabled, the highlight
-    // while the icon part is hovered (all of an ipDrop picker), else window text.
+    // The colour an icon is drawn in: gray text when disabled, window text
+    // while pressed or open, the highlight while the icon part is hovered
+    // (all of an ipDrop picker), else window text.
     TColor32 IconGlyphColor() const;
+    // Whether the icon is lit by the pointer (never while pressed or open).
+    bool IconHot() const;
     // The look of a tool icon: an edge with cut corners, unseen while idle.
     bool ToolIcon() const { return FToolIcon; }
     void SetToolIcon(bool on)
@@ -166,7 +169,7 @@ extern std::function<void(QMenu&)> menuRunner;
 // The work image's area in logical pixels.
 QRect workRect(const QImage& work);
 // A palette glyph in the middle of the work image, at its resolution.
-void drawGlyph(QImage& work, TzBGlyphType g, bool enabled);
+void drawGlyph(QImage& work, TzBGlyphType g, const TItemPicker& picker);
 // A name at the left of the work image, centred in its height.
 void drawName(QImage& work, const QFont& font, const QColor& colour, const QString& name);
 }  // namespace itemPickers

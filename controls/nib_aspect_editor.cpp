@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QToolTip>
 
 #include <algorithm>
@@ -69,7 +70,18 @@ TAspectRotation::~TAspectRotation()
 
 QRect TAspectRotation::labelRect(TAspectRotationPart part) const
 {
-    return part == arAspectLabel ? QRect(6, height() - 15, 30, 14) : QRect(44, height() - 15, 36, 14);
+    // Each label holds its widest value; the rotation label follows the
+    // aspect label and its unit.
+    const QFontMetrics fm(font());
+    const auto wide = [&](const QString& t) { return std::min(fm.horizontalAdvance(t), 86); };
+    const QRect aspect(6, height() - 15, wide(QStringLiteral("999")), 14);
+    if (part == arAspectLabel) return aspect;
+    return QRect(aspect.right() + 1 + wide(FAspectUnit) + 8, height() - 15, wide(QStringLiteral("-999")), 14);
+}
+
+int TAspectRotation::unitWidth(TAspectRotationPart part) const
+{
+    return std::min(QFontMetrics(font()).horizontalAdvance(part == arAspectLabel ? FAspectUnit : FRotationUnit), 86);
 }
 
 TCaptureNumEdit* TAspectRotation::LabelEditor() const { return FEditing ? captureNumEdit() : nullptr; }
@@ -129,6 +141,8 @@ void TAspectRotation::SetParams(float ARadius, float AMinRadius, float AAspect, 
                                 float AAdd, bool AAntiAlias)
 {
     if (ARadius <= 0.1f || !std::isfinite(ARadius)) ARadius = 0.1f;
+    // Without a maximum yet the radius stays at its least, never 0: a nib of
+    // radius 0 draws nothing and would be handed back to the tool as such.
     if (ARadius >= FMaxRadius && FMaxRadius > 0) ARadius = FMaxRadius;
     AMinRadius = AMinRadius <= 1 ? 1 : AMinRadius >= 100 ? 100 : AMinRadius;
     AAspect = AAspect <= 0 ? 0 : AAspect >= 99 ? 99 : AAspect;
@@ -211,6 +225,13 @@ void TAspectRotation::SetDisplayScale(float v)
     DrawShape();
 }
 
+void TAspectRotation::SetAspectUnit(const QString& t)
+{
+    // The rotation label moves with the unit's width (labelRect).
+    FAspectUnit = t;
+    update();
+}
+
 void TAspectRotation::SetRotationUnit(const QString& t)
 {
     FRotationUnit = t;
@@ -270,8 +291,8 @@ TAspectRotationPart TAspectRotation::GetAreaType(QPoint pos) const
     if (FSupportAspect && inHandle(FPoints[8], pos)) return arAspectRotation;
     if (FSupportDrop && QRect(width() - 13, height() - 28, 11, 11).contains(pos)) return arDrop;
     if (!FUseShapeImage && QRect(2, height() - 28, 11, 11).contains(pos)) return arGradient;
-    if (FSupportAspect && QRect(6, height() - 15, 30, 14).contains(pos)) return arAspectLabel;
-    if (FSupportAspect && QRect(44, height() - 15, 36, 14).contains(pos)) return arRotationLabel;
+    if (FSupportAspect && labelRect(arAspectLabel).contains(pos)) return arAspectLabel;
+    if (FSupportAspect && labelRect(arRotationLabel).contains(pos)) return arRotationLabel;
     if (QRect(2, 2, width() - 4, height() - 19).contains(pos)) return arPreview;
     return arNone;
 }
@@ -285,10 +306,12 @@ void TAspectRotation::paintEvent(QPaintEvent*)
     devicePixels::outline(p, rect(), qc(clGrayText32));
     p.fillRect(QRect(2, h - 16, w - 4, 14), qc(clBtnFace32));
     p.setPen(qc(FSupportAspect ? clWindowText32 : clGrayText32));
-    p.drawText(QRect(6, h - 15, 36, 14), Qt::AlignRight | Qt::TextSingleLine,
-               QString::asprintf("%1.0f", double(GetAspect())) + FAspectUnit);
-    p.drawText(QRect(44, h - 15, w - 48, 14), Qt::AlignRight | Qt::TextSingleLine,
-               QString::asprintf("%1.0f", double(GetRotation())) + FRotationUnit);
+    for (TAspectRotationPart part : {arAspectLabel, arRotationLabel}) {
+        const bool aspect = part == arAspectLabel;
+        p.drawText(labelRect(part).adjusted(0, 0, unitWidth(part), 0), Qt::AlignRight | Qt::TextSingleLine,
+                   QString::asprintf("%1.0f", double(aspect ? GetAspect() : GetRotation())) +
+                       (aspect ? FAspectUnit : FRotationUnit));
+    }
     p.drawImage(2, 2, FWork);
     // The display switch, and the nib list's drop arrow when there is one.
     if (AppearanceManager) {

@@ -59,6 +59,7 @@ public:
     void SetGradient(bool v);
     float DisplayScale() const { return FDisplayScale; }
     void SetDisplayScale(float v);
+    void SetAspectUnit(const QString& t);
     void SetRotationUnit(const QString& t);
     QColor BodyHeavy() const { return FBodyHeavy; }
     QColor BodyLight() const { return FBodyLight; }
@@ -100,6 +101,7 @@ private:
     void beginLabelEdit(TAspectRotationPart part);
     void endLabelEdit();
     QRect labelRect(TAspectRotationPart part) const;
+    int unitWidth(TAspectRotationPart part) const;
     void DrawShape();
     QPointF centre() const;
     float bigRadius() const;

@@ -316,7 +316,7 @@ TItemButton* TPresetPopupForm::stripButton(int glyph, int group, bool allUp)
     b->SetGroupIndex(group);
     b->SetAllowAllUp(allUp);
     const auto g = TzBGlyphType(glyph);
-    b->OnOwnerDraw = [g](TItemPicker* s, QImage& work) { itemPickers::drawGlyph(work, g, s->isEnabled()); };
+    b->OnOwnerDraw = [g](TItemPicker* s, QImage& work) { itemPickers::drawGlyph(work, g, *s); };
     b->DrawWork();
     return b;
 }

@@ -493,7 +493,7 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
             FTool.PaintParamChange(s);
     };
     FBtnToolSave = new TItemButton(this);
-    FBtnToolSave->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgSave, s->isEnabled()); };
+    FBtnToolSave->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgSave, *s); };
     FBtnToolSave->DrawWork();
     FBtnToolSave->setToolTip(qstr(zbStr::S_TPO_SAVE_HINT));
     FBtnToolSave->OnClick = [this](TItemPicker*) {
@@ -502,11 +502,11 @@ TToolOptionPanel::TToolOptionPanel(TToolForm& tool, QWidget* parent) : QWidget(p
     };
 
     FBtnToolNew = new TItemButton(this);
-    FBtnToolNew->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgCreate, s->isEnabled()); };
+    FBtnToolNew->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgCreate, *s); };
     FBtnToolNew->setToolTip(qstr(zbStr::S_TPO_NEW_HINT));
     FBtnToolNew->OnClick = [this](TItemPicker*) { FTool.FBtnToolNewClick(); };
     FBtnToolDel = new TItemButton(this);
-    FBtnToolDel->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgDelete, s->isEnabled()); };
+    FBtnToolDel->OnOwnerDraw = [](TItemPicker* s, QImage& w) { drawGlyph(w, zgDelete, *s); };
     FBtnToolDel->setToolTip(qstr(zbStr::S_TPO_DEL_HINT));
     FBtnToolDel->OnClick = [this](TItemPicker*) { FTool.FBtnToolDelClick(); };
     for (TItemButton* b : {FBtnToolNew, FBtnToolDel}) b->DrawWork();
@@ -629,7 +629,7 @@ TItemButton* TToolOptionPanel::toggle(TzBGlyphType g, int group, int hintId)
     b->SetAllowAllUp(true);
     b->resize(20, 20);
     b->setToolTip(qstr(hintId));
-    b->OnOwnerDraw = [g](TItemPicker* s, QImage& w) { drawGlyph(w, g, s->isEnabled()); };
+    b->OnOwnerDraw = [g](TItemPicker* s, QImage& w) { drawGlyph(w, g, *s); };
     b->DrawWork();
     b->OnDown = [this](TItemPicker* s) {
         if (!FLoading) FTool.PaintParamChange(s);

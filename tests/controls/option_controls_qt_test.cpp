@@ -352,6 +352,63 @@ TEST_F(OptionControls, ItemPickerGroupSettingsReachTheGroup)
     EXPECT_FALSE(loose->GetDown()) << "nor does it come down on joining a group";
 }
 
+// How a picker looks: a hovered shape glyph lights up, a pressed button sits
+// on the window colour, a long blend-mode name keeps clear of the edges (it
+// is shortened, not cut), and every SetDown tells the owner, changed or not.
+TEST_F(OptionControls, ItemPickersLookAndTellTheirOwner)
+{
+    QWidget host;
+    host.resize(200, 60);
+    auto* shape = new TSubPaintDropDown(&host);
+    shape->setGeometry(0, 0, 40, 24);
+    auto* button = new TItemButton(&host);
+    button->setGeometry(50, 0, 24, 24);
+    button->SetGroupIndex(1);
+    auto* blend = new TBlendModeDropDwon(&host);
+    blend->setGeometry(80, 0, 44, 24);
+    host.show();
+
+    const QImage idle = shape->Work().copy();
+    QEnterEvent enter(QPointF(12, 12), QPointF(12, 12), shape->mapToGlobal(QPointF(12, 12)));
+    QApplication::sendEvent(shape, &enter);
+    mouse(shape, QEvent::MouseMove, QPoint(14, 12));
+    ASSERT_TRUE(shape->IconHot());
+    EXPECT_NE(shape->Work(), idle) << "the hovered glyph is the active one";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(shape, &leave);
+    EXPECT_EQ(shape->Work(), idle);
+
+    const QRgb window = ModCtrls::colorOf(Appearance::clWindow32).rgb();
+    const QRgb face = ModCtrls::colorOf(Appearance::clBtnFace32).rgb();
+    EXPECT_EQ(button->Work().pixel(1, 1), face);
+    mouse(button, QEvent::MouseButtonPress, QPoint(10, 10));
+    ASSERT_TRUE(button->GetDown());
+    EXPECT_EQ(button->Work().pixel(1, 1), window) << "pressed";
+    EXPECT_EQ(button->grab().toImage().pixel(12, 12), window);
+
+    blend->SetBlendMode(bmDodgeLinear);
+    const QImage name = blend->Work();
+    const int k = int(name.devicePixelRatio());
+    auto clearColumns = [&](int from, int to) {
+        for (int x = from * k; x < to * k; ++x)
+            for (int y = 0; y < name.height(); ++y)
+                if (name.pixel(x, y) != face) return false;
+        return true;
+    };
+    const int w = itemPickers::workRect(name).width();
+    EXPECT_TRUE(clearColumns(0, 4)) << "the name starts 4 pixels in";
+    EXPECT_TRUE(clearColumns(w - 4, w)) << "a long name ends in an ellipsis short of the edge";
+
+    int downs = 0;
+    button->OnDown = [&](TItemPicker*) { ++downs; };
+    button->SetDown(true);
+    button->SetDown(true);
+    auto* loose = new TItemButton(&host);
+    loose->OnDown = button->OnDown;
+    loose->SetDown(false);
+    EXPECT_EQ(downs, 3) << "unchanged calls are told too";
+}
+
 TEST_F(OptionControls, AspectEditorRangesAndHandles)
 {
     TAspectRotation a;
@@ -455,6 +512,43 @@ TEST_F(OptionControls, AspectEditorLabelsEditInPlace)
         EXPECT_EQ(a->GetRotation(), c.rotation);
     }
     a->grab().save("controls_nib_aspect_labels.png");
+}
+
+// The value labels are as wide as their widest values in the control's
+// font, and the rotation label follows the aspect label and its unit: a
+// click just past the aspect unit edits the rotation, whatever the unit.
+TEST_F(OptionControls, AspectEditorRotationLabelFollowsTheAspectUnit)
+{
+    QWidget host;
+    host.resize(160, 120);
+    auto* a = new TAspectRotation(&host);
+    a->move(10, 10);
+    a->resize(140, 88);
+    a->SetMaxRadius(50);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    QApplication::processEvents();
+    const QFontMetrics fm(a->font());
+    const int y = a->height() - 8, aspectRight = 6 + fm.horizontalAdvance(QStringLiteral("999"));
+    for (const char* unit : {"%", "\xE3\x83\x91\xE3\x83\xBC\xE3\x82\xBB\xE3\x83\xB3\xE3\x83\x88"}) {
+        SCOPED_TRACE(unit);
+        a->SetAspectUnit(QString::fromUtf8(unit));
+        const int left = aspectRight + fm.horizontalAdvance(QString::fromUtf8(unit)) + 8;
+        EXPECT_EQ(a->GetAreaType({aspectRight - 2, y}), arAspectLabel);
+        EXPECT_NE(a->GetAreaType({left - 2, y}), arRotationLabel) << "the unit's room is no label";
+        const QPoint at(left + 2, y);
+        mouse(a, QEvent::MouseButtonPress, at);
+        mouse(a, QEvent::MouseButtonRelease, at);
+        QLineEdit* ed = a->LabelEditor();
+        ASSERT_TRUE(ed);
+        EXPECT_EQ(ed->geometry().left(), a->x() + left);
+        EXPECT_EQ(ed->geometry().width(), fm.horizontalAdvance(QStringLiteral("-999")));
+        QTest::keyClicks(ed, QStringLiteral("-45"));
+        QTest::keyClick(ed, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(a->GetRotation(), -45.0f) << "the rotation was edited";
+        a->SetAspectRotation(a->GetAspect(), 0);
+    }
 }
 
 // Over each of its parts the nib editor carries that part's hint, and the
