@@ -257,7 +257,7 @@ TEST_F(ToolOptions, TheCheckDropListsSwitchGradientAndTone)
             ASSERT_FALSE(f->FBtnGradRad->GetDown());
             using namespace Appearance;
             const QRgb edge = withAlpha32(clHighlight32, 255);
-            const QRgb back = QColor::fromRgb(clHighlight32 & 0xFFFFFFu).lighter(170).rgba();
+            const QRgb back = withAlpha32(clWindow32, 255);  // a pressed picker sits on the window colour
             EXPECT_EQ(down.pixel(3, 0), edge);
             EXPECT_EQ(down.pixel(0, 3), edge);
             EXPECT_EQ(down.pixel(0, 0), back) << "the corner is cut";
