@@ -116,7 +116,10 @@ TItemPickerPart TItemPicker::GetAreaType(int X, int Y) const
 
 void TItemPicker::SetDown(bool Value)
 {
-    if (FUpdateDown) return;
+    // A call from code that changes nothing stays silent: owners answer
+    // OnDown by applying their state again. A click on a button already down
+    // tells its owner (see the press below).
+    if (FUpdateDown || Value == FDown) return;
     FUpdateDown = true;
     const bool wasDown = FDown;
     FDown = Value && FGroupIndex != 0;  // only a grouped button stays down
@@ -136,7 +139,6 @@ void TItemPicker::SetDown(bool Value)
         DrawImages();
     }
     FUpdateDown = false;
-    // Changed or not: a button pressed again tells its owner too.
     if (OnDown) OnDown(this);
 }
 
@@ -255,7 +257,14 @@ void TItemPicker::mousePressEvent(QMouseEvent* e)
     if (part == ippOuter) return;
     // A press anywhere on a grouped picker presses it first, so that a drop
     // part opened by the same press belongs to the button now down.
-    if (FGroupIndex != 0) SetDown(!(FDown && FAllowAllUp));
+    if (FGroupIndex != 0) {
+        if (!FDown)
+            SetDown(true);
+        else if (FAllowAllUp)
+            SetDown(false);
+        else if (OnDown)
+            OnDown(this);  // pressed again: it stays down, and the owner hears of it
+    }
     if (part == ippDrop) {
         FPopup = true;
         DrawWork();

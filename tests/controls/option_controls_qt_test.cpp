@@ -406,7 +406,7 @@ TEST_F(OptionControls, ItemPickersLookAndTellTheirOwner)
     auto* loose = new TItemButton(&host);
     loose->OnDown = button->OnDown;
     loose->SetDown(false);
-    EXPECT_EQ(downs, 3) << "unchanged calls are told too";
+    EXPECT_EQ(downs, 0) << "calls from code that change nothing stay silent";
 }
 
 TEST_F(OptionControls, AspectEditorRangesAndHandles)
