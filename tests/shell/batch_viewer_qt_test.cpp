@@ -45,7 +45,20 @@ public:
     }
 };
 
-class BatchViewer : public PlayerTest {};
+class BatchViewer : public PlayerTest {
+protected:
+    // The viewer's run started in a shown area, its window sized and laid
+    // out as a shown window is before the replay's first step.
+    void startIn(QMdiArea& area)
+    {
+        area.resize(300, 200);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        batchRender::start(&area);
+        ASSERT_EQ(area.subWindowList().size(), 1);
+        area.subWindowList().front()->resize(200, 150);
+    }
+};
 
 TEST_F(BatchViewer, TheLastPictureIsShownBeforeTheWait)
 {
@@ -59,14 +72,9 @@ TEST_F(BatchViewer, TheLastPictureIsShownBeforeTheWait)
     }
     ASSERT_LE(zbConfig::parseCommandLine({"-viewer", "-t:1", "-o:" + dir, path}), 0);
     QMdiArea area;
-    area.resize(300, 200);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     FinalPaint watch;
-    batchRender::start(&area);
-    ASSERT_EQ(area.subWindowList().size(), 1);
-    // Sized and laid out as a shown window is before the replay's first step.
-    area.subWindowList().front()->resize(200, 150);
+    startIn(area);
+    if (HasFatalFailure()) return;
     // The run ends in a tick: the wait blocks it, then the status goes out.
     QTest::qWaitFor([&] { return watch.at >= 0; }, 20000);
     const qint64 ended = watch.clock.elapsed();
@@ -96,14 +104,9 @@ TEST_F(BatchViewer, TheReplayKeepsTheEventWait)
     appProfile().eventWait = kWait;
     ASSERT_LE(zbConfig::parseCommandLine({"-viewer", "-o:" + dir, path}), 0);
     QMdiArea area;
-    area.resize(300, 200);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     FinalPaint watch;
-    batchRender::start(&area);
-    ASSERT_EQ(area.subWindowList().size(), 1);
-    area.subWindowList().front()->resize(200, 150);
-    QTest::qWaitFor([&] { return watch.at >= 0; }, 20000);
+    startIn(area);
+    if (!HasFatalFailure()) QTest::qWaitFor([&] { return watch.at >= 0; }, 20000);
     batchRender::releaseWindow();
     appProfile().eventWait = wasWait;
     ASSERT_GE(watch.at, 0);
