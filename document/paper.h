@@ -875,9 +875,11 @@ public:
     bool eventLayerMaskFill(TFlowImage* flow, int32_t idx, uint32_t cc, bool undo);
     bool eventLayerMaskNega(TFlowImage* flow, int32_t idx, bool undo);
     // The work alpha (layer pixels, drawn by the text tool) combined into
-    // the current mask with mat; no event (the text tool records the text).
-    // box is not used. A U.
-    bool eventSelectText(TFlowImage* flow, int32_t idx, const sBox& box, int32_t mat, bool undo);
+    // the current mask with mat; no event of its own: the text tool passes
+    // record, called with the coverage once the mask took it. box is not
+    // used. A U.
+    bool eventSelectText(TFlowImage* flow, int32_t idx, const sBox& box, int32_t mat, bool undo,
+                         const std::function<bool(const TChannel&)>& record = {});
     // The mask m (negative: the active one) replaced by the box (0, 0, sz)
     // of ch, whose pixel (x, y) covers paper pixel (x - ofs.x, y - ofs.y);
     // record writes its event, undone as one mask replacement; the

@@ -253,26 +253,7 @@ bool TPaper::eventTextDraw(TFlowImage* flow, int32_t idx, const sBox& box, bool 
         return recorded(eventMngr->pushEventAlphaFont(idx, midx, &cover, &start, uint8_t(mat), text, lf, spacing,
                                                       leading, toMask ? 17 : 16));
     };
-    if (toMask) {
-        // Recorded only once the mask took the coverage, which it uses up.
-        const sSize sz = ld->imageTC->imageSize;
-        CMaskData* old = nullptr;
-        TChannel cover;
-        if (!maskMngr || !maskMngr->hasActiveMask() || f->alpha().m_dwWidth < sz.x || f->alpha().m_dwHeight < sz.y ||
-            (undo && !cover.Resize(f->alpha().m_dwWidth, f->alpha().m_dwHeight))) {
-            f->clearAlpha();
-            return false;
-        }
-        if (undo)
-            for (int32_t y = 0; y < cover.m_dwHeight; ++y)
-                std::memcpy(cover.seek(0, y), f->alpha().seek(0, y), size_t(cover.m_dwWidth));
-        const bool ok = maskMngr->replaceMask(midx, &f->alpha(), sz, ld->viewPos, old, eMaskAddType(mat));
-        f->clearAlpha();
-        if (!ok || !commitMaskReplace(idx, midx, old, [&] { return record(cover); }, undo)) return false;
-        bEnbMask = bVisMask = true;
-        refreshSelection();
-        return true;
-    }
+    if (toMask) return eventSelectText(f, idx, box, mat, undo, record);
     // The box within the layer: the undo data and the paint need no more.
     const sSize sz = ld->imageTC->imageSize;
     const int64_t x0 = std::max<int64_t>(box.x, 0), y0 = std::max<int64_t>(box.y, 0);

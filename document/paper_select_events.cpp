@@ -307,20 +307,26 @@ bool TPaper::eventMoveActiveMask(TPoint ofs, bool undo)
     return true;
 }
 
-bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, const sBox& box, int32_t mat, bool undo)
+bool TPaper::eventSelectText(TFlowImage* flow, int32_t idx, const sBox& box, int32_t mat, bool undo,
+                             const std::function<bool(const TChannel&)>& record)
 {
     (void)box;
     const CLayerData* ld = getLayerData(idx);
     TFlowImage* f = flow ? flow : getActiveFlow();
-    if (!ld || !ld->imageTC || !f || !maskMngr || !maskMngr->hasActiveMask() || !validMat(mat)) return false;
+    if (!ld || !ld->imageTC || !f || !maskMngr || !maskMngr->hasActiveMask() || !validMat(mat)) {
+        if (f) f->clearAlpha();
+        return false;
+    }
     const sSize sz = ld->imageTC->imageSize;
     const int32_t m = maskMngr->curIndex;
     CMaskData* old = nullptr;
+    // Recorded only once the mask took the coverage: a combine that fails
+    // (an intersection with no mask) leaves no event the replay would miss.
     const bool ok = f->alpha().m_dwWidth >= sz.x && f->alpha().m_dwHeight >= sz.y &&
-                    maskMngr->replaceMask(m, &f->alpha(), sz, ld->viewPos, old, eMaskAddType(mat));
+                    maskMngr->replaceMask(m, &f->alpha(), sz, ld->viewPos, old, eMaskAddType(mat)) &&
+                    commitMaskReplace(idx, m, old, [&] { return !record || record(f->alpha()); }, undo);
     f->clearAlpha();
-    // The text tool has recorded the text before.
-    if (!ok || !commitMaskReplace(idx, m, old, [] { return true; }, undo)) return false;
+    if (!ok) return false;
     bEnbMask = bVisMask = true;
     refreshSelection();
     return true;
