@@ -669,8 +669,11 @@ public:
                             bool undo);
     bool eventPasteNewLayerA(TFlowImage* flow, const TMTC* tc, const SOlyHeader* hdr, const char16_t* nam,
                              bool undo);
+    // rowsTaken, when given, hears of each band of tc's rows once the layer
+    // holds it, so that a caller done with the picture may let them go.
     bool eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr,
-                         const char16_t* name, bool undo);  // R U A
+                         const char16_t* name, bool undo,
+                         const std::function<void(int32_t y0, int32_t y1)>& rowsTaken = {});  // R U A
     bool eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr,
                           const char16_t* name, bool undo);
     // Bit 0: the moved layer no longer covers the paper across, bit 1 down.
@@ -985,7 +988,7 @@ private:
     bool pasteNewLayer(TFlowImage* flow, const TMTC* tc, const SOlyHeader* hdr, const char16_t* nam, bool atTop,
                        bool undo);
     bool layerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr, const char16_t* name,
-                    uint8_t code, bool undo);
+                    uint8_t code, bool undo, const std::function<void(int32_t, int32_t)>& rowsTaken = {});
     bool bindBelow(TFlowImage* flow, int32_t idx, int32_t ver, bool withVer, bool undo);
 
 private:

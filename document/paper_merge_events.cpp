@@ -312,7 +312,7 @@ bool TPaper::eventPasteNewLayerA(TFlowImage* flow, const TMTC* tc, const SOlyHea
 }
 
 bool TPaper::layerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr, const char16_t* name,
-                        uint8_t code, bool undo)
+                        uint8_t code, bool undo, const std::function<void(int32_t, int32_t)>& rowsTaken)
 {
     CLayerData* ld = getLayerData(idx);
     if (!ld || !ld->imageTC || !usableImage(tc)) return false;
@@ -324,7 +324,20 @@ bool TPaper::layerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOl
         if (!recorded(eventMngr->pushEventImage(idx, tc, hdr, name, code))) return false;
         alignAfterPush(undoStockPart(idx, box, udcnImagePaste));
     }
-    const bool ok = ld->imageTC->bltFrom(tc, TPoint{0, 0}, box, 255);
+    bool ok = true;
+    if (!rowsTaken) {
+        ok = ld->imageTC->bltFrom(tc, TPoint{0, 0}, box, 255);
+    } else {
+        // Bands of whole block rows, so that each block is written as the
+        // whole paste writes it; the rows of one are let go before the next
+        // takes its memory.
+        constexpr int32_t kBand = 256;
+        for (int32_t y = 0; ok && y < box.h; y += kBand) {
+            const sBox band{.x = 0, .y = y, .w = box.w, .h = std::min(kBand, box.h - y)};
+            ok = ld->imageTC->bltFrom(tc, TPoint{0, y}, band, 255);
+            rowsTaken(y, y + band.h);
+        }
+    }
     ld->imageTC->shrinkMemory();
     if (hdr) zbClip::applyLayerAttr(*ld, *hdr, name);
     ld->updatePreview();
@@ -336,9 +349,9 @@ bool TPaper::layerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOl
 }
 
 bool TPaper::eventLayerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr,
-                             const char16_t* name, bool undo)
+                             const char16_t* name, bool undo, const std::function<void(int32_t, int32_t)>& rowsTaken)
 {
-    return layerPaste(flow, idx, tc, hdr, name, 3, undo);
+    return layerPaste(flow, idx, tc, hdr, name, 3, undo, rowsTaken);
 }
 
 bool TPaper::eventLayerPasteA(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOlyHeader* hdr,

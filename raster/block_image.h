@@ -457,6 +457,7 @@ public:
         this->m_pTable = nullptr;
     }
     bool Resize(int32_t, int32_t) override { return false; }
+    void releaseRows(int32_t, int32_t) = delete;  // the block's buffer is not its own
     int32_t getImageDataBytes() const override { return blockPack ? int32_t(blockPack->vLength) : 0; }
     void commit(uint8_t* ptr) { this->m_pBuffer = ptr; }
     uint8_t* decommit()

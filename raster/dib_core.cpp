@@ -319,6 +319,23 @@ void fillWords(uint8_t* pixels, int64_t bytes, uint32_t value)
     for (size_t i = std::max(done, words * 4); i < size_t(bytes); ++i) pixels[i] = word[i & 3];
 }
 
+void releasePages(uint8_t* pixels, int64_t from, int64_t to)
+{
+#ifndef __SANITIZE_ADDRESS__
+    if (!pixels || from < 0 || to <= from) return;
+    SHead h;
+    std::memcpy(&h, pixels - kHead, sizeof h);
+    if (!h.mapped) return;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(pixels) + uintptr_t(from) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t e = (reinterpret_cast<uintptr_t>(pixels) + uintptr_t(to)) & ~(kPage - 1);
+    if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_DONTNEED);
+#else
+    (void)pixels;
+    (void)from;
+    (void)to;
+#endif
+}
+
 void freePixels(uint8_t* pixels)
 {
     if (!pixels) return;

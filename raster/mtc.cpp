@@ -7,6 +7,7 @@
 #include "platform/debug_out.h"
 #include "raster/color_h.h"
 #include "raster/ex_utils.h"
+#include "raster/page_fill.h"
 #include "raster/row_put.h"
 
 namespace {
@@ -152,6 +153,16 @@ bool TMTC::Resize(int32_t x, int32_t y)
     m_pTable = table;
     for (int32_t row = 0; row < y; ++row) m_pTable[row] = row * x * 4;
     return true;
+}
+
+void TMTC::releaseRows(int32_t y0, int32_t y1)
+{
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, m_dwHeight);
+    if (!isEnable() || y0 >= y1) return;
+    // Resize lays the rows out top-down without gaps.
+    const int64_t row = int64_t(m_dwWidth) * 4;
+    dibCore::releasePages(m_pBuffer, y0 * row, y1 * row);
 }
 
 bool TMTC::copyImage(const TMTC* src)

@@ -54,6 +54,10 @@ public:
 
     // width * height * 4 bytes of src; false (nothing copied) when the sizes differ.
     bool copyImage(const TMTC* src);
+    // Gives the memory of rows [y0, y1) back, for a picture whose rows have
+    // been handed on (pasted band by band); their pixels are lost. Only for
+    // an image that owns its buffer, never a block's view.
+    void releaseRows(int32_t y0, int32_t y1);
 
     // ---- pixel access ----
     uint32_t getColor(int32_t x, int32_t y) const { return seekBGRA(x, y)->all; }

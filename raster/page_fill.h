@@ -12,4 +12,9 @@ namespace dibCore {
 // copied for its own), and what the pages held before goes back. Others are
 // written.
 void fillWords(uint8_t* pixels, int64_t bytes, uint32_t value);
+// Gives the memory of bytes [from, to) of pixels back, for a buffer whose
+// owner will not read them again: in a mapped buffer the whole pages among
+// them go back to the system and read afterwards as zeros or as their last
+// fill. Other bytes, and other buffers, are left as they are.
+void releasePages(uint8_t* pixels, int64_t from, int64_t to);
 }  // namespace dibCore

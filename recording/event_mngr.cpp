@@ -180,11 +180,20 @@ uint32_t CEventMngr::readAt(uint32_t pos, void* dst, uint32_t len) const
     return n + segs[s0 + 1]->readData(0, p + n, len - n);
 }
 
+void CEventMngr::packFilled(uint64_t from, uint64_t to)
+{
+    // A small write never fills a segment whole; a picture's does, and its
+    // segments are seldom read again before the stream is saved.
+    for (uint64_t s = (from + unitLen - 1) / unitLen; (s + 1) * unitLen <= to && s < segs.size(); ++s)
+        segs[size_t(s)]->pack();
+}
+
 uint32_t CEventMngr::writeDataEx(uint32_t dst, const void* src, int32_t len)
 {
     if (len <= 0 || !isInitOK()) return 0;
     const auto* p = static_cast<const uint8_t*>(src);
     uint32_t done = 0;
+    uint64_t packedTo = dst;
     while (done < uint32_t(len)) {
         uint32_t piece = std::min(unitLen, uint32_t(len) - done);
         uint64_t at = uint64_t(dst) + done;
@@ -193,6 +202,12 @@ uint32_t CEventMngr::writeDataEx(uint32_t dst, const void* src, int32_t len)
         if (at + n > curLength) curLength = uint32_t(at + n);
         done += n;
         if (n < piece) break;
+        // Packed as they fill, so that a picture is never held plain whole.
+        const uint64_t filled = (uint64_t(dst) + done) / unitLen * unitLen;
+        if (filled > packedTo) {
+            packFilled(packedTo, filled);
+            packedTo = filled;
+        }
     }
     return done;
 }
@@ -575,7 +590,9 @@ uint32_t CEventMngr::saveData(TStream& fio, int32_t ofs, int32_t len) const
     while (pos < end) {
         uint32_t s = uint32_t(pos / unitLen), o = uint32_t(pos % unitLen);
         uint32_t n = uint32_t(std::min<uint64_t>(unitLen - o, end - pos));
-        int64_t w = fio.Write(segs[s]->buffer + o, n);
+        const uint8_t* bytes = segs[s]->view();
+        if (!bytes) break;
+        int64_t w = fio.Write(bytes + o, n);
         if (w > 0) done += uint32_t(std::min<int64_t>(w, n));
         if (w != int64_t(n)) break;
         pos += n;

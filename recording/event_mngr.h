@@ -637,6 +637,8 @@ private:
     void stopAfterException(uint32_t back);
     void resetStream();
     bool appendSegment();
+    // Packs the segments lying whole in stream bytes [from, to).
+    void packFilled(uint64_t from, uint64_t to);
     // The undone units before a write clears them (see redoKeep); the old
     // bytes of [pos, pos + len) kept before they are written over.
     void keepRedoBeforeWrite();

@@ -72,6 +72,7 @@ uint32_t CEventMngr::loadData(TStream& fio, int32_t len, int32_t cnt)
             if (got <= 0) break;
             if (uint64_t(curLength) + uint64_t(got) > maxLength) break;
             const uint32_t put = writeAt(curLength, buf.data(), uint32_t(got));
+            packFilled(curLength, uint64_t(curLength) + put);
             curLength += put;
             total += put;
             left -= put;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -271,8 +272,11 @@ gdll::TImageFileType imageTypeOf(openKinds::EOpenKind k)
 // resolution, recorded so that the document's events replay it. From the
 // clipboard it takes the copied layer's attributes, and a copied selection's
 // box becomes the canvas, the layer placed where it lay. A picture larger
-// than 10000 pixels on a side keeps its top-left 10000.
-TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& whole, int dpi, bool fromClipboard)
+// than 10000 pixels on a side keeps its top-left 10000. spent: the same
+// picture when the caller is done with it, so that its rows go as the layer
+// takes them.
+TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& whole, int dpi, bool fromClipboard,
+                             TMTC* spent = nullptr)
 {
     constexpr int32_t kMaxSide = 10000;
     const int32_t w = std::min<int32_t>(whole.m_dwWidth, kMaxSide), h = std::min<int32_t>(whole.m_dwHeight, kMaxSide);
@@ -282,6 +286,9 @@ TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& 
     if (cutting && (!cut.Resize(w, h) || !cut.copyArea(&whole, TPoint{0, 0}, sBox{.x = 0, .y = 0, .w = w, .h = h})))
         return nullptr;
     const TMTC& img = cutting ? cut : whole;
+    TMTC* done = cutting ? &cut : spent;
+    std::function<void(int32_t, int32_t)> rowsTaken;
+    if (done) rowsTaken = [done](int32_t y0, int32_t y1) { done->releaseRows(y0, y1); };
     SOlyHeader hdr{};
     std::u16string title;
     bool withHdr = false;
@@ -324,7 +331,7 @@ TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& 
         const int32_t idx = p.ActiveLayer();
         // Pasted as a replay pastes it.
         if (p.eventMngr && p.eventMngr->isRecording() && !p.eventMngr->pushEventImage(idx, &img, hp, nm, 5)) return false;
-        if (!p.eventLayerPaste(flow, idx, &img, hp, nm, false)) return false;
+        if (!p.eventLayerPaste(flow, idx, &img, hp, nm, false, rowsTaken)) return false;
         p.EventLayerActive(flow, idx);
         p.UpdateVRAM(true, true);
         return true;
@@ -335,14 +342,15 @@ TDrawWindow* windowFromImage(TMainForm& m, const std::string& name, const TMTC& 
 // unreadable, 4 damaged, 5 too large, 6 out of memory), whichever way it came.
 TDrawWindow* openImageFile(TMainForm& m, const std::string& path, gdll::TImageFileType type)
 {
-    const std::vector<uint8_t> bytes = fileBytes(path);
+    std::vector<uint8_t> bytes = fileBytes(path);
     int dpi = 0;
     gutil::GDllErr err = gutil::GDLLERR_OPEN;
     std::unique_ptr<TMTC> img =
         bytes.empty() ? nullptr : gdll::imageFromMemory(type, bytes.data(), bytes.size(), &dpi, &err);
+    std::vector<uint8_t>().swap(bytes);  // the file is not needed while the document is made
     TDrawWindow* dw = nullptr;
     if (img) {
-        dw = windowFromImage(m, path, *img, dpi, false);
+        dw = windowFromImage(m, path, *img, dpi, false, img.get());
         if (!dw) err = TPaper::isPaperSizeValid(int32_t(img->m_dwWidth), int32_t(img->m_dwHeight))
                            ? gutil::GDLLERR_MEMORY
                            : gutil::GDLLERR_TOO_LARGE;

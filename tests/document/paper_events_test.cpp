@@ -368,6 +368,30 @@ TEST_F(PaperEventsTest, PastedLayersLandAboveTheActiveOneOrOnTop)
     EXPECT_EQ(paper->getActiveLayerData()->imageTC->imageSize.y, kH + 4);
 }
 
+TEST_F(PaperEventsTest, APasteInBandsLeavesTheLayerAsAWholeOneDoes)
+{
+    // An opened picture is pasted band by band, each band's rows let go
+    // once the layer holds them: the layer comes out as from one paste,
+    // clear rows (left uncommitted) and the part past the last band alike.
+    constexpr int32_t w = 300, h = 600;
+    TMTC img(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            img.seekBGRA(x, y)->all = y < 100 ? 0u : (uint32_t(x * 3 + y) << 24) | uint32_t(x * 7 + y * 1000);
+    paper = makePaper(w, h, false, true);
+    ASSERT_TRUE(paper->eventLayerPaste(flow.get(), 0, &img, nullptr, nullptr, false));
+    const std::vector<uint8_t> whole = snapshot(*paper, false).bytes;
+
+    paper = makePaper(w, h, false, true);
+    std::vector<std::pair<int32_t, int32_t>> bands;
+    ASSERT_TRUE(paper->eventLayerPaste(flow.get(), 0, &img, nullptr, nullptr, false, [&](int32_t y0, int32_t y1) {
+        bands.emplace_back(y0, y1);
+        img.releaseRows(y0, y1);
+    }));
+    EXPECT_EQ(snapshot(*paper, false).bytes, whole);
+    EXPECT_EQ(bands, (std::vector<std::pair<int32_t, int32_t>>{{0, 256}, {256, 512}, {512, 600}}));
+}
+
 TEST_F(PaperEventsTest, AddingBetweenGroupLevelsJoinsTheUpperGroup)
 {
     useDoc();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "raster/dib_core.h"
+#include "raster/mtc.h"
 #include "raster/page_fill.h"
 
 namespace {
@@ -151,6 +152,25 @@ TEST(DibCoreFill, ALargeFillCostsOnlyThePagesWrittenAfterIt)
     const int64_t added = residentKB("RssAnon") + residentKB("RssShmem") - before;
     EXPECT_LT(added, 12 * 1024) << added << " kB";
     dibCore::freePixels(p);
+}
+
+// A picture's rows let go once handed on give their memory back; the rows
+// kept still read what they held.
+TEST(DibCoreFill, ReleasedRowsGiveTheirMemoryBack)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer build takes buffers from the heap, which keeps its pages";
+#endif
+    TMTC img(4000, 4000);  // 64 MB, mapped
+    ASSERT_TRUE(img.isEnable());
+    for (int32_t y = 0; y < img.m_dwHeight; ++y) std::memset(img.seek(0, y), y & 0xFF, size_t(img.m_dwWidth) * 4);
+    const int64_t before = residentKB("RssAnon");
+    img.releaseRows(0, 3000);
+    img.releaseRows(3990, 5000);  // past the bottom: clipped
+    const int64_t freed = before - residentKB("RssAnon");
+    EXPECT_GT(freed, 44 * 1024) << freed << " kB";  // of 46,875
+    EXPECT_EQ(img.seek(0, 3001)[0], 3001 & 0xFF);
+    EXPECT_EQ(img.seek(3999, 3989)[3], 3989 & 0xFF);
 }
 
 }  // namespace

@@ -168,6 +168,63 @@ TEST(EventMngr, PacketsAtAndAcrossSegmentBoundaries)
     EXPECT_EQ(m->curLength, 14 + 24 + n);
 }
 
+TEST(EventMngr, APictureIsKeptPackedAndReadsWritesAndSavesTheSame)
+{
+    // A picture's payload fills segments whole as it is written: those are
+    // packed at once (a smooth picture takes a small part of its size),
+    // while the segments the stream only passes through stay plain.
+    auto m = recorder();
+    std::vector<uint8_t> pixels(6 * kSeg);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i / 4) % 251 + (i % 4) * 3);
+    const uint32_t at = 14 + 24;  // where the payload starts in the stream
+    uint32_t rnd = 7;             // stream segment 4 is incompressible
+    for (size_t i = 4 * kSeg - at; i < 5 * kSeg - at; ++i) pixels[i] = uint8_t((rnd = rnd * 1103515245u + 12345u) >> 23);
+    // Segment 5 is a grainy gradient, as a photograph is: it packs well only
+    // as the differences from the pixel before.
+    for (size_t i = 5 * kSeg - at; i < 6 * kSeg - at; ++i) {
+        rnd = rnd * 1103515245u + 12345u;
+        pixels[i] = uint8_t(i / 4 % 4096 / 16 + (i % 4) * 40 + (rnd >> 29));
+    }
+    uint8_t head[22] = {};
+    uint32_t n = uint32_t(pixels.size());
+    std::memcpy(head + 12, &n, 4);
+    ASSERT_TRUE(m->writeUnitPacket(12, 0, head, 22, pixels.data(), n));
+    ASSERT_EQ(m->Count(), 7);
+    EXPECT_FALSE(m->Items(0)->isPacked());  // the packet began in it
+    uint32_t held = 0;
+    for (int s = 1; s < 6; ++s) {
+        EXPECT_EQ(m->Items(s)->isPacked(), s != 4) << s;
+        held += m->Items(s)->heldBytes();
+    }
+    EXPECT_FALSE(m->Items(6)->isPacked());  // not full
+    EXPECT_LT(held, 2 * kSeg);
+    EXPECT_EQ(streamBytes(*m, at, n), pixels);
+
+    // Saved, it is the bytes written; a write into a packed segment takes
+    // its plain buffer back and lands where it was asked.
+    std::vector<uint8_t> want(at);
+    ASSERT_EQ(m->readDataEx(0, want.data(), at), at);
+    want.insert(want.end(), pixels.begin(), pixels.end());
+    TMemoryStream out;
+    ASSERT_EQ(m->saveData(out, 0, int32_t(m->curLength)), m->curLength);
+    EXPECT_EQ(out.Bytes(), want);
+    const uint8_t mark[3] = {1, 2, 3};
+    ASSERT_EQ(m->writeDataEx(2 * kSeg + 10, mark, 3), 3u);
+    EXPECT_FALSE(m->Items(2)->isPacked());
+    EXPECT_TRUE(m->Items(3)->isPacked());
+    std::memcpy(want.data() + 2 * kSeg + 10, mark, 3);
+    EXPECT_EQ(streamBytes(*m, 0, m->curLength), want);
+
+    // With no memory for the plain buffer the write fails and the packed
+    // bytes stay readable.
+    {
+        AllocLimit none(0);
+        EXPECT_EQ(m->writeDataEx(3 * kSeg + 5, mark, 3), 0u);
+    }
+    EXPECT_TRUE(m->Items(3)->isPacked());
+    EXPECT_EQ(streamBytes(*m, 0, m->curLength), want);
+}
+
 TEST(EventMngr, NotRecordingWritesNothingAndAnswersTrue)
 {
     CEventMngr m(nullptr, 0, kSeg);

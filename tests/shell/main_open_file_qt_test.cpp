@@ -314,6 +314,39 @@ TEST_F(MainOpenFile, OpenedAndPastedPicturesAreRecordedWithTheCopiedLayer)
     EXPECT_EQ(active()->paper()->getLayerData(0)->title, "レイヤ1");
 }
 
+// A larger picture opens whole though it is pasted band by band, and its
+// recorded copy is kept packed (a grainy gradient, as a photograph is),
+// still replaying to the same document.
+TEST_F(MainOpenFile, ALargerPictureOpensWholeAndItsRecordedCopyIsPacked)
+{
+    constexpr int w = 300, h = 700;
+    QImage q(w, h, QImage::Format_RGB32);
+    uint32_t v = 5;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1103515245u + 12345u;
+            const int n = int(v >> 30);
+            q.setPixel(x, y, qRgb((x + n) % 256, (y / 3 + n) % 256, (x + y + n) % 256));
+        }
+    const std::string path = dir + "/grainy.png";
+    ASSERT_TRUE(q.save(QString::fromStdString(path), "PNG"));
+    runWithFile("ActFileOpen", path);
+    TDrawWindow* win = active();
+    ASSERT_TRUE(win);
+    for (const auto& [x, y] : {std::pair{0, 0}, {299, 255}, {17, 256}, {299, 699}})
+        EXPECT_EQ(pixel(win, x, y) & 0xFFFFFFu, uint32_t(q.pixel(x, y)) & 0xFFFFFFu) << x << "," << y;
+    const CEventMngr& em = *win->paper()->eventMngr;
+    int packed = 0;
+    uint64_t held = 0;
+    for (int i = 0; i < em.Count(); ++i) {
+        packed += em.Items(i)->isPacked();
+        held += em.Items(i)->heldBytes();
+    }
+    EXPECT_GE(packed, 10);  // of the picture's 13 segments
+    EXPECT_LT(held, uint64_t(w) * h * 4 * 2 / 3);
+    dwtest::expectReplays(win);
+}
+
 // A picture wider than 10000 pixels opens cut to its first 10000 columns,
 // and its stream replays the cut picture.
 TEST_F(MainOpenFile, APictureWiderThanTenThousandIsCut)
