@@ -1,7 +1,8 @@
 // A paper's event stream: the recorder's store.
 //
 // Every recorded edit of a paper becomes one binary packet appended to an
-// in-memory stream kept in fixed-size segments (CMemSeg) that never move. The
+// in-memory stream kept in fixed-size segments (CMemSeg) that never move; a
+// segment one write fills whole (a picture's rows) is kept packed. The
 // packets of one finished user action form an event unit; a ring of unit
 // start positions gives the stream its own undo and redo of whole units.
 // Saving writes the stream up to the end of the last finished unit.
