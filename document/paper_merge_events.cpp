@@ -332,6 +332,7 @@ bool TPaper::layerPaste(TFlowImage* flow, int32_t idx, const TMTC* tc, const SOl
         // whole paste writes it; the rows of one are let go before the next
         // takes its memory.
         constexpr int32_t kBand = 256;
+        static_assert(kBand % CBlockVMTC::kBlockUnit == 0);
         for (int32_t y = 0; ok && y < box.h; y += kBand) {
             const sBox band{.x = 0, .y = y, .w = box.w, .h = std::min(kBand, box.h - y)};
             ok = ld->imageTC->bltFrom(tc, TPoint{0, y}, band, 255);

@@ -512,9 +512,9 @@ bool TEventReplay::exportEvent(const std::string& path, bool lock, std::string* 
     p->disposeRedo();
     if (!live.pushEventFin()) return fail(zbStr::S_EXPORT_GUARD_FAIL);
     TMemoryStream ms;
-    live.saveDataAll(ms);
+    const bool whole = live.saveDataAll(ms) == live.topEventPos;
     const uint32_t units = live.eventCnt;
-    if (!live.removeEventFin()) return fail(zbStr::S_EXPORT_GUARD_FAIL);
+    if (!live.removeEventFin() || !whole) return fail(zbStr::S_EXPORT_GUARD_FAIL);
     const int64_t len = ms.Size();
     ms.SetPosition(0);
     auto copy = std::make_unique<CEventMngr>(p, live.getMaxLength(), live.unitLen);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kUnit = 32;
+constexpr int32_t kUnit = CBlockVMTC::kBlockUnit;
 constexpr int32_t kMask = 31;
 constexpr int32_t kShift = 5;
 constexpr int32_t kWords = kUnit * kUnit;

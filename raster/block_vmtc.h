@@ -42,6 +42,7 @@ public:
 
 class CBlockVMTC : public CBlockImage {
 public:
+    static constexpr int32_t kBlockUnit = 32;  // the side of a block
     CBlockVMTC(int32_t w, int32_t h);
     // Same size, blocks and uniform values as src, with own buffers.
     explicit CBlockVMTC(CBlockVMTC* src);

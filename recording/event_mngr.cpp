@@ -183,9 +183,12 @@ uint32_t CEventMngr::readAt(uint32_t pos, void* dst, uint32_t len) const
 void CEventMngr::packFilled(uint64_t from, uint64_t to)
 {
     // A small write never fills a segment whole; a picture's does, and its
-    // segments are seldom read again before the stream is saved.
+    // segments are seldom read again before the stream is saved. Segments
+    // the undone units' kept bytes may go back into stay plain, so that
+    // putting them back needs no memory.
+    const uint64_t keptTo = redoKeep.held ? redoKeep.end : 0;
     for (uint64_t s = (from + unitLen - 1) / unitLen; (s + 1) * unitLen <= to && s < segs.size(); ++s)
-        segs[size_t(s)]->pack();
+        if (s * unitLen >= keptTo) segs[size_t(s)]->pack();
 }
 
 uint32_t CEventMngr::writeDataEx(uint32_t dst, const void* src, int32_t len)

@@ -490,6 +490,27 @@ TEST(EventMngr, RedoAfterARefusedWriteGivesTheUndoneBytesBack)
     m->abandonOpenUnit();
     ASSERT_TRUE(m->redoEvent());
     EXPECT_EQ(bytes(*m, two), both);
+
+    // A picture written over an undone picture: the segments its bytes may
+    // go back into stay plain, so giving them back needs no memory.
+    m = recorder(64);
+    ASSERT_TRUE(unit(*m, 0));
+    std::vector<uint8_t> picture(640, 3);
+    const uint32_t pn = uint32_t(picture.size());
+    std::memcpy(head + 12, &pn, 4);
+    ASSERT_TRUE(m->writeUnitPacket(12, 0, head, 22, picture.data(), pn));
+    const uint32_t drawn = m->curLength;
+    const std::vector<uint8_t> first = bytes(*m, drawn);
+    ASSERT_TRUE(m->undoEvent());
+    std::fill(picture.begin(), picture.end(), uint8_t(4));
+    ASSERT_TRUE(m->writeEventPacket(12, 0, head, 22, picture.data(), pn));
+    {
+        AllocLimit none(0);
+        m->abandonOpenUnit();
+    }
+    ASSERT_TRUE(m->redoEvent());
+    EXPECT_EQ(m->curLength, drawn);
+    EXPECT_EQ(bytes(*m, drawn), first);
 }
 
 // Every packet, status and information records included, goes through the
