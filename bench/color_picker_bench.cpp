@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_widget_main.h"
 #include "controls/appearance_manager.h"
 #include "controls/color_pickers.h"
 #include "controls/color_ring_pickers.h"
@@ -81,12 +82,5 @@ BENCHMARK(BM_hue_ring_drag_hsv)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Appearance::initAppearance();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Appearance::finalAppearance();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { Appearance::initAppearance(); }, [] { Appearance::finalAppearance(); });
 }

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_widget_main.h"
 #include "brush/stroke.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
@@ -114,11 +115,5 @@ BENCHMARK(BM_draw_window_33_rot15)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Paper::initPixelProcs();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { Paper::initPixelProcs(); });
 }

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_widget_main.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
 #include "document/paint_procs.h"
@@ -176,12 +177,8 @@ BENCHMARK(BM_hue_saturation_screen)->Iterations(10)->UseRealTime()->Unit(benchma
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Paper::initPixelProcs();
-    fltLast::resetLast();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] {
+        Paper::initPixelProcs();
+        fltLast::resetLast();
+    });
 }

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_widget_main.h"
 #include "bench/bench_picture.h"
 #include "docwindow/draw_canvas.h"
 #include "docwindow/draw_window.h"
@@ -139,11 +140,5 @@ BENCHMARK(BM_applied_transform_half)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Paper::initPixelProcs();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { Paper::initPixelProcs(); });
 }

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_widget_main.h"
 #include "bench/bench_latency.h"
 #include "bench/bench_null_window.h"
 #include "bench/bench_paper_env.h"
@@ -196,14 +197,14 @@ BENCHMARK(BM_scroll_repaint)->Iterations(200)->MeasureProcessCPUTime()->Unit(ben
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Appearance::initAppearance();
-    initGlyphManager();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    finalGlyphManager();
-    Appearance::finalAppearance();
-    return 0;
+    return runWidgetBenchmarks(
+        argc, argv,
+        [] {
+            Appearance::initAppearance();
+            initGlyphManager();
+        },
+        [] {
+            finalGlyphManager();
+            Appearance::finalAppearance();
+        });
 }

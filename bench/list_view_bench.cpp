@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_widget_main.h"
 #include "bench/bench_latency.h"
 #include "controls/appearance_manager.h"
 #include "controls/preset_lists.h"
@@ -113,12 +114,5 @@ BENCHMARK(BM_list_page_first_visit)->Iterations(1)->MeasureProcessCPUTime()->Uni
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    Appearance::initAppearance();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Appearance::finalAppearance();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { Appearance::initAppearance(); }, [] { Appearance::finalAppearance(); });
 }
