@@ -28,6 +28,19 @@ struct SUnpacked {
 };
 thread_local SUnpacked unpacked;
 
+// One compression context each way per thread: a picture packs thousands of
+// segments, and a context is costly to set up.
+struct SContexts {
+    ZSTD_CCtx* pack = ZSTD_createCCtx();
+    ZSTD_DCtx* unpack = ZSTD_createDCtx();
+    ~SContexts()
+    {
+        ZSTD_freeCCtx(pack);
+        ZSTD_freeDCtx(unpack);
+    }
+};
+thread_local SContexts contexts;
+
 // Pictures are most of what gets packed: a photograph packs far better as
 // the difference of each byte from the same channel of the pixel before.
 constexpr uint32_t kStep = 4;
@@ -46,7 +59,8 @@ void fromDifferences(uint8_t* bytes, uint32_t len)
 
 bool unpackInto(const uint8_t* src, uint32_t srcLen, bool differences, uint8_t* dst, uint32_t len)
 {
-    const size_t n = ZSTD_decompress(dst, len, src, srcLen);
+    if (!contexts.unpack) return false;
+    const size_t n = ZSTD_decompressDCtx(contexts.unpack, dst, len, src, srcLen);
     if (ZSTD_isError(n) || n != len) return false;
     if (differences) fromDifferences(dst, len);
     return true;
@@ -55,7 +69,8 @@ bool unpackInto(const uint8_t* src, uint32_t srcLen, bool differences, uint8_t* 
 // The packed size of src in at most room bytes of dst, 0 when it does not fit.
 size_t packInto(const uint8_t* src, uint32_t len, uint8_t* dst, size_t room)
 {
-    const size_t n = ZSTD_compress(dst, room, src, len, kPackLevel);
+    if (!contexts.pack) return 0;
+    const size_t n = ZSTD_compressCCtx(contexts.pack, dst, room, src, len, kPackLevel);
     return ZSTD_isError(n) ? 0 : n;
 }
 
