@@ -95,6 +95,7 @@ struct OutOfBlocks {};
 class CBudget {
 public:
     explicit CBudget(int64_t limit) : m_limit(limit) {}
+    void grant(int64_t more) { m_limit += more; }
     // extra: what the image being written holds so far.
     void check(int64_t extra) const
     {
@@ -334,7 +335,8 @@ std::string failedLayersText(const std::vector<SLayerFailure>& failed)
     return buf;
 }
 
-int readBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::string& path, CBudget& budget)
+int readBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::string& path, CBudget& budget,
+              const SImportLimits& limits)
 {
     SPsdFile f;
     // Layer channels decode straight into the layer images, one band of rows
@@ -343,6 +345,7 @@ int readBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::stri
     const int rc = readPsd(data, size, f, true, zbiFile::kMaxPaperSide);
     if (rc != PSD_OK) return rc;
     const int64_t canvas = SImportLimits::canvasBytes(f.width, f.height);
+    budget.grant(limits.canvasGrant(size, canvas));
     budget.hold(canvas);
     int64_t planes = 0;
     for (const auto& m : f.merged) planes += int64_t(m.size());
@@ -422,7 +425,7 @@ int importBytes(const uint8_t* data, size_t size, SPsdImport& out, const std::st
     int rc = PSD_OK;
     try {
         CBudget budget(limits.budget(size));
-        rc = readBytes(data, size, out, path, budget);
+        rc = readBytes(data, size, out, path, budget, limits);
     } catch (const Overspent&) {
         rc = PSD_ERR_COST;
     } catch (const OutOfBlocks&) {

@@ -18,6 +18,7 @@
 // table (psdExchange::tblBlendKey).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -68,10 +69,19 @@ struct SLayerFailure {
 // at most 1032 bytes of one plane, and a block holds four planes, so a
 // file's real content fits, while a few bytes that ask for layers cutting
 // many blocks (a column one pixel wide costs every block row it crosses) do not.
+// The canvas is granted besides, up to canvasBytesPerFileByte a byte.
 struct SImportLimits {
     int64_t floorBytes = int64_t(64) << 20;
     int64_t bytesPerFileByte = 4096;
+    // The canvas may take up to so much more per byte of the file: many
+    // small layers on a large canvas make a small file, but a few bytes
+    // that only declare one do not earn it.
+    int64_t canvasBytesPerFileByte = 65536;
     int64_t budget(size_t fileSize) const { return floorBytes + bytesPerFileByte * int64_t(fileSize); }
+    int64_t canvasGrant(size_t fileSize, int64_t canvas) const
+    {
+        return std::min(canvas, canvasBytesPerFileByte * int64_t(fileSize));
+    }
     static constexpr int64_t canvasBytesPerPixel = 8;
     static int64_t canvasBytes(int64_t w, int64_t h) { return w * h * canvasBytesPerPixel; }
 };

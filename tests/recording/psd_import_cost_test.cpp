@@ -172,7 +172,7 @@ TEST_F(PsdImportCost, AFileThatWouldHoldMoreThanItsSizeAllowsIsRefused)
     const std::string path = testsupport::dataPath("bad/psd_10000_square_100_zip_columns.psd");
     const size_t size = testsupport::fileBytes(path).size();
     const int64_t canvas = SImportLimits::canvasBytes(10000, 10000);
-    const SImportLimits limits{(int64_t(16) << 20) + canvas, 256};
+    const SImportLimits limits{(int64_t(16) << 20) + canvas, 256, 0};
     SPsdImport in;
     CountedAllocs count;
     EXPECT_EQ(importPSD(path, in, limits), PSD_ERR_COST);
@@ -197,7 +197,7 @@ TEST_F(PsdImportCost, TheBudgetWeighsWhatTheLayersHold)
     EXPECT_GT(in.heldBytes, 2 * (int64_t(7) << 20));
     EXPECT_EQ(in.layers[1]->imageTC->getColor(1000, 9999), 0xFFFFFFFFu);
     EXPECT_EQ(in.layers[1]->imageTC->getColor(1000, 9998), 0x00000000u);
-    EXPECT_EQ(importPSD(file.data(), file.size(), in, SImportLimits{in.heldBytes + canvas - 1, 0}), PSD_ERR_COST);
+    EXPECT_EQ(importPSD(file.data(), file.size(), in, SImportLimits{in.heldBytes + canvas - 1, 0, 0}), PSD_ERR_COST);
     EXPECT_TRUE(in.layers.empty());
 }
 
@@ -223,6 +223,22 @@ TEST_F(PsdImportCost, ATinyFileDeclaringAHugeCanvasIsRefusedBeforeItHoldsAnythin
         }
         EXPECT_TRUE(boxes->shown.empty());
     }
+}
+
+// Many one-pixel layers on the largest canvas make a small file that is
+// more than a declaration: its canvas is granted by its size, and it opens
+// with the default limits.
+TEST_F(PsdImportCost, AThousandOnePixelLayersOnTheLargestCanvasOpen)
+{
+    std::vector<Layer> layers;
+    for (int i = 0; i < 1000; ++i)
+        layers.push_back({i * 9, i * 9, i * 9 + 1, i * 9 + 1, [](int, int32_t, int32_t) { return uint8_t(200); }});
+    const std::vector<uint8_t> file = psdBytes(10000, 10000, layers);
+    ASSERT_LT(file.size(), 200000u);  // its own allowance would not cover the canvas
+    SPsdImport in;
+    ASSERT_EQ(importPSD(file.data(), file.size(), in), 0);
+    EXPECT_EQ(in.layers.size(), 1000u);
+    EXPECT_TRUE(boxes->shown.empty());
 }
 
 int g_blocksLeft = 0;
